@@ -24,3 +24,10 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+// The non-throwing form too: left to the sanitizer's own it would hand out memory that the
+// replaced delete above frees with free (a mismatch the address checker reports).
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (allocCountingOn) ++allocCounted;
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }

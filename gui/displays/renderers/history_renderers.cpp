@@ -99,6 +99,9 @@ void GUI_PBs412::RenderPowerHistory() {
         }
     };
     const auto bars = [&](const float* lowRing, const float* highRing, bool testLow, int mode, uint32_t colour) {
+        // Entries that share a column repaint mostly the same rows: a solid layer skips the rows
+        // the previous entry of its column painted (the result is the same).
+        int64_t paintedX = -1, paintedTop = 0, paintedBottom = -1;
         for (int32_t i = 0; i < h.n; ++i) {
             const float low = h.At(lowRing, i), high = h.At(highRing, i);
             if (!usable(low) || !usable(high)) continue;
@@ -107,20 +110,34 @@ void GUI_PBs412::RenderPowerHistory() {
             if (lo <= 0.0f || hi <= 0.0f) continue;
             const int64_t top = row(hi, 0.0), bottom = row(lo, 0.0);
             const int64_t x = chart.Column(i);
-            for (int64_t y = top; y <= bottom; ++y) {
-                if (mode == 1 && ((y - top) & 1) != (x & 1)) continue;  // dotted
-                uint32_t px = colour;
-                if (mode == 2) {
-                    const double w = std::clamp(double(y - b) / double(3 * p), 0.0, 1.0);
-                    const uint32_t red = 96 + uint32_t(128.0 * std::sqrt(w));
-                    const uint32_t green = 128 + uint32_t(84.0 * std::sqrt(1.0 - w));
-                    const uint32_t blue = 176 + uint32_t(24.0 * w);
-                    px = 0xFF000000u | (red << 16) | (green << 8) | blue;
+            const auto paint = [&](int64_t from, int64_t to) {
+                for (int64_t y = from; y <= to; ++y) {
+                    if (mode == 1 && ((y - top) & 1) != (x & 1)) continue;  // dotted
+                    pixels[y * W + x] = mode == 2 ? gradient[size_t(y)] : colour;
                 }
-                pixels[y * W + x] = px;
+            };
+            if (mode != 1 && x == paintedX && top <= paintedBottom + 1 && bottom >= paintedTop - 1) {
+                paint(top, paintedTop - 1);
+                paint(paintedBottom + 1, bottom);
+                paintedTop = std::min(paintedTop, top);
+                paintedBottom = std::max(paintedBottom, bottom);
+            } else {
+                paint(top, bottom);
+                paintedX = x;
+                paintedTop = top;
+                paintedBottom = bottom;
             }
         }
     };
+    // The range C colour of each row: green-cyan at and above 0 dB, pink-violet from 3 dB below.
+    if (gradient.size() < size_t(H)) gradient.resize(size_t(H));
+    for (int64_t y = 0; y < H; ++y) {
+        const double w = std::clamp(double(y - b) / double(3 * p), 0.0, 1.0);
+        const uint32_t red = 96 + uint32_t(128.0 * std::sqrt(w));
+        const uint32_t green = 128 + uint32_t(84.0 * std::sqrt(1.0 - w));
+        const uint32_t blue = 176 + uint32_t(24.0 * w);
+        gradient[size_t(y)] = 0xFF000000u | (red << 16) | (green << 8) | blue;
+    }
     trace(param->GetThresholdRing(), light ? 0xFFFFB0B0u : 0xFF800000u, 0.0);
     bars(param->GetRangeALow(), param->GetRangeAHigh(), true, 0, light ? 0xFFFFFF00u : 0xFF404000u);
     bars(param->GetRangeBLow(), param->GetRangeBHigh(), true, 1, light ? 0xFFDCC88Cu : 0xFF602000u);

@@ -9,6 +9,7 @@
 // The engine writes their data while they read it; entries without a value, not-a-number and
 // runaway values draw nothing or stay inside the picture. Window thread only.
 #include <cstdint>
+#include <vector>
 
 #include "gui/displays/framework/display_content.h"
 #include "params/p_status.h"
@@ -23,6 +24,9 @@ public:
     void Render() override;
     void RenderPowerHistory();
     void RenderPeakHistory();
+
+private:
+    std::vector<uint32_t> gradient;  // range C colour per row, grown with the height
 };
 
 class GUI_PSpectrum : public GUI_KZ_BufferedContent<PSpectrum> {

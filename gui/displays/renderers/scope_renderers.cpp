@@ -124,6 +124,39 @@ void fill_column(uint8_t* column, int64_t stride, const int32_t t[4], const int3
     run(b[2] + 1, b[3], 52);
 }
 
+// The sparse trace of values from..n - 1 starting at the point of value start: a dot per value and
+// dots between neighbours that lie more than a pixel apart; flagged values also into image b
+// (the dots between two flagged values, and the flagged value's own).
+template <class RowOf, class Flagged>
+void sparse_trace(const Image& a, const Image& b, const uint8_t (*stamps)[4], int64_t W, int64_t H, float p,
+                  int32_t start, int32_t from, int32_t n, RowOf rowOf, Flagged flagged) {
+    const float maxX = std::nextafter(static_cast<float>(W), 0.0f);
+    float px = std::min(static_cast<float>(start) * p, maxX);
+    float py = rowOf(start);
+    bool previousFlagged = flagged(start);
+    for (int32_t i = from; i < n; ++i) {
+        const float x = std::min(static_cast<float>(i) * p, maxX);
+        const float y = rowOf(i);
+        const bool f = flagged(i);
+        const float L = std::max(std::fabs(y - py), p);
+        if (i > 0 && L > 1.0f) {
+            const int32_t steps = static_cast<int32_t>(L);
+            const float dx = p / L, dy = (y - py) / L;
+            for (int32_t j = 1; j <= steps; ++j) {
+                const float ix = std::min(px + float(j) * dx, maxX);
+                const float iy = std::clamp(py + float(j) * dy, 0.0f, float(H - 1));
+                put_dot(a, stamps, ix, iy, W, H);
+                if (f && previousFlagged) put_dot(b, stamps, ix, iy, W, H);
+            }
+        }
+        put_dot(a, stamps, x, y, W, H);
+        if (f) put_dot(b, stamps, x, y, W, H);
+        px = x;
+        py = y;
+        previousFlagged = f;
+    }
+}
+
 struct ScopeLock {
     explicit ScopeLock(PWave* w) : wave(w) { wave->LockScope(0); }
     ~ScopeLock() { wave->UnlockScope(0); }
@@ -307,36 +340,10 @@ void GUI_PWave::DrawTrace(float margin) {
 }
 
 void GUI_PWave::DrawSparse(const Image& a, const Image& b, bool highlight, int32_t s) {
-    const int64_t W = size.x, H = size.y;
-    const auto stamps = scope_dot_stamps(drawBuffer);
-    const float p = perSample;
-    const auto flagged = [&](int32_t i) { return highlight && flags[i >> shift] != 0.0f; };
-    int32_t i = s;
-    const int32_t start = std::max(s - 1, 0);
-    float px = static_cast<float>(start) * p;
-    float py = RowOf(samples[start]);
-    bool previousFlagged = flagged(start);
-    const float maxX = std::nextafter(static_cast<float>(W), 0.0f);
-    for (; i < n; ++i) {
-        const float x = std::min(static_cast<float>(i) * p, maxX);
-        const float y = RowOf(samples[i]);
-        const bool f = flagged(i);
-        const float L = std::max(std::fabs(y - py), p);
-        if (i > 0 && L > 1.0f) {
-            const int32_t steps = static_cast<int32_t>(L);
-            const float dx = p / L, dy = (y - py) / L;
-            for (int32_t j = 1; j <= steps; ++j) {
-                const float ix = std::min(px + float(j) * dx, maxX), iy = std::clamp(py + float(j) * dy, 0.0f, float(H - 1));
-                put_dot(a, stamps, ix, iy, W, H);
-                if (f && previousFlagged) put_dot(b, stamps, ix, iy, W, H);
-            }
-        }
-        put_dot(a, stamps, x, y, W, H);
-        if (f) put_dot(b, stamps, x, y, W, H);
-        px = x;
-        py = y;
-        previousFlagged = f;
-    }
+    sparse_trace(
+        a, b, scope_dot_stamps(drawBuffer), size.x, size.y, perSample, std::max(s - 1, 0), s, n,
+        [&](int32_t i) { return RowOf(samples[i]); },
+        [&](int32_t i) { return highlight && flags[i >> shift] != 0.0f; });
 }
 
 void GUI_PWave::DrawDense(const Image& a, const Image& b, bool highlight, int32_t s) {
@@ -490,44 +497,26 @@ void GUI_PDcWave::DrawTrace(int32_t n, const int32_t* values, const int32_t* fla
     clear_columns(b, W + 1);
     clear_columns(g, W + 1);
 
-    const auto stamps = scope_dot_stamps(drawBuffer);
-    const float maxX = std::nextafter(static_cast<float>(W), 0.0f);
-    float px = 0.0f, py = rowOf(static_cast<float>(values[0]));
-    bool previousFlagged = flagValues[0] != 0;
-    for (int32_t i = 0; i < n; ++i) {
-        const float x = std::min(static_cast<float>(i) * p, maxX);
-        const float y = rowOf(static_cast<float>(values[i]));
-        const bool f = flagValues[i] != 0;
-        const float L = std::max(std::fabs(y - py), p);
-        if (i > 0 && L > 1.0f) {
-            const int32_t steps = static_cast<int32_t>(L);
-            const float dx = p / L, dy = (y - py) / L;
-            for (int32_t j = 1; j <= steps; ++j) {
-                const float ix = std::min(px + float(j) * dx, maxX), iy = std::clamp(py + float(j) * dy, 0.0f, float(H - 1));
-                put_dot(a, stamps, ix, iy, W, H);
-                if (f && previousFlagged) put_dot(b, stamps, ix, iy, W, H);
-            }
+    sparse_trace(
+        a, b, scope_dot_stamps(drawBuffer), W, H, p, 0, 0, n,
+        [&](int32_t i) { return rowOf(static_cast<float>(values[i])); },
+        [&](int32_t i) { return flagValues[i] != 0; });
+    // The extra traces: a weighted 2 x 2 dot per value, nothing between them.
+    for (int32_t i = 0; extra && i < n; ++i) {
+        const float x = std::min(static_cast<float>(i) * p, std::nextafter(static_cast<float>(W), 0.0f));
+        for (const auto& trace : extraTraces) {
+            const float ty = rowOf(static_cast<float>(trace[static_cast<size_t>(i)]));
+            const int64_t ix = std::clamp<int64_t>(static_cast<int64_t>(x), 0, W - 1);
+            const int64_t iy = std::clamp<int64_t>(static_cast<int64_t>(ty), 0, H - 1);
+            const float fx = x - static_cast<float>(ix), fy = ty - static_cast<float>(iy);
+            const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            const float M = std::max(std::max(w[0], w[1]), std::max(w[2], w[3]));
+            const float norm = 224.0f / std::pow(M, 0.75f);
+            uint8_t* q = g.bytes + iy * g.stride + ix;
+            uint8_t* cells[4] = {q, q + 1, q + g.stride, q + g.stride + 1};
+            for (int j = 0; j < 4; ++j)
+                *cells[j] = std::max<uint8_t>(*cells[j], static_cast<uint8_t>(std::min(int(w[j] * norm), 207)));
         }
-        put_dot(a, stamps, x, y, W, H);
-        if (f) put_dot(b, stamps, x, y, W, H);
-        if (extra) {
-            for (const auto& trace : extraTraces) {
-                const float ty = rowOf(static_cast<float>(trace[static_cast<size_t>(i)]));
-                const int64_t ix = std::clamp<int64_t>(static_cast<int64_t>(x), 0, W - 1);
-                const int64_t iy = std::clamp<int64_t>(static_cast<int64_t>(ty), 0, H - 1);
-                const float fx = x - static_cast<float>(ix), fy = ty - static_cast<float>(iy);
-                const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-                const float M = std::max(std::max(w[0], w[1]), std::max(w[2], w[3]));
-                const float norm = 224.0f / std::pow(M, 0.75f);
-                uint8_t* q = g.bytes + iy * g.stride + ix;
-                uint8_t* cells[4] = {q, q + 1, q + g.stride, q + g.stride + 1};
-                for (int j = 0; j < 4; ++j)
-                    *cells[j] = std::max<uint8_t>(*cells[j], static_cast<uint8_t>(std::min(int(w[j] * norm), 207)));
-            }
-        }
-        px = x;
-        py = y;
-        previousFlagged = f;
     }
 
     const uint32_t* alphaRamp = scope_ramp_alpha(drawBuffer);
