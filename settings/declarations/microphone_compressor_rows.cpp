@@ -500,8 +500,10 @@ constexpr SectionRow kBehaviourRows[] = {
           "Symmetry: Relative release distance band %d", "Relative release distance|%.1f dB (%.1f %%)",
           "Rel release|%.1f dB (%.1f %%)"),
      FCOLS(1, 0, 1, 1, .multiplier = 100), BAND_COMP(max_release_speedup), TAIL(3, band_symmetric), HOOK(band_item), BANDSEQ},
+    // The band presets hold a window of 100, beyond the item's range: the items start "off".
     {BAND(Float, PARAM_MULTIBAND3_MIC_window_band0, "bMbMWi%2d", "Window band %d", "Window|%.1f dB"),
-     FCOLS0(1, 0, 12, 20), BAND_COMP(window), TAIL(0, mb_band), HOOK((band_low_special<kOff, 0.0f>)), BANDSEQ},
+     FCOLS0(1, 0, 12, 20), .initValue = 0, .engineAt = COMP_FIELD(window), TAIL(0, mb_band),
+     HOOK((band_low_special<kOff, 0.0f>)), BANDSEQ},
     {BAND(Float, PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, "bMMLPF%2d", "Lowpass Filter frequency band %d",
           "Lowpass below|%.0f"),
      FCOLS(-1, 10, 24000, 65536, .curve = 2), BAND_COMP(lowpass_filter_start), TAIL(4, mb_band), HOOK(behaviour_end), BANDSEQ},
@@ -859,8 +861,9 @@ constexpr SectionRow kRows[] = {
      .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
      FCOLS(1, 0, 1, 1, .multiplier = 100), ENGINE(SB_FIELD(max_release_speedup)), TAIL(3, sb_symmetric),
      HOOK(sb_symmetry), .published = wideband_sequence},
+    // The preset's window of 100 lies beyond the item's range: the item starts "off".
     {.cls = RowClass::Float, .id = PARAM_Singleband3_window_MIC, .key = "bSiWin", .name = "Window",
-     .labels = {"Window|%.1f dB"}, FCOLS0(1, 0, 12, 20), ENGINE(SB_FIELD(window)), TAIL(1, kSB),
+     .labels = {"Window|%.1f dB"}, FCOLS0(1, 0, 12, 20), .initValue = 0, .engine = SB_FIELD(window), TAIL(1, kSB),
      HOOK((low_special<kOff, 0.0f>)), .published = wideband_sequence},
     {.cls = RowClass::Float, .id = PARAM_Singleband3_lowpass_filter_start_MIC, .key = "bSiLPFS",
      .name = "Lowpass Filter frequency", .labels = {"Lowpass below|%.0f"}, FCOLS(-1, 10, 24000, 65536, .curve = 2),
