@@ -86,6 +86,17 @@ TEST(Process, UnknownOptionPrintsUsageWithProgramName) {
 
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
+// The web server listens once the instance has started and its main loop runs. Bounded
+// generously: under the sanitizers the start-up through the sound libraries is slow.
+bool web_server_up(int port) {
+    bool up = false;
+    for (int i = 0; i < 3000 && !up; ++i) {
+        up = apptest::port_accepts(port);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return up;
+}
+
 // The instance runs with or without its window; without a display none is opened.
 void quit_on_signal(int sig, bool headless) {
     TempDir dir;
@@ -94,13 +105,7 @@ void quit_on_signal(int sig, bool headless) {
     if (headless) args.insert(args.begin(), "--no-gui");
     auto run = apptest::start_orlavex(dir.path(), args);
     ASSERT_GT(run.pid, 0);
-    // The web server listens once the instance has started and its main loop runs.
-    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
-    bool up = false;
-    for (int i = 0; i < 3000 && !up; ++i) {
-        up = apptest::port_accepts(port);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool up = web_server_up(port);
     ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
     EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
     const auto t0 = std::chrono::steady_clock::now();
@@ -132,12 +137,7 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     const int port = apptest::free_tcp_port();
     // The port from the settings file is replaced by -p; the file's other values survive.
     auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
-    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
-    bool up = false;
-    for (int i = 0; i < 3000 && !up; ++i) {
-        up = apptest::port_accepts(port);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool up = web_server_up(port);
     ASSERT_TRUE(up);
     kill(run.pid, SIGTERM);
     EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
@@ -179,12 +179,7 @@ TEST(Process, NineBandMicrophoneCompressorSurvivesAStartAndAQuit) {
     testsupport::write_file(dir.file(".orlavex.rc"), file);
     const int port = apptest::free_tcp_port();
     auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
-    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
-    bool up = false;
-    for (int i = 0; i < 3000 && !up; ++i) {
-        up = apptest::port_accepts(port);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool up = web_server_up(port);
     ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
     kill(run.pid, SIGTERM);
     EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0) << testsupport::read_file(run.err_file);
