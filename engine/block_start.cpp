@@ -2,6 +2,7 @@
 // request) the feeding thread re-plans the rates and hands the engine's settings to framework B
 // and chain B, so the workers see one consistent set for the whole block that follows.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "audio_io/io_settings.h"
@@ -14,6 +15,7 @@
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/tilt.h"
+#include "platform/published_record.h"
 
 namespace {
 int processing_mode(bool fmOutputOn, int fmOversamplingMode) {
@@ -178,6 +180,12 @@ void Common::BlockStart(float rate) {
 }
 
 namespace {
+// A band record's switch, the low byte of its first word, as the settings passes store it (one
+// byte store while this thread reads).
+bool band_switch_on(const BandRecord& b) {
+    return std::atomic_ref<uint8_t>(*reinterpret_cast<uint8_t*>(const_cast<int32_t*>(&b.ints[0])))
+               .load(std::memory_order_relaxed) != 0;
+}
 // The phase, bass/highs and repair groups and the engine values the chain takes one to one.
 void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder) {
     constexpr auto r = std::memory_order_relaxed;
@@ -230,6 +238,19 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     // The auto EQ by its section's switch, the low level boost by its band record's (the low byte
     // of the record's first word, as the wideband compressor's).
     sw.autoEq.store(s && s->autoEq.on, r);
+    // The microphone chain (stage 17): the second input used for it, then each block's own
+    // switch and the two Difference switches (the AGC's and the wideband compressor's switches
+    // are the low bytes of their band records' first words).
+    const bool zivo = planSettings.input2ModeZivo != 0;
+    sw.microphone.store(zivo, r);
+    sw.micPnr.store(s && PublishedAccess::Load(s->micDehummer.on) != 0, r);
+    sw.micPnrDifference.store(s && PublishedAccess::Load(s->micDehummer.diff) != 0, r);
+    sw.micDeReverb.store(s && PublishedAccess::Load(s->micDeReverb.enabled) != 0, r);
+    sw.micGate.store(s && Multiband2Settings::Load(s->micNoiseGate.enabled), r);
+    sw.micGateDifference.store(s && Multiband2Settings::Load(s->micNoiseGate.difference), r);
+    sw.micCompressor.store(s && band_switch_on(s->micAgcBand), r);
+    sw.micMultiband.store(s && PublishedAccess::Load(s->micMultiband.on) != 0, r);
+    sw.micCompressor2.store(s && band_switch_on(s->micSingleband3Band), r);
     sw.lowLevelBoost.store(s && compressor_fields::on(s->llbBand), r);
     // The AGC group, from the AGC's core record: its switch and type choose the generation that
     // runs (type 1 the legacy multiband AGC, type 2 the current one, Multiband3 #110 on the

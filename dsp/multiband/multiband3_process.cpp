@@ -265,8 +265,9 @@ void Multiband3::PlanBands() {
             a *= (s.cornerGains[2 * k] - 1.0f) * w[k] + 1.0f;
             b *= (s.cornerGains[2 * k + 1] - 1.0f) * w[k] + 1.0f;
         }
-        s.tiltGainA[i] = a;
-        s.tiltGainB[i] = b;
+        // The settings passes read them as the band levels' display factors.
+        store(s.tiltGainA[i], a);
+        store(s.tiltGainB[i], b);
         bandEnabled[i] = (s.lastBandOff && i == n - 1) || (s.firstBandOff && i == 0) ? 0 : 1;
     }
 }

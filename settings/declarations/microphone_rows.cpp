@@ -41,6 +41,25 @@
 
 bool microphone_chain_offered(const StartupFlags& flags) { return flags.scheduler_available; }
 
+bool microphone_hear_and_difference(ParSet& set) {
+    const Common* e = set.GetEngine();
+    return e && e->engineSettings.guiEnableHearAndDifference != 0;
+}
+
+void microphone_raise_to_floor(ParSet& set, Param& item, int32_t floorId, int mode) {
+    const float own = get_current_float_value(&item), floor = get_current_float_value(set.GetParam(floorId));
+    if (own > floor) return;
+    auto& number = static_cast<PFloat&>(item);
+    number.SetValue(floor);
+    if (mode != kWalkStore) return;
+    const WalkStep* step = set.CurrentStep();
+    Common* engine = set.GetEngine();
+    if (!step || !engine || step->item != &item) return;
+    // The row's field is a float; pass 4 has the record's bracket open.
+    if (void* field = row_engine_field(*step->row, *engine, step->number - 1, step->inner))
+        PublishedAccess::Store(*static_cast<float*>(field), number.GetValue(kValueCurrent));
+}
+
 namespace {
 
 const ParamNames kMicrophone = section_names(find_section_names("Microphone", nullptr));
@@ -83,10 +102,7 @@ PublishedSequence* agc_sequence(Common& c) { return &sub(c).micAgc.sequence; }
 
 bool on(ParSet& s, int32_t id) { return is_on(s.GetParam(id)); }
 // The operator shows the Hear and Difference switches.
-bool hear_and_difference(ParSet& s) {
-    const Common* e = s.GetEngine();
-    return e && e->engineSettings.guiEnableHearAndDifference != 0;
-}
+bool hear_and_difference(ParSet& s) { return microphone_hear_and_difference(s); }
 bool usable(ParSet& s) { return (s.walkLatches & kUsable) != 0; }
 bool mono(ParSet& s) { return get_current_int_value(s.GetParam(PARAM_ZIVO_InputSelection)) == 3; }
 // The learned print is usable: learned, valid for the current framing, and no training running.
@@ -128,6 +144,12 @@ bool print_learned(ParSet& s, Param&) {
 }
 
 // ---- hooks (the declaration's and every walk's) ----
+
+// A switch of the session (a Hear switch, a difference switch never shown): false after every
+// load from the engine, whatever a file held.
+void loaded_false(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkLoad) static_cast<PBool&>(item).SetValue(false);
+}
 
 void balance_enabled(ParSet& set, Param& item, int, int) { item.SetEnabled(mono(set)); }
 void top_scale_enabled(ParSet& set, Param& item, int, int) {
@@ -174,14 +196,22 @@ void store_collecting(ParSet& set, bool on) {
 // hands its value to the engine; then both show the engine's flag (the adding switch's value
 // wins when both changed). Showing the flag is no operator's change: it is not handed back at the
 // next walk, which could restart a training the engine has ended meanwhile.
-void plain_training(ParSet& set, Param& item, int, int) {
+// Pass 5 first shows the engine's collecting flag, as the item's load.
+void load_collecting(ParSet& set, Param& item, int mode) {
+    if (mode != kWalkLoad) return;
+    const PnrSettings* p = dehummer(set);
+    static_cast<PBool&>(item).SetValue(p && p->learningRequest.load(std::memory_order_acquire) != 0);
+}
+void plain_training(ParSet& set, Param& item, int mode, int) {
+    load_collecting(set, item, mode);
     item.SetSaved(false);
     item.SetAvailable(!usable(set));
     const bool changed = item.TakeChanged(30);
     set.walkLatches = changed ? set.walkLatches | kPlainTrainingChanged : set.walkLatches & ~kPlainTrainingChanged;
     if (changed) store_collecting(set, get_current_bool_value(&item));
 }
-void adding_training(ParSet& set, Param& item, int, int) {
+void adding_training(ParSet& set, Param& item, int mode, int) {
+    load_collecting(set, item, mode);
     item.SetSaved(false);
     item.SetAvailable(usable(set));
     const bool changed = item.TakeChanged(30);
@@ -197,8 +227,11 @@ void adding_training(ParSet& set, Param& item, int, int) {
     item.TakeChanged(30);
 }
 
-// Takes part in neither kind of reset.
-void never_reset(ParSet&, Param& item, int, int) { item.SetResetMode(0); }
+// Takes part in neither kind of reset; false again after every load from the engine.
+void never_reset(ParSet& set, Param& item, int mode, int number) {
+    item.SetResetMode(0);
+    loaded_false(set, item, mode, number);
+}
 void spectra_heading(ParSet& set, Param& item, int, int) { item.SetEnabled(on(set, PARAM_pnr_on_MIC)); }
 
 // A relative band level is shown scaled by the gate's total level; the band's threshold follows
@@ -235,9 +268,10 @@ Param* make_band_label(ParSet& set, const SectionRow& row, int32_t id, const Par
 void gate_closed_heading(ParSet& set, Param& item, int, int) { item.SetEnabled(on(set, PARAM_NoiseEnabled_MIC)); }
 
 // The AGC's difference switch is never shown and never saved.
-void agc_difference(ParSet&, Param& item, int, int) {
+void agc_difference(ParSet& set, Param& item, int mode, int number) {
     item.SetVisible(false);
     item.SetSaved(false);
+    loaded_false(set, item, mode, number);
 }
 // Shown speed scales from the times: 7500 / attack time, 1260 / release time, the times held
 // at 0.003 and 0.0018 ms at least; the high end reads "unlimited".
@@ -248,17 +282,12 @@ void speed_scale(ParSet& set, Param& item, int mode, int number) {
     static_cast<PFloat&>(item).SetDisplayScale(Numerator / t);
     if (mode == kWalkDeclare) high_special<kUnlimited, 49.0f>(set, item, 0, number);
 }
-// The floor rule: an item not above its floor item takes the floor's value.
-void raise_to_floor(ParSet& set, Param& item, int32_t floorId) {
-    const float own = get_current_float_value(&item), floor = get_current_float_value(set.GetParam(floorId));
-    if (!(own > floor)) static_cast<PFloat&>(item).SetValue(floor);
-}
-void full_threshold(ParSet& set, Param& item, int, int) {
-    raise_to_floor(set, item, PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC);
+void full_threshold(ParSet& set, Param& item, int mode, int) {
+    microphone_raise_to_floor(set, item, PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, mode);
 }
 void gate_level(ParSet& set, Param& item, int mode, int number) {
     if (mode == kWalkDeclare) low_special<kOff, 0.3f>(set, item, 0, number);
-    raise_to_floor(set, item, PARAM_AGC2_gate_threshold_hard_MIC);
+    microphone_raise_to_floor(set, item, PARAM_AGC2_gate_threshold_hard_MIC, mode);
 }
 
 const EnumOption kInputSelection[] = {
@@ -370,7 +399,8 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::String, .id = NOSAVEPARAM_devovodi_status_MIC, .key = "", .name = "", .labels = {"Status|%s"},
      .payload = {.textLength = 128, .text = ""}, .post = kPostNotSaved | kPostNotIncluded, TAIL(0, kPnr),
      .hook = dehummer_status, .hookModes = kDeclareAndPasses},
-    {SWITCH(PARAM_pnr_hear_MIC, "PnHearMC", "Hear", 0, "Hear|%s"), .post = kPostHear, TAIL(100, hd_only)},
+    {SWITCH(PARAM_pnr_hear_MIC, "PnHearMC", "Hear", 0, "Hear|%s"), .post = kPostHear, TAIL(100, hd_only),
+     .hook = loaded_false, .hookModes = walk_mode_bit(kWalkLoad)},
     {SWITCH(PARAM_pnr_diff_MIC, "bPnDiff", "Differenec", 0, "Difference|%s"), .init = InitSource::Engine,
      .engine = PNR_FIELD(diff), .post = kPostEnabledFollowsShown, TAIL(1, pnr_hd)},
     {.cls = RowClass::FloatDb, .id = PARAM_pnr_min_multiplier_MIC, .key = "bPnMiMul", .name = "Minimum Multiplier",

@@ -95,6 +95,7 @@ void build_params_microphone(ParSet& set, uint32_t& index, void*& cursor, ParamN
                              const int32_t* viewRights, const int32_t* changeRights) {
     if (!microphone_chain_offered(set.startup)) return;
     build_section_table<kMicrophoneTable>(set, index, cursor, group, level, viewRights, changeRights);
+    build_section_table<kMicrophoneCompressorTable>(set, index, cursor, group, level, viewRights, changeRights);
 }
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,

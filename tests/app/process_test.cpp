@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,17 @@ TEST(Process, UnknownOptionPrintsUsageWithProgramName) {
 
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
+// The web server listens once the instance has started and its main loop runs. Bounded
+// generously: under the sanitizers the start-up through the sound libraries is slow.
+bool web_server_up(int port) {
+    bool up = false;
+    for (int i = 0; i < 3000 && !up; ++i) {
+        up = apptest::port_accepts(port);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return up;
+}
+
 // The instance runs with or without its window; without a display none is opened.
 void quit_on_signal(int sig, bool headless) {
     TempDir dir;
@@ -91,13 +105,7 @@ void quit_on_signal(int sig, bool headless) {
     if (headless) args.insert(args.begin(), "--no-gui");
     auto run = apptest::start_orlavex(dir.path(), args);
     ASSERT_GT(run.pid, 0);
-    // The web server listens once the instance has started and its main loop runs.
-    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
-    bool up = false;
-    for (int i = 0; i < 3000 && !up; ++i) {
-        up = apptest::port_accepts(port);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool up = web_server_up(port);
     ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
     EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
     const auto t0 = std::chrono::steady_clock::now();
@@ -129,12 +137,7 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     const int port = apptest::free_tcp_port();
     // The port from the settings file is replaced by -p; the file's other values survive.
     auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
-    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
-    bool up = false;
-    for (int i = 0; i < 3000 && !up; ++i) {
-        up = apptest::port_accepts(port);
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool up = web_server_up(port);
     ASSERT_TRUE(up);
     kill(run.pid, SIGTERM);
     EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
@@ -147,6 +150,46 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     EXPECT_EQ(*savedPort, "1");
     EXPECT_EQ(settings.find("WebserverEnable="), std::string::npos) << settings;
     EXPECT_EQ(settings.find("WebserverPort="), std::string::npos) << settings;
+}
+
+
+// A file with a nine-band microphone compressor: the program starts with it, runs, and writes
+// the same values back when SIGTERM ends it (the band layout stays ordered and whole).
+TEST(Process, NineBandMicrophoneCompressorSurvivesAStartAndAQuit) {
+    TempDir dir;
+    const std::string mb = "Microphone - Multiband compressor";
+    const std::string sb = "Microphone - Singleband Compressor";
+    std::vector<std::pair<std::string, std::pair<std::string, double>>> values = {
+        {mb, {"Enabled", 1}}, {mb, {"Number of bands", 9}}, {mb, {"Density", 1.5}},
+        {sb, {"Enabled", 1}}, {sb, {"Knee", 6}}};
+    for (int b = 1; b <= 9; ++b) {
+        values.push_back({mb, {"Center frequency band " + std::to_string(b), 100.0 * b * b}});
+        values.push_back({mb, {"Knee band " + std::to_string(b), double(b)}});
+    }
+    std::string file;
+    for (const std::string& section : {mb, sb}) {
+        file += "[" + section + "]\n";
+        for (const auto& [s, kv] : values)
+            if (s == section) {
+                // Whole numbers as a file writes them (the band count is its option's text).
+                const double v = kv.second;
+                file += kv.first + "=" + (v == double(int(v)) ? std::to_string(int(v)) : std::to_string(v)) + "\n";
+            }
+    }
+    testsupport::write_file(dir.file(".orlavex.rc"), file);
+    const int port = apptest::free_tcp_port();
+    auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
+    const bool up = web_server_up(port);
+    ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0) << testsupport::read_file(run.err_file);
+    const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
+    const SettingsMap map = SettingsMap::Parse(settings);
+    for (const auto& [section, kv] : values) {
+        const std::string* v = map.Find(section, kv.first);
+        ASSERT_NE(v, nullptr) << section << " / " << kv.first << "\n" << settings;
+        EXPECT_DOUBLE_EQ(std::stod(*v), kv.second) << section << " / " << kv.first;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -549,3 +550,35 @@ TEST_F(BlockSwitchesTest, InputCleaningSwitchesFollowTheRecords) {
 }
 
 }  // namespace
+
+// The microphone chain's stage-17 switches: each source on alone, then all off, at the next block
+// start (the chain's own record stays untouched until then).
+TEST_F(BlockSwitchesTest, MicrophoneSwitchesFollowTheirRecordsAtEachBlockStart) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    AudioSubchainSettings& s = *e->settings;
+    std::atomic<uint8_t>* const bytes[9] = {&sw.microphone,  &sw.micPnr,           &sw.micPnrDifference,
+                                            &sw.micDeReverb, &sw.micGate,          &sw.micGateDifference,
+                                            &sw.micCompressor, &sw.micMultiband,   &sw.micCompressor2};
+    const auto set_source = [&](int which, bool on) {
+        const uint8_t v = on ? 1 : 0;
+        switch (which) {
+            case 0: e->planSettings.input2ModeZivo = v; break;
+            case 1: s.micDehummer.on = v; break;
+            case 2: s.micDehummer.diff = v; break;
+            case 3: s.micDeReverb.enabled = v; break;
+            case 4: s.micNoiseGate.enabled = v; break;
+            case 5: s.micNoiseGate.difference = v; break;
+            // The AGC's and the wideband compressor's switches: the low byte of the band record's
+            // first word (the byte above it, the Difference switch, set too, must not count).
+            case 6: s.micAgcBand.ints[0] = on ? 0x0101 : 0x0100; break;
+            case 7: s.micMultiband.on = v; break;
+            case 8: s.micSingleband3Band.ints[0] = on ? 0x0101 : 0x0100; break;
+        }
+    };
+    for (int which = -1; which < 9; ++which) {
+        for (int k = 0; k < 9; ++k) set_source(k, k == which);
+        for (std::atomic<uint8_t>* b : bytes) b->store(which < 0 ? 1 : 0);
+        BlockStart();
+        for (int k = 0; k < 9; ++k) EXPECT_EQ(bytes[k]->load(), k == which ? 1 : 0) << "source " << which << " switch " << k;
+    }
+}

@@ -893,4 +893,60 @@ TEST(DynamicsStages, MicrophoneMixedIntoTheProgramme) {
     EXPECT_EQ(mic_meter(m, 1), 0.0f);
 }
 
+
+// The microphone multiband compressor with nine bands in use (as a settings file with nine bands
+// leaves its records) on the second input, with one and with three workers: the microphone's
+// noise comes through the chain within 3 dB of its level (band split and sum, unity band mix).
+TEST(DynamicsStages, NineBandMicrophoneMultibandPassesNoiseAtItsLevel) {
+    FftUser fft;
+    for (int workers : {1, 3}) {
+        SCOPED_TRACE(workers);
+        RealChain dc;
+        AudioSubchainSettings& s = *dc.settings;
+        MicMixerSettings& m = s.micMixer;
+        m.mode = 3;
+        m.master_gain = 1.0f;
+        m.gain[0] = 1.0f;
+        m.pan[0] = -1.0f;
+        m.enable[1] = 0;
+        MultibandSection& mb = s.micMultiband;
+        mb.on = 1;
+        mb.Bands = 9;
+        const float crossovers[8] = {120.0f, 250.0f, 500.0f, 1000.0f, 2000.0f, 4000.0f, 8000.0f, 12000.0f};
+        for (int b = 0; b < 8; ++b) mb.Freq_band[b] = crossovers[b];
+        ASSERT_NE(dc.chain->blocks.micMultiband, nullptr);
+        dc.chain->blockSwitches.microphone = 1;
+        dc.chain->blockSwitches.micMultiband = 1;
+        const BlockParams p = params_48k(11);
+        const int n = int(1.5f * kRate);
+        std::vector<float> ml(static_cast<size_t>(n));
+        std::mt19937 gen(11);
+        std::normal_distribution<float> d(0.0f, 1000.0f);
+        for (float& x : ml) x = d(gen);
+        std::vector<float> outL(static_cast<size_t>(n));
+        auto fw = chain_framework(dc.chain.get(), p, workers);
+        Spy spy;
+        probe_calls(*fw, spy);
+        spy.fw = fw.get();
+        with_watchdog([&] {
+            for (int t = 0; t < n; ++t) {
+                float frame[2] = {0.0f, 0.0f};
+                const float aux[2] = {ml[size_t(t)], 0.0f};
+                fw->FeedSample(frame, aux);
+                outL[size_t(t)] = frame[0];
+            }
+        });
+        fw->Stop();
+        int ran = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls) ran += c.kind == ChainCallKind::MicMultiband;
+        EXPECT_GT(ran, 10) << "the microphone multiband ran on the blocks";
+        double in = 0.0, out = 0.0;
+        for (int i = n / 3; i < n; ++i) in += double(ml[size_t(i)]) * ml[size_t(i)];
+        for (int i = n / 2; i < n; ++i) out += double(outL[size_t(i)]) * outL[size_t(i)];
+        const double level = 10.0 * std::log10((out / (n - n / 2)) / (in / (n - n / 3)));
+        EXPECT_LT(std::fabs(level), 3.0) << "output level " << level << " dB against the input";
+    }
+}
+
 }  // namespace

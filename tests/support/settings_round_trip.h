@@ -95,8 +95,9 @@ struct RoundTripAllowances {
     // Items whose option text may be empty: the default skin's.
     std::set<int32_t> emptyValues{PARAM_Skin};
     // Saved items that every load from the engine sets back to a fixed value, whatever the file
-    // held: the input dehummer's "External PNR data available" flag (false after every load).
-    std::set<int32_t> resetByLoad{PARAM_pnr_new_valid_data_available};
+    // held: the "External PNR data available" flags of the input's and of the microphone's
+    // dehummers (false after every load).
+    std::set<int32_t> resetByLoad{PARAM_pnr_new_valid_data_available, PARAM_pnr_new_valid_data_available_MIC};
     // Settings kept for old files that reading a file brings back to their factory value: the
     // changed value is the one old files meant to be updated, and the visibility pass hides the
     // item (the phase rotator's placement choice is shown only above 1024-sample blocks with the

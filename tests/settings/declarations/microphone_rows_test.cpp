@@ -14,6 +14,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband_section.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/reverb/dereverb.h"
 #include "engine/audio_subchain_settings.h"
@@ -22,6 +23,7 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
 #include "params/p_meter.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
@@ -419,6 +421,360 @@ TEST_F(MicrophoneRows, ClearTrainingDataRestartsLearning) {
     EXPECT_EQ(p.printReady.load(), 0);
     EXPECT_EQ(p.restart[0].load(), 1);
     EXPECT_EQ(p.restart[1].load(), 1);
+}
+
+
+// ---- the compressors ----
+
+const SectionSpan* compressor_span(Registry& r) {
+    for (const SectionSpan& s : r.set.Sections())
+        if (s.table == &kMicrophoneCompressorTable) return &s;
+    return nullptr;
+}
+bool on_now(Registry& r, int32_t id) { return get_current_bool_value(r.Item(id)); }
+constexpr int kMaxBandsForTest = MultibandSection::kBands;
+PEnum* band_count(Registry& r) { return dynamic_cast<PEnum*>(r.Item(PARAM_MULTIBAND3_MIC_Bands)); }
+// One change cycle as the model runs it after a user's change.
+void cycle(Registry& r) {
+    r.set.ProcessChanges();
+    r.set.StoreToEngine();
+    r.set.UpdateVisibility();
+}
+
+TEST_F(MicrophoneRows, CompressorPagesFollowTheAgcInOrderWithTheirKeys) {
+    Registry r;
+    const SectionSpan* span = compressor_span(r);
+    ASSERT_NE(span, nullptr);
+    ASSERT_EQ(span->count, 85u + 96u + 85u + 86u + 51u + 63u);
+    const std::vector<Param*>& list = r.set.Params();
+    const int first = r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3_MIC);
+    ASSERT_EQ(first, r.set.GetIndex(PARAM_Dualband_Window_MIC) + 1);
+    struct End {
+        int offset;
+        int32_t id;
+    };
+    for (End e : {End{0, ID_SUBLEVEL_MULTIBAND3_MIC}, End{84, ID_MULTIBAND3_MIC_OVERVIEW},
+                  End{85, ID_SUBLEVEL_MULTIBAND3_MIC_ATTACK}, End{113, PARAM_MULTIBAND3_MIC_attackResistance_band8},
+                  End{180, PARAM_MULTIBAND3_MIC_gate_threshold_soft_band8}, End{181, ID_SUBLEVEL_MULTIBAND3_MIC_LEVELS},
+                  End{265, PARAM_MULTIBAND3_MIC_clip_instead_band8}, End{266, ID_SUBLEVEL_MULTIBAND3_MIC_SOUND},
+                  End{351, PARAM_MULTIBAND3_MIC_lowpass_filter_start_band8}, End{352, ID_SUBLEVEL_MULTIBAND3_MIC_BANDS},
+                  End{402, ID_MULTIBAND3_MIC_GRAPH}, End{403, ID_SUBLEVEL_SINGLEBAND2_MIC},
+                  End{465, ID_OPEN_SINGLE2_SIDECHAIN_MIC}})
+        EXPECT_EQ(list[first + e.offset]->id, e.id) << e.offset;
+    EXPECT_EQ(static_cast<int>(list.size()) > first + 466 ? list[first + 466]->id : -1,
+              list[r.set.GetIndex(ID_OPEN_SINGLE2_SIDECHAIN_MIC) + 1]->id);
+    // The bands page band by band: band 1 without a left slope, band 9 without a right one.
+    std::vector<int32_t> bands;
+    for (int b = 0; b < 9; ++b) {
+        bands.push_back(PARAM_MULTIBAND3_MIC_Freq_band0 + b);
+        bands.push_back(ID_MULTIBAND3_MIC_Label_band0 + b);
+        if (b > 0) bands.push_back(PARAM_MULTIBAND3_MIC_steepness_left_band1 + b - 1);
+        if (b < 8) bands.push_back(PARAM_MULTIBAND3_MIC_steepness_right_band0 + b);
+        bands.push_back(PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0 + b);
+    }
+    ASSERT_EQ(bands.size(), 43u);
+    for (size_t i = 0; i < bands.size(); ++i) EXPECT_EQ(list[first + 358 + i]->id, bands[i]) << i;
+    struct Named {
+        int32_t id;
+        const char* key;
+        const char* name;
+        const char* section;
+    };
+    constexpr const char* kMb = "Microphone - Multiband compressor";
+    constexpr const char* kSb = "Microphone - Singleband Compressor";
+    for (Named n : {Named{PARAM_MULTIBAND3_MIC_on, "bMbMEnab", "Enabled", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_downspeed_band0, "bSi2Dw01", "Attack (time to drop 86% in ms) band 1", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_downspeed_band0 + 8, "bSi2Dw09", "Attack (time to drop 86% in ms) band 9", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, "bMMAT 1", "Max Attack Speed band 1", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_Freq_band0, "bMbMFr01", "Center frequency band 1", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_steepness_left_band1, "bMbMSt 2", "Steepness left band 2", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_steepness_right_band0 + 7, "bMbMS 8", "Steepness right band 8", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_ratio_band0_max + 4, "bMbMRM 5", "Ratio max band 5", kMb},
+                    Named{PARAM_MULTIBAND3_MIC_rms_size_band0, "bMMRS 1", "RMS size (ms) band 1", kMb},
+                    Named{PARAM_Singleband2_on_MIC, "bSiEnab", "Enabled", kSb},
+                    Named{PARAM_Singleband2_downspeed_MIC, "bSiDwn", "Attack (time to drop 86%% in ms)", kSb},
+                    Named{PARAM_Singleband3_attackSpeedThreshold_MIC, "bSiAThre", "Max Attack Speed", kSb}}) {
+        Param* p = r.Item(n.id);
+        ASSERT_NE(p, nullptr) << n.id;
+        EXPECT_STREQ(p->GetKey(), n.key) << n.id;
+        EXPECT_STREQ(p->GetLongNames()->Chosen(), n.name) << n.id;
+        EXPECT_STREQ(p->GetAltName(), n.section) << n.id;
+        EXPECT_TRUE(p->IsSaved()) << n.id;
+    }
+    // The monitor keys carry a blank before the band number; monitors, Hear switches, the median
+    // switch and the old flat response are never saved.
+    EXPECT_STREQ(r.Item(PARAM_MULTIBAND3_MIC_monitor_band0)->GetKey(), "bMbMon 1");
+    for (int32_t id : {PARAM_MULTIBAND3_MIC_monitor_band0, PARAM_MULTIBAND3_MIC_Hear, PARAM_MULTIBAND3_MIC_HIDEMEDIAN,
+                       PARAM_MULTIBAND3_MIC_flat_frequency_response, PARAM_Singleband2_hear_MIC})
+        EXPECT_FALSE(r.Item(id)->IsSaved()) << id;
+    // The slopes' labels name the neighbouring band.
+    EXPECT_STREQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_left_band1)->GetDeclaredLabels().labels[0], "Slope from {1}|%.0f dB/oct");
+    EXPECT_STREQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_right_band0)->GetDeclaredLabels().labels[0], "Slope to {2}|%.0f dB/oct");
+}
+
+
+// (A Param's `active` flag is the enabled state the rules set, its `enabled` flag the shown
+// state of pass 3.)
+// Every per-band item of the seven band pages and the overview, by band.
+const int32_t kBandBases[] = {
+    ID_MULTIBAND3_MIC_OutBar_band0, PARAM_MULTIBAND3_MIC_monitor_band0, PARAM_MULTIBAND3_MIC_downspeed_band0,
+    PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, PARAM_MULTIBAND3_MIC_attackResistance_band0,
+    PARAM_MULTIBAND3_MIC_upspeed_band0, PARAM_MULTIBAND3_MIC_releaseSpeedThreshold_band0,
+    PARAM_MULTIBAND3_MIC_releaseResistance_band0, PARAM_MULTIBAND3_MIC_nonlinearRelease_band0,
+    PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0, PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0,
+    PARAM_MULTIBAND3_MIC_DensityDrive_band0, PARAM_MULTIBAND3_MIC_threshold_band0,
+    PARAM_MULTIBAND3_MIC_threshold_stop_band0, PARAM_MULTIBAND3_MIC_knee_band0,
+    PARAM_MULTIBAND3_MIC_amplification_out_band0, PARAM_MULTIBAND3_MIC_clip_band0,
+    PARAM_MULTIBAND3_MIC_limit_speed_band0, PARAM_MULTIBAND3_MIC_limit_before_compress_band0,
+    PARAM_MULTIBAND3_MIC_clip_instead_band0, PARAM_MULTIBAND3_MIC_DetectionType_band0,
+    PARAM_MULTIBAND3_MIC_rms_size_band0, PARAM_MULTIBAND3_MIC_lookahead_band0, PARAM_MULTIBAND3_MIC_ratio_band0,
+    PARAM_MULTIBAND3_MIC_ratio_band0_max, PARAM_MULTIBAND3_MIC_ratio_band0_max_at,
+    PARAM_MULTIBAND3_MIC_max_release_speedup_band0, PARAM_MULTIBAND3_MIC_window_band0,
+    PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, PARAM_MULTIBAND3_MIC_Freq_band0, ID_MULTIBAND3_MIC_Label_band0};
+
+float scale_of(Registry& r, int32_t id) { return r.Float(id)->displayScale.load(); }
+
+TEST_F(MicrophoneRows, CompressorBuildTimeValues) {
+    struct Case {
+        int32_t bands;
+        float aggressiveness, attackMultiplier, releaseMultiplier, attackTime;
+        float freeze, slowdown;
+        float widebandAggressiveness;
+        // Expected: the release scale R, the attack scale A, band 1's maximum attack speed scale,
+        // band 1's slowdown, the wideband release scale.
+        float R, A, speedScale, slowdownAfter, widebandScale;
+    };
+    const Case cases[] = {
+        // R = release multiplier x G / 2.5 with G = 1 / max(aggressiveness, 0.01).
+        {1, 0.1f, 0.002f, 2.5f, 0.001f, 1000.0f, 500.0f, 2.0f, 10.0f, 0.001f, 1000000.0f, 1000.0f, 0.2f},
+        {9, 0.005f, 4.0f, 2.5f, 30.0f, 0.1f, 0.2f, 0.005f, 100.0f, 1.0f, 100.0f, 0.2f, 40.0f},
+        {3, 1.0f, 1.0f, 1.0f, 3.0f, 500.0f, 1000.0f, 1.0f, 0.4f, 0.25f, 1000.0f, 1000.0f, 0.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bands);
+        Registry r([&](Common& e) {
+            MultibandSection& m = e.settings->micMultiband;
+            m.Bands = c.bands;
+            m.TotalMultiplier = c.aggressiveness;
+            m.AttackMultiplier = c.attackMultiplier;
+            m.ReleaseMultiplier = c.releaseMultiplier;
+            m.bands[0]->downspeed = c.attackTime;
+            for (int b = 0; b < 9; ++b) {
+                m.compressors[b]->gate_threshold_hard = c.freeze;
+                m.bands[b]->gate = c.slowdown;
+            }
+            e.settings->micSingleband3Band.gains[1] = c.widebandAggressiveness;
+        });
+        for (int32_t base : kBandBases)
+            for (int b = 0; b < 9; ++b) EXPECT_EQ(r.Item(base + b)->active.load(), b < c.bands) << base << " band " << b;
+        for (int b = 0; b < 9; ++b) {
+            EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_right_band0 + std::min(b, 7))->active.load(),
+                      std::min(b, 7) < c.bands - 1);
+            EXPECT_FLOAT_EQ(scale_of(r, PARAM_MULTIBAND3_MIC_upspeed_band0 + b), c.R);
+            EXPECT_FLOAT_EQ(scale_of(r, PARAM_MULTIBAND3_MIC_downspeed_band0 + b), c.A);
+        }
+        EXPECT_EQ(r.Item(ID_MULTIBAND3_MIC_GRAPH)->active.load(), c.bands > 1);
+        EXPECT_FLOAT_EQ(scale_of(r, PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0), c.speedScale);
+        EXPECT_FLOAT_EQ(r.Float(PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0)->GetValue(kValueCurrent), c.slowdownAfter);
+        EXPECT_FLOAT_EQ(scale_of(r, PARAM_Singleband2_upspeed_MIC), c.widebandScale);
+        // A gate speed starts enabled only while an active band gates.
+        const bool gates = c.freeze > 0.3f || c.slowdown > 0.3f;
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_gate_speed_band0)->active.load(), gates);
+        EXPECT_FALSE(r.Item(PARAM_MULTIBAND3_MIC_gate_speed_band0 + 8)->active.load() && c.bands < 9);
+    }
+    // The detection types are matched by their texts.
+    Registry r;
+    auto* type = dynamic_cast<PEnum*>(r.Item(PARAM_MULTIBAND3_MIC_DetectionType_band0));
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->ParseValueText(0, "RMS"), 1);
+    EXPECT_EQ(type->ParseValueText(0, "RMS (improved)"), 4);
+    EXPECT_EQ(dynamic_cast<PEnum*>(r.Item(PARAM_Singleband2_DetectionType_MIC))->ParseValueText(0, "Symmetrical peak"), 10);
+}
+
+TEST_F(MicrophoneRows, CompressorPassesFollowTheBandCountAndTheirRules) {
+    Registry r([](Common& e) { e.settings->micMultiband.on = 1; });
+    ASSERT_TRUE(on_now(r, PARAM_MULTIBAND3_MIC_on));
+    for (int32_t n : {1, 4, 9}) {
+        SCOPED_TRACE(n);
+        ASSERT_TRUE(band_count(r)->SetAndNotify(n));
+        cycle(r);
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_link_1_0)->enabled.load(), n > 1);
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_link_Nm1_N)->enabled.load(), n > 1);
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_link_2_1)->enabled.load(), n > 3);
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_link_Nm2_Nm1)->enabled.load(), n > 3);
+        EXPECT_EQ(r.Item(ID_MULTIBAND3_MIC_GRAPH)->active.load(), n > 1);
+        for (int b = 0; b < 9; ++b) {
+            for (int32_t base : {PARAM_MULTIBAND3_MIC_downspeed_band0, PARAM_MULTIBAND3_MIC_Freq_band0,
+                                 PARAM_MULTIBAND3_MIC_ratio_band0, ID_MULTIBAND3_MIC_OutBar_band0}) {
+                EXPECT_EQ(r.Item(base + b)->active.load(), b < n) << base << " " << b;
+                EXPECT_EQ(r.Item(base + b)->enabled.load(), b < n) << base << " " << b;
+            }
+            if (b < 8) EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_right_band0 + b)->active.load(), b < n - 1) << b;
+        }
+    }
+    // Band frequencies stay in order: band 3 raised above band 4 is lowered to it, its change no
+    // user change; lowered below band 2 it is raised to it; band 9 is never lowered, band 1
+    // never raised.
+    std::vector<PFloat*> f;
+    for (int b = 0; b < 9; ++b) f.push_back(r.Float(PARAM_MULTIBAND3_MIC_Freq_band0 + b));
+    for (int b = 0; b < 9; ++b) ASSERT_TRUE(f[b]->SetAndNotify(1000.0f * (b + 1)));
+    cycle(r);
+    ASSERT_TRUE(f[2]->SetAndNotify(4500.0f));
+    r.set.ProcessChanges();
+    EXPECT_EQ(f[2]->GetValue(kValueCurrent), 4000.0f);
+    EXPECT_FALSE(f[2]->TakeChanged(30));
+    ASSERT_TRUE(f[2]->SetAndNotify(1500.0f));
+    r.set.ProcessChanges();
+    EXPECT_EQ(f[2]->GetValue(kValueCurrent), 2000.0f);
+    ASSERT_TRUE(f[8]->SetAndNotify(23000.0f));
+    ASSERT_TRUE(f[0]->SetAndNotify(10.0f));
+    r.set.ProcessChanges();
+    EXPECT_EQ(f[8]->GetValue(kValueCurrent), 23000.0f);
+    EXPECT_EQ(f[0]->GetValue(kValueCurrent), 10.0f);
+    // With every band gate "off" no gate speed is enabled, even for bands in use; one band's
+    // freeze opens those of the bands in use.
+    ASSERT_TRUE(band_count(r)->SetAndNotify(2));
+    for (int b = 0; b < 9; ++b) {
+        r.Float(PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0 + b)->SetAndNotify(0.3f);
+        r.Float(PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0 + b)->SetAndNotify(0.3f);
+    }
+    cycle(r);
+    for (int b = 0; b < 9; ++b) EXPECT_FALSE(r.Item(PARAM_MULTIBAND3_MIC_gate_speed_band0 + b)->active.load()) << b;
+    r.Float(PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0)->SetAndNotify(1000.0f);
+    cycle(r);
+    for (int b = 0; b < 9; ++b) EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_gate_speed_band0 + b)->active.load(), b < 2) << b;
+    // The detection type decides the RMS size and the speed-up.
+    struct Detection {
+        int32_t type;
+        bool rmsSize, speedup;
+    };
+    for (Detection d : {Detection{9, true, true}, Detection{5, true, false}, Detection{10, false, true},
+                        Detection{0, false, false}}) {
+        ASSERT_TRUE(dynamic_cast<PEnum*>(r.Item(PARAM_MULTIBAND3_MIC_DetectionType_band0))->SetAndNotify(d.type));
+        cycle(r);
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_rms_size_band0)->enabled.load(), d.rmsSize) << d.type;
+        EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_max_release_speedup_band0)->enabled.load(), d.speedup) << d.type;
+    }
+    // An aggressiveness of 0 counts as 0.01 for the release scale.
+    r.S().micMultiband.TotalMultiplier = 0.0f;
+    r.S().micMultiband.ReleaseMultiplier = 1.0f;
+    r.set.LoadFromEngine();
+    r.set.UpdateVisibility();
+    EXPECT_EQ(r.Float(PARAM_MULTIBAND3_MIC_TotalMultiplier)->GetValue(kValueCurrent), 0.0f);
+    EXPECT_FLOAT_EQ(scale_of(r, PARAM_MULTIBAND3_MIC_upspeed_band0), 40.0f);
+}
+
+
+TEST_F(MicrophoneRows, CompressorTransferByKindIncludingBandsAboveTheCount) {
+    Registry r([](Common& e) {
+        e.settings->micMultiband.Bands = 2;
+        // Fields no item writes.
+        e.settings->micMultiband.perBand[0] = 11.0f;
+        e.settings->micMultiband.perBand[kMaxBandsForTest + 8] = 12.0f;
+        e.settings->micNoiseGate.noise_band[0] = 13.0f;
+    });
+    AudioSubchainSettings& s = r.S();
+    MultibandSection& m = s.micMultiband;
+    // Pass 4: each kind into its field, band 9 included although two bands are in use.
+    struct Stored {
+        int32_t id;
+        float value;
+        std::function<double()> field;
+    };
+    const std::vector<Stored> stores = {
+        {PARAM_MULTIBAND3_MIC_on, 1, [&] { return m.on; }},
+        {PARAM_MULTIBAND3_MIC_Drive, 3.0f, [&] { return m.Drive; }},
+        {PARAM_MULTIBAND3_MIC_link_method, 1, [&] { return m.link_method; }},
+        {PARAM_MULTIBAND3_MIC_Bands, 7, [&] { return m.Bands; }},
+        {PARAM_MULTIBAND3_MIC_monitor_band0 + 8, 1, [&] { return m.monitor[8]; }},
+        {PARAM_MULTIBAND3_MIC_downspeed_band0 + 8, 77.0f, [&] { return m.bands[8]->downspeed; }},
+        {PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0 + 8, 2.5f, [&] { return m.compressors[8]->attackSpeedThreshold; }},
+        {PARAM_MULTIBAND3_MIC_limit_before_compress_band0 + 8, 1, [&] { return m.bands[8]->limit_before_compress; }},
+        {PARAM_MULTIBAND3_MIC_DetectionType_band0 + 8, 9, [&] { return m.bands[8]->DetectionType; }},
+        {PARAM_MULTIBAND3_MIC_rms_size_band0 + 8, 17, [&] { return m.compressors[8]->rms_size; }},
+        {PARAM_MULTIBAND3_MIC_window_band0 + 8, 3.5f, [&] { return m.compressors[8]->window; }},
+        {PARAM_MULTIBAND3_MIC_Freq_band0 + 8, 1234.6f, [&] { return m.Freq_band[8]; }},
+        {PARAM_MULTIBAND3_MIC_steepness_left_band1 + 7, 24.0f, [&] { return m.perBand[8]; }},
+        {PARAM_MULTIBAND3_MIC_steepness_right_band0, 36.0f, [&] { return m.perBand[9]; }},
+        {PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0 + 8, 0.75f, [&] { return m.wavessquaredvalue[8]; }},
+        {PARAM_Singleband2_on_MIC, 1, [&] { return compressor_fields::on(s.micSingleband3Band); }},
+        {PARAM_Singleband2_diff_MIC, 1, [&] { return compressor_fields::difference(s.micSingleband3Band); }},
+        {PARAM_Singleband2_amplification_MIC, 2.0f, [&] { return s.micSingleband3Band.gains[4]; }},
+        {PARAM_Singleband3_legacy_limiter_MIC, 2, [&] { return s.micSingleband3.legacy_limiter; }},
+        {PARAM_Singleband3_lowpass_filter_start_MIC, 9000.0f, [&] { return s.micSingleband3.lowpass_filter_start; }},
+    };
+    const auto set_item = [&](int32_t id, float v) {
+        Param* p = r.Item(id);
+        ASSERT_NE(p, nullptr) << id;
+        if (auto* b = dynamic_cast<PBool*>(p)) b->SetValue(v != 0.0f);
+        else if (auto* e = dynamic_cast<PEnum*>(p)) e->SetValue(static_cast<int32_t>(v));
+        else if (auto* i = dynamic_cast<PInt*>(p)) i->SetValue(static_cast<int64_t>(v));
+        else ASSERT_TRUE(static_cast<PFloat*>(p)->SetValue(v)) << id;
+    };
+    const uint32_t before = m.compressors[8]->sequence.Count();
+    for (const Stored& st : stores) set_item(st.id, st.value);
+    r.set.StoreToEngine();
+    for (const Stored& st : stores) EXPECT_FLOAT_EQ(static_cast<float>(st.field()), st.value) << st.id;
+    EXPECT_GT(m.compressors[8]->sequence.Count(), before);
+    EXPECT_EQ(m.compressors[8]->sequence.Count() % 2, 0u);
+    EXPECT_STREQ(dynamic_cast<PDisplayText*>(r.Item(ID_MULTIBAND3_MIC_Label_band0 + 8))->GetText(0), "1235 Hz");
+    // Pass 5: back from the fields; an equal value stays unmarked.
+    m.bands[8]->downspeed = 55.0f;
+    m.Freq_band[8] = 999.6f;
+    s.micSingleband3.legacy_limiter = 0;
+    for (int32_t id : {int32_t{PARAM_MULTIBAND3_MIC_Drive}, PARAM_MULTIBAND3_MIC_downspeed_band0 + 8}) r.Item(id)->TakeChanged(30);
+    r.set.LoadFromEngine();
+    EXPECT_EQ(r.Float(PARAM_MULTIBAND3_MIC_downspeed_band0 + 8)->GetValue(kValueCurrent), 55.0f);
+    EXPECT_TRUE(r.Item(PARAM_MULTIBAND3_MIC_downspeed_band0 + 8)->TakeChanged(30));
+    EXPECT_FALSE(r.Item(PARAM_MULTIBAND3_MIC_Drive)->TakeChanged(30)) << "an equal value is left unmarked";
+    EXPECT_EQ(get_current_int_value(r.Item(PARAM_Singleband3_legacy_limiter_MIC)), 0);
+    EXPECT_STREQ(dynamic_cast<PDisplayText*>(r.Item(ID_MULTIBAND3_MIC_Label_band0 + 8))->GetText(0), "1000 Hz");
+    // Fields without items keep what the engine holds.
+    EXPECT_EQ(m.perBand[0], 11.0f);
+    EXPECT_EQ(m.perBand[kMaxBandsForTest + 8], 12.0f);
+    EXPECT_EQ(s.micNoiseGate.noise_band[0], 13.0f);
+    // Pass 5 clears the session switches and the old flat response, whatever they held.
+    const int32_t resets[] = {PARAM_pnr_hear_MIC, PARAM_pnr_new_valid_data_available_MIC, PARAM_DualbandDiff_MIC,
+                              PARAM_MULTIBAND3_MIC_Hear, PARAM_MULTIBAND3_MIC_HIDEMEDIAN, PARAM_Singleband2_hear_MIC};
+    for (int32_t id : resets) r.Bool(id)->SetValue(true);
+    ASSERT_TRUE(r.Float(PARAM_MULTIBAND3_MIC_flat_frequency_response)->SetValue(0.5f));
+    m.flat_frequency_response = 0.7f;
+    r.set.LoadFromEngine();
+    for (int32_t id : resets) EXPECT_FALSE(get_current_bool_value(r.Item(id))) << id;
+    EXPECT_EQ(r.Float(PARAM_MULTIBAND3_MIC_flat_frequency_response)->GetValue(kValueCurrent), 0.0f);
+    EXPECT_FLOAT_EQ(r.Float(PARAM_MULTIBAND3_MIC_flat_frequency_response_new)->GetValue(kValueCurrent), 0.7f);
+}
+
+TEST_F(MicrophoneRows, FloorsReachTheEngineRaisedInTheSamePassFour) {
+    Registry r;
+    AudioSubchainSettings& s = r.S();
+    struct Floor {
+        int32_t floor, item;
+        float floorValue, itemValue;
+        std::function<float()> field;
+    };
+    const Floor floors[] = {
+        {PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0 + 4, PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0 + 4, 2000, 1000,
+         [&] { return s.micMultiband.bands[4]->gate; }},
+        {PARAM_MULTIBAND3_MIC_gate_threshold_hard, PARAM_MULTIBAND3_MIC_gate, 3000, 1000,
+         [&] { return s.micMultiband.gate; }},
+        {PARAM_Singleband3_gate_threshold_hard_MIC, PARAM_Singleband2_gate_MIC, 4000, 1000,
+         [&] { return s.micSingleband3Band.gate; }},
+        {PARAM_AGC2_gate_threshold_hard_MIC, PARAM_AGC2_gate_MIC, 5000, 1000, [&] { return s.micAgcBand.gate; }},
+        {PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, PARAM_AGC2_sudden_jump_full_detection_threshold_MIC, 6,
+         2, [&] { return s.micAgc.sudden_jump_full_detection_threshold; }},
+    };
+    // Set without a change cycle (as a load does): the first pass 4 hands the raised value over.
+    for (const Floor& f : floors) {
+        ASSERT_TRUE(r.Float(f.floor)->SetValue(f.floorValue));
+        r.Float(f.item)->SetValue(f.itemValue);
+    }
+    r.set.StoreToEngine();
+    for (const Floor& f : floors) {
+        EXPECT_EQ(r.Float(f.item)->GetValue(kValueCurrent), f.floorValue) << f.item;
+        EXPECT_EQ(f.field(), f.floorValue) << f.item;
+    }
+    EXPECT_EQ(s.micMultiband.compressors[4]->sequence.Count() % 2, 0u);
 }
 
 }  // namespace

@@ -123,13 +123,14 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
         // The five scope markers of the configuration builder and the root, the microphone
-        // builder's rows (none in PLM and VLK mode), the input-cleaning builder's rows (with its
+        // builder's two tables (none in PLM and VLK mode), the input-cleaning builder's rows (with its
         // five markers), the processing builder's rows, the bass, highs and clipping builder's,
         // the FM builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 5 + table_item_count(kMicrophoneTable, c.flags) +
+                                      table_item_count(kMicrophoneCompressorTable, c.flags) +
                                       table_item_count(kInputCleaningTable, c.flags) + processing +
                                       table_item_count(kAdvancedClipperTable, c.flags) +
                                       table_item_count(kFmTable, c.flags) +
