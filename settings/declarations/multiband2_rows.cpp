@@ -313,25 +313,17 @@ template <int Factor>
 void speed_scale(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
 }
-// The maximum speeds in dB/s are shown against the band's attack and release times, whose
-// divisors keep a floor so that no scale becomes infinite.
-void attack_speed_declared(ParSet& set, Param& item, int, int number) {
+// The maximum speed in dB/s is shown against the band's attack or release time (item TimeBase + k),
+// whose divisor keeps a floor so that no scale becomes infinite; a regular one in a shown band
+// marks the band pages as limited.
+template <int32_t TimeBase, int Factor, double Numerator, double Weight, double Floor, uint32_t Flag>
+void max_speed_declared(ParSet& set, Param& item, int, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetDisplayScale(static_cast<float>(
-        3000.0 / (set.build.factors[kAttackFactor] * 4.0) /
-        std::max(0.003, static_cast<double>(current_float(set, PARAM_Multiband5_downspeed_band0 + k)))));
+    f.SetDisplayScale(static_cast<float>(Numerator / (set.build.factors[Factor] * Weight) /
+                                         std::max(Floor, static_cast<double>(current_float(set, TimeBase + k)))));
     f.SetHighSpecialValue(kUnlimited, 49.0f);
-    if (shown2(set, k) && f.IsRegularValue()) set.build.SetFlag(kAttackLimited, true);
-}
-void release_speed_declared(ParSet& set, Param& item, int, int number) {
-    auto& f = static_cast<PFloat&>(item);
-    const int k = number - 1;
-    f.SetDisplayScale(static_cast<float>(
-        1260.0 / (set.build.factors[kReleaseFactor] * 2.5) /
-        std::max(0.0018, static_cast<double>(current_float(set, PARAM_Multiband5_upspeed_band0 + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
-    if (shown2(set, k) && f.IsRegularValue()) set.build.SetFlag(kReleaseLimited, true);
+    if (shown2(set, k) && f.IsRegularValue()) set.build.SetFlag(Flag, true);
 }
 template <uint32_t Flag>
 void auto_fix_declared(ParSet& set, Param& item, int, int number) {
@@ -496,7 +488,7 @@ const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
 const SectionRow kAttack[] = {
     band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", MB2_BAND(downspeed), band_in_use, speed_scale<kAttackFactor>),
     band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d", MB2_COMP(attackSpeedThreshold), band_in_use,
-         attack_speed_declared),
+         max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
     band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d", MB2_COMP(peak_mode_attack_speedup),
          band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d", MB2_COMP(attackResistance_AutoFix),
@@ -512,7 +504,7 @@ const RowFamily kAttackFamily = row_family(kAttack, kBands);
 const SectionRow kRelease[] = {
     band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", MB2_BAND(upspeed), band_in_use, speed_scale<kReleaseFactor>),
     band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d", MB2_COMP(releaseSpeedThreshold), band_in_use,
-         release_speed_declared),
+         max_speed_declared<PARAM_Multiband5_upspeed_band0, kReleaseFactor, 1260.0, 2.5, 0.0018, kReleaseLimited>),
     band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", MB2_COMP(release_hold), band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, "M5RThM%d",
          MB2_COMP(releaseSpeedThresholdIncreasesUpto), band_in_use),
