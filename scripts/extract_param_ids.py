@@ -596,6 +596,57 @@ OURS += [
 ]
 
 
+# The second multiband compressor's band pages (attack, release, dynamic speeds, release gate,
+# levels, limit, detection): nine numbers per band item from band 0. They fill the free runs in
+# order, an item's nine numbers never straddling two (4653 to 4752 are the Quillex destinations'
+# interfaces, numbered by their rule).
+_MB5 = "PARAM_Multiband5_"
+_MB5_GROUPS = (
+    [["ID_SUBLEVEL_MULTIBAND5_ATTACK"], ["ID_MULTIBAND5_ATTACK"], ["ID_SUBLEVEL_MULTIBAND5_RELEASE"],
+     ["ID_MULTIBAND5_RELEASE"], ["ID_SUBLEVEL_MULTIBAND5_DYNAMIC"], ["ID_MULTIBAND5_DYNAMIC"],
+     ["ID_SUBLEVEL_MULTIBAND5_GATE"], ["ID_MULTIBAND5_GATE"]]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "downspeed", "attackSpeedThreshold", "peak_mode_attack_speedup", "attackResistance_AutoFix",
+        "attackResistance", "attackSpeedLetThrough", "attack_oil_temperature_rise_speed",
+        "upspeed", "releaseSpeedThreshold", "release_hold", "releaseSpeedThresholdIncreasesUpto",
+        "releaseResistance_AutoFix", "releaseResistance", "releaseSpeedLetThrough",
+        "release_oil_temperature_rise_speed", "nonlinearRelease",
+        "dynamicattackrelease_dynamic_speed_change", "dynamicattackrelease_dynamic_threshold_fast",
+        "dynamicattackrelease_dynamic_threshold_slow", "dynamicattackrelease_dynamic_speed_change_rel_fast",
+        "dynamicattackrelease_dynamic_speed_change_rel_slow", "dynamicattackrelease_immediate_attack",
+        "gate_threshold_hard", "gate_threshold_soft", "max_gate_speed", "gate_speed")]
+    + [[name] for name in ("ID_SUBLEVEL_MULTIBAND5_LEVELS", "ID_MULTIBAND5_LEVELS")]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "DensityDrive", "threshold", "threshold_stop", "knee", "amplification_out")]
+    + [[name] for name in ("ID_SUBLEVEL_MULTIBAND5_LIMIT", "ID_OPEN_MULTIBAND5_LIMIT", "ID_MULTIBAND5_LIMIT",
+                           "ID_OPEN_MULTIBAND5_CLIP")]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "clip", "limit_speed", "limit_before_compress", "legacy_limiter", "clip_instead", "clip_soft")]
+    + [[name] for name in ("ID_SUBLEVEL_MULTIBAND5_SOUND", "ID_MULTIBAND5_SOUND", "ID_MULTIBAND5_CHANNELS",
+                           "ID_SUBLEVEL_MULTIBAND5_SIDECHAIN")]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "feedback_pow2", "feedback", "DetectionType", "rms_size", "peak_mode", "itu1770_bass", "lookahead")])
+
+
+def _packed(comment, groups, runs):
+    """Blocks that give the groups consecutive numbers in order, each group within one run."""
+    blocks, run, start, names = [], 0, runs[0][0], []
+    for group in groups:
+        while start + len(names) + len(group) - 1 > runs[run][1]:
+            if names:
+                blocks.append((comment, start, names))
+            run += 1
+            start, names = runs[run][0], []
+        names += group
+    if names:
+        blocks.append((comment, start, names))
+    return blocks
+
+
+OURS += _packed("Ours: numbers assigned here for the second multiband compressor's band pages, which have none"
+                " of their own; each band item's nine numbers run from its band0 name.", _MB5_GROUPS,
+                [(3308, 3698), (4602, 4652), (4753, 4756)])
+
 
 def read_existing(path):
     rows = []

@@ -1,19 +1,24 @@
 // The second multiband compressor as rows: its section page (switch, the unavailable combine
 // switch, master speeds and levels, filters, band count, flat response, wideband gate, coupling
 // and linking, the band overview), the quick overview with the group headings of its further
-// settings, and the spectral balance page. It works like the first compressor's new type and has
-// no type of its own, so most rows are the first compressor's rows with the second's identifier,
-// key and engine field (multiband2_mirror); the differences are stated where the rows are made.
+// settings, its band pages (attack, release, dynamic speeds, release gate, levels, limit / clip,
+// detection) with the final enabling pass after the last, and the spectral balance page. It works
+// like the first compressor's new type and has no type of its own, so most rows are the first
+// compressor's rows with the second's identifier, key and engine field (multiband2_mirror); the
+// differences are stated where the rows are made.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
+#include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/low_latency_stages_multiband.h"
+#include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/param.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/multiband1_rows.h"
@@ -33,11 +38,37 @@ constexpr char kMb2Meter[] = "ID_Multiband5_OutBar_band0";
 
 // The builder's context, taken over from the first compressor (declared completely before):
 // bands is the second compressor's band count, the flags and factors are these.
-constexpr uint32_t kCouplingOn = 1u << 0;  // band coupling holds a value, not "off"
-constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1;
+constexpr uint32_t kCouplingOn = 1u << 0;      // band coupling holds a value, not "off"
+constexpr uint32_t kAttackLimited = 1u << 2;   // a shown band limits its attack speed
+constexpr uint32_t kAttackManual = 1u << 3;    // a shown band shapes its attack by hand
+constexpr uint32_t kReleaseLimited = 1u << 4;  // a shown band limits its release speed
+constexpr uint32_t kReleaseManual = 1u << 5;   // a shown band shapes its release by hand
+constexpr uint32_t kDynamic = 1u << 6;         // a shown band adjusts its speeds dynamically
+constexpr uint32_t kGate = 1u << 7;            // a shown band gates its release
+constexpr uint32_t kPeakShown = 1u << 8;       // a shown band detects otherwise than by peaks
+constexpr uint32_t kFreeze = 1u << 9;          // the band just declared freezes its gate
+// The quick aggressiveness, the total speed factor and the attack and release display factors.
+constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kReleaseFactor = 3;
+// counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
+constexpr int kChangedBands = 0;
 
 MultibandSection& mb2(Common& c) { return c.settings->multiband2; }
 #define MB2_FIELD(member) [](Common& c) -> void* { return &mb2(c).member; }
+#define MB2_BAND(member)                                     \
+    [](Common& c, int k) -> void* {                          \
+        BandRecord* b = mb2(c).bands[k];                     \
+        return b ? static_cast<void*>(&b->member) : nullptr; \
+    }
+#define MB2_COMP(member)                                     \
+    [](Common& c, int k) -> void* {                          \
+        Compressor2Settings* d = mb2(c).compressors[k];      \
+        return d ? static_cast<void*>(&d->member) : nullptr; \
+    }
+// A band's compressor record and its band record are read whole behind the compressor's count.
+PublishedSequence* band_sequence(Common& c, int k) {
+    Compressor2Settings* d = k >= 0 && k < kBands ? mb2(c).compressors[k] : nullptr;
+    return d ? &d->sequence : nullptr;
+}
 
 // Which row of the first compressor each mirrored row of the second is made from.
 struct Mirror {
@@ -82,6 +113,57 @@ constexpr Mirror kMirrors[] = {
     {PARAM_Multiband5_compress2_spectral_balance_threshold_0, PARAM_Multiband4_compress2_spectral_balance_threshold_0},
     {PARAM_Multiband5_compress2_spectral_balance_slope_0, PARAM_Multiband4_compress2_spectral_balance_slope_0},
     {PARAM_Multiband5_compress2_spectral_balance_power_0, PARAM_Multiband4_compress2_spectral_balance_power_0},
+    // Attack, release, dynamic speeds and release gate.
+    {PARAM_Multiband5_downspeed_band0, PARAM_Multiband3_downspeed_band0},
+    {PARAM_Multiband5_attackSpeedThreshold_band0, PARAM_Multiband4_attackSpeedThreshold_band0},
+    {PARAM_Multiband5_peak_mode_attack_speedup_band0, PARAM_Multiband4_peak_mode_attack_speedup_band0},
+    {PARAM_Multiband5_attackResistance_AutoFix_band0, PARAM_Multiband4_attackResistance_AutoFix_band0},
+    {PARAM_Multiband5_attackResistance_band0, PARAM_Multiband4_attackResistance_band0},
+    {PARAM_Multiband5_attackSpeedLetThrough_band0, PARAM_Multiband4_attackSpeedLetThrough_band0},
+    {PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, PARAM_Multiband4_attack_oil_temperature_rise_speed_band0},
+    {PARAM_Multiband5_upspeed_band0, PARAM_Multiband3_upspeed_band0},
+    {PARAM_Multiband5_releaseSpeedThreshold_band0, PARAM_Multiband4_releaseSpeedThreshold_band0},
+    {PARAM_Multiband5_release_hold_band0, PARAM_Multiband4_release_hold_band0},
+    {PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0},
+    {PARAM_Multiband5_releaseResistance_AutoFix_band0, PARAM_Multiband4_releaseResistance_AutoFix_band0},
+    {PARAM_Multiband5_releaseResistance_band0, PARAM_Multiband4_releaseResistance_band0},
+    {PARAM_Multiband5_releaseSpeedLetThrough_band0, PARAM_Multiband4_releaseSpeedLetThrough_band0},
+    {PARAM_Multiband5_release_oil_temperature_rise_speed_band0,
+     PARAM_Multiband4_release_oil_temperature_rise_speed_band0},
+    {PARAM_Multiband5_nonlinearRelease_band0, PARAM_Multiband4_nonlinearRelease_band0},
+    {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0,
+     PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0},
+    {PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0,
+     PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0},
+    {PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0,
+     PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0},
+    {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+     PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0},
+    {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+     PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0},
+    {PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0,
+     PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0},
+    {PARAM_Multiband5_gate_threshold_hard_band0, PARAM_Multiband4_gate_threshold_hard_band0},
+    {PARAM_Multiband5_max_gate_speed_band0, PARAM_Multiband4_max_gate_speed_band0},
+    {PARAM_Multiband5_gate_speed_band0, PARAM_Multiband4_gate_speed_band0},
+    // Levels, limit / clip and detection.
+    {PARAM_Multiband5_DensityDrive_band0, PARAM_Multiband4_DensityDrive_band0},
+    {PARAM_Multiband5_threshold_band0, PARAM_Multiband3_threshold_band0},
+    {PARAM_Multiband5_threshold_stop_band0, PARAM_Multiband3_threshold_stop_band0},
+    {PARAM_Multiband5_knee_band0, PARAM_Multiband3_knee_band0},
+    {PARAM_Multiband5_amplification_out_band0, PARAM_Multiband3_amplification_out_band0},
+    {PARAM_Multiband5_limit_speed_band0, PARAM_Multiband4_limit_speed_band0},
+    {PARAM_Multiband5_limit_before_compress_band0, PARAM_Multiband3_limit_before_compress_band0},
+    {PARAM_Multiband5_legacy_limiter_band0, PARAM_Multiband4_legacy_limiter_band0},
+    {PARAM_Multiband5_clip_instead_band0, PARAM_Multiband4_clip_instead_band0},
+    {PARAM_Multiband5_clip_soft_band0, PARAM_Multiband4_clip_soft_band0},
+    {PARAM_Multiband5_feedback_pow2_band0, PARAM_Multiband4_feedback_pow2_band0},
+    {PARAM_Multiband5_feedback_band0, PARAM_Multiband3_feedback_band0},
+    {PARAM_Multiband5_DetectionType_band0, PARAM_Multiband3_DetectionType_band0},
+    {PARAM_Multiband5_rms_size_band0, PARAM_Multiband3_rms_size_band0},
+    {PARAM_Multiband5_peak_mode_band0, PARAM_Multiband4_peak_mode_band0},
+    {PARAM_Multiband5_itu1770_bass_band0, PARAM_Multiband4_itu1770_bass_band0},
+    {PARAM_Multiband5_lookahead_band0, PARAM_Multiband4_lookahead_band0},
 };
 
 int32_t mirrored_base(int32_t id) {
@@ -110,6 +192,37 @@ SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHoo
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
+    return r;
+}
+
+// Whose declare-mode hook a band row runs: none, or the first compressor's (one that names no
+// setting of its own: special values, loaded values).
+enum class Hook : uint8_t { None, First };
+// A band row made from the first compressor's: its field in the band's records (behind the
+// band's count), its enabled predicate and its declare-mode hook.
+SectionRow band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate enabled,
+                RowHookFn declared = nullptr, Hook kept = Hook::None) {
+    const SectionRow& base = base_row(id);
+    SectionRow r = multiband2_mirror(base, id, key);
+    r.engineAt = at;
+    r.publishedAt = at ? band_sequence : nullptr;
+    r.declareEnabled = enabled;
+    if (kept == Hook::First) {
+        r.hook = base.hook;
+        r.hookModes = base.hookModes;
+    }
+    if (declared) {
+        r.hook = declared;
+        r.hookModes = kDeclareOnly;
+    }
+    return r;
+}
+// The same for a row whose items lie in the section record (engine, k * step bytes on).
+SectionRow band_in_section(int32_t id, const char* key, EngineFieldFn field, int32_t step, DeclarePredicate enabled,
+                           RowHookFn declared = nullptr, Hook kept = Hook::None) {
+    SectionRow r = band(id, key, nullptr, enabled, declared, kept);
+    r.engine = field;
+    r.engineStep = step;
     return r;
 }
 
@@ -180,8 +293,148 @@ void threshold_heading_declared(ParSet& set, Param& item, int, int) {
 constexpr bool never(const BuildContext&, int, int) { return false; }
 bool never_available(ParSet&, Param&) { return false; }
 
+bool shown2(ParSet& set, int k) { return band_in_use(set.build, k, 0); }
+template <uint32_t Bits>
+void clear_flags(ParSet& set, Param&, int, int) {
+    set.build.flags &= ~Bits;
+}
+// Disabled until the final enabling pass decides.
+constexpr bool final_pass_decides(const BuildContext&, int, int) { return false; }
+
+// The speed display factors, once the quick overview is declared.
+void speed_factors(ParSet& set, Param&, int, int) {
+    const double qa = set.build.factors[kQuickAggressiveness];
+    set.build.factors[kAttackFactor] =
+        std::max(0.001, current_float(set, PARAM_Multiband5_AttackMultiplier) * 0.25 / qa);
+    set.build.factors[kReleaseFactor] = std::max(
+        0.001, current_float(set, PARAM_Multiband5_ReleaseMultiplier) * set.build.factors[kTotalSpeed] / 2.5 / qa);
+}
+template <int Factor>
+void speed_scale(ParSet& set, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
+}
+// The maximum speed in dB/s is shown against the band's attack or release time (item TimeBase + k),
+// whose divisor keeps a floor so that no scale becomes infinite; a regular one in a shown band
+// marks the band pages as limited.
+template <int32_t TimeBase, int Factor, double Numerator, double Weight, double Floor, uint32_t Flag>
+void max_speed_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetDisplayScale(static_cast<float>(Numerator / (set.build.factors[Factor] * Weight) /
+                                         std::max(Floor, static_cast<double>(current_float(set, TimeBase + k)))));
+    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (shown2(set, k) && f.IsRegularValue()) set.build.SetFlag(Flag, true);
+}
+template <uint32_t Flag>
+void auto_fix_declared(ParSet& set, Param& item, int, int number) {
+    if (shown2(set, number - 1) && !get_current_bool_value(&item)) set.build.SetFlag(Flag, true);
+}
+// A shape is shown against the engine's automatic shape while its auto-fix switch is on.
+template <int32_t AutoFix, int Which>
+void shape_declared(ParSet& set, Param& item, int, int number) {
+    const int k = number - 1;
+    float scale = 1.0f;
+    Common* engine = set.GetEngine();
+    const Compressor2Settings* band = engine && engine->settings ? mb2(*engine).compressors[k] : nullptr;
+    if (band && current_on(set, AutoFix + k)) scale = band->endPair[Which];
+    static_cast<PFloat&>(item).SetDisplayScale(scale);
+}
+void dynamic_change_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetLowSpecialValue(kOff, 1.0f);
+    if (shown2(set, number - 1) && f.IsRegularValue()) set.build.SetFlag(kDynamic, true);
+}
+// The changes of the adjustment and of the times that the overrides' labels show.
+void dynamic_changes_taken(ParSet& set, Param&, int, int number) {
+    const int k = number - 1;
+    bool changed = false;
+    for (int32_t id : {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k,
+                       PARAM_Multiband5_downspeed_band0 + k, PARAM_Multiband5_upspeed_band0 + k})
+        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
+    int32_t& bits = set.build.counts[kChangedBands];
+    bits = changed ? bits | (1 << k) : bits & ~(1 << k);
+}
+template <bool Speedup>
+void relative_override_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetLinkedDisplay(find_declared_float(set, PARAM_Multiband5_downspeed_band0 + k),
+                       find_declared_float(set, PARAM_Multiband5_upspeed_band0 + k),
+                       find_declared_float(set, PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k),
+                       Speedup, 0.25f, 0.4f);
+    f.SetLowSpecialValue(kNone, 0.0f);
+    if (set.build.counts[kChangedBands] & (1 << k)) f.MarkChanged(-1, 1);
+}
+// The band's gate: its freeze level, then its slowdown level, which never starts below it.
+void gate_freeze_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetLowSpecialValue(kOff, 0.3f);
+    set.build.SetFlag(kFreeze, shown2(set, number - 1) && f.IsRegularValue());
+}
+void gate_slowdown_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetLowSpecialValue(kOff, 0.3f);
+    if (shown2(set, k) && (f.IsRegularValue() || set.build.Flag(kFreeze))) set.build.SetFlag(kGate, true);
+    const float freeze = current_float(set, PARAM_Multiband5_gate_threshold_hard_band0 + k);
+    if (f.GetValue(kValueCurrent) < freeze) f.SetValue(freeze);
+}
+void band_mix_declared(ParSet& set, Param& item, int, int number) {
+    Common* engine = set.GetEngine();
+    const BandRecord* band = engine && engine->settings ? mb2(*engine).bands[number - 1] : nullptr;
+    if (band) static_cast<PFloat&>(item).SetDisplayScale(band->gains[6]);
+}
+// Peak mode matters for a shown band whose detection is none of peak (0), 7 and symmetrical
+// peak (10).
+void peak_mode_declared(ParSet& set, Param& item, int, int number) {
+    static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
+    const int k = number - 1;
+    const int64_t det = current_int(set, PARAM_Multiband5_DetectionType_band0 + k);
+    if (shown2(set, k) && det != 0 && det != 7 && det != 10) set.build.SetFlag(kPeakShown, true);
+}
+
+void enable(ParSet& set, int32_t id, bool on) {
+    if (Param* p = set.FindDeclared(id)) p->SetEnabled(on);
+}
+// The final enabling pass, after the last band's detection settings: flags collected over the
+// pages of all nine bands decide the enabled state of every shown band's settings.
+void final_pass(ParSet& set, Param&, int, int number) {
+    if (number != kBands) return;
+    const BuildContext& c = set.build;
+    const Common* engine = set.GetEngine();
+    const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
+    const bool attack = c.Flag(kAttackLimited), release = c.Flag(kReleaseLimited);
+    const bool dynamic = c.Flag(kDynamic), gate = c.Flag(kGate), peak = c.Flag(kPeakShown);
+    for (int k = 0; k < kBands; ++k) {
+        const bool w = band_in_use(c, k, 0);
+        enable(set, PARAM_Multiband5_attackSpeedLetThrough_band0 + k, attack && w);
+        enable(set, PARAM_Multiband5_attack_oil_temperature_rise_speed_band0 + k, attack && w);
+        enable(set, PARAM_Multiband5_attackResistance_AutoFix_band0 + k, w && (c.Flag(kAttackManual) || force));
+        enable(set, PARAM_Multiband5_releaseSpeedLetThrough_band0 + k, release && w);
+        enable(set, PARAM_Multiband5_release_oil_temperature_rise_speed_band0 + k, release && w);
+        enable(set, PARAM_Multiband5_releaseResistance_AutoFix_band0 + k, w && (c.Flag(kReleaseManual) || force));
+        enable(set, PARAM_Multiband5_peak_mode_band0 + k, w && peak);
+        for (int32_t id : {PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0,
+                           PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0,
+                           PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+                           PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+                           PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0})
+            enable(set, id + k, dynamic && w);
+        enable(set, PARAM_Multiband5_max_gate_speed_band0 + k, w && gate);
+        enable(set, PARAM_Multiband5_gate_speed_band0 + k, w && gate);
+    }
+    // As written: the attack speedups' heading follows the release limit.
+    enable(set, ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, release);
+    enable(set, ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, peak);
+}
+
+
 #define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
 #define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
+#define HEAD54_RESTYLED(ident, caption, st, later)                                                         \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}, .webThird = 54, \
+     .hook = restyle<later>, .hookModes = kDeclareOnly}
+#define SUBPAGE(ident, ...) {.cls = RowClass::Page, .id = ident, .labels = {__VA_ARGS__}, .payload = {.level = 3}
 
 // ---- the section page ----
 
@@ -227,6 +480,134 @@ const SectionRow kSpectralBalance[] = {
     }),
 };
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
+
+// ---- attack, release, dynamic speeds and release gate ----
+
+#define PASS_DECIDES final_pass_decides
+
+const SectionRow kAttack[] = {
+    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", MB2_BAND(downspeed), band_in_use, speed_scale<kAttackFactor>),
+    band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d", MB2_COMP(attackSpeedThreshold), band_in_use,
+         max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
+    band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d", MB2_COMP(peak_mode_attack_speedup),
+         band_in_use, nullptr, Hook::First),
+    band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d", MB2_COMP(attackResistance_AutoFix),
+         PASS_DECIDES, auto_fix_declared<kAttackManual>),
+    band(PARAM_Multiband5_attackResistance_band0, "M5NSlA%d", MB2_COMP(attackResistance), band_in_use,
+         shape_declared<PARAM_Multiband5_attackResistance_AutoFix_band0, 0>),
+    band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d", MB2_COMP(attackSpeedLetThrough), PASS_DECIDES),
+    band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
+         MB2_COMP(attack_oil_temperature_rise_speed), PASS_DECIDES),
+};
+const RowFamily kAttackFamily = row_family(kAttack, kBands);
+
+const SectionRow kRelease[] = {
+    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", MB2_BAND(upspeed), band_in_use, speed_scale<kReleaseFactor>),
+    band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d", MB2_COMP(releaseSpeedThreshold), band_in_use,
+         max_speed_declared<PARAM_Multiband5_upspeed_band0, kReleaseFactor, 1260.0, 2.5, 0.0018, kReleaseLimited>),
+    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", MB2_COMP(release_hold), band_in_use, nullptr, Hook::First),
+    band(PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, "M5RThM%d",
+         MB2_COMP(releaseSpeedThresholdIncreasesUpto), band_in_use),
+    band(PARAM_Multiband5_releaseResistance_AutoFix_band0, "M5NSAR%d", MB2_COMP(releaseResistance_AutoFix),
+         PASS_DECIDES, auto_fix_declared<kReleaseManual>),
+    band(PARAM_Multiband5_releaseResistance_band0, "M5NSlR%d", MB2_COMP(releaseResistance), band_in_use,
+         shape_declared<PARAM_Multiband5_releaseResistance_AutoFix_band0, 1>),
+    band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d", MB2_COMP(releaseSpeedLetThrough), PASS_DECIDES),
+    band(PARAM_Multiband5_release_oil_temperature_rise_speed_band0, "M5RTSp%d",
+         MB2_COMP(release_oil_temperature_rise_speed), PASS_DECIDES),
+    band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d", MB2_COMP(nonlinearRelease), band_in_use),
+};
+const RowFamily kReleaseFamily = row_family(kRelease, kBands);
+
+const SectionRow kDynamicRows[] = {
+    as_row(band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA%02d",
+                MB2_COMP(dynamicattackrelease_dynamic_speed_change), band_in_use, dynamic_change_declared),
+           [](SectionRow& r) { r.name = "Maximum dynamic attack speed adjustment band %d"; }),
+    band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0, "M5ADF%02d",
+         MB2_COMP(dynamicattackrelease_dynamic_threshold_fast), PASS_DECIDES),
+    // The changes of the band's times and adjustment are taken before the overrides that show them.
+    band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0, "M5ADS%02d",
+         MB2_COMP(dynamicattackrelease_dynamic_threshold_slow), PASS_DECIDES, dynamic_changes_taken),
+    band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M5ARF%02d",
+         MB2_COMP(dynamicattackrelease_dynamic_speed_change_rel_fast), PASS_DECIDES,
+         relative_override_declared<true>),
+    band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M5ARS%02d",
+         MB2_COMP(dynamicattackrelease_dynamic_speed_change_rel_slow), PASS_DECIDES,
+         relative_override_declared<false>),
+    band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
+         MB2_COMP(dynamicattackrelease_immediate_attack), PASS_DECIDES),
+};
+const RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
+
+const SectionRow kGateRows[] = {
+    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", MB2_COMP(gate_threshold_hard), band_in_use,
+                gate_freeze_declared),
+           [](SectionRow& r) { r.labels[0] = "Gate freeze|%+.1f dB"; }),
+    {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_gate_threshold_soft_band0, .key = "M5GSlw%d",
+     .name = "Release Gate Slowdown band %d", .labels = {"Gate slowdown|%+.1f dB"}, .fixedLabels = true,
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
+                 .reference = 32768, .multiplier = 1},
+     .init = InitSource::Engine, .engineAt = MB2_BAND(gate), .declareEnabled = band_in_use,
+     ON_DECLARE(gate_slowdown_declared), .publishedAt = band_sequence},
+    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", MB2_COMP(max_gate_speed), PASS_DECIDES, nullptr,
+         Hook::First),
+    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", MB2_COMP(gate_speed), PASS_DECIDES),
+};
+const RowFamily kGateFamily = row_family(kGateRows, kBands);
+
+// ---- levels, limit / clip, detection ----
+
+const SectionRow kLevels[] = {
+    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", MB2_COMP(DensityDrive), band_in_use),
+    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", MB2_BAND(threshold), band_in_use),
+    // Unlike the first compressor's, never scaled.
+    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", MB2_COMP(threshold_stop), band_in_use,
+         high_special<kOff, 130072.0f>),
+    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", MB2_BAND(knee), band_in_use),
+    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", MB2_BAND(amplification_out), band_in_use,
+         band_mix_declared),
+};
+const RowFamily kLevelsFamily = row_family(kLevels, kBands);
+
+const SectionRow kLimit[] = {
+    {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_clip_band0, .key = "Mb5Lim%d", .name = "Limit level band %d",
+     .labels = {"Limit|%+.2f dB"}, .fixedLabels = true,
+     .payload = {.decimals = 2, .minimum = 1024, .maximum = 2097152, .resolution = 33554432, .curve = 5,
+                 .reference = 32768, .multiplier = 1},
+     .init = InitSource::Engine, .engineAt = MB2_BAND(clip), .declareEnabled = band_in_use,
+     ON_DECLARE((high_special<kOff, 2050000.0f>)), .publishedAt = band_sequence},
+    // Unlike the first compressor's, the limit time stays enabled whatever the limiter type.
+    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", MB2_COMP(limit_speed), band_in_use),
+           [](SectionRow& r) { r.payload.curve = 2; }),
+    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", MB2_BAND(limit_before_compress), band_in_use),
+    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", MB2_COMP(legacy_limiter), band_in_use),
+           [](SectionRow& r) { r.labels[0] = "Limit type|%s"; }),
+    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", MB2_COMP(clip_instead), band_in_use, nullptr,
+                Hook::First),
+           [](SectionRow& r) {
+               r.labels[0] = "Clip|%+.2f dB";
+               r.payload.decimals = 2;
+           }),
+    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", MB2_FIELD(clip_soft[0]), 1, band_in_use, nullptr,
+                    Hook::First),
+};
+const RowFamily kLimitFamily = row_family(kLimit, kBands);
+
+const SectionRow kSound[] = {
+    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", MB2_COMP(feedback_pow2), band_in_use, nullptr, Hook::First),
+    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", MB2_BAND(feedback), band_in_use),
+    // Always the analog labels: the second compressor has no type to switch them.
+    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", MB2_BAND(DetectionType), band_in_use),
+           [](SectionRow& r) { r.payload.options = kDetectionTypes; }),
+    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", MB2_COMP(rms_size), band_in_use),
+    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", MB2_COMP(peak_mode), PASS_DECIDES, peak_mode_declared),
+    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", MB2_BAND(itu1770_bass), band_in_use),
+    // The final enabling pass follows the last band's lookahead.
+    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", MB2_COMP(lookahead), band_in_use, final_pass),
+};
+const RowFamily kSoundFamily = row_family(kSound, kBands);
+
+#undef PASS_DECIDES
 
 const SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5, .labels = {"Multiband Compressor 2", "Multiband 2"},
@@ -326,17 +707,17 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Family, .family = &kOverviewFamily},
     // The quick overview and the group headings of the further settings.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"},
-     .payload = {.level = 3}},
+     .payload = {.level = 3}, ON_DECLARE(speed_factors)},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"}, .payload = {.style = 9},
      .webThird = 54},
     HEAD(ID_OPEN_MULTIBAND5_BANDMIX, "Band mix", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK, "More attack settings", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK_START, "Start", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE, "Shape", 1),
-    // The two speedup and peak headings follow the band settings of every shown band; they stay
-    // disabled until a pass over those settings enables them.
+    // The speedup and peak headings follow the band settings of every shown band: the final
+    // enabling pass decides.
     {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, .labels = {"Speedups"},
-     .payload = {.style = 1}, .declareEnabled = never},
+     .payload = {.style = 1}, .declareEnabled = final_pass_decides},
     HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE, "More release settings", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION, "Detection", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE, "Shape", 1),
@@ -357,10 +738,36 @@ const SectionRow kRows[] = {
     HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION, "More detection settings", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK, "Feedback", 1),
     {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, .labels = {"Peaks"},
-     .payload = {.style = 1}, .declareEnabled = never},
+     .payload = {.style = 1}, .declareEnabled = final_pass_decides},
     HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD, "Lookahead", 1),
     HEAD(ID_OPEN_MULTIBAND5_MORE_BEHAVIOR, "More behavior settings", 1),
-    // Spectral balance.
+    // Attack, release, dynamic speeds and release gate.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_ATTACK, "Attack"), ON_DECLARE(clear_flags<kAttackLimited | kAttackManual>)},
+    HEAD54_RESTYLED(ID_MULTIBAND5_ATTACK, "Attack", 7, 2),
+    {.cls = RowClass::Family, .family = &kAttackFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_RELEASE, "Release"), ON_DECLARE(clear_flags<kReleaseLimited | kReleaseManual>)},
+    HEAD54_RESTYLED(ID_MULTIBAND5_RELEASE, "Release", 8, 2),
+    {.cls = RowClass::Family, .family = &kReleaseFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_DYNAMIC, "Dynamic speeds"), ON_DECLARE(clear_flags<kDynamic>)},
+    HEAD54_RESTYLED(ID_MULTIBAND5_DYNAMIC, "Dynamic", 5, 2),
+    {.cls = RowClass::Family, .family = &kDynamicFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_GATE, "Release Gate", "Gate"), ON_DECLARE(clear_flags<kGate>)},
+    HEAD54_RESTYLED(ID_MULTIBAND5_GATE, "Release Gate", 5, 4),
+    {.cls = RowClass::Family, .family = &kGateFamily},
+    // Levels, limit / clip and detection; the final enabling pass follows the last band's lookahead.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_LEVELS, "Levels")},
+    HEAD54_RESTYLED(ID_MULTIBAND5_LEVELS, "Levels", 7, 6),
+    {.cls = RowClass::Family, .family = &kLevelsFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_LIMIT, "Limit / Clip")},
+    HEAD(ID_OPEN_MULTIBAND5_LIMIT, "Limit", 1),
+    HEAD54_RESTYLED(ID_MULTIBAND5_LIMIT, "Limiters and clippers", 5, 4),
+    HEAD(ID_OPEN_MULTIBAND5_CLIP, "Clipping", 1),
+    {.cls = RowClass::Family, .family = &kLimitFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_SOUND, "Detection"), ON_DECLARE(clear_flags<kPeakShown>)},
+    HEAD54_RESTYLED(ID_MULTIBAND5_SOUND, "Detection", 13, 4),
+    HEAD(ID_MULTIBAND5_CHANNELS, "Channels", 1),
+    HEAD(ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, "Side chain", 1),
+    {.cls = RowClass::Family, .family = &kSoundFamily},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, .labels = {"Spectral Balance"},
      .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},
@@ -371,8 +778,12 @@ const SectionRow kRows[] = {
 };
 
 #undef HEAD
+#undef HEAD54_RESTYLED
+#undef SUBPAGE
 #undef ON_DECLARE
 #undef MB2_FIELD
+#undef MB2_BAND
+#undef MB2_COMP
 
 // The pairs, found once in the table and its families.
 struct MirrorPairs {
@@ -408,6 +819,9 @@ SectionRow multiband2_mirror(const SectionRow& base, int32_t id, const char* key
     r.engineStep = 0;
     r.engineStep2 = 0;
     r.published = nullptr;
+    r.publishedAt = nullptr;
+    r.storedWhen = nullptr;
+    r.enabledByContext = nullptr;
     r.exists = nullptr;
     r.shownWhen = nullptr;
     r.availableWhen = nullptr;

@@ -17,6 +17,10 @@
 //    moves less than 1 dB, and the factory settings leave both tones within 1 dB. (The factory
 //    bands compress 3 : 1 with full feedback, and band coupling shares a lone band's reduction
 //    with its neighbours: 10 dB over a threshold then gives about 2 dB.)
+//  - Multiband compressor 2: with "[Multiband Compressor 5] Enabled=1", band coupling off and a
+//    band without feedback, a tone at the band's centre 10 dB over its threshold comes out at least
+//    3 dB lower than with the factory settings, and a tone 20 dB below a threshold within 3 dB of
+//    it. (Its factory bands limit with full feedback: 10 dB over a threshold gives about 2.4 dB.)
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -222,18 +226,34 @@ protected:
         std::fflush(stdout);
         return g;
     }
+    // A tone at f1 (-2 dBFS) 10 dB over its band's threshold comes out at least 3 dB lower with
+    // the settings than with the factory ones; a tone at f2 (-32 dBFS) 20 dB below its band's
+    // threshold within 3 dB.
+    void ExpectCompressedAndLeft(const char* what, const std::string& settings, double f1, double f2) {
+        const std::vector<float> tones = two_tones(f1, std::pow(10.0, -2.0 / 20), f2, std::pow(10.0, -32.0 / 20), 4);
+        const Gains plain = Measure("factory settings", settings_with(nullptr), tones, f1, f2);
+        const Gains on = Measure(what, settings, tones, f1, f2);
+        EXPECT_LE(on.first, plain.first - 3.0);
+        EXPECT_NEAR(on.second, plain.second, 3.0);
+    }
 };
 
 // Factory bands at 60, 150, 500, 2000 and 10000 Hz with their thresholds at 8192 (-12 dBFS):
 // a 500 Hz tone at -2 dBFS lies 10 dB over its band's threshold, a 10 kHz tone at -32 dBFS 20 dB
 // below its band's.
 TEST_F(MultibandTones, TheSwitchCompressesATone10dBOverItsBandThreshold) {
-    const std::vector<float> tones = two_tones(500.0, std::pow(10.0, -2.0 / 20), 10000.0, std::pow(10.0, -32.0 / 20), 4);
-    const std::string file = settings_with("Multiband Compressor 3") + "Ratio band 3=1000\nFeedback band 3=0\n";
-    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 500.0, 10000.0);
-    const Gains on = Measure("multiband compressor 1 on", file, tones, 500.0, 10000.0);
-    EXPECT_LE(on.first, plain.first - 3.0);
-    EXPECT_NEAR(on.second, plain.second, 3.0);
+    ExpectCompressedAndLeft("multiband compressor 1 on",
+                            settings_with("Multiband Compressor 3") + "Ratio band 3=1000\nFeedback band 3=0\n", 500.0,
+                            10000.0);
+}
+
+// The second compressor's factory bands at 40, 130, 330, 860, 2240, 5800 and 15000 Hz with their
+// thresholds at 8192 (-12 dBFS): an 860 Hz tone at -2 dBFS lies 10 dB over its band's threshold,
+// a 5.8 kHz tone at -32 dBFS 20 dB below its band's.
+TEST_F(MultibandTones, TheSecondCompressorsSwitchCompressesATone10dBOverItsBandThreshold) {
+    ExpectCompressedAndLeft("multiband compressor 2 on",
+                            settings_with("Multiband Compressor 5") + "Band coupling=0\nFeedback band 4=0\n", 860.0,
+                            5800.0);
 }
 
 // At 5 bands with bands 1 and 2 (60 and 150 Hz, crossing near 95 Hz) limiting at 1024

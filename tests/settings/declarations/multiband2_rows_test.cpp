@@ -1,12 +1,15 @@
 // The old multiband compressor's rows and the second multiband compressor's: what the first
 // compressor's switch hides, names and keys of the ten old bands, the linked speeds, the start of
-// the clip positions; the second compressor's band count, its differences from the first and the
-// rows it takes from the first.
+// the clip positions; the second compressor's band count, its differences from the first, the
+// rows it takes from the first and the final enabling pass over its band pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
+#include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
@@ -146,14 +149,21 @@ TEST_F(Multiband2Rows, BandCountGivesTheEnabledBands) {
         SCOPED_TRACE("bands " + std::to_string(bands));
         Tree t([&](Common& c) {
             mb2(c).Bands = bands;
-            // The first compressor's own count must not count here.
+            // The first compressor's own count and type must not count here.
             c.settings->multiband1.Bands = 9 - bands + 1;
+            c.settings->multiband1.Type12 = 1;
         });
         for (int k = 0; k < kBands; ++k)
             for (int32_t base : {ID_Multiband5_OutBar_band0, PARAM_Multiband5_monitor_band0,
                                  PARAM_Multiband5_compress2_spectral_balance_threshold_0,
                                  PARAM_Multiband5_compress2_spectral_balance_slope_0,
-                                 PARAM_Multiband5_compress2_spectral_balance_power_0})
+                                 PARAM_Multiband5_compress2_spectral_balance_power_0, PARAM_Multiband5_downspeed_band0,
+                                 PARAM_Multiband5_attackSpeedThreshold_band0, PARAM_Multiband5_upspeed_band0,
+                                 PARAM_Multiband5_nonlinearRelease_band0,
+                                 PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0,
+                                 PARAM_Multiband5_gate_threshold_hard_band0, PARAM_Multiband5_gate_threshold_soft_band0,
+                                 PARAM_Multiband5_threshold_band0, PARAM_Multiband5_clip_band0,
+                                 PARAM_Multiband5_rms_size_band0, PARAM_Multiband5_lookahead_band0})
                 EXPECT_EQ(t.Active(base + k), k < bands) << param_id_name(base + k);
         EXPECT_TRUE(t.Active(PARAM_Multiband5_compress2_spectral_balance_on));
         EXPECT_EQ(t.Active(PARAM_Multiband5_compress2_spectral_balance_smoothstart), bands > 1);
@@ -197,7 +207,14 @@ TEST_F(Multiband2Rows, DifferencesFromTheFirstCompressor) {
                             {PARAM_Multiband5_compress2_spectral_balance_on, "Mb5SBO1"},
                             {PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS2"},
                             {PARAM_Multiband5_compress2_spectral_balance_slope_0 + 8, "Mb5SBl9"},
-                            {PARAM_multiband5_on, "Mb5Enab"}};
+                            {PARAM_multiband5_on, "Mb5Enab"},
+                            {PARAM_Multiband5_downspeed_band0, "Mb5Dwn1"},
+                            {PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr1"},
+                            {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA01"},
+                            {PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp1"},
+                            {PARAM_Multiband5_gate_threshold_soft_band0 + 8, "M5GSlw9"},
+                            {PARAM_Multiband5_rms_size_band0, "bM5RS 1"},
+                            {PARAM_Multiband5_clip_band0 + 2, "Mb5Lim3"}};
         for (const Key& k : keys) EXPECT_STREQ(t.Item(k.id)->GetKey(), k.key) << param_id_name(k.id);
         EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[0], "Multiband Compressor 2");
         EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[1], "Multiband Compressor 5");
@@ -209,19 +226,28 @@ TEST_F(Multiband2Rows, DifferencesFromTheFirstCompressor) {
 // first's row reaches the row made from it.
 TEST_F(Multiband2Rows, MirroredRowsFollowTheFirstCompressorsRows) {
     const MirroredRows mirrored = multiband2_mirrored_rows();
-    ASSERT_GT(mirrored.count, 30);
+    // The section page's rows and the band pages' are among them.
+    std::set<int32_t> ids;
+    for (int i = 0; i < mirrored.count; ++i) ids.insert(mirrored.pairs[i].row->id);
+    for (int32_t id : {PARAM_Multiband5_Drive, PARAM_Multiband5_downspeed_band0, PARAM_Multiband5_gate_speed_band0,
+                       PARAM_Multiband5_threshold_stop_band0, PARAM_Multiband5_lookahead_band0})
+        EXPECT_TRUE(ids.count(id)) << param_id_name(id);
+    // The differences the second compressor's rows state.
+    const std::set<int32_t> ownName = {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0};
+    const std::set<int32_t> ownCurve = {PARAM_Multiband5_limit_speed_band0};
+    const std::set<int32_t> ownDecimals = {PARAM_Multiband5_clip_instead_band0};
     for (int i = 0; i < mirrored.count; ++i) {
         const SectionRow& row = *mirrored.pairs[i].row;
         ASSERT_NE(mirrored.pairs[i].base, nullptr) << param_id_name(row.id);
         const SectionRow& base = *mirrored.pairs[i].base;
         SCOPED_TRACE(param_id_name(row.id));
         EXPECT_EQ(row.cls, base.cls);
-        EXPECT_STREQ(row.name, base.name);
+        EXPECT_EQ(std::string(row.name ? row.name : "") == (base.name ? base.name : ""), !ownName.count(row.id));
         EXPECT_EQ(row.payload.minimum, base.payload.minimum);
         EXPECT_EQ(row.payload.maximum, base.payload.maximum);
         EXPECT_EQ(row.payload.resolution, base.payload.resolution);
-        EXPECT_EQ(row.payload.curve, base.payload.curve);
-        EXPECT_EQ(row.payload.decimals, base.payload.decimals);
+        EXPECT_EQ(row.payload.curve == base.payload.curve, !ownCurve.count(row.id));
+        EXPECT_EQ(row.payload.decimals == base.payload.decimals, !ownDecimals.count(row.id));
         EXPECT_EQ(row.payload.multiplier, base.payload.multiplier);
         EXPECT_EQ(row.payload.options, base.payload.options);
         EXPECT_EQ(row.deprecated, base.deprecated);
@@ -248,6 +274,125 @@ TEST_F(Multiband2Rows, TableChecks) {
     EXPECT_TRUE(row_keys_unique(spans));
     EXPECT_TRUE(row_saved_names_unique(spans));
     EXPECT_TRUE(row_hears_unsaved(spans));
+}
+
+// The final enabling pass: flags collected over all shown bands enable the settings of every
+// shown band.
+TEST_F(Multiband2Rows, FinalPassEnablesFromTheFlagsOfAllShownBands) {
+    struct Setup {
+        const char* what;
+        int limitedBand;   // a band with limited attack and release speeds, -1 none
+        int detection;     // every band's detection type
+        int rmsBand;       // a band detecting by symmetrical RMS (9), -1 none
+    };
+    const Setup setups[] = {{"all unlimited, peaks", -1, 0, -1},
+                            {"all unlimited, symmetrical peaks", -1, 10, -1},
+                            {"band 2 limited, band 3 symmetrical RMS", 1, 0, 2},
+                            {"band 7 (not shown) limited and RMS", 6, 10, 6}};
+    for (const Setup& setup : setups) {
+        SCOPED_TRACE(setup.what);
+        Tree t([&](Common& c) {
+            mb2(c).Bands = 4;
+            for (int k = 0; k < kBands; ++k) {
+                Compressor2Settings& b = *mb2(c).compressors[k];
+                b.attackSpeedThreshold = b.releaseSpeedThreshold = k == setup.limitedBand ? 10.0f : 49.0f;
+                mb2(c).bands[k]->DetectionType = k == setup.rmsBand ? 9 : setup.detection;
+            }
+        });
+        const bool limited = setup.limitedBand >= 0 && setup.limitedBand < 4;
+        const bool peak = setup.rmsBand >= 0 && setup.rmsBand < 4;
+        for (int k = 0; k < kBands; ++k) {
+            const bool shown = k < 4;
+            for (int32_t base : {PARAM_Multiband5_attackSpeedLetThrough_band0,
+                                 PARAM_Multiband5_attack_oil_temperature_rise_speed_band0,
+                                 PARAM_Multiband5_releaseSpeedLetThrough_band0,
+                                 PARAM_Multiband5_release_oil_temperature_rise_speed_band0})
+                EXPECT_EQ(t.Active(base + k), limited && shown) << param_id_name(base + k);
+            EXPECT_EQ(t.Active(PARAM_Multiband5_peak_mode_band0 + k), peak && shown) << k;
+        }
+        // As written, the attack speedups' heading follows the release limit.
+        EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL), limited);
+        EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK), peak);
+    }
+}
+
+TEST_F(Multiband2Rows, GateDynamicAndShapeSwitchesOfTheFinalPass) {
+    for (bool force : {false, true}) {
+        SCOPED_TRACE(force ? "deprecated settings forced" : "deprecated settings not forced");
+        Tree t([&](Common& c) {
+            c.engineSettings.forceShowDeprecated = force;
+            mb2(c).Bands = 3;
+            for (int k = 0; k < kBands; ++k) {
+                Compressor2Settings& b = *mb2(c).compressors[k];
+                b.attackResistance_AutoFix = b.releaseResistance_AutoFix = 1;
+                b.dynamicattackrelease_dynamic_speed_change = 1.0f;  // "off"
+                b.gate_threshold_hard = 0.3f;                         // "off"
+                mb2(c).bands[k]->gate = 0.3f;
+            }
+            // Band 2: a regular gate freeze under a slowdown that is "off"; band 1 a slowdown
+            // below its freeze, band 3 one above.
+            mb2(c).compressors[1]->gate_threshold_hard = 4096.0f;
+            mb2(c).compressors[0]->gate_threshold_hard = 2048.0f;
+            mb2(c).bands[0]->gate = 1024.0f;
+            mb2(c).compressors[2]->gate_threshold_hard = 1024.0f;
+            mb2(c).bands[2]->gate = 8192.0f;
+        });
+        for (int k = 0; k < kBands; ++k) {
+            EXPECT_EQ(t.Active(PARAM_Multiband5_gate_speed_band0 + k), k < 3) << k;
+            EXPECT_EQ(t.Active(PARAM_Multiband5_max_gate_speed_band0 + k), k < 3) << k;
+            EXPECT_EQ(t.Active(PARAM_Multiband5_attackResistance_AutoFix_band0 + k), force && k < 3) << k;
+            EXPECT_EQ(t.Active(PARAM_Multiband5_releaseResistance_AutoFix_band0 + k), force && k < 3) << k;
+            EXPECT_FALSE(t.Active(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + k));
+            EXPECT_FALSE(t.Active(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0 + k));
+        }
+        // The slowdown never starts below the freeze level.
+        const auto slowdown = [&](int k) {
+            return t.Float(PARAM_Multiband5_gate_threshold_soft_band0 + k)->GetValue(kValueCurrent);
+        };
+        EXPECT_FLOAT_EQ(slowdown(0), 2048.0f);
+        EXPECT_FLOAT_EQ(slowdown(1), 4096.0f);
+        EXPECT_FLOAT_EQ(slowdown(2), 8192.0f);
+    }
+    // Only the gate freeze of band 2 regular, its slowdown "off": still gated.
+    Tree t([](Common& c) {
+        mb2(c).Bands = 3;
+        for (int k = 0; k < kBands; ++k) {
+            mb2(c).compressors[k]->gate_threshold_hard = 0.3f;
+            mb2(c).bands[k]->gate = 0.3f;
+            mb2(c).compressors[k]->dynamicattackrelease_dynamic_speed_change = k == 8 ? 2.0f : 1.0f;
+        }
+        mb2(c).compressors[1]->gate_threshold_hard = 4096.0f;
+    });
+    EXPECT_TRUE(t.Active(PARAM_Multiband5_gate_speed_band0));
+    // A dynamic adjustment in band 9, which is not shown, enables nothing.
+    EXPECT_FALSE(t.Active(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0));
+}
+
+// Where the second compressor's band pages differ from the first's.
+TEST_F(Multiband2Rows, BandPageDifferencesFromTheFirstCompressor) {
+    Tree t([](Common& c) {
+        c.settings->multiband1.Type12 = 3;
+        mb2(c).Bands = 9;
+        mb2(c).compressors[0]->legacy_limiter = 3;
+        mb2(c).compressors[1]->threshold_stop = 4096.0f;
+        mb2(c).bands[2]->downspeed = 0.0f;
+        mb2(c).compressors[2]->attackSpeedThreshold = 10.0f;
+    });
+    // A stored limiter type 3 leaves the limit time enabled.
+    EXPECT_TRUE(t.Active(PARAM_Multiband5_limit_speed_band0));
+    // The relative stop threshold is never scaled, whatever the first compressor's type.
+    EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband5_threshold_stop_band0 + 1)->displayScale.load(), 1.0f);
+    EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_threshold_stop_band0 + 1)->displayScale.load(), 0.2512f);
+    // An attack time of 0 divides the maximum attack speed's scale by 0.003, not by 0.
+    const float attackFactor = std::max(0.001f, t.Float(PARAM_Multiband5_AttackMultiplier)->GetValue(kValueCurrent) *
+                                                    0.25f /
+                                                    std::max(0.01f, t.Float(PARAM_QUICK_Aggressiveness)->GetValue(kValueCurrent)));
+    EXPECT_NEAR(t.Float(PARAM_Multiband5_attackSpeedThreshold_band0 + 2)->displayScale.load(),
+                3000.0 / (attackFactor * 4.0) / 0.003, 1e-5 * 3000.0 / (attackFactor * 4.0) / 0.003);
+    // Always the analog detection labels.
+    EXPECT_STREQ(t.Item(PARAM_Multiband5_DetectionType_band0)->GetDeclaredLabels().labels[0], "Detection type|%s");
+    EXPECT_EQ(t.Item(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0)->GetLongNames()->names[0],
+              std::string("Maximum dynamic attack speed adjustment band 1"));
 }
 
 // The factory value of an item; NaN for classes without one.
