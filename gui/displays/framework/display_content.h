@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "gui/displays/framework/segment_drawing.h"
 #include "gui/pixel_buffer_pool.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/text.h"
@@ -181,6 +182,26 @@ public:
     void DrawCoverage(uint32_t colour, float gain) {
         ResolveCoverage(colour, gain);
         BlitCoverage();
+    }
+
+    // Thick anti-aliased segments added into the current coverage target (segment_drawing.h).
+    CoverageTarget CurrentTarget() const {
+        return CoverageTarget{coverage, coverageSize.x, coverageSize.y, halfLineWidth};
+    }
+    void DrawSegment(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void DrawSegmentByRows(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment_by_rows(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void DrawSegmentByColumns(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment_by_columns(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void AddRowSpan(int64_t row, float xa, float xb, float weight, float h) {
+        segment_drawing::add_row_span(CurrentTarget(), row, xa, xb, weight, h);
+    }
+    void AddColumnSpan(int64_t column, float ya, float yb, float weight, float v) {
+        segment_drawing::add_column_span(CurrentTarget(), column, ya, yb, weight, v);
     }
 
     float halfLineWidth = 0.5f;
