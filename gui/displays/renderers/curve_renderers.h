@@ -38,6 +38,9 @@ public:
     float ValueToY(float v, int range, bool unipolar) const;
     // Frequency of effective point k of count, never below 10 Hz.
     static float BinFrequency(int k, float half, int count);
+    // Column of effective point k of count at the rate, on a display W pixels wide: the first
+    // point at 0, the last at W - 1, points of 24 kHz and above on the last column.
+    static float EffectivePointX(int k, int count, float rate, float W);
     // The rate the effective curve is computed at.
     float SampleRate() const { return param->EngineSampleRate(); }
 };
@@ -46,6 +49,8 @@ class GUI_PPhaseRotator : public GUI_KZ_AntiAliasedContent<PPhaseRotator> {
 public:
     GUI_PPhaseRotator(Theme* theme, GuiMetrics* metrics, PPhaseRotator* param);
     void Render() override;
+    // The drawing of Render from a table of n entries (Render fetches it from the parameter).
+    void RenderTable(const float* v, int n);
 };
 
 class GUI_PAzimuth : public GUI_KZ_AntiAliasedContent<PAzimuth> {

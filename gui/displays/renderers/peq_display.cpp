@@ -21,6 +21,13 @@ float GUI_PPeq::BinFrequency(int k, float half, int count) {
     return std::max(10.0f, float(k) * step);
 }
 
+float GUI_PPeq::EffectivePointX(int k, int count, float rate, float W) {
+    if (k >= count - 1) return W - 1.0f;
+    if (k == 0) return 0.0f;
+    const float f = BinFrequency(k, rate * 0.5f, count);
+    return clampf(f >= 24000.0f ? W : (std::log(f) - kLn10) * (W * kLogAxis), 0.0f, W - 1.0f);
+}
+
 void GUI_PPeq::Render() {
     if (!pixels || !coverageBuffer) return;
     const int64_t w = size.x, h = size.y;
@@ -34,7 +41,10 @@ void GUI_PPeq::Render() {
     // A range of 0 or below has no value axis: the frequency grid alone.
     if (range <= 0) return;
     const float inverse = 1.0f / float(range);
-    for (int k = unipolar ? 1 : 1 - range; k <= range - 1; ++k) {
+    // One grid line per unit; a range whose lines would lie closer than a tenth of a pixel
+    // draws none (the walk is one step per unit).
+    const bool grid = float(range) <= 10.0f * H + 10.0f;
+    for (int k = unipolar ? 1 : 1 - range; grid && k <= range - 1; ++k) {
         const float y = unipolar ? (H - 1.0f) * (1.0f - float(k) * inverse) + 0.5f
                                  : (float(k) * inverse + 1.0f) * (0.5f * (H - 1.0f)) + 0.5f;
         const int64_t py = static_cast<int64_t>(clampf(y, 0.0f, H));
@@ -72,15 +82,8 @@ void GUI_PPeq::Render() {
     param->GetCurve(rate);
     const float* curve = param->CurveCache();
     const int count = PPeq::kCurveFftSize / 2;
-    const float half = rate * 0.5f;
-    const float xScale = W * kLogAxis;
     const auto effective = [&](int k) {
-        float x = W - 1.0f;
-        if (k < count - 1) {
-            const float f = BinFrequency(k, half, count);
-            x = k == 0 ? 0.0f : clampf(f >= 24000.0f ? W : (std::log(f) - kLn10) * xScale, 0.0f, W - 1.0f);
-        }
-        return std::pair<float, float>{x, ValueToY(curve[k], range, unipolar)};
+        return std::pair<float, float>{EffectivePointX(k, count, rate, W), ValueToY(curve[k], range, unipolar)};
     };
     auto p = effective(0);
     for (int k = 1; k < count; ++k) {

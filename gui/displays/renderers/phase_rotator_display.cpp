@@ -9,10 +9,13 @@ GUI_PPhaseRotator::GUI_PPhaseRotator(Theme* t, GuiMetrics* m, PPhaseRotator* p)
     : GUI_KZ_AntiAliasedContent<PPhaseRotator>(t, m, p) {}
 
 void GUI_PPhaseRotator::Render() {
-    if (!pixels || !coverageBuffer) return;
     int n = 0;
     const float* v = param->FetchData(n);
-    if (!v) n = 0;
+    RenderTable(v, v ? n : 0);
+}
+
+void GUI_PPhaseRotator::RenderTable(const float* v, int n) {
+    if (!pixels || !coverageBuffer) return;
     n = std::clamp(n, 0, PPhaseRotator::kTable);
     const float W = float(size.x), H = float(size.y);
     FillBackground();
