@@ -137,7 +137,7 @@ void PhaseRotation::ProcessSpectrum(const ScratchRecord* scratch, float* channel
     if (!channels || channelCount < 1 || fft_order < 1 || fft_order > kMaxOrder || !fft_work) return;
     const FftSpec* plan = fft_specs[fft_order - 1];
     if (!plan) return;
-    // The display may be rebuilding the tables this instant (a bounded loop of sines, no waits).
+    // The other chain thread may be rebuilding the tables this instant (a bounded loop of sines).
     while (busy_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     const int bins = std::min(fft_size / 2, count);
     for (int i = 0; i < channelCount; ++i) {

@@ -84,8 +84,9 @@ public:
     void Reset() override;
 
     // Rebuilds the tables when the rate, the FFT size or a setting changed since the last build. A
-    // rate of 0 builds for 44,100 Hz and keeps 0 in the key. The chain thread and the display may
-    // both call it: whoever comes second while a build or a rotation runs leaves it to the other.
+    // rate of 0 builds for 44,100 Hz and keeps 0 in the key. The main and the low-latency chain
+    // threads may both call it: whoever comes second while a build or a rotation runs leaves it to
+    // the other. The window never calls it (its display computes a table of its own, ShownKey).
     void UpdateResponse();
     // Per channel (rows 4,224 floats apart; ascending when *toggle is 0, else descending; *toggle is
     // flipped): forward FFT of the block's order in place, bins k < N/2 times cos(t_k) - j sin(t_k),

@@ -15,8 +15,11 @@ bool finite4(float a, float b, float c, float d) {
 // Adds the box-filtered profile of one strip to count cells starting at cell first of a line of
 // cells step apart (a row: step 1; a column: step width). The strip's centre line runs from lo
 // to hi (lo <= hi) along the line, its half thickness is h.
-void add_span(float* cells, int64_t step, int64_t cellCount, double lo, double hi, double weight, double h) {
-    if (!(std::isfinite(lo) && std::isfinite(hi) && std::isfinite(weight) && std::isfinite(h))) return;
+// Returns the cells it touched as [first, last] (first > last: none).
+std::pair<int64_t, int64_t> add_span(float* cells, int64_t step, int64_t cellCount, double lo, double hi, double weight,
+                                     double h) {
+    constexpr std::pair<int64_t, int64_t> none{1, 0};
+    if (!(std::isfinite(lo) && std::isfinite(hi) && std::isfinite(weight) && std::isfinite(h))) return none;
     const double p = hi - lo;
     const double s = 2.0 * h;
     const double q = p > 0.0 ? 0.5 / p : 0.0;
@@ -25,7 +28,7 @@ void add_span(float* cells, int64_t step, int64_t cellCount, double lo, double h
     // Cells floor(a) .. ceil(b) - 1, cut to the line before any conversion to an integer.
     const double first = std::max(std::floor(a), 0.0);
     const double last = std::min(std::ceil(b) - 1.0, double(cellCount - 1));
-    if (!(first <= last)) return;
+    if (!(first <= last)) return none;
     const int64_t j0 = static_cast<int64_t>(first);
     const int64_t j1 = static_cast<int64_t>(last);
     for (int64_t j = j0; j <= j1; ++j) {
@@ -44,6 +47,13 @@ void add_span(float* cells, int64_t step, int64_t cellCount, double lo, double h
         }
         cells[j * step] += static_cast<float>(cov * weight);
     }
+    return {j0, j1};
+}
+
+void mark(const CoverageTarget& t, int64_t row, int64_t first, int64_t last) {
+    if (!t.chunkMask || first > last) return;
+    uint64_t* m = t.chunkMask + row * t.maskWords;
+    for (int64_t c = first >> kChunkShift; c <= (last >> kChunkShift); ++c) m[c >> 6] |= uint64_t{1} << (c & 63);
 }
 
 // The segment drawing along one axis: "major" is the axis whose strips are walked (y for rows),
@@ -86,12 +96,15 @@ void draw_by_strips(double minor0, double major0, double minor1, double major1, 
 
 void add_row_span(const CoverageTarget& t, int64_t row, double xa, double xb, double weight, double h) {
     if (!t.cells || row < 0 || row >= t.height || t.width <= 0) return;
-    add_span(t.cells + row * t.width, 1, t.width, std::min(xa, xb), std::max(xa, xb), weight, h);
+    const auto [first, last] = add_span(t.cells + row * t.width, 1, t.width, std::min(xa, xb), std::max(xa, xb), weight, h);
+    mark(t, row, first, last);
 }
 
 void add_column_span(const CoverageTarget& t, int64_t column, double ya, double yb, double weight, double v) {
     if (!t.cells || column < 0 || column >= t.width || t.height <= 0) return;
-    add_span(t.cells + column, t.width, t.height, std::min(ya, yb), std::max(ya, yb), weight, v);
+    const auto [first, last] = add_span(t.cells + column, t.width, t.height, std::min(ya, yb), std::max(ya, yb), weight, v);
+    if (t.chunkMask)
+        for (int64_t row = first; row <= last; ++row) mark(t, row, column, column);
 }
 
 void draw_segment_by_rows(const CoverageTarget& t, float x0, float y0, float x1, float y1) {

@@ -6,6 +6,8 @@
 // covers [j, j+1) x [i, i+1). Parts outside the buffer are skipped; a segment with an end point
 // that is not finite, or of zero length, adds nothing. The spans are evaluated in double
 // precision and added into the float cells. No allocation.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 struct CoverageTarget {
@@ -13,7 +15,33 @@ struct CoverageTarget {
     int64_t width = 0;
     int64_t height = 0;
     float halfLineWidth = 0.5f;
+    // Optional: per row, maskWords words of bits, bit c set when the drawing touched a column of
+    // the chunk c (columns 16 c .. 16 c + 15).
+    uint64_t* chunkMask = nullptr;
+    int64_t maskWords = 0;
 };
+
+namespace segment_drawing {
+constexpr int kChunkShift = 4;  // 16 columns a chunk
+inline int64_t mask_words(int64_t width) { return ((width + 15) / 16 + 63) / 64; }
+// Calls run(first, end) for each run of touched columns [first, end) of one row's mask (runs do
+// not continue across words).
+template <class F>
+void for_each_run(const uint64_t* mask, int64_t words, int64_t width, F run) {
+    for (int64_t w = 0; w < words; ++w) {
+        uint64_t bits = mask[w];
+        while (bits) {
+            const int start = std::countr_zero(bits);
+            const uint64_t from_start = bits >> start;
+            const int length = from_start == ~uint64_t{0} ? 64 - start : std::countr_zero(~from_start);
+            const int64_t from = (w * 64 + start) << kChunkShift;
+            const int64_t to = std::min<int64_t>((w * 64 + start + length) << kChunkShift, width);
+            if (from < to) run(from, to);
+            bits = start + length >= 64 ? 0 : bits & (~uint64_t{0} << (start + length));
+        }
+    }
+}
+}  // namespace segment_drawing
 
 namespace segment_drawing {
 // By rows when |dy| > |dx|, else by columns.

@@ -31,7 +31,7 @@ void GUI_PAzimuth::Render() {
 
     const float s = H * (1.0f / 512.0f);
     const auto row = [&](int i) { return clampf(float(i) * s, 0.0f, H - 1.0f); };
-    BeginCoverage();
+    BeginTrackedCoverage();
     const float hw = halfLineWidth;
     if (2.0f * hw != 0.0f) {
         for (int i = 0; i < PAzimuth::kEntries; ++i) {
@@ -43,7 +43,7 @@ void GUI_PAzimuth::Render() {
     }
     DrawCoverage(second_curve_colour(theme), 1.0f);
 
-    BeginCoverage();
+    BeginTrackedCoverage();
     float px = 0.5f * W, py = 0.0f;
     for (int i = 0; i < PAzimuth::kEntries; ++i) {
         const float y = row(i);

@@ -45,6 +45,7 @@ void GUI_PMbBands::Render() {
     const auto gainToY = [&](float g) {
         return clampf(-0.18095602f * H * std::log(g > 1e-7f ? g : 1e-7f), 0.0f, H - 1.0f);
     };
+    for (int k = 0; k < halfN; ++k) binX[k] = frequency_x(std::max(10.0f, float(k) * binWidth), W, xScale);
     const int passes = flat ? 2 : 1;
     for (int pass = 0; pass < passes; ++pass) {
         const float gain = pass == 0 && flat ? 0.4f : 1.0f;
@@ -53,12 +54,10 @@ void GUI_PMbBands::Render() {
             const uint32_t colour = BandColour(j, param->GetBandFlag(j) != 0, anyMonitored, light);
             if (!param->CopyBandCurves(j, curveA, corrected ? curveB : nullptr, halfN + 1)) continue;
             const auto value = [&](int k) { return scale * (corrected ? curveA[k] * curveB[k] : curveA[k]); };
-            BeginCoverage();
+            BeginTrackedCoverage();
             float px = 0.0f, py = gainToY(value(0));
             for (int k = 0; k < halfN; ++k) {
-                const float f = std::max(10.0f, float(k) * binWidth);
-                const float x = f >= 24000.0f ? W : (std::log(f) - kLn10) * xScale;
-                const float qx = clampf(x, 0.0f, W - 1.0f);
+                const float qx = binX[k];
                 const float qy = gainToY(value(k));
                 DrawSegment(px, py, qx, qy);
                 px = qx;

@@ -3,6 +3,7 @@
 // at the right), the theme's grid and curve colours, one-pixel grid lines blended into a
 // renderer's pixel buffer, the vertical frequency grid of the band and equaliser displays, and
 // the float clamp that every coordinate passes before it becomes an integer.
+#include <cmath>
 #include <cstdint>
 
 #include "gui/widgets/pixels.h"
@@ -19,6 +20,11 @@ constexpr float kLn10 = 2.3025851f;
 inline float clampf(float v, float lo, float hi) { return v > lo ? (v < hi ? v : hi) : lo; }
 // (ln f - ln 10) / ln 2400 below 24 kHz, 1 from there on.
 float frequency_to_fraction(float f);
+// Column of frequency f on a display W wide (lnScale = W / ln 2400), clamped to 0 .. W - 1;
+// 24 kHz and above: W - 1.
+inline float frequency_x(float f, float W, float lnScale) {
+    return clampf(f >= 24000.0f ? W : (std::log(f) - kLn10) * lnScale, 0.0f, W - 1.0f);
+}
 
 uint32_t grid_strong(const Theme* theme);
 uint32_t grid_medium(const Theme* theme);

@@ -26,6 +26,7 @@ private:
     // The band's curves as copied for this render (N/2 + 1 values).
     float curveA[PMbBands::kCurveRow] = {};
     float curveB[PMbBands::kCurveRow] = {};
+    float binX[PMbBands::kCurveRow] = {};  // column of each bin, the same for every band
 };
 
 class GUI_PPeq : public GUI_KZ_AntiAliasedContent<PPeq> {

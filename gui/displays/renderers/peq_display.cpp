@@ -25,7 +25,7 @@ float GUI_PPeq::EffectivePointX(int k, int count, float rate, float W) {
     if (k >= count - 1) return W - 1.0f;
     if (k == 0) return 0.0f;
     const float f = BinFrequency(k, rate * 0.5f, count);
-    return clampf(f >= 24000.0f ? W : (std::log(f) - kLn10) * (W * kLogAxis), 0.0f, W - 1.0f);
+    return frequency_x(f, W, W * kLogAxis);
 }
 
 void GUI_PPeq::Render() {
@@ -56,7 +56,7 @@ void GUI_PPeq::Render() {
 
     // The set curve: its points spread evenly across the width.
     const int n = param->SettingValueCount();
-    BeginCoverage();
+    BeginTrackedCoverage();
     if (n >= 1) {
         const float step = n > 1 ? (1.0f / float(n - 1)) * W : 0.0f;
         const auto point = [&](int i) {
@@ -77,7 +77,7 @@ void GUI_PPeq::Render() {
     DrawCoverage(kSetCurveColour, 1.0f);
 
     // The effective curve: one point per bin on a linear scale up to half the rate.
-    BeginCoverage();
+    BeginTrackedCoverage();
     const float rate = SampleRate();
     param->GetCurve(rate);
     const float* curve = param->CurveCache();

@@ -21,7 +21,7 @@ void GUI_PPhaseRotator::RenderTable(const float* v, int n) {
     FillBackground();
     const float cx = 0.5f * W;
     const float rowStep = n > 0 ? H / float(n) : 0.0f;
-    BeginCoverage();
+    BeginTrackedCoverage();
     const float hw = halfLineWidth;
     if (n >= 1) {
         float vp = v[0], xp = cx;

@@ -23,6 +23,7 @@
 #include "gui/widgets/theme.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/peq_param.h"
 #include "support/test_support.h"
 
 namespace {
@@ -91,15 +92,7 @@ TEST_F(InputRig, EqualiserCurve) {
         for (const int range : {INT_MAX, INT_MIN, 0, 1, 12}) {
             for (float& v : engine->values) v = bad;
             engine->intC = range;
-            ParamKey key;
-            make_param_key(key, "EQ", "");
-            ParamNames alt, names;
-            make_param_names(alt, "EQ", "");
-            make_param_names(names, "Equalizer", "");
-            ParamLabels labels;
-            make_param_labels_cleared(labels, "Equalizer");
-            std::unique_ptr<PPeq> param(new PPeq(&model, Pool(), 8402, range == 1 ? 1 : 0, engine.get(), nullptr, key, alt,
-                                                 names, labels));
+            std::unique_ptr<PPeq> param = testsupport::make_peq_param(model, 8402, engine.get(), range == 1);
             for (const Point s : kSizes) {
                 GUI_PPeq view(&theme, &metrics, param.get());
                 view.SetSize(s);

@@ -23,6 +23,7 @@
 #include "gui/widgets/theme.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/peq_param.h"
 
 namespace {
 
@@ -208,17 +209,8 @@ struct PeqRig : RendererRig {
         engine->valueCount = points;
         engine->intC = range;
         for (float& v : engine->values) v = value;
-        ParamKey key;
-        make_param_key(key, "EQ", "");
-        ParamNames alt, longNames;
-        make_param_names(alt, "EQ", "");
-        make_param_names(longNames, "Equalizer", "");
-        ParamLabels labels;
-        make_param_labels_cleared(labels, "Equalizer");
-        auto* p = new PPeq(&model, model.GetParSet()->TextPool(), 8303, unipolar ? 1 : 0, engine.get(), nullptr, key,
-                           alt, longNames, labels);
-        owned.reset(p);
-        return p;
+        owned = testsupport::make_peq_param(model, 8303, engine.get(), unipolar);
+        return owned.get();
     }
     std::unique_ptr<PPeq> owned;
 };
