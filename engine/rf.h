@@ -42,6 +42,9 @@ public:
     float CurveA(int i) const { return curveA[i].load(std::memory_order_relaxed); }
     float CurveB(int i) const { return curveB[i].load(std::memory_order_relaxed); }
     void ClearCurveA();
+    // Curve A's value i, left 0: the display's read, so that a peak the analysis raises after
+    // the read stays for the next drawing.
+    float TakeCurveA(int i) { return curveA[i].exchange(0.0f, std::memory_order_relaxed); }
     void ResetPeakHold();
     int32_t Spectra() const { return spectra.load(std::memory_order_acquire); }
 

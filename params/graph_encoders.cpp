@@ -7,7 +7,6 @@
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/kernels/blackman_harris.h"
-#include "dsp/multiband/multiband_display.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
 #include "params/p_dc_wave.h"
@@ -279,12 +278,14 @@ GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int he
     const bool live = liveChanged && bands.GetSourceA() && bands.GetSourceB();
     area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
     if (curveChanged) {
-        const int count = std::clamp(bands.GetBandCount(), 0, MultibandDisplay::kMaxBands);
+        const int count = std::clamp(bands.GetBandCount(), 0, PMbBands::kMaxBands);
         area.words.push_back(static_cast<uint16_t>(count));
+        area.samples.assign(PMbBands::kCurveRow, 0.0f);
         for (int b = 0; b < count; ++b) {
             area.words.push_back(bands.GetBandFlag(b));
-            add_rows(area.words, width, height, MultibandDisplay::kCurveStride, 1.0f, 48.0f,
-                     [&](int i) { return bands.GetBandCurveA(b, i); });
+            bands.CopyBandCurves(b, area.samples.data(), nullptr, PMbBands::kCurveRow);
+            add_rows(area.words, width, height, PMbBands::kCurveRow, 1.0f, 48.0f,
+                     [&](int i) { return area.samples[size_t(i)]; });
         }
     }
     if (live) {

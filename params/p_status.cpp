@@ -7,7 +7,8 @@
 
 #include "dsp/loudness/bs412.h"
 #include "dsp/phase/phase_rotation.h"
-#include "dsp/stereo/azimuth_record.h"
+#include "dsp/stereo/stereo_blocks.h"
+#include "dsp/stereo/stereo_settings.h"
 #include "fmrds/rds_settings.h"
 #include "params/p_float.h"
 #include "params/param_owner.h"
@@ -84,26 +85,50 @@ const float* PBs412::Ring(int a) const { return HasData() ? block->history[a] : 
 
 // ---------------------------------------------------------------- PAzimuth
 
-PAzimuth::PAzimuth(ParamOwner* model_, char* textPool_, int32_t id_, AzimuthRecord* record_)
-    : Param(model_, textPool_, id_, TYPE_AZIMUTH), record(record_) {
+PAzimuth::PAzimuth(ParamOwner* model_, char* textPool_, int32_t id_, Stereo* block_)
+    : Param(model_, textPool_, id_, TYPE_AZIMUTH), block(block_) {
     webHeight = 250;
 }
 
 void PAzimuth::RefreshFromEngine(int, float) {
-    if (record && record->changed.exchange(0) != 0) MarkChangedAllScopes();
+    if (block && block->historyUpdated.exchange(0) != 0) MarkChangedAllScopes();
 }
 
-bool PAzimuth::GetBin(int bin, float& value) const {
-    value = 0.0f;
-    if (!record || bin < 0 || bin >= AzimuthRecord::kBins) return false;
-    value = record->values[bin].load(std::memory_order_relaxed) /
-            std::max(record->referenceLevel.load(std::memory_order_relaxed), 1e-12f);
-    return record->valid[bin].load(std::memory_order_relaxed) != 0;
+float PAzimuth::Reference() const {
+    return std::max(block->shownAzimuthLimit.load(std::memory_order_relaxed), 1e-12f);
 }
 
-float PAzimuth::GetReferenceLevel() const { return record ? record->referenceLevel.load() : 0.0f; }
+bool PAzimuth::GetMeasurement(int i, float* out) const {
+    if (!block || !out || i < 0 || i >= kEntries) return false;
+    if (block->foundHistory[i].load(std::memory_order_relaxed) == 0) return false;
+    *out = block->estimateHistory[i].load(std::memory_order_relaxed) / Reference();
+    return true;
+}
+
+float PAzimuth::GetCorrection(int i) const {
+    if (!block || i < 0 || i >= kEntries) return -10000.0f;
+    return block->appliedHistory[i].load(std::memory_order_relaxed) / Reference();
+}
+
+float PAzimuth::GetLimit() const {
+    if (!block || !block->settings) return 0.0f;
+    return std::atomic_ref<float>(block->settings->limitAzimuth).load(std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------- PPhaseRotator
+
+namespace {
+// A key compared by bit patterns, so that a setting that is not a number compares equal to itself.
+void key_words(const PhaseRotationKey& k, int64_t out[6]) {
+    const float f[5] = {k.rate, k.start, k.speed, k.smooth, k.rotations};
+    for (int i = 0; i < 5; ++i) {
+        uint32_t w = 0;
+        std::memcpy(&w, &f[i], sizeof w);
+        out[i] = w;
+    }
+    out[5] = k.fftSize;
+}
+}  // namespace
 
 PPhaseRotator::PPhaseRotator(ParamOwner* model_, char* textPool_, int32_t id_, PhaseRotation* block_)
     : Param(model_, textPool_, id_, TYPE_PHASEROTATOR), block(block_) {
@@ -112,16 +137,37 @@ PPhaseRotator::PPhaseRotator(ParamOwner* model_, char* textPool_, int32_t id_, P
 
 void PPhaseRotator::RefreshFromEngine(int, float) {
     if (!block) return;
-    block->UpdateResponse();
-    if (block->TakeChanged()) MarkChangedAllScopes();
+    int64_t now[6];
+    key_words(block->ShownKey(), now);
+    bool differs = false;
+    {
+        std::lock_guard<std::mutex> lock(keyMutex);
+        if (!seen || std::memcmp(now, seenKey, sizeof now) != 0) {
+            std::memcpy(seenKey, now, sizeof now);
+            seen = true;
+            differs = true;
+        }
+    }
+    if (differs) MarkChangedAllScopes();
 }
 
 const float* PPhaseRotator::FetchData(int& count) {
     count = 0;
     if (!block) return nullptr;
-    block->UpdateResponse();
-    count = block->Count();
-    return block->Table();
+    // The block's settings, rate 0 as 44.1 kHz, at the display's own order 12.
+    PhaseRotationKey key = block->ShownKey();
+    key.fftSize = 4096;
+    int64_t words[6];
+    key_words(key, words);
+    std::lock_guard<std::mutex> lock(keyMutex);
+    if (!built || std::memcmp(words, builtKey, sizeof words) != 0) {
+        phase_rotation_table(key, table, nullptr, nullptr);
+        builtCount = phase_rotation_display_count(key);
+        std::memcpy(builtKey, words, sizeof words);
+        built = true;
+    }
+    count = builtCount;
+    return table;
 }
 
 // ---------------------------------------------------------------- PBandpassMini

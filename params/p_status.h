@@ -11,7 +11,7 @@
 
 class RdsSettings;
 class BS412;
-struct AzimuthRecord;
+class Stereo;
 class PhaseRotation;
 struct PreclipDisplay;
 struct FmHissDisplay;
@@ -84,32 +84,49 @@ private:
     float rangeDb;
 };
 
+// The azimuth history of a stereo block: 512 entries, newest first, each a measured displacement
+// with its valid flag and the applied correction, in units of the block's azimuth limit.
 class PAzimuth : public Param {
 public:
-    PAzimuth(ParamOwner* model, char* textPool, int32_t id, AzimuthRecord* record);
+    static constexpr int kEntries = 512;
+    PAzimuth(ParamOwner* model, char* textPool, int32_t id, Stereo* block);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
-    // Bin 0..511: whether it holds a value, and the value divided by the reference level.
-    bool GetBin(int bin, float& value) const;
-    bool GetNormalizedBin(int bin, float& value) const { return GetBin(bin, value); }
-    float GetReferenceLevel() const;
+    // Entry i's measurement over the limit (+-1 = +-the limit) when it is valid.
+    bool GetMeasurement(int i, float* out) const;
+    // Entry i's applied correction over the limit; -10000 or less: no value.
+    float GetCorrection(int i) const;
+    // The azimuth limit setting in micrometres.
+    float GetLimit() const;
 
 private:
-    AzimuthRecord* record;
+    float Reference() const;
+    Stereo* block;
 };
 
+// The phase rotator's display: the rotation table of its block computed here, at FFT order 12,
+// from the key the block publishes; the window never touches the block's own tables.
 class PPhaseRotator : public Param {
 public:
+    static constexpr int kTable = 2048;
     PPhaseRotator(ParamOwner* model, char* textPool, int32_t id, PhaseRotation* block);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
-    // Rebuilds the table when needed; its 2048 entries and the count in use.
+    // The table (2048 entries) and in count the entries below 10 kHz; null without a block.
+    // Window thread only.
     const float* FetchData(int& count);
 
 private:
     PhaseRotation* block;
+    std::mutex keyMutex;  // guards seenKey and the table's key (refresh and fetch may run apart)
+    bool seen = false;
+    int64_t seenKey[6] = {};
+    bool built = false;
+    int64_t builtKey[6] = {};
+    int builtCount = 0;
+    float table[kTable] = {};
 };
 
 // The pre-clipper and the FM hiss removal: a change byte taken at each refresh.

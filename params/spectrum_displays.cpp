@@ -4,7 +4,8 @@
 #include <atomic>
 
 #include "dsp/common/spectrum_record.h"
-#include "dsp/multiband/multiband_display.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
 #include "params/graph_encoders.h"
@@ -140,6 +141,7 @@ void PRf::RefreshFromEngine(int, float) {
 
 float PRf::GetCurveA(int i) const { return analyser && i >= 0 && i < Rf::kCurve ? analyser->CurveA(i) : 0.0f; }
 float PRf::GetCurveB(int i) const { return analyser && i >= 0 && i < Rf::kCurve ? analyser->CurveB(i) : 0.0f; }
+float PRf::TakeCurveA(int i) { return analyser && i >= 0 && i < Rf::kCurve ? analyser->TakeCurveA(i) : 0.0f; }
 
 void PRf::ResetPeakHold() {
     if (!analyser) return;
@@ -149,9 +151,9 @@ void PRf::ResetPeakHold() {
 
 // ---------------------------------------------------------------- PMbBands
 
-PMbBands::PMbBands(ParamOwner* model_, char* textPool_, int32_t id_, MultibandDisplay* display_, OldSamples* ringA_,
+PMbBands::PMbBands(ParamOwner* model_, char* textPool_, int32_t id_, Multiband3* block_, OldSamples* ringA_,
                    OldSamples* ringB_)
-    : Param(model_, textPool_, id_, TYPE_MBBANDS), display(display_), ringA(ringA_), ringB(ringB_) {
+    : Param(model_, textPool_, id_, TYPE_MBBANDS), block(block_), ringA(ringA_), ringB(ringB_) {
     webHeight = 250;
     for (int s = 0; s < kScopeCount; ++s) {
         lastEndA[s].store(0);
@@ -179,19 +181,13 @@ void PMbBands::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* o
 }
 
 void PMbBands::RefreshFromEngine(int scope, float) {
-    if (display) {
-        bool differed = display->changed.exchange(0) != 0;
-        const int32_t count = display->bandCount.load(std::memory_order_relaxed);
-        if (count != bandCountCopy) {
-            bandCountCopy = count;
-            differed = true;
-        }
-        for (int b = 0; b < std::min(count, MultibandDisplay::kMaxBands); ++b) {
-            const uint8_t f = display->bandFlags[b].load(std::memory_order_relaxed);
-            if (f != flagCopies[b]) {
-                flagCopies[b] = f;
-                differed = true;
-            }
+    if (block) {
+        bool differed = block->bandsChanged.exchange(0) != 0;
+        const int32_t count = GetBandCount();
+        if (bandCountCopy.exchange(count) != count) differed = true;
+        for (int b = 0; b < count; ++b) {
+            const uint8_t f = GetBandFlag(b);
+            if (flagCopies[b].exchange(f) != f) differed = true;
         }
         if (differed) MarkChangedAllScopes();
     }
@@ -226,20 +222,44 @@ bool PMbBands::IsContentChanged(int scope) {
     return scope >= 0 && scope < kScopeCount && liveChanged[scope].load() != 0;
 }
 
-int PMbBands::GetBandCount() const { return display ? display->bandCount.load() : 0; }
+namespace {
+template <class T>
+T engine_value(T& field) {
+    return std::atomic_ref<T>(field).load(std::memory_order_relaxed);
+}
+}  // namespace
+
+int PMbBands::GetBandCount() const {
+    if (!block || !block->settings) return 0;
+    return std::clamp(engine_value(block->settings->Bands), 0, kMaxBands);
+}
+
 uint8_t PMbBands::GetBandFlag(int band) const {
-    return display && band >= 0 && band < MultibandDisplay::kMaxBands ? display->bandFlags[band].load() : 0;
+    if (!block || !block->settings || band < 0 || band >= kMaxBands) return 0;
+    return engine_value(block->settings->monitor[band]);
 }
-float PMbBands::GetBandCurveA(int band, int i) const {
-    if (!display || band < 0 || band >= MultibandDisplay::kMaxBands || i < 0 || i >= MultibandDisplay::kCurveStride)
-        return 0.0f;
-    return display->curveA[band * MultibandDisplay::kCurveStride + i].load(std::memory_order_relaxed);
+
+bool PMbBands::AnyBandMonitored() const {
+    const int count = GetBandCount();
+    for (int b = 0; b < count; ++b)
+        if (GetBandFlag(b) != 0) return true;
+    return false;
 }
-float PMbBands::GetBandCurveB(int band, int i) const {
-    if (!display || band < 0 || band >= MultibandDisplay::kMaxBands || i < 0 || i >= MultibandDisplay::kCurveStride)
-        return 0.0f;
-    return display->curveB[band * MultibandDisplay::kCurveStride + i].load(std::memory_order_relaxed);
+
+float PMbBands::GetFloatSetting() const {
+    return block && block->settings ? engine_value(block->settings->Drive) : 1.0f;
 }
-float PMbBands::GetScale() const { return display ? display->scale.load() : 1.0f; }
-int PMbBands::GetMode() const { return display ? display->mode.load() : 0; }
-float PMbBands::GetFloatSetting() const { return display ? display->floatSetting.load() : 0.0f; }
+
+float PMbBands::GetSampleRate() const { return block ? block->shownSampleRate.load(std::memory_order_relaxed) : 48000.0f; }
+int PMbBands::GetFftSize() const { return block ? block->shownFftSize.load(std::memory_order_relaxed) : 0; }
+bool PMbBands::IsFlatResponseOn() const {
+    return block && block->shownFlatResponse.load(std::memory_order_relaxed) > 0.0f;
+}
+
+bool PMbBands::CopyBandCurves(int band, float* a, float* b, int count) const {
+    if (!block || band < 0 || band >= kMaxBands) return false;
+    count = std::clamp(count, 0, kCurveRow);
+    if (a) block->CopyBandWeights(band, a, count);
+    if (b) block->CopyBandFlatGains(band, b, count);
+    return true;
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Displays of engine analyses drawn as graphs: PSpectrum (an audio spectrum over a ring of 1024
 // analysis frames), PRf (the FM RF spectrum) and PMbBands (the band layout and gains of a
-// multiband processor, with the live levels behind it). Each tells the model when its engine
+// multiband block, with the live levels behind it). Each tells the model when its engine
 // object produced something new; the renderers and web encoders read the objects directly.
 #include <atomic>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "params/param.h"
 
 struct SpectrumRecord;
-struct MultibandDisplay;
+class Multiband3;
 class Rf;
 class OldSamples;
 
@@ -50,6 +50,8 @@ public:
     void RefreshFromEngine(int scope, float displayDelay) override;
     float GetCurveA(int i) const;
     float GetCurveB(int i) const;
+    // Curve A's value i, left 0 (the window's drawing takes what it draws).
+    float TakeCurveA(int i);
     void ResetPeakHold();
 
 private:
@@ -59,8 +61,9 @@ private:
 
 class PMbBands : public Param {
 public:
-    PMbBands(ParamOwner* model, char* textPool, int32_t id, MultibandDisplay* display, OldSamples* ringA,
-             OldSamples* ringB);
+    static constexpr int kMaxBands = 9;
+    static constexpr int kCurveRow = 2144;  // values a band curve copy holds at most
+    PMbBands(ParamOwner* model, char* textPool, int32_t id, Multiband3* block, OldSamples* ringA, OldSamples* ringB);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     bool TakeContentChanged(int scope) override;
@@ -72,20 +75,26 @@ public:
 
     OldSamples* GetSourceA() const { return ringA; }
     OldSamples* GetSourceB() const { return ringB; }
-    bool HasBands() const { return display != nullptr; }
+    bool HasBands() const { return block != nullptr; }
+    // The block's settings and tables, read while the chain may write them: the record's band
+    // count (0 .. 9), monitor flags and drive; the rate, FFT size and flat-response amount the
+    // block publishes; band curves copied under the block's table lock.
     int GetBandCount() const;
     uint8_t GetBandFlag(int band) const;
-    float GetBandCurveA(int band, int i) const;
-    float GetBandCurveB(int band, int i) const;
-    float GetScale() const;
-    int GetMode() const;
-    float GetFloatSetting() const;
+    bool AnyBandMonitored() const;
+    float GetFloatSetting() const;  // the drive, linear
+    float GetSampleRate() const;
+    int GetFftSize() const;
+    bool IsFlatResponseOn() const;
+    // count values (at most kCurveRow) of band j's response curve A and flat-response gains B
+    // (either may be null); false (nothing written) without a block or for a band outside 0 .. 8.
+    bool CopyBandCurves(int band, float* a, float* b, int count) const;
     bool TakeBandsChanged(int scope) { return changed.Take(scope); }
 
 private:
-    MultibandDisplay* display;
-    uint8_t flagCopies[9] = {};
-    int32_t bandCountCopy = -1;
+    Multiband3* block;
+    std::atomic<uint8_t> flagCopies[kMaxBands] = {};
+    std::atomic<int32_t> bandCountCopy{-1};
     OldSamples* ringA;
     OldSamples* ringB;
     std::atomic<int32_t> lastEndA[kScopeCount];

@@ -171,6 +171,13 @@ public:
     // Copies count values (at most kFftRow) of band b's live weight row under tableMutex; for
     // readers on other threads (the band display). False for a band outside 0 .. 8.
     bool CopyBandWeights(int band, float* out, int count);
+    // The same for band b's flat-response gains.
+    bool CopyBandFlatGains(int band, float* out, int count);
+    // The rate, FFT size and flat-response amount as the band display reads them: copies the
+    // chain thread stores whenever it sets the plain values.
+    std::atomic<float> shownSampleRate{60000.0f};
+    std::atomic<int32_t> shownFftSize{4096};
+    std::atomic<float> shownFlatResponse{-1.0f};
 
     // ---- band jobs (multiband3_jobs.cpp): the band work of one channel, on the chain thread
     // for channel 0 and on a job thread for channel 1; each touches only its channel's rows.

@@ -543,6 +543,8 @@ void Multiband3::Process(const ScratchRecord* work, const Multiband3JobSlot* slo
     blockOverlap = std::max(context->overlap, 0);
     sampleRate = context->sampleRate;
     if (context->fftOrder >= 1 && context->fftOrder != fft_order) SetFftOrder(context->fftOrder);
+    shownSampleRate.store(sampleRate, std::memory_order_relaxed);
+    shownFftSize.store(fft_size, std::memory_order_relaxed);
     // A size the band tables do not take, or a type whose band kind the block does not own,
     // passes the block through.
     if (context->fftOrder < 1 || !BandTablesFit()) return;

@@ -74,12 +74,22 @@ bool Multiband3::NeedsTableRebuild(const ChainContext* context) const {
     return s->forceAllBands != forceAllBands;
 }
 
-bool Multiband3::CopyBandWeights(int band, float* out, int count) {
-    if (band < 0 || band >= kBands || !out) return false;
-    count = std::clamp(count, 0, static_cast<int>(kFftRow));
-    std::lock_guard<std::recursive_mutex> lock(tableMutex);
-    std::memcpy(out, bandWeights[band], sizeof(float) * static_cast<size_t>(count));
+namespace {
+bool copy_band_row(std::recursive_mutex& m, const float (*rows)[Multiband3::kFftRow], int band, float* out, int count) {
+    if (band < 0 || band >= Multiband3::kBands || !out) return false;
+    count = std::clamp(count, 0, static_cast<int>(Multiband3::kFftRow));
+    std::lock_guard<std::recursive_mutex> lock(m);
+    std::memcpy(out, rows[band], sizeof(float) * static_cast<size_t>(count));
     return true;
+}
+}  // namespace
+
+bool Multiband3::CopyBandWeights(int band, float* out, int count) {
+    return copy_band_row(tableMutex, bandWeights, band, out, count);
+}
+
+bool Multiband3::CopyBandFlatGains(int band, float* out, int count) {
+    return copy_band_row(tableMutex, bandFlatGains, band, out, count);
 }
 
 void Multiband3::UpdateBandTables(const ChainContext* context) {
@@ -99,6 +109,7 @@ void Multiband3::UpdateBandTables(const ChainContext* context) {
     cachedDrive = s.Drive;
     cachedSampleRate = sampleRate;
     flatResponse = s.flat_frequency_response;
+    shownFlatResponse.store(flatResponse, std::memory_order_relaxed);
     flatCompatMode = s.skip_flat_frequency;
     flatBandTops = s.wavessquared;
     flatTopsProtect = s.protect_weird_shapes;

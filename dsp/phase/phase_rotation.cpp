@@ -33,6 +33,7 @@ void PhaseRotation::SetInputs(float rate, int size, float amount) {
     while ((1 << order) < size && order < 16) ++order;
     SetFftOrder(order);
     ownRotations = amount;
+    UpdateResponse();
 }
 
 void PhaseRotation::UpdateResponse() {
@@ -51,17 +52,21 @@ void PhaseRotation::UpdateResponse() {
         key_smooth = f;
         key_rotations = g;
         Build(r == 0.0f ? 44100.0f : r, n, a, b, f, g);
+        PublishKey();
         changed.store(1);
     }
     busy_.clear(std::memory_order_release);
 }
 
-void PhaseRotation::Build(float r, int n, float a, float b, float f, float g) {
+int phase_rotation_table(const PhaseRotationKey& key, float* angle, float* cosOut, float* sinOut) {
+    const int n = std::clamp(int(key.fftSize), 2, 65536);
+    const float r = key.rate == 0.0f ? 44100.0f : key.rate;
+    const float a = key.start, b = key.speed, f = key.smooth, g = key.rotations;
     const int half = n / 2;
-    const int bins = std::min(half, kTable);
+    const int bins = std::min(half, PhaseRotation::kTable);
     const float o = 1.0f - (1.0f - f);
     const float scale = 4096.0f / float(n);
-    const bool wobble = fft_order >= 11;
+    const bool wobble = n >= 2048;  // order 11 and above
     float m = a, s = 0.0f;
     for (int k = 0; k < bins; ++k) {
         const float nu = float(k) / float(half) * r * 0.5f;
@@ -75,16 +80,49 @@ void PhaseRotation::Build(float r, int n, float a, float b, float f, float g) {
             w = std::sin(6.2831855f * s) * v;
         }
         const float theta = 3.1415927f * (t + w);
-        cos_table[k] = std::cos(theta);
-        sin_table[k] = std::sin(theta);
+        if (cosOut) cosOut[k] = std::cos(theta);
+        if (sinOut) sinOut[k] = std::sin(theta);
         float folded = (t + w) / scale;
+        // A folding of a value that is not finite would never end.
+        if (!std::isfinite(folded)) folded = 0.0f;
+        if (std::fabs(folded) > 64.0f) folded = std::remainder(folded, 2.0f);  // subtracting 2 may never end
         while (folded > 1.0f) folded -= 2.0f;
         while (folded < -1.0f) folded += 2.0f;
         angle[k] = folded;
     }
-    count = bins;
+    return bins;
+}
+
+int phase_rotation_display_count(const PhaseRotationKey& key) {
+    const int n = std::clamp(int(key.fftSize), 2, 65536);
+    const float r = key.rate == 0.0f ? 44100.0f : key.rate;
+    const float bins = 10000.0f / r * float(n);
+    const int half = std::min(n / 2, PhaseRotation::kTable);
+    if (!(bins > 0.0f)) return 0;  // a negative or not-a-number rate
+    return bins >= float(half) ? half : int(bins);
+}
+
+void PhaseRotation::Build(float r, int n, float a, float b, float f, float g) {
+    const PhaseRotationKey key{r, n, a, b, f, g};
+    count = phase_rotation_table(key, angle, cos_table, sin_table);
     table_ready = 1;
-    limit_bin = std::min(half, int(std::floor(10000.0f / r * float(n))));
+    limit_bin = std::min(n / 2, int(std::floor(10000.0f / r * float(n))));
+}
+
+void PhaseRotation::PublishKey() {
+    constexpr auto o = std::memory_order_relaxed;
+    shownRate.store(key_rate, o);
+    shownFftSize.store(key_size, o);
+    shownStart.store(key_start, o);
+    shownSpeed.store(key_speed, o);
+    shownSmooth.store(key_smooth, o);
+    shownRotations.store(key_rotations, o);
+}
+
+PhaseRotationKey PhaseRotation::ShownKey() const {
+    constexpr auto o = std::memory_order_relaxed;
+    return PhaseRotationKey{shownRate.load(o),   shownFftSize.load(o), shownStart.load(o),
+                            shownSpeed.load(o),  shownSmooth.load(o),  shownRotations.load(o)};
 }
 
 void PhaseRotation::ProcessSpectrum(const ScratchRecord* scratch, float* channels, int channelCount,
@@ -99,7 +137,7 @@ void PhaseRotation::ProcessSpectrum(const ScratchRecord* scratch, float* channel
     if (!channels || channelCount < 1 || fft_order < 1 || fft_order > kMaxOrder || !fft_work) return;
     const FftSpec* plan = fft_specs[fft_order - 1];
     if (!plan) return;
-    // The display may be rebuilding the tables this instant (a bounded loop of sines, no waits).
+    // The other chain thread may be rebuilding the tables this instant (a bounded loop of sines).
     while (busy_.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
     const int bins = std::min(fft_size / 2, count);
     for (int i = 0; i < channelCount; ++i) {

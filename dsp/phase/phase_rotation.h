@@ -17,6 +17,20 @@ struct ScratchRecord;
 class PhaseRotation;
 class ImpulseIIR;
 
+// What the rotation table is computed from: the rate (0 builds for 44,100 Hz), the FFT size and
+// the settings (start frequency and speed at least 1).
+struct PhaseRotationKey {
+    float rate = 0.0f;
+    int32_t fftSize = 4096;
+    float start = 1.0f, speed = 1.0f, smooth = 0.0f, rotations = 0.0f;
+    bool operator==(const PhaseRotationKey&) const = default;
+};
+// The rotation angle of bins k < min(N/2, 2048) in half turns: angle[k] normalised by 4,096 / N
+// and folded into -1 .. 1, and (when given) its cosine and sine. Returns the number of bins.
+int phase_rotation_table(const PhaseRotationKey& key, float* angle, float* cosOut, float* sinOut);
+// The bins below 10 kHz of that table: min(N/2, trunc(10000 / rate x N)), rate 0 as 44,100 Hz.
+int phase_rotation_display_count(const PhaseRotationKey& key);
+
 
 // The low-latency rotator: the rotator's response turned into a short FIR (look-ahead taps before
 // the impulse's centre, look-back taps after it), run sample by sample, with the magnitude error
@@ -70,17 +84,21 @@ public:
     void Reset() override;
 
     // Rebuilds the tables when the rate, the FFT size or a setting changed since the last build. A
-    // rate of 0 builds for 44,100 Hz and keeps 0 in the key. The chain thread and the display may
-    // both call it: whoever comes second while a build or a rotation runs leaves it to the other.
+    // rate of 0 builds for 44,100 Hz and keeps 0 in the key. The main and the low-latency chain
+    // threads may both call it: whoever comes second while a build or a rotation runs leaves it to
+    // the other. The window never calls it (its display computes a table of its own, ShownKey).
     void UpdateResponse();
     // Per channel (rows 4,224 floats apart; ascending when *toggle is 0, else descending; *toggle is
     // flipped): forward FFT of the block's order in place, bins k < N/2 times cos(t_k) - j sin(t_k),
     // inverse FFT; the Nyquist bin is left alone. Orders above 12 leave the channels unchanged.
     void ProcessSpectrum(const ScratchRecord* scratch, float* channels, int count, uint8_t* toggle);
 
-    // Display side: rate and FFT size of a block that no chain runs; `amount` is the number of
-    // rotations used while the block has no settings record.
+    // Rate and FFT size of a block that no chain runs (then its table is rebuilt); `amount` is
+    // the number of rotations used while the block has no settings record.
     void SetInputs(float sampleRate, int fftSize, float amount);
+    // The key of the table last built, as the display reads it (relaxed copies the building
+    // thread stores).
+    PhaseRotationKey ShownKey() const;
     bool TakeChanged() { return changed.exchange(0) != 0; }
     const float* Table() const { return angle; }
     int Count() const { return count; }
@@ -98,6 +116,9 @@ public:
 
 private:
     void Build(float rate, int n, float a, float b, float f, float g);
+    void PublishKey();
+    std::atomic<float> shownRate{0.0f}, shownStart{1.0f}, shownSpeed{1.0f}, shownSmooth{0.0f}, shownRotations{0.0f};
+    std::atomic<int32_t> shownFftSize{4096};
     float ownRotations = 4.0f;
     int count = 0;
     std::atomic<uint8_t> changed{0};

@@ -147,6 +147,7 @@ void Stereo::Azimuth(float* L, float* R, int N, float rate) {
     correction = std::clamp(correction, -limit, limit);
     appliedCorrection = correction;
     azimuthLimit = limit;
+    shownAzimuthLimit.store(limit, std::memory_order_relaxed);
     azimuthValid = 1;
     const double stepRe = std::cos(double(correction)), stepIm = -std::sin(double(correction));
     double re = 1.0, im = 0.0;

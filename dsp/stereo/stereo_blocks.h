@@ -85,6 +85,8 @@ public:
     std::atomic<uint8_t> foundHistory[kHistory];
     std::atomic<float> appliedHistory[kHistory];
     std::atomic<uint8_t> historyUpdated{0};
+    // azimuthLimit as the display reads it (the unit of the history entries).
+    std::atomic<float> shownAzimuthLimit{0.0f};
     struct Candidate {
         float cost, ratio, slope;
     } candidates[kCandidates] = {};

@@ -240,7 +240,7 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
             return new PGonio(owner, pool, id, static_cast<OldSamples*>(field()), static_cast<OldSamples*>(second()),
                               v.flag);
         case RowClass::MbBands:
-            return new PMbBands(owner, pool, id, static_cast<MultibandDisplay*>(field()),
+            return new PMbBands(owner, pool, id, static_cast<Multiband3*>(field()),
                                 static_cast<OldSamples*>(second()), static_cast<OldSamples*>(object(v.thirdObject)));
         case RowClass::Built: return v.make ? v.make(set, row, id, group, longNames) : nullptr;
         case RowClass::Family: return nullptr;

@@ -18,7 +18,6 @@
 
 #include "dsp/fmhiss/fm_hiss_display.h"
 #include "dsp/multiband/multiband2_settings.h"
-#include "dsp/stereo/azimuth_record.h"
 #include "dsp/zivirazid/declip_block.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/analysis_block.h"
@@ -546,7 +545,9 @@ Param* make_fm_hiss(ParSet& s, const SectionRow&, int32_t id, const ParamNames&,
     return new PFmHiss(s.GetModel(), s.TextPool(), id, nullptr);
 }
 Param* make_azimuth(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
-    auto* item = new PAzimuth(s.GetModel(), s.TextPool(), id, nullptr);
+    Common* c = s.GetEngine();
+    Stereo* block = c && c->chainB ? c->chainB->blocks.stereo[0] : nullptr;
+    auto* item = new PAzimuth(s.GetModel(), s.TextPool(), id, block);
     item->webHeight = 250;
     return item;
 }

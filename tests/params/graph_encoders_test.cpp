@@ -10,7 +10,8 @@
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/equalizer/peq_data.h"
-#include "dsp/multiband/multiband_display.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
 #include "params/graph_encoders.h"
@@ -113,14 +114,15 @@ TEST(RfGraph, PeakCurvesBelowTheCarrier) {
 
 TEST(BandGraph, CurvesWhenChangedAndLiveLevels) {
     Model model;
-    auto display = std::make_unique<MultibandDisplay>();
+    MultibandSection section;
+    std::unique_ptr<Multiband3> block(new Multiband3(false, &section, 30, false, false, false));
     OldSamples ringA(nullptr, nullptr), ringB(nullptr, nullptr);
-    PMbBands bands(&model, model.GetParSet()->TextPool(), 8203, display.get(), &ringA, &ringB);
-    display->bandCount.store(2);
-    display->bandFlags[1].store(7);
-    for (int i = 0; i < MultibandDisplay::kCurveStride; ++i) {
-        display->curveA[i].store(1.0f);                                       // band 0 at 0 dB
-        display->curveA[MultibandDisplay::kCurveStride + i].store(0.0625f);  // band 1 about -24 dB
+    PMbBands bands(&model, model.GetParSet()->TextPool(), 8203, block.get(), &ringA, &ringB);
+    section.Bands = 2;
+    section.monitor[1] = 7;
+    for (int i = 0; i < Multiband3::kFftRow; ++i) {
+        block->bandWeights[0][i] = 1.0f;     // band 0 at 0 dB
+        block->bandWeights[1][i] = 0.0625f;  // band 1 about -24 dB
     }
     for (int i = 0; i < 2000; ++i) {
         ringA.Push(16384.0f);  // -6 dB

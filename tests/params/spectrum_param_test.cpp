@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "dsp/common/spectrum_record.h"
-#include "dsp/multiband/multiband_display.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
 #include "params/spectrum_displays.h"
@@ -78,15 +79,16 @@ TEST(RfDisplay, ResetRedrawsAtTheNextRefresh) {
 
 TEST(BandDisplay, LayoutChangesAndLiveContent) {
     Model model;
-    auto display = std::make_unique<MultibandDisplay>();
+    MultibandSection section;
+    std::unique_ptr<Multiband3> block(new Multiband3(false, &section, 30, false, false, false));
     OldSamples ringA(nullptr, nullptr), ringB(nullptr, nullptr);
-    PMbBands bands(&model, model.GetParSet()->TextPool(), 8103, display.get(), &ringA, &ringB);
-    display->bandCount.store(5);
+    PMbBands bands(&model, model.GetParSet()->TextPool(), 8103, block.get(), &ringA, &ringB);
+    section.Bands = 5;
     bands.RefreshFromEngine(0, 0.0f);
     EXPECT_TRUE(bands.TakeBandsChanged(0));
     bands.RefreshFromEngine(0, 0.0f);
     EXPECT_FALSE(bands.TakeBandsChanged(0));
-    display->bandFlags[3].store(1);
+    section.monitor[3] = 1;
     bands.RefreshFromEngine(0, 0.0f);
     EXPECT_TRUE(bands.TakeBandsChanged(0));
 

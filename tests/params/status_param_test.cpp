@@ -131,7 +131,7 @@ TEST(StatusRecords, ChangeBytesAreTakenBySelector) {
     int count = 0;
     const float* table = rot->FetchData(count);
     ASSERT_NE(table, nullptr);
-    EXPECT_EQ(count, 2048);
+    EXPECT_EQ(count, 853);  // the bins below 10 kHz at 48 kHz and order 12
 }
 
 }  // namespace

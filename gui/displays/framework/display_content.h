@@ -9,9 +9,12 @@
 //   into premultiplied colour layers blended over the pixel buffer.
 // Everything runs on the window's event-loop thread. When the pool cannot supply a buffer the
 // content holds none, `bufferMissing` says so and the display draws nothing.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
+#include <vector>
 
+#include "gui/displays/framework/segment_drawing.h"
 #include "gui/pixel_buffer_pool.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/text.h"
@@ -149,6 +152,9 @@ public:
         const uint64_t n = static_cast<uint64_t>(s.x) * static_cast<uint64_t>(s.y);
         coverageBuffer = this->pool->Acquire(coveragePoolIndex, n);
         const bool coverageMissing = coverageBuffer == nullptr && n > 0;
+        // Chunk masks of tracked layers (taken with the size, never per frame).
+        chunkMask.assign(size_t(s.y * segment_drawing::mask_words(s.x)), 0);
+        resolvedSpans = false;
         GUI_KZ_BufferedContent<P>::SetSize(s);
         if (coverageMissing) this->bufferMissing = true;
     }
@@ -162,25 +168,94 @@ public:
         coverageSize = this->size;
         halfLineWidth = display_detail::half_line_width(metrics);
         ClearCoverage();
+        tracking = false;
+        resolvedSpans = false;
+    }
+    // BeginCoverage for a layer drawn only through the segment operations: they record the
+    // chunks of 16 columns they touch per row, and the clear of the next tracked layer, the
+    // resolve and the blit visit only those (the other cells are 0, and a 0 cell resolves to a
+    // clear pixel, so the picture is the one BeginCoverage would give).
+    void BeginTrackedCoverage() {
+        const int64_t h = this->size.y;
+        const int64_t words = segment_drawing::mask_words(this->size.x);
+        if (!coverageBuffer || int64_t(chunkMask.size()) != h * words) {
+            BeginCoverage();
+            return;
+        }
+        coverage = reinterpret_cast<float*>(coverageBuffer);
+        coverageSize = this->size;
+        halfLineWidth = display_detail::half_line_width(metrics);
+        if (resolvedSpans) {
+            ForEachRun([&](int64_t y, int64_t from, int64_t to) {
+                std::fill(coverage + y * this->size.x + from, coverage + y * this->size.x + to, 0.0f);
+            });
+        } else {
+            ClearCoverage();
+        }
+        std::fill(chunkMask.begin(), chunkMask.end(), uint64_t{0});
+        tracking = true;
+        resolvedSpans = false;
     }
     void BeginCoverageIn(float* buffer, Point s) {
         coverage = buffer;
         coverageSize = s;
         ClearCoverage();
+        tracking = false;
     }
     void ResolveCoverage(uint32_t colour, float gain) {
-        if (coverage) display_detail::resolve_coverage(coverage, coverageSize.x * coverageSize.y, colour, gain);
+        const bool spans = tracking && coverage == reinterpret_cast<float*>(coverageBuffer);
+        if (coverage && spans) {
+            ForEachRun([&](int64_t y, int64_t from, int64_t to) {
+                display_detail::resolve_coverage(coverage + y * coverageSize.x + from, to - from, colour, gain);
+            });
+        } else if (coverage) {
+            display_detail::resolve_coverage(coverage, coverageSize.x * coverageSize.y, colour, gain);
+        }
+        // A resolve of the own buffer by chunks leaves it 0 outside them.
+        resolvedSpans = spans;
         coverage = nullptr;
         coverageSize = Point{0, 0};
+        tracking = false;
     }
     void BlitCoverage() {
         if (!coverageBuffer || !this->pixels) return;
         const PixelView view{this->pixels, this->size.x, this->size.y};
+        if (resolvedSpans) {
+            ForEachRun([&](int64_t y, int64_t from, int64_t to) {
+                blit_premultiplied(view, Rect{from, to, y, y + 1}, coverageBuffer, this->size, Point{0, 0});
+            });
+            return;
+        }
         blit_premultiplied(view, Rect{0, this->size.x, 0, this->size.y}, coverageBuffer, this->size, Point{0, 0});
     }
     void DrawCoverage(uint32_t colour, float gain) {
         ResolveCoverage(colour, gain);
         BlitCoverage();
+    }
+
+    // Thick anti-aliased segments added into the current coverage target (segment_drawing.h).
+    CoverageTarget CurrentTarget() {
+        CoverageTarget t{coverage, coverageSize.x, coverageSize.y, halfLineWidth};
+        if (tracking) {
+            t.chunkMask = chunkMask.data();
+            t.maskWords = segment_drawing::mask_words(coverageSize.x);
+        }
+        return t;
+    }
+    void DrawSegment(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void DrawSegmentByRows(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment_by_rows(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void DrawSegmentByColumns(float x0, float y0, float x1, float y1) {
+        segment_drawing::draw_segment_by_columns(CurrentTarget(), x0, y0, x1, y1);
+    }
+    void AddRowSpan(int64_t row, float xa, float xb, float weight, float h) {
+        segment_drawing::add_row_span(CurrentTarget(), row, xa, xb, weight, h);
+    }
+    void AddColumnSpan(int64_t column, float ya, float yb, float weight, float v) {
+        segment_drawing::add_column_span(CurrentTarget(), column, ya, yb, weight, v);
     }
 
     float halfLineWidth = 0.5f;
@@ -191,12 +266,23 @@ public:
     int32_t coveragePoolIndex = -1;
 
 private:
+    template <class F>
+    void ForEachRun(F run) {
+        const int64_t words = segment_drawing::mask_words(this->size.x);
+        for (int64_t y = 0; y < this->size.y; ++y)
+            segment_drawing::for_each_run(chunkMask.data() + y * words, words, this->size.x,
+                                          [&](int64_t from, int64_t to) { run(y, from, to); });
+    }
+    std::vector<uint64_t> chunkMask;  // per row, the chunks a tracked layer touched
+    bool tracking = false;            // the current pass records its chunks
+    bool resolvedSpans = false;       // the own buffer was resolved by chunks: 0 outside them
     void ClearCoverage() {
         const int64_t n = coverageSize.x * coverageSize.y;
         for (int64_t i = 0; i < n; ++i) coverage[i] = 0.0f;
     }
     void ReleaseCoverageBuffer() {
         coverageBuffer = nullptr;
+        resolvedSpans = false;
         this->pool->Release(coveragePoolIndex);
     }
 };
