@@ -210,7 +210,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t on = 0;
         float volume = 1.0f;
         uint8_t oneBand = 0, x4 = 0;
-        float shapeWidth = 32.0f, shapeDistance = 0.5f;
+        int32_t shapeWidth = 32;
+        float shapeDistance = 0.5f;
         uint8_t collectImmediately = 0;
         float startFrequency[2] = {0.0f, 0.0f};
         uint8_t dadiruzadudHighpassDetection = 0, automatic = 0;
