@@ -16,16 +16,9 @@ struct AudioSubchainExtra {
     float hiyf_NoiseLevel = 0;
     float Singleband_AgcStyle_target_level = 0;
     float MAIN_loudness_deesser = 0;
-    uint8_t FinalLimiterPreLimit = 0;
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
-    float BASSCLIPPER_threshold = 0;
-    int32_t BASSCLIPPER_clipper_mode = 0;
-    float BASSCLIPPER_drive = 0;
-    float BASSCLIPPER_extra_soft_mode_post_clip_level = 0;
-    int32_t BASSCLIPPER_remove_harmonics_type_experimental = 0;
-    uint8_t BASSCLIPPER_bypass_artifact_cleanup_filter = 0;
     uint8_t biyf_equalizer_on = 0;
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
@@ -65,7 +58,6 @@ struct AudioSubchainExtra {
           Singleband3_nonlinearRelease_412 = 0, Singleband2_ratio_412 = 4;
     uint8_t Singleband3_ratio_progressive_412 = 0;
     float bs412_interval_weight[8] = {1, 1, 1, 1, 1, 1, 1, 1};
-    float BASSCLIPPER_harmonic_level[9] = {};
     float hiyf_gate_weight[7] = {1, 1, 1, 1, 1, 1, 1};
     float hiyf_gate_level[7] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
     TrackedFloat distortionCurveOffset;

@@ -9,7 +9,9 @@
 #include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
+#include "dsp/clipper/bass_clipper.h"
 #include "dsp/clipper/clip_settings.h"
+#include "dsp/clipper/final_clipper.h"
 #include "dsp/equalizer/equalizer_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/exciter/generator_settings.h"
@@ -118,11 +120,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
     ZivirazidSettings zivirazid;
     DequantizerSettings dequantizer;
-    // Simple clipper and de-esser slope.
-    struct {
-        uint8_t enabled = 0, diff = 0, lowCpu = 0;
-        float preAmp = 1.0f, preLimitVolume = 1.75f, deesserSlope = 0.25f;
-    } simpleClipper;
+    // The simple clipper's record (the chain's final clipper is built on it) and the smart
+    // de-esser's slope (the record that block reads).
+    FinalClipperSettings simpleClipper;
+    float deesserSlope = 0.25f;
     // Clipper and composite clipping.
     struct {
         uint8_t normalAlso = 0, addQuadrature = 0;
@@ -167,17 +168,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // The six Vidodevez Eded instances read the first, the Veze Vode pair the second.
     BassEffectSettings vidodevezEded;
     BassEffectSettings vudadororeza;
-    struct {
-        uint8_t enabled = 0, diff = 0;
-        float lowpass = 70.0f, lowpassSlope = 12.0f, outLowpass = 125.0f, outLowpassSlope = 12.0f;
-        uint8_t valleysReduced = 1;
-        float extraSoft = 2.0f;
-        uint8_t postClip = 0;
-        float mode3Deform = 1.13f, harmonicsRemoval = 0.0f;
-        uint8_t cleanupFilter = 1;
-        float harmonicsOffset = 0.0f;
-        uint8_t postClipperAfterHarmonics = 0;
-    } bassClipper;
+    // The bass clipper's record (the chain's bass clipper is built on it).
+    BassClipperSettings bassClipper;
     struct {
         uint8_t on = 0, diff = 0;
         float faster = 50.0f;

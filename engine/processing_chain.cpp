@@ -232,7 +232,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     k.bassBoost = Make<BassBoost>(s ? &s->bassBoost : nullptr);
     for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(s ? &s->vudadororeza : nullptr, 0);
-    if (main) k.bassClipper = Make<BassClipper>(rec);
+    if (main) k.bassClipper = Make<BassClipper>(s ? static_cast<void*>(&s->bassClipper) : nullptr);
     k.reverb = Make<Reverb>(s ? static_cast<void*>(&s->stereoReverb) : rec,
                             s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
@@ -248,8 +248,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
     k.agcDeesser = Make<AgcDeesser>(rec);
-    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
-    if (main) k.finalClipper = Make<FinalClipper>(rec);
+    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->deesserSlope) : rec);
+    if (main) k.finalClipper = Make<FinalClipper>(s ? static_cast<void*>(&s->simpleClipper) : nullptr);
     k.clip42 = Make<Clip>(clipRecord, 42, 0, 0);
     // Each worker's clipper (made with its blocks) names its own columns and engine in its posts.
     RegisterClipperJobs(*this, k.clip42 ? &k.clip42->columns : nullptr);

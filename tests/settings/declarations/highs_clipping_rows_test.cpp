@@ -22,7 +22,9 @@
 #include "settings/declarations/clipper_rows.h"
 #include "settings/sync/clipper_levels.h"
 #include "settings/sync/section_walk.h"
+#include "settings/files/settings_file.h"
 #include "support/declared_tree.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -198,15 +200,15 @@ TEST_F(HighsClipping, BuildTimeConditionsFollowTheEngineValues) {
          PARAM_hiyf_highpass_detection_dadiruzadud, true},
         {"peak remover off", [](Common& c) { c.settings->hardLimit.on = 0; }, ID_OPEN_GENCOM_HARDLIMIT_MORE, false},
         {"peak remover on", [](Common& c) { c.settings->hardLimit.on = 1; }, ID_OPEN_GENCOM_HARDLIMIT_MORE, true},
-        {"shape 3", [](Common& c) { c.settings->extra.BASSCLIPPER_clipper_mode = 3; c.settings->bassClipper.extraSoft = 0; },
+        {"shape 3", [](Common& c) { c.settings->bassClipper.mode = 3; c.settings->bassClipper.softness = 0; },
          PARAM_BASSCLIPPER_mode_3_deform_factor, true},
-        {"shape 0, no softness", [](Common& c) { c.settings->extra.BASSCLIPPER_clipper_mode = 0; c.settings->bassClipper.extraSoft = 0; },
+        {"shape 0, no softness", [](Common& c) { c.settings->bassClipper.mode = 0; c.settings->bassClipper.softness = 0; },
          PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on, false},
-        {"shape 0, softness", [](Common& c) { c.settings->extra.BASSCLIPPER_clipper_mode = 0; c.settings->bassClipper.extraSoft = 0.5f; },
+        {"shape 0, softness", [](Common& c) { c.settings->bassClipper.mode = 0; c.settings->bassClipper.softness = 0.5f; },
          PARAM_BASSCLIPPER_extra_soft_mode_post_clip_level, true},
-        {"harmonics type 0", [](Common& c) { c.settings->extra.BASSCLIPPER_remove_harmonics_type_experimental = 0; },
+        {"harmonics type 0", [](Common& c) { c.settings->bassClipper.removeHarmonicsType = 0; },
          PARAM_BASSCLIPPER_remove_specific_harmonic_x11, false},
-        {"harmonics type 1", [](Common& c) { c.settings->extra.BASSCLIPPER_remove_harmonics_type_experimental = 1; },
+        {"harmonics type 1", [](Common& c) { c.settings->bassClipper.removeHarmonicsType = 1; },
          PARAM_BASSCLIPPER_remove_all_harmonics_offset, true},
         {"no gap stages", [](Common& c) { c.settings->clipper.clipper_new_highs_gap_protection = 0; },
          PARAM_clipper_highs_gap_protection_always, true},
@@ -236,7 +238,7 @@ TEST_F(HighsClipping, DriveScalesHarmonicOffsetsAndSpecialValues) {
     for (bool simpleOn : {false, true}) {
         Registry r([simpleOn](Common& c) {
             c.settings->simpleClipper.enabled = simpleOn ? 1 : 0;
-            c.settings->simpleClipper.preAmp = 1.5f;
+            c.settings->simpleClipper.drive = 1.5f;
             c.quickAdjust.extraLoudness = 1.25f;
             c.loudnessOffset = 0.0f;
         });
@@ -253,7 +255,7 @@ TEST_F(HighsClipping, DriveScalesHarmonicOffsetsAndSpecialValues) {
     }
     Registry r([](Common& c) {
         c.settings->bassClipper.harmonicsOffset = 3.0f;
-        c.settings->extra.BASSCLIPPER_harmonic_level[2] = -20.0f;
+        c.settings->bassClipper.harmonicLevels[7] = -20.0f;
     });
     EXPECT_EQ(r.Float(PARAM_BASSCLIPPER_remove_specific_harmonic_x7)->GetDisplayText(), "-17.0");
     PFloat* asymptotic = r.Float(PARAM_asymptotic_clipper);
@@ -295,10 +297,10 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
     };
     const Case cases[] = {
         {PARAM_BassClipper_Enabled, 1, [](const AudioSubchainSettings& x) -> double { return x.bassClipper.enabled; }},
-        {PARAM_BASSCLIPPER_threshold, 0.5, [](const AudioSubchainSettings& x) -> double { return x.extra.BASSCLIPPER_threshold; }},
-        {PARAM_BASSCLIPPER_clipper_mode, 2, [](const AudioSubchainSettings& x) -> double { return x.extra.BASSCLIPPER_clipper_mode; }},
+        {PARAM_BASSCLIPPER_threshold, 0.5, [](const AudioSubchainSettings& x) -> double { return x.bassClipper.threshold; }},
+        {PARAM_BASSCLIPPER_clipper_mode, 2, [](const AudioSubchainSettings& x) -> double { return x.bassClipper.mode; }},
         {PARAM_FinalLimiterEnabled, 1, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.enabled; }},
-        {PARAM_FinalLimiterPreAmp, 1.25, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.preAmp; }},
+        {PARAM_FinalLimiterPreAmp, 1.25, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.drive; }},
         {PARAM_HE_on, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.on; }},
         {PARAM_hiyf_shape_width, 64, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.shapeWidth; }},
         {PARAM_bs412_drop_power, 2.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.dropPower; }},
@@ -316,9 +318,30 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
     }
     r.set.StoreToEngine();
     for (const Case& c : cases) EXPECT_NEAR(c.read(s), c.value, 1e-6) << c.id;
-    s.simpleClipper.preAmp = 0.5f;
+    s.simpleClipper.drive = 0.5f;
     r.set.LoadFromEngine();
     EXPECT_EQ(r.Float(PARAM_FinalLimiterPreAmp)->GetValue(kValueCurrent), 0.5f);
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that switches the bass clipper on reaches its record through the value-copying
+// pass: the switch, the shape by its option text, the threshold and the filters.
+TEST_F(HighsClipping, BassClipperFileReachesItsRecord) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bass.kzs");
+    testsupport::write_file(path, "[Preset info]\n[Bass Clipper]\nEnabled=1\nMode=Hard\nThreshold=0.5\n"
+                                  "Input lowpass frequency=150\n");
+    Registry r;
+    ASSERT_EQ(LoadKzs(&r.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    r.set.StoreToEngine();
+    const BassClipperSettings& b = r.engine->settings->bassClipper;
+    EXPECT_EQ(b.enabled, 1);
+    EXPECT_EQ(b.mode, 0);
+    EXPECT_EQ(b.threshold, 0.5f);
+    EXPECT_EQ(b.lowpassFreq, 150.0f);
 }
 
 }  // namespace
