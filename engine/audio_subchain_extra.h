@@ -23,9 +23,6 @@ struct AudioSubchainExtra {
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
     int32_t hiyf_before_mb = 0;
-    uint8_t HE_diff = 0;
-    float HE_effectStrength = 0;
-    int32_t HE_oversample = 0;
     uint8_t BE_diff = 0;
     uint8_t exciter_swap_channels = 0;
     uint8_t exciter_extreme_quality = 0;

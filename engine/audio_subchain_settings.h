@@ -15,6 +15,8 @@
 #include "dsp/equalizer/equalizer_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/exciter/generator_settings.h"
+#include "dsp/exciter/highs_exciter.h"
+#include "dsp/loudness/bass_protection.h"
 #include "dsp/phase/phase_settings.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
@@ -104,11 +106,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Noise gate, and the eight-band stage of the per-output jobs (no parameters of its own).
     Multiband2Settings noiseGate;
     Multiband2Settings outputBands;
-    // Bass protection.
-    struct {
-        uint8_t enabled = 0, twoSteps = 0;
-        float filterLevel = 140.0f, bassBoost = 0.0f;
-    } bassProtection;
+    // The bass protection's record (the chain's protection block is built on it).
+    BassProtectionSettings bassProtection;
     // Final AGC (RMS style).
     struct {
         float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
@@ -215,13 +214,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float voiceEffect = 0.0f;
     };
     HighsRecord highsEnhancer;
-    struct {
-        uint8_t on = 0;
-        float from = 3500.0f, to = 8000.0f;
-        uint8_t invert = 0, swapChannels = 0;
-        float peakShare = 0.25f, adjustment = 0.01f;
-        uint8_t climbingOffset = 0;
-    } highsExciter;
+    // The highs exciter's record (the chains' highs exciters are built on it).
+    HighsExciterSettings highsExciter;
     // The spectral hole filler (job 75) reads the generator's own record.
     HighInYourFaceSettings spectralHoleFiller = HighInYourFaceSettings::HoleFiller();
     HighsRecord bassExciter;

@@ -209,7 +209,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, static_cast<SpectrumHistory*>(nullptr));
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
-    k.highsExciter = Make<HighsExciter>(rec);
+    k.highsExciter = Make<HighsExciter>(s ? static_cast<void*>(&s->highsExciter) : rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
     k.multibandCompressor1 = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
     emphasisSettings[1] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
@@ -243,7 +243,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
-    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(static_cast<BassProtectionSettings*>(nullptr));
+    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(s ? &s->bassProtection : nullptr);
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
