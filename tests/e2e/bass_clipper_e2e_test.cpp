@@ -8,15 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jack_edition_run.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 48000;
 constexpr double kTone = 47.0;
@@ -50,9 +46,7 @@ TEST_P(BassClipperRun, ALowToneIsClippedToTheThresholdOnlyWithTheClipperOn) {
     for (int i = 0; i < frames; ++i)
         tone[0][size_t(i)] = tone[1][size_t(i)] = static_cast<float>(kLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
     probe.Play(tone);
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds + 20);
-    while (probe.Recorded() < frames && Clock::now() < deadline && run.program.Alive())
-        std::this_thread::sleep_for(100ms);
+    run.WatchRecording(frames, frames, std::chrono::seconds(seconds + 20));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
     run.QuitAndCheck();
