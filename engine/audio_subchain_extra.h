@@ -3,6 +3,8 @@
 // parameter identifier. Each block takes its settings into its own record when it is built.
 #include <cstdint>
 
+#include "engine/tracked_float.h"
+
 struct AudioSubchainExtra {
     float MultibandFinalLimiterClipValue = 0;
     uint8_t DualbandEnabled_PRE = 0;
@@ -14,23 +16,13 @@ struct AudioSubchainExtra {
     float hiyf_NoiseLevel = 0;
     float Singleband_AgcStyle_target_level = 0;
     float MAIN_loudness_deesser = 0;
-    uint8_t FinalLimiterPreLimit = 0;
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
-    float BASSCLIPPER_threshold = 0;
-    int32_t BASSCLIPPER_clipper_mode = 0;
-    float BASSCLIPPER_drive = 0;
-    float BASSCLIPPER_extra_soft_mode_post_clip_level = 0;
-    int32_t BASSCLIPPER_remove_harmonics_type_experimental = 0;
-    uint8_t BASSCLIPPER_bypass_artifact_cleanup_filter = 0;
     uint8_t biyf_equalizer_on = 0;
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
     int32_t hiyf_before_mb = 0;
-    uint8_t HE_diff = 0;
-    float HE_effectStrength = 0;
-    int32_t HE_oversample = 0;
     uint8_t BE_diff = 0;
     uint8_t exciter_swap_channels = 0;
     uint8_t exciter_extreme_quality = 0;
@@ -48,4 +40,22 @@ struct AudioSubchainExtra {
     // The spectral hole filler's detection background noise and its top reconstruction style.
     float Dadiruzadud_SpectralHole_background_noise = 0;
     int32_t Dadiruzadud_SpectralHole_reconstruct_top_type = 1;
+    // The highs effects' and bass clipper's Hear switches (the Dezedere Rediv and the highs exciter
+    // share one), the streaming outputs' de-emphasis, the BS412 limiter's Hot Sound compressor, the
+    // BS412 time-interval weights, the bass clipper's harmonic maximum levels (dB, harmonics 3 to
+    // 19), the Dezedere Rediv gate's band weights and derived levels, and the controlled
+    // distortion's curve offset (dB).
+    uint8_t hiyf_hear = 0, BassClipper_Hear = 0;
+    uint8_t StreamingOutput_deemphasize_on = 0;
+    float StreamingOutput_deemphasize_emphasis = 0;
+    uint8_t Singleband2_on_412 = 0;
+    float Singleband2_DensityDrive_412 = 1, Singleband2_amplification_412 = 1, Singleband2_threshold_412 = 7770.516f,
+          Singleband2_knee_412 = 6, Singleband2_clip_412 = 32768, Singleband3_limit_speed_412 = 4,
+          Singleband3_limit_speed_right_412 = 1, Singleband2_downspeed_412 = 50, Singleband2_upspeed_412 = 500,
+          Singleband3_nonlinearRelease_412 = 0, Singleband2_ratio_412 = 4;
+    uint8_t Singleband3_ratio_progressive_412 = 0;
+    float bs412_interval_weight[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+    float hiyf_gate_weight[7] = {1, 1, 1, 1, 1, 1, 1};
+    float hiyf_gate_level[7] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    TrackedFloat distortionCurveOffset;
 };

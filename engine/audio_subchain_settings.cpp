@@ -67,7 +67,7 @@ AudioSubchainSettings::AudioSubchainSettings() {
     highsEnhancer.volume = 1.0f;
     highsEnhancer.oneBand = 0;
     highsEnhancer.x4 = 0;
-    highsEnhancer.shapeWidth = 32.0f;
+    highsEnhancer.shapeWidth = 32;
     highsEnhancer.shapeDistance = 0.5f;
     highsEnhancer.collectImmediately = 0;
     highsEnhancer.startFrequency[0] = 11025.0f;

@@ -9,10 +9,14 @@
 #include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
+#include "dsp/clipper/bass_clipper.h"
 #include "dsp/clipper/clip_settings.h"
+#include "dsp/clipper/final_clipper.h"
 #include "dsp/equalizer/equalizer_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/exciter/generator_settings.h"
+#include "dsp/exciter/highs_exciter.h"
+#include "dsp/loudness/bass_protection.h"
 #include "dsp/phase/phase_settings.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
@@ -102,11 +106,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Noise gate, and the eight-band stage of the per-output jobs (no parameters of its own).
     Multiband2Settings noiseGate;
     Multiband2Settings outputBands;
-    // Bass protection.
-    struct {
-        uint8_t enabled = 0, twoSteps = 0;
-        float filterLevel = 140.0f, bassBoost = 0.0f;
-    } bassProtection;
+    // The bass protection's record (the chain's protection block is built on it).
+    BassProtectionSettings bassProtection;
     // Final AGC (RMS style).
     struct {
         float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
@@ -118,11 +119,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
     ZivirazidSettings zivirazid;
     DequantizerSettings dequantizer;
-    // Simple clipper and de-esser slope.
-    struct {
-        uint8_t enabled = 0, diff = 0, lowCpu = 0;
-        float preAmp = 1.0f, preLimitVolume = 1.75f, deesserSlope = 0.25f;
-    } simpleClipper;
+    // The simple clipper's record (the chain's final clipper is built on it) and the smart
+    // de-esser's slope (the record that block reads).
+    FinalClipperSettings simpleClipper;
+    float deesserSlope = 0.25f;
     // Clipper and composite clipping.
     struct {
         uint8_t normalAlso = 0, addQuadrature = 0;
@@ -167,17 +167,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // The six Vidodevez Eded instances read the first, the Veze Vode pair the second.
     BassEffectSettings vidodevezEded;
     BassEffectSettings vudadororeza;
-    struct {
-        uint8_t enabled = 0, diff = 0;
-        float lowpass = 70.0f, lowpassSlope = 12.0f, outLowpass = 125.0f, outLowpassSlope = 12.0f;
-        uint8_t valleysReduced = 1;
-        float extraSoft = 2.0f;
-        uint8_t postClip = 0;
-        float mode3Deform = 1.13f, harmonicsRemoval = 0.0f;
-        uint8_t cleanupFilter = 1;
-        float harmonicsOffset = 0.0f;
-        uint8_t postClipperAfterHarmonics = 0;
-    } bassClipper;
+    // The bass clipper's record (the chain's bass clipper is built on it).
+    BassClipperSettings bassClipper;
     struct {
         uint8_t on = 0, diff = 0;
         float faster = 50.0f;
@@ -210,7 +201,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t on = 0;
         float volume = 1.0f;
         uint8_t oneBand = 0, x4 = 0;
-        float shapeWidth = 32.0f, shapeDistance = 0.5f;
+        int32_t shapeWidth = 32;
+        float shapeDistance = 0.5f;
         uint8_t collectImmediately = 0;
         float startFrequency[2] = {0.0f, 0.0f};
         uint8_t dadiruzadudHighpassDetection = 0, automatic = 0;
@@ -222,13 +214,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float voiceEffect = 0.0f;
     };
     HighsRecord highsEnhancer;
-    struct {
-        uint8_t on = 0;
-        float from = 3500.0f, to = 8000.0f;
-        uint8_t invert = 0, swapChannels = 0;
-        float peakShare = 0.25f, adjustment = 0.01f;
-        uint8_t climbingOffset = 0;
-    } highsExciter;
+    // The highs exciter's record (the chains' highs exciters are built on it).
+    HighsExciterSettings highsExciter;
     // The spectral hole filler (job 75) reads the generator's own record.
     HighInYourFaceSettings spectralHoleFiller = HighInYourFaceSettings::HoleFiller();
     HighsRecord bassExciter;

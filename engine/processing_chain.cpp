@@ -209,7 +209,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, static_cast<SpectrumHistory*>(nullptr));
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
-    k.highsExciter = Make<HighsExciter>(rec);
+    k.highsExciter = Make<HighsExciter>(s ? static_cast<void*>(&s->highsExciter) : rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
     k.multibandCompressor1 = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
     emphasisSettings[1] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
@@ -232,7 +232,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     k.bassBoost = Make<BassBoost>(s ? &s->bassBoost : nullptr);
     for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(s ? &s->vudadororeza : nullptr, 0);
-    if (main) k.bassClipper = Make<BassClipper>(rec);
+    if (main) k.bassClipper = Make<BassClipper>(s ? static_cast<void*>(&s->bassClipper) : nullptr);
     k.reverb = Make<Reverb>(s ? static_cast<void*>(&s->stereoReverb) : rec,
                             s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
@@ -243,13 +243,13 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
-    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(static_cast<BassProtectionSettings*>(nullptr));
+    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(s ? &s->bassProtection : nullptr);
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
     k.agcDeesser = Make<AgcDeesser>(rec);
-    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
-    if (main) k.finalClipper = Make<FinalClipper>(rec);
+    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->deesserSlope) : rec);
+    if (main) k.finalClipper = Make<FinalClipper>(s ? static_cast<void*>(&s->simpleClipper) : nullptr);
     k.clip42 = Make<Clip>(clipRecord, 42, 0, 0);
     // Each worker's clipper (made with its blocks) names its own columns and engine in its posts.
     RegisterClipperJobs(*this, k.clip42 ? &k.clip42->columns : nullptr);

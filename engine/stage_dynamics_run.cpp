@@ -90,7 +90,7 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
     if (d.bs412 && k.bs412)
         in.final_stage = k.bs412->applied_gain.load(std::memory_order_relaxed);
     else if (c.settings && d.protection)
-        in.final_stage = protection_factor(c.settings->bassProtection.filterLevel, c.settings->bassProtection.bassBoost);
+        in.final_stage = protection_factor(c.settings->bassProtection.clip_level, c.settings->bassProtection.deep_bass_boost);
     if (d.sub_bass) in.sub_bass_equalizer = largest_gain(k.bassEqualizers[0]);
     if (const Compressor* post = k.agcCompressor; post && d.post_agc1) {
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);

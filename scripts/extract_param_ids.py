@@ -595,6 +595,19 @@ OURS += [
         for b in range(9)]),
 ]
 
+# The BS412 limiter's time intervals (measured-level meter 13294 + k, weight 8125 + k, weighted-level
+# meter 13304 + k for k = 0 .. 7) and the bass clipper's odd harmonic levels (7177 + n for the
+# harmonic 2n + 3), numbered by their rules.
+OURS += [
+    ("Ours: the BS412 time intervals' level meters, numbered by their rule 13294 + k.", 13294,
+     [f"ID_bs412_interval_level_band{k}" for k in range(8)]),
+    ("Ours: the BS412 time intervals' weights, numbered by their rule 8125 + k.", 8125,
+     [f"PARAM_bs412_interval_level_band{k}" for k in range(8)]),
+    ("Ours: the BS412 time intervals' weighted-level meters, numbered by their rule 13304 + k.", 13304,
+     [f"ID_bs412_interval_level_multiplied_band{k}" for k in range(8)]),
+    ("Ours: the bass clipper's harmonic maximum levels, numbered by their rule 7177 + n (harmonic 2n + 3).", 7177,
+     [f"PARAM_BASSCLIPPER_remove_specific_harmonic_x{2 * n + 3}" for n in range(9)]),
+]
 
 # The second multiband compressor's band pages (attack, release, dynamic speeds, release gate,
 # levels, limit, detection): nine numbers per band item from band 0. They fill the free runs in

@@ -1,6 +1,21 @@
 #pragma once
-// The bass, highs and clipping builder's section tables, in the order the builder declares them.
+// The bass, highs and clipping builder's section tables after the bass effects, in the order the
+// builder declares them.
 #include "settings/declarations/section_rows.h"
 
-// The advanced clipper's main page: its enable switch, bound to the engine's loudness switch.
+// The highs effects: Dezedere Rediv and the highs exciter.
+extern const SectionTable kHighsEffectsTable;
+// The limiting and clipping page: final peak remover, lossy-stream preparation, the BS412 page.
+extern const SectionTable kLimitingBs412Table;
+// The BS412 page's time intervals and Hot Sound pages.
+extern const SectionTable kBs412PagesTable;
+// The bass clipper's and the simple clipper's pages.
+extern const SectionTable kClipperPagesTable;
+// The advanced clipper: main page and pre-limiter (its enable switch is the engine's loudness
+// switch), bass, highs and CPU, bass intermodulation protection, sound and Tirvane.
 extern const SectionTable kAdvancedClipperTable;
+extern const SectionTable kClipperBassHighsTable;
+extern const SectionTable kClipperDistortionTable;
+extern const SectionTable kClipperSoundTable;
+// Every table above, in declaration order.
+extern const SectionTable* const kHighsClippingTables[8];

@@ -69,7 +69,6 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
-ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
 
@@ -103,6 +102,16 @@ void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamN
     set.build = BuildContext{};
     for (const SectionTable* table : kProcessingTables)
         declare_section_table(set, *table, index, group);
+    static_cast<void>(cursor);
+    static_cast<void>(level);
+    static_cast<void>(viewRights);
+    static_cast<void>(changeRights);
+}
+
+// The highs effects, limiting and clipping pages follow the bass effects' tables.
+void build_params_bass_highs_clipping(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                                      const int32_t* viewRights, const int32_t* changeRights) {
+    for (const SectionTable* table : kHighsClippingTables) declare_section_table(set, *table, index, group);
     static_cast<void>(cursor);
     static_cast<void>(level);
     static_cast<void>(viewRights);

@@ -2,13 +2,10 @@
 // Operations and predicates the section routines of the passes share.
 #include <cstdint>
 
+#include "engine/tracked_float.h"
+
 class Param;
 
-// A tracked engine setting: the value and a count of the changes made to it.
-struct TrackedFloat {
-    float value = 0.0f;
-    uint32_t changes = 0;
-};
 
 // Stores x and counts the change unless x equals the stored value or either is NaN; true when
 // it stored.

@@ -387,6 +387,20 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
 }
 
+// The engine's main chain builds its bass clipper, simple clipper, highs exciter and bass
+// protection on the settings object's records, which they read live.
+TEST_F(BlockSwitchesTest, ClippersRunOnTheEnginesRecords) {
+    const ChainBlocks& k = e->chainB->blocks;
+    ASSERT_NE(k.bassClipper, nullptr);
+    ASSERT_NE(k.finalClipper, nullptr);
+    EXPECT_EQ(k.bassClipper->settings, &e->settings->bassClipper);
+    EXPECT_EQ(k.finalClipper->settings, &e->settings->simpleClipper);
+    ASSERT_NE(k.highsExciter, nullptr);
+    EXPECT_EQ(k.highsExciter->settings, &e->settings->highsExciter);
+    ASSERT_NE(k.loudnessProtection, nullptr);
+    EXPECT_EQ(k.loudnessProtection->settings, &e->settings->bassProtection);
+}
+
 // The elected Hear point holds for the next block of framework B, and only from its start.
 TEST_F(BlockSwitchesTest, TheElectedHearPointReachesTheNextBlock) {
     SingleChoiceFlags& flags = e->settings->singleChoice;

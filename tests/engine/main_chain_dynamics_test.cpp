@@ -587,8 +587,8 @@ TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
     RealChain dc;
     AudioSubchainSettings& s = *dc.settings;
     BS412& limiter = *dc.chain->blocks.bs412;
-    s.bassProtection.filterLevel = 140.0f;
-    s.bassProtection.bassBoost = 50.0f;
+    s.bassProtection.clip_level = 140.0f;
+    s.bassProtection.deep_bass_boost = 50.0f;
     const float protection = protection_factor(140.0f, 50.0f);
     ASSERT_NEAR(protection, 1.336, 0.01);
     struct Case {

@@ -26,7 +26,7 @@ TEST_P(SinglebandDeesserBinding, BlocksReadTheSettingsObjectsRecords) {
     EXPECT_EQ(sb->settings->minGain, 0.0f);
     EXPECT_EQ(sb->settings->target, 32767);
     EXPECT_EQ(sb->settings->maxVolume, 1.5f);
-    EXPECT_EQ(de->settings, &settings->simpleClipper.deesserSlope);
+    EXPECT_EQ(de->settings, &settings->deesserSlope);
     EXPECT_EQ(*de->settings, 0.25f);
     ASSERT_NE(de->normal, nullptr);
     ASSERT_NE(de->preemphasis, nullptr);

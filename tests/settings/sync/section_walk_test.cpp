@@ -75,7 +75,7 @@ const SectionRow kWalkRows[] = {
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
     {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
      .payload = {.textLength = 16}, .engine = ROW_TEXT_FIELD(fields.name, 16)},
-    {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
+    {.cls = RowClass::Bool, .id = PARAM_NoiseLevel + 91, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = UNUSED_PARAM_Multiband3_BandCouplingMatrix_3_10, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseDiff, .key = "LlOnly%d", .labels = {"LL %d|%%s"}, .repeat = 4,
      .exists = low_latency_only},
@@ -128,15 +128,17 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         // the FM builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
+        int clipping = 0;
+        for (const SectionTable* table : kHighsClippingTables) clipping += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 5 + table_item_count(kMicrophoneTable, c.flags) +
                                       table_item_count(kMicrophoneCompressorTable, c.flags) +
                                       table_item_count(kInputCleaningTable, c.flags) + processing +
-                                      table_item_count(kAdvancedClipperTable, c.flags) +
+                                      clipping +
                                       table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
-        EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
+        EXPECT_EQ(set.GetParam(PARAM_NoiseLevel + 91) != nullptr, c.flags.plm);
         EXPECT_EQ(set.GetParam(UNUSED_PARAM_Multiband3_BandCouplingMatrix_3_10) != nullptr, c.flags.vlk);
         EXPECT_EQ(set.GetParam(PARAM_NoiseDiff + 3) != nullptr, c.flags.low_latency_available);
         std::vector<SectionSeen> seen;
