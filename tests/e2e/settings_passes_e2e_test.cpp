@@ -18,6 +18,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "support/programme_material.h"
 #include "support/test_support.h"
 
 namespace {
@@ -169,24 +170,13 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
     }
 }
 
-// Pink noise (Paul Kellet's filter over seeded white noise), each part scaled to its RMS level
-// in dBFS: levels[p] for the p-th of the parts of partFrames each.
+// Pink noise over seeded white noise, each part scaled to its RMS level in dBFS: levels[p] for
+// the p-th of the parts of partFrames each.
 std::vector<float> pink_noise_parts(const std::vector<double>& levels, int partFrames, unsigned seed) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> white(0.0, 1.0);
     std::vector<float> x(levels.size() * size_t(partFrames));
-    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
-    for (float& v : x) {
-        const double w = white(rng);
-        b0 = 0.99886 * b0 + w * 0.0555179;
-        b1 = 0.99332 * b1 + w * 0.0750759;
-        b2 = 0.96900 * b2 + w * 0.1538520;
-        b3 = 0.86650 * b3 + w * 0.3104856;
-        b4 = 0.55000 * b4 + w * 0.5329522;
-        b5 = -0.7616 * b5 - w * 0.0168980;
-        v = float(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
-        b6 = w * 0.115926;
-    }
+    programme::pink_noise(rng, white, x.data(), x.size());
     for (size_t p = 0; p < levels.size(); ++p) {
         const size_t from = p * size_t(partFrames), to = from + size_t(partFrames);
         const double scale = std::pow(10.0, levels[p] / 20.0) / rms(x, from, to);

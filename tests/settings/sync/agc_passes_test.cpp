@@ -22,6 +22,7 @@
 #include "platform/fft_table.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/par_set.h"
+#include "support/bound_items.h"
 #include "support/declared_tree.h"
 
 namespace {
@@ -352,61 +353,12 @@ TEST_F(AgcPasses, Pass4StoresEveryBoundItemWhateverTheType) {
             if (steps[i].id == PARAM_Singleband1_peq) last = i;
         }
         ASSERT_LT(first, last);
-        struct Wanted {
-            const WalkStep* step;
-            double value;
-        };
-        std::vector<Wanted> wanted;
-        for (size_t i = first; i <= last; ++i) {
-            const WalkStep& step = steps[i];
-            const SectionRow& row = *step.row;
-            if (!row_has_engine(row) || (row.post & kPostHear) || step.id == PARAM_Agc_Type12) continue;
-            Param& item = *step.item;
-            double v = 0.0;
-            switch (item.typeCode) {
-                case TYPE_BOOL:
-                    v = get_current_bool_value(&item) ? 0 : 1;
-                    static_cast<PBool&>(item).SetValue(v != 0);
-                    break;
-                case TYPE_FLOAT:
-                case TYPE_FLOATDB:
-                case TYPE_FLOATREV: {
-                    auto& f = static_cast<PFloat&>(item);
-                    f.SetValue(static_cast<float>(row.payload.minimum +
-                                                  (row.payload.maximum - row.payload.minimum) * (0.3 + 0.002 * double(i - first))));
-                    v = f.GetValue(kValueCurrent);
-                    break;
-                }
-                case TYPE_INT:
-                    v = std::round((row.payload.minimum + row.payload.maximum) / 2);
-                    static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
-                    break;
-                case TYPE_ENUM: {
-                    auto& e = static_cast<PEnum&>(item);
-                    const EnumOption* o = e.Options();
-                    v = o[0].value == e.GetValue(kValueCurrent) ? o[e.OptionCount() - 1].value : o[0].value;
-                    e.SetValue(static_cast<int32_t>(v));
-                    break;
-                }
-                default: continue;
-            }
-            wanted.push_back({&step, v});
-        }
+        const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
+            steps, first, last, [](const WalkStep& step) { return step.id == PARAM_Agc_Type12; },
+            [](size_t i, int) { return 0.3 + 0.002 * double(i); });
         ASSERT_GT(wanted.size(), 250u);
         t.set.StoreToEngine();
-        for (const Wanted& w : wanted) {
-            const SectionRow& row = *w.step->row;
-            void* field = row_engine_field(row, *t.engine, w.step->number - 1, w.step->inner);
-            ASSERT_NE(field, nullptr) << param_id_name(w.step->id);
-            double stored = 0.0;
-            if (row.width != FieldWidth::Natural) stored = read_engine_field(row, field);
-            else if (w.step->item->typeCode == TYPE_BOOL) stored = *static_cast<uint8_t*>(field);
-            else if (w.step->item->typeCode == TYPE_INT) stored = double(*static_cast<int64_t*>(field));
-            else if (w.step->item->typeCode == TYPE_ENUM) stored = *static_cast<int32_t*>(field);
-            else stored = *static_cast<float*>(field);
-            // Corrected levels come back raised on the next transfer, never on this one.
-            EXPECT_FLOAT_EQ(float(stored), float(w.value)) << param_id_name(w.step->id) << " + " << w.step->number - 1;
-        }
+        bound_items::expect_stored(*t.engine, wanted);
 
         // Two transfers without a change show which bytes move by themselves (the published
         // records' counts); the two items kept out of the engine move no other.

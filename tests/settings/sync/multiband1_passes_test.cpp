@@ -23,6 +23,7 @@
 #include "platform/fft_table.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/par_set.h"
+#include "support/bound_items.h"
 #include "support/declared_tree.h"
 
 namespace {
@@ -174,66 +175,18 @@ TEST_F(Multiband1Passes, Pass4StoresEveryBoundItemWithEachType) {
             if (steps[i].id == PARAM_Multiband3_PEAK_bass_pow_band0 + kBands - 1) last = i;
         }
         ASSERT_LT(first, last);
-        struct Wanted {
-            const WalkStep* step;
-            double value;
-        };
-        std::vector<Wanted> wanted;
-        for (size_t i = first; i <= last; ++i) {
-            const WalkStep& step = steps[i];
-            const SectionRow& row = *step.row;
-            // The type and count stay the case's; the rows stay set by hand.
-            if (!row_has_engine(row) || (row.post & kPostHear) || step.id == PARAM_Multiband34_Type12 ||
-                step.id == PARAM_Multiband3_Bands || row.id == PARAM_Multiband3_BandCouplingMatrix_Auto_1)
-                continue;
-            Param& item = *step.item;
-            const int k = step.number - 1;
-            double v = 0.0;
-            switch (item.typeCode) {
-                case TYPE_BOOL:
-                    v = get_current_bool_value(&item) ? 0 : 1;
-                    static_cast<PBool&>(item).SetValue(v != 0);
-                    break;
-                case TYPE_FLOAT:
-                case TYPE_FLOATDB:
-                case TYPE_FLOATREV: {
-                    auto& f = static_cast<PFloat&>(item);
-                    f.SetValue(static_cast<float>(row.payload.minimum + (row.payload.maximum - row.payload.minimum) *
-                                                                            (0.3 + 0.02 * k)));
-                    v = f.GetValue(kValueCurrent);
-                    break;
-                }
-                case TYPE_INT: {
-                    v = std::round((row.payload.minimum + row.payload.maximum) / 2);
-                    static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
-                    break;
-                }
-                case TYPE_ENUM: {
-                    auto& e = static_cast<PEnum&>(item);
-                    const EnumOption* o = e.Options();
-                    v = o[0].value == e.GetValue(kValueCurrent) ? o[e.OptionCount() - 1].value : o[0].value;
-                    e.SetValue(static_cast<int32_t>(v));
-                    break;
-                }
-                default: continue;
-            }
-            wanted.push_back({&step, v});
-        }
+        // The type and count stay the case's; the rows stay set by hand.
+        const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
+            steps, first, last,
+            [](const WalkStep& step) {
+                return step.id == PARAM_Multiband34_Type12 || step.id == PARAM_Multiband3_Bands ||
+                       step.row->id == PARAM_Multiband3_BandCouplingMatrix_Auto_1;
+            },
+            [](size_t, int k) { return 0.3 + 0.02 * k; });
         ASSERT_GT(wanted.size(), 500u);
         t.set.StoreToEngine();
-        for (const Wanted& w : wanted) {
-            const SectionRow& row = *w.step->row;
-            void* field = row_engine_field(row, *t.engine, w.step->number - 1, w.step->inner);
-            ASSERT_NE(field, nullptr) << param_id_name(w.step->id);
-            double stored = 0.0;
-            if (row.width != FieldWidth::Natural) stored = read_engine_field(row, field);
-            else if (w.step->item->typeCode == TYPE_BOOL) stored = *static_cast<uint8_t*>(field);
-            else if (w.step->item->typeCode == TYPE_INT) stored = double(*static_cast<int64_t*>(field));
-            else if (w.step->item->typeCode == TYPE_ENUM) stored = *static_cast<int32_t*>(field);
-            else stored = *static_cast<float*>(field);
-            // The gate levels come back raised to their stops on the next pass, never on this one.
-            EXPECT_FLOAT_EQ(float(stored), float(w.value)) << param_id_name(w.step->id) << " + " << w.step->number - 1;
-        }
+        // The gate levels come back raised to their stops on the next pass, never on this one.
+        bound_items::expect_stored(*t.engine, wanted);
     }
 }
 
