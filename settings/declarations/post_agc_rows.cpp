@@ -210,7 +210,9 @@ template <int32_t AutoFix, int Which>
 void shape_declared(ParSet& set, Param& item, int, int) {
     float scale = 1.0f;
     Common* engine = set.GetEngine();
-    if (engine && engine->settings && current_on(set, AutoFix)) scale = engine->settings->singleband1A.endPair[Which];
+    // The engine's own value, read as the processing may write it.
+    if (engine && engine->settings && current_on(set, AutoFix))
+        scale = PublishedAccess::Load(engine->settings->singleband1A.endPair[Which]);
     static_cast<PFloat&>(item).SetDisplayScale(scale);
 }
 void attack_compatibility_declared(ParSet&, Param& item, int, int) {
@@ -340,7 +342,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(attackResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband1A_attackResistance_AutoFix, 0>))},
+     .hook = shape_declared<PARAM_Singleband1A_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
     // Available with the permitted state of the maximum speed (where the release side tests its value).
     {AGC_FLOAT(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
            "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
@@ -396,7 +398,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(releaseResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband1A_releaseResistance_AutoFix, 1>))},
+     .hook = shape_declared<PARAM_Singleband1A_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
            "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(releaseSpeedLetThrough),
