@@ -350,44 +350,50 @@ TEST_F(AgcPasses, SideChainBandsAndCurveState) {
 }
 
 // Every item bound to the engine from the AGC page to the post-AGC compressor's side chain,
-// given a value other than its own, reaches its field with either AGC type; the two items kept
+// given a value other than its own, reaches its field with either AGC type and either post-AGC
+// engine (the types decide availability only); the two items kept
 // out of the engine move no byte of the audio settings.
 TEST_F(AgcPasses, Pass4StoresEveryBoundItemWhateverTheType) {
-    for (int type : {1, 2}) {
-        SCOPED_TRACE("type " + std::to_string(type));
-        Tree t([&](Common& c) { c.settings->agcCore.type = type; });
-        const std::vector<WalkStep>& steps = t.set.WalkRecord();
-        size_t first = steps.size(), last = 0;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            if (steps[i].id == ID_SUBLEVEL_AGC) first = i;
-            if (steps[i].id == PARAM_Singleband1_peq) last = i;
-        }
-        ASSERT_LT(first, last);
-        const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
-            steps, first, last, [](const WalkStep& step) { return step.id == PARAM_Agc_Type12; },
-            [](size_t i, int) { return 0.3 + 0.002 * double(i); });
-        ASSERT_GT(wanted.size(), 250u);
-        t.set.StoreToEngine();
-        bound_items::expect_stored(*t.engine, wanted);
+    for (int type : {1, 2})
+        for (int engine : {1, 2}) {
+            SCOPED_TRACE("type " + std::to_string(type) + ", post-AGC engine " + std::to_string(engine));
+            Tree t([&](Common& c) {
+                c.settings->agcCore.type = type;
+                c.settings->singleband1.kind = engine;
+            });
+            const std::vector<WalkStep>& steps = t.set.WalkRecord();
+            size_t first = steps.size(), last = 0;
+            for (size_t i = 0; i < steps.size(); ++i) {
+                if (steps[i].id == ID_SUBLEVEL_AGC) first = i;
+                if (steps[i].id == PARAM_Singleband1_peq) last = i;
+            }
+            ASSERT_LT(first, last);
+            const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
+                steps, first, last,
+                [](const WalkStep& step) { return step.id == PARAM_Agc_Type12 || step.id == PARAM_Singleband1_Type12; },
+                [](size_t i, int) { return 0.3 + 0.002 * double(i); });
+            ASSERT_GT(wanted.size(), 250u);
+            t.set.StoreToEngine();
+            bound_items::expect_stored(*t.engine, wanted);
 
-        // Two transfers without a change show which bytes move by themselves (the published
-        // records' counts); the two items kept out of the engine move no other.
-        const size_t size = sizeof(AudioSubchainSettings);
-        std::vector<unsigned char> a(size), b(size), c(size);
-        t.set.StoreToEngine();
-        std::memcpy(a.data(), t.engine->settings, size);
-        t.set.StoreToEngine();
-        std::memcpy(b.data(), t.engine->settings, size);
-        for (int32_t id : {PARAM_Singleband1_attack_compatibility_mode, PARAM_Dualband_SeparateBass_aggressive_sc_mode}) {
-            auto* sw = dynamic_cast<PBool*>(t.Item(id));
-            ASSERT_NE(sw, nullptr);
-            sw->SetValue(!sw->GetValue(kValueCurrent));
+            // Two transfers without a change show which bytes move by themselves (the published
+            // records' counts); the two items kept out of the engine move no other.
+            const size_t size = sizeof(AudioSubchainSettings);
+            std::vector<unsigned char> a(size), b(size), c(size);
+            t.set.StoreToEngine();
+            std::memcpy(a.data(), t.engine->settings, size);
+            t.set.StoreToEngine();
+            std::memcpy(b.data(), t.engine->settings, size);
+            for (int32_t id : {PARAM_Singleband1_attack_compatibility_mode, PARAM_Dualband_SeparateBass_aggressive_sc_mode}) {
+                auto* sw = dynamic_cast<PBool*>(t.Item(id));
+                ASSERT_NE(sw, nullptr);
+                sw->SetValue(!sw->GetValue(kValueCurrent));
+            }
+            t.set.StoreToEngine();
+            std::memcpy(c.data(), t.engine->settings, size);
+            for (size_t i = 0; i < size; ++i)
+                if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
         }
-        t.set.StoreToEngine();
-        std::memcpy(c.data(), t.engine->settings, size);
-        for (size_t i = 0; i < size; ++i)
-            if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
-    }
 }
 
 }  // namespace
