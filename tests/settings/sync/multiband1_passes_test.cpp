@@ -98,6 +98,65 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
         EXPECT_FALSE(retired->visible.load());
         EXPECT_FALSE(retired->active.load());
         EXPECT_FALSE(retired->IsSaved());
+        // The main page, item by item: shown while active unless a rule says otherwise; the
+        // availability and enabled calls of its pass-4 rules.
+        {
+            const bool HD = true, ws = get_current_bool_value(t.Item(PARAM_Multiband3_wavessquared));
+            const bool ffr = get_current_float_value(t.Item(PARAM_Multiband3_flat_frequency_response_new)) > 0.0f;
+            const auto regular = [&](int32_t id) { return t.Float(id)->IsRegularValue(); };
+            const auto shown_regular = [&](int32_t id) { return shown(t, id) && regular(id); };
+            const bool coupling = get_current_float_value(t.Item(PARAM_Multiband3_band_coupling)) > 0.0f;
+            const bool speech = shown(t, PARAM_VoiceDetection_On) && get_current_bool_value(t.Item(PARAM_VoiceDetection_On));
+            const bool gated = regular(PARAM_Multiband4_gate_threshold_hard) || regular(PARAM_Multiband4_gate);
+            for (int32_t id :
+                 {ID_OPEN_MULTIBAND3_BANDSETTINGS, ID_OPEN_MULTIBAND3_BANDSETTINGS4, ID_OPEN_MULTIBAND3_MAIN,
+                  ID_OPEN_MULTIBAND3_MISC, ID_OPEN_MULTIBAND3_MISC_MORE, ID_OPEN_MULTIBAND3_QUICKADJUST,
+                  PARAM_Multiband3_DensityDrive, PARAM_Multiband3_TotalMultiplier, ID_OPEN_Multiband4_SPEEDUP,
+                  ID_OPEN_Multiband4_COMPATIBILITY_MORE, PARAM_Multiband4_allow_SPEEDUP,
+                  PARAM_Multiband4_symmetric_release_threshold_autopow2, ID_OPEN_MB3_SPEECH,
+                  ID_OPEN_MULTIBAND3_MAINLEVELS, PARAM_Multiband3_Drive, PARAM_Multiband3_Amplification,
+                  PARAM_Multiband3_AttackMultiplier, PARAM_Multiband3_ReleaseMultiplier,
+                  PARAM_Multiband3_ReleaseHoldMultiplier, PARAM_MULTIBAND3_HIDEMEDIAN, ID_OPEN_MULTIBAND3_CFBD,
+                  PARAM_MULTIBAND3_compensate_for_band_distance, ID_OPEN_Multiband3_Emphasis,
+                  PARAM_Multiband3_Preemphasis, ID_OPEN_MULTIBAND3_NOFBANDS, PARAM_Multiband3_Bands,
+                  ID_OPEN_MULTIBAND3_FLATNESS, PARAM_Multiband3_flat_frequency_response, PARAM_Multiband3_wavessquared,
+                  ID_OPEN_Multiband3_Compatibility, ID_OPEN_MULTIBAND4_WIDEBAND_GATE, ID_OPEN_MULTIBAND4_GATE_SPEED,
+                  PARAM_Multiband4_gate_threshold_hard, PARAM_Multiband4_gate, ID_OPEN_MULTIBAND3_LINKING_COUPLING,
+                  ID_OPEN_MULTIBAND3_COUPLING, PARAM_Multiband3_band_coupling, ID_OPEN_MULTIBAND3_LINKING,
+                  PARAM_Multiband3_link_method, ID_OPEN_MULTIBAND3_OVERVIEW, ID_MULTIBAND4_OVERVIEW,
+                  ID_OPEN_MULTIBAND3_BANDMIX})
+                EXPECT_EQ(shown(t, id), A) << param_id_name(id);
+            EXPECT_EQ(shown(t, PARAM_multiband3_on), true);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_voice_link_1_0), A && speech);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_Preemphasis_upto), A && shown_regular(PARAM_Multiband3_Preemphasis));
+            EXPECT_EQ(shown(t, PARAM_Multiband3_flat_frequency_response_new), A && !ws);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_protect_weird_shapes), ws && shown(t, PARAM_Multiband3_wavessquared));
+            EXPECT_EQ(shown(t, PARAM_Multiband4__compatibility_skip_flat_frequency), A && !ws && ffr);
+            EXPECT_EQ(shown(t, PARAM_Multiband4_gate_speed),
+                      shown_regular(PARAM_Multiband4_gate_threshold_hard) || shown_regular(PARAM_Multiband4_gate));
+            for (int32_t id : {PARAM_Multiband3_band_coupling_only_pull_down, PARAM_Multiband3_loosen_lowest,
+                               PARAM_Multiband3_loosen_highest}) {
+                EXPECT_EQ(shown(t, id), A && coupling) << param_id_name(id);
+                EXPECT_EQ(t.Active(id), regular(PARAM_Multiband3_band_coupling)) << param_id_name(id);
+            }
+            EXPECT_EQ(shown(t, PARAM_Multiband3_link_Nm2_Nm1), A && N > 3);
+            for (int32_t id : {ID_OPEN_Multiband4_SPEEDUP, ID_OPEN_MULTIBAND4_WIDEBAND_GATE,
+                               PARAM_Multiband4_gate_threshold_hard, ID_SUBLEVEL_MULTIBAND4_OVERVIEW})
+                EXPECT_EQ(available(t, id), T != 1) << param_id_name(id);
+            for (int32_t id : {PARAM_Multiband4_allow_SPEEDUP, PARAM_Multiband4_symmetric_release_threshold_autopow2})
+                EXPECT_EQ(available(t, id), T != 1) << param_id_name(id);
+            EXPECT_EQ(available(t, PARAM_Multiband4__compatibility_skip_flat_frequency), T != 1 && !ws && ffr);
+            EXPECT_EQ(available(t, PARAM_Multiband4_gate_speed), T != 1 && gated);
+            EXPECT_EQ(t.Active(PARAM_Multiband3_Preemphasis_upto), regular(PARAM_Multiband3_Preemphasis));
+            EXPECT_EQ(t.Active(PARAM_Multiband3_flat_frequency_response_new), !ws);
+            for (int32_t id : {PARAM_Multiband3_link_method, PARAM_Multiband3_link_1_0, PARAM_Multiband3_link_2_1,
+                               PARAM_Multiband3_link_Nm2_Nm1, PARAM_Multiband3_link_Nm1_N})
+                EXPECT_EQ(available(t, id), T != 3) << param_id_name(id);
+            for (int b = 0; b < kBands; ++b) {
+                EXPECT_EQ(shown(t, PARAM_Multiband3_monitor_band0 + b), A && b < N && HD) << b;
+                EXPECT_EQ(t.Active(PARAM_Multiband3_monitor_band0 + b), b < N) << b;
+            }
+        }
         EXPECT_EQ(t.Active(ID_OPEN_DYNAMIC_COMPRESSOR), T == 3);
         EXPECT_EQ(t.Active(ID_MULTIBAND4_DYNAMIC), T == 2);
         EXPECT_EQ(t.Active(ID_MULTIBAND3_GRAPH), N > 1);
