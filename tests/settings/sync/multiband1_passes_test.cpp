@@ -157,6 +157,13 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
                 EXPECT_EQ(t.Active(PARAM_Multiband3_monitor_band0 + b), b < N) << b;
             }
         }
+        for (int32_t id : {ID_SUBLEVEL_MULTIBAND3_SPEEDS, ID_SUBLEVEL_MULTIBAND3_LEVELS, ID_SUBLEVEL_MULTIBAND3_BEHAVIOR,
+                           ID_SUBLEVEL_MULTIBAND3_BURST})
+            EXPECT_EQ(available(t, id), T == 1) << param_id_name(id);
+        for (int32_t id : {ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, ID_OPEN_MULTIBAND3_MORE_BURST}) {
+            EXPECT_EQ(t.Active(id), T == 1) << param_id_name(id);
+            EXPECT_EQ(shown(t, id), A) << param_id_name(id);
+        }
         EXPECT_EQ(t.Active(ID_OPEN_DYNAMIC_COMPRESSOR), T == 3);
         EXPECT_EQ(t.Active(ID_MULTIBAND4_DYNAMIC), T == 2);
         EXPECT_EQ(t.Active(ID_MULTIBAND3_GRAPH), N > 1);
@@ -172,6 +179,51 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
             EXPECT_EQ(shown(t, PARAM_Multiband3_attack_gamma_band0 + k), A && U && old);
             EXPECT_EQ(t.Active(PARAM_Multiband3_clip_band0 + k), U);
             EXPECT_EQ(t.Active(PARAM_Multiband3_ratio_progressive_band0 + k), U && !old);
+            // Classic pages, every family: M the maximum ratio shown and above the ratio, P and Q
+            // the progressive switches on, L the band limiting (a limiter that follows the
+            // compressor limits only with a real or symmetric RMS detection over a window).
+            {
+                const auto on = [&](int32_t id) { return shown(t, id) && get_current_bool_value(t.Item(id)); };
+                const auto value = [&](int32_t id) { return get_current_float_value(t.Item(id)); };
+                const bool M = shown(t, PARAM_Multiband3_ratio_band0_max + k) &&
+                               value(PARAM_Multiband3_ratio_band0_max + k) > value(PARAM_Multiband3_ratio_band0 + k);
+                const bool P = on(PARAM_Multiband3_ratio_progressive_band0 + k);
+                const bool Q = on(PARAM_Multiband3_ratio_progressive_UPDATED_band0 + k);
+                const int64_t det = get_current_int_value(t.Item(PARAM_Multiband3_DetectionType_band0 + k));
+                const bool L = get_current_int_value(t.Item(PARAM_Multiband4_legacy_limiter_band0 + k)) != 2 ||
+                               ((det == 5 || det == 6 || det == 9) &&
+                                get_current_int_value(t.Item(PARAM_Multiband3_rms_size_band0 + k)) > 0);
+                const auto state = [&](int32_t id, bool wantShown, bool wantEnabled) {
+                    EXPECT_EQ(shown(t, id), wantShown) << param_id_name(id);
+                    EXPECT_EQ(t.Active(id), wantEnabled) << param_id_name(id);
+                };
+                state(PARAM_Multiband3_ratio_progressive_band0 + k, M && A && U, !old && U);
+                EXPECT_TRUE(shown(t, PARAM_Multiband3_ratio_progressive_UPDATED_band0 + k));
+                state(PARAM_Multiband3_ratio_band0_max + k, A && U && (Q || !P), !old && U);
+                state(PARAM_Multiband3_ratio_band0_max_at + k, M && A && U && !P, !old && U);
+                for (int32_t id : {PARAM_Multiband3_ratio_band0, PARAM_Multiband3_downspeed_band0,
+                                   PARAM_Multiband3_upspeed_band0, PARAM_Multiband3_threshold_band0,
+                                   PARAM_Multiband3_knee_band0, PARAM_Multiband3_gate_band0,
+                                   PARAM_Multiband3_amplification_out_band0})
+                    state(id + k, A && U, U);
+                state(PARAM_Multiband3_brake_band0 + k, A && U, U && old);
+                state(PARAM_Multiband3_clip_release_band0 + k, A && U, U && old);
+                state(PARAM_Multiband3_clip_band0 + k, A && U && L, U);
+                state(PARAM_Multiband3_limit_before_compress_band0 + k,
+                      shown(t, PARAM_Multiband3_clip_band0 + k) && t.Float(PARAM_Multiband3_clip_band0 + k)->IsRegularValue(),
+                      U);
+                for (int32_t id : {PARAM_Multiband3_attack_gamma_band0, PARAM_Multiband3_release_gamma_band0,
+                                   PARAM_Multiband3_up_travel_factor_band0, PARAM_Multiband3_continuous_release_band0,
+                                   PARAM_Multiband3_fast_attack_on_band0})
+                    state(id + k, A && old && U, old && U);
+                EXPECT_EQ(shown(t, PARAM_Multiband3_attack_compatibility_mode_band0 + k), A && old && U);
+                EXPECT_FALSE(t.Item(PARAM_Multiband3_attack_compatibility_mode_band0 + k)->IsSaved());
+                const bool burst = on(PARAM_Multiband3_fast_attack_on_band0 + k);
+                for (int32_t id : {PARAM_Multiband3_fast_attack_ratio_band0, PARAM_Multiband3_fast_attack_faster_band0,
+                                   PARAM_Multiband3_fast_release_faster_band0,
+                                   PARAM_Multiband3_fast_enable_minimum_drop_band0})
+                    state(id + k, burst, old && U);
+            }
             // Advanced pages.
             EXPECT_EQ(shown(t, PARAM_Multiband4_attackSpeedThreshold_band0 + k), E);
             EXPECT_EQ(t.Active(PARAM_Multiband4_attackSpeedThreshold_band0 + k), A3);
