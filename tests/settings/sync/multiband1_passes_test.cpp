@@ -160,6 +160,8 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
         for (int32_t id : {ID_SUBLEVEL_MULTIBAND3_SPEEDS, ID_SUBLEVEL_MULTIBAND3_LEVELS, ID_SUBLEVEL_MULTIBAND3_BEHAVIOR,
                            ID_SUBLEVEL_MULTIBAND3_BURST})
             EXPECT_EQ(available(t, id), T == 1) << param_id_name(id);
+        for (int32_t id : {ID_SUBLEVEL_MULTIBAND4_ATTACK, ID_SUBLEVEL_MULTIBAND4_RELEASE, ID_SUBLEVEL_MULTIBAND4_DYNAMIC})
+            EXPECT_EQ(available(t, id), T != 1) << param_id_name(id);
         for (int32_t id : {ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, ID_OPEN_MULTIBAND3_MORE_BURST}) {
             EXPECT_EQ(t.Active(id), T == 1) << param_id_name(id);
             EXPECT_EQ(shown(t, id), A) << param_id_name(id);
@@ -223,6 +225,45 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
                                    PARAM_Multiband3_fast_release_faster_band0,
                                    PARAM_Multiband3_fast_enable_minimum_drop_band0})
                     state(id + k, burst, old && U);
+            }
+            // Attack, release and dynamic pages, every family (the enabled states the closing
+            // step sets are checked there).
+            {
+                const auto shown_regular = [&](int32_t id) { return shown(t, id) && t.Float(id)->IsRegularValue(); };
+                const auto state = [&](int32_t id, bool wantShown, bool wantEnabled) {
+                    EXPECT_EQ(shown(t, id), wantShown) << param_id_name(id);
+                    EXPECT_EQ(t.Active(id), wantEnabled) << param_id_name(id);
+                };
+                const bool a = U && !old;
+                const int64_t det = get_current_int_value(t.Item(PARAM_Multiband3_DetectionType_band0 + k));
+                for (int32_t id : {PARAM_Multiband4_attackSpeedThreshold_band0, PARAM_Multiband4_attackResistance_band0,
+                                   PARAM_Multiband4_releaseSpeedThreshold_band0,
+                                   PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0,
+                                   PARAM_Multiband4_releaseResistance_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0})
+                    state(id + k, E, A3);
+                state(PARAM_Multiband4_peak_mode_attack_speedup_band0 + k, E && det != 10, A3);
+                for (int32_t id : {PARAM_Multiband4_release_hold_band0, PARAM_Multiband4_nonlinearRelease_band0})
+                    state(id + k, E, a);
+                for (int32_t id : {PARAM_Multiband4_attackResistance_AutoFix_band0, PARAM_Multiband4_releaseResistance_AutoFix_band0})
+                    EXPECT_EQ(shown(t, id + k), E) << param_id_name(id);
+                const bool attackLimit = shown_regular(PARAM_Multiband4_attackSpeedThreshold_band0 + k);
+                const bool releaseLimit = shown_regular(PARAM_Multiband4_releaseSpeedThreshold_band0 + k);
+                const bool D = shown_regular(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k);
+                for (int32_t id : {PARAM_Multiband4_attackSpeedLetThrough_band0,
+                                   PARAM_Multiband4_attack_oil_temperature_rise_speed_band0})
+                    EXPECT_EQ(shown(t, id + k), attackLimit) << param_id_name(id);
+                for (int32_t id : {PARAM_Multiband4_releaseSpeedLetThrough_band0,
+                                   PARAM_Multiband4_release_oil_temperature_rise_speed_band0})
+                    EXPECT_EQ(shown(t, id + k), releaseLimit) << param_id_name(id);
+                EXPECT_EQ(shown(t, PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0 + k),
+                          shown_regular(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + k));
+                EXPECT_EQ(shown(t, PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0 + k),
+                          shown_regular(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + k));
+                for (int32_t id : {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0})
+                    EXPECT_EQ(shown(t, id + k), D) << param_id_name(id);
             }
             // Advanced pages.
             EXPECT_EQ(shown(t, PARAM_Multiband4_attackSpeedThreshold_band0 + k), E);
