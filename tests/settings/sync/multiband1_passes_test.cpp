@@ -299,6 +299,110 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
             EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_threshold_stop_band0 + k)->displayScale.load(),
                             T == 3 ? 0.2512f : 1.0f);
         }
+        // Gate, levels, limit, sound, behaviour and level-drop pages, every family; then the
+        // closing step from the any-band flags.
+        {
+            const auto shown_regular = [&](int32_t id) { return shown(t, id) && t.Float(id)->IsRegularValue(); };
+            const auto regular = [&](int32_t id) { return t.Float(id)->IsRegularValue(); };
+            const auto on = [&](int32_t id) { return shown(t, id) && get_current_bool_value(t.Item(id)); };
+            const auto value = [&](int32_t id) { return get_current_float_value(t.Item(id)); };
+            const auto state = [&](int32_t id, bool wantShown, bool wantEnabled) {
+                EXPECT_EQ(shown(t, id), wantShown) << param_id_name(id);
+                EXPECT_EQ(t.Active(id), wantEnabled) << param_id_name(id);
+            };
+            const bool FD = t.engine->engineSettings.forceShowDeprecated != 0;
+            bool AR = false, AF = false, RR = false, RF = false, DR = false, GA = false, PK = false, RS = false,
+                 SD = false;
+            const auto det_of = [&](int k) { return get_current_int_value(t.Item(PARAM_Multiband3_DetectionType_band0 + k)); };
+            const auto drop_dynamic = [&](int k) {
+                const int32_t slow = PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + k;
+                return shown_regular(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k) &&
+                       shown(t, slow) && value(slow) > 0.0f;
+            };
+            for (int k = 0; k < kBands; ++k) {
+                if (!(k < N && T != 1)) continue;
+                const int64_t det = det_of(k);
+                AR = AR || regular(PARAM_Multiband4_attackSpeedThreshold_band0 + k);
+                AF = AF || !get_current_bool_value(t.Item(PARAM_Multiband4_attackResistance_AutoFix_band0 + k));
+                RR = RR || regular(PARAM_Multiband4_releaseSpeedThreshold_band0 + k);
+                RF = RF || !get_current_bool_value(t.Item(PARAM_Multiband4_releaseResistance_AutoFix_band0 + k));
+                DR = DR || (T != 3 && regular(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k));
+                GA = GA || regular(PARAM_Multiband4_gate_threshold_hard_band0 + k) || regular(PARAM_Multiband3_gate_band0 + k);
+                PK = PK || (det != 0 && det != 10);
+                RS = RS || det == 5 || det == 6;
+                SD = SD || (shown_regular(PARAM_Multiband4_releaseSpeedThreshold_band0 + k) && drop_dynamic(k) &&
+                            get_current_bool_value(t.Item(PARAM_Multiband4_sudden_drop_protection_band0 + k)));
+            }
+            for (int k = 0; k < kBands; ++k) {
+                SCOPED_TRACE("advanced band " + std::to_string(k));
+                const bool U = k < N, a = U && T != 1, E = A && a, A3 = a && T != 3, t3 = T != 3;
+                const int64_t det = det_of(k);
+                const bool GR = regular(PARAM_Multiband4_gate_threshold_hard_band0 + k) || regular(PARAM_Multiband3_gate_band0 + k);
+                const bool RM = shown(t, PARAM_Multiband3_rms_size_band0 + k) &&
+                                get_current_int_value(t.Item(PARAM_Multiband3_rms_size_band0 + k)) > 0;
+                const bool MT = shown_regular(PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0 + k) &&
+                                shown_regular(PARAM_Multiband4_gate_target_max_speed_db_per_second_band0 + k);
+                state(PARAM_Multiband4_gate_threshold_hard_band0 + k, E, a);
+                state(PARAM_Multiband4_max_gate_speed_band0 + k, RM && GR && E, a && t3 && GA);
+                state(PARAM_Multiband4_gate_speed_band0 + k, GR && E && !on(PARAM_Multiband4_max_gate_speed_band0 + k),
+                      a && t3 && GA);
+                state(PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0 + k, E, a);
+                state(PARAM_Multiband4_gate_target_max_speed_db_per_second_band0 + k, E, a);
+                state(PARAM_Multiband4_gate_target_level_band0 + k, MT, a);
+                state(PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0 + k, MT, a);
+                state(PARAM_Multiband4_DensityDrive_band0 + k, A && U, a);
+                state(PARAM_Multiband3_threshold_stop_band0 + k, A && U, a);
+                state(PARAM_Multiband4_legacy_limiter_band0 + k, E, a);
+                state(PARAM_Multiband4_limit_speed_band0 + k, shown_regular(PARAM_Multiband3_clip_band0 + k), a);
+                state(PARAM_Multiband4_clip_instead_band0 + k, E, a);
+                state(PARAM_Multiband4_clip_soft_band0 + k, shown_regular(PARAM_Multiband4_clip_instead_band0 + k), a);
+                state(PARAM_Multiband4_feedback_pow2_band0 + k, E, A3);
+                state(PARAM_Multiband3_rms_size_band0 + k, E && (det == 5 || det == 6 || det == 9 || T == 3), a);
+                state(PARAM_Multiband4_peak_mode_band0 + k, E && det != 0 && det != 10, a && t3 && PK);
+                for (int32_t id : {PARAM_Multiband4_itu1770_bass_band0, PARAM_Multiband4_lookahead_band0,
+                                   PARAM_Multiband4_window_band0, PARAM_Multiband4_channel_linking_band0,
+                                   PARAM_Multiband4_lowpass_filter_start_band0})
+                    state(id + k, E, a);
+                state(PARAM_Multiband3_max_release_speedup_band0 + k, E && (det == 9 || det == 10), A3);
+                for (int32_t id : {PARAM_Multiband4_covfefe_band0, PARAM_Multiband4_rms_allow_fast_s_db_band0})
+                    state(id + k, E && (det == 5 || det == 6), a && t3 && RS);
+                state(PARAM_Multiband4_keep_sum_of_channels_constant_band0 + k,
+                      shown_regular(PARAM_Multiband3_channel_separation_band0 + k) ||
+                          shown_regular(PARAM_Multiband4_channel_linking_band0 + k),
+                      a);
+                const bool S = on(PARAM_Multiband4_sudden_drop_protection_band0 + k);
+                state(PARAM_Multiband4_sudden_drop_protection_band0 + k,
+                      (shown_regular(PARAM_Multiband4_releaseSpeedThreshold_band0 + k) && drop_dynamic(k)) || T == 3, a);
+                for (int32_t id : {PARAM_Multiband4_sdp_threshold_band0, PARAM_Multiband4_sdp_threshold_end_band0,
+                                   ID_Multiband4_OUT_SDP_band0})
+                    state(id + k, S, a && (T == 3 || SD));
+                state(PARAM_Multiband4_sdp_speedup_band0 + k, S, a && SD);
+                // The closing step's other items (their shown states are checked above).
+                for (int32_t id : {PARAM_Multiband4_attackSpeedLetThrough_band0,
+                                   PARAM_Multiband4_attack_oil_temperature_rise_speed_band0})
+                    EXPECT_EQ(t.Active(id + k), a && AR) << param_id_name(id);
+                EXPECT_EQ(t.Active(PARAM_Multiband4_attackResistance_AutoFix_band0 + k), a && t3 && (AF || FD));
+                for (int32_t id : {PARAM_Multiband4_releaseSpeedLetThrough_band0,
+                                   PARAM_Multiband4_release_oil_temperature_rise_speed_band0})
+                    EXPECT_EQ(t.Active(id + k), a && t3 && RR) << param_id_name(id);
+                EXPECT_EQ(t.Active(PARAM_Multiband4_releaseResistance_AutoFix_band0 + k), a && t3 && (RF || FD));
+                for (int32_t id : {PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+                                   PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0})
+                    EXPECT_EQ(t.Active(id + k), a && t3 && DR) << param_id_name(id);
+            }
+            for (int32_t id : {ID_SUBLEVEL_MULTIBAND4_GATE, ID_SUBLEVEL_MULTIBAND4_LEVELS, ID_SUBLEVEL_MULTIBAND4_LIMIT,
+                               ID_SUBLEVEL_MULTIBAND4_SOUND, ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, ID_SUBLEVEL_MULTIBAND4_SDR,
+                               ID_MULTIBAND4_SDR})
+                EXPECT_EQ(available(t, id), T != 1) << param_id_name(id);
+            for (int32_t id : {ID_MULTIBAND4_MOVE_TO_TARGET, ID_SUBLEVEL_MULTIBAND4_SDR_MORE})
+                EXPECT_EQ(t.Active(id), T != 1) << param_id_name(id);
+            EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL), T != 3 && RR);
+            EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP), (RR || T != 1) && T != 3);
+            EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK), T != 3 && PK);
+        }
         // The closing step: every band symmetric RMS but band 0, so the peak heading follows.
         EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK), T == 2 && N > 1);
         // The detection labels follow the type.
