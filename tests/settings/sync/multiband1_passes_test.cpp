@@ -403,6 +403,56 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
             EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP), (RR || T != 1) && T != 3);
             EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK), T != 3 && PK);
         }
+        // Bands, spectral balance, coupling matrix switches, detection and non-standard tweaks,
+        // every family.
+        {
+            const auto on = [&](int32_t id) { return shown(t, id) && get_current_bool_value(t.Item(id)); };
+            const auto state = [&](int32_t id, bool wantShown, bool wantEnabled) {
+                EXPECT_EQ(shown(t, id), wantShown) << param_id_name(id);
+                EXPECT_EQ(t.Active(id), wantEnabled) << param_id_name(id);
+            };
+            const bool W = on(PARAM_Multiband3_wavessquared);
+            const bool Wv = get_current_bool_value(t.Item(PARAM_Multiband3_wavessquared));
+            const bool SB = on(PARAM_Multiband4_compress2_spectral_balance_on);
+            const auto SA = [&](int k) { return k < N && T != 1; };
+            state(PARAM_Multiband4_compress2_spectral_balance_on, A && SA(0), SA(0));
+            state(PARAM_Multiband4_compress2_spectral_balance_smoothstart, SB, SA(1));
+            EXPECT_EQ(shown(t, ID_MULTIBAND4_MAIN_SPECTRALBALANCE2), SB);
+            for (int k = 0; k < kBands; ++k) {
+                SCOPED_TRACE("layout band " + std::to_string(k));
+                const bool U = k < N, C = T == 1 && U;
+                const int64_t det = get_current_int_value(t.Item(PARAM_Multiband3_DetectionType_band0 + k));
+                state(PARAM_Multiband3_Freq_band0 + k, A && U, U);
+                state(ID_Multiband3_Label_band0 + k, A && U, U);
+                if (k >= 1) state(PARAM_Multiband3_steepness_left_band0 + k, A && U, U);
+                state(PARAM_Multiband3_wavessquaredvalue_band0 + k, A && U && W, U && Wv);
+                for (int32_t id : {PARAM_Multiband4_compress2_spectral_balance_threshold_0,
+                                   PARAM_Multiband4_compress2_spectral_balance_slope_0,
+                                   PARAM_Multiband4_compress2_spectral_balance_power_0})
+                    state(id + k, A && SA(k) && SB, SA(k));
+                const int32_t automatic = PARAM_Multiband3_BandCouplingMatrix_Auto_1 + k;
+                state(automatic, A && U, U);
+                EXPECT_EQ(t.Active(PARAM_Multiband3_BandCouplingMatrix_Norm_1 + k), U);
+                state(PARAM_Multiband3_channel_separation_band0 + k, A && U, U);
+                EXPECT_EQ(shown(t, PARAM_Multiband3_DetectionType_band0 + k), A && U);
+                state(PARAM_Multiband3_feedback_band0 + k, A && U && !on(PARAM_Multiband4_feedback_pow2_band0 + k),
+                      U && T != 3);
+                state(PARAM_Multiband3_lookahead_band0 + k, A && U, U && T == 1);
+                state(PARAM_Multiband3_limiter_attack_distortion_band0 + k, A && U, U && T == 1);
+                state(PARAM_Multiband3_RMS_block_size_band0 + k, A && C && det > 0, C);
+                for (int32_t id : {PARAM_Multiband3_PEAK_base_value_band0, PARAM_Multiband3_PEAK_bass_sensitivity_band0,
+                                   PARAM_Multiband3_PEAK_bass_pow_band0})
+                    state(id + k, A && C && det == 0, C);
+            }
+            EXPECT_EQ(available(t, ID_SUBLEVEL_MULTIBAND3_TRADITIONAL), T == 1);
+            EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY), T == 1);
+            for (int32_t id : {ID_MULTIBAND3_MAIN_BANDS_DETAILS, ID_MULTIBAND3_MAIN_BANDS_DETAILS2,
+                               ID_MULTIBAND3_MAIN_BANDS_DETAILS3, PARAM_MULTIBAND3_slope_left, PARAM_MULTIBAND3_slope_right,
+                               ID_MULTIBAND3_MAIN_BANDS_GRAPH, ID_MULTIBAND3_GRAPH, ID_MULTIBAND4_MAIN_SPECTRALBALANCE,
+                               ID_MULTIBAND3_MAIN_BANDCOUPLING_DETAILS, ID_MULTIBAND3_MAIN_BANDS_DETECTION,
+                               ID_OPEN_MULTIBAND3_TRADITIONAL, ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY})
+                EXPECT_EQ(shown(t, id), A) << param_id_name(id);
+        }
         // The closing step: every band symmetric RMS but band 0, so the peak heading follows.
         EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK), T == 2 && N > 1);
         // The detection labels follow the type.
