@@ -264,6 +264,18 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.agc.store(legacyAgc, r);
     sw.agcAlternate.store(legacyAgc && (s->agcMultiband.separate_bass || s->agcMultiband.separate_highs), r);
     sw.preAgc.store(agcOn && s->agcCore.type == 2, r);
+    if (s) {
+        // The current AGC tracks the wideband level while a band in use links to it.
+        const MultibandSection& a = s->dualbandAgc;
+        const int n = std::clamp(PublishedAccess::Load(a.Bands), 0, 4);
+        bool tracking = false;
+        for (int b = 0; b < n && !tracking; ++b) {
+            const float above = b < 2 ? PublishedAccess::Load(a.bass_link_max[b]) : PublishedAccess::Load(a.link_max_upper[b - 2]);
+            const float below = b < 2 ? PublishedAccess::Load(a.bass_link_min[b]) : PublishedAccess::Load(a.link_min_upper[b - 2]);
+            tracking = above > 0.25f || below < 4.0f;
+        }
+        const_cast<MultibandSection&>(a).widebandTracking.store(tracking ? 1 : 0, std::memory_order_relaxed);
+    }
     sw.bassAgc.store(legacyType && s->agcBass.on, r);
     const bool postAgc = legacyType && compressor_fields::on(s->singleband1Band);
     sw.postAgc1.store(postAgc && s->singleband1.kind != 2, r);

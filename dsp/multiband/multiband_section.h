@@ -209,6 +209,10 @@ struct MultibandSection {
     uint8_t matrixAuto[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint8_t matrixNorm[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::atomic<uint8_t> matrixTouched{0};
+    // Set by the processing chain at each block start while a band in use keeps its level near
+    // the wideband level (its link above over 0.25 or its link below under 4); the current
+    // AGC's wideband meter reads it.
+    std::atomic<uint8_t> widebandTracking{0};
     // The block rewrites the cells of its automatic rows while the settings passes read them and
     // write the others: one atomic access per cell or row switch on both sides.
     float MatrixCell(int r, int k) const { return PublishedAccess::Load(couplingMatrixStored[r][k]); }

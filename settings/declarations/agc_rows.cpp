@@ -22,11 +22,13 @@
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/agc_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -34,12 +36,17 @@ namespace {
 const ParamNames kAgcSection = section_record("AGC", "Pre Compressor");
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
+constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 
 // Flags and counts of the builder's context that the AGC page sets before its rows read them.
 constexpr uint32_t kAgc1 = kBuildAgc1;
 constexpr uint32_t kAgc2 = kBuildAgc2;
 constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
 constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
+// Passes 3 and 4: the dynamic speed adjustment or the main band's attack or release time changed
+// since the last look (the relative overrides print the speeds they give).
+constexpr uint32_t kSpeedsChanged = 1u << 21;
 constexpr int kAgc1Bands = kBuildAgc1Bands;
 constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
 
@@ -127,9 +134,21 @@ void gate_declared(ParSet& set, Param& item, int k, int n) {
     low_special<kOff, 0.3f>(set, item, k, n);
     raise_to(set, item, PARAM_AGC2_gate_threshold_hard);
 }
-void dynamic_speed_declared(ParSet& set, Param& item, int k, int n) {
-    low_special<kOff, 1.0f>(set, item, k, n);
-    set.build.SetFlag(kDynamicSpeed, static_cast<PFloat&>(item).IsRegularValue());
+void dynamic_speed_declared(ParSet& set, Param& item, int mode, int n) {
+    low_special<kOff, 1.0f>(set, item, mode, n);
+    if (mode == kWalkDeclare) {
+        set.build.SetFlag(kDynamicSpeed, static_cast<PFloat&>(item).IsRegularValue());
+        return;
+    }
+    bool changed = false;
+    for (int32_t id : {PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, PARAM_AGC2_downspeed, PARAM_AGC2_upspeed})
+        if (Param* p = set.GetParam(id)) changed = p->TakeChanged(30) || changed;
+    set.build.SetFlag(kSpeedsChanged, changed);
+}
+// The relative overrides print the speeds they give: redrawn when a speed changed.
+void relative_override(ParSet& set, Param& item, int mode, int n) {
+    low_special<kNone, 0.0f>(set, item, mode, n);
+    if (mode != kWalkDeclare && set.build.Flag(kSpeedsChanged)) item.MarkChanged(-1, 1);
 }
 // The last compatibility switch; then the "Compatibility" heading is shown when one of the
 // switches before it is visible and shown despite its deprecation (not at its default, or
@@ -225,7 +244,7 @@ constexpr SectionRow kAgc2BandRows[] = {
      .declareEnabled = agc2_band},
     {.cls = RowClass::TextDisplay, .id = PARAM_AGC2_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
      .ids = kAgc2FrequencyTexts, .payload = {.textLength = 31, .text = "", .textType = 46},
-     .declareEnabled = agc2_band, .hook = agc2_frequency_text, .hookModes = kDeclareOnly},
+     .declareEnabled = agc2_band, .hook = agc2_frequency_text, .hookModes = kDeclareAndStore},
     {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_left_band1, .key = "AG2StL%02d", .name = "Steepness left band %d",
      .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .ids = kAgc2LeftSlopes, .firstK = 1,
      .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
@@ -331,7 +350,6 @@ void release_limit_declared(ParSet& set, Param& item, int mode, int) {
             1260.0 / std::max(0.0018, static_cast<double>(current_float(set, kAgc2Releases[b])))));
     if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
 }
-constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // After the main band's speeds: the relative speed overrides of the AGC page print the speeds
 // they give from the main band's attack and release times and the dynamic adjustment.
 void main_speeds_declared(ParSet& set, Param&, int, int) {
@@ -494,7 +512,7 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_AGC2_UseTwoBands, .key = "Ag2Band", .name = "Number of AGC2 bands",
      .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kCurrentBandOptions, .optionCount = 4},
      .init = InitSource::Engine, .engine = SECTION_FIELD(UseTwoBands), .declareAvailable = agc2,
-     .hook = current_bands_declared, .hookModes = kDeclareOnly},
+     .hook = current_bands_declared, .hookModes = kDeclareAndPasses},
     // Always 0, never shown and never written to settings files.
     {.cls = RowClass::Bool, .id = PARAM_DualbandDiff, .key = "AgDiff", .name = "Difference",
      .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Constant,
@@ -600,7 +618,7 @@ constexpr SectionRow kAgcRows[] = {
      .name = "Sudden Jump Protection Full detection threshold", .labels = {"Full detection threshold|%.1f"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
      .init = InitSource::Engine, .engine = MAIN_FIELD(sudden_jump_full_detection_threshold),
-     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareOnly},
+     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost, .key = "A2SJPBoo",
      .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96, .curve = 1},
@@ -647,7 +665,7 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
                  .reference = 32768},
      .init = InitSource::Engine, .engine = CORE_FIELD(gate), .declareAvailable = agc2, .hook = gate_declared,
-     .hookModes = kDeclareOnly},
+     .hookModes = kDeclareAndPasses},
     // Kept for settings files only: never available.
     {SWITCH(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
             "Auto speed|%s", "Auto|%s"),
@@ -664,7 +682,7 @@ constexpr SectionRow kAgcRows[] = {
      .labels = {"Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx/"},
      .payload = {.decimals = 2, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1},
      .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change),
-     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareOnly},
+     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, .key = "Ag2ADF",
      .name = "Dynamic attack/release speed prefer slow moving", .labels = {"Reduce fast movements|%.1f dB"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
@@ -680,13 +698,13 @@ constexpr SectionRow kAgcRows[] = {
      .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
      .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change_rel_fast),
-     .declareAvailable = agc2_dynamic, .hook = low_special<kNone, 0.0f>, .hookModes = kDeclareOnly},
+     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, .key = "Ag2ARS",
      .name = "Override relative attack/release slowdown",
      .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
      .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow),
-     .declareAvailable = agc2_dynamic, .hook = low_special<kNone, 0.0f>, .hookModes = kDeclareOnly},
+     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAndPasses},
     {SWITCH(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI",
             "Override fast attack for relative attack/release", "Use fast speed for attack|%s"),
      .engine = MAIN_FIELD(dynamicattackrelease_immediate_attack), .declareAvailable = agc2_dynamic},
@@ -749,13 +767,13 @@ constexpr SectionRow kAgcRows[] = {
     {SWITCH(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
             "Legacy window level calculations|%s"),
      .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .deprecated = true, .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
+     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareAndPasses},
     // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
     // per band its window, linking and sudden drop protection.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .labels = {"Band behavior"},
      .payload = {.level = 3}, .declareAvailable = agc2},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BAND_BEHAVIOR, .labels = {"Band control"}, .payload = {.style = 10},
-     .declareAvailable = agc2, ON_DECLARE(restyle<6>)},
+     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol0, .key = "AgBRTar0", .name = "Relative threshold - Band 0",
      .labels = {"Relative theshold|%+4.1f dB"}, THRESHOLD_COLS, .engine = SECTION_FIELD(DualbandVol0),
      .declareEnabled = agc2_bass},
@@ -793,7 +811,7 @@ constexpr SectionRow kAgcRows[] = {
      ON_DECLARE(main_speeds_declared)},
     {.cls = RowClass::Family, .family = &kAgc2UpperSpeedsFamily},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2BASS_BEHAVIOR3, .labels = {"Behavior"}, .payload = {.style = 10},
-     .declareAvailable = agc2, ON_DECLARE(restyle<6>)},
+     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAndPasses},
     HEAD_IF(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings", declareAvailable, agc2),
     HEAD_IF(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection", declareAvailable, agc2),
     HEAD_IF(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold", declareAvailable, agc2),
@@ -927,12 +945,392 @@ constexpr SectionRow kAgcRows[] = {
 #undef SPEEDUP_LABELS
 #undef MAX_RELEASE_LABELS
 
+// ---- passes 3 and 4 ----
+// The conditions read the current values and shown states of the items: T the AGC type, N1 the
+// legacy band count, N2 the current AGC's band count, "AGC on" its switch shown and set, HD the
+// Hear and Difference buttons. Every item the rules do not name is shown while the AGC is on.
+using front_rules::hear_buttons;
+using front_rules::on;
+using front_rules::shown;
+using front_rules::value_float;
+using front_rules::value_int;
+using front_rules::value_on;
+
+int64_t agc_type(ParSet& set) { return value_int(set, PARAM_Agc_Type12); }
+bool type1(ParSet& set) { return agc_type(set) == 1; }
+bool type2(ParSet& set) { return agc_type(set) == 2; }
+int64_t legacy_bands(ParSet& set) { return value_int(set, PARAM_Dualband_UseTwoBands); }
+int64_t current_bands(ParSet& set) { return value_int(set, PARAM_AGC2_UseTwoBands); }
+bool agc_on(ParSet& set) { return on(set, PARAM_DualbandEnabled); }
+bool shown_regular(ParSet& set, int32_t id) { return shown(set, id) && front_rules::regular(set, id); }
+
+bool p_agc_on(ParSet& set, Param&) { return agc_on(set); }
+bool p_always(ParSet&, Param&) { return true; }
+bool p_never(ParSet&, Param&) { return false; }
+bool p_t1(ParSet& set, Param&) { return type1(set); }
+bool p_t2(ParSet& set, Param&) { return type2(set); }
+bool p_on_t1(ParSet& set, Param&) { return agc_on(set) && type1(set); }
+bool p_on_t2(ParSet& set, Param&) { return agc_on(set) && type2(set); }
+template <int32_t Id>
+bool p_on_is(ParSet& set, Param&) { return on(set, Id); }
+template <int32_t Id>
+bool p_shown_regular(ParSet& set, Param&) { return shown_regular(set, Id); }
+
+bool switch_shown(ParSet& set, Param&) { return front_rules::hear_gate_at(set, 23); }
+bool heading_shown(ParSet& set, Param&) { return shown(set, PARAM_DualbandEnabled); }
+bool difference_shown(ParSet& set, Param&) { return agc_on(set) && hear_buttons(set); }
+bool hear_shown(ParSet& set, Param&) { return hear_buttons(set); }
+bool speech_shown(ParSet& set, Param&) { return agc_on(set) && on(set, PARAM_VoiceDetection_On); }
+bool levels_available(ParSet& set, Param&) { return type2(set) && current_bands(set) > 1; }
+bool jump_more_available(ParSet& set, Param&) {
+    return type2(set) && value_on(set, PARAM_AGC2_sudden_jump_protection_on);
+}
+
+// The level meters: C meters in use, D the last band shown, Pre the pre-AGC's meter; WB the
+// wideband meter, while the AGC block tracks the wideband level.
+struct MeterTerms {
+    int64_t c, d;
+    bool pre, two;
+};
+MeterTerms meter_terms(ParSet& set) {
+    MeterTerms m{};
+    if (type1(set)) {
+        m.c = legacy_bands(set);
+        m.d = m.c - 1;
+        m.pre = true;
+    } else {
+        m.c = m.d = current_bands(set);
+        m.pre = value_on(set, PARAM_DualbandEnabled_PRE);
+    }
+    m.two = !type1(set) || m.c > 2;
+    return m;
+}
+bool wideband_tracked(ParSet& set) {
+    Common* engine = set.GetEngine();
+    const bool tracking = engine && engine->settings &&
+                          engine->settings->dualbandAgc.widebandTracking.load(std::memory_order_relaxed) != 0;
+    return (legacy_bands(set) > 2 || type2(set)) && tracking;
+}
+bool pre_meter_shown(ParSet& set, Param&) { return type1(set) || on(set, PARAM_DualbandEnabled_PRE); }
+bool pre_meter_enabled(ParSet& set, Param&) { return meter_terms(set).pre; }
+bool meter1_shown(ParSet& set, Param&) { return agc_on(set) && meter_terms(set).c > 1; }
+bool meter1_enabled(ParSet& set, Param&) { return meter_terms(set).c > 1; }
+bool meter2_shown(ParSet& set, Param&) { return agc_on(set) && meter_terms(set).two; }
+bool meter2_enabled(ParSet& set, Param&) { return meter_terms(set).two; }
+bool meter3_shown(ParSet& set, Param&) { return agc_on(set) && meter_terms(set).d > 2; }
+bool meter3_enabled(ParSet& set, Param&) { return meter_terms(set).d > 2; }
+bool meter4_shown(ParSet& set, Param&) { return agc_on(set) && meter_terms(set).d > 3; }
+bool meter4_enabled(ParSet& set, Param&) { return meter_terms(set).d > 3; }
+bool wide_meter_shown(ParSet& set, Param&) { return agc_on(set) && wideband_tracked(set); }
+bool wide_meter_enabled(ParSet& set, Param&) { return wideband_tracked(set); }
+
+// G: the gate freeze level or the gate slow-down level holds a value.
+bool gated(ParSet& set) {
+    return front_rules::regular(set, PARAM_AGC2_gate_threshold_hard) || front_rules::regular(set, PARAM_AGC2_gate);
+}
+bool rms_sized(ParSet& set) { return value_int(set, PARAM_AGC2_rms_size) > 0; }
+bool auto_gate_shown(ParSet& set, Param&) { return agc_on(set) && gated(set) && rms_sized(set); }
+bool auto_gate_available(ParSet& set, Param&) { return type2(set) && gated(set) && rms_sized(set); }
+bool gate_speed_shown(ParSet& set, Param&) {
+    return agc_on(set) && gated(set) && !on(set, PARAM_AGC2_max_gate_speed);
+}
+bool gate_speed_available(ParSet& set, Param&) {
+    return type2(set) && gated(set) && !(rms_sized(set) && value_on(set, PARAM_AGC2_max_gate_speed));
+}
+// R: the dynamic adjustment holds a value; RS: it is shown too.
+bool dynamic_available(ParSet& set, Param&) {
+    return type2(set) && front_rules::regular(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change);
+}
+bool progressive_shown(ParSet& set, Param&) { return agc_on(set) && value_float(set, PARAM_Dualband_Ratio) > 1.0f; }
+bool symmetric_shown(ParSet& set, Param&) { return agc_on(set) && !on(set, PARAM_AGC2_no_symmetry); }
+bool symmetric_available(ParSet& set, Param&) { return type2(set) && !value_on(set, PARAM_AGC2_no_symmetry); }
+bool legacy_release_available(ParSet& set, Param&) { return type2(set) && value_on(set, PARAM_AGC2_no_symmetry); }
+bool speedup_shown(ParSet& set, Param& item) {
+    return symmetric_shown(set, item) && value_int(set, PARAM_AGC2_rms_size) < 1;
+}
+
+// The current AGC's bands: band 0 the bass band, band 1 the main band, 2 and 3 the extra bands.
+// U(b): band b in use (the main band with any count, the bass band from two bands, band b above
+// b); L(k): layout band k in use (k below the count).
+constexpr int32_t kBandThresholds[kAgc2BandCount] = {PARAM_AGC2BASS_DualbandVol0, PARAM_AGC2BASS_DualbandVol1,
+                                                     PARAM_AGC2_DualbandVol2, PARAM_AGC2_DualbandVol3};
+constexpr int32_t kBandMonitors[kAgc2BandCount] = {PARAM_AGC2_monitor_band0, PARAM_AGC2_monitor_band1,
+                                                   PARAM_AGC2_monitor_band2, PARAM_AGC2_monitor_band3};
+constexpr int32_t kBandWindows[kAgc2BandCount] = {PARAM_AGC2BASS_Dualband_Window, PARAM_Dualband_Window,
+                                                  PARAM_Dualband_Window_band2, PARAM_Dualband_Window_band3};
+constexpr int32_t kBandHalfLives[kAgc2BandCount] = {
+    PARAM_AGC2BASS_window_inside_halflife, PARAM_AGC2_window_inside_halflife,
+    PARAM_AGC2_window_inside_halflife_band2, PARAM_AGC2_window_inside_halflife_band3};
+constexpr int32_t kBandRiseLimits[kAgc2BandCount] = {
+    PARAM_AGC2BASS_window_inside_maxup, PARAM_AGC2_window_inside_maxup, PARAM_AGC2_window_inside_maxup_band2,
+    PARAM_AGC2_window_inside_maxup_band3};
+constexpr int32_t kBandFallLimits[kAgc2BandCount] = {
+    PARAM_AGC2BASS_window_inside_maxdown, PARAM_AGC2_window_inside_maxdown, PARAM_AGC2_window_inside_maxdown_band2,
+    PARAM_AGC2_window_inside_maxdown_band3};
+constexpr int32_t kBandMatrixThresholds[kAgc2BandCount] = {
+    PARAM_AGC2BASS_matrix_threshold_relative_band0, PARAM_AGC2BASS_matrix_threshold_relative_band1,
+    PARAM_AGC2BASS_matrix_threshold_relative_band2, PARAM_AGC2BASS_matrix_threshold_relative_band3};
+constexpr int32_t kBandChannelLinks[kAgc2BandCount] = {PARAM_AGC2BASS_channel_linking, PARAM_AGC2_channel_linking,
+                                                       PARAM_AGC2_channel_linking_band2,
+                                                       PARAM_AGC2_channel_linking_band3};
+constexpr int32_t kBandLinksAbove[kAgc2BandCount] = {
+    PARAM_AGC2BASS_link_max_all_bass, PARAM_AGC2BASS_link_max_all_high, PARAM_AGC2BASS_link_max_all_high_band2,
+    PARAM_AGC2BASS_link_max_all_high_band3};
+constexpr int32_t kBandLinksBelow[kAgc2BandCount] = {
+    PARAM_AGC2BASS_link_min_all_bass, PARAM_AGC2BASS_link_min_all_high, PARAM_AGC2BASS_link_min_all_high_band2,
+    PARAM_AGC2BASS_link_min_all_high_band3};
+constexpr int32_t kBandDropSwitches[kAgc2BandCount] = {
+    PARAM_AGC2_sudden_drop_protection_band0, PARAM_AGC2_sudden_drop_protection_band1,
+    PARAM_AGC2_sudden_drop_protection_band2, PARAM_AGC2_sudden_drop_protection_band3};
+constexpr int32_t kBandDropThresholds[kAgc2BandCount] = {PARAM_AGC2_sdp_threshold_band0, PARAM_AGC2_sdp_threshold_band1,
+                                                         PARAM_AGC2_sdp_threshold_band2,
+                                                         PARAM_AGC2_sdp_threshold_band3};
+constexpr int32_t kBandDropSpeedups[kAgc2BandCount] = {PARAM_AGC2_sdp_speedup_band0, PARAM_AGC2_sdp_speedup_band1,
+                                                       PARAM_AGC2_sdp_speedup_band2, PARAM_AGC2_sdp_speedup_band3};
+constexpr const int32_t* kBandFamilies[] = {
+    kBandThresholds,  kAgc2Attacks,        kAgc2MaxAttacks,    kAgc2Releases,         kAgc2MaxReleases,
+    kBandMonitors,    kBandWindows,        kBandHalfLives,     kBandRiseLimits,       kBandFallLimits,
+    kBandMatrixThresholds, kBandChannelLinks, kBandLinksAbove, kBandLinksBelow,       kBandDropSwitches,
+    kBandDropThresholds, kBandDropSpeedups, kAgc2Frequencies,  kAgc2FrequencyTexts,   kAgc2LeftSlopes,
+    kAgc2RightSlopes, kAgc2FlatTops};
+// The band an item belongs to (0 for the bass band's link to the main band).
+int band_of(const Param& item) {
+    for (const int32_t* ids : kBandFamilies)
+        for (int b = 0; b < kAgc2BandCount; ++b)
+            if (ids[b] == item.id) return b;
+    return 0;
+}
+bool in_use(ParSet& set, int b) {
+    const int64_t n = current_bands(set);
+    const int64_t needs = b == 1 ? 0 : b == 0 ? 1 : b;
+    return type2(set) && n > needs;
+}
+bool layout_in_use(ParSet& set, int k) { return type2(set) && k < current_bands(set); }
+bool p_used(ParSet& set, Param& item) { return in_use(set, band_of(item)); }
+bool p_on_used(ParSet& set, Param& item) { return agc_on(set) && p_used(set, item); }
+bool p_main_used(ParSet& set, Param&) { return in_use(set, 1); }
+// The main band's relative threshold and links count against the other bands: with two bands on.
+bool main_relative_enabled(ParSet& set, Param&) { return type2(set) && current_bands(set) > 1; }
+bool relative_shown(ParSet& set, Param& item) {
+    return band_of(item) == 1 ? agc_on(set) && main_relative_enabled(set, item) : p_on_used(set, item);
+}
+bool relative_enabled(ParSet& set, Param& item) {
+    return band_of(item) == 1 ? main_relative_enabled(set, item) : p_used(set, item);
+}
+bool speeds_shown(ParSet& set, Param& item) { return agc_on(set) && (band_of(item) == 1 || p_used(set, item)); }
+bool monitor_shown(ParSet& set, Param& item) { return speeds_shown(set, item) && hear_buttons(set); }
+bool half_life_shown(ParSet& set, Param& item) { return shown_regular(set, kBandWindows[band_of(item)]); }
+bool window_limit_shown(ParSet& set, Param& item) {
+    const int32_t half = kBandHalfLives[band_of(item)];
+    return shown(set, half) && !(value_float(set, half) > 99.999f);
+}
+bool matrix_threshold_shown(ParSet& set, Param& item) { return p_on_used(set, item) && on(set, PARAM_Agc2_matrix); }
+bool drop_switch_shown(ParSet& set, Param& item) {
+    const int b = band_of(item);
+    return shown_regular(set, kAgc2MaxReleases[b]) || shown_regular(set, kBandWindows[b]);
+}
+bool drop_threshold_shown(ParSet& set, Param& item) { return on(set, kBandDropSwitches[band_of(item)]); }
+bool drop_speedup_shown(ParSet& set, Param& item) {
+    const int b = band_of(item);
+    return shown_regular(set, kAgc2MaxReleases[b]) && on(set, kBandDropSwitches[b]);
+}
+bool layout_shown(ParSet& set, Param& item) { return agc_on(set) && layout_in_use(set, band_of(item)); }
+bool layout_enabled(ParSet& set, Param& item) { return layout_in_use(set, band_of(item)); }
+bool right_slope_enabled(ParSet& set, Param& item) {
+    const int k = band_of(item);
+    return layout_in_use(set, k) && k < current_bands(set) - 1;
+}
+bool right_slope_shown(ParSet& set, Param& item) { return agc_on(set) && right_slope_enabled(set, item); }
+bool flat_top_shown(ParSet& set, Param& item) { return layout_shown(set, item) && on(set, PARAM_AGC2_wavessquared); }
+bool flat_top_enabled(ParSet& set, Param& item) {
+    return layout_enabled(set, item) && value_on(set, PARAM_AGC2_wavessquared);
+}
+bool graph_enabled(ParSet& set, Param&) { return current_bands(set) > 1; }
+
+// The rules of the AGC page and the current AGC's band pages, in list order.
+constexpr PassRule with_id(int32_t id, PassRule r) {
+    r.id = id;
+    return r;
+}
+#define SAME4(a, b, c, d, rule) with_id(a, rule), with_id(b, rule), with_id(c, rule), with_id(d, rule)
+const PassRule kAgcPassRules[] = {
+    {.id = ID_OPEN_AGC, .shown = heading_shown},
+    {.id = PARAM_Agc_Type12, .shown = p_on_is<PARAM_DualbandEnabled>},
+    {.id = PARAM_DualbandEnabled, .shown = switch_shown},
+    {.id = PARAM_Dualband_UseTwoBands, .available = p_t1},
+    {.id = PARAM_AGC2_UseTwoBands, .available = p_t2},
+    {.id = PARAM_DualbandDiff, .shown = difference_shown, .visible = p_never},
+    {.id = PARAM_DualbandHear, .shown = hear_shown},
+    {.id = PARAM_AGC2_StartupLevel, .available = p_t2},
+    {.id = ID_OPEN_AGC2_SPEECH, .available = p_t2},
+    {.id = PARAM_DualbandVol_VoiceDetectionThresholdReduction, .shown = speech_shown, .available = p_t2},
+    {.id = PARAM_DualBandVol_voice_effect_basslinking, .shown = speech_shown, .available = p_t2},
+    {.id = ID_OPEN_AGC2MATRIX, .shown = p_on_t2, .available = p_t2},
+    {.id = PARAM_Agc2_matrix, .shown = p_on_t2, .available = p_t2},
+    {.id = ID_OPEN_AGC2_MATRIX_SETTINGS, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
+    {.id = PARAM_Agc2_matrix_reducestereo_channelmix, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
+    {.id = PARAM_Agc2_matrix_lminr_boost, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
+    {.id = PARAM_Agc2_matrix_threshold, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
+    {.id = ID_OPEN_AGCMATRIX, .shown = p_on_t1, .available = p_t1},
+    {.id = PARAM_multibandAgc_matrix, .shown = p_on_t1, .available = p_t1},
+    {.id = PARAM_multibandAgc_matrix_reducestereo, .shown = p_on_is<PARAM_multibandAgc_matrix>, .visible = p_t1},
+    {.id = PARAM_multibandAgc_matrix_reducestereo_channelmix, .shown = p_on_is<PARAM_multibandAgc_matrix>, .visible = p_t1},
+    {.id = PARAM_multibandAgc_matrix_reducestereo_channelmix_max, .shown = p_on_is<PARAM_multibandAgc_matrix>, .visible = p_t1},
+    {.id = ID_OPEN_AGC2_OUT2, .shown = p_always, .visible = p_t2},
+    {.id = ID_OPEN_AGC2_ATTACK3, .visible = p_t2},
+    {.id = ID_OPEN_AGC2_BANDCONTROLS3, .visible = p_t2},
+    {.id = ID_OPEN_AGC2_ATTACKRELEASE, .visible = p_t2},
+    {.id = ID_OPEN_AGC2_LEVELS3, .available = levels_available},
+    SAME4(ID_OPEN_AGC2_WINDOWS3, ID_OPEN_AGC2_LINKING3, ID_OPEN_AGC2_WB_LINKING3, ID_OPEN_AGC2_GATE_SPEED,
+          (PassRule{.id = 0, .available = p_t2})),
+    {.id = PARAM_AGC2_peak_mode_attack_speedup, .available = p_t2},
+    {.id = ID_OPEN_AGC2_SJP, .available = p_t2},
+    {.id = PARAM_AGC2_sudden_jump_protection_on, .available = p_t2},
+    {.id = ID_OPEN_AGC2_SJP_MORE, .available = jump_more_available},
+    {.id = PARAM_AGC2_sudden_jump_minimum_detection_threshold, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>, .available = p_t2},
+    {.id = PARAM_AGC2_sudden_jump_full_detection_threshold, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>, .available = p_t2},
+    {.id = PARAM_AGC2_sudden_jump_level_boost, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>, .available = p_t2},
+    {.id = ID_OPEN_AGC_OUT, .shown = p_on_t1, .visible = p_t1},
+    {.id = ID_Agc_OutBar_Bass, .shown = p_on_is<PARAM_Dualband_SeparateBass>},
+    {.id = ID_Agc_OutBar_High, .shown = p_on_is<PARAM_Dualband_SeparateHigh>},
+    {.id = ID_Agc_OutBarX_Pre, .shown = pre_meter_shown, .visible = p_t1, .enabled = pre_meter_enabled},
+    {.id = ID_Agc_OutBarX_1, .shown = meter1_shown, .visible = p_t1, .enabled = meter1_enabled},
+    {.id = ID_Agc_OutBarX_2, .shown = meter2_shown, .visible = p_t1, .enabled = meter2_enabled},
+    {.id = ID_Agc_OutBarX_3, .shown = meter3_shown, .visible = p_t1, .enabled = meter3_enabled},
+    {.id = ID_Agc_OutBarX_4, .shown = meter4_shown, .visible = p_t1, .enabled = meter4_enabled},
+    {.id = ID_Agc_OutBar_S, .shown = wide_meter_shown, .visible = p_t1, .enabled = wide_meter_enabled},
+    {.id = PARAM_AGC_Wideband_Display_Label, .shown = wide_meter_shown, .enabled = wide_meter_enabled},
+    {.id = ID_OPEN_AGC2_RELEASE3, .visible = p_t2},
+    {.id = ID_OPEN_AGC2_ATTACKSETTINGS3, .available = p_t2},
+    {.id = ID_OPEN_AGC2_HOLD3, .available = p_t2},
+    {.id = PARAM_AGC2_releaseHold_On, .available = p_t2},
+    {.id = PARAM_AGC2_release_hold, .shown = p_on_is<PARAM_AGC2_releaseHold_On>, .available = p_t2},
+    {.id = ID_OPEN_AGC2_GATE3, .shown = p_on_is<PARAM_DualbandEnabled>, .available = p_t2},
+    {.id = PARAM_AGC2_gate_threshold_hard, .available = p_t2},
+    {.id = PARAM_AGC2_gate, .available = p_t2},
+    {.id = PARAM_AGC2_max_gate_speed, .shown = auto_gate_shown, .available = auto_gate_available},
+    {.id = PARAM_AGC2_gate_speed, .shown = gate_speed_shown, .available = gate_speed_available},
+    {.id = ID_OPEN_AGC2_GATE4, .available = p_t2},
+    {.id = ID_OPEN_AGC2_DYNAMIC, .available = p_t2},
+    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, .available = p_t2},
+    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast,
+     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast>, .available = dynamic_available},
+    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow,
+     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow>, .available = dynamic_available},
+    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast,
+     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
+    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow,
+     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
+    {.id = PARAM_AGC2_dynamicattackrelease_immediate_attack,
+     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
+    {.id = PARAM_AGC2_rms_size, .available = p_t2},
+    {.id = PARAM_Dualband_RatioType, .shown = p_shown_regular<PARAM_Dualband_Ratio>, .available = p_t1},
+    {.id = PARAM_AGC2_ratio_progressive, .shown = progressive_shown, .available = p_t2},
+    {.id = PARAM_AGC2_max_release_speedup, .shown = symmetric_shown, .available = symmetric_available},
+    {.id = PARAM_AGC2_covfefe, .shown = p_on_is<PARAM_AGC2_no_symmetry>, .available = legacy_release_available},
+    {.id = PARAM_AGC2_rms_allow_fast_s_db, .shown = p_on_is<PARAM_AGC2_no_symmetry>, .available = legacy_release_available},
+    {.id = ID_OPEN_AGC2_SPEEDUP_EXTRA, .available = p_t2},
+    {.id = PARAM_AGC2_no_symmetry, .visible = p_t2, .enabled = p_t2},
+    {.id = PARAM_AGC2_allow_SPEEDUP, .shown = speedup_shown, .visible = p_t2, .enabled = p_t2},
+    {.id = PARAM_AGC2_symmetric_release_threshold_autopow2, .shown = [](ParSet& set, Param&) {
+         return shown(set, PARAM_AGC2_max_release_speedup);
+     }, .visible = p_t2, .enabled = p_t2},
+    {.id = PARAM_AGC2_agc_band_link_legacy_mode, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
+    {.id = PARAM_AGC2_legacy_window_sjp, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
+    {.id = PARAM_AGC2_legacy_window_dynamicspeedmultiplication, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
+    // "Band behavior".
+    {.id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .available = p_t2},
+    {.id = ID_OPEN_AGC2_BAND_BEHAVIOR, .available = p_t2},
+    SAME4(PARAM_AGC2BASS_DualbandVol0, PARAM_AGC2BASS_DualbandVol1, PARAM_AGC2_DualbandVol2, PARAM_AGC2_DualbandVol3,
+          (PassRule{.id = 0, .shown = relative_shown, .enabled = relative_enabled})),
+    SAME4(PARAM_AGC2BASS_downspeed, PARAM_AGC2_downspeed, PARAM_AGC2_downspeed2, PARAM_AGC2_downspeed3,
+          (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_attackSpeedThreshold, PARAM_AGC2_attackSpeedThreshold, PARAM_AGC2_attackSpeedThreshold2,
+          PARAM_AGC2_attackSpeedThreshold3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_upspeed, PARAM_AGC2_upspeed, PARAM_AGC2_upspeed2, PARAM_AGC2_upspeed3,
+          (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_releaseSpeedThreshold, PARAM_AGC2_releaseSpeedThreshold, PARAM_AGC2_releaseSpeedThreshold2,
+          PARAM_AGC2_releaseSpeedThreshold3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2_monitor_band0, PARAM_AGC2_monitor_band1, PARAM_AGC2_monitor_band2, PARAM_AGC2_monitor_band3,
+          (PassRule{.id = 0, .shown = monitor_shown, .enabled = p_used})),
+    {.id = ID_OPEN_AGC2BASS_BEHAVIOR3, .available = p_t2},
+    SAME4(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, ID_PARAM_AGC2_SDP_THRESHOLD,
+          ID_PARAM_AGC2_SDP_SPEEDUP, (PassRule{.id = 0, .available = p_t2})),
+    SAME4(PARAM_AGC2BASS_Dualband_Window, PARAM_Dualband_Window, PARAM_Dualband_Window_band2,
+          PARAM_Dualband_Window_band3, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_window_inside_halflife, PARAM_AGC2_window_inside_halflife,
+          PARAM_AGC2_window_inside_halflife_band2, PARAM_AGC2_window_inside_halflife_band3,
+          (PassRule{.id = 0, .shown = half_life_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_window_inside_maxup, PARAM_AGC2_window_inside_maxup, PARAM_AGC2_window_inside_maxup_band2,
+          PARAM_AGC2_window_inside_maxup_band3, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_window_inside_maxdown, PARAM_AGC2_window_inside_maxdown,
+          PARAM_AGC2_window_inside_maxdown_band2, PARAM_AGC2_window_inside_maxdown_band3,
+          (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_matrix_threshold_relative_band0, PARAM_AGC2BASS_matrix_threshold_relative_band1,
+          PARAM_AGC2BASS_matrix_threshold_relative_band2, PARAM_AGC2BASS_matrix_threshold_relative_band3,
+          (PassRule{.id = 0, .shown = matrix_threshold_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_channel_linking, PARAM_AGC2_channel_linking, PARAM_AGC2_channel_linking_band2,
+          PARAM_AGC2_channel_linking_band3, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
+    {.id = PARAM_AGC2BASS_link_1_0, .shown = p_on_used, .enabled = p_used},
+    SAME4(PARAM_AGC2BASS_link_max_all_bass, PARAM_AGC2BASS_link_max_all_high, PARAM_AGC2BASS_link_max_all_high_band2,
+          PARAM_AGC2BASS_link_max_all_high_band3, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2BASS_link_min_all_bass, PARAM_AGC2BASS_link_min_all_high, PARAM_AGC2BASS_link_min_all_high_band2,
+          PARAM_AGC2BASS_link_min_all_high_band3, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2_sudden_drop_protection_band0, PARAM_AGC2_sudden_drop_protection_band1,
+          PARAM_AGC2_sudden_drop_protection_band2, PARAM_AGC2_sudden_drop_protection_band3,
+          (PassRule{.id = 0, .shown = drop_switch_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2_sdp_threshold_band0, PARAM_AGC2_sdp_threshold_band1, PARAM_AGC2_sdp_threshold_band2,
+          PARAM_AGC2_sdp_threshold_band3, (PassRule{.id = 0, .shown = drop_threshold_shown, .enabled = p_used})),
+    SAME4(PARAM_AGC2_sdp_speedup_band0, PARAM_AGC2_sdp_speedup_band1, PARAM_AGC2_sdp_speedup_band2,
+          PARAM_AGC2_sdp_speedup_band3, (PassRule{.id = 0, .shown = drop_speedup_shown, .enabled = p_used})),
+    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, .enabled = p_main_used},
+    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, .enabled = p_main_used},
+    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, .enabled = p_main_used},
+    // "Bands".
+    {.id = ID_SUBLEVEL_AGC2_BANDS, .available = p_t2},
+    {.id = ID_AGC2_MAIN_BANDS_DETAILS, .available = p_t2},
+    SAME4(PARAM_AGC2_Freq_band0, PARAM_AGC2_Freq_band1, PARAM_AGC2_Freq_band2, PARAM_AGC2_Freq_band3,
+          (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
+    SAME4(PARAM_AGC2_Label_band0, PARAM_AGC2_Label_band1, PARAM_AGC2_Label_band2, PARAM_AGC2_Label_band3,
+          (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
+    {.id = PARAM_AGC2_steepness_left_band1, .shown = layout_shown, .enabled = layout_enabled},
+    {.id = PARAM_AGC2_steepness_right_band0, .shown = right_slope_shown, .enabled = right_slope_enabled},
+    SAME4(PARAM_AGC2_wavessquaredvalue_band0, PARAM_AGC2_wavessquaredvalue_band1, PARAM_AGC2_wavessquaredvalue_band2,
+          PARAM_AGC2_wavessquaredvalue_band3, (PassRule{.id = 0, .shown = flat_top_shown, .enabled = flat_top_enabled})),
+    {.id = ID_AGC2_GRAPH, .enabled = graph_enabled},
+};
+#undef SAME4
+
 constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
 static_assert(row_ids_unique(kAgcSpans), "two AGC rows declare one identifier");
 static_assert(row_keys_unique(kAgcSpans), "two AGC keys agree in their first 8 characters");
 static_assert(row_saved_names_unique(kAgcSpans), "two saved AGC items share section and long name");
 static_assert(row_hears_unsaved(kAgcSpans), "a Hear switch of the AGC rows would be saved");
 
+// The rows as the passes walk them, the families replaced by their walked copies.
+const auto kAgc2BandRowsWalked = with_pass_rules(kAgc2BandRows, kAgcPassRules, p_agc_on);
+const auto kAgc2UpperSpeedRowsWalked = with_pass_rules(kAgc2UpperSpeedRows, kAgcPassRules, p_agc_on);
+const auto kAgc2UpperBehaviorRowsWalked = with_pass_rules(kAgc2UpperBehaviorRows, kAgcPassRules, p_agc_on);
+const RowFamily kAgc2BandsFamilyWalked = row_family(kAgc2BandRowsWalked, kAgc2BandCount);
+const RowFamily kAgc2UpperSpeedsFamilyWalked = row_family(kAgc2UpperSpeedRowsWalked, kAgc2BandCount);
+const RowFamily kAgc2UpperBehaviorFamilyWalked = row_family(kAgc2UpperBehaviorRowsWalked, kAgc2BandCount);
+const auto kAgcRowsWalked = [] {
+    auto rows = with_pass_rules(kAgcRows, kAgcPassRules, p_agc_on);
+    for (SectionRow& r : rows) {
+        if (r.family == &kAgc2BandsFamily) r.family = &kAgc2BandsFamilyWalked;
+        if (r.family == &kAgc2UpperSpeedsFamily) r.family = &kAgc2UpperSpeedsFamilyWalked;
+        if (r.family == &kAgc2UpperBehaviorFamily) r.family = &kAgc2UpperBehaviorFamilyWalked;
+    }
+    return rows;
+}();
+
 }  // namespace
 
-const SectionTable kAgcTable{"AGC", kAgcRows, static_cast<int>(std::size(kAgcRows))};
+const SectionTable kAgcTable{"AGC", kAgcRowsWalked.data(), static_cast<int>(kAgcRowsWalked.size())};
+
+int64_t agc_pass_type(ParSet& set) { return agc_type(set); }
+int64_t agc_pass_legacy_bands(ParSet& set) { return legacy_bands(set); }
+bool agc_pass_on(ParSet& set) { return agc_on(set); }
+bool agc_on_condition(ParSet& set, Param&) { return agc_on(set); }
+bool agc_type1_condition(ParSet& set, Param&) { return type1(set); }
+bool agc_type2_condition(ParSet& set, Param&) { return type2(set); }

@@ -10,3 +10,16 @@ inline constexpr uint32_t kBuildAgc2 = 1u << 9;  // the current AGC is selected
 inline constexpr int kBuildAgc1Bands = 0;        // counts[]: the legacy AGC's band count
 
 constexpr bool agc1_selected(const BuildContext& c, int, int) { return c.Flag(kBuildAgc1); }
+
+class ParSet;
+class Param;
+
+// The terms the AGC group's pages share in passes 3 and 4, from current values: T the AGC type,
+// N1 the legacy AGC's band count, "AGC on" the AGC switch shown and set.
+int64_t agc_pass_type(ParSet& set);
+int64_t agc_pass_legacy_bands(ParSet& set);
+bool agc_pass_on(ParSet& set);
+// The same as pass conditions.
+bool agc_on_condition(ParSet& set, Param& item);
+bool agc_type1_condition(ParSet& set, Param& item);
+bool agc_type2_condition(ParSet& set, Param& item);

@@ -18,11 +18,13 @@
 #include "params/param_ids.h"
 #include "settings/declarations/agc_row_macros.h"
 #include "settings/declarations/agc_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -30,6 +32,9 @@ namespace {
 const ParamNames kBassAgcSection = section_record("AGC Bass (DEPRECATED)", "Pre Compressor Bass");
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | kPasses;
+constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 
 // Flags of the builder's context that these pages set before their rows read them.
 constexpr uint32_t kMatrixBlocks = 1u << 19;    // legacy AGC without its matrix mode
@@ -82,9 +87,34 @@ void deprecated_kept(ParSet& set, Param& item, int, int) {
     const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
     item.SetDeprecated(!show, true);
 }
-// Band 1's text names the bands it stands for.
-void band12_text(ParSet& set, Param& item, int, int) {
-    static_cast<PDisplayText&>(item).SetValue(set.build.counts[kBuildAgc1Bands] < 2 ? "Band 1" : "Band 1 + 2");
+// Passes 3 and 4: the compatibility heading stays visible while one of its settings is shown
+// away from its usual value (the older release, or the block size following the latency).
+void compatibility_heading_marked(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) {
+        deprecated_kept(set, item, mode, 0);
+        return;
+    }
+    const bool keep = (front_rules::shown(set, PARAM_AGC_improved_release) &&
+                       !front_rules::value_on(set, PARAM_AGC_improved_release)) ||
+                      (front_rules::shown(set, PARAM_AgcBlockLatencySize) &&
+                       front_rules::value_int(set, PARAM_AgcBlockLatencySize) == 16384);
+    Common* engine = set.GetEngine();
+    item.SetDeprecated(!(engine && engine->engineSettings.forceShowDeprecated != 0), keep);
+}
+// Passes 3 and 4: the bass AGC's page stays visible while the bass AGC is on.
+void bass_page_marked(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) {
+        deprecated_kept(set, item, mode, 0);
+        return;
+    }
+    Common* engine = set.GetEngine();
+    item.SetDeprecated(!(engine && engine->engineSettings.forceShowDeprecated != 0),
+                       front_rules::on(set, PARAM_PreCompBass_on));
+}
+// Band 1's text names the bands it stands for (pass 4 from the current band count).
+void band12_text(ParSet& set, Param& item, int mode, int) {
+    const int64_t n = mode == kWalkDeclare ? set.build.counts[kBuildAgc1Bands] : agc_pass_legacy_bands(set);
+    static_cast<PDisplayText&>(item).SetValue(n < 2 ? "Band 1" : "Band 1 + 2");
 }
 void band3_text(ParSet&, Param& item, int, int) { static_cast<PDisplayText&>(item).SetValue("Band 3"); }
 void parametric_on_declared(ParSet& set, Param& item, int, int) {
@@ -108,6 +138,15 @@ void ignored_side_chain_declared(ParSet&, Param& item, int, int) {
     item.SetVisible(false);
     item.SetEnabled(false);
     item.SetSaved(false);
+}
+// Pass 4, after the side-chain curve's copy: a pending curve change (2) counts as taken up (1).
+void side_chain_taken_up(ParSet& set, Param&, int, int) {
+    if (set.agcSideChainRefresh == 2) set.agcSideChainRefresh = 1;
+}
+// The side-chain equalizer's band settings are read whole by the curve updates.
+PublishedSequence* side_chain_published(Common& c) {
+    peq_data* peq = sub(c).agc.peq;
+    return peq && peq->table ? &peq->table->sequence : nullptr;
 }
 void bass_agc_on_declared(ParSet& set, Param& item, int k, int n) {
     switch_loaded_at<false>(set, item, k, n);
@@ -188,7 +227,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
      AGC_COLS(1, 5, 10, 1, 0, 100), .engine = LEGACY_FIELD(peak_allowance[0]), .declareEnabled = legacy_band<1>},
     {.cls = RowClass::TextDisplay, .id = PARAM_DUALBAND_BANDLABEL12, .labels = {"%s|"},
      .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<1>,
-     AGC_ON_DECLARE(band12_text)},
+     .hook = band12_text, .hookModes = kDeclareAndStore},
     {AGC_FLOAT(PARAM_DualbandAtt2, "AgUp_B03", "Attack speed - Band 3", "Band 3 upspeed|%7.5f dB/sec/6 dB",
            "Up3|%5.7f dB/sec/6 dB"),
      ATTACK_COLS, .engine = LEGACY_FIELD(rise_speed[1]), .declareEnabled = legacy_band<3>},
@@ -203,7 +242,8 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<3>,
      AGC_ON_DECLARE(band3_text)},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NEWSTYLE, .labels = {"Compatibility & behavior"},
-     .payload = {.style = 1}, .declareEnabled = agc1, .declareVisible = agc1, AGC_ON_DECLARE(deprecated_kept)},
+     .payload = {.style = 1}, .declareEnabled = agc1, .declareVisible = agc1, .hook = compatibility_heading_marked,
+     .hookModes = kDeclareAndPasses},
     {AGC_SWITCH(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", 0, "Improved Release|%s"),
      .engine = LEGACY_FIELD(improved_release), .deprecated = true, .declareEnabled = agc1, .declareVisible = agc1,
      AGC_ON_DECLARE(switch_loaded_at<false>)},
@@ -239,45 +279,45 @@ constexpr SectionRow kLegacyAgcRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_SIDECHAIN, .labels = {"Side chain"}, .payload = {.level = 3}},
     {.cls = RowClass::Peq, .id = PARAM_Dualband_peq, .key = "AgPEQ", .name = "PEQ", .labels = {"PEQ|"},
      .payload = {.curveMode = 0}, .engine = [](Common& c) -> void* { return sub(c).agc.peq; },
-     .post = kPostTrackBypass},
+     .post = kPostTrackBypass, .hook = side_chain_taken_up, .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SIDECHAIN, .labels = {"Side chain"}, .payload = {.style = 4}},
     {AGC_SWITCH(PARAM_Dualband_peq_on, "AgPeqOn", "Peq On", 1, "Use sidechain|%s"),
      .engine = [](Common& c) -> void* { return &sub(c).agcCore.peq_on; }},
     {.cls = RowClass::Enum, .id = PARAM_AGC2_PEQ_on, .key = "AgPOn", .name = "Use parametric equalizer",
      .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = CURVE_FIELD(mode), AGC_ON_DECLARE(parametric_on_declared)},
+     .init = InitSource::Engine, .engine = CURVE_FIELD(mode), .hook = parametric_on_declared, .hookModes = kDeclareAndPasses, .published = side_chain_published},
     {.cls = RowClass::Heading, .id = ID_AGC2_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
-     AGC_ON_DECLARE(parametric_heading_declared)},
+     .hook = parametric_heading_declared, .hookModes = kDeclareAndPasses},
     {AGC_SWITCH(PARAM_AGC2_PEQ_legacy, "AgPLega", "Legacy parametric equalizer", 0, "Legacy mode (broken)|%s"),
      .engine = CURVE_FIELD(legacy), .post = kPostEnabledFollowsShown, .deprecated = true,
-     AGC_ON_DECLARE(switch_loaded_at<true>)},
+     AGC_ON_DECLARE(switch_loaded_at<true>), .published = side_chain_published},
     // The six parametric bands: identifiers 4915 + n, 4925 + n, 4935 + n for n = 1 to 6.
     {AGC_FLOAT(PARAM_AGC2_PEQ_Gain_0, "AgPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB"), .fixedLabels = true,
-     .repeat = 6, AGC_COLS(-12, 12, 100, 1, 1, 1), .engine = CURVE_FIELD(gains[0]), .engineStep = sizeof(float)},
+     .repeat = 6, AGC_COLS(-12, 12, 100, 1, 1, 1), .engine = CURVE_FIELD(gains[0]), .engineStep = sizeof(float), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Frequency_0, "AgPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz"),
      .fixedLabels = true, .repeat = 6, AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(frequencies[0]),
-     .engineStep = sizeof(float)},
+     .engineStep = sizeof(float), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Q_0, "AgPQ%d", "Parametric equalizer Q %d", "Q|%.2f"), .fixedLabels = true, .repeat = 6,
-     AGC_COLS(0.125, 8, 100, 2, 2, 1), .engine = CURVE_FIELD(q[0]), .engineStep = sizeof(float)},
+     AGC_COLS(0.125, 8, 100, 2, 2, 1), .engine = CURVE_FIELD(q[0]), .engineStep = sizeof(float), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Gain_LF, "AgLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB"),
-     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[10])},
+     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[10]), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Frequency_LF, "AgLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz"),
-     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(lowFrequency)},
+     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(lowFrequency), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Q_LF, "AgLQ", "Parametric equalizer LF Q", "LF Q|%.2f"), AGC_COLS(0.125, 8, 100, 2, 2, 1),
-     .engine = CURVE_FIELD(group[0])},
+     .engine = CURVE_FIELD(group[0]), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Gain_HF, "AgHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB"),
-     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[11])},
+     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[11]), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Frequency_HF, "AgHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz"),
-     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(highFrequency)},
+     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(highFrequency), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Q_HF, "AgHQ", "Parametric equalizer HF Q", "HF Q|%.2f"), AGC_COLS(0.125, 8, 100, 2, 2, 1),
-     .engine = CURVE_FIELD(group[1])},
+     .engine = CURVE_FIELD(group[1]), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Gain_LF_SLOPE, "AgGainO", "Parametric equalizer LF slope gain", "LF Gain (slope)|%.2f dB"),
-     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[12])},
+     AGC_COLS(-12, 12, 100, 1, 2, 1), .engine = CURVE_FIELD(gains[12]), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Frequency_LF_SLOPE, "AgFrqOR", "Parametric equalizer LF slope frequency",
            "LF Frequency|%.0f Hz"),
-     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(slopeFrequency)},
+     AGC_COLS(10, 24000, 100000, 2, -1, 1), .engine = CURVE_FIELD(slopeFrequency), .published = side_chain_published},
     {AGC_FLOAT(PARAM_AGC2_PEQ_Q_LF_SLOPE, "AgQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct"),
-     AGC_COLS(3, 32, 100, 1, 1, 1), .engine = CURVE_FIELD(group[3]), AGC_ON_DECLARE(side_chain_change_report)},
+     AGC_COLS(3, 32, 100, 1, 1, 1), .engine = CURVE_FIELD(group[3]), .hook = side_chain_change_report, .hookModes = kDeclareAndPasses, .published = side_chain_published},
     // The legacy AGC's "Power Bass" and "Power Highs".
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.level = 3},
      .declareAvailable = agc1},
@@ -334,7 +374,8 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .declareVisible = agc1},
     // The deprecated bass AGC, in a settings-file section of its own.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BASS, .labels = {"Bass AGC (Deprecated)"}, .payload = {.level = 3},
-     .declareEnabled = agc1, .declareVisible = agc1, AGC_ON_DECLARE(deprecated_kept), .section = &kBassAgcSection},
+     .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_page_marked, .hookModes = kDeclareAndPasses,
+     .section = &kBassAgcSection},
     AGC_HEAD_IF(ID_OPEN_BASSAGC, "General", declareAvailable, agc1),
     {AGC_SWITCH(PARAM_PreCompBass_on, "AbEnab", "Enabled", 1, "Bass AGC (Deprecated)|%s"), .engine = BASS_FIELD(on),
      .deprecated = true, .declareEnabled = agc1, .declareVisible = agc1, AGC_ON_DECLARE(bass_agc_on_declared)},
@@ -371,6 +412,142 @@ constexpr SectionRow kLegacyAgcRows[] = {
 #undef EXTRA_FIELD
 #undef CURVE_FIELD
 
+// ---- passes 3 and 4 ----
+// From current values and shown states (T the AGC type, N1 the legacy band count, PM the side
+// chain's parametric bands in force); every item the rules do not name is shown while the AGC is
+// on.
+using front_rules::hear_buttons;
+using front_rules::on;
+
+bool t1(ParSet& set) { return agc_pass_type(set) == 1; }
+bool p_t1(ParSet& set, Param& item) { return agc_type1_condition(set, item); }
+bool p_t2(ParSet& set, Param& item) { return agc_type2_condition(set, item); }
+template <int32_t Id>
+bool p_on_is(ParSet& set, Param&) { return on(set, Id); }
+// BS412 preparation: the BS412 limiter on and the legacy matrix mode not.
+bool bs412_prepares(ParSet& set) { return on(set, PARAM_bs412_on) && !on(set, PARAM_multibandAgc_matrix); }
+bool bs412_shown(ParSet& set, Param&) { return agc_pass_on(set) && bs412_prepares(set); }
+bool bs412_available(ParSet& set, Param&) { return t1(set) && bs412_prepares(set); }
+bool pre_switch_shown(ParSet& set, Param&) { return agc_pass_on(set) && front_rules::hear_gate_at(set, 21); }
+bool p_hear(ParSet& set, Param&) { return hear_buttons(set); }
+// Legacy band K (1 or 3) in use.
+template <int K>
+bool legacy_band_used(ParSet& set, Param&) { return t1(set) && agc_pass_legacy_bands(set) >= K; }
+template <int K>
+bool legacy_band_shown(ParSet& set, Param& item) { return agc_pass_on(set) && legacy_band_used<K>(set, item); }
+bool stereo_shown(ParSet& set, Param&) { return agc_pass_on(set) && !on(set, PARAM_multibandAgc_matrix); }
+bool stereo_enabled(ParSet& set, Param&) { return t1(set) && !on(set, PARAM_multibandAgc_matrix); }
+template <int Above>
+bool links_shown(ParSet& set, Param&) { return agc_pass_on(set) && agc_pass_legacy_bands(set) > Above; }
+bool links_heading_available(ParSet& set, Param&) { return t1(set) && agc_pass_legacy_bands(set) > 1; }
+bool side_chain_switch_shown(ParSet& set, Param&) { return on(set, PARAM_Dualband_peq_on); }
+bool pm_shown(ParSet& set, Param& item) { return front_rules::parametric_shown<PARAM_AGC2_PEQ_on>(set, item); }
+template <int32_t Gain>
+bool pm_audible_shown(ParSet& set, Param&) {
+    return front_rules::parametric(set, PARAM_AGC2_PEQ_on) && front_rules::audible(set, Gain);
+}
+bool slope_shown(ParSet& set, Param&) {
+    return front_rules::parametric(set, PARAM_AGC2_PEQ_on) && !front_rules::value_on(set, PARAM_AGC2_PEQ_legacy);
+}
+bool slope_band_shown(ParSet& set, Param& item) {
+    return slope_shown(set, item) && front_rules::audible(set, PARAM_AGC2_PEQ_Gain_LF_SLOPE);
+}
+bool power_bass_heading_shown(ParSet& set, Param&) { return front_rules::shown(set, PARAM_Dualband_SeparateBass); }
+bool power_switch_shown(ParSet& set, Param&) { return agc_pass_on(set) && t1(set); }
+bool power_bass_difference_shown(ParSet& set, Param&) { return on(set, PARAM_Dualband_SeparateBass) && hear_buttons(set); }
+
+constexpr PassRule with_id(int32_t id, PassRule r) {
+    r.id = id;
+    return r;
+}
+#define RULES2(a, b, rule) with_id(a, rule), with_id(b, rule)
+#define RULES3(a, b, c, rule) with_id(a, rule), with_id(b, rule), with_id(c, rule)
+constexpr PassRule kLegacyOnly = {.id = 0, .available = p_t1};
+constexpr PassRule kPreOnly = {.id = 0, .available = p_t2};
+constexpr PassRule kPreItem = {.id = 0, .shown = p_on_is<PARAM_DualbandEnabled_PRE>, .available = p_t2};
+constexpr PassRule kPowerBassItem = {.id = 0, .shown = p_on_is<PARAM_Dualband_SeparateBass>, .visible = p_t1};
+constexpr PassRule kPowerHighsItem = {.id = 0, .shown = p_on_is<PARAM_Dualband_SeparateHigh>, .visible = p_t1};
+constexpr PassRule kBassAgcItem = {.id = 0, .shown = p_on_is<PARAM_PreCompBass_on>, .visible = p_t1};
+constexpr PassRule kPmItem = {.id = 0, .shown = pm_shown};
+constexpr PassRule kBand1Item = {.id = 0, .shown = legacy_band_shown<1>, .enabled = legacy_band_used<1>};
+constexpr PassRule kBand3Item = {.id = 0, .shown = legacy_band_shown<3>, .enabled = legacy_band_used<3>};
+const PassRule kLegacyAgcPassRules[] = {
+    // General.
+    with_id(ID_SUBLEVEL_AGC_BEHAVIOR, kLegacyOnly),
+    RULES3(ID_OPEN_AGCGATE, ID_OPEN_AGCSPIKES, ID_OPEN_AGCSETT, kLegacyOnly),
+    RULES2(ID_OPEN_AGCBS412, ID_OPEN_AGCSTART, kLegacyOnly),
+    RULES3(PARAM_Agc_gating_no_preamp, PARAM_Dualband_GatingLevel, PARAM_agc_rms_jump_threshold, kLegacyOnly),
+    RULES3(PARAM_agc_rms_jump_steepness, PARAM_agc_reduce_loud_freqs, PARAM_agc_startup_input_level, kLegacyOnly),
+    with_id(PARAM_Dualband_UpPush, kLegacyOnly),
+    {.id = PARAM_agc_bs412_prepare_on, .shown = bs412_shown, .available = bs412_available},
+    // Pre-AGC.
+    with_id(ID_SUBLEVEL_AGC_PRE, kPreOnly),
+    with_id(ID_OPEN_AGC_PRE, kPreOnly),
+    {.id = PARAM_DualbandEnabled_PRE, .shown = pre_switch_shown, .available = p_t2},
+    {.id = PARAM_DualbandHear_PRE, .shown = p_hear, .available = p_t2},
+    RULES3(ID_OPEN_AGC2_SPEEDS3_PRE, ID_OPEN_AGC2_ATTACK3_PRE, ID_OPEN_AGC2_RELEASE3_PRE, kPreItem),
+    RULES3(PARAM_DualbandVol1_PRE, PARAM_AGC2_downspeed_PRE, PARAM_AGC2_upspeed_PRE, kPreItem),
+    // Bands.
+    with_id(ID_SUBLEVEL_AGC_BANDS, kLegacyOnly),
+    RULES3(ID_OPEN_AGC_NOFBANDS, ID_OPEN_AGC_BANDS, ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, kLegacyOnly),
+    RULES2(PARAM_DualbandAtt1, PARAM_DualbandDec1, kBand1Item),
+    RULES2(PARAM_Dualband_RemoveRemainingPeaksAbove, PARAM_DUALBAND_BANDLABEL12, kBand1Item),
+    RULES2(PARAM_DualbandAtt2, PARAM_DualbandDec2, kBand3Item),
+    RULES2(PARAM_Dualband_RemoveRemainingPeaksAbove2, PARAM_DUALBAND_BANDLABEL3, kBand3Item),
+    {.id = ID_OPEN_AGC_NEWSTYLE, .visible = p_t1, .enabled = p_t1},
+    {.id = PARAM_AGC_improved_release, .visible = p_t1, .enabled = p_t1},
+    {.id = PARAM_AgcBlockLatencySize, .visible = p_t1, .enabled = p_t1},
+    // Band links.
+    with_id(ID_SUBLEVEL_AGC_LINKS, kLegacyOnly),
+    with_id(ID_OPEN_AGCSTEREO, kLegacyOnly),
+    RULES2(PARAM_Dualband_ChannelSeparation, PARAM_Dualband_RemoveRemainingPeaksMono,
+           (PassRule{.id = 0, .shown = stereo_shown, .visible = p_t1, .enabled = stereo_enabled})),
+    {.id = ID_OPEN_AGCMISC, .shown = links_shown<1>, .available = links_heading_available},
+    RULES3(PARAM_Dualband_HighsRelativeVolume, PARAM_Dualband_HighsMaxRelativeVolume,
+           PARAM_Agc_Dualband_LockBassToBand2Strength, (PassRule{.id = 0, .shown = links_shown<1>, .available = p_t1})),
+    {.id = PARAM_Dualband_VeryHighsMaxRelativeVolume, .shown = links_shown<2>, .available = p_t1},
+    // Side chain.
+    {.id = PARAM_Dualband_peq, .shown = side_chain_switch_shown},
+    {.id = PARAM_AGC2_PEQ_on, .shown = side_chain_switch_shown},
+    RULES2(ID_AGC2_PEQ, PARAM_AGC2_PEQ_legacy, kPmItem),
+    with_id(PARAM_AGC2_PEQ_Gain_0, kPmItem),
+    RULES2(PARAM_AGC2_PEQ_Frequency_0, PARAM_AGC2_PEQ_Q_0,
+           (PassRule{.id = 0, .shown = front_rules::parametric_band_shown<PARAM_AGC2_PEQ_on, PARAM_AGC2_PEQ_Gain_0>})),
+    with_id(PARAM_AGC2_PEQ_Gain_LF, kPmItem),
+    RULES2(PARAM_AGC2_PEQ_Frequency_LF, PARAM_AGC2_PEQ_Q_LF,
+           (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_LF>})),
+    with_id(PARAM_AGC2_PEQ_Gain_HF, kPmItem),
+    RULES2(PARAM_AGC2_PEQ_Frequency_HF, PARAM_AGC2_PEQ_Q_HF,
+           (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_HF>})),
+    {.id = PARAM_AGC2_PEQ_Gain_LF_SLOPE, .shown = slope_shown},
+    RULES2(PARAM_AGC2_PEQ_Frequency_LF_SLOPE, PARAM_AGC2_PEQ_Q_LF_SLOPE, (PassRule{.id = 0, .shown = slope_band_shown})),
+    // Power Bass and Power Highs.
+    with_id(ID_SUBLEVEL_NEW_AGC_BASS, kLegacyOnly),
+    {.id = ID_OPEN_NEW_AGC_BASS, .shown = power_bass_heading_shown, .available = p_t1},
+    {.id = PARAM_Dualband_SeparateBass, .shown = power_switch_shown, .available = p_t1},
+    {.id = PARAM_Dualband_SeparateBass_diff, .shown = power_bass_difference_shown, .visible = p_t1},
+    RULES3(PARAM_Dualband_SeparateBass_agcbass_offset, PARAM_Dualband_SeparateBass_agcbass_extra_loudness,
+           PARAM_Dualband_SeparateBass_freq, kPowerBassItem),
+    RULES2(PARAM_Dualband_SeparateBass_freq_steepness, PARAM_DualBand_SeparateBass_increase_release, kPowerBassItem),
+    {.id = PARAM_Dualband_SeparateBass_aggressive_sc_mode, .shown = p_on_is<PARAM_Dualband_SeparateBass>},
+    with_id(ID_OPEN_NEW_AGC_HIGH, kLegacyOnly),
+    {.id = PARAM_Dualband_SeparateHigh, .shown = power_switch_shown, .available = p_t1},
+    RULES3(PARAM_Dualband_SeparateHigh_agchigh_offset, PARAM_Dualband_SeparateHigh_agchigh_extra_loudness,
+           PARAM_Dualband_SeparateHigh_freq, kPowerHighsItem),
+    RULES2(PARAM_Dualband_SeparateHigh_freq_steepness, PARAM_DualBand_SeparateHigh_increase_release, kPowerHighsItem),
+    // The deprecated bass AGC.
+    {.id = ID_SUBLEVEL_AGC_BASS, .visible = p_t1, .enabled = p_t1},
+    with_id(ID_OPEN_BASSAGC, kLegacyOnly),
+    {.id = PARAM_PreCompBass_on, .visible = p_t1, .enabled = p_t1},
+    RULES3(ID_OPEN_BASSAGC_TARGET, ID_Agc_OutBass, ID_OPEN_BASSAGC_COMP, kBassAgcItem),
+    RULES2(PARAM_PreCompBass_MaxRelVolume, PARAM_PreCompBass_UpSpeed, kBassAgcItem),
+    RULES2(PARAM_PreCompBass_DownSpeed, PARAM_PreCompBass_RemoveRemainingPeaksAbove, kBassAgcItem),
+    {.id = PARAM_PreCompBass_BANDLABEL, .shown = p_on_is<PARAM_PreCompBass_on>},
+};
+#undef RULES2
+#undef RULES3
+const auto kLegacyAgcRowsWalked = with_pass_rules(kLegacyAgcRows, kLegacyAgcPassRules, agc_on_condition);
+
 constexpr RowSpan kLegacyAgcSpans[] = {{kLegacyAgcRows, std::size(kLegacyAgcRows)}};
 static_assert(row_ids_unique(kLegacyAgcSpans), "two legacy AGC rows declare one identifier");
 static_assert(row_keys_unique(kLegacyAgcSpans), "two legacy AGC keys agree in their first 8 characters");
@@ -379,4 +556,5 @@ static_assert(row_hears_unsaved(kLegacyAgcSpans), "a Hear switch of the legacy A
 
 }  // namespace
 
-const SectionTable kLegacyAgcTable{"legacy AGC", kLegacyAgcRows, static_cast<int>(std::size(kLegacyAgcRows))};
+const SectionTable kLegacyAgcTable{"legacy AGC", kLegacyAgcRowsWalked.data(),
+                                   static_cast<int>(kLegacyAgcRowsWalked.size())};

@@ -16,11 +16,13 @@
 #include "params/param_ids.h"
 #include "settings/declarations/agc_row_macros.h"
 #include "settings/declarations/agc_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -83,7 +85,6 @@ bool pass_analog(ParSet& set, Param& item) {
 bool pass_digital(ParSet& set, Param& item) {
     return pass_legacy(set, item) && current_int(set, PARAM_Singleband1_Type12) != 2;
 }
-bool pass_never(ParSet&, Param&) { return false; }
 bool regular(ParSet& set, int32_t id) {
     PFloat* f = find_declared_float(set, id);
     return f && f->IsRegularValue();
@@ -106,7 +107,60 @@ bool detection_is(ParSet& set, std::initializer_list<int64_t> values) {
 bool pass_analog_peak_mode(ParSet& set, Param& item) { return pass_analog(set, item) && !detection_is(set, {0, 7, 10}); }
 bool pass_analog_symmetric(ParSet& set, Param& item) { return pass_analog(set, item) && detection_is(set, {8, 9, 10}); }
 bool pass_analog_real_rms(ParSet& set, Param& item) { return pass_analog(set, item) && detection_is(set, {5, 6}); }
-bool pass_legacy_real_rms(ParSet& set, Param& item) { return pass_legacy(set, item) && detection_is(set, {5, 6}); }
+// The gate: active while its freeze or its slow-down level holds a value; it follows the RMS
+// while the detection measures RMS over a window (5, 6, 9 with an RMS size) and its switch is set.
+bool gate_active(ParSet& set) {
+    return regular(set, PARAM_Singleband1A_gate_threshold_hard) || regular(set, PARAM_Singleband1_gate);
+}
+bool rms_gate(ParSet& set) {
+    return detection_is(set, {5, 6, 9}) && current_int(set, PARAM_Singleband1A_rms_size) > 0;
+}
+bool pass_auto_gate(ParSet& set, Param& item) { return pass_analog(set, item) && gate_active(set) && rms_gate(set); }
+bool pass_gate_speed(ParSet& set, Param& item) {
+    const bool follows = gate_active(set) && rms_gate(set) && current_on(set, PARAM_Singleband1A_max_gate_speed);
+    return pass_analog(set, item) && gate_active(set) && !follows;
+}
+
+// ---- pass 3: shown conditions ----
+// Every item the rules below do not name is shown while the compressor is on.
+bool compressor_on(ParSet& set) { return front_rules::on(set, PARAM_Singleband1_on); }
+bool shown_on(ParSet& set, Param&) { return compressor_on(set); }
+bool shown_regular(ParSet& set, int32_t id) { return front_rules::shown(set, id) && regular(set, id); }
+template <int32_t Id>
+bool shown_regular_is(ParSet& set, Param&) { return shown_regular(set, Id); }
+template <int32_t Id>
+bool on_is(ParSet& set, Param&) { return front_rules::on(set, Id); }
+bool heading_shown(ParSet& set, Param&) { return front_rules::shown(set, PARAM_Singleband1_on); }
+bool switch_shown(ParSet& set, Param& item) {
+    return agc_pass_on(set) && pass_legacy(set, item) && front_rules::hear_gate_at(set, 24);
+}
+bool difference_shown(ParSet& set, Param&) { return compressor_on(set) && front_rules::hear_buttons(set); }
+bool hear_shown(ParSet& set, Param&) { return front_rules::hear_buttons(set); }
+bool digital_meter_shown(ParSet& set, Param&) {
+    return compressor_on(set) && current_int(set, PARAM_Singleband1_Type12) != 2;
+}
+bool analog_meter_shown(ParSet& set, Param&) {
+    return compressor_on(set) && current_int(set, PARAM_Singleband1_Type12) == 2;
+}
+bool auto_gate_shown(ParSet& set, Param&) { return compressor_on(set) && gate_active(set) && rms_gate(set); }
+bool gate_speed_shown(ParSet& set, Param&) {
+    return compressor_on(set) && gate_active(set) && !front_rules::on(set, PARAM_Singleband1A_max_gate_speed);
+}
+bool feedback_shown(ParSet& set, Param&) {
+    return compressor_on(set) && !front_rules::on(set, PARAM_Singleband1A_feedback_pow2);
+}
+template <int64_t... Values>
+bool detection_shown(ParSet& set, Param&) { return compressor_on(set) && detection_is(set, {Values...}); }
+bool ratio_position_shown(ParSet& set, Param&) {
+    return compressor_on(set) &&
+           current_float(set, PARAM_Singleband1A_ratio_max) > current_float(set, PARAM_Singleband1_ratio);
+}
+bool block_size_shown(ParSet& set, Param&) {
+    return compressor_on(set) && current_int(set, PARAM_Singleband1_DetectionType) > 0;
+}
+bool peak_tweak_shown(ParSet& set, Param&) {
+    return compressor_on(set) && current_int(set, PARAM_Singleband1_DetectionType) == 0;
+}
 
 // ---- declare-mode hooks ----
 
@@ -156,7 +210,9 @@ template <int32_t AutoFix, int Which>
 void shape_declared(ParSet& set, Param& item, int, int) {
     float scale = 1.0f;
     Common* engine = set.GetEngine();
-    if (engine && engine->settings && current_on(set, AutoFix)) scale = engine->settings->singleband1A.endPair[Which];
+    // The engine's own value, read as the processing may write it.
+    if (engine && engine->settings && current_on(set, AutoFix))
+        scale = PublishedAccess::Load(engine->settings->singleband1A.endPair[Which]);
     static_cast<PFloat&>(item).SetDisplayScale(scale);
 }
 void attack_compatibility_declared(ParSet&, Param& item, int, int) {
@@ -181,7 +237,8 @@ void dynamic_change_declared(ParSet& set, Param& item, int, int) {
 }
 // After the last dynamic threshold: whether the adjustment or a speed changed since the last
 // look (the overrides' labels print the speeds they give).
-void speed_changes_taken(ParSet& set, Param&, int, int) {
+void speed_changes_taken(ParSet& set, Param&, int mode, int) {
+    if (mode == kWalkDeclare) return;
     bool changed = false;
     for (int32_t id : {PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, PARAM_Singleband1_downspeed,
                        PARAM_Singleband1_upspeed})
@@ -189,14 +246,17 @@ void speed_changes_taken(ParSet& set, Param&, int, int) {
     set.build.SetFlag(kSpeedChanged, changed);
 }
 template <bool Speedup>
-void relative_override_declared(ParSet& set, Param& item, int, int) {
+void relative_override_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
+    if (mode != kWalkDeclare) {
+        if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
+        return;
+    }
     f.SetLinkedDisplay(find_declared_float(set, PARAM_Singleband1_downspeed),
                        find_declared_float(set, PARAM_Singleband1_upspeed),
                        find_declared_float(set, PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change),
                        Speedup, 0.25f, 0.4f);
     f.SetLowSpecialValue(kNone, 0.0f);
-    if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
 }
 
 // The detection types: the same values and settings texts for both engines, labelled for the
@@ -282,7 +342,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(attackResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband1A_attackResistance_AutoFix, 0>))},
+     .hook = shape_declared<PARAM_Singleband1A_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
     // Available with the permitted state of the maximum speed (where the release side tests its value).
     {AGC_FLOAT(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
            "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
@@ -338,7 +398,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(releaseResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband1A_releaseResistance_AutoFix, 1>))},
+     .hook = shape_declared<PARAM_Singleband1A_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
            "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(releaseSpeedLetThrough),
@@ -363,9 +423,9 @@ constexpr SectionRow kPostAgcRows[] = {
     HEAD_PASS(ID_OPEN_SINGLE_GATE1A, "Release Gate", agc1_selected, pass_legacy),
     {AGC_SWITCH(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", 0, "Auto gate speed|%s",
             "Auto speed|%s", "Auto|%s"),
-     .engine = ANALOG_FIELD(max_gate_speed), .availableWhen = pass_never, .declareAvailable = never, AGC_ON_DECLARE(switch_loaded_at<false>)},
+     .engine = ANALOG_FIELD(max_gate_speed), .availableWhen = pass_auto_gate, .declareAvailable = never, AGC_ON_DECLARE(switch_loaded_at<false>)},
     {AGC_FLOAT(PARAM_Singleband1A_gate_speed, "PACGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f"),
-     AGC_COLS(1, 20, 100, 1, 1, 1), .engine = ANALOG_FIELD(gate_speed), .availableWhen = pass_never, .declareAvailable = never},
+     AGC_COLS(1, 20, 100, 1, 1, 1), .engine = ANALOG_FIELD(gate_speed), .availableWhen = pass_gate_speed, .declareAvailable = never},
     {AGC_FLOAT_DB(PARAM_Singleband1A_gate_threshold_hard, "PACGStp", "Release Gate Stop", "Gate freeze|%+.1f dB"),
      AGC_DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1), .engine = ANALOG_FIELD(gate_threshold_hard),
      .availableWhen = pass_analog, .declareAvailable = analog, AGC_ON_DECLARE((low_special<kOff, 0.3f>))},
@@ -385,17 +445,17 @@ constexpr SectionRow kPostAgcRows[] = {
     {AGC_FLOAT(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, "PACADS",
            "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB"),
      AGC_COLS(0, 8, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_threshold_slow),
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, AGC_ON_DECLARE(speed_changes_taken)},
+     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = speed_changes_taken, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast, "PACARF",
            "Override relative attack/release speedup", "Max speedup|x%.2f",
            "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"),
      AGC_COLS(0, 2, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_speed_change_rel_fast),
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, AGC_ON_DECLARE(relative_override_declared<true>)},
+     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = relative_override_declared<true>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow, "PACARS",
            "Override relative attack/release slowdown", "Max slowdown|/%.2f",
            "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"),
      AGC_COLS(0, 2, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow),
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, AGC_ON_DECLARE(relative_override_declared<false>)},
+     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = relative_override_declared<false>, .hookModes = kDeclareAndPasses},
     HEAD_PASS(ID_OPEN_SINGLE_FEEDBACK1A, "Detection", agc1_selected, pass_legacy),
     {.cls = RowClass::Enum, .id = PARAM_Singleband1_DetectionType, .key = "PACDete", .name = "Detection type",
      .labels = {"Detection type|%s", "Detection|%s"},
@@ -443,7 +503,7 @@ constexpr SectionRow kPostAgcRows[] = {
      AGC_COLS(0, 3, 10, 1, 2, 1), .engine = ANALOG_FIELD(covfefe), .availableWhen = pass_analog_real_rms, .declareAvailable = analog_real_rms},
     {AGC_FLOAT(PARAM_Singleband1A_rms_allow_fast_s_db_band0, "S3AS", "RMS^2 attack slowdown above",
            "Sudden attack slowdown threshold|%.1f dB"),
-     AGC_COLS(0, 48, 96, 1, 1, 1), .engine = ANALOG_FIELD(rms_allow_fast_s_db_band0), .availableWhen = pass_legacy_real_rms, .declareAvailable = legacy_real_rms},
+     AGC_COLS(0, 48, 96, 1, 1, 1), .engine = ANALOG_FIELD(rms_allow_fast_s_db_band0), .availableWhen = pass_analog_real_rms, .declareAvailable = legacy_real_rms},
     // The analog engine's preset window of 100 dB lies outside the setting: the window starts "off".
     {AGC_FLOAT(PARAM_Singleband1A_window, "PACWin", "Window", "Window|%.1f dB"),
      .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1}, .initValue = 0,
@@ -505,6 +565,60 @@ constexpr SectionRow kPostAgcRows[] = {
 };
 #undef HEAD_PASS
 #undef METER
+
+// The shown conditions and the visible and enabled calls the rows do not carry.
+constexpr PassRule with_id(int32_t id, PassRule r) {
+    r.id = id;
+    return r;
+}
+constexpr PassRule kFollowsLimit = {.id = 0, .shown = shown_regular_is<PARAM_Singleband1_clip>};
+constexpr PassRule kBurstItem = {.id = 0, .shown = on_is<PARAM_Singleband1_fast_attack_on>, .visible = pass_digital};
+const PassRule kPostAgcPassRules[] = {
+    {.id = ID_OPEN_SINGLE_GEN1, .shown = heading_shown, .enabled = pass_legacy},
+    {.id = PARAM_Singleband1_on, .shown = switch_shown},
+    {.id = PARAM_Singleband1_diff, .shown = difference_shown},
+    {.id = PARAM_Singleband1_hear, .shown = hear_shown},
+    {.id = ID_Singleband1_OutBar, .shown = digital_meter_shown},
+    {.id = ID_Singleband1_OutBar2, .shown = analog_meter_shown},
+    {.id = PARAM_Singleband1A_attackResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
+    {.id = PARAM_Singleband1A_attackSpeedLetThrough, .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
+    {.id = PARAM_Singleband1A_attack_oil_temperature_rise_speed,
+     .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
+    with_id(PARAM_Singleband1A_limit_speed, kFollowsLimit),
+    with_id(PARAM_Singleband1A_limit_before_compress, kFollowsLimit),
+    {.id = ID_OPEN_SINGLEBAND1A_MORE_LIMITER, .shown = shown_regular_is<PARAM_Singleband1_clip>, .enabled = pass_limiter},
+    with_id(PARAM_Singleband1A_legacy_limiter, kFollowsLimit),
+    {.id = PARAM_Singleband1A_releaseResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
+    {.id = PARAM_Singleband1A_releaseSpeedLetThrough, .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
+    {.id = PARAM_Singleband1A_release_oil_temperature_rise_speed,
+     .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
+    {.id = PARAM_Singleband1A_max_gate_speed, .shown = auto_gate_shown},
+    {.id = PARAM_Singleband1A_gate_speed, .shown = gate_speed_shown},
+    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast,
+     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast>},
+    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow,
+     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow>},
+    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast,
+     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
+    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow,
+     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
+    {.id = PARAM_Singleband1_feedback, .shown = feedback_shown},
+    {.id = PARAM_Singleband1A_rms_size, .shown = detection_shown<5, 6, 9>},
+    {.id = PARAM_Singleband1A_ratio_max_at, .shown = ratio_position_shown},
+    {.id = PARAM_Singleband1A_max_release_speedup, .shown = detection_shown<8, 9, 10>},
+    {.id = PARAM_Singleband1A_covfefe, .shown = detection_shown<5, 6>},
+    {.id = PARAM_Singleband1A_rms_allow_fast_s_db_band0, .shown = detection_shown<5, 6>},
+    with_id(PARAM_Singleband1_fast_attack_ratio, kBurstItem),
+    with_id(PARAM_Singleband1_fast_enable_minimum_drop, kBurstItem),
+    with_id(PARAM_Singleband1_fast_attack_faster, kBurstItem),
+    with_id(PARAM_Singleband1_fast_release_faster, kBurstItem),
+    {.id = PARAM_Singleband1_RMS_block_size, .shown = block_size_shown},
+    {.id = PARAM_Singleband1_PEAK_base_value, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband1_PEAK_bass_sensitivity, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband1_PEAK_bass_pow, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband1_peq, .shown = on_is<PARAM_Singleband1_peq_on>},
+};
+const auto kPostAgcRowsWalked = with_pass_rules(kPostAgcRows, kPostAgcPassRules, shown_on);
 #undef CORE_FIELD
 #undef DIGITAL_FIELD
 #undef ANALOG_FIELD
@@ -517,5 +631,5 @@ static_assert(row_hears_unsaved(kPostAgcSpans), "a Hear switch of the post-AGC c
 
 }  // namespace
 
-const SectionTable kPostAgcCompressorTable{"post-AGC compressor", kPostAgcRows,
-                                           static_cast<int>(std::size(kPostAgcRows))};
+const SectionTable kPostAgcCompressorTable{"post-AGC compressor", kPostAgcRowsWalked.data(),
+                                           static_cast<int>(kPostAgcRowsWalked.size())};

@@ -334,6 +334,9 @@ struct SectionRow {
     // Pass 4 stores the item's value only while the condition holds (null: always), for fields
     // that the processing writes itself at times (the rows of a matrix it computes).
     ConditionFn storedWhen = nullptr;
+    // Passes 3 and 4, before availableWhen: Param::SetVisible alone with the condition's value
+    // (null: left as it is).
+    ConditionFn visibleWhen = nullptr;
 
     friend constexpr bool operator==(const SectionRow&, const SectionRow&) = default;
 };

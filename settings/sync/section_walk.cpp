@@ -304,6 +304,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
             default: break;
         }
         if (mode == kWalkVisibility || mode == kWalkStore) {
+            if (row.visibleWhen) item.SetVisible(row.visibleWhen(*this, item));
             if (row.availableWhen) item.SetAvailable(row.availableWhen(*this, item));
             if (row.enabledWhen) item.SetEnabled(row.enabledWhen(*this, item));
             if (row.deprecated) MarkDeprecated(item);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "support/programme_material.h"
 #include "support/test_support.h"
 
 namespace {
@@ -164,6 +166,73 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
             ASSERT_GT(low, 1e-4) << "output " << ch << " lost the 100 Hz tone\n" << run.program.Err();
             EXPECT_NEAR(20.0 * std::log10(high / low), r.difference, r.tolerance)
                 << "output " << ch << (r.text.empty() ? " without a file" : " with the equalizer");
+        }
+    }
+}
+
+// Pink noise over seeded white noise, each part scaled to its RMS level in dBFS: levels[p] for
+// the p-th of the parts of partFrames each.
+std::vector<float> pink_noise_parts(const std::vector<double>& levels, int partFrames, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> white(0.0, 1.0);
+    std::vector<float> x(levels.size() * size_t(partFrames));
+    programme::pink_noise(rng, white, x.data(), x.size());
+    for (size_t p = 0; p < levels.size(); ++p) {
+        const size_t from = p * size_t(partFrames), to = from + size_t(partFrames);
+        const double scale = std::pow(10.0, levels[p] / 20.0) / rms(x, from, to);
+        for (size_t i = from; i < to; ++i) x[i] = float(x[i] * scale);
+    }
+    return x;
+}
+
+// The AGC from a settings file: pink noise at -30 dBFS for 10 s, then at -18 dBFS for 10 s. The
+// AGC only pulls a level down to its target, and its factory target (about -8.8 dBFS RMS) lies
+// above both parts; the file switches it on with its lowest target (holding about -24.5 dBFS
+// RMS) and a drive of 6 dB, so that both parts reach the target. With the file the output's
+// levels over seconds 8 to 10 and 18 to 20 lie at most 6 dB apart; without it the chain passes
+// the step as the input has it (12 dB over the whole parts; the two-second windows of pink noise
+// differ from it by a few tenths).
+TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
+    constexpr int kRate = 48000;
+    const int part = 10 * kRate;
+    const std::vector<float> noise = pink_noise_parts({-30.0, -18.0}, part, 121);
+    const auto level = [&](const std::vector<float>& x, size_t from, size_t to) {
+        return 20.0 * std::log10(std::max(rms(x, from, to), 1e-12));
+    };
+    const auto step = [&](const std::vector<float>& x) {
+        return level(x, size_t(part + 8 * kRate), size_t(2 * part)) - level(x, size_t(8 * kRate), size_t(part));
+    };
+    const double input = step(noise);
+    ASSERT_NEAR(input, 12.0, 0.5);
+    struct Run {
+        std::string text;
+        double lowest, highest;
+    };
+    const Run runs[] = {{"[Pre Compressor]\nEnabled=1\nMaximum volume - Band 1=5336\nDrive=2\n", -6.0, 6.0},
+                        {"", input - 0.5, input + 0.5}};
+    e2e::JackEditionRun run;
+    for (const Run& r : runs) {
+        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        run.probe.reset();
+        const int frames = int(noise.size());
+        ASSERT_TRUE(run.Start(kRate, 256, frames, r.text));
+        ASSERT_TRUE(run.WaitConnected());
+        ASSERT_TRUE(run.ConnectProbe());
+        run.probe->Play({noise, noise});
+        run.WatchRecording(frames, frames, std::chrono::seconds(frames / kRate + 30));
+        ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+        ASSERT_TRUE(run.program.Signal(SIGTERM));
+        EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float>& out = run.probe->Record(ch);
+            ASSERT_EQ(out.size(), noise.size());
+            ASSERT_GT(rms(out, size_t(8 * kRate), size_t(part)), 1e-4) << "output " << ch << " is silent";
+            const double got = step(out);
+            std::printf("%s, output %d: step %.2f dB (%.2f and %.2f dBFS)\n", r.text.empty() ? "factory" : "AGC", ch,
+                        got, level(out, size_t(8 * kRate), size_t(part)),
+                        level(out, size_t(part + 8 * kRate), size_t(2 * part)));
+            EXPECT_GE(got, r.lowest) << "output " << ch;
+            EXPECT_LE(got, r.highest) << "output " << ch;
         }
     }
 }

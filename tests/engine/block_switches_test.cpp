@@ -11,6 +11,7 @@
 
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/single_choice_flags.h"
@@ -247,6 +248,30 @@ TEST_F(BlockSwitchesTest, GroupSwitchesNeedEveryCondition) {
     for (const SwitchCase& c : switch_cases())
         check_every_condition(*this, c.name, [&](ChainBlockSwitches& sw) -> auto& { return sw.*c.field; },
                               c.conditions, c.spoilers);
+}
+
+// The current AGC tracks the wideband level while a band below its count links to it: a link
+// above over 0.25 or a link below under 4; a band past the count does not count.
+TEST_F(BlockSwitchesTest, AgcWidebandTrackingFollowsTheLinksOfTheBandsInUse) {
+    MultibandSection& a = e->settings->dualbandAgc;
+    const auto tracking = [&] {
+        BlockStart();
+        return a.widebandTracking.load() != 0;
+    };
+    a.Bands = 3;
+    for (int b = 0; b < 2; ++b) a.bass_link_max[b] = 0.25f, a.bass_link_min[b] = 4.0f;
+    for (int b = 0; b < 2; ++b) a.link_max_upper[b] = 0.25f, a.link_min_upper[b] = 4.0f;
+    EXPECT_FALSE(tracking());
+    a.link_min_upper[0] = 3.0f;  // band 2
+    EXPECT_TRUE(tracking());
+    a.link_min_upper[0] = 4.0f;
+    a.link_max_upper[1] = 0.5f;  // band 3, past the count
+    EXPECT_FALSE(tracking());
+    a.Bands = 4;
+    EXPECT_TRUE(tracking());
+    a.link_max_upper[1] = 0.25f;
+    a.bass_link_max[1] = 0.3f;  // the main band
+    EXPECT_TRUE(tracking());
 }
 
 // The closing stages' switches the block start makes.

@@ -153,4 +153,21 @@ inline CodecMaterial codec_material(const std::string& folder, double seconds, d
     return out;
 }
 
+// Pink noise: Paul Kellet's filter over the white noise that d draws from gen, n samples into x
+// (a second call with the same generator and distribution continues the stream).
+inline void pink_noise(std::mt19937& gen, std::normal_distribution<double>& d, float* x, size_t n) {
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = d(gen);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        x[i] = float(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
+        b6 = w * 0.115926;
+    }
+}
+
 }  // namespace programme

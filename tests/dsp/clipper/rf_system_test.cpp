@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/composite_rig.h"
+#include "support/programme_material.h"
 #include "support/test_support.h"
 
 namespace {
@@ -29,19 +30,9 @@ void pink(Pair& f, float rms) {
     std::normal_distribution<double> d(0.0, 1.0);
     for (int c = 0; c < 2; ++c) {
         auto& x = c ? f.r : f.l;
-        double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0, sum = 0;
-        for (int i = 0; i < kN; ++i) {
-            const double w = d(gen);
-            b0 = 0.99886 * b0 + w * 0.0555179;
-            b1 = 0.99332 * b1 + w * 0.0750759;
-            b2 = 0.96900 * b2 + w * 0.1538520;
-            b3 = 0.86650 * b3 + w * 0.3104856;
-            b4 = 0.55000 * b4 + w * 0.5329522;
-            b5 = -0.7616 * b5 - w * 0.0168980;
-            x[i] = float(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
-            b6 = w * 0.115926;
-            sum += double(x[i]) * x[i];
-        }
+        programme::pink_noise(gen, d, &x[0], kN);
+        double sum = 0;
+        for (int i = 0; i < kN; ++i) sum += double(x[i]) * x[i];
         const float g = rms / float(std::sqrt(sum / kN));
         for (int i = 0; i < kN; ++i) x[i] *= g;
     }

@@ -125,9 +125,10 @@ TEST_F(PostAgcRows, SpeedsAreShownAgainstAggressivenessAndTimes) {
     EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1A_attackSpeedThreshold)->displayScale.load(), 100.0f);
 }
 
-// Detection 5 and 6 make the attack slow-down threshold available with either engine, the
-// release compensation with the analog engine only.
-TEST_F(PostAgcRows, RealRmsDetectionOffersTheAttackSlowdownToBothEngines) {
+// Detection 5 and 6 make the attack slow-down threshold available with either engine as the tree
+// is built, and with the analog engine only (the engine that reads it, as the release
+// compensation beside it) once the passes run.
+TEST_F(PostAgcRows, RealRmsDetectionOffersTheAttackSlowdownToTheAnalogEngine) {
     for (int engine : {1, 2})
         for (int detection : {0, 5, 6, 9}) {
             Registry r([&](Common& c) {
@@ -139,6 +140,9 @@ TEST_F(PostAgcRows, RealRmsDetectionOffersTheAttackSlowdownToBothEngines) {
             EXPECT_EQ(available(r, PARAM_Singleband1A_rms_allow_fast_s_db_band0), real) << engine << " " << detection;
             EXPECT_EQ(available(r, PARAM_Singleband1A_covfefe), real && engine == 2) << engine << " " << detection;
             EXPECT_EQ(available(r, PARAM_Singleband1A_peak_mode), engine == 2 && detection != 0)
+                << engine << " " << detection;
+            r.set.UpdateVisibility();
+            EXPECT_EQ(available(r, PARAM_Singleband1A_rms_allow_fast_s_db_band0), real && engine == 2)
                 << engine << " " << detection;
         }
 }

@@ -7,6 +7,7 @@
 
 #include "params/p_float.h"
 #include "params/p_string.h"
+#include "params/param_ids.h"
 #include "settings/sync/section_walk.h"
 #include "support/settings_round_trip.h"
 #include "support/test_support.h"
@@ -37,6 +38,16 @@ roundtrip::RoundTripAllowances tree_allowances() {
 TEST_P(SettingsRoundTrip, EverySavedItemComesBackAndTheRewriteIsByteIdentical) {
     testsupport::TempDir dir;
     roundtrip::check_round_trip(GetParam(), dir.path(), tree_allowances());
+}
+
+// The AGC's side chain drawn by hand (its list kept at the factory "Draw by hand"): the curve's
+// points are in force and come back with everything else; the run above takes the parametric
+// bands.
+TEST_F(SettingsRoundTripFloats, AgcSideChainDrawnByHandComesBack) {
+    testsupport::TempDir dir;
+    roundtrip::RoundTripAllowances allow = tree_allowances();
+    allow.fixedItems.insert(PARAM_AGC2_PEQ_on);
+    roundtrip::check_round_trip(StartupFlags{}, dir.path(), allow);
 }
 
 // Items of kinds the declared sections do not have yet: texts with and without line breaks, a
