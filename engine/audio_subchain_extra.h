@@ -12,7 +12,6 @@ struct AudioSubchainExtra {
     int32_t HighpassFilter_non_phase_linear_order = 0;
     float FM_PreemphasisTime = 0;
     float hiyf_NoiseLevel = 0;
-    float Singleband_AgcStyle_target_level = 0;
     float MAIN_loudness_deesser = 0;
     uint8_t FinalLimiterPreLimit = 0;
     float ControlledDistortion_lowerlimit = 0;

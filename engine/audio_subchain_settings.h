@@ -107,10 +107,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t enabled = 0, twoSteps = 0;
         float filterLevel = 140.0f, bassBoost = 0.0f;
     } bassProtection;
-    // Final AGC (RMS style).
-    struct {
-        float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
-    } finalAgc;
+    // Final AGC (RMS style) of the old wideband compressor: its block's record.
+    SinglebandFinalAgcSettings finalAgc;
     // FM stereo hiss removal.
     FmHissSettings fmHiss;
     // Low-latency impulse history of the phase rotation.
