@@ -28,38 +28,6 @@ Engine& engine() {
     return e;
 }
 
-void BM_BuildProcessingTree(benchmark::State& state) {
-    Common* common = engine().common.get();
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto model = std::make_unique<Model>();
-        ParSet& set = *model->GetParSet();
-        set.AttachEngine(common);
-        state.ResumeTiming();
-        build_parameter_tree(set);
-        benchmark::DoNotOptimize(set.Params().data());
-        state.PauseTiming();
-        model.reset();
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_BuildProcessingTree)->Unit(benchmark::kMicrosecond);
-
-void BM_ProcessingTreeWalk(benchmark::State& state) {
-    static Model model;
-    static ParSet& set = [] () -> ParSet& {
-        ParSet& s = *model.GetParSet();
-        s.AttachEngine(engine().common.get());
-        build_parameter_tree(s);
-        return s;
-    }();
-    const int mode = static_cast<int>(state.range(0));
-    for (auto _ : state) set.WalkTree(mode);
-    state.counters["items"] = static_cast<double>(set.Params().size());
-}
-// Changes, rights, visibility, store, load.
-BENCHMARK(BM_ProcessingTreeWalk)->Arg(5)->Arg(7)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
-
 // The processing builder alone: its items only, as the root builder's call makes them.
 void build_processing_only(ParSet& set) {
     ParamNames group;
@@ -70,7 +38,9 @@ void build_processing_only(ParSet& set) {
     build_params_processing(set, index, cursor, group, level, set.rights, set.inclusion);
 }
 
-void BM_BuildProcessingBuilder(benchmark::State& state) {
+// One build of a registry by build, a fresh one each time.
+template <void (*Build)(ParSet&)>
+void BM_Build(benchmark::State& state) {
     Common* common = engine().common.get();
     for (auto _ : state) {
         state.PauseTiming();
@@ -78,28 +48,35 @@ void BM_BuildProcessingBuilder(benchmark::State& state) {
         ParSet& set = *model->GetParSet();
         set.AttachEngine(common);
         state.ResumeTiming();
-        build_processing_only(set);
+        Build(set);
         benchmark::DoNotOptimize(set.Params().data());
         state.PauseTiming();
         model.reset();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_BuildProcessingBuilder)->Unit(benchmark::kMicrosecond);
-
-void BM_ProcessingBuilderWalk(benchmark::State& state) {
+// One walk per mode of a registry that build made once.
+template <void (*Build)(ParSet&)>
+void BM_Walk(benchmark::State& state) {
     static Model model;
     static ParSet& set = []() -> ParSet& {
         ParSet& s = *model.GetParSet();
         s.AttachEngine(engine().common.get());
-        build_processing_only(s);
+        Build(s);
         return s;
     }();
     const int mode = static_cast<int>(state.range(0));
     for (auto _ : state) set.WalkTree(mode);
     state.counters["items"] = static_cast<double>(set.Params().size());
 }
+void build_whole_tree(ParSet& set) { build_parameter_tree(set); }
+
+BENCHMARK(BM_Build<build_whole_tree>)->Name("BM_BuildProcessingTree")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Build<build_processing_only>)->Name("BM_BuildProcessingBuilder")->Unit(benchmark::kMicrosecond);
 // Changes, rights, visibility, store, load.
-BENCHMARK(BM_ProcessingBuilderWalk)->Arg(5)->Arg(7)->Arg(1)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Walk<build_whole_tree>)->Name("BM_ProcessingTreeWalk")->Arg(5)->Arg(7)->Arg(1)->Arg(3)->Arg(4)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Walk<build_processing_only>)->Name("BM_ProcessingBuilderWalk")->Arg(5)->Arg(7)->Arg(1)->Arg(3)->Arg(4)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
