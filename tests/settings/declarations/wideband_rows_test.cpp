@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <string>
 
+#include "dsp/agc/agc_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/processing_chain.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
@@ -182,6 +184,9 @@ TEST_F(WidebandRows, OldCompressorStylesEnableTheirOwnSettings) {
         ASSERT_TRUE(r.Float(PARAM_singlebandFinalAgc_compr_upspeed)->SetValue(0.5f));
         r.set.StoreToEngine();
         EXPECT_FLOAT_EQ(r.engine->settings->finalAgc.rise_speed, 0.5f);
+        // The chain's final AGC block reads that record, not defaults of its own.
+        ASSERT_TRUE(r.engine->chainB && r.engine->chainB->blocks.finalAgc);
+        EXPECT_EQ(r.engine->chainB->blocks.finalAgc->settings, &r.engine->settings->finalAgc);
     }
 }
 
