@@ -108,10 +108,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     Multiband2Settings outputBands;
     // The bass protection's record (the chain's protection block is built on it).
     BassProtectionSettings bassProtection;
-    // Final AGC (RMS style).
-    struct {
-        float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
-    } finalAgc;
+    // Final AGC (RMS style) of the old wideband compressor: its block's record.
+    SinglebandFinalAgcSettings finalAgc;
     // FM stereo hiss removal.
     FmHissSettings fmHiss;
     // Low-latency impulse history of the phase rotation.

@@ -289,12 +289,14 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
                          std::atomic_ref<int32_t>(counted.startupLimit).load(r),
                      r);
     sw.inputGain.store(planSettings.preAmp, r);
-    // Stereo section: each block's own switch (its record's first byte; the boost's third) with
-    // the stereo group's; the band limit with the band-pass switch when it runs before processing.
-    const bool stereoGroup = engineSettings.allStereoEnabled != 0 && s;
+    // Stereo section: each block's own switch with the stereo group's (the azimuth correction
+    // on the input correction record's azimuth byte; the stereo boost and the stereo image on the
+    // stereo image record's boost and on bytes); the band limit with the band-pass switch when it
+    // runs before processing.
+    const bool stereoGroup = engineSettings.StereoGroupOn() && s;
     sw.azimuth.store(stereoGroup && s->azimuth.azimuthEnabled, r);
-    sw.stereoBoost.store(stereoGroup && s->azimuth.boostEnabled, r);
-    sw.stereoImage.store(stereoGroup && s->stereoImage.azimuthEnabled, r);
+    sw.stereoBoost.store(stereoGroup && s->stereoImage.boostEnabled, r);
+    sw.stereoImage.store(stereoGroup && s->stereoImage.enabled, r);
     sw.channelDelay.store(stereoGroup && s->channelDelay.on, r);
     sw.bandLimit.store(c.entry.lowpassFilterOn.load(r) != 0 && planSettings.lowpassBefore, r);
     // Closing stages: the band-pass (A: with the high-pass above 1 Hz; B: the forced post filter
@@ -378,7 +380,7 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext* context) 
                                      std::memory_order_relaxed);
     sw.singlebandAgcStyle.store(e.singlebandAgcStyle.load(std::memory_order_relaxed), std::memory_order_relaxed);
     sw.fmOverdrive.store(e.fmOverdriveVolume.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    sw.stereoDelay.store(engineSettings.allStereoEnabled && e.stereoDelayOn.load(std::memory_order_relaxed),
+    sw.stereoDelay.store(engineSettings.StereoGroupOn() && e.stereoDelayOn.load(std::memory_order_relaxed),
                          std::memory_order_relaxed);
     sw.naturalDynamics.store(e.naturalDynamicsOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
     sw.preCompBass.store(e.preCompBassOn.load(std::memory_order_relaxed), std::memory_order_relaxed);

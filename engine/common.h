@@ -179,6 +179,10 @@ public:
     struct EngineSettings {
         uint8_t outputFmRfOn = 0, soundCardBufferRedundancy = 0, alwaysEncodeForHighSampleRate = 0,
                 allStereoEnabled = 0, allBassHighsEnabled = 0, guiEnableHearAndDifference = 0, guiOldmouse = 0;
+        // The stereo group switch: the passes write it while the feeding thread reads it.
+        bool StereoGroupOn() const {
+            return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(allStereoEnabled)).load(std::memory_order_relaxed) != 0;
+        }
         uint8_t bypass = 0, loudnessOn = 0, amAsymmetryAlsoForFm = 0, pollKzsFileEnabled = 0,
                 webInterfaceSmallButtons = 0, input2AddToInput1 = 0, input2ExternalRds = 0, itu1770Display = 0,
                 forceShowDeprecated = 0, forceKeepDeprecated = 0;

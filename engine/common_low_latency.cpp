@@ -218,11 +218,11 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.highpass = (planFlags & kLowLatencyPlanHighpass) ? 1 : 0;
     if (chainA) low_latency_take_level_switches(w.level, *chainA);
     constexpr auto relaxed = std::memory_order_relaxed;
-    const bool stereoGroup = engineSettings.allStereoEnabled != 0 && s;
+    const bool stereoGroup = engineSettings.StereoGroupOn() && s;
     w.preFilter = entry.lowpassFilterOn.load(relaxed) != 0 && planSettings.lowpassBefore;
     w.stereoCorrection = stereoGroup && s->azimuth.azimuthEnabled;
-    w.stereoBoost = stereoGroup && s->azimuth.boostEnabled;
-    w.stereoImage = stereoGroup && s->stereoImage.azimuthEnabled;
+    w.stereoBoost = stereoGroup && s->stereoImage.boostEnabled;
+    w.stereoImage = stereoGroup && s->stereoImage.enabled;
     w.channelDelay = stereoGroup && s->channelDelay.on;
     w.stereoDelay = entry.stereoDelayOn.load(relaxed);
     w.stereoReverb = entry.stereoReverbOn.load(relaxed);

@@ -239,7 +239,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
         k.bs412 = Make<BS412>(static_cast<Bs412Settings*>(nullptr));
     }
-    k.finalAgc = Make<SinglebandFinalAgc>(rec);
+    k.finalAgc = Make<SinglebandFinalAgc>(s ? static_cast<void*>(&s->finalAgc) : rec);
     k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);

@@ -10,6 +10,8 @@
 
 // Chain positions of the blocks whose Hear switch has a flag of its own.
 enum HearChainPosition : int {
+    kHearDelayedStereo = 11,  // the stereo delay
+    kHearLminRReverb = 13,    // the L-R stereo reverb
     kHearNaturalDynamics = 14,  // "Vizuror Idiravev"
     kHearPhaseRotation = 17,
     kHearPhaseDelay = 18,
@@ -20,6 +22,7 @@ enum HearChainPosition : int {
     kHearPostAgcCompressor = 25,
     kHearEqualizer = 26,
     kHearBandpass = 56,
+    kHearWideband = 59,  // the wideband compressor (either type)
 };
 
 struct SingleChoiceFlags {

@@ -57,10 +57,10 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
         k.exciter_swap = s->bassExciter.swapChannels;
         k.bass_exciter_difference = s->difference.bassExciter;
         k.highpass_frequency = s->filters.highpassFrequency;
-        k.agc_target = s->extra.Singleband_AgcStyle_target_level;
-        k.agc_rise = s->finalAgc.upSpeed;
-        k.agc_fall = s->finalAgc.downSpeed;
-        k.agc_peaks = s->finalAgc.removeRemainingPeaksAbove;
+        k.agc_target = s->finalAgc.target_level;
+        k.agc_rise = s->finalAgc.rise_speed;
+        k.agc_fall = s->finalAgc.fall_speed;
+        k.agc_peaks = s->finalAgc.peak_allowance;
         k.equalizer_place = s->extra.equalizer_before_mb;
         k.singleband_max_volume = s->oldSingleband.maxVolume;
         k.equalizer = s->equalizer.on;

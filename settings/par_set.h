@@ -118,6 +118,8 @@ public:
     int32_t agcSideChainRefresh = 0;
     // The same request for the low level boost's side-chain curve.
     int32_t llbSideChainRefresh = 0;
+    // The same request for the stereo reverb's equalizer curve.
+    int32_t reverbCurveRefresh = 0;
     // The storage of the input-cleaning section's two status lines (the dehummer's and the phase
     // inversion's): the passes compose the text here and hand it to the item.
     static constexpr int kStatusTextLength = 128;

@@ -129,14 +129,6 @@ private:
     AgcBassSettings defaults_;
 };
 
-// The four settings of the single-band final AGC ("RMS style"), in this order; the chain keeps
-// this record in its settings and the block reads it at every block.
-struct SinglebandFinalAgcSettings {
-    float rise_speed = 7e-6f;         // PARAM_singlebandFinalAgc_compr_upspeed
-    float fall_speed = 0.000241506f;  // PARAM_singlebandFinalAgc_compr_downspeed
-    float target_level = 25000.0f;    // PARAM_Singleband_AgcStyle_target_level, sample units
-    float peak_allowance = 1.5f;      // PARAM_Singleband_AgcStyle_remove_remaining_peaks_above
-};
 
 // The wideband "RMS style" AGC of the final compressor stage: one Agc with internal gains at a
 // hundredth (extended range), no soft knee, no gating, one run per block.

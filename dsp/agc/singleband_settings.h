@@ -13,3 +13,12 @@ struct SinglebandSettings {
     float downSpeed = 0.000539601f;  // PARAM_Singleband_compr_downspeed
     float limiter = 0.0f;            // PARAM_Singleband_compr_limiter: detection offset and make-up
 };
+
+// The four settings of the single-band final AGC ("RMS style"), in this order; the audio settings
+// object keeps this record and the block reads it at every block.
+struct SinglebandFinalAgcSettings {
+    float rise_speed = 7e-6f;         // PARAM_singlebandFinalAgc_compr_upspeed
+    float fall_speed = 0.000241506f;  // PARAM_singlebandFinalAgc_compr_downspeed
+    float target_level = 25000.0f;    // PARAM_Singleband_AgcStyle_target_level, sample units
+    float peak_allowance = 1.5f;      // PARAM_Singleband_AgcStyle_remove_remaining_peaks_above
+};

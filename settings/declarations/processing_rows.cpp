@@ -1,6 +1,6 @@
 // The processing builder's sections as rows: the phase effects page (master switch, phase
 // rotator, phase delay equalizer), the first pages of frequency control (bandpass and
-// equalizer) and the wideband compressor's switch and type. Initial values come from the
+// equalizer). Initial values come from the
 // engine's audio settings and its own settings.
 #include "settings/declarations/processing_rows.h"
 
@@ -33,7 +33,6 @@ const ParamNames kPhaseRotatorSection = section_record("Phase Rotator");
 const ParamNames kPhaseEqualizerSection = section_record("Phase Equalizer");
 const ParamNames kBandpassSection = section_record("Bandpass Filter", "Output Filter");
 const ParamNames kEqualizerSection = section_record("Equalizer");
-const ParamNames kWidebandSection = section_record("Singleband Compressor 2");
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 // The band settings the equalizer's curve follows.
@@ -54,7 +53,7 @@ const EnumOption kEarlyOptions[] = {{1, "1", "Before all processing"}, {0, "0", 
 void all_phase_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 
 // A choice kept only for old settings counts as loaded at the given value (the early position
-// at 0, the wideband compressor type at 1).
+// at 0).
 template <int32_t Loaded>
 void choice_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PEnum&>(item).SetLoadedValue(Loaded);
@@ -359,22 +358,6 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .hookModes = kDeclareAnd34, .published = equalizer_bands_published},
 };
 
-// The wideband compressor's switch is the low byte of its parameter record's first word; its
-// type (1 the old, digital compressor; 2 the new, analog one) is the settings record's
-// compressor type, which the block start reads to choose between the two.
-void* wideband_on(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).singleband2.band->ints[0]); }
-
-constexpr SectionRow kWidebandCompressorRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND2, .labels = {"Wideband Compressor", "Wideband Compr."},
-     .payload = {.level = 2, .title = "Wideband Compressor"}, .section = &kWidebandSection},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_on, .key = "Si2Enab", .name = "Enabled",
-     .labels = {"Wideband compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = wideband_on},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband2_Type12, .key = "Sb12", .name = "Compressor Type",
-     .labels = {"Compressor type|%s", "Type|%s"}, .payload = {.resolution = 20, .optionCount = 2, .optionList = 50},
-     .init = InitSource::Engine, .engine = SUB_FIELD(singleband2.kind), .deprecated = true, .hook = choice_loaded_at<1>,
-     .hookModes = kDeclareOnly},
-};
 #undef SUB_FIELD
 #undef COMMON_FIELD
 #undef BANDS_FIELD
@@ -382,8 +365,7 @@ constexpr SectionRow kWidebandCompressorRows[] = {
 // Identifiers, keys cut to 8 characters and saved (section, long name) pairs are unique over
 // the builder's tables.
 constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffectsRows)},
-                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)},
-                                        {kWidebandCompressorRows, std::size(kWidebandCompressorRows)}};
+                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)}};
 static_assert(row_ids_unique(kProcessingSpans), "two processing rows declare one identifier");
 static_assert(row_keys_unique(kProcessingSpans), "two processing keys agree in their first 8 characters");
 static_assert(row_saved_names_unique(kProcessingSpans), "two saved processing items share section and long name");
@@ -395,12 +377,12 @@ const SectionTable kPhaseEffectsTable{"phase effects", kPhaseEffectsRows,
                                       static_cast<int>(std::size(kPhaseEffectsRows))};
 const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEqualizerRows,
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
-const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
-                                            static_cast<int>(std::size(kWidebandCompressorRows))};
 // The AGC's pages (the current AGC, then the legacy AGC's with the pre-AGC, side chain and bass AGC,
 // then the post-AGC compressor), the multiband compressors (the first, the old one inside its
-// section, the second), then the wideband compressor, in the order of the settings tree.
-const SectionTable* const kProcessingTables[12] = {
+// section, the second), then the wideband compressor and the stereo pages, in the order of the
+// settings tree.
+const SectionTable* const kProcessingTables[13] = {
     &kPhaseEffectsTable, &kBandpassEqualizerTable, &kAutoEqTable,      &kNaturalDynamicsTable,
     &kLowLevelBoostTable, &kAgcTable,             &kLegacyAgcTable,   &kPostAgcCompressorTable,
-    &kMultiband1Table,   &kOldMultibandTable,     &kMultiband2Table,  &kWidebandCompressorTable};
+    &kMultiband1Table,   &kOldMultibandTable,     &kMultiband2Table,  &kWidebandCompressorTable,
+    &kStereoTable};

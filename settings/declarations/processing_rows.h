@@ -14,5 +14,7 @@ extern const SectionTable kAgcTable;
 extern const SectionTable kLegacyAgcTable;
 extern const SectionTable kPostAgcCompressorTable;
 extern const SectionTable kWidebandCompressorTable;
+// The stereo pages (stereo boost, image, delay, reverb and fake stereo); the builder's last.
+extern const SectionTable kStereoTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[12];
+extern const SectionTable* const kProcessingTables[13];

@@ -144,13 +144,14 @@ TEST_F(LowLatencyEffectsReal, RotationWithNoBoostGivesTheMidOnBothChannels) {
 }
 
 // The restart hands chain A the engine's switches of these stages: the stereo blocks only with
-// the stereo group on, the engine values as they stand.
+// the stereo group on (the boost and the image by the stereo image record's switches), the
+// engine values as they stand.
 TEST_F(LowLatencyEffectsReal, RestartTakesTheSwitchesOfTheStereoSectionAndDynamics) {
     for (bool group : {false, true}) {
         Build(1);
         engine->engineSettings.allStereoEnabled = group;
         AudioSubchainSettings& s = *engine->settings;
-        s.azimuth.azimuthEnabled = s.azimuth.boostEnabled = s.stereoImage.azimuthEnabled = s.channelDelay.on = 1;
+        s.azimuth.azimuthEnabled = s.stereoImage.boostEnabled = s.stereoImage.enabled = s.channelDelay.on = 1;
         s.micDehummer.on = 1;
         engine->planSettings.preAmp = 2.0f;
         engine->entry.stereoReverbOn.store(1);

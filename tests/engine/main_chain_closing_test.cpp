@@ -72,11 +72,11 @@ struct Spy {
             const Agc& a = *s->fw->chain.load()->blocks.finalAgc->agc;
             const AudioSubchainSettings& st = *s->fw->chain.load()->settings;
             ++s->agcChecks;
-            if (a.target_level[0] != st.extra.Singleband_AgcStyle_target_level ||
-                a.target_level[1] != st.extra.Singleband_AgcStyle_target_level ||
-                a.rise_speed != st.finalAgc.upSpeed || a.fall_speed != st.finalAgc.downSpeed ||
-                a.peak_allowance[0] != st.finalAgc.removeRemainingPeaksAbove ||
-                a.peak_allowance[1] != st.finalAgc.removeRemainingPeaksAbove)
+            if (a.target_level[0] != st.finalAgc.target_level ||
+                a.target_level[1] != st.finalAgc.target_level ||
+                a.rise_speed != st.finalAgc.rise_speed || a.fall_speed != st.finalAgc.fall_speed ||
+                a.peak_allowance[0] != st.finalAgc.peak_allowance ||
+                a.peak_allowance[1] != st.finalAgc.peak_allowance)
                 ++s->agcErrors;
         }
         if (call.kind == ChainCallKind::PathSplit && call.buffer) {
@@ -294,10 +294,10 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     o.bs412 = (k.on & kBs412) != 0;
     o.protection = (k.on & kProtection) != 0;
     b.phaseRotator = (k.on & kRotator) != 0;
-    s.extra.Singleband_AgcStyle_target_level = 21000.0f;
-    s.finalAgc.upSpeed = 1e-5f;
-    s.finalAgc.downSpeed = 3e-4f;
-    s.finalAgc.removeRemainingPeaksAbove = 1.25f;
+    s.finalAgc.target_level = 21000.0f;
+    s.finalAgc.rise_speed = 1e-5f;
+    s.finalAgc.fall_speed = 3e-4f;
+    s.finalAgc.peak_allowance = 1.25f;
 }
 
 // Runs the framework over a stretch of noise with the spy's probes.

@@ -115,14 +115,19 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband1_peq) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
     EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND));
     EXPECT_EQ(r.set.GetIndex(ID_Multiband_OutBar_Band1 + 9) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND5));
-    const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
+    const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, ID_OPEN_SINGLE_GEN2, PARAM_Singleband2_on,
+                                PARAM_Singleband2_diff, PARAM_Singleband2_hear, PARAM_Singleband2_Type12};
     const int mb2Last = r.set.GetIndex(ID_SUBLEVEL_MULTIBAND5) + table_item_count(kMultiband2Table, r.set.startup) - 1;
     for (size_t i = 0; i < std::size(wideband); ++i)
         EXPECT_EQ(r.set.GetIndex(wideband[i]), mb2Last + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
-    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND2) + table_item_count(kWidebandCompressorTable, r.set.startup) - 1,
+    // The stereo pages follow the wideband compressor and end the builder.
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_STEREO),
+              r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND2) + table_item_count(kWidebandCompressorTable, r.set.startup));
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_STEREO) + table_item_count(kStereoTable, r.set.startup) - 1,
               first + declared - 1);
+    EXPECT_EQ(r.set.GetIndex(OUTPUT_GONIO2_2), first + declared - 1);
 
     struct SectionCase {
         int32_t id;
@@ -179,7 +184,7 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
-    EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
+    EXPECT_STREQ(group.Chosen(), "Stereo");
     // Every lookup found an item declared before it, but for the two quick controls of the
     // input-cleaning section, which is not built here: the first multiband compressor reports them.
     EXPECT_EQ(set.MissingLookups(), 2);
@@ -299,6 +304,9 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             item.id == PARAM_MULTIBAND5_HIDEMEDIAN ||
                             item.id == PARAM_Singleband1_attack_compatibility_mode ||
                             item.id == PARAM_Singleband1A_window ||
+                            item.id == PARAM_Singleband2_attack_compatibility_mode ||
+                            item.id == PARAM_Singleband3_window || item.id == PARAM_StereoEnabled ||
+                            item.id == PARAM_StereoPhaseMaxStrength ||
                             item.id == PARAM_Dualband_SeparateBass_aggressive_sc_mode)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
@@ -795,7 +803,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
                 v = std::round((lo + (hi - lo) * 0.3) * 10.0) / 10.0;
                 if (std::fabs(v - value_of(&item)) < 1e-3) v = std::round((lo + (hi - lo) * 0.6) * 10.0) / 10.0;
                 // Ranges narrower than the rounding step keep the unrounded point.
-                if (v <= lo || v >= hi) v = lo + (hi - lo) * 0.3;
+                if (v <= lo || v >= hi || std::fabs(v - value_of(&item)) < 1e-3) v = lo + (hi - lo) * 0.3;
                 static_cast<PFloat&>(item).SetValue(static_cast<float>(v));
                 v = value_of(&item);
                 break;
@@ -867,7 +875,14 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Multiband Compressor 5", "Hear"}, {"Multiband Compressor 5", "Monitor"},
         {"Multiband Compressor 5", "Flat frequency response"}, {"Multiband Compressor 5", "Hide median"},
         {"Multiband Compressor 5", "Flat band tops - Protect weird shapes"},
-        {"Multiband Compressor 5", "Combine with previous filter"}};
+        {"Multiband Compressor 5", "Combine with previous filter"},
+        // The wideband compressor's Hear and retired attack compatibility switch; the stereo
+        // pages' two master switches (both "Enabled"), the image's maximum separation strength,
+        // the delay's and the reverb's Hear and the reverb's blocking switch.
+        {"Singleband Compressor 2", "Hear"}, {"Singleband Compressor 2", "Attack compatibility mode"},
+        {"Stereo", "Enabled"}, {"Stereo", "Image phase amplifier maximum separation strength (new)"},
+        {"Stereo Delay", "Hear"}, {"Stereo L-R Reverb", "Hear"},
+        {"Stereo L-R Reverb", "Block during calculation of room shape"}};
     for (int band = 1; band <= 9; ++band)
         expectedUnsaved.insert({"Multiband Compressor 3", "Attack compatibility mode band " + std::to_string(band)});
     EXPECT_EQ(unsaved, expectedUnsaved);
