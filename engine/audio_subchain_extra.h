@@ -24,7 +24,6 @@ struct AudioSubchainExtra {
     float BASSCLIPPER_extra_soft_mode_post_clip_level = 0;
     int32_t BASSCLIPPER_remove_harmonics_type_experimental = 0;
     uint8_t BASSCLIPPER_bypass_artifact_cleanup_filter = 0;
-    uint8_t biyf_equalizer_on = 0;
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
     int32_t hiyf_before_mb = 0;
@@ -33,7 +32,6 @@ struct AudioSubchainExtra {
     int32_t HE_oversample = 0;
     uint8_t BE_diff = 0;
     uint8_t exciter_swap_channels = 0;
-    uint8_t exciter_extreme_quality = 0;
     float bs412_amplification = 0;
     float Singleband2_412_extra_dynamics = 0;
     uint8_t bs412_TEST_rise_faster_if_deep = 0;

@@ -69,9 +69,20 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
-ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
+
+// The bass effects first, then the limiting and clipping pages; the bass tables share the
+// builder's context (the Bass EQ's band count and matt mode).
+void build_params_bass_highs_clipping(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                                      const int32_t* viewRights, const int32_t* changeRights) {
+    set.build = BuildContext{};
+    for (const SectionTable* table : kBassHighsClippingTables) declare_section_table(set, *table, index, group);
+    static_cast<void>(cursor);
+    static_cast<void>(level);
+    static_cast<void>(viewRights);
+    static_cast<void>(changeRights);
+}
 
 void build_params_configuration(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                                 const int32_t* viewRights, const int32_t* changeRights) {

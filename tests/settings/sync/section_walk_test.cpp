@@ -127,10 +127,10 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         // the FM builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
+        for (const SectionTable* table : kBassHighsClippingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 5 + table_item_count(kMicrophoneTable, c.flags) +
                                       table_item_count(kInputCleaningTable, c.flags) + processing +
-                                      table_item_count(kAdvancedClipperTable, c.flags) +
                                       table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
