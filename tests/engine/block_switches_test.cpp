@@ -62,6 +62,7 @@ public:
         s.highsEnhancer.on = 0;
         s.bassBoost.enabled = s.vudadororeza.on = 0;
         s.vidodevezEded.enabled = 0;
+        s.bassEq.on = 0;
         e->entry.lowpassFilterOn = 0;
         s.filters.highpassFrequency = 0.5f;
         e->planSettings.highpassPhaseLinearMode = 1;  // always phase-linear: no recursive high-pass
@@ -171,6 +172,9 @@ std::vector<SwitchCase> switch_cases() {
         {"multiband compressor 2", &ChainBlockSwitches::multibandCompressor2,
          {[](Common& c) { S(c).multiband2.on = 1; }},
          {[](Common& c) { S(c).multiband2.on = 0; }}},
+        {"bass EQ", &ChainBlockSwitches::bassEq,
+         {[](Common& c) { S(c).bassEq.on = 1; }},
+         {[](Common& c) { S(c).bassEq.on = 0; }}},
         {"auto EQ", &ChainBlockSwitches::autoEq,
          {[](Common& c) { S(c).autoEq.on = 1; }},
          {[](Common& c) { S(c).autoEq.on = 0; }}},
