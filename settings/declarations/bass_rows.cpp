@@ -39,6 +39,8 @@ const ParamNames kVudadororezaSection = section_names(find_section_names("Vudado
 const ParamNames kBassExciterSection = section_names(find_section_names("Bass Exciter", nullptr));
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+using front_rules::kDeclareAnd34;
+using front_rules::kDeclareAndStore;
 constexpr int kBands = MultibandSection::kBands;
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
@@ -203,10 +205,10 @@ constexpr SectionRow kOverviewRows[] = {
      .payload = {.style = 0, .flag = false}, .post = kPostNotSaved, .hook = vudadororeza_lock_declared,
      .hookModes = kDeclareOnly, .section = &kBassBoostSection},
     HEAD(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)", .hook = vudadororeza_overview,
-         .hookModes = kDeclareOnly),
-    HEAD(ID_OPEN_BB_PLACE_0, "Place in chain", .hook = vudadororeza_overview, .hookModes = kDeclareOnly),
-    HEAD(ID_OPEN_BB_AMP_0, "Bass before/after", .hook = vudadororeza_overview, .hookModes = kDeclareOnly),
-    METER(OUTPUT_BB, kBoostMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12, .hook = vudadororeza_overview, .hookModes = kDeclareOnly),
+         .hookModes = kDeclareAnd34),
+    HEAD(ID_OPEN_BB_PLACE_0, "Place in chain", .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
+    HEAD(ID_OPEN_BB_AMP_0, "Bass before/after", .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
+    METER(OUTPUT_BB, kBoostMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12, .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
     HEAD(ID_OPEN_BASSEXITER, "Bass Exciter"),
     HEAD(ID_OPEN_BE_MAIN, "Main settings"),
     HEAD(ID_OPEN_BASSCLIPPER_0, "Bass Clipper", .section = &kBassClipperSection),
@@ -230,44 +232,44 @@ constexpr SectionRow kBassEqOverview[] = {
      .payload = {.secondAt = meter_record<kBassEqMeter, true>, .meter = {1, -24, 12, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 27, .shortText = "", .extra = 4},
      .engineAt = meter_record<kBassEqMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .declareEnabled = bass_band},
+     .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_monitor_band0, .key = "NCBMon%d", .name = "Monitor",
      .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
      .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.monitor[0]),
-     .engineStep = 1, .post = kPostNotSaved, .webWidth = 35, .declareEnabled = bass_band},
+     .engineStep = 1, .post = kPostNotSaved, .webWidth = 35, .declareEnabled = bass_band, .enabledByContext = bass_band},
 };
 constexpr RowFamily kBassEqOverviewFamily = row_family(kBassEqOverview, kBands);
 
 // Five items per band (the level rows the page lists).
 constexpr SectionRow kBassEqLevels[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_threshold_band0, .key = "NCBThr%02d", .name = "Relative target band %d", .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5, .reference = 32768}, .init = InitSource::Engine, .engineAt = BAND_FIELD(threshold), .declareEnabled = matt_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_threshold_band0, .key = "NCBThr%02d", .name = "Relative target band %d", .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5, .reference = 32768}, .init = InitSource::Engine, .engineAt = BAND_FIELD(threshold), .declareEnabled = matt_band, .enabledByContext = matt_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_effect_strength_band0, .key = "NCBEf%02d", .name = "Effect strength band %d", .labels = {"Effect strength|%.0f%%", "Strength|%.0f%%"}, .fixedLabels = true, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.effectStrength[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band},
+     .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_minimum_level_band0, .key = "NCBEMn%02d", .name = "Max cut band %d", .labels = {"Max cut|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = -12, .maximum = 0, .resolution = 96}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.minimumLevel[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band},
+     .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_maximum_level_band0, .key = "NCBEMx%02d", .name = "Max boost band %d", .labels = {"Max boost|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.maximumLevel[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band},
+     .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_amplification_out_band0, .key = "NCMAmO%02d", .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .multiplier = 100}, .init = InitSource::Engine, .engineAt = BAND_FIELD(amplification_out), .declareEnabled = bass_band,
-     .hook = band_mix_declared, .hookModes = kDeclareOnly},
+     .hook = band_mix_declared, .hookModes = kDeclareAnd34, .enabledByContext = bass_band},
 };
 constexpr RowFamily kBassEqLevelsFamily = row_family(kBassEqLevels, kBands);
 
 constexpr SectionRow kBassEqSound[] = {
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_channel_linking_band0, .key = "NCBhLi%02d", .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100}, .init = InitSource::Engine, .engineAt = COMPRESSOR_FIELD(channel_linking), .declareEnabled = bass_band,
-     .hook = high_special<kNone, 32.0f>, .hookModes = kDeclareOnly},
+     .hook = high_special<kNone, 32.0f>, .hookModes = kDeclareOnly, .enabledByContext = bass_band},
     {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_itu1770_bass_band0, .key = "NCB177%02d", .name = "ITU-BS.1770 band %d",
      .labels = {"ITU-BS.1770|%s", "ITU1770|%s"}, .fixedLabels = true, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engineAt = BAND_FIELD(itu1770_bass), .declareEnabled = matt_band},
+     .init = InitSource::Engine, .engineAt = BAND_FIELD(itu1770_bass), .declareEnabled = matt_band, .enabledByContext = matt_band},
 };
 constexpr RowFamily kBassEqSoundFamily = row_family(kBassEqSound, kBands);
 
 constexpr SectionRow kBassEqSilence[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_gate_threshold_hard_band0, .key = "NCBStp%d", .name = "Silence threshold band %d", .labels = {"Move to center for input below|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0.015625, .maximum = 0.5, .resolution = 4}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gateThresholdHardBand[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use, .hook = low_special<kOff, 0.016f>, .hookModes = kDeclareOnly},
+     .declareEnabled = band_in_use, .hook = low_special<kOff, 0.016f>, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, .key = "NCBTCS%d", .name = "Silence maximum move to target speed band %d", .labels = {"Reduce level by at most|%.1f dB/s"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gatePullSpeed[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use},
+     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, .key = "NCBTCR%d", .name = "Silence maximum recovery speed band %d", .labels = {"Increase level by at most|%.1f dB/s"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gateRecoverySpeed[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use},
+     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
 };
 constexpr RowFamily kBassEqSilenceFamily = row_family(kBassEqSilence, kBands);
 
@@ -276,22 +278,22 @@ constexpr SectionRow kBassEqBands[] = {
      .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
      .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.Freq_band[0]), .engineStep = sizeof(float),
-     .webWidth = 120, .declareEnabled = band_in_use, .hook = included, .hookModes = kDeclareOnly},
+     .webWidth = 120, .declareEnabled = band_in_use, .hook = included, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
     {.cls = RowClass::TextDisplay, .id = PARAM_NCME_BASS_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
      .payload = {.textLength = 31, .text = "", .textType = 46}, .declareEnabled = matt_band, .hook = frequency_text,
-     .hookModes = kDeclareOnly},
+     .hookModes = kDeclareAndStore, .enabledByContext = matt_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_left_band1 - 1, .key = "NCBStL%02d",
      .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
      .firstK = 1, .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.perBand[0]), .engineStep = sizeof(float), .webWidth = 90,
-     .declareEnabled = band_in_use},
+     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_right_band0, .key = "NCBStR%02d",
      .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
      .lastK = kBands - 2, .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.perBand[kBands]), .engineStep = sizeof(float),
-     .webWidth = 90, .declareEnabled = bass_band},
+     .webWidth = 90, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_wavessquaredvalue_band0, .key = "NCBFlV%02d", .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.wavessquaredvalue[0]), .engineStep = sizeof(float),
-     .declareEnabled = flat_top_in_use},
+     .declareEnabled = flat_top_in_use, .enabledByContext = flat_top_in_use},
 };
 constexpr RowFamily kBassEqBandsFamily = row_family(kBassEqBands, kBands);
 
@@ -310,7 +312,7 @@ constexpr SectionRow kBassEqRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_ncme_bass_mode_kelvor, .key = "NCBMatt", .name = "Matt mode",
      .labels = {"Mode|%s"}, .payload = {.resolution = 20, .options = kMattOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.bass_mode), .width = FieldWidth::Byte,
-     .hook = matt_declared, .hookModes = kDeclareOnly},
+     .hook = matt_declared, .hookModes = kDeclareAnd34},
     HEAD(ID_NCME_BASS_SPEED, "Response speed"),
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_ReleaseMultiplier, .key = "NCBRelM", .name = "Adjust time", .labels = {"Adjustment time|%.1f sec"}, .payload = {.decimals = -2, .minimum = 500, .maximum = 2500, .resolution = 25000, .curve = 2}, .init = InitSource::Engine,
      .engine = SUB_FIELD(bassEq.ReleaseMultiplier), .hook = display_scale<0.001f>, .hookModes = kDeclareOnly},
@@ -337,7 +339,7 @@ constexpr SectionRow kBassEqRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_NCME_BASS_Bands, .key = "NCBBands", .name = "Number of bands",
      .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBassBandOptions, .optionCount = 4},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.Bands), .hook = bass_bands_declared,
-     .hookModes = kDeclareOnly},
+     .hookModes = kDeclareAnd34},
     HEAD(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response"),
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_flat_frequency_response, .key = "NCBFlat",
      .name = "Flat frequency response",
@@ -345,12 +347,12 @@ constexpr SectionRow kBassEqRows[] = {
      .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .initValue = 0,
      .post = kPostNotInPresets | kPostNotSaved},
     {SWITCH(PARAM_NCME_BASS_wavessquared, "NCBFlatTp", "Flat band tops", 0, "Flat band tops|%s", "Flat tops|%s"),
-     .engine = SUB_FIELD(bassEq.wavessquared), .hook = flat_tops_declared, .hookModes = kDeclareOnly},
+     .engine = SUB_FIELD(bassEq.wavessquared), .hook = flat_tops_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_flat_frequency_response_new, .key = "NCBFlaN",
      .name = "Flat frequency response new",
      .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
      .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.flat_frequency_response), .declareEnabled = flat_tops_off},
+     .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.flat_frequency_response), .declareEnabled = flat_tops_off, .enabledByContext = flat_tops_off},
     {SWITCH(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", 0, "Protect|%s",
             "Prot|%s"),
      .engine = SUB_FIELD(bassEq.protect_weird_shapes), .post = kPostNotInPresets | kPostNotSaved},
@@ -394,7 +396,7 @@ constexpr SectionRow kBassEqRows[] = {
     {.cls = RowClass::Family, .family = &kBassEqBandsFamily},
     HEADS(ID_NCME_BASS_MAIN_BANDS_GRAPH, "Graph", 4),
     {.cls = RowClass::MbBands, .id = ID_NCME_BASS_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
-     .declareEnabled = bands_above_one},
+     .declareEnabled = bands_above_one, .enabledByContext = bands_above_one},
 };
 
 // ---- Vidodevez Eded ----
@@ -487,7 +489,7 @@ const EnumOption kVozaPlaceOptions[] = {{0, "Before Multibands", "Before Multiba
     {SWITCH(PARAM_biyf##n##_diff, pre "Diff", "Difference " #n, 0, "Difference|%s"),                                \
      .engine = SUB_FIELD(vozaZiri.band.diff), .post = kPostNotSaved},                                               \
     {.cls = RowClass::Float, .id = PARAM_biyf##n##_volume, .key = pre "Vol", .name = "Volume " #n, .labels = {"Strength|%.1f"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 32}, .init = InitSource::Engine,                         \
-     .engine = SUB_FIELD(vozaZiri.band.volume), .hook = quick_scaled<PARAM_QUICK_BIYF>, .hookModes = kDeclareOnly}, \
+     .engine = SUB_FIELD(vozaZiri.band.volume), .hook = quick_scaled<PARAM_QUICK_BIYF>, .hookModes = kDeclareAnd34}, \
     HEAD(head, advanced),                                                                                           \
     {.cls = RowClass::Float, .id = PARAM_biyf##n##_lowpass_freq, .key = pre "LPF", .name = "Peak frequency " #n, .labels = {\
             "Peak frequency|%.0f Hz"}, .payload = {.decimals = 0, .minimum = 20, .maximum = 150, .resolution = 24000}, .init = InitSource::Engine,                                                                              \
@@ -495,7 +497,7 @@ const EnumOption kVozaPlaceOptions[] = {{0, "Before Multibands", "Before Multiba
     {.cls = RowClass::Float, .id = PARAM_biyf##n##_lpf_pre_filter, .key = pre "LPPF", .name = "Look at frequencies upto " #n, .labels = {\
             "Look at frequencies up to|%.1f Hz"}, .payload = {.decimals = 1, .minimum = 1, .maximum = 10, .resolution = 128}, .init = InitSource::Engine,                                                                   \
      .engine = SUB_FIELD(vozaZiri.band.lpf_pre_filter), .hook = scaled_by<PARAM_biyf##n##_lowpass_freq>,           \
-     .hookModes = kDeclareOnly},                                                                                    \
+     .hookModes = kDeclareAnd34},                                                                                    \
     {.cls = RowClass::Float, .id = PARAM_biyf##n##_drop_per_oct, .key = pre "LPDP", .name = "Upper slope per octave " #n, .labels = {\
             "Upper slope|%.1f dB/oct"}, .payload = {.decimals = 1, .minimum = 12, .maximum = slopeMax, .resolution = 256}, .init = InitSource::Engine,                                                                             \
      .engine = SUB_FIELD(vozaZiri.band.drop_per_oct)},                                                              \
@@ -557,25 +559,25 @@ constexpr SectionRow kVozaZiriRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_BIYF_EQ_PEQ_on, .key = "BEqPOn", .name = "Use parametric equalizer",
      .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = SUB_BASS_BANDS_FIELD(mode), .hook = sub_bass_parametric_declared,
-     .hookModes = kDeclareOnly, .published = sub_bass_published},
+     .hookModes = kDeclareAnd34, .published = sub_bass_published},
     {SWITCH(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", 0, "Difference|%s"),
      .engine = SUB_FIELD(vozaZiri.equalizer.difference), .post = kPostEnabledFollowsShown},
     {SWITCH(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(singleChoice.flags[32]),
      .post = kPostHear},
-    HEADS(ID_BIYF_EQ_PEQ, "Parametric equalizer", 2, .hook = sub_bass_parametric_enabled, .hookModes = kDeclareOnly),
+    HEADS(ID_BIYF_EQ_PEQ, "Parametric equalizer", 2, .hook = sub_bass_parametric_enabled, .hookModes = kDeclareAnd34),
     {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Frequency_0, .key = "BStPFrq1",
      .name = "Parametric equalizer frequency 1", .labels = {"Frequency|%.0f Hz"},
      .payload = {.decimals = -1, .minimum = 10, .maximum = 1000, .resolution = 100000, .curve = 2},
      .init = InitSource::Engine, .engine = SUB_BASS_BANDS_FIELD(frequencies[0]), .hook = sub_bass_parametric_enabled,
-     .hookModes = kDeclareOnly, .published = sub_bass_published},
+     .hookModes = kDeclareAnd34, .published = sub_bass_published},
     {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Q_0, .key = "BStPQ1", .name = "Parametric equalizer Q 1",
      .labels = {"Q|%.2f"}, .payload = {.decimals = 2, .minimum = 1, .maximum = 12, .resolution = 100, .curve = 2},
      .init = InitSource::Engine, .engine = SUB_BASS_BANDS_FIELD(q[0]), .hook = sub_bass_parametric_enabled,
-     .hookModes = kDeclareOnly, .published = sub_bass_published},
+     .hookModes = kDeclareAnd34, .published = sub_bass_published},
     HEADS(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect", 2),
     {.cls = RowClass::FloatDb, .id = PARAM_biyf_biyfEqualizer_effectStrength, .key = "BeqStre", .name = "Compressor Effect strength", .labels = {"Effect strength|%.1f dB (%.0f %%)"}, .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 32, .multiplier = 100}, .init = InitSource::Engine,
      .engine = SUB_FIELD(extra.biyf_biyfEqualizer_effectStrength), .hook = quick_scaled<PARAM_QUICK_BIYF>,
-     .hookModes = kDeclareOnly},
+     .hookModes = kDeclareAnd34},
     METER(ID_BIYF_CompressorEffect, kSubBassEffectMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12),
     {.cls = RowClass::Float, .id = PARAM_biyf_biyfEqualizer_reduction, .key = "BEqDrop", .name = "Minimum remaining level", .labels = {"Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine,
      .engine = SUB_FIELD(vozaZiri.equalizerReduction), .hook = both_specials<kOff, 0.0f, kMax, 1.0f>,
@@ -622,8 +624,8 @@ const EnumOption kExciterQualityOptions[] = {
 
 // A setting of the current Vudadororeza (enabled while the legacy mode is off) and of the legacy
 // bass boost (enabled while it is on).
-#define VUDA(...) __VA_ARGS__, .hook = legacy_mode_enabled<false>, .hookModes = kDeclareOnly
-#define LEGACY(...) __VA_ARGS__, .hook = legacy_mode_enabled<true>, .hookModes = kDeclareOnly
+#define VUDA(...) __VA_ARGS__, .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34
+#define LEGACY(...) __VA_ARGS__, .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34
 
 // The exciter's harmonic h (2 or 3): heading, volume, three excitation points with their
 // multipliers, the end frequency and the phase. In the generator's record the levels and the
@@ -633,7 +635,7 @@ const EnumOption kExciterQualityOptions[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_exciter_volume_##h, .key = "BEyXV" #h, .name = "Volume " #h, .labels = {"Volume|%+.1f dB (%.0f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine,        \
                          \
      .engine = SUB_FIELD(bassExciter.bass_shape_weights[k]), .hook = harmonic_volume_declared,                      \
-     .hookModes = kDeclareOnly},                                                                                     \
+     .hookModes = kDeclareAnd34},                                                                                     \
     {.cls = RowClass::Float, .id = PARAM_exciter_original_start_freq_##h, .key = "BEyXOSF" #h,                       \
      .name = "Original excited start frequency " #h, .labels = {"Up to|%.0f Hz"},                                    \
      .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},        \
@@ -641,7 +643,7 @@ const EnumOption kExciterQualityOptions[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_exciter_original_mul_start_##h, .key = "BEyXOSM" #h, .name = "Original excited start multiplier " #h, .labels = {"Effect strength|%+.1f dB (%.0f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine,                                                             \
                          \
      .engine = SUB_FIELD(bassExciter.bass_curve[0 + k]), .webWidth = 50,                                            \
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareOnly},                     \
+     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareAnd34},                     \
     {.cls = RowClass::Float, .id = PARAM_exciter_original_mid1_freq_##h, .key = "BEyXO1F" #h,                        \
      .name = "Original excited mix1 frequency " #h, .labels = {"Above|%.0f Hz"},                                     \
      .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},        \
@@ -649,7 +651,7 @@ const EnumOption kExciterQualityOptions[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_exciter_original_mul_mid1_##h, .key = "BEyXO1M" #h, .name = "Original excited mix1 multiplier " #h, .labels = {"Effect strength|%+.1f dB (%.0f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine,                                                             \
                          \
      .engine = SUB_FIELD(bassExciter.bass_curve[2 + k]), .webWidth = 50,                                            \
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareOnly},                     \
+     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareAnd34},                     \
     {.cls = RowClass::Float, .id = PARAM_exciter_original_mid2_freq_##h, .key = "BEyXO2F" #h,                        \
      .name = "Original excited mix2 frequency " #h, .labels = {"Above|%.0f Hz"},                                     \
      .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},        \
@@ -657,7 +659,7 @@ const EnumOption kExciterQualityOptions[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_exciter_original_mul_mid2_##h, .key = "BEyXO2M" #h, .name = "Original excited mix2 multiplier " #h, .labels = {"Effect strength|%+.1f dB (%.0f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine,                                                             \
                          \
      .engine = SUB_FIELD(bassExciter.bass_curve[4 + k]), .webWidth = 50,                                            \
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareOnly},                     \
+     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_##h>, .hookModes = kDeclareAnd34},                     \
     {.cls = RowClass::Float, .id = PARAM_exciter_original_end_freq_##h, .key = "BEyXOEF" #h,                         \
      .name = "Original excited end frequency " #h, .labels = {"Stop at|%.0f Hz"},                                    \
      .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},        \
@@ -679,8 +681,8 @@ constexpr SectionRow kVudadororezaRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_bassboost_before_mb, .key = "BbBefM", .name = "Location",
      .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = kBoostPlaceOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassBoost.location), .post = kPostEnabledFollowsShown},
-    HEAD(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS", .hook = boost_place_heading<1>, .hookModes = kDeclareOnly),
-    HEAD(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS", .hook = boost_place_heading<2>, .hookModes = kDeclareOnly),
+    HEAD(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS", .hook = boost_place_heading<1>, .hookModes = kDeclareAnd34),
+    HEAD(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS", .hook = boost_place_heading<2>, .hookModes = kDeclareAnd34),
     HEAD(ID_BASS_BOOST_LEGACY, "Compatibility"),
     {SWITCH(PARAM_VUDADOROREZA_on, "TardEnab", "Legacy Bass Boost mode", 0, "Use legacy mode (Bass Boost)|%s"),
      .engine = SUB_FIELD(vudadororeza.on), .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
@@ -701,13 +703,13 @@ constexpr SectionRow kVudadororezaRows[] = {
           .engine = SUB_FIELD(vudadororeza.output_lowpass_freq))},
     {VUDA(.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_output_lowpass_slope, .key = "TardOLPS", .name = "Output lowpass slope", .labels = {"Output lowpass slope|%.1f dB/oct"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 64, .resolution = 100}, .init = InitSource::Engine,
           .engine = SUB_FIELD(vudadororeza.output_lowpass_slope))},
-    HEAD(ID_OPEN_BB_STRENGTH, "Strength", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareOnly,
+    HEAD(ID_OPEN_BB_STRENGTH, "Strength", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34,
          .section = &kBassBoostSection),
     {LEGACY(.cls = RowClass::FloatDb, .id = PARAM_BassBoost_Drive, .key = "BbDrive", .name = "Drive", .labels = {"Drive (higher -> lower output)|%.1f dB (%3.f%%)", "Drive|%.1f dB (%3.f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 16, .resolution = 100, .multiplier = 100}, .init = InitSource::Engine,
             .engine = SUB_FIELD(bassBoost.drive))},
     {.cls = RowClass::Float, .id = PARAM_BassBoost_Strength2, .key = "BbStren", .name = "Strength", .labels = {"Strength|%.0f %%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 3, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(bassBoost.strength), .hook = legacy_strength_declared<true>, .hookModes = kDeclareOnly},
-    HEAD(ID_OPEN_BB_FREQS, "Frequencies", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareOnly),
+     .engine = SUB_FIELD(bassBoost.strength), .hook = legacy_strength_declared<true>, .hookModes = kDeclareAnd34},
+    HEAD(ID_OPEN_BB_FREQS, "Frequencies", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34),
     {LEGACY(.cls = RowClass::Float, .id = PARAM_BassBoost_Freq1, .key = "BbFrq1", .name = "Start lowpass frequency of input filter", .labels = {"Maximum boost from 0 up to|%4.f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
             .engine = SUB_FIELD(bassBoost.input_start))},
     {LEGACY(.cls = RowClass::Float, .id = PARAM_BassBoost_Freq2, .key = "BbFrq2", .name = "End lowpass frequency of input filter", .labels = {"Then dropping to no boost at|%4.f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
@@ -716,7 +718,7 @@ constexpr SectionRow kVudadororezaRows[] = {
             .engine = SUB_FIELD(bassBoost.harmonics_start))},
     {LEGACY(.cls = RowClass::Float, .id = PARAM_BassBoost_HarmonicsFreq2, .key = "BbHFrq2", .name = "End lowpass frequency of output filter", .labels = {"Then drop to no harmonics at|%4.f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
             .engine = SUB_FIELD(bassBoost.harmonics_end))},
-    HEAD(ID_OPEN_BB_BEHAVIOR, "Behavior", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareOnly),
+    HEAD(ID_OPEN_BB_BEHAVIOR, "Behavior", .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34),
     {LEGACY(SWITCH(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
                    0, "Relative to automatically detected peak level|%s", "Relative|%s"),
             .engine = SUB_FIELD(bassBoost.clip_relative))},

@@ -3,20 +3,25 @@
 // mode, the values computed while the builder runs, and the passes reaching the blocks' records.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
+#include "params/p_eq_curve.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/files/settings_file.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/declared_tree.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -149,8 +154,10 @@ TEST_F(BassRows, BandCountAndMattModeGiveTheEnabledSets) {
         {PARAM_NCME_BASS_wavessquaredvalue_band0, kFlatTop},
     };
     for (int n : {2, 3, 4, 5})
-        for (int m : {0, 1})
-            for (bool flatTops : {false, true}) {
+        for (int m : {0, 1}) {
+            // The flat band tops switch alternates, so that both of its states meet both modes.
+            const bool flatTops = (n + m) % 2 == 1;
+            {
                 SCOPED_TRACE("N " + std::to_string(n) + " M " + std::to_string(m) + " flat tops " +
                              std::to_string(flatTops));
                 Tree t([&](Common& c) {
@@ -172,7 +179,19 @@ TEST_F(BassRows, BandCountAndMattModeGiveTheEnabledSets) {
                 EXPECT_EQ(t.Item(PARAM_NCME_BASS_flat_frequency_response_new)->active.load(), !flatTops);
                 EXPECT_TRUE(t.Item(ID_NCME_BASS_GRAPH)->active.load());
             }
-    // The band graph needs two bands; band 1 has no left slope and band 9 no right one.
+        }
+    // The passes repeat the rules with the values current then.
+    {
+        Tree t([](Common& c) { c.settings->bassEq.Bands = 2; });
+        static_cast<PEnum*>(t.Item(PARAM_NCME_BASS_Bands))->SetValue(5);
+        static_cast<PEnum*>(t.Item(PARAM_ncme_bass_mode_kelvor))->SetValue(1);
+        t.set.UpdateVisibility();
+        EXPECT_TRUE(t.Active(PARAM_NCME_BASS_effect_strength_band0 + 3));
+        EXPECT_FALSE(t.Active(PARAM_NCME_BASS_effect_strength_band0 + 4));
+        EXPECT_TRUE(t.Active(PARAM_NCME_BASS_threshold_band0 + 4));
+        EXPECT_FALSE(t.Active(PARAM_NCME_BASS_threshold_band0 + 5));
+    }
+    // Band 1 has no left slope and band 9 no right one.
     Tree t;
     EXPECT_EQ(t.Item(PARAM_NCME_BASS_steepness_left_band1 - 1), nullptr);
     EXPECT_EQ(t.Item(PARAM_NCME_BASS_steepness_right_band0 + 8), nullptr);
@@ -295,6 +314,37 @@ TEST_F(BassRows, StoredValuesReachTheBlocksRecords) {
     for (const Case& c : cases) EXPECT_FLOAT_EQ(c.field(), c.value) << param_id_name(c.id);
     // The Vidodevez Eded place reaches the chain's placement too.
     EXPECT_EQ(s.singleChoice.Placement(SingleChoiceFlags::kBassBrenkelPlace), 4);
+}
+
+// The Sub Bass Boost's hand-drawn curve, written to a settings file and read by the next start,
+// reaches that start's engine record with the same bits in every point.
+TEST_F(BassRows, SubBassBoostCurveComesBackBitEqual) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bass.kzs");
+    std::vector<float> written;
+    {
+        Tree first;
+        auto* curve = dynamic_cast<PPeq*>(first.Item(PARAM_biyf_equalizer_peq));
+        ASSERT_NE(curve, nullptr);
+        ASSERT_GT(curve->SettingValueCount(), 8);
+        for (int i = 0; i < curve->SettingValueCount(); ++i)
+            curve->SetPointSliderPosition(i, 0.1f + 0.8f * float(i % 7) / 7.0f);
+        first.set.StoreToEngine();
+        const peq_data& peq = first.engine->settings->vozaZiri.equalizer.peq;
+        written.assign(peq.values, peq.values + peq.valueCount);
+        ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+    }
+    Tree next;
+    ASSERT_EQ(LoadKzs(&next.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    next.set.StoreToEngine();
+    const peq_data& peq = next.engine->settings->vozaZiri.equalizer.peq;
+    ASSERT_EQ(size_t(peq.valueCount), written.size());
+    EXPECT_EQ(std::memcmp(peq.values, written.data(), written.size() * sizeof(float)), 0);
+    // The curve was moved away from its factory shape, so the file carried it.
+    Tree fresh;
+    EXPECT_NE(std::memcmp(fresh.engine->settings->vozaZiri.equalizer.peq.values, written.data(),
+                          written.size() * sizeof(float)),
+              0);
 }
 
 }  // namespace
