@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jack_edition_run.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 48000;
 constexpr double kAmplitude = 0.25118864315095801;  // -12 dBFS peak
@@ -40,27 +35,8 @@ struct Ratio {
 };
 Ratio run_once(const std::string& settings, const std::vector<std::vector<float>>& programme, int frames) {
     Ratio r;
-    e2e::JackEditionRun run;
-    const ::testing::AssertionResult started = run.Start(kRate, 256, frames, settings);
-    if (!started) {
-        ADD_FAILURE() << started.message();
-        return r;
-    }
-    ::testing::AssertionResult step = run.WaitConnected();
-    if (step) step = run.ConnectProbe();
-    if (!step) {
-        ADD_FAILURE() << step.message() << "\n" << run.program.Err();
-        return r;
-    }
-    JackProbe& probe = *run.probe;
-    probe.Play(programme);
-    const auto deadline = Clock::now() + std::chrono::seconds(frames / kRate + 20);
-    while (probe.Recorded() < frames && Clock::now() < deadline && run.program.Alive())
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(run.program.Alive()) << run.program.Err();
-    EXPECT_EQ(probe.Recorded(), frames) << "the server stalled";
-    run.QuitAndCheck();
-    const std::vector<float>& out = probe.Record(0);
+    const std::vector<float> out = e2e::play_through_normal_output(kRate, settings, programme, frames);
+    if (out.size() < size_t(frames)) return r;
     const int to = (frames / 960) * 960, from = to - 2 * kRate;
     r.fundamental = tone_level(out, 50.0, from, to);
     const double h = tone_level(out, 100.0, from, to);
