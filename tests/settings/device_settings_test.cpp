@@ -17,6 +17,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ struct StartUp {
         apply_device_settings(set, path.c_str(), engine);
     }
     testsupport::TempDir dir;
-    std::unique_ptr<ModelCommon> common{new ModelCommon(nullptr, nullptr)};
+    testsupport::TestEngine common = testsupport::make_test_engine();
     Model model;
     ParSet& set = *model.GetParSet();
     EngineAudioIo engine;

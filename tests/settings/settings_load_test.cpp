@@ -19,6 +19,7 @@
 #include "settings/par_set.h"
 #include "settings/settings_load.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 using testsupport::read_file;
 using testsupport::ScopedChdir;
@@ -164,7 +165,7 @@ protected:
             add(p);
             params.push_back(p);
         }
-        engine.reset(new ModelCommon(model.get(), nullptr));
+        engine = testsupport::make_test_engine(model.get());
     }
     void TearDown() override {
         engine.reset();
@@ -176,7 +177,7 @@ protected:
     std::unique_ptr<ScopedChdir> cd;
     std::unique_ptr<Model> model;
     std::vector<TextSetting*> params;
-    std::unique_ptr<Common> engine;
+    testsupport::TestEngine engine;
 };
 
 TEST_F(SettingsLoadTest, SaveThenLoadRoundTrip) {

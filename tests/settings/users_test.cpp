@@ -12,6 +12,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 using testsupport::ScopedChdir;
 using testsupport::TempDir;
@@ -61,7 +62,7 @@ protected:
         detect_cpu();
         init_fft_specs();
         cd.reset(new ScopedChdir(dir.path()));
-        e.reset(new ModelCommon(nullptr, nullptr));
+        e = testsupport::make_test_engine();
     }
     void TearDown() override {
         e.reset();
@@ -84,7 +85,7 @@ protected:
     }
     TempDir dir;
     std::unique_ptr<ScopedChdir> cd;
-    std::unique_ptr<Common> e;
+    testsupport::TestEngine e;
 };
 
 TEST_F(UsersTest, ProtectionOffGivesFullRights) {

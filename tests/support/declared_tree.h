@@ -14,12 +14,13 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/test_engine.h"
 
 namespace testsupport {
 
 struct DeclaredTree {
     explicit DeclaredTree(const std::function<void(Common&)>& prepare = nullptr) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         if (prepare) prepare(*engine);
         set.walkChecks = true;
         set.AttachEngine(engine.get());
@@ -39,7 +40,7 @@ struct DeclaredTree {
             }
         FAIL() << id << " was not declared";
     }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

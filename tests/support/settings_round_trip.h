@@ -36,13 +36,14 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace roundtrip {
 
 // One registry with its own engine, declared under the given start-up conditions.
 struct Instance {
     explicit Instance(const StartupFlags& flags, const TreeBuilders& builders = {}) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         // A codec link, so that the codec's pages (stream, 100 destinations, GPS) are declared.
         codec = std::make_unique<QuillexBridge>(&engine->settings->codec);
         engine->codecLink = codec.get();
@@ -75,7 +76,7 @@ struct Instance {
         if (engine) engine->codecLink = nullptr;
     }
     std::unique_ptr<QuillexBridge> codec;
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

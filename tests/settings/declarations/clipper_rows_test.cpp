@@ -17,19 +17,20 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
 // A registry built on an engine whose loudness switch starts at `loudness`.
 struct Registry {
     explicit Registry(uint8_t loudness = 0) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         engine->engineSettings.loudnessOn = loudness;
         set.AttachEngine(engine.get());
         build_parameter_tree(set);
     }
     PBool* Switch() { return static_cast<PBool*>(set.GetParam(PARAM_LoudnessOn)); }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

@@ -27,6 +27,7 @@
 #include "settings/sync/section_walk.h"
 #include "settings/users.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ protected:
     }
     static void TearDownTestSuite() { release_fft_specs(); }
     void Build(const StartupFlags& f = flags(false, false, true)) {
-        engine.reset(new ModelCommon(&model, nullptr));
+        engine = testsupport::make_test_engine(&model);
         set.AttachEngine(engine.get());
         set.startup = f;
         set.walkChecks = true;
@@ -63,7 +64,7 @@ protected:
     }
     Model model;
     ParSet& set = *model.GetParSet();
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
 };
 
 TEST_F(Configured, SectionCountsFollowTheStartupConditions) {
@@ -79,7 +80,8 @@ TEST_F(Configured, SectionCountsFollowTheStartupConditions) {
         SCOPED_TRACE(std::to_string(c.cpu));
         Model m;
         ParSet& s = *m.GetParSet();
-        ModelCommon e(&m, nullptr);
+        testsupport::TestEngine e_owner = testsupport::make_test_engine(&m);
+        ModelCommon& e = *e_owner;
         s.AttachEngine(&e);
         s.startup = c.f;
         build_parameter_tree(s);
@@ -389,7 +391,8 @@ TEST_F(Configured, PasswordProtectionHoldsAfterAStart) {
     testsupport::write_file(path, "[User rights]\nPassword protection on=1\nPassword 0=" + digest + "\n");
     Model m;
     ParSet& s = *m.GetParSet();
-    ModelCommon e(&m, nullptr);
+    testsupport::TestEngine e_owner = testsupport::make_test_engine(&m);
+    ModelCommon& e = *e_owner;
     s.AttachEngine(&e);
     build_parameter_tree(s);
     ASSERT_EQ(LoadKzs(&s, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);

@@ -37,6 +37,7 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ namespace {
 struct Registry {
     explicit Registry(bool transmitter = true, StartupFlags flags = {}, std::function<void(Common&)> prepare = {},
                       const TreeBuilders& builders = {}) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         if (!transmitter) engine->entry.usesTransmitterSettings = 0;
         if (prepare) prepare(*engine);
         set.startup = flags;
@@ -56,7 +57,7 @@ struct Registry {
     T* Item(int32_t id) {
         return static_cast<T*>(set.GetParam(id));
     }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };
@@ -631,7 +632,7 @@ TEST_F(FmRows, EveryPageHoldsItsItemsAndTheBuilderEndsInTheWatermarkingSection) 
     }
     Model model;
     ParSet& set = *model.GetParSet();
-    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    testsupport::TestEngine engine = testsupport::make_test_engine();
     set.AttachEngine(engine.get());
     uint32_t index = 0;
     ParamNames group = section_record("FAKE DUMMY");

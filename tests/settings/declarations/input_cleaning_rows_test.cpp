@@ -32,6 +32,7 @@
 #include "settings/sync/section_walk.h"
 #include "support/declared_tree.h"
 #include "support/settings_round_trip.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -363,7 +364,7 @@ TEST_F(InputCleaningRows, RulesOfTheSection) {
 TEST_F(InputCleaningRows, BothMultibandsShareTheQuickFactors) {
     Model model;
     ParSet& set = *model.GetParSet();
-    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    testsupport::TestEngine engine = testsupport::make_test_engine();
     engine->quickAdjust.aggressiveness = 0.0f;
     engine->quickAdjust.density = 4.0f;
     engine->settings->multiband1.on = 1;

@@ -35,6 +35,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ struct Conditions {
 
 struct Registry {
     explicit Registry(const StartupFlags& flags = {}, const Conditions& c = {}) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         engine->instanceNumber = c.instance;
         if (c.codec) {
             codec = std::make_unique<QuillexBridge>(&engine->settings->codec);
@@ -80,7 +81,7 @@ struct Registry {
         return dynamic_cast<T*>(set.GetParam(id));
     }
     std::unique_ptr<QuillexBridge> codec;
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

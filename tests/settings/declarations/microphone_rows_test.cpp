@@ -33,6 +33,7 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ const SectionTable kInputTable{"input 2", kInputRows, 1};
 struct Registry {
     explicit Registry(const std::function<void(Common&)>& prepare = nullptr, StartupFlags flags = {},
                       bool withInput = true) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         if (prepare) prepare(*engine);
         set.walkChecks = true;
         set.AttachEngine(engine.get());
@@ -69,7 +70,7 @@ struct Registry {
             if (s.table == &kMicrophoneTable) return &s;
         return nullptr;
     }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };
@@ -96,7 +97,8 @@ TEST_F(MicrophoneRows, WithoutTheChainNothingIsDeclaredAndNothingMoves) {
         // The builder alone: index, cursor and section record stay as they were.
         Model model;
         ParSet& set = *model.GetParSet();
-        ModelCommon engine(nullptr, nullptr);
+        testsupport::TestEngine engine_owner = testsupport::make_test_engine();
+        ModelCommon& engine = *engine_owner;
         set.AttachEngine(&engine);
         set.startup = flags;
         uint32_t index = 7;

@@ -23,6 +23,7 @@
 #include "settings/sync/section_walk.h"
 #include "support/declared_rows.h"
 #include "support/declared_tree.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ TEST_F(Multiband1Rows, QuickAggressivenessGivesTheSpeedFactors) {
 // Without the input-cleaning section the quick controls are missing: their factors are 1 and
 // each missing one is reported once, through the passes too.
 TEST_F(Multiband1Rows, MissingQuickControlsCountAsOne) {
-    auto engine = std::make_unique<ModelCommon>(nullptr, nullptr);
+    auto engine = testsupport::make_test_engine();
     engine->quickAdjust.aggressiveness = 2.0f;
     engine->quickAdjust.density = 2.0f;
     mb(*engine).AttackMultiplier = 0.1f;

@@ -16,6 +16,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -150,7 +151,7 @@ const SectionTable kPlacementTable{"placements", kPlacementRows, 1};
 TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngine) {
     detect_cpu();
     init_fft_specs();
-    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    testsupport::TestEngine engine = testsupport::make_test_engine();
     auto& placement = engine->settings->singleChoice.placement;
     placement[SingleChoiceFlags::kHePlace] = 1;
     placement[SingleChoiceFlags::kBassClipperLocation] = 3;

@@ -36,6 +36,7 @@
 #include "settings/sync/section_walk.h"
 #include "support/declared_tree.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 #include <map>
 #include <set>
@@ -162,7 +163,7 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
 // The builder called on its own: the first page belongs to the caller's section, the index
 // grows by the expanded row count, and the record is left at the last section switched to.
 TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCount) {
-    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    testsupport::TestEngine engine = testsupport::make_test_engine();
     Model model;
     ParSet& set = *model.GetParSet();
     set.AttachEngine(engine.get());

@@ -30,6 +30,7 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/declared_rows.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -374,7 +375,7 @@ protected:
         make_param_names(group, "FAKE DUMMY", nullptr);
         set.DeclareSection(kFamilyTable, index, group);
     }
-    std::unique_ptr<ModelCommon> engine{new ModelCommon(nullptr, nullptr)};
+    testsupport::TestEngine engine = testsupport::make_test_engine();
     Model model;
     ParSet& set = *model.GetParSet();
     uint32_t index = 0;

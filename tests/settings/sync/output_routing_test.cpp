@@ -14,6 +14,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ protected:
         detect_cpu();
         init_fft_specs();
         cd = std::make_unique<testsupport::ScopedChdir>(dir.path());
-        common.reset(new ModelCommon(nullptr, nullptr));
+        common = testsupport::make_test_engine();
         set.AttachEngine(common.get());
         set.engineIo = &status;
         uint32_t index = 0;
@@ -58,7 +59,7 @@ protected:
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::ScopedChdir> cd;
     IoStatusBlock status;
-    std::unique_ptr<Common> common;
+    testsupport::TestEngine common;
     Model model;
     ParSet& set = *model.GetParSet();
 };

@@ -16,6 +16,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void no_items(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*,
 
 struct BandTree {
     BandTree() {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         set.AttachEngine(engine.get());
         TreeBuilders b;
         b.configuration = b.microphone = b.inputCleaning = b.processing = b.bassHighsClipping = b.fm = no_items;
@@ -61,7 +62,7 @@ struct BandTree {
         for (int b = 0; b < 9; ++b) dynamic_cast<PFloat*>(set.GetParam(PARAM_NoiseLevel + b))->SetValue(static_cast<float>(v));
         set.StoreToEngine();
     }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

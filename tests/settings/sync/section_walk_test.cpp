@@ -32,6 +32,7 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ protected:
     void Build(decltype(TreeBuilders::io) table) {
         detect_cpu();
         init_fft_specs();
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         set.AttachEngine(engine.get());
         TreeBuilders builders = testsupport::without_configuration();
         builders.io = table;
@@ -219,7 +220,7 @@ protected:
         engine.reset();
         release_fft_specs();
     }
-    std::unique_ptr<Common> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };

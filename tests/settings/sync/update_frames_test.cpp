@@ -28,6 +28,7 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
+#include "support/test_engine.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ const SectionTable kFrameTable{"frame test", kFrameRows, static_cast<int>(std::s
 
 struct Frames {
     Frames() {
-        engine.reset(new ModelCommon(nullptr, nullptr));
+        engine = testsupport::make_test_engine();
         set.walkChecks = true;
         set.AttachEngine(engine.get());
         TreeBuilders builders = testsupport::without_configuration();
@@ -88,7 +89,7 @@ struct Frames {
         for (const auto& [popup, shown] : model.PopupRequests()) n += popup == id && shown == show;
         return n;
     }
-    std::unique_ptr<ModelCommon> engine;
+    testsupport::TestEngine engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };
