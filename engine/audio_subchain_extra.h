@@ -18,13 +18,11 @@ struct AudioSubchainExtra {
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
-    uint8_t biyf_equalizer_on = 0;
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
     int32_t hiyf_before_mb = 0;
     uint8_t BE_diff = 0;
     uint8_t exciter_swap_channels = 0;
-    uint8_t exciter_extreme_quality = 0;
     float bs412_amplification = 0;
     float Singleband2_412_extra_dynamics = 0;
     uint8_t bs412_TEST_rise_faster_if_deep = 0;

@@ -23,7 +23,7 @@ AudioSubchainSettings::AudioSubchainSettings() {
     agcMultiband.core = &agcCore;
     // The curve records' editor ranges, combine modes and point counts by their use.
     equalizer.peq.SetUse(PeqUse::kEqualizer);
-    vozaZiri.peq.SetUse(PeqUse::kEqualizer);  // the sub-bass boost equalizer
+    vozaZiri.equalizer.peq.SetUse(PeqUse::kEqualizer);  // the sub-bass boost equalizer
     stereoReverb.peq.SetUse(PeqUse::kEqualizer);
     emphasisPeq.SetUse(PeqUse::kEmphasis);
     amPeq.SetUse(PeqUse::kEmphasis);
@@ -90,10 +90,9 @@ AudioSubchainSettings::AudioSubchainSettings() {
 
     bassExciter.on = 0;
     bassExciter.volume = 1.0f;
-    bassExciter.startFrequency[0] = 0.0f;
-    bassExciter.startFrequency[1] = 0.0f;
-    bassExciter.swapChannels = 0;
-    bassExciter.voiceEffect = 1.0f;
+    bassExciter.start_at_freq_1 = 0.0f;
+    bassExciter.start_at_freq_2 = 0.0f;
+    bassExciter.voice_effect = 1.0f;
 
     setup_stage(micAgc, &micAgcBand, 2);
     micMultiband.Init(2, 2, false, false, false, false);

@@ -174,27 +174,19 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Stereo enhancers.
     uint8_t reverbProtection = 0;
     StereoDelaySettings stereoDelay;
-    // Voza Ziri.
-    struct VozaZiri {
-        uint8_t on = 0;
-        float relativeHpf = 0.67f, voiceEffect = 1.0f;
-        struct Stage {
-            uint8_t on;
-            float volume, dropSteepness, lowpass, dropPerOctave, preFilter, preRingClip, voiceFrom,
-                lowsAgainstVoice;
-        } stage1{1, 1.0f, 1.5f, 50.0f, 48.0f, 6.0f, 0.3f, 160.0f, 1.0f},
-            stage2{1, 0.5f, 1.5f, 85.0f, 96.0f, 4.0f, 0.3f, 160.0f, 1.0f};
-        uint8_t legacyCopy = 0;
+    // Voza Ziri: the record of the chain's three BassInYourFace blocks, with the Sub Bass
+    // Boost's equalizer record (its curve, switch and Difference; the chain's three sub-bass
+    // equalizers read it) and compressor records.
+    struct VozaZiri : BassInYourFaceSettings {
         float equalizerReduction = 1.0f;
-        // Quick adjust's deep bass synthesis factor for the two wideband stages and the sub-bass
-        // equalizer (written by the settings passes with relaxed atomic stores).
-        float quick1 = 1.0f, quick2 = 1.0f, equalizerQuick = 1.0f;
-        peq_data peq;
+        // Quick adjust's deep bass synthesis factor for the sub-bass equalizer (written by the
+        // settings passes with relaxed atomic stores; the bands take theirs in quick_amount).
+        float equalizerQuick = 1.0f;
+        EqualizerSettings equalizer;
         Compressor2Settings compressor;
         BandRecord compressorBand;
     } vozaZiri;
-    // Highs enhancer, highs exciter, spectral hole filler, bass exciter (the enhancer, the hole
-    // filler and the bass exciter share one layout).
+    // Highs enhancer, highs exciter, spectral hole filler, bass exciter.
     struct HighsRecord {
         uint8_t on = 0;
         float volume = 1.0f;
@@ -216,7 +208,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     HighsExciterSettings highsExciter;
     // The spectral hole filler (job 75) reads the generator's own record.
     HighInYourFaceSettings spectralHoleFiller = HighInYourFaceSettings::HoleFiller();
-    HighsRecord bassExciter;
+    // The bass exciter (job 120) reads the generator's own record too.
+    HighInYourFaceSettings bassExciter = HighInYourFaceSettings::BassExciter();
     // BS.412, calibration and output emphasis.
     struct {
         float headroom = 0.15f, maxDeviationKhz = 75.0f;
@@ -293,11 +286,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     VoiceDetectionSettings voiceDetection;
     // Composite codec.
     QuillexSettingsArea codec;
-    // Difference switches of blocks whose own records do not carry them yet: the pre-AGC's and
-    // the post-AGC compressor's, the Sub Bass Boost equalizer's and the bass exciter's. (The Hear
-    // switches are flags of singleChoice.)
+    // Difference switches of blocks whose own records do not carry them yet: the pre-AGC's, the
+    // post-AGC compressor's and the bass exciter's. (The Hear switches are flags of singleChoice.)
     struct {
-        uint8_t dualbandPre = 0, singleband1 = 0, biyfEqualizer = 0, bassExciter = 0;
+        uint8_t dualbandPre = 0, singleband1 = 0, bassExciter = 0;
     } difference;
     // The Hear flags by chain position and the one elected from them.
     SingleChoiceFlags singleChoice;

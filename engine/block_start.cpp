@@ -214,14 +214,16 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     // Bass and highs group.
     const bool bassHighs = engineSettings.allBassHighsEnabled != 0 && s;
     const bool vozaZiri = bassHighs && s->vozaZiri.on;
-    sw.wideband1.store(vozaZiri && s->vozaZiri.stage1.on, r);
-    sw.wideband2.store(vozaZiri && s->vozaZiri.stage2.on, r);
-    sw.subBass.store(vozaZiri && s->extra.biyf_equalizer_on, r);
+    sw.wideband1.store(vozaZiri && s->vozaZiri.band1_settings.on, r);
+    sw.wideband2.store(vozaZiri && s->vozaZiri.band2_settings.on, r);
+    sw.subBass.store(vozaZiri && s->vozaZiri.equalizer.on, r);
     sw.highsEnhancer.store(bassHighs && s->highsEnhancer.on, r);
     const bool boost = bassHighs && s->bassBoost.enabled;
     sw.legacyBassBoost.store(boost && s->vudadororeza.on, r);
     sw.bassBoost.store(boost && !s->vudadororeza.on, r);
     sw.vidodevezEded.store(bassHighs && s->vidodevezEded.enabled, r);
+    // The Bass EQ multiband by its section's switch.
+    sw.bassEq.store(s && s->bassEq.on, r);
     if (s) sw.bassQuendelPlace.store(s->singleChoice.Placement(SingleChoiceFlags::kBassBrenkelPlace), r);
     // Repair switches by the first context's frame size: the hole filler from 2048 samples on,
     // the dadiruzadud from 4096.

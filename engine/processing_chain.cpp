@@ -200,9 +200,11 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     // The main equalizer's four places share its record.
     EqualizerSettings* equalizerRecord = s ? &s->equalizer : static_cast<EqualizerSettings*>(rec);
     for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(equalizerRecord, int(lowLatency), kEqualizerKinds[i]);
+    // Voza Ziri's three placements and their Sub Bass Boost equalizers share its records.
     for (int i = 0; i < 3; ++i) {
-        k.bassInYourFace[i] = Make<BassInYourFace>(rec);
-        k.bassEqualizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), 3 + i);
+        k.bassInYourFace[i] = Make<BassInYourFace>(s ? static_cast<BassInYourFaceSettings*>(&s->vozaZiri) : nullptr);
+        k.bassEqualizers[i] =
+            Make<Equalizer>(s ? &s->vozaZiri.equalizer : static_cast<EqualizerSettings*>(rec), int(lowLatency), 3 + i);
         k.bassCompressors[i] = Make<Compressor2>(s ? &s->vozaZiri.compressor : nullptr, int(lowLatency), 64);
     }
     enhancerValues.current_voza.store(k.bassInYourFace[0], std::memory_order_relaxed);
@@ -315,7 +317,8 @@ void ProcessingChain::CreateOutputBlocks(int w) {
         s.mpx->pilotPhaseStore = &pilotPhaseStore;
     }
     s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
-    s.bassExciter = MakeForWorker<HighInYourFace>(w, rec, 120, static_cast<SpectrumHistory*>(nullptr));
+    s.bassExciter = MakeForWorker<HighInYourFace>(
+        w, settings ? static_cast<void*>(&settings->bassExciter) : rec, 120, static_cast<SpectrumHistory*>(nullptr));
     for (auto*& e : s.finalEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
     for (auto*& e : s.phaseEmphasis) e = MakeForWorker<Emphasis<false, true>>(w, false, nullptr);
     for (auto*& e : s.outputEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);

@@ -111,7 +111,7 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
         in.bass_boost_place = s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
         in.equalizer_place = s->extra.equalizer_before_mb;
         in.bass_eq_place = s->bassEq.after_mb1;
-        in.legacy_incoming_copy = s->vozaZiri.legacyCopy;
+        in.legacy_incoming_copy = s->vozaZiri.legacy_incoming_copy;
         if (k.bassBoost && d.legacy_bass_boost) in.legacy_bass_boost = legacy_bass_boost_factor(s->bassBoost.strength);
     }
     return in;

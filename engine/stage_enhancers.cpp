@@ -495,7 +495,7 @@ bool Framework::VozaZiriSubBass(MainWorker& wk, int p) {
     Compressor2* comp = k.bassCompressors[p];
     if (!e.sub_bass || !sw.Passes(sub_bass_gate(p)) || !eq || !comp) return true;
     const AudioSubchainSettings* s = c->settings;
-    StoreDifference(wk, block, s ? s->difference.biyfEqualizer : 0);
+    StoreDifference(wk, block, s ? s->vozaZiri.equalizer.difference : 0);
     const float r = sub_bass_reduction(s ? s->vozaZiri.equalizerReduction : 1.0f);
     const float strength = s ? s->extra.biyf_biyfEqualizer_effectStrength : 1.0f;
     const float scale = eq->settings ? eq->settings->user_floats[0] : 1.0f;

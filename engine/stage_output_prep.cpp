@@ -54,7 +54,7 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     k = OutputPrepSwitches{};
     if (s) {
         k.bass_exciter = s->bassExciter.on;
-        k.exciter_swap = s->bassExciter.swapChannels;
+        k.exciter_swap = s->extra.exciter_swap_channels;
         k.bass_exciter_difference = s->difference.bassExciter;
         k.highpass_frequency = s->filters.highpassFrequency;
         k.agc_target = s->finalAgc.target_level;

@@ -609,6 +609,40 @@ OURS += [
      [f"PARAM_BASSCLIPPER_remove_specific_harmonic_x{2 * n + 3}" for n in range(9)]),
 ]
 
+# The bass effects' numbered items, numbered by their rules (base + band b, base + harmonic k).
+_BASS_EQ_BANDS = [
+    ("ID_NCME_BASS_OutBar_band", 11219, 9), ("PARAM_NCME_BASS_monitor_band", 11229, 9),
+    ("PARAM_NCME_BASS_Freq_band", 5096, 9), ("PARAM_NCME_BASS_threshold_band", 5106, 9),
+    ("PARAM_NCME_BASS_effect_strength_band", 5116, 9), ("PARAM_NCME_BASS_minimum_level_band", 5126, 9),
+    ("PARAM_NCME_BASS_maximum_level_band", 5136, 9), ("PARAM_NCME_BASS_amplification_out_band", 5146, 9),
+    ("PARAM_NCME_BASS_channel_linking_band", 5156, 9), ("PARAM_NCME_BASS_itu1770_bass_band", 5166, 9),
+    ("PARAM_NCME_BASS_wavessquaredvalue_band", 5196, 9),
+    ("PARAM_NCME_BASS_gate_threshold_hard_band", 8482, 9),
+    ("PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band", 8492, 9),
+    ("PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band", 8502, 9),
+    ("PARAM_NCME_BASS_Label_band", 13520, 9)]
+OURS += [(f"Ours: the Bass EQ's {base[:-5]} items, numbered by their rule {first} + band.", first,
+          [f"{base}{k}" for k in range(count)]) for base, first, count in _BASS_EQ_BANDS]
+OURS += [
+    ("Ours: the Bass EQ's left slopes (bands 2 to 9), numbered by their rule 5176 + band.", 5177,
+     [f"PARAM_NCME_BASS_steepness_left_band{k}" for k in range(1, 9)]),
+    ("Ours: the Bass EQ's right slopes (bands 1 to 8), numbered by their rule 5186 + band.", 5186,
+     [f"PARAM_NCME_BASS_steepness_right_band{k}" for k in range(8)]),
+    ("Ours: the Vidodevez Eded harmonic levels x2 to x16, numbered by their rule 7188 + k.", 7188,
+     [f"PARAM_IMMERSIVEBASS_remove_specific_harmonic_x{2 * k + 2}" for k in range(8)]),
+]
+# The bass exciter's harmonic items (h = 2, 3), numbered by their rules base + h - 2.
+OURS += [(f"Ours: the bass exciter's {base}2 and 3, numbered by their rule {first} + h - 2.", first,
+          [f"{base}2", f"{base}3"]) for base, first in (
+    ("PARAM_exciter_original_start_freq_", 8224), ("PARAM_exciter_original_mid1_freq_", 8226),
+    ("PARAM_exciter_original_mid2_freq_", 8228), ("PARAM_exciter_original_end_freq_", 8230),
+    ("PARAM_exciter_original_mul_start_", 8232), ("PARAM_exciter_original_mul_mid1_", 8234),
+    ("PARAM_exciter_original_mul_mid2_", 8236), ("PARAM_exciter_invert_phase_", 8240),
+    ("PARAM_exciter_volume_", 8242), ("ID_BE_MAIN_EXCITER_", 13459))]
+# Where pieces spell one number two ways, the Part that declares the item holds: its spelling
+# replaces a kept row's.
+DECLARED = {6390: "PARAM_BassTolvenk_place"}
+
 # The second multiband compressor's band pages (attack, release, dynamic speeds, release gate,
 # levels, limit, detection): nine numbers per band item from band 0. They fill the free runs in
 # order, an item's nine numbers never straddling two (4653 to 4752 are the Quillex destinations'
@@ -826,9 +860,12 @@ def main(argv):
         by_number[number] = name
         by_name[name] = number
 
+    for number, name in DECLARED.items():
+        add(name, number, "declared")
     if docs and docs[0] == "--keep":
         for name, number in read_existing(docs[1]):
-            add(name, number, docs[1])
+            if DECLARED.get(number, name) == name:
+                add(name, number, docs[1])
         docs = docs[2:]
     votes = {}
     order = 0

@@ -120,6 +120,9 @@ public:
     int32_t llbSideChainRefresh = 0;
     // The same request for the stereo reverb's equalizer curve.
     int32_t reverbCurveRefresh = 0;
+    // The bass effects overview's Vudadororeza rows are shown only with this flag (it starts
+    // false and nothing sets it; the bass rows read it).
+    bool vudadororezaOverview = false;
     // The storage of the input-cleaning section's two status lines (the dehummer's and the phase
     // inversion's): the passes compose the text here and hand it to the item.
     static constexpr int kStatusTextLength = 128;

@@ -3,8 +3,7 @@
 // it on every call; the interface threads write the fields between calls without a lock. A block
 // built without a record uses a record of its own with these defaults. The engine's settings
 // object holds the bass boost and both Vudadororeza records in these types (its factory state
-// differs from these construction values); it spells the Voza Ziri band records its own way
-// (vozaZiri.stage1 and stage2).
+// differs from these construction values); its Voza Ziri record derives from the block's.
 #include <cstdint>
 
 // The "Veze Vode" bass boost (BassBoost).

@@ -3,6 +3,14 @@
 // builder declares them.
 #include "settings/declarations/section_rows.h"
 
+// The bass effects: the overview page, the Bass EQ's pages, Vidodevez Eded, Voza Ziri with the Sub
+// Bass Boost, and the Vudadororeza page with the bass exciter's.
+extern const SectionTable kBassOverviewTable;
+extern const SectionTable kBassEqTable;
+extern const SectionTable kVidodevezTable;
+extern const SectionTable kVozaZiriTable;
+extern const SectionTable kVudadororezaTable;
+extern const SectionTable* const kBassEffectsTables[5];
 // The highs effects: Dezedere Rediv and the highs exciter.
 extern const SectionTable kHighsEffectsTable;
 // The limiting and clipping page: final peak remover, lossy-stream preparation, the BS412 page.

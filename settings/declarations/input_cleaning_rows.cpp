@@ -481,8 +481,8 @@ void quick_hand_over(ParSet& s, Param&, int, int) {
         relaxed(k.presence_bandmix, factor(q.presenceBandMix));
         relaxed(k.highs_bandmix, factor(q.highsBandMix));
     }
-    relaxed(a.vozaZiri.quick1, q.biyf);
-    relaxed(a.vozaZiri.quick2, q.biyf);
+    relaxed(a.vozaZiri.band1_settings.quick_amount, q.biyf);
+    relaxed(a.vozaZiri.band2_settings.quick_amount, q.biyf);
     relaxed(a.vozaZiri.equalizerQuick, q.biyf);
     relaxed(a.bassBoost.quick_amount, q.bb);
     relaxed(a.vudadororeza.quick_amount, q.bb);

@@ -72,6 +72,8 @@ ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
 
+// The bass effects first, then the limiting and clipping pages; the bass tables share the
+// builder's context (the Bass EQ's band count and matt mode).
 void build_params_configuration(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                                 const int32_t* viewRights, const int32_t* changeRights) {
     set.BuildCpuLists();
@@ -111,6 +113,8 @@ void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamN
 // The highs effects, limiting and clipping pages follow the bass effects' tables.
 void build_params_bass_highs_clipping(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                                       const int32_t* viewRights, const int32_t* changeRights) {
+    set.build = BuildContext{};
+    for (const SectionTable* table : kBassEffectsTables) declare_section_table(set, *table, index, group);
     for (const SectionTable* table : kHighsClippingTables) declare_section_table(set, *table, index, group);
     static_cast<void>(cursor);
     static_cast<void>(level);

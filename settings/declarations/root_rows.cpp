@@ -138,8 +138,8 @@ template <int32_t PlaceId, int K, int32_t OnId, int32_t AlsoOnId = -1>
 void at_place(ParSet& set, Param& item, int, int) {
     const bool here = current(set, PlaceId) == K;
     const bool enabled = here && on(set, OnId) && (AlsoOnId < 0 || on(set, AlsoOnId));
-    states(item, K == 0 && PlaceId == PARAM_BassHarlund_place ? true : here, enabled);
-    if (PlaceId == PARAM_BassHarlund_place && K == 2 && set.SharedCopy()) set.SharedCopy()->SetVisible(here);
+    states(item, K == 0 && PlaceId == PARAM_BassTolvenk_place ? true : here, enabled);
+    if (PlaceId == PARAM_BassTolvenk_place && K == 2 && set.SharedCopy()) set.SharedCopy()->SetVisible(here);
 }
 // Only the enabled state follows the place (the "SBB" equalizer headings and the bass clipper).
 template <int32_t PlaceId, int K, int32_t OnId, int32_t AlsoOnId = -1>
@@ -220,7 +220,7 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 // place k of the chain.
 #define IB_HEADING(ident, k) \
     HEAD_HOOK(ident, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2, \
-              (at_place<PARAM_BassHarlund_place, k, PARAM_BassTolvenk_Enabled>))
+              (at_place<PARAM_BassTolvenk_place, k, PARAM_BassTolvenk_Enabled>))
 #define TB_HEADING(ident, k) \
     HEAD_HOOK(ident, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2, (at_place<PARAM_biyf_before_mb, k, PARAM_biyf_on>))
 #define SBB_HEADING(ident, k) \

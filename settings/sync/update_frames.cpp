@@ -31,7 +31,7 @@ void ParSet::StorePlacements() {
     // In the flag set's order; an item that is not declared leaves its field as it is.
     constexpr int32_t kPlacementItems[SingleChoiceFlags::kPlacements] = {
         PARAM_NCME_BASS_after_mb1, PARAM_biyf_before_mb,   PARAM_bassboost_before_mb,
-        PARAM_BassClipper_Location, PARAM_BassHarlund_place, PARAM_HE_place};
+        PARAM_BassClipper_Location, PARAM_BassTolvenk_place, PARAM_HE_place};
     for (int i = 0; i < SingleChoiceFlags::kPlacements; ++i)
         if (Param* item = GetParam(kPlacementItems[i]))
             flags.placement[i].store(static_cast<int32_t>(get_current_int_value(item)), std::memory_order_relaxed);

@@ -110,4 +110,30 @@ void JackEditionRun::QuitAndCheck() {
     EXPECT_EQ(port_connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
 }
 
+std::vector<float> play_through_normal_output(int rate, const std::string& settingsFile,
+                                              const std::vector<std::vector<float>>& programme, int frames) {
+    using namespace std::chrono_literals;
+    JackEditionRun run;
+    const ::testing::AssertionResult started = run.Start(rate, 256, frames, settingsFile);
+    if (!started) {
+        ADD_FAILURE() << started.message();
+        return {};
+    }
+    ::testing::AssertionResult step = run.WaitConnected();
+    if (step) step = run.ConnectProbe();
+    if (!step) {
+        ADD_FAILURE() << step.message() << "\n" << run.program.Err();
+        return {};
+    }
+    JackProbe& probe = *run.probe;
+    probe.Play(programme);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(frames / rate + 20);
+    while (probe.Recorded() < frames && std::chrono::steady_clock::now() < deadline && run.program.Alive())
+        std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(run.program.Alive()) << run.program.Err();
+    EXPECT_EQ(probe.Recorded(), frames) << "the server stalled";
+    run.QuitAndCheck();
+    return probe.Record(0);
+}
+
 }  // namespace e2e

@@ -64,4 +64,11 @@ public:
     void QuitAndCheck();
 };
 
+// One run of the programme (two channels of frames frames at rate, 256-frame periods) through
+// the program started on settingsFile: the Normal output's left channel as the probe recorded
+// it, once the program quit in order; empty when the run could not start or connect (each
+// failure is reported).
+std::vector<float> play_through_normal_output(int rate, const std::string& settingsFile,
+                                              const std::vector<std::vector<float>>& programme, int frames);
+
 }  // namespace e2e

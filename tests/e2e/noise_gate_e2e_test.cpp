@@ -4,20 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "jack_edition_run.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 48000;
 constexpr int kCycle = kRate * 5 / 2;  // 1 s of tone, then 1.5 s of the floor alone
@@ -48,27 +43,8 @@ struct Levels {
 // One run: the programme through the program's Normal output, measured from the second cycle on.
 Levels run_once(const std::string& settings, const std::vector<std::vector<float>>& programme, int frames) {
     Levels l;
-    e2e::JackEditionRun run;
-    const ::testing::AssertionResult started = run.Start(kRate, 256, frames, settings);
-    if (!started) {
-        ADD_FAILURE() << started.message();
-        return l;
-    }
-    ::testing::AssertionResult step = run.WaitConnected();
-    if (step) step = run.ConnectProbe();
-    if (!step) {
-        ADD_FAILURE() << step.message() << "\n" << run.program.Err();
-        return l;
-    }
-    JackProbe& probe = *run.probe;
-    probe.Play(programme);
-    const auto deadline = Clock::now() + std::chrono::seconds(frames / kRate + 20);
-    while (probe.Recorded() < frames && Clock::now() < deadline && run.program.Alive())
-        std::this_thread::sleep_for(100ms);
-    EXPECT_TRUE(run.program.Alive()) << run.program.Err();
-    EXPECT_EQ(probe.Recorded(), frames) << "the server stalled";
-    run.QuitAndCheck();
-    const std::vector<float>& out = probe.Record(0);
+    const std::vector<float> out = e2e::play_through_normal_output(kRate, settings, programme, frames);
+    if (out.empty()) return l;
     const int start = onset(out);
     if (start < 0 || start > kCycle / 2) return l;
     double burst = 0.0, floor = 0.0;

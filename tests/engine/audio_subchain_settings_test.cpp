@@ -176,12 +176,12 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(stereoDelay.release, 0.0008f), F(stereoDelay.relativeRelease, 0.5f), F(stereoDelay.speedUp, 1.0f),
         F(stereoDelay.volumeEffect, 0.75f), F(stereoDelay.contrastSum, 1.3f), F(stereoDelay.contrastDiff, 2.5f),
         F(stereoDelay.method1Release, 0.00004f),
-        F(vozaZiri.on, 0), F(vozaZiri.relativeHpf, 0.67f), F(vozaZiri.voiceEffect, 1.0f), F(vozaZiri.stage1.on, 1),
-        F(vozaZiri.stage1.volume, 1.0f), F(vozaZiri.stage1.dropSteepness, 1.5f), F(vozaZiri.stage1.lowpass, 50),
-        F(vozaZiri.stage1.dropPerOctave, 48), F(vozaZiri.stage1.preFilter, 6), F(vozaZiri.stage1.preRingClip, 0.3f),
-        F(vozaZiri.stage1.voiceFrom, 160), F(vozaZiri.stage1.lowsAgainstVoice, 1.0f), F(vozaZiri.stage2.on, 1),
-        F(vozaZiri.stage2.volume, 0.5f), F(vozaZiri.stage2.lowpass, 85), F(vozaZiri.stage2.dropPerOctave, 96),
-        F(vozaZiri.stage2.preFilter, 4), F(vozaZiri.legacyCopy, 0), F(vozaZiri.equalizerReduction, 1.0f),
+        F(vozaZiri.on, 0), F(vozaZiri.relative_hpf_frequency, 0.67f), F(vozaZiri.voice_effect, 1.0f), F(vozaZiri.band1_settings.on, 1),
+        F(vozaZiri.band1_settings.volume, 1.0f), F(vozaZiri.band1_settings.drop_steepness, 1.5f), F(vozaZiri.band1_settings.lowpass_freq, 50),
+        F(vozaZiri.band1_settings.drop_per_oct, 48), F(vozaZiri.band1_settings.lpf_pre_filter, 6), F(vozaZiri.band1_settings.prering_clip_level, 0.3f),
+        F(vozaZiri.band1_settings.voice_start_freq, 160), F(vozaZiri.band1_settings.lows_vs_voice_multiplier, 1.0f), F(vozaZiri.band2_settings.on, 1),
+        F(vozaZiri.band2_settings.volume, 0.5f), F(vozaZiri.band2_settings.lowpass_freq, 85), F(vozaZiri.band2_settings.drop_per_oct, 96),
+        F(vozaZiri.band2_settings.lpf_pre_filter, 4), F(vozaZiri.legacy_incoming_copy, 0), F(vozaZiri.equalizerReduction, 1.0f),
         F(vozaZiri.compressor.release_hold, 50), F(vozaZiri.compressor.ratio_max, 1.0f),
         F(vozaZiri.compressor.jumpValue, 30), F(vozaZiri.compressor.rms_size, 20),
         F(vozaZiri.compressor.jump_protection_threshold, 2),
@@ -199,8 +199,8 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(spectralHoleFiller.flutter, 1), F(spectralHoleFiller.stronger_flutter, 0),
         F(spectralHoleFiller.detect_mpeg, 1), F(spectralHoleFiller.max_gap_size, 0.3f),
         F(spectralHoleFiller.show_histograms, 0), F(bassExciter.on, 0), F(bassExciter.volume, 1.0f),
-        F(bassExciter.startFrequency[0], 0), F(bassExciter.startFrequency[1], 0), F(bassExciter.swapChannels, 0),
-        F(bassExciter.voiceEffect, 1.0f),
+        F(bassExciter.start_at_freq_1, 0), F(bassExciter.start_at_freq_2, 0), F(extra.exciter_swap_channels, 0),
+        F(bassExciter.voice_effect, 1.0f),
         F(bs412.headroom, 0.15f), F(bs412.maxDeviationKhz, 75), F(bs412.autoAdjust, 1), F(bs412.targetLevel, 0),
         F(bs412.powerPush, 2.75f), F(bs412.smartDeesser, 1.0f), F(bs412.smartDebasser, 1.0f),
         F(bs412.debasserPump, 0.5f), F(bs412.dropPower, 3.0f), F(bs412.upSpeed, 0.000022565f),
@@ -239,7 +239,7 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(codec.hostSampleRate, 192000), F(codec.rateLimiterOn, 1), F(codec.totalBitrate, 0),
         F(codec.gpsDevice, -1), F(codec.gpsBaudRate, 9600), F(codec.keyPresent, 0), F(codec.displayOffset, 0),
         F(codec.slotInterface[0], 0),
-        F(difference.dualbandPre, 0), F(difference.singleband1, 0), F(difference.biyfEqualizer, 0),
+        F(difference.dualbandPre, 0), F(difference.singleband1, 0), F(vozaZiri.equalizer.difference, 0),
         F(difference.bassExciter, 0),
     };
     for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
@@ -259,7 +259,7 @@ TEST_F(AudioSubchainSettingsTest, OldMultibandCentreFrequenciesDouble) {
 
 TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {
     std::vector<const peq_data*> records = {&s->peqA, &s->peqB, &s->clipperPeq, &s->equalizer.peq,
-                                            &s->phaseEqualizer.peq, &s->vozaZiri.peq, &s->emphasisPeq,
+                                            &s->phaseEqualizer.peq, &s->vozaZiri.equalizer.peq, &s->emphasisPeq,
                                             &s->amPeq, &s->stereoReverb.peq, &s->deReverb.peq,
                                             &s->micDeReverb.peq, s->agc.peq, &s->singleband1Band.peq,
                                             &s->singleband2Band.peq, &s->llbBand.peq, &s->vozaZiri.compressorBand.peq,
@@ -288,7 +288,7 @@ TEST_F(AudioSubchainSettingsTest, CurveRecordsByUse) {
         int range, combine, points;
     };
     const Case cases[] = {
-        {&s->equalizer.peq, 9, 1, 256},      {&s->vozaZiri.peq, 9, 1, 256},   {&s->stereoReverb.peq, 9, 1, 256},
+        {&s->equalizer.peq, 9, 1, 256},      {&s->vozaZiri.equalizer.peq, 9, 1, 256},   {&s->stereoReverb.peq, 9, 1, 256},
         {&s->emphasisPeq, 12, -1, 256},      {&s->amPeq, 12, -1, 256},        {&s->clipperPeq, 12, -1, 64},
         {&s->phaseEqualizer.peq, 60, 0, 256}, {&s->deReverb.peq, 12, -2, 256}, {s->agc.peq, 12, -2, 256},
     };

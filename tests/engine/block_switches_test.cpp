@@ -59,11 +59,12 @@ public:
         e->planSettings.phaseRotatorEarly = 1;
         e->planSettings.blockSize = 10;  // 1024 samples: too short for the late phase rotator
         e->engineSettings.allBassHighsEnabled = 0;
-        s.vozaZiri.on = s.vozaZiri.stage1.on = s.vozaZiri.stage2.on = 0;
-        s.extra.biyf_equalizer_on = 0;
+        s.vozaZiri.on = s.vozaZiri.band1_settings.on = s.vozaZiri.band2_settings.on = 0;
+        s.vozaZiri.equalizer.on = 0;
         s.highsEnhancer.on = 0;
         s.bassBoost.enabled = s.vudadororeza.on = 0;
         s.vidodevezEded.enabled = 0;
+        s.bassEq.on = 0;
         e->entry.lowpassFilterOn = 0;
         s.filters.highpassFrequency = 0.5f;
         e->planSettings.highpassPhaseLinearMode = 1;  // always phase-linear: no recursive high-pass
@@ -132,14 +133,14 @@ std::vector<SwitchCase> switch_cases() {
          {noAllPhase, [](Common& c) { S(c).phaseRotator.enabled = 0; },
           [](Common& c) { c.planSettings.phaseRotatorEarly = 1; }, [](Common& c) { c.planSettings.blockSize = 10; }}},
         {"wideband 1", &ChainBlockSwitches::wideband1,
-         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.stage1.on = 1; }},
-         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.stage1.on = 0; }}},
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.band1_settings.on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.band1_settings.on = 0; }}},
         {"wideband 2", &ChainBlockSwitches::wideband2,
-         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.stage2.on = 1; }},
-         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.stage2.on = 0; }}},
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.band2_settings.on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.band2_settings.on = 0; }}},
         {"sub-bass", &ChainBlockSwitches::subBass,
-         {allBassHighs, vozaZiri, [](Common& c) { S(c).extra.biyf_equalizer_on = 1; }},
-         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).extra.biyf_equalizer_on = 0; }}},
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.equalizer.on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.equalizer.on = 0; }}},
         {"highs enhancer", &ChainBlockSwitches::highsEnhancer,
          {allBassHighs, [](Common& c) { S(c).highsEnhancer.on = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).highsEnhancer.on = 0; }}},
@@ -173,6 +174,9 @@ std::vector<SwitchCase> switch_cases() {
         {"multiband compressor 2", &ChainBlockSwitches::multibandCompressor2,
          {[](Common& c) { S(c).multiband2.on = 1; }},
          {[](Common& c) { S(c).multiband2.on = 0; }}},
+        {"bass EQ", &ChainBlockSwitches::bassEq,
+         {[](Common& c) { S(c).bassEq.on = 1; }},
+         {[](Common& c) { S(c).bassEq.on = 0; }}},
         {"auto EQ", &ChainBlockSwitches::autoEq,
          {[](Common& c) { S(c).autoEq.on = 1; }},
          {[](Common& c) { S(c).autoEq.on = 0; }}},

@@ -106,7 +106,7 @@ TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
     c.blocks.finalClipper->settings = &finalClipper;
     ChainBlockSwitches& b = c.blockSwitches;
     OutputPrepBlockSwitches& o = b.outputPrep;
-    s.bassExciter.on = s.bassExciter.swapChannels = 1;
+    s.bassExciter.on = s.extra.exciter_swap_channels = 1;
     b.lowpassFilter = 1;
     s.filters.lowpassFrequency = 15000.0f;
     s.filters.lowpassDiff = s.filters.highpassDiff = 0;

@@ -276,7 +276,7 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.hearAndDifference = k.hear;
     b.bypass = k.bypass;
     s.bassExciter.on = (k.on & kExciter) != 0;
-    s.bassExciter.swapChannels = (k.on & kSwap) != 0;
+    s.extra.exciter_swap_channels = (k.on & kSwap) != 0;
     s.difference.bassExciter = (k.on & kExciterDiff) != 0;
     b.lowpassFilter = (k.on & kLowpass) != 0;
     s.filters.lowpassFrequency = 15000.0f;

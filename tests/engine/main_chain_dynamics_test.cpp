@@ -426,14 +426,14 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
         dc.chain->blockSwitches.legacyBassBoost = k.boost;
         s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = k.voza;
         s.singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = k.boostPlace;
-        s.vozaZiri.legacyCopy = k.legacyCopy;
+        s.vozaZiri.legacy_incoming_copy = k.legacyCopy;
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
                                  (k.legacyCopy ? ", legacy copy" : "");
         expect_expected_gains(dc, 1.125f * (k.boost ? f : 1.0f), k.later ? f : 1.0f, name);
     }
     dc.chain->blockSwitches.legacyBassBoost = 0;
-    s.vozaZiri.legacyCopy = 0;
+    s.vozaZiri.legacy_incoming_copy = 0;
 }
 
 // The equalizers' factors are the largest gains their records hold: the main equalizer's with its

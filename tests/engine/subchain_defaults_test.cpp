@@ -667,7 +667,7 @@ TEST_F(SubchainDefaultsTest, FreshEngineValues) {
     EXPECT_EQ(s->codec.gpsBaudRate, 9600);
     EXPECT_EQ(s->highsEnhancer.volume, 1.0f);
     EXPECT_EQ(s->highsEnhancer.startFrequency[1], 9200.0f);
-    EXPECT_EQ(s->bassExciter.startFrequency[1], 0.0f);
+    EXPECT_EQ(s->bassExciter.start_at_freq_2, 0.0f);
     // The records keep their selectors and links.
     EXPECT_EQ(s->llb.variant4, 1);
     EXPECT_EQ(s->agc.preAgc.band, s->dualbandAgc.bands[0]);

@@ -280,7 +280,7 @@ const RuleCase kRules[] = {
              EXPECT_FLOAT_EQ(m->quick.aggressiveness, 100.0f);
              EXPECT_FLOAT_EQ(m->quick.density, 4.0f);
          }
-         EXPECT_FLOAT_EQ(r.engine->settings->vozaZiri.quick1, 1.5f);
+         EXPECT_FLOAT_EQ(r.engine->settings->vozaZiri.band1_settings.quick_amount, 1.5f);
          EXPECT_FLOAT_EQ(r.engine->settings->vozaZiri.equalizerQuick, 1.5f);
          EXPECT_FLOAT_EQ(r.engine->settings->bassBoost.quick_amount, 0.75f);
          EXPECT_FLOAT_EQ(r.engine->settings->vudadororeza.quick_amount, 0.75f);

@@ -34,7 +34,7 @@ using testsupport::TempDir;
 template <int Place, int BlockOn, int Mb1On, int Mb3Bands, int TbPlace = 0>
 struct Inputs {
     static constexpr SectionRow rows[] = {
-        {.cls = RowClass::Int, .id = PARAM_BassHarlund_place, .key = "IbPl", .name = "IB place",
+        {.cls = RowClass::Int, .id = PARAM_BassTolvenk_place, .key = "IbPl", .name = "IB place",
          .labels = {"IB place|%d"}, .payload = {.minimum = 0, .maximum = 5}, .initValue = Place},
         {.cls = RowClass::Bool, .id = PARAM_BassTolvenk_Enabled, .key = "IbOn", .name = "IB on",
          .labels = {"IB|%s"}, .initValue = BlockOn},

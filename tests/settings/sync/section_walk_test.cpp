@@ -130,6 +130,7 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         int clipping = 0;
         for (const SectionTable* table : kHighsClippingTables) clipping += table_item_count(*table, c.flags);
+        for (const SectionTable* table : kBassEffectsTables) clipping += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 5 + table_item_count(kMicrophoneTable, c.flags) +
                                       table_item_count(kMicrophoneCompressorTable, c.flags) +
