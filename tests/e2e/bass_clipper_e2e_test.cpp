@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -30,32 +29,22 @@ protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     }
-    e2e::JackEditionRun run;
 };
 
 TEST_P(BassClipperRun, ALowToneIsClippedToTheThresholdOnlyWithTheClipperOn) {
     const BassCase& c = GetParam();
     const int seconds = std::max(4, std::min(e2e::e2e_seconds(), 8));
     const int frames = seconds * kRate;
-    ASSERT_TRUE(run.Start(kRate, 256, frames, c.settingsFile));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe());
-    JackProbe& probe = *run.probe;
-
     std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames)));
     for (int i = 0; i < frames; ++i)
         tone[0][size_t(i)] = tone[1][size_t(i)] = static_cast<float>(kLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
-    probe.Play(tone);
-    run.WatchRecording(frames, frames, std::chrono::seconds(seconds + 20));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
-    run.QuitAndCheck();
+    const std::vector<float> out = e2e::play_through_normal_output(kRate, c.settingsFile, tone, frames);
+    ASSERT_EQ(out.size(), size_t(frames));
 
-    // The peak of both channels over the last half of the run (past the latency and the blocks'
-    // start).
+    // The peak over the last half of the run (past the latency and the blocks' start); both
+    // channels carry the same tone.
     double peak = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = frames / 2; i < frames; ++i) peak = std::max(peak, double(std::fabs(probe.Record(ch)[size_t(i)])));
+    for (int i = frames / 2; i < frames; ++i) peak = std::max(peak, double(std::fabs(out[size_t(i)])));
     std::printf("%s: output peak %+.2f dBFS\n", c.name, 20.0 * std::log10(std::max(peak, 1e-9)));
     if (peak == 0.0 && !e2e::audio_required()) GTEST_SKIP() << "the Normal output stayed silent";
     EXPECT_NEAR(20.0 * std::log10(peak), 20.0 * std::log10(c.expected), 1.0);
