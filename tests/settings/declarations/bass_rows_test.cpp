@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/files/settings_file.h"
+#include "settings/declarations/clipper_rows.h"
+#include "settings/declarations/processing_rows.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/declared_tree.h"
@@ -37,9 +40,16 @@ protected:
 };
 
 int index_of(Tree& t, int32_t id) { return t.set.GetIndex(id); }
+// The position of the last item the table declared (the walk record follows the item list).
+int last_index_of(Tree& t, const SectionTable& table) {
+    const auto& steps = t.set.WalkRecord();
+    for (int i = static_cast<int>(steps.size()) - 1; i >= 0; --i)
+        if (steps[size_t(i)].row >= table.rows && steps[size_t(i)].row < table.rows + table.count) return i;
+    return -1;
+}
 
 // Each page group from its first to its last item, in the builder's order, right after the one
-// before (the first after the processing builder's last item, the clipper page after the last).
+// before (the first after the processing builder's last item, the highs effects after the last).
 TEST_F(BassRows, PagesFollowInOrderWithTheirCountsAndEnds) {
     struct Part {
         const char* name;
@@ -57,7 +67,7 @@ TEST_F(BassRows, PagesFollowInOrderWithTheirCountsAndEnds) {
         {"Vudadororeza and bass exciter", ID_SUBLEVEL_BASSBOOST, PARAM_exciter_invert_phase_3, 67},
     };
     Tree t;
-    int previous = index_of(t, PARAM_Singleband2_Type12);
+    int previous = last_index_of(t, *kProcessingTables[std::size(kProcessingTables) - 1]);
     ASSERT_GE(previous, 0);
     for (const Part& p : parts) {
         SCOPED_TRACE(p.name);
@@ -66,7 +76,7 @@ TEST_F(BassRows, PagesFollowInOrderWithTheirCountsAndEnds) {
         EXPECT_EQ(last - first + 1, p.count);
         previous = last;
     }
-    EXPECT_EQ(index_of(t, ID_SUBLEVEL_LOUDNESS), previous + 1);
+    EXPECT_EQ(index_of(t, kHighsEffectsTable.rows[0].id), previous + 1);
     // The silence page holds 29 items, the bands page 51.
     EXPECT_EQ(index_of(t, ID_SUBLEVEL_NCME_BASS_BANDS) - index_of(t, ID_SUBLEVEL_NCME_BASS_GATE), 29);
     // The harmonic levels' identifiers run 7188 to 7196 in the loop's order.
