@@ -7,7 +7,6 @@
 #include "gui/displays/renderers/scope_renderers.h"
 #include "gui/widgets/pixels.h"
 #include "gui/widgets/scope_tables.h"
-#include "params/view_accessors.h"
 
 namespace {
 
@@ -45,14 +44,7 @@ void GUI_PGonio::SetSize(Point s) {
 }
 
 bool GUI_PGonio::PollData() {
-    overlap = wave_display_offset(displayState, static_cast<int>(size.x)).offset;
-    if (resized || overlap < 0) {
-        displayState.scrollUnknown.store(1);
-        resized = false;
-    }
-    const int32_t window = displayState.windowLength.load();
-    rendered = window < 1;
-    return window >= 1;
+    return scope_detail::poll_wave_view(displayState, size.x, overlap, resized, rendered);
 }
 
 void GUI_PGonio::Render() {
