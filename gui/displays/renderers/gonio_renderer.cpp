@@ -85,9 +85,10 @@ void GUI_PGonio::DrawPoints(const float* xs, const float* ys, int32_t n, bool re
 
     if (!reset) {
         if (on) {
-            const uint32_t fade = premultiply(display_detail::display_background(theme), 76);
-            const int64_t cells = size.x * size.y;
-            for (int64_t i = 0; i < cells; ++i) blend_pixel(pixels + i, fade);
+            // The background at alpha 76 blended over every pixel (the blended fill premultiplies
+            // it: each channel becomes 77/256 of the background plus 180/256 of the old value).
+            const uint32_t fade = (display_detail::display_background(theme) & 0xFFFFFFu) | (76u << 24);
+            fill_rect_blended(PixelView{pixels, size.x, size.y}, 0, size.x, 0, size.y, fade);
         } else {
             FillBackground();
         }
