@@ -54,15 +54,17 @@ void GUI_PGonio::Render() {
         FillBackground();
     }
     const int32_t n = std::clamp(displayState.windowLength.load(), 0, kWaveMaxWindow);
-    if (size.x > 0 && size.y > 0 && pixels && coverageBuffer && scope_scratch_acquire(drawBuffer, n, true)) {
-        float* xs = scope_scratch_first(drawBuffer);
-        float* ys = scope_scratch_second(drawBuffer);
-        overlap = std::clamp(overlap, 0, n);
-        // Points the ring could not give are not drawn: the scratch holds another display's values.
-        if (n < 1 || !param->FetchPoints(0, xs, ys, n, overlap + 1)) overlap = n;
-        DrawPoints(xs, ys, n, reset);
+    if (size.x > 0 && size.y > 0 && pixels && coverageBuffer) {
+        if (scope_scratch_acquire(drawBuffer, n, true)) {
+            float* xs = scope_scratch_first(drawBuffer);
+            float* ys = scope_scratch_second(drawBuffer);
+            overlap = std::clamp(overlap, 0, n);
+            // Points the rings could not give are not drawn: the scratch holds another display's.
+            if (n < 1 || !param->FetchPoints(0, xs, ys, n, overlap + 1)) overlap = n;
+            DrawPoints(xs, ys, n, reset);
+        }
+        scope_scratch_release(drawBuffer);
     }
-    scope_scratch_release(drawBuffer);
     displayState.scrollUnknown.store(0);
     overlap = 0;
 }
