@@ -1,6 +1,7 @@
 // One frame of each scope and history renderer, as the window renders it after a refresh
 // (times in microseconds; budgets per frame on one core):
 // - the waveform, 1200 x 300, a window of 48,000 samples scrolling by 480 new ones: 2 ms;
+// - the goniometer, 400 x 400, a window of 4,800 points over the fading picture: 1 ms;
 // - the spectrogram, 800 x 300, two new frames: 0.5 ms;
 // - the BS.412 power history, 600 x 200, five minutes of entries: 1 ms;
 // - the MPX spectrum, 600 x 300, fetch, transform and render of 65,536 samples: 3 ms (also
@@ -14,9 +15,11 @@
 #include "dsp/common/spectrum_record.h"
 #include "dsp/loudness/bs412.h"
 #include "engine/old_samples.h"
+#include "gui/displays/renderers/gonio_renderer.h"
 #include "gui/displays/renderers/history_renderers.h"
 #include "gui/displays/renderers/scope_renderers.h"
 #include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
 #include "platform/fft_table.h"
 #include "settings/model.h"
@@ -63,6 +66,34 @@ void BM_WaveScroll1200x300(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WaveScroll1200x300)->Unit(benchmark::kMicrosecond);
+
+void BM_Goniometer400x400(benchmark::State& state) {
+    Model model;
+    Theme theme;
+    GuiMetrics metrics(true);
+    metrics.pixelScale = 1.0f;
+    OldSamples left(nullptr, nullptr, false), right(nullptr, nullptr, false);
+    left.SetRate(48000.0f);
+    right.SetRate(48000.0f);
+    PGonio gonio(&model, model.GetParSet()->TextPool(), 9005, &left, &right, true);
+    double phaseL = 0.0, phaseR = 0.5;
+    publish(left, 9600, phaseL, 0.013);
+    publish(right, 9600, phaseR, 0.0171);
+    DrawBufferBase window;
+    window.Resize(Point{400, 400});
+    GUI_PGonio r(&theme, &metrics, &gonio);
+    r.SetSize(Point{400, 400});
+    gonio.State(0).windowLength.store(4800);
+    gonio.State(0).scrollCount.store(-1);
+    frame(r, window);
+    for (auto _ : state) {
+        publish(left, 480, phaseL, 0.013);
+        publish(right, 480, phaseR, 0.0171);
+        frame(r, window);
+        benchmark::DoNotOptimize(r.pixels);
+    }
+}
+BENCHMARK(BM_Goniometer400x400)->Unit(benchmark::kMicrosecond);
 
 void BM_SpectrogramSteady800x300(benchmark::State& state) {
     Model model;

@@ -15,9 +15,11 @@
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/loudness/bs412.h"
 #include "engine/old_samples.h"
+#include "gui/displays/renderers/gonio_renderer.h"
 #include "gui/displays/renderers/history_renderers.h"
 #include "gui/displays/renderers/scope_renderers.h"
 #include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
 #include "platform/fft_table.h"
 #include "settings/model.h"
@@ -103,13 +105,15 @@ TEST(ScopeDisplayThreads, Bs412HistoryRendersWhileTheLimiterRuns) {
     release_fft_specs();
 }
 
-TEST(ScopeDisplayThreads, WaveAndMpxRenderWhileTheRingIsWritten) {
+TEST(ScopeDisplayThreads, WaveMpxAndGoniometerRenderWhileTheRingIsWritten) {
     Model model;
     OldSamples ring(nullptr, nullptr);
     ring.SetRate(48000.0f);
     PWave wave(&model, model.GetParSet()->TextPool(), 8301, TYPE_WAVE, &ring, 0.02f, nullptr, nullptr, false, true,
                false, ParamNames{}, ParamNames{}, ParamLabels{}, ParamKey{});
     PMpx mpx(&model, model.GetParSet()->TextPool(), 8302, &ring, 62000, true);
+    PGonio gonio(&model, model.GetParSet()->TextPool(), 8303, &ring, &ring, true);  // equal channels
+    GuiMetrics metrics(true);
     Theme theme;
     theme.Recompute(nullptr);
     DrawBufferBase window;
@@ -118,6 +122,8 @@ TEST(ScopeDisplayThreads, WaveAndMpxRenderWhileTheRingIsWritten) {
     GUI_PMpx spectrum(&theme, &mpx);
     scope.SetSize(Point{200, 80});
     spectrum.SetSize(Point{200, 80});
+    GUI_PGonio vector(&theme, &metrics, &gonio);
+    vector.SetSize(Point{80, 80});
     std::atomic<bool> stop{false};
     std::thread engine([&] {
         float phase = 0.0f;
@@ -137,6 +143,9 @@ TEST(ScopeDisplayThreads, WaveAndMpxRenderWhileTheRingIsWritten) {
         scope.Draw(&window, Point{0, 0}, 0);
         spectrum.PollData();
         spectrum.Draw(&window, Point{0, 0}, 0);
+        gonio.RefreshFromEngine(0, 0.0f);
+        vector.PollData();
+        vector.Draw(&window, Point{0, 0}, 0);
     }
     stop.store(true);
     engine.join();

@@ -78,6 +78,17 @@ void raise_row(uint32_t* row, int64_t x0, int64_t x1, uint32_t level) {
     }
 }
 
+bool poll_wave_view(WaveScopeState& state, int64_t width, int32_t& overlap, bool& resized, bool& rendered) {
+    overlap = wave_display_offset(state, static_cast<int>(width)).offset;
+    if (resized || overlap < 0) {
+        state.scrollUnknown.store(1);
+        resized = false;
+    }
+    const int32_t window = state.windowLength.load();
+    rendered = window < 1;
+    return window >= 1;
+}
+
 }  // namespace scope_detail
 
 using namespace scope_detail;
@@ -175,16 +186,7 @@ void GUI_PWave::SetSize(Point s) {
     GUI_KZ_BufferedContent<PWave>::SetSize(s);
 }
 
-bool GUI_PWave::PollData() {
-    overlap = wave_display_offset(displayState, static_cast<int>(size.x)).offset;
-    if (resized || overlap < 0) {
-        displayState.scrollUnknown.store(1);
-        resized = false;
-    }
-    const int32_t window = displayState.windowLength.load();
-    rendered = window < 1;
-    return window >= 1;
-}
+bool GUI_PWave::PollData() { return poll_wave_view(displayState, size.x, overlap, resized, rendered); }
 
 float GUI_PWave::RowOf(float v) const {
     float y = static_cast<float>(centre) - v * scale;

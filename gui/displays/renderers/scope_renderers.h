@@ -45,6 +45,10 @@ void clear_columns(const Image& image, int64_t count);
 void mpx_hit_column(uint8_t* column, int64_t stride, const MinMax windows[4], int64_t height);
 // Every colour channel of pixels [x0, x1) of a row raised to at least level, alpha 255.
 void raise_row(uint32_t* row, int64_t x0, int64_t x1, uint32_t level);
+// The poll of a wave's view 0 (waveform and goniometer): overlap = the samples of the previous
+// window that stay in view; a resize (or a negative overlap) asks the view for a reset and clears
+// resized; rendered = no window. True when there is a window to draw.
+bool poll_wave_view(WaveScopeState& state, int64_t width, int32_t& overlap, bool& resized, bool& rendered);
 }  // namespace scope_detail
 
 class GUI_PWave : public GUI_KZ_BufferedContent<PWave> {
