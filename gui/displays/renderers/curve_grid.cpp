@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "gui/displays/framework/display_content.h"
+#include "gui/displays/meters/meter_renderers.h"
 #include "gui/widgets/theme.h"
 
 namespace curve_display {
 
 namespace {
 // Indices into the theme's display colour table.
-enum : int { kGridStrong = 5, kGridMedium = 6, kGridFaint = 7, kCurve = 11, kSecondCurve = 12 };
+enum : int { kGridStrong = 5, kGridMedium = 6, kGridFaint = 7 };
 }  // namespace
 
 float frequency_to_fraction(float f) {
@@ -20,8 +21,9 @@ float frequency_to_fraction(float f) {
 uint32_t grid_strong(const Theme* theme) { return theme->displayColours[kGridStrong]; }
 uint32_t grid_medium(const Theme* theme) { return theme->displayColours[kGridMedium]; }
 uint32_t grid_faint(const Theme* theme) { return theme->displayColours[kGridFaint]; }
-uint32_t curve_colour(const Theme* theme) { return theme->displayColours[kCurve]; }
-uint32_t second_curve_colour(const Theme* theme) { return theme->displayColours[kSecondCurve]; }
+// The curve colours are the meters' (one place holds the table's layout for them).
+uint32_t curve_colour(const Theme* theme) { return meter_detail::curve(theme); }
+uint32_t second_curve_colour(const Theme* theme) { return meter_detail::second_curve(theme); }
 bool light_background(const Theme* theme) { return is_light_colour(display_detail::display_background(theme)); }
 
 void blend_column(const PixelView& view, int64_t x, uint32_t colour) {

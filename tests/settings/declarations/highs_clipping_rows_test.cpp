@@ -317,7 +317,9 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
         else if (auto* i = dynamic_cast<PInt*>(item)) i->SetValue(static_cast<int64_t>(c.value));
     }
     r.set.StoreToEngine();
-    for (const Case& c : cases) EXPECT_NEAR(c.read(s), c.value, 1e-6) << c.id;
+    // Every value is a small integer or a binary fraction a float holds exactly, and pass 4 copies
+    // it unchanged: the record holds exactly the value set.
+    for (const Case& c : cases) EXPECT_EQ(c.read(s), c.value) << c.id;
     s.simpleClipper.drive = 0.5f;
     r.set.LoadFromEngine();
     EXPECT_EQ(r.Float(PARAM_FinalLimiterPreAmp)->GetValue(kValueCurrent), 0.5f);

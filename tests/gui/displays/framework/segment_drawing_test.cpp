@@ -62,8 +62,11 @@ TEST(SegmentDrawing, SteepSegmentInsideOneRowStripIsOnePartialRow) {
             if (y != 4) {
                 EXPECT_EQ(g.At(x, y), 0.0f);
             }
-    // The strip's integral is s = 2h, times weight 0.6 / h: 1.2 whatever the slope.
-    EXPECT_NEAR(g.Total(), 1.2, 1e-6);
+    // The strip's integral is s = 2h, times weight dy / h: 2 dy whatever the slope, with dy taken
+    // from the float ends as the drawing takes it; the only error left is each of the row's cells
+    // (at most three) rounded once to float, at most 2^-24 of the total.
+    const double total = 2.0 * (double(4.8f) - double(4.2f));
+    EXPECT_NEAR(g.Total(), total, std::ldexp(total, -24) + 1e-12);
 }
 
 TEST(SegmentDrawing, ZeroLengthNonFiniteAndOutsideSegmentsAddNothing) {
@@ -107,9 +110,9 @@ TEST(SegmentDrawing, SwappedEndsGiveTheSameCoverage) {
 }
 
 // A segment whose thick line lies wholly inside the buffer adds 2 per unit of its longer
-// extent. Each cell's span is evaluated in double and rounded once to float (relative 2^-24 of
-// a value of at most 2 / h); the float cells of one strip are summed in double here, so the
-// total's error stays far below 1e-4 of the total for these lengths.
+// extent. Each strip writes its own row or column, so every cell receives one span, evaluated in
+// double and rounded once to float: as the cells are non-negative the total is off by at most
+// 2^-24 of itself, plus the double terms (about 1e-15 a cell, a few hundred cells).
 TEST(SegmentDrawing, TotalCoverageIsTwicePerCrossedStrip) {
     std::srand(11);
     const auto uniform = [](float lo, float hi) { return lo + (hi - lo) * float(std::rand()) / float(RAND_MAX); };
@@ -121,7 +124,7 @@ TEST(SegmentDrawing, TotalCoverageIsTwicePerCrossedStrip) {
         GuardedCoverage g(64, 48, hw);
         draw_segment(g.target, x0, y0, x1, y1);
         const double expected = 2.0 * std::max(std::fabs(double(x1) - x0), std::fabs(double(y1) - y0));
-        EXPECT_NEAR(g.Total(), expected, 1e-4 * std::max(1.0, expected)) << x0 << "," << y0 << " " << x1 << "," << y1;
+        EXPECT_NEAR(g.Total(), expected, std::ldexp(expected, -24) + 1e-12) << x0 << "," << y0 << " " << x1 << "," << y1;
         EXPECT_TRUE(g.GuardsClean());
     }
 }
