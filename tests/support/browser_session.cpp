@@ -17,7 +17,7 @@ namespace testsupport {
 namespace {
 
 // Words of a command line, each in single quotes for the shell.
-std::string quoted(const std::string& word) {
+std::string shell_word(const std::string& word) {
     std::string q = "'";
     for (char ch : word) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
     return q + "'";
@@ -113,9 +113,9 @@ PageRun BrowserSession::Run(const std::string& page, const std::vector<std::stri
         return run;
     }
     // The browser's Python client is the system interpreter's package.
-    std::string command = "/usr/bin/python3 " + quoted(source_file("tests/support/browser_page.py")) + " " +
-                          quoted(devtools_) + " " + quoted(page) + " " + quoted(expression);
-    for (const std::string& s : scripts) command += " " + quoted(s);
+    std::string command = "/usr/bin/python3 " + shell_word(source_file("tests/support/browser_page.py")) + " " +
+                          shell_word(devtools_) + " " + shell_word(page) + " " + shell_word(expression);
+    for (const std::string& s : scripts) command += " " + shell_word(s);
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) {
         run.report = "cannot run the page driver";

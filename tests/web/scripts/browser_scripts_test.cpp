@@ -20,7 +20,8 @@ using namespace webtest;
 using testsupport::BrowserSession;
 using testsupport::PageRun;
 
-// The widgets the band-link lines name, and the highest identifier: switches of the test host.
+// The widgets the band-link lines name, and the highest identifier: switches of the test host
+// where the generated rows have none.
 constexpr int32_t kLinkedIds[] = {2178, 829, 3193, 254, 4757, 5089, 5425, 14648};
 
 struct BrowserHost : ScriptHost {
@@ -28,11 +29,13 @@ struct BrowserHost : ScriptHost {
         static std::vector<std::string> keys;
         static std::vector<SectionRow> rows;
         if (rows.empty()) {
-            for (int32_t id : kLinkedIds) keys.push_back("WebL" + std::to_string(id));
-            for (size_t i = 0; i < std::size(kLinkedIds); ++i) {
+            keys.reserve(std::size(kLinkedIds));
+            for (int32_t id : kLinkedIds) {
+                if (model.GetParSet()->GetParam(id)) continue;
+                keys.push_back("WebL" + std::to_string(id));
                 SectionRow r = script_rows()[host_rows().size() - 1];  // the host's switch
-                r.id = kLinkedIds[i];
-                r.key = keys[i].c_str();
+                r.id = id;
+                r.key = keys.back().c_str();
                 r.labels[0] = "Linked|%s";
                 rows.push_back(r);
             }
@@ -141,7 +144,7 @@ TEST_F(BrowserScripts, OldObjectsScriptBuildsEveryRecordWithItsTexts) {
         EXPECT_EQ(w[std::to_string(id)][5], link.first) << id;
         EXPECT_EQ(w[std::to_string(id)][6], link.second) << id;
     }
-    EXPECT_EQ(w["14648"][5], nullptr);
+    EXPECT_EQ(w[std::to_string(kSwitchId)][5], nullptr);  // no link on others
 }
 
 }  // namespace
