@@ -107,8 +107,10 @@ float read_float(const float* p) {
     return std::atomic_ref<float>(const_cast<float&>(*p)).load(std::memory_order_relaxed);
 }
 
-// The request kind under which the web encoder takes a view's new frames.
-constexpr int kSpectrumWebKind = 1;
+// Points of a spectrogram frame at most (the request's height limit).
+constexpr int kSpectrumMaxPoints = 256;
+// RF bins -122..122 either side of the carrier are drawn.
+constexpr int kRfHalfSpan = 122;
 
 GraphRun run_of(const GraphWorkArea& area) {
     GraphRun r;
@@ -246,28 +248,96 @@ void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& 
 
 GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int height, PSpectrum& spectrum) {
     area.words.clear();
-    // Nothing new since this view's last picture: nothing to send.
-    if (width < 1 || spectrum.TakeNewFrames(scope, kSpectrumWebKind) == 0) return run_of(area);
-    constexpr int kBins = SpectrumRecord::kFrameFloats - 1;  // the last float is the frame counter
-    for (int group = 0; group < SpectrumRecord::kGroups; ++group) {
-        const float reference = spectrum.ReadBand(scope, group, 15);
-        for (int member = 0; member < 2; ++member) {
-            int counter = 0;
-            const float* frame = spectrum.GetFrame(scope, group, member, 0, &counter);
-            add_rows(area.words, width, height, kBins, reference, 96.0f,
-                     [&](int i) { return frame ? read_float(frame + i) : 0.0f; });
+    const int bank = spectrum.GetChannelCount();
+    if (bank < 0 || width < 1 || height < 1) return run_of(area);
+    width = std::min(width, SpectrumRecord::kFrames);
+    height = std::min(height, kSpectrumMaxPoints);
+    const float peak = spectrum.ReadBand(scope, bank, width);
+    const float scale = 1.0f / std::max(peak, 512.0f);
+    // A frame's bins are 0..526; its last float is not a bin (the frame's counter) and is never
+    // read. Point 0 is built from the highest bins: point i covers [i m, (i + 1) m) counted from
+    // the top, the partly covered bins at its ends weighted by the covered share.
+    constexpr int kBins = SpectrumRecord::kFrameFloats - 1;
+    struct PointSpan {
+        int head, first, last, tail;  // bins counted from the top: kBins - j
+        float headWeight, tailWeight;
+    };
+    PointSpan spans[kSpectrumMaxPoints];
+    const double m = static_cast<double>(kBins) / height;
+    for (int i = 0; i < height; ++i) {
+        const double t = i * m, e = (i + 1) * m;
+        PointSpan& sp = spans[i];
+        sp.head = static_cast<int>(std::floor(t));
+        sp.headWeight = static_cast<float>(std::ceil(t) - t);
+        sp.first = static_cast<int>(std::ceil(t));
+        sp.last = static_cast<int>(std::floor(e));
+        sp.tail = static_cast<int>(std::ceil(e));
+        sp.tailWeight = static_cast<float>(e - std::floor(e));
+    }
+    const int frameWords = 1 + (height + 1) / 2;
+    area.words.resize(static_cast<size_t>(width) * frameWords);
+    uint16_t* out = area.words.data();
+    uint8_t bytes[kSpectrumMaxPoints + 1];
+    for (int k = width; k >= 1; --k) {  // oldest frame first
+        const float* frame = spectrum.GetFrame(scope, bank, 0, k - 1, nullptr);
+        const auto bin = [frame](int j) {
+            const int index = kBins - j;
+            return frame && index >= 0 && index < kBins ? read_float(frame + index) : 0.0f;
+        };
+        *out++ = static_cast<uint16_t>(height - 1);
+        for (int i = 0; i < height; ++i) {
+            const PointSpan& sp = spans[i];
+            float sum = bin(sp.head) * sp.headWeight + bin(sp.tail) * sp.tailWeight;
+            for (int j = sp.first; j <= sp.last; ++j) sum += bin(j);
+            const float level = std::sqrt(std::sqrt(std::max(sum * scale, 0.0f)));
+            const int v = static_cast<int>(std::min(1024.0f * level, 1023.0f));
+            bytes[i] = static_cast<uint8_t>(v / 4);
         }
+        bytes[height] = bytes[height - 1];  // an odd count repeats its last byte
+        for (int i = 0; i < height; i += 2) *out++ = static_cast<uint16_t>(bytes[i] | (bytes[i + 1] << 8));
     }
     return run_of(area);
 }
 
 GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf) {
     area.words.clear();
-    if (width < 1) return run_of(area);
-    add_rows(area.words, width, height, Rf::kPoints, 1.0f, 100.0f,
-             [&](int i) { return rf.GetCurveA(Rf::kFirstPoint + i); });
-    add_rows(area.words, width, height, Rf::kPoints, 1.0f, 100.0f,
-             [&](int i) { return rf.GetCurveB(Rf::kFirstPoint + i); });
+    if (width > 0) {
+        area.words.resize(static_cast<size_t>(3) * width);
+        uint16_t* out = area.words.data();
+        const float inv = 1.0f / static_cast<float>(width);
+        // The spectrum mask over 340 units, 170 either side of the centre.
+        const float k = 0.02f * static_cast<float>(height);
+        for (int x = 0; x < width; ++x) {
+            const float f = std::fabs(static_cast<float>(x) * inv * 340.0f - 170.0f);
+            float v = 0.0f;
+            if (f <= 74.0f) v = 0.0f;
+            else if (f <= 107.5f) v = (f - 74.0f) * 0.44776118f * k;
+            else if (f <= 124.0f) v = ((f - 107.5f) * 0.90909094f + 15.0f) * k;
+            else if (f <= 152.5f) v = ((f - 124.0f) * 0.3508772f + 30.0f) * k;
+            *out++ = static_cast<uint16_t>(static_cast<int>(v + 0.5f));
+        }
+        // Level and peak hold in rows of 2 % of the height a dB; bins -122..122 interpolated.
+        const float rowsPerNeper = -0.02f * static_cast<float>(height) * 8.685889f;
+        const auto row = [rowsPerNeper](float v) {
+            return static_cast<uint16_t>(static_cast<int>(std::log(std::max(v, 0.0001f)) * rowsPerNeper + 0.5f));
+        };
+        constexpr int kCentre = Rf::kFirstPoint + Rf::kCentrePoint;
+        for (int x = 0; x < width; ++x) {
+            const float p = (static_cast<float>(x) * inv - 0.5f) * 272.0f;
+            const int b = static_cast<int>(std::floor(p));
+            if (b < -kRfHalfSpan || b > kRfHalfSpan) {
+                *out++ = static_cast<uint16_t>(height);
+                *out++ = static_cast<uint16_t>(height);
+                continue;
+            }
+            const float r = p - static_cast<float>(b);
+            const int next = std::min(b, kRfHalfSpan - 1) + 1;
+            *out++ = row((1.0f - r) * rf.GetLevel(kCentre + b) + r * rf.GetLevel(kCentre + next));
+            *out++ = row((1.0f - r) * rf.GetPeakHold(kCentre + b) + r * rf.GetPeakHold(kCentre + next));
+        }
+    }
+    // Each RF record shows the peaks since the previous one, whichever client asked for it.
+    rf.ClearPeakHold();
     return run_of(area);
 }
 

@@ -87,13 +87,15 @@ int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx
 // Six words per column (T1, T2, T3, B3 + 1, B2 + 1, B1 + 1) by the multiplex display's rules.
 void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos);
 
-// The newest analysis frame of each ring (bins spread over the columns, the largest per column),
-// on a 96 dB scale below its group's peak over the last 16 frames: width words each of group 0
-// member 0, group 0 member 1, group 1 member 0 and group 1 member 1. An empty run when the view
-// has seen every frame already.
+// The spectrogram: width frames of the view's bank (the parameter's channel count; none when it
+// is negative), oldest first, each the word height - 1 and height point bytes packed two a word
+// (an odd count repeats its last byte). Point 0 sums the highest bins; a point's byte is
+// 1024 x (sum / max(peak, 512))^(1/4), at most 1023, divided by 4, the peak being the largest
+// frame peak of the newest width + 1 frames.
 GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int height, PSpectrum& spectrum);
-// The RF peak curves (245 points, 152.5 kHz either side of the carrier) on a 100 dB scale below
-// the carrier: width words of curve A, then width words of curve B.
+// The RF view over 340 mask units, 170 either side of the carrier: width mask words, then width
+// pairs of level and peak-hold rows (2 % of the height a dB below 1.0, bins -122..122
+// interpolated; height, height outside). Empties the peak hold afterwards, also for width 0.
 GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf);
 // Band graph: a flags word (bit 0 band curves follow, bit 1 live levels follow); with the curves
 // the band count, then per band its flag byte and width rows of its curve A (48 dB scale); with

@@ -143,6 +143,12 @@ float PRf::GetCurveA(int i) const { return analyser && i >= 0 && i < Rf::kCurve 
 float PRf::GetCurveB(int i) const { return analyser && i >= 0 && i < Rf::kCurve ? analyser->CurveB(i) : 0.0f; }
 float PRf::TakeCurveA(int i) { return analyser && i >= 0 && i < Rf::kCurve ? analyser->TakeCurveA(i) : 0.0f; }
 
+void PRf::ClearPeakHold() {
+    if (!analyser) return;
+    for (int i = Rf::kFirstPoint; i < Rf::kFirstPoint + Rf::kPoints; ++i)
+        analyser->curveB[i].store(0.0f, std::memory_order_relaxed);
+}
+
 void PRf::ResetPeakHold() {
     if (!analyser) return;
     analyser->ResetPeakHold();

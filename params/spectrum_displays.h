@@ -50,6 +50,13 @@ public:
     void RefreshFromEngine(int scope, float displayDelay) override;
     float GetCurveA(int i) const;
     float GetCurveB(int i) const;
+    // The web record's curves by index (the carrier at Rf::kFirstPoint + Rf::kCentrePoint): the
+    // level (curve A, which the window's drawing takes) and the peak hold (curve B), which every
+    // web record empties, one atomic store a point, so that a peak the analysis stores meanwhile
+    // is either kept whole or cleared.
+    float GetLevel(int i) const { return GetCurveA(i); }
+    float GetPeakHold(int i) const { return GetCurveB(i); }
+    void ClearPeakHold();
     // Curve A's value i, left 0 (the window's drawing takes what it draws).
     float TakeCurveA(int i);
     void ResetPeakHold();

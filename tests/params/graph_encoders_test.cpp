@@ -21,6 +21,7 @@
 #include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -46,64 +47,105 @@ TEST(DbRow, LevelsOnADecibelScale) {
     EXPECT_EQ(db_row(0.5f, 0.5f, 60.0f, 30), 0);
 }
 
-TEST(SpectrumGraph, NewestFramesOfBothMembers) {
+// The spectrogram record: W frames oldest first, each H - 1 and the H point bytes two a word (an
+// odd count repeating its last byte); the intensities as a numpy model of the point sums reads
+// them, from bins 0..526 only (the frame's last float is no bin: a huge value planted there must
+// not reach point 0).
+TEST(SpectrumGraph, FramesOldestFirstWithPackedPointBytes) {
     Model model;
     auto record = std::make_unique<SpectrumRecord>();
     PSpectrum spectrum(&model, model.GetParSet()->TextPool(), 8201, record.get(), 0);
     WebClient client;
     client.scope = 3;
-    std::vector<float> loud(SpectrumRecord::kFrameFloats, 1.0f), quiet(SpectrumRecord::kFrameFloats, 0.001f);
-    quiet[0] = 0.01f;  // the first bins of member 1 are 20 dB louder
-    std::vector<float> half(SpectrumRecord::kFrameFloats, 0.5f);
-    const float* data[4] = {loud.data(), quiet.data(), half.data(), loud.data()};
-    const float peaks[2] = {1.0f, 2.0f};  // group 1's peak is 6 dB above its loud member
-    record->WriteFrame(data, peaks);
-    spectrum.RefreshFromEngine(3, 0.0f);  // the model's periodic update: the view's newest frame
+    std::vector<float> data0(SpectrumRecord::kFrameFloats), other(SpectrumRecord::kFrameFloats, 7.0f);
+    for (int f = 0; f < 3; ++f) {
+        for (int i = 0; i < SpectrumRecord::kFrameFloats - 1; ++i) data0[size_t(i)] = float((i + 1) * 50 * (f + 1));
+        const float* data[4] = {data0.data(), other.data(), other.data(), other.data()};
+        const float peaks[2] = {2e7f, 1.0f};
+        record->WriteFrame(data, peaks);
+        record->frames[0][f][SpectrumRecord::kFrameFloats - 1] = 1e9f;
+    }
+    spectrum.RefreshFromEngine(3, 0.0f);
 
     Words out;
-    WebUpdateState st = sized(4, 96);
+    WebUpdateState st = sized(3, 5);
     spectrum.WriteWebUpdate(client, st, out.w.data(), out.pos);
-    ASSERT_EQ(out.pos, 2 + 16);
-    EXPECT_EQ(out.w[0], 4);
-    EXPECT_EQ(out.w[1], 96);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(out.w[2 + c], 0) << c;   // member 0 at the peak
-    EXPECT_EQ(out.w[6], 40);                                          // -40 dB
-    for (int c = 1; c < 4; ++c) EXPECT_EQ(out.w[6 + c], 60) << c;   // -60 dB
-    for (int c = 0; c < 4; ++c) {
-        EXPECT_EQ(out.w[10 + c], 12) << c;  // group 1: 12 dB below its peak
-        EXPECT_EQ(out.w[14 + c], 6) << c;   // 6 dB below
+    ASSERT_EQ(out.pos, 2 + 3 * (1 + 3));
+    EXPECT_EQ(out.w[0], 3);
+    EXPECT_EQ(out.w[1], 5);
+    const std::vector<double> model_bytes = testsupport::python_numbers(R"(
+import numpy as np
+g, H, scale = 527, 5, 1.0 / float(np.float32(2e7))
+for f in range(3):
+    F = np.array([(i + 1) * 50.0 * (f + 1) for i in range(g)])
+    b = lambda j: F[g - j] if 0 <= g - j < g else 0.0
+    m = g / H
+    for i in range(H):
+        t, e = i * m, (i + 1) * m
+        s = b(int(np.floor(t))) * (np.ceil(t) - t) + b(int(np.ceil(e))) * (e - np.floor(e))
+        s += sum(b(j) for j in range(int(np.ceil(t)), int(np.floor(e)) + 1))
+        print(min(int(1024 * np.sqrt(np.sqrt(s * scale))), 1023) // 4)
+)");
+    ASSERT_EQ(model_bytes.size(), 15u);
+    for (int f = 0; f < 3; ++f) {
+        const uint16_t* frame = &out.w[size_t(2 + f * 4)];
+        EXPECT_EQ(frame[0], 4) << f;
+        const int bytes[6] = {frame[1] & 0xFF, frame[1] >> 8, frame[2] & 0xFF, frame[2] >> 8, frame[3] & 0xFF,
+                              frame[3] >> 8};
+        EXPECT_EQ(bytes[5], bytes[4]) << f;  // the sixth byte repeats the fifth
+        // Float sums carry a relative error near 1e-6, which moves a byte only at a boundary: one step.
+        for (int i = 0; i < 5; ++i) EXPECT_NEAR(bytes[i], model_bytes[size_t(f * 5 + i)], 1.0) << f << " " << i;
     }
+    EXPECT_LT(out.w[3] & 0xFF, 255);  // point 0 is not lifted by the planted value
 
-    // Nothing new for this view: only the size words.
-    Words again;
-    spectrum.WriteWebUpdate(client, st, again.w.data(), again.pos);
-    EXPECT_EQ(again.pos, 2);
-    record->WriteFrame(data, peaks);
-    spectrum.RefreshFromEngine(3, 0.0f);
-    Words next;
-    spectrum.WriteWebUpdate(client, st, next.w.data(), next.pos);
-    EXPECT_EQ(next.pos, 18);
+    // No data (a negative bank) or no width: the echo words alone.
+    PSpectrum none(&model, model.GetParSet()->TextPool(), 8207, record.get(), -1);
+    none.RefreshFromEngine(3, 0.0f);
+    Words empty;
+    none.WriteWebUpdate(client, st, empty.w.data(), empty.pos);
+    EXPECT_EQ(empty.pos, 2);
 }
 
-TEST(RfGraph, PeakCurvesBelowTheCarrier) {
+// The RF record: the mask over 340 units, the level and peak-hold rows (2 % of the height a dB)
+// of bins -122..122, H, H outside them; each record empties the peak hold of those bins only.
+TEST(RfGraph, MaskLevelPairsAndPeakHoldClearedByEachRecord) {
     Model model;
     std::unique_ptr<Rf> rf(new Rf(nullptr));
     PRf param(&model, model.GetParSet()->TextPool(), 8202, rf.get(), 0);
     for (int i = 0; i < Rf::kCurve; ++i) {
         rf->curveA[i].store(0.01f);
-        rf->curveB[i].store(0.0f);
+        rf->curveB[i].store(i < Rf::kFirstPoint ? 0.5f : 0.0f);
     }
     rf->curveB[Rf::kCentrePoint + Rf::kFirstPoint].store(1.0f);  // the carrier
     WebClient client;
     client.scope = 3;
     Words out;
-    WebUpdateState st = sized(5, 100);
+    WebUpdateState st = sized(340, 100);
     param.WriteWebUpdate(client, st, out.w.data(), out.pos);
-    ASSERT_EQ(out.pos, 2 + 10);
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(out.w[2 + c], 40) << c;  // -40 dB everywhere
-    // 245 points over 5 columns: the carrier (point 122) lies in the middle column.
-    const uint16_t expectedB[] = {100, 100, 0, 100, 100};
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(out.w[7 + c], expectedB[c]) << c;
+    ASSERT_EQ(out.pos, 2 + 3 * 340);
+    const uint16_t* mask = &out.w[2];
+    const uint16_t* pairs = &out.w[2 + 340];
+    struct MaskCase {
+        int column, word;
+    };
+    // The centre and 153 units out carry no mask; 142 out lies on the 124..152.5 slope:
+    // ((142 - 124) x 0.3508772 + 30) x 2 = 72.6.
+    for (const MaskCase& c : {MaskCase{170, 0}, MaskCase{17, 0}, MaskCase{28, 73}, MaskCase{0, 0}})
+        EXPECT_EQ(mask[c.column], c.word) << c.column;
+    // -40 dB level: 80 rows; the carrier's peak hold at the centre: 0; no peak: the 0.0001 floor, 160.
+    EXPECT_EQ(pairs[2 * 170], 80);
+    EXPECT_EQ(pairs[2 * 170 + 1], 0);
+    EXPECT_EQ(pairs[2 * 100], 80);
+    EXPECT_EQ(pairs[2 * 100 + 1], 160);
+    for (int x : {0, 1, 338, 339}) {  // beyond bin -122 or 122
+        EXPECT_EQ(pairs[2 * x], 100) << x;
+        EXPECT_EQ(pairs[2 * x + 1], 100) << x;
+    }
+    for (int i = 0; i < Rf::kCurve; ++i) {
+        const bool drawn = i >= Rf::kFirstPoint && i < Rf::kFirstPoint + Rf::kPoints;
+        EXPECT_EQ(rf->curveB[i].load(), drawn ? 0.0f : (i < Rf::kFirstPoint ? 0.5f : 0.0f)) << i;
+        EXPECT_EQ(rf->curveA[i].load(), 0.01f) << i;
+    }
 
     // A hidden display sends only its size.
     param.enabled.store(false);
@@ -267,12 +309,12 @@ TEST(RfGraph, NewAnalysisReachesTheClientOnce) {
         return out;
     };
     Words first = ask();
-    ASSERT_EQ(first.pos, 6 + 2 + 10);  // record head, size words, two curves of five columns
+    ASSERT_EQ(first.pos, 6 + 2 + 15);  // record head, size words, mask and level pairs of five columns
     EXPECT_EQ(first.w[0], RF);
-    EXPECT_EQ(first.w[8], 0);          // curve A at the carrier's level
+    EXPECT_EQ(first.w[8], 0);          // no mask at the left edge
     EXPECT_EQ(ask().pos, 0);           // nothing new: no record
     rf->spectra.fetch_add(1);          // the analyser finished another spectrum
-    EXPECT_EQ(ask().pos, 18);
+    EXPECT_EQ(ask().pos, 23);
     EXPECT_EQ(ask().pos, 0);
 }
 

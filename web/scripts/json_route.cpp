@@ -1,5 +1,6 @@
 // The "/json" route: remote tools read and set parameters by identifier; the reply is a JSON
 // object collected in the worker's reply buffer and sent as text.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +10,9 @@
 
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "engine/old_samples.h"
 #include "params/p_float.h"
+#include "params/p_graph.h"
 #include "params/p_int.h"
 #include "params/p_meter.h"
 #include "params/p_popup.h"
@@ -91,6 +94,33 @@ std::string json_escaped(const char* text) {
         }
     }
     return out;
+}
+
+// The level a waveform display shows: the largest absolute value of the 1024 samples (one per
+// step of the ring) that end 1024 x round(rate / 192 kHz) + 256 steps before the write position,
+// as a share of full scale. Rings that keep one sample per step hold full-scale values; the others
+// keep values a step apart and are limited to the 16-bit range first.
+double waveform_level(OldSamples* ring, int scope) {
+    if (!ring) return 0.0;
+    OldSamples::ReadGuard guard(*ring, scope < 0 || scope >= kOldSamplesScopes ? 0 : scope);
+    const int n = guard.length();
+    if (!guard.samples() || n <= 0) return 0.0;
+    const int step = PWave::RingFactor(ring);
+    const long long k = std::llround(PWave::RingRate(ring) / 192000.0);
+    long long start = static_cast<long long>(ring->WriteIndex()) - 1024 * k - 256LL * step;
+    start -= ((start % step) + step) % step;
+    start %= n;
+    if (start < 0) start += n;
+    double peak = 0.0;
+    long long at = start;
+    for (int i = 0; i < 1024; ++i) {
+        peak = std::max(peak, std::fabs(static_cast<double>(guard.At(static_cast<int>(at)))));
+        at += step;
+        while (at >= n) at -= n;
+    }
+    double value = step * peak;
+    if (step != 1) value = std::clamp(value, -32768.0, 32767.0);
+    return value / 32768.0;
 }
 
 class JsonAnswers : public JsonRequestHandler {
@@ -184,6 +214,15 @@ public:
                     const std::string text = json_escaped(caption);
                     reply.Append(text.data(), text.size());
                     Append("\" }");
+                    return;
+                }
+                break;
+            case TYPE_WAVE:
+                if (auto* q = dynamic_cast<PWave*>(p)) {
+                    const double level = waveform_level(q->Source(), scope);
+                    Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\", \"value\": \"%f\", "
+                           "\"value_db\": \"%f\" }",
+                           sep, id, enabled, activeFlag, level, 8.68588924 * std::log(std::max(level, 0.000001)));
                     return;
                 }
                 break;

@@ -8,7 +8,12 @@
 #include <vector>
 
 #include "script_host.h"
+#include <cmath>
+#include <memory>
+
+#include "engine/old_samples.h"
 #include "params/p_float.h"
+#include "params/p_graph.h"
 #include "params/param.h"
 #include "support/test_support.h"
 #include "web/scripts/json_request.h"
@@ -124,6 +129,47 @@ TEST_F(JsonRequests, ReadsAndSetsByTypeAsValidJson) {
     std::string report;
     EXPECT_TRUE(python_reads_all(replies, report)) << report << replies.back().substr(0, 3000);
     EXPECT_NE(replies.back().find("\"" + fid + "\": { \"enabled\": \"1\", \"active\": \""), std::string::npos);
+}
+
+// The waveform entry reads the peak of the 1024 samples before the ring's write position (less
+// 256): a sine of a given amplitude gives that share of full scale and its level in dB; an empty
+// ring (filled with 1e-11) reads near 0 and its dB value stops at the -120 dB floor.
+TEST_F(JsonRequests, WaveformEntryReadsThePeakOfItsRing) {
+    constexpr int32_t kWaveId = 0x2D;
+    ParSet& set = *host->model.GetParSet();
+    static std::unique_ptr<OldSamples> ring;
+    if (!set.GetParam(kWaveId)) {
+        ring = std::make_unique<OldSamples>(nullptr, nullptr);
+        ParamNames none{};
+        auto* wave = new PWave(set.GetModel(), set.TextPool(), kWaveId, TYPE_WAVE, ring.get(), 0.025f, nullptr,
+                               nullptr, false, false, false, none, none, set.labelsRecord, ParamKey{});
+        set.AddParam(wave, static_cast<int>(set.Params().size()));
+        set.Own(wave);
+    }
+    ASSERT_NE(dynamic_cast<PWave*>(set.GetParam(kWaveId)), nullptr);
+    struct Case {
+        double amplitude;
+        const char* value;
+        const char* db;
+    };
+    // 48 samples a period: the 1024 samples read hold the crests exactly.
+    const Case cases[] = {
+        {16384.0, "0.500000", "-6.020600"},
+        {32768.0, "1.000000", "0.000000"},
+        {0.0, "0.000000", "-119.999995"},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < ring->Length(); ++i)
+            ring->Push(static_cast<float>(c.amplitude * std::sin(2.0 * M_PI * i / 48.0)));
+        const std::string r = Ask("{\"" + std::to_string(kWaveId) + "\":{}}");
+        const std::string head = "{ \"" + std::to_string(kWaveId) + "\": { \"enabled\": \"";
+        const std::string tail = "\", \"value\": \"" + std::string(c.value) + "\", \"value_db\": \"" + c.db + "\" } }\n";
+        EXPECT_EQ(r.rfind(head, 0), 0u) << r;
+        ASSERT_GE(r.size(), tail.size());
+        EXPECT_EQ(r.substr(r.size() - tail.size()), tail) << c.amplitude;
+        std::string report;
+        EXPECT_TRUE(python_reads_all({r}, report)) << report;
+    }
 }
 
 // A handler that writes the objects it is asked for, so that the parser can be tested alone.
