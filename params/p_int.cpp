@@ -372,6 +372,8 @@ bool PHex::SetFieldText(const char* text, bool) {
         if (blankInLabel && !*text) return ApplyTypedValue(blankValue);
         return false;
     }
+    // A "0x" or "0X" prefix (as web clients and operators write hexadecimal) is not the number.
+    if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && hex_digit(c[2]) >= 0) c += 2;
     uint64_t v = 0;
     for (; hex_digit(*c) >= 0; ++c) {
         if (v >> 60) return false;  // a 17th significant digit

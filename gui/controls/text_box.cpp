@@ -64,6 +64,7 @@ TextBox::TextBox(VisualSources* sources, int fontVariant, const CodePoints& text
 }
 
 TextBox::~TextBox() {
+    if (servedFloater) servedFloater->ForgetOwner(this);
     content->font->RemoveListener(this);
     delete content;
     content = nullptr;
@@ -385,7 +386,7 @@ void TextBox::UpdateFloater() {
     get_pointer_position(pointer);
     bool cutOff = false;
     if ((hovered || !window || !window->hoveredBox) && point_in_rect(childrenRect, pointer)) {
-        floater->owner = this;
+        floater->SetOwner(this);
         cutOff = contentOrigin.x < childrenRect.left || contentOrigin.y < childrenRect.top ||
                  childrenRect.right - childrenRect.left < preferredContentSize.x ||
                  childrenRect.bottom - childrenRect.top < preferredContentSize.y ||

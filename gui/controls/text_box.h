@@ -13,6 +13,7 @@
 #include "gui/widgets/text.h"
 
 class InterfaceBase;
+class TextFloater;
 class Theme;
 struct VisualSources;
 
@@ -93,6 +94,8 @@ public:
     int32_t reservedChars;
     TextUnits* units = nullptr;
     ControlFunctionW<TextBox>* floaterHandler = nullptr;
+    // The floater while it serves this box (it clears this when it moves on or goes).
+    TextFloater* servedFloater = nullptr;
     int32_t currentRange = -1;
     std::vector<CharRange> highlightRanges;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/controls/context_menu.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/message_handlers.h"
 #include "gui/widgets/pixels.h"
@@ -37,6 +38,7 @@ Box::~Box() {
     if (sizeStyle) sizeStyle->RemoveListener(this);
     if (colourStyle) colourStyle->RemoveListener(this);
     delete handlers;
+    if (contextActions && contextActions->menu) contextActions->menu->ForgetBox(this);
     delete contextActions;
     delete paramControl;
 }

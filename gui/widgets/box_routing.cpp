@@ -266,7 +266,10 @@ void Box::AddContextAction(VisualSources* sources, int kind, ControlFunctionBase
         contextActions->installed = true;
         SetMessageHandler(MSG_RIGHT_DOWN, &contextActions->rightPress);
     }
-    if (sources && sources->contextMenu) sources->contextMenu->SetItemWidth(kind, this, reservedChars);
+    if (sources && sources->contextMenu) {
+        contextActions->menu = sources->contextMenu;
+        sources->contextMenu->SetItemWidth(kind, this, reservedChars);
+    }
     ContextActionTable::Entry& e = contextActions->entries[kind];
     e.action = action;
     e.label = label;

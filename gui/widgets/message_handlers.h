@@ -7,6 +7,8 @@
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/gui_message.h"
 
+class ContextMenu;
+
 struct MessageHandlerMap {
     // Stores the handler for the message (replacing an earlier one) and sets its bit; whether the
     // bit was clear before. Messages outside 0..51 are refused.
@@ -29,6 +31,9 @@ struct ContextActionTable {
     };
 
     bool installed = false;
+    // The menu the box registered with; it forgets the box when the box goes, and clears this
+    // link when it goes first.
+    ContextMenu* menu = nullptr;
     ControlFunctionW<Box> rightPress;
     Entry entries[kContextActionKinds];  // none of the pointers is owned
 };

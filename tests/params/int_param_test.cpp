@@ -81,7 +81,14 @@ TEST(HexTest, TextsAndTypedDigits) {
     PHex* p = make_hex(model, 100, 16, static_cast<int64_t>(0xDEADBEEFCAFEBABEull));
     EXPECT_STREQ(p->GetText(0), "DEADBEEFCAFEBABE");
     EXPECT_EQ(p->GetDisplayText(), "deadbee");
-    EXPECT_TRUE(p->SetFieldText("0x0123456789abcdef", false));  // the leading 0 is a digit, x ends it
+    // A "0x" prefix is skipped, in either case; a lone "0" before other text is still a digit.
+    EXPECT_TRUE(p->SetFieldText("0x0123456789abcdef", false));
+    EXPECT_EQ(p->value.load(), 0x0123456789abcdef);
+    EXPECT_TRUE(p->SetFieldText("0X1F", false));
+    EXPECT_EQ(p->value.load(), 0x1F);
+    EXPECT_TRUE(p->SetFieldText("x1f0", false));
+    EXPECT_EQ(p->value.load(), 0x1F0);
+    EXPECT_TRUE(p->SetFieldText("0xg", false));  // no digit after the prefix: the 0 is the number
     EXPECT_EQ(p->value.load(), 0);
     EXPECT_TRUE(p->SetFieldText("FEDCBA9876543210", false));
     EXPECT_EQ(static_cast<uint64_t>(p->value.load()), 0xFEDCBA9876543210ull);

@@ -11,10 +11,13 @@
 
 #include "gui/controls/text_entry_field.h"
 #include "gui/pages/interface_base.h"
+#include "gui/pages/visual_sources.h"
 #include "gui/widgets/box.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/gui_message.h"
+#include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
 #include "platform/thread_failure.h"
 
@@ -416,7 +419,12 @@ TEST_F(RoutingTest, ContextActionsOpenTheMenuOnARightPress) {
 
 TEST_F(RoutingTest, ADeletedBoxLeavesNoReference) {
     LogBox* panel = Add(root, "panel", Rect{0, 100, 0, 100});
-    auto field = std::make_unique<TextEntryField>();
+    GuiMetrics metrics{true};
+    Theme theme;
+    VisualSources sources;
+    sources.metrics = &metrics;
+    sources.theme = &theme;
+    auto field = std::make_unique<TextEntryField>(&sources, false, false);
     panel->AddChild(field.get());
     field->ApplySize(Point{50, 20}, false);
     Box inner;

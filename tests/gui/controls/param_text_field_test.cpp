@@ -1,0 +1,155 @@
+// Text fields bound to real parameters: typed values land exactly or are refused with the old
+// text shown again, a secret string stays secret, a refresh during an edit keeps the typed
+// text, and the colour selector's swatch follows its theme colour.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "gui/controls/control_rig.h"
+#include "gui/controls/param_text_field.h"
+#include "params/numbers_test_support.h"
+#include "params/p_string.h"
+
+using namespace controltest;
+using namespace numtest;
+
+namespace {
+
+PString* make_string(Model& model, int32_t id, int len, const char* initial = "", const char* label = "Name|") {
+    return declare<PString>(model, pool(model), id, len, initial, key_of(), names_of("Section"), names_of("Text"),
+                            labels(label));
+}
+
+struct ParamFieldRig : ControlRig {
+    template <class P>
+    std::unique_ptr<TextField<P>> Make(P* param) {
+        auto row = std::make_unique<TextField<P>>(&sources, param, false, true, nullptr);
+        root.AddChild(row.get());
+        Open();
+        return row;
+    }
+    // Press into the entry, select everything, type the text and press Return.
+    void Enter(ParamTextEntryField& f, const char* text) {
+        PointAt(f, 0);
+        Press();
+        ASSERT_TRUE(f.editing);
+        Send(MSG_SELECT_ALL);
+        if (*text) Type(text);
+        else Send(MSG_BACKSPACE);
+        EXPECT_TRUE(Send(MSG_RETURN));
+        EXPECT_FALSE(f.editing);
+    }
+    Model model;
+};
+
+TEST_F(ParamFieldRig, HexFieldTakesItsDigitsAndRefusesOtherText) {
+    PHex* p = make_hex(model, 100, 4, 0x12);
+    auto row = Make(p);
+    ParamTextEntryField& f = row->valueEntry;
+    ASSERT_NE(row->captionBox, nullptr);
+    EXPECT_EQ(utf8_of(row->captionBox->codepoints), "Code");
+    struct HexCase {
+        const char* typed;
+        int64_t value;
+    };
+    const HexCase cases[] = {{"x1f", 0x1F}, {"7", 0x7}, {"0x1F", 0x1F}, {"0Xab", 0xAB}, {"zz", 0xAB}, {"12345", 0x1234}};  // four digits at most
+    for (const HexCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(f, c.typed);
+        EXPECT_EQ(p->value.load(), c.value);
+        EXPECT_EQ(utf8_of(f.codepoints), p->GetFieldText(0));  // a refused text is replaced by the value
+    }
+    // The edit begins with the raw digits.
+    PointAt(f, 0);
+    Press();
+    EXPECT_EQ(utf8_of(f.codepoints), "1234");
+}
+
+TEST_F(ParamFieldRig, IntFieldRefusesValuesOutsideItsLimits) {
+    PInt* p = make_int(model, 101, -10, 100, 5);
+    auto row = Make(p);
+    struct IntCase {
+        const char* typed;
+        int64_t value;
+    };
+    const IntCase cases[] = {{"42", 42}, {"101", 42}, {"-11", 42}, {"-10", -10}, {"", -10}, {"100", 100}};
+    for (const IntCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Enter(row->valueEntry, c.typed);
+        EXPECT_EQ(p->value.load(), c.value);
+        EXPECT_EQ(utf8_of(row->valueEntry.codepoints), p->GetFieldText(0));
+    }
+}
+
+TEST_F(ParamFieldRig, ARefreshDuringAnEditKeepsTheTypedText) {
+    PInt* p = make_int(model, 102, 0, 1000, 5);
+    auto row = Make(p);
+    ParamTextEntryField& f = row->valueEntry;
+    PointAt(f, 0);
+    Press();
+    Type("77");
+    p->SetValue(300);  // a web client changes the value meanwhile
+    row->UpdateValue();
+    EXPECT_TRUE(f.editing);
+    EXPECT_EQ(utf8_of(f.codepoints), "77");
+    EXPECT_EQ(f.caretIndex, 2);
+    EXPECT_TRUE(Send(MSG_RETURN));
+    EXPECT_EQ(p->value.load(), 77);
+    // Escape after a refresh shows the value as it now is.
+    PointAt(f, 0);
+    Press();
+    Type("9");
+    p->SetValue(400);
+    row->UpdateValue();
+    Send(MSG_ESCAPE);
+    EXPECT_EQ(p->value.load(), 400);
+    EXPECT_EQ(utf8_of(f.codepoints), p->GetFieldText(0));
+}
+
+TEST_F(ParamFieldRig, APasswordStartsEmptyShowsBulletsAndStoresTheDigest) {
+    PString* user = make_string(model, 400, 64, "operator");
+    PString* password = make_string(model, 401, 64);
+    password->password.store(true);
+    ASSERT_TRUE(password->SetSource(user));
+    password->SetFieldText("old", false);
+    auto row = Make(password);
+    ParamTextEntryField& f = row->valueEntry;
+    EXPECT_TRUE(f.masked);
+    EXPECT_TRUE(f.content->masked);
+    EXPECT_EQ(utf8_of(f.codepoints), "***");
+    PointAt(f, 0);
+    Press();
+    EXPECT_TRUE(f.codepoints.empty());  // nothing of the stored value comes into the edit
+    Type("s3cret");
+    for (const GlyphRecord& r : f.content->records) EXPECT_EQ(r.codePoint, BULLET_CODE_POINT);
+    Send(MSG_SELECT_ALL);
+    EXPECT_FALSE(Send(MSG_COPY));
+    EXPECT_FALSE(Send(MSG_CUT));
+    EXPECT_TRUE(window.clipboard.empty());
+    EXPECT_TRUE(Send(MSG_RETURN));
+    EXPECT_EQ(password->Current(), password->HashPassword("s3cret"));
+    EXPECT_EQ(utf8_of(f.codepoints), "******");
+}
+
+TEST_F(ParamFieldRig, TheSwatchTakesTheThemeSetOfItsColourAndFollowsIt) {
+    PHex* p = make_hex(model, 103, 6, 0x000000);
+    p->colorReference.store(4);
+    ColorSelector selector(&sources, p);
+    ASSERT_EQ(selector.children.size(), 2u);
+    EXPECT_EQ(selector.children[0], &selector.hexField);
+    EXPECT_EQ(selector.children[1], &selector.swatch);
+    EXPECT_EQ(selector.swatch.colourStyle, &theme.windowBackground);
+    EXPECT_EQ(ColorSelector::SwatchStyle(&theme, 0), nullptr);
+    EXPECT_EQ(ColorSelector::SwatchStyle(&theme, 6), nullptr);
+    root.AddChild(&selector);
+    Open();
+    const uint32_t before = selector.swatch.backgroundColour;
+    theme.backgroundColour = 0x3060A0;
+    theme.Recompute(nullptr);
+    Paint();
+    EXPECT_NE(selector.swatch.backgroundColour, before);
+    root.RemoveChild(&selector);
+}
+
+}  // namespace
