@@ -5,6 +5,7 @@
 // switch and its legacy mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,7 @@ TEST_F(BassHighsPasses, SwitchesFollowTheHearGateAtEveryPlace) {
     struct Block {
         const char* name;
         int32_t sw;
-        SingleChoiceFlags::Placement placement;
+        int placement;  // the placement field
         std::vector<int> positions;  // by place value 0, 1, ...
         int fallback;
     };
@@ -90,10 +91,8 @@ TEST_F(BassHighsPasses, SwitchesFollowTheHearGateAtEveryPlace) {
                 SCOPED_TRACE(std::string(b.name) + " place " + std::to_string(place) + " heard " + std::to_string(heard));
                 t.set.StoreToEngine();
                 flags(t).placement[b.placement].store(place);
-                EXPECT_EQ(single_choice_position(flags(t), t.engine->settings->singleChoice.flags[0] >= 0
-                                                               ? b.fallback
-                                                               : b.fallback),
-                          position);
+                // The fallback is the block's group flag.
+                EXPECT_EQ(front_rules::chain_position(t.set, b.fallback), position);
                 flags(t).hear_gate.store(1);
                 flags(t).hear_position.store(heard);
                 t.set.UpdateVisibility();
@@ -223,8 +222,10 @@ TEST_F(BassHighsPasses, BassEqBandsOverCountAndMode) {
     set_enum(t, PARAM_NCME_BASS_Bands, 3);
     PFloat* threshold = t.Float(PARAM_NCME_BASS_gate_threshold_hard_band0 + 1);
     threshold->SetValue(0.0f);  // below the low special value: "off"
+    t.Float(PARAM_NCME_BASS_gate_threshold_hard_band0)->SetValue(0.125f);
     hear_at(t, false, 99);
     ASSERT_FALSE(threshold->IsRegularValue());
+    ASSERT_TRUE(t.Float(PARAM_NCME_BASS_gate_threshold_hard_band0)->IsRegularValue());
     EXPECT_FALSE(shown(t, PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0 + 1));
     EXPECT_FALSE(shown(t, PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0 + 1));
     EXPECT_TRUE(shown(t, PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0));
