@@ -184,15 +184,7 @@ constexpr int kVidodevezGroup = 15, kBassEqGroup = 27, kVozaGroup = 30, kSubBass
 // The processing block as a base-2 logarithm of its length (7: 128 samples .. 12: 4096).
 int64_t block_size_index(ParSet& set) { return value_int(set, PARAM_QualityLatency_BlockSize); }
 
-template <int32_t Id>
-bool p_on(ParSet& set, Param&) { return on(set, Id); }
-template <int32_t Id>
-bool p_shown(ParSet& set, Param&) { return front_rules::shown(set, Id); }
-template <int32_t Id>
-bool p_on_hd(ParSet& set, Param&) { return on(set, Id) && hear_buttons(set); }
-bool p_hd(ParSet& set, Param&) { return hear_buttons(set); }
 bool p_never(ParSet&, Param&) { return false; }
-bool p_always(ParSet&, Param&) { return true; }
 template <int32_t A, int32_t B>
 bool p_on_both(ParSet& set, Param&) { return on(set, A) && on(set, B); }
 
@@ -876,51 +868,51 @@ constexpr SectionRow kVudadororezaRows[] = {
 #define SHOWN(ident, ...) {.id = ident, .shown = __VA_ARGS__}
 const PassRule kOverviewRules[] = {
     SHOWN(PARAM_AllBassHighs_Enabled, all_bass_highs_shown),
-    SHOWN(ID_OPEN_BASSTOLVENK, p_shown<PARAM_BassTolvenk_Enabled>),
-    SHOWN(ID_OPEN_BASSTOLVENK_GEN2, p_shown<PARAM_BassTolvenk_Enabled>),
-    SHOWN(ID_TolvenkBass_PLACE_0, p_on<PARAM_BassTolvenk_Enabled>),
-    SHOWN(OUTPUT_BASSTOLVENK, p_on<PARAM_BassTolvenk_Enabled>),
-    SHOWN(ID_BIYF_MAIN_0, p_shown<PARAM_biyf_on>),
-    SHOWN(ID_BIYF_PLACE_0, p_on<PARAM_biyf_on>),
-    SHOWN(ID_OPEN_TB_AMP_0, p_on<PARAM_biyf_on>),
-    SHOWN(OUTPUT_WB1, p_on<PARAM_biyf1_on>),
-    SHOWN(OUTPUT_WB2, p_on<PARAM_biyf2_on>),
-    SHOWN(OUTPUT_WB1_AA, p_on<PARAM_biyf1_on>),
-    SHOWN(OUTPUT_WB2_AA, p_on<PARAM_biyf2_on>),
+    SHOWN(ID_OPEN_BASSTOLVENK, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_OPEN_BASSTOLVENK_GEN2, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_TolvenkBass_PLACE_0, front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(OUTPUT_BASSTOLVENK, front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_BIYF_MAIN_0, front_rules::shown_is<PARAM_biyf_on>),
+    SHOWN(ID_BIYF_PLACE_0, front_rules::on_is<PARAM_biyf_on>),
+    SHOWN(ID_OPEN_TB_AMP_0, front_rules::on_is<PARAM_biyf_on>),
+    SHOWN(OUTPUT_WB1, front_rules::on_is<PARAM_biyf1_on>),
+    SHOWN(OUTPUT_WB2, front_rules::on_is<PARAM_biyf2_on>),
+    SHOWN(OUTPUT_WB1_AA, front_rules::on_is<PARAM_biyf1_on>),
+    SHOWN(OUTPUT_WB2_AA, front_rules::on_is<PARAM_biyf2_on>),
     SHOWN(LOCK_BB_VISIBLE, p_never),
-    SHOWN(ID_OPEN_BB_GEN_0, p_shown<PARAM_BassBoost_Enabled>),
-    SHOWN(ID_OPEN_BB_PLACE_0, p_on<PARAM_BassBoost_Enabled>),
-    SHOWN(ID_OPEN_BB_AMP_0, p_on<PARAM_BassBoost_Enabled>),
-    SHOWN(OUTPUT_BB, p_on<PARAM_BassBoost_Enabled>),
-    SHOWN(ID_OPEN_BASSEXITER, p_shown<PARAM_BE_on>),
+    SHOWN(ID_OPEN_BB_GEN_0, front_rules::shown_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BB_PLACE_0, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BB_AMP_0, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(OUTPUT_BB, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BASSEXITER, front_rules::shown_is<PARAM_BE_on>),
     // The bass exciter's main heading follows the bass clipper's switch, as the overview always did.
-    SHOWN(ID_OPEN_BE_MAIN, p_on<PARAM_BassClipper_Enabled>),
-    SHOWN(ID_OPEN_BASSCLIPPER_0, p_shown<PARAM_BassClipper_Enabled>),
-    SHOWN(ID_OPEN_BASSCLIPPER_PLACE_0, p_on<PARAM_BassClipper_Enabled>),
-    SHOWN(ID_OPEN_BC_RED_0, p_on<PARAM_BassClipper_Enabled>),
-    SHOWN(OUTPUT_BASSCLIPPER, p_on<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BE_MAIN, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BASSCLIPPER_0, front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BASSCLIPPER_PLACE_0, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BC_RED_0, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(OUTPUT_BASSCLIPPER, front_rules::on_is<PARAM_BassClipper_Enabled>),
 };
-const auto kOverviewRowsWalked = with_pass_rules(kOverviewRows, kOverviewRules, p_always);
+const auto kOverviewRowsWalked = with_pass_rules(kOverviewRows, kOverviewRules, front_rules::shown_always);
 
 // The Bass EQ's page: E for the rows not named (its families carry their own).
 const PassRule kBassEqRules[] = {
-    SHOWN(ID_NCME_BASS_MAIN, p_shown<PARAM_NCME_BASS_on>),
+    SHOWN(ID_NCME_BASS_MAIN, front_rules::shown_is<PARAM_NCME_BASS_on>),
     SHOWN(PARAM_NCME_BASS_on, bass_eq_switch_shown),
-    SHOWN(PARAM_NCME_BASS_Hear, p_hd),
+    SHOWN(PARAM_NCME_BASS_Hear, front_rules::hear_allowed),
     SHOWN(PARAM_NCME_BASS_sudden_jump_level_boost, bass_eq_jump_shown),
     SHOWN(PARAM_NCME_BASS_voice_effect_allbands, bass_eq_voice_shown),
     SHOWN(PARAM_NCME_BASS_flat_frequency_response_new, bass_eq_flat_response_shown),
-    SHOWN(PARAM_NCME_BASS_protect_weird_shapes, p_on<PARAM_NCME_BASS_wavessquared>),
+    SHOWN(PARAM_NCME_BASS_protect_weird_shapes, front_rules::on_is<PARAM_NCME_BASS_wavessquared>),
 };
 const auto kBassEqRowsWalked = with_pass_rules(kBassEqRows, kBassEqRules, bass_eq_shown);
 
 // Vidodevez Eded: its switch on (IB) for the rows not named.
 constexpr int32_t kHarmonicX2 = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2;
 const PassRule kVidodevezRules[] = {
-    SHOWN(ID_OPEN_BASSTOLVENK_GEN, p_shown<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_OPEN_BASSTOLVENK_GEN, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
     SHOWN(PARAM_BassTolvenk_Enabled, under_master_shown<kVidodevezGroup>),
-    SHOWN(PARAM_BassTolvenk_Difference, p_on_hd<PARAM_BassTolvenk_Enabled>),
-    SHOWN(PARAM_BassTolvenk_Hear, p_hd),
+    SHOWN(PARAM_BassTolvenk_Difference, front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>),
+    SHOWN(PARAM_BassTolvenk_Hear, front_rules::hear_allowed),
     SHOWN(PARAM_BASSTOLVENK_remove_all_harmonics_offset, cleanup_shown),
     SHOWN(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, cleanup_shown),
     SHOWN(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, cleanup_shown),
@@ -928,26 +920,26 @@ const PassRule kVidodevezRules[] = {
     SHOWN(kHarmonicX2 + 3, cleanup_shown), SHOWN(kHarmonicX2 + 4, cleanup_shown), SHOWN(kHarmonicX2 + 5, cleanup_shown),
     SHOWN(kHarmonicX2 + 6, cleanup_shown), SHOWN(kHarmonicX2 + 7, cleanup_shown), SHOWN(kHarmonicX2 + 8, cleanup_shown),
 };
-const auto kVidodevezRowsWalked = with_pass_rules(kVidodevezRows, kVidodevezRules, p_on<PARAM_BassTolvenk_Enabled>);
+const auto kVidodevezRowsWalked = with_pass_rules(kVidodevezRows, kVidodevezRules, front_rules::on_is<PARAM_BassTolvenk_Enabled>);
 
 // Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
 // Boost (EQ, its switch on).
 #define BAND_RULES(n, head)                                                                            \
-    SHOWN(ID_BIYF##n##_MAIN, p_shown<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_on, p_on<PARAM_biyf_on>), \
-    SHOWN(PARAM_biyf##n##_diff, p_on_hd<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_volume, p_on<PARAM_biyf##n##_on>), \
-    SHOWN(ID_BIYF##n##_INTERNAL, p_on<head>), SHOWN(PARAM_biyf##n##_lowpass_freq, p_on<PARAM_biyf##n##_on>),   \
-    SHOWN(PARAM_biyf##n##_lpf_pre_filter, p_on<PARAM_biyf##n##_on>),                                    \
-    SHOWN(PARAM_biyf##n##_drop_per_oct, p_on<PARAM_biyf##n##_on>),                                      \
-    SHOWN(PARAM_biyf##n##_drop_steepness, p_on<PARAM_biyf##n##_on>),                                    \
-    SHOWN(PARAM_biyf##n##_prering_clip_level, p_on<PARAM_biyf##n##_on>),                                \
-    SHOWN(PARAM_biyf##n##_voice_start_freq, p_on<PARAM_biyf##n##_on>),                                  \
-    SHOWN(PARAM_biyf##n##_lows_vs_voice_multiplier, p_on<PARAM_biyf##n##_on>)
-constexpr auto kSubBassOn = p_on<PARAM_biyf_equalizer_on>;
+    SHOWN(ID_BIYF##n##_MAIN, front_rules::shown_is<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_on, front_rules::on_is<PARAM_biyf_on>), \
+    SHOWN(PARAM_biyf##n##_diff, front_rules::on_with_hear<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_volume, front_rules::on_is<PARAM_biyf##n##_on>), \
+    SHOWN(ID_BIYF##n##_INTERNAL, front_rules::on_is<head>), SHOWN(PARAM_biyf##n##_lowpass_freq, front_rules::on_is<PARAM_biyf##n##_on>),   \
+    SHOWN(PARAM_biyf##n##_lpf_pre_filter, front_rules::on_is<PARAM_biyf##n##_on>),                                    \
+    SHOWN(PARAM_biyf##n##_drop_per_oct, front_rules::on_is<PARAM_biyf##n##_on>),                                      \
+    SHOWN(PARAM_biyf##n##_drop_steepness, front_rules::on_is<PARAM_biyf##n##_on>),                                    \
+    SHOWN(PARAM_biyf##n##_prering_clip_level, front_rules::on_is<PARAM_biyf##n##_on>),                                \
+    SHOWN(PARAM_biyf##n##_voice_start_freq, front_rules::on_is<PARAM_biyf##n##_on>),                                  \
+    SHOWN(PARAM_biyf##n##_lows_vs_voice_multiplier, front_rules::on_is<PARAM_biyf##n##_on>)
+constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
 const PassRule kVozaZiriRules[] = {
-    SHOWN(ID_ALLBASSHIGHS_MAIN4, p_always),
-    SHOWN(ID_BIYF_MAIN, p_shown<PARAM_biyf_on>),
+    SHOWN(ID_ALLBASSHIGHS_MAIN4, front_rules::shown_always),
+    SHOWN(ID_BIYF_MAIN, front_rules::shown_is<PARAM_biyf_on>),
     SHOWN(PARAM_biyf_on, voza_shown),
-    SHOWN(PARAM_biyf_hear, p_hd),
+    SHOWN(PARAM_biyf_hear, front_rules::hear_allowed),
     SHOWN(PARAM_biyf_relative_non_phase_linear_hpf_frequency, voza_filter_shown),
     SHOWN(PARAM_BIYF_voice_effect, p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
     // Band 1's advanced heading follows the Voza Ziri switch, band 2's its own band's.
@@ -957,8 +949,8 @@ const PassRule kVozaZiriRules[] = {
     SHOWN(ID_BIYF_EQ_MAIN, kSubBassOn),
     SHOWN(PARAM_biyf_equalizer_on, sub_bass_shown),
     SHOWN(PARAM_BIYF_EQ_PEQ_on, kSubBassOn),
-    SHOWN(PARAM_biyf_equalizer_diff, p_on_hd<PARAM_biyf_equalizer_on>),
-    SHOWN(PARAM_biyf_equalizer_hear, p_on_hd<PARAM_biyf_on>),
+    SHOWN(PARAM_biyf_equalizer_diff, front_rules::on_with_hear<PARAM_biyf_equalizer_on>),
+    SHOWN(PARAM_biyf_equalizer_hear, front_rules::on_with_hear<PARAM_biyf_on>),
     SHOWN(ID_BIYF_EQ_PEQ, sub_bass_parametric_shown),
     SHOWN(PARAM_BIYF_EQ_PEQ_Frequency_0, sub_bass_parametric_shown),
     SHOWN(PARAM_BIYF_EQ_PEQ_Q_0, sub_bass_parametric_shown),
@@ -977,22 +969,22 @@ const PassRule kVozaZiriRules[] = {
     SHOWN(ID_BIYF_Singleband_OutBar, kSubBassOn),
 };
 #undef BAND_RULES
-const auto kVozaZiriRowsWalked = with_pass_rules(kVozaZiriRows, kVozaZiriRules, p_on<PARAM_biyf_on>);
+const auto kVozaZiriRowsWalked = with_pass_rules(kVozaZiriRows, kVozaZiriRules, front_rules::on_is<PARAM_biyf_on>);
 
 // The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
 // mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
 // exciter (BE, its switch on, for the rows not named: its harmonics).
-constexpr auto kBoostOn = p_on<PARAM_BassBoost_Enabled>;
+constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
 const PassRule kVudadororezaRules[] = {
-    SHOWN(ID_ALLBASSHIGHS_MAIN3, p_always),
-    SHOWN(ID_OPEN_BB_GEN, p_shown<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_ALLBASSHIGHS_MAIN3, front_rules::shown_always),
+    SHOWN(ID_OPEN_BB_GEN, front_rules::shown_is<PARAM_BassBoost_Enabled>),
     SHOWN(PARAM_BassBoost_Enabled, under_master_shown<kBoostGroup>),
-    SHOWN(PARAM_BassBoost_Difference, p_on_hd<PARAM_BassBoost_Enabled>),
-    SHOWN(PARAM_BassBoost_Hear, p_hd),
+    SHOWN(PARAM_BassBoost_Difference, front_rules::on_with_hear<PARAM_BassBoost_Enabled>),
+    SHOWN(PARAM_BassBoost_Hear, front_rules::hear_allowed),
     SHOWN(ID_OPEN_BB_PLACE, kBoostOn),
     SHOWN(PARAM_bassboost_before_mb, kBoostOn),
-    SHOWN(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, p_always),
-    SHOWN(ID_OPEN_VUDADOROREZA_AFTER_MBS, p_always),
+    SHOWN(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, front_rules::shown_always),
+    SHOWN(ID_OPEN_VUDADOROREZA_AFTER_MBS, front_rules::shown_always),
     SHOWN(ID_BASS_BOOST_LEGACY, kBoostOn),
     SHOWN(PARAM_VUDADOROREZA_on, kBoostOn),
     SHOWN(ID_OPEN_BB_AMP, kBoostOn),
@@ -1018,12 +1010,12 @@ const PassRule kVudadororezaRules[] = {
     SHOWN(PARAM_BassBoost_ClipLevel, bass_boost_legacy_shown),
     SHOWN(PARAM_BassBoost_PreserveLouderPeaks, bass_boost_legacy_shown),
     SHOWN(PARAM_BE_on, bass_exciter_shown),
-    SHOWN(PARAM_BE_diff, p_on_hd<PARAM_BE_on>),
-    SHOWN(PARAM_BE_hear, p_hd),
+    SHOWN(PARAM_BE_diff, front_rules::on_with_hear<PARAM_BE_on>),
+    SHOWN(PARAM_BE_hear, front_rules::hear_allowed),
     SHOWN(PARAM_BE_voice_effect, p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
 };
 #undef SHOWN
-const auto kVudadororezaRowsWalked = with_pass_rules(kVudadororezaRows, kVudadororezaRules, p_on<PARAM_BE_on>);
+const auto kVudadororezaRowsWalked = with_pass_rules(kVudadororezaRows, kVudadororezaRules, front_rules::on_is<PARAM_BE_on>);
 #undef VUDA
 #undef LEGACY
 #undef EXCITER_HARMONIC

@@ -718,14 +718,6 @@ static_assert(row_hears_unsaved(kClipperSpans), "a Hear switch of the clipper ro
 
 // ---- the passes' shown conditions of the highs effects, the limiting head and the BS412 pages ----
 // (rows the tables do not name keep the table's default; chain positions as in front_rules)
-template <int32_t Id>
-bool p_on(ParSet& set, Param&) { return on(set, Id); }
-template <int32_t Id>
-bool p_shown(ParSet& set, Param&) { return shown(set, Id); }
-template <int32_t Id>
-bool p_on_hd(ParSet& set, Param&) { return on(set, Id) && hear_buttons(set); }
-bool p_hd(ParSet& set, Param&) { return hear_buttons(set); }
-bool p_always(ParSet&, Param&) { return true; }
 // The Dezedere Rediv (HI: its switch on) and the highs exciter (HE), neither under the master switch.
 bool dezedere_shown(ParSet& set, Param&) { return hear_gate_at(set, kDezederePosition - 1); }
 bool highs_exciter_shown(ParSet& set, Param&) { return block_audible(set, kHighsExciterGroup); }
@@ -749,49 +741,49 @@ bool hot_limit_shown(ParSet& set, Param&) { return shown(set, PARAM_Singleband2_
 
 #define SHOWN(ident, ...) {.id = ident, .shown = __VA_ARGS__}
 const PassRule kHighsEffectsRules[] = {
-    SHOWN(ID_ALLBASSHIGHS_MAIN2, p_always),
-    SHOWN(ID_HIYF_MAIN, p_on<PARAM_hiyf_on>),
+    SHOWN(ID_ALLBASSHIGHS_MAIN2, front_rules::shown_always),
+    SHOWN(ID_HIYF_MAIN, front_rules::on_is<PARAM_hiyf_on>),
     SHOWN(PARAM_hiyf_on, dezedere_shown),
-    SHOWN(PARAM_hiyf_diff, p_on_hd<PARAM_hiyf_on>),
-    SHOWN(PARAM_hiyf_hear, p_hd),
+    SHOWN(PARAM_hiyf_diff, front_rules::on_with_hear<PARAM_hiyf_on>),
+    SHOWN(PARAM_hiyf_hear, front_rules::hear_allowed),
     SHOWN(PARAM_hiyf_highpass_detection_dadiruzadud, dezedere_follow_shown),
     SHOWN(PARAM_hiyf_highpass_detection_auto, dezedere_auto_shown),
     SHOWN(PARAM_hiyf_shape_width, dezedere_shape_shown),
-    SHOWN(PARAM_hiyf_shape_distance, p_shown<PARAM_hiyf_shape_width>),
-    SHOWN(PARAM_hiyf_shape_collect_immediately, p_shown<PARAM_hiyf_shape_width>),
-    SHOWN(ID_HE_MAIN, p_on<PARAM_HE_on>),
+    SHOWN(PARAM_hiyf_shape_distance, front_rules::shown_is<PARAM_hiyf_shape_width>),
+    SHOWN(PARAM_hiyf_shape_collect_immediately, front_rules::shown_is<PARAM_hiyf_shape_width>),
+    SHOWN(ID_HE_MAIN, front_rules::on_is<PARAM_HE_on>),
     SHOWN(PARAM_HE_on, highs_exciter_shown),
-    SHOWN(PARAM_HE_diff, p_on_hd<PARAM_HE_on>),
-    SHOWN(PARAM_HE_hear, p_hd),
-    SHOWN(PARAM_HE_place, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_effectStrength, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_start_freq, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_end_freq, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_invert, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_swap_channels, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_percentage_of_peak, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_percentage_of_adjustment, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_use_climbing_offset, p_on<PARAM_HE_on>),
-    SHOWN(PARAM_HE_oversample, p_on<PARAM_HE_on>),
-    SHOWN(ID_OPEN_HE_INSANE_SETTINGS, p_on<PARAM_HE_on>),
+    SHOWN(PARAM_HE_diff, front_rules::on_with_hear<PARAM_HE_on>),
+    SHOWN(PARAM_HE_hear, front_rules::hear_allowed),
+    SHOWN(PARAM_HE_place, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_effectStrength, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_start_freq, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_end_freq, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_invert, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_swap_channels, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_percentage_of_peak, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_percentage_of_adjustment, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_use_climbing_offset, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_oversample, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(ID_OPEN_HE_INSANE_SETTINGS, front_rules::on_is<PARAM_HE_on>),
 };
 // The limiting head: the final peak remover's switch and headings always, its settings while it is
 // on; then the BS412 limiter's page (B4 for the rows not named).
 const PassRule kLimitingBs412Rules[] = {
-    SHOWN(ID_OPEN_GENCOM_HARDLIMIT, p_always),
-    SHOWN(PARAM_HardLimit, p_always),
-    SHOWN(PARAM_HardLimit_Diff, p_on<PARAM_HardLimit>),
-    SHOWN(PARAM_HardLimit_Faster, p_on<PARAM_HardLimit>),
-    SHOWN(PARAM_HardLimit_Headroom_UNUSED, p_on<PARAM_HardLimit>),
-    SHOWN(ID_OPEN_GENCOM_HARDLIMIT_MORE, p_on<PARAM_HardLimit>),
-    SHOWN(ID_OPEN_GENCOM_LOSSY, p_always),
-    SHOWN(ID_OPEN_GENCOM_LOSSY_FM, p_shown<PARAM_SpikeProtection_preemphasize_on_FM>),
+    SHOWN(ID_OPEN_GENCOM_HARDLIMIT, front_rules::shown_always),
+    SHOWN(PARAM_HardLimit, front_rules::shown_always),
+    SHOWN(PARAM_HardLimit_Diff, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(PARAM_HardLimit_Faster, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(PARAM_HardLimit_Headroom_UNUSED, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(ID_OPEN_GENCOM_HARDLIMIT_MORE, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(ID_OPEN_GENCOM_LOSSY, front_rules::shown_always),
+    SHOWN(ID_OPEN_GENCOM_LOSSY_FM, front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on_FM>),
     SHOWN(ID_OPEN_GENCOM_ATTENUATEHIGHS, streaming_heading_shown),
-    SHOWN(PARAM_StreamingOutput_deemphasize_on, p_shown<PARAM_SpikeProtection_preemphasize_on>),
-    SHOWN(PARAM_StreamingOutput_deemphasize_emphasis, p_on<PARAM_StreamingOutput_deemphasize_on>),
+    SHOWN(PARAM_StreamingOutput_deemphasize_on, front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on>),
+    SHOWN(PARAM_StreamingOutput_deemphasize_emphasis, front_rules::on_is<PARAM_StreamingOutput_deemphasize_on>),
     {.id = ID_SUBLEVEL_FM_BS412_SETTINGS, .enabled = bs412_shown},
-    SHOWN(ID_OPEN_412_OUTPUT1, p_always),
-    SHOWN(ID_OPEN_412_OUTPUT2, p_always),
+    SHOWN(ID_OPEN_412_OUTPUT1, front_rules::shown_always),
+    SHOWN(ID_OPEN_412_OUTPUT2, front_rules::shown_always),
     SHOWN(PARAM_bs412_extra_pw_multiplier, bs412_modern_shown),
     SHOWN(PARAM_bs412_TEST_rise_faster_if_deep, bs412_modern_shown),
     SHOWN(PARAM_bs412_TEST_linear_down_speeds, bs412_modern_shown),
@@ -800,9 +792,9 @@ const PassRule kLimitingBs412Rules[] = {
     SHOWN(PARAM_bs412_TEST_forced_drop_on_high_output_levels, bs412_modern_shown),
 };
 // The time intervals (MOD for the rows not named) and the Hot Sound compressor (HOT: its switch on).
-constexpr auto kHotOn = p_on<PARAM_Singleband2_on_412>;
+constexpr auto kHotOn = front_rules::on_is<PARAM_Singleband2_on_412>;
 const PassRule kBs412PagesRules[] = {
-    SHOWN(ID_OPEN_TIME_LEVELS_412, p_always),
+    SHOWN(ID_OPEN_TIME_LEVELS_412, front_rules::shown_always),
     SHOWN(ID_OPEN_SINGLE_GEN2_412, bs412_shown),
     SHOWN(PARAM_Singleband2_on_412, bs412_shown),
     SHOWN(ID_OPEN_SINGLEBAND2_QUICKADJUST_412, kHotOn),
@@ -830,7 +822,7 @@ const PassRule kBs412PagesRules[] = {
 };
 #undef SHOWN
 // The highs pages' rows not named are the Dezedere Rediv's (HI).
-const auto kHighsEffectsRowsWalked = with_pass_rules(kHighsEffectsRows, kHighsEffectsRules, p_on<PARAM_hiyf_on>);
+const auto kHighsEffectsRowsWalked = with_pass_rules(kHighsEffectsRows, kHighsEffectsRules, front_rules::on_is<PARAM_hiyf_on>);
 const auto kLimitingBs412RowsWalked = with_pass_rules(kLimitingBs412Rows, kLimitingBs412Rules, bs412_shown);
 const auto kBs412PagesRowsWalked = with_pass_rules(kBs412PagesRows, kBs412PagesRules, bs412_modern_shown);
 

@@ -54,6 +54,7 @@ bool gate_at(ParSet& set, Param&) {
     return hear_gate_at(set, N);
 }
 inline bool hear_allowed(ParSet& set, Param&) { return hear_buttons(set); }
+inline bool shown_always(ParSet&, Param&) { return true; }
 template <int32_t Id>
 bool on_is(ParSet& set, Param&) {
     return on(set, Id);
