@@ -6,10 +6,14 @@
 // boost's, Voza Ziri's with its equalizer and compressor, the bass exciter's generator record).
 #include "settings/declarations/clipper_rows.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/framework.h"
 #include "engine/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -19,6 +23,7 @@
 #include "params/p_structural.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
@@ -74,9 +79,14 @@ constexpr bool flat_top_in_use(const BuildContext& c, int k, int j) { return ban
 constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
 
 void matt_declared(ParSet& set, Param& item, int, int) { set.build.SetFlag(kMatt, get_current_int_value(&item) != 0); }
-void bass_bands_declared(ParSet& set, Param& item, int, int) {
+void bass_bands_declared(ParSet& set, Param& item, int mode, int) {
     static_cast<PEnum&>(item).popupId.store(PARAM_WARNING_NCMEBASSBANDS);
-    set.build.SetBands(get_current_int_value(&item));
+    const int64_t value = get_current_int_value(&item);
+    const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(value, 2, 5));
+    set.build.SetBands(count);
+    Common* c = set.GetEngine();
+    if (mode == kWalkStore && count != value && c && c->settings)
+        std::atomic_ref<int32_t>(c->settings->bassEq.Bands).store(count, std::memory_order_relaxed);
 }
 void flat_tops_declared(ParSet& set, Param& item, int, int) {
     set.build.SetFlag(kFlatTops, get_current_bool_value(&item));
@@ -97,7 +107,11 @@ void band_mix_declared(ParSet& set, Param& item, int, int number) {
 void all_bass_highs_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 // The registry's Vudadororeza overview flag (false since the registry was made) shows the
 // overview's deprecated Vudadororeza rows.
-void vudadororeza_overview(ParSet& set, Param& item, int, int) { item.SetVisible(set.vudadororezaOverview); }
+// Both passes show them by the lock switch and that flag alike, so that no run toggles them (and
+// lays every view out again).
+void vudadororeza_overview(ParSet& set, Param& item, int, int) {
+    item.SetVisible(front_rules::value_on(set, LOCK_BB_VISIBLE) && set.vudadororezaOverview);
+}
 void vudadororeza_lock_declared(ParSet& set, Param& item, int, int) {
     static_cast<PBool&>(item).SetValue(set.vudadororezaOverview);
 }
@@ -150,6 +164,103 @@ void harmonic_volume_declared(ParSet& set, Param& item, int, int) {
 template <int32_t Volume>
 void harmonic_multiplier_declared(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(current_float(set, Volume) * current_float(set, PARAM_BE_volume));
+}
+
+// ---- pass conditions ----
+// Notions of front_rules: "on" is shown and true (a hidden switch counts as off), "shown" the
+// state the last run left (an item later in the list is seen as the previous run left it). The
+// blocks are audible while the hear gate holds before their chain positions, which follow the
+// placement fields of the Hear flags (Vidodevez Eded group 15, Bass EQ 27, Voza Ziri 30, Sub Bass
+// Boost 32, bass boost 46, bass clipper 57; the bass exciter sits at 55).
+using front_rules::block_audible;
+using front_rules::hear_buttons;
+using front_rules::hear_gate_at;
+using front_rules::on;
+using front_rules::value_int;
+
+constexpr int kVidodevezGroup = 15, kBassEqGroup = 27, kVozaGroup = 30, kSubBassGroup = 32, kBoostGroup = 46,
+              kBassClipperGroup = 57, kBassExciterPosition = 55, kDezederePosition = 34;
+
+// The processing block as a base-2 logarithm of its length (7: 128 samples .. 12: 4096).
+int64_t block_size_index(ParSet& set) { return value_int(set, PARAM_QualityLatency_BlockSize); }
+
+bool p_never(ParSet&, Param&) { return false; }
+template <int32_t A, int32_t B>
+bool p_on_both(ParSet& set, Param&) { return on(set, A) && on(set, B); }
+
+// The master switch: shown while any of the bass blocks it governs, or the Dezedere Rediv, can be heard.
+bool all_bass_highs_shown(ParSet& set, Param&) {
+    return block_audible(set, kVidodevezGroup) || block_audible(set, kVozaGroup) || block_audible(set, kBoostGroup) ||
+           hear_gate_at(set, kDezederePosition - 1) || block_audible(set, kBassClipperGroup);
+}
+// A block's switch under the master switch: shown while the master is on and the block audible.
+template <int Group>
+bool under_master_shown(ParSet& set, Param&) {
+    return on(set, PARAM_AllBassHighs_Enabled) && block_audible(set, Group);
+}
+// Voza Ziri needs blocks of at least 512 samples; the bass exciter 1024 and ignores the master.
+bool voza_shown(ParSet& set, Param& item) {
+    return under_master_shown<kVozaGroup>(set, item) && block_size_index(set) > 8;
+}
+bool bass_exciter_shown(ParSet& set, Param&) {
+    return hear_gate_at(set, kBassExciterPosition - 1) && block_size_index(set) > 9;
+}
+bool sub_bass_shown(ParSet& set, Param&) { return on(set, PARAM_biyf_on) && block_audible(set, kSubBassGroup); }
+bool voza_filter_shown(ParSet& set, Param&) {
+    const Common* c = set.GetEngine();
+    // The main framework's level value (its factory 1 while no framework runs).
+    const float level = c && c->frameworkA ? c->frameworkA->levelValue.load(std::memory_order_relaxed) : 1.0f;
+    return on(set, PARAM_biyf_on) && level > 0.0f;
+}
+bool sub_bass_parametric_shown(ParSet& set, Param&) { return front_rules::parametric(set, PARAM_BIYF_EQ_PEQ_on); }
+// The Vidodevez Eded clean-up: its amount shown and above 0.
+bool cleanup_shown(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_BASSTOLVENK_remove_harmonics) &&
+           front_rules::value_float(set, PARAM_BASSTOLVENK_remove_harmonics) > 0.0f;
+}
+// The Vudadororeza's own settings while its legacy mode is shown and off; the legacy bass boost's
+// while the block is on and the legacy mode on.
+bool vudadororeza_current_shown(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_VUDADOROREZA_on) && !front_rules::value_on(set, PARAM_VUDADOROREZA_on);
+}
+bool bass_boost_legacy_shown(ParSet& set, Param&) {
+    return on(set, PARAM_BassBoost_Enabled) && on(set, PARAM_VUDADOROREZA_on);
+}
+
+// The Bass EQ: E is its switch on; N the band count (2 to 5), L = N - 1 the bands in use; a band
+// in matt mode counts up to N, otherwise up to L.
+int bass_eq_count(ParSet& set) { return static_cast<int>(std::clamp<int64_t>(value_int(set, PARAM_NCME_BASS_Bands), 2, 5)); }
+bool bass_eq_on(ParSet& set) { return on(set, PARAM_NCME_BASS_on); }
+bool bass_eq_shown(ParSet& set, Param&) { return bass_eq_on(set); }
+bool bass_eq_switch_shown(ParSet& set, Param&) { return block_audible(set, kBassEqGroup); }
+bool bass_eq_flat_response_shown(ParSet& set, Param&) {
+    return bass_eq_on(set) && !on(set, PARAM_NCME_BASS_wavessquared);
+}
+bool bass_eq_voice_shown(ParSet& set, Param&) { return bass_eq_on(set) && on(set, PARAM_VoiceDetection_On); }
+bool bass_eq_jump_shown(ParSet& set, Param&) { return on(set, PARAM_NCME_BASS_sudden_jump_protection_on); }
+// Band k of a Bass EQ family (0-based) against N (Below = 0), L (Below = 1) or the matt rule.
+template <int Below>
+bool bass_eq_band_shown(ParSet& set, Param&) {
+    return bass_eq_on(set) && front_rules::band(set) < bass_eq_count(set) - Below;
+}
+bool bass_eq_matt_shown(ParSet& set, Param&) {
+    const int n = bass_eq_count(set);
+    return bass_eq_on(set) && front_rules::band(set) < (value_int(set, PARAM_ncme_bass_mode_kelvor) != 0 ? n : n - 1);
+}
+bool bass_eq_monitor_shown(ParSet& set, Param& item) { return bass_eq_band_shown<0>(set, item) && hear_buttons(set); }
+bool bass_eq_flat_top_shown(ParSet& set, Param& item) {
+    return bass_eq_band_shown<0>(set, item) && on(set, PARAM_NCME_BASS_wavessquared);
+}
+// A band's silence speeds: its silence threshold shown and not at "off".
+bool bass_eq_silence_speed_shown(ParSet& set, Param&) {
+    const int32_t threshold = PARAM_NCME_BASS_gate_threshold_hard_band0 + front_rules::band(set);
+    return front_rules::shown(set, threshold) && front_rules::regular(set, threshold);
+}
+// Pass 4 stores a band count within the offered 2 to 5 as it is; the count hook stores any other
+// clamped into them (a count from outside must not run the section past its band records).
+bool bass_eq_count_in_range(ParSet& set, Param&) {
+    const int64_t n = value_int(set, PARAM_NCME_BASS_Bands);
+    return n >= 2 && n <= 5;
 }
 
 // ---- row shorthands ----
@@ -232,44 +343,44 @@ constexpr SectionRow kBassEqOverview[] = {
      .payload = {.secondAt = meter_record<kBassEqMeter, true>, .meter = {1, -24, 12, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 27, .shortText = "", .extra = 4},
      .engineAt = meter_record<kBassEqMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .declareEnabled = bass_band, .enabledByContext = bass_band},
+     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_monitor_band0, .key = "NCBMon%d", .name = "Monitor",
      .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
      .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.monitor[0]),
-     .engineStep = 1, .post = kPostNotSaved, .webWidth = 35, .declareEnabled = bass_band, .enabledByContext = bass_band},
+     .engineStep = 1, .post = kPostNotSaved, .webWidth = 35, .shownWhen = bass_eq_monitor_shown, .declareEnabled = bass_band, .enabledByContext = bass_band},
 };
 constexpr RowFamily kBassEqOverviewFamily = row_family(kBassEqOverview, kBands);
 
 // Five items per band (the level rows the page lists).
 constexpr SectionRow kBassEqLevels[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_threshold_band0, .key = "NCBThr%02d", .name = "Relative target band %d", .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5, .reference = 32768}, .init = InitSource::Engine, .engineAt = BAND_FIELD(threshold), .declareEnabled = matt_band, .enabledByContext = matt_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_threshold_band0, .key = "NCBThr%02d", .name = "Relative target band %d", .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5, .reference = 32768}, .init = InitSource::Engine, .engineAt = BAND_FIELD(threshold), .shownWhen = bass_eq_matt_shown, .declareEnabled = matt_band, .enabledByContext = matt_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_effect_strength_band0, .key = "NCBEf%02d", .name = "Effect strength band %d", .labels = {"Effect strength|%.0f%%", "Strength|%.0f%%"}, .fixedLabels = true, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.effectStrength[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band, .enabledByContext = bass_band},
+     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_minimum_level_band0, .key = "NCBEMn%02d", .name = "Max cut band %d", .labels = {"Max cut|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = -12, .maximum = 0, .resolution = 96}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.minimumLevel[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band, .enabledByContext = bass_band},
+     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_maximum_level_band0, .key = "NCBEMx%02d", .name = "Max boost band %d", .labels = {"Max boost|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.maximumLevel[0]), .engineStep = sizeof(float),
-     .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_amplification_out_band0, .key = "NCMAmO%02d", .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .multiplier = 100}, .init = InitSource::Engine, .engineAt = BAND_FIELD(amplification_out), .declareEnabled = bass_band,
+     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_amplification_out_band0, .key = "NCMAmO%02d", .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .multiplier = 100}, .init = InitSource::Engine, .engineAt = BAND_FIELD(amplification_out), .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band,
      .hook = band_mix_declared, .hookModes = kDeclareAnd34, .enabledByContext = bass_band},
 };
 constexpr RowFamily kBassEqLevelsFamily = row_family(kBassEqLevels, kBands);
 
 constexpr SectionRow kBassEqSound[] = {
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_channel_linking_band0, .key = "NCBhLi%02d", .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100}, .init = InitSource::Engine, .engineAt = COMPRESSOR_FIELD(channel_linking), .declareEnabled = bass_band,
+    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_channel_linking_band0, .key = "NCBhLi%02d", .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100}, .init = InitSource::Engine, .engineAt = COMPRESSOR_FIELD(channel_linking), .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band,
      .hook = high_special<kNone, 32.0f>, .hookModes = kDeclareOnly, .enabledByContext = bass_band},
     {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_itu1770_bass_band0, .key = "NCB177%02d", .name = "ITU-BS.1770 band %d",
      .labels = {"ITU-BS.1770|%s", "ITU1770|%s"}, .fixedLabels = true, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engineAt = BAND_FIELD(itu1770_bass), .declareEnabled = matt_band, .enabledByContext = matt_band},
+     .init = InitSource::Engine, .engineAt = BAND_FIELD(itu1770_bass), .shownWhen = bass_eq_matt_shown, .declareEnabled = matt_band, .enabledByContext = matt_band},
 };
 constexpr RowFamily kBassEqSoundFamily = row_family(kBassEqSound, kBands);
 
 constexpr SectionRow kBassEqSilence[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_gate_threshold_hard_band0, .key = "NCBStp%d", .name = "Silence threshold band %d", .labels = {"Move to center for input below|%+.1f dB"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0.015625, .maximum = 0.5, .resolution = 4}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gateThresholdHardBand[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use, .hook = low_special<kOff, 0.016f>, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
+     .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .hook = low_special<kOff, 0.016f>, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, .key = "NCBTCS%d", .name = "Silence maximum move to target speed band %d", .labels = {"Reduce level by at most|%.1f dB/s"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gatePullSpeed[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
+     .shownWhen = bass_eq_silence_speed_shown, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, .key = "NCBTCR%d", .name = "Silence maximum recovery speed band %d", .labels = {"Increase level by at most|%.1f dB/s"}, .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.gateRecoverySpeed[0]), .engineStep = sizeof(float),
-     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
+     .shownWhen = bass_eq_silence_speed_shown, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
 };
 constexpr RowFamily kBassEqSilenceFamily = row_family(kBassEqSilence, kBands);
 
@@ -278,22 +389,22 @@ constexpr SectionRow kBassEqBands[] = {
      .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
      .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.Freq_band[0]), .engineStep = sizeof(float),
-     .webWidth = 120, .declareEnabled = band_in_use, .hook = included, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
+     .webWidth = 120, .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .hook = included, .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
     {.cls = RowClass::TextDisplay, .id = PARAM_NCME_BASS_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .declareEnabled = matt_band, .hook = frequency_text,
+     .payload = {.textLength = 31, .text = "", .textType = 46}, .shownWhen = bass_eq_band_shown<0>, .declareEnabled = matt_band, .hook = frequency_text,
      .hookModes = kDeclareAndStore, .enabledByContext = matt_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_left_band1 - 1, .key = "NCBStL%02d",
      .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
      .firstK = 1, .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.perBand[0]), .engineStep = sizeof(float), .webWidth = 90,
-     .declareEnabled = band_in_use, .enabledByContext = band_in_use},
+     .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_right_band0, .key = "NCBStR%02d",
      .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
      .lastK = kBands - 2, .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.perBand[kBands]), .engineStep = sizeof(float),
-     .webWidth = 90, .declareEnabled = bass_band, .enabledByContext = bass_band},
+     .webWidth = 90, .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_wavessquaredvalue_band0, .key = "NCBFlV%02d", .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.wavessquaredvalue[0]), .engineStep = sizeof(float),
-     .declareEnabled = flat_top_in_use, .enabledByContext = flat_top_in_use},
+     .shownWhen = bass_eq_flat_top_shown, .declareEnabled = flat_top_in_use, .enabledByContext = flat_top_in_use},
 };
 constexpr RowFamily kBassEqBandsFamily = row_family(kBassEqBands, kBands);
 
@@ -339,7 +450,7 @@ constexpr SectionRow kBassEqRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_NCME_BASS_Bands, .key = "NCBBands", .name = "Number of bands",
      .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBassBandOptions, .optionCount = 4},
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.Bands), .hook = bass_bands_declared,
-     .hookModes = kDeclareAnd34},
+     .hookModes = kDeclareAnd34, .storedWhen = bass_eq_count_in_range},
     HEAD(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response"),
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_flat_frequency_response, .key = "NCBFlat",
      .name = "Flat frequency response",
@@ -753,6 +864,158 @@ constexpr SectionRow kVudadororezaRows[] = {
     EXCITER_HARMONIC(2, 0, octave_phase, "2nd Harmonic"),
     EXCITER_HARMONIC(3, 1, third_phase, "3rd Harmonic"),
 };
+// ---- the passes' shown conditions (rows the tables do not name keep the table's default) ----
+#define SHOWN(ident, ...) {.id = ident, .shown = __VA_ARGS__}
+const PassRule kOverviewRules[] = {
+    SHOWN(PARAM_AllBassHighs_Enabled, all_bass_highs_shown),
+    SHOWN(ID_OPEN_BASSTOLVENK, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_OPEN_BASSTOLVENK_GEN2, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_TolvenkBass_PLACE_0, front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(OUTPUT_BASSTOLVENK, front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(ID_BIYF_MAIN_0, front_rules::shown_is<PARAM_biyf_on>),
+    SHOWN(ID_BIYF_PLACE_0, front_rules::on_is<PARAM_biyf_on>),
+    SHOWN(ID_OPEN_TB_AMP_0, front_rules::on_is<PARAM_biyf_on>),
+    SHOWN(OUTPUT_WB1, front_rules::on_is<PARAM_biyf1_on>),
+    SHOWN(OUTPUT_WB2, front_rules::on_is<PARAM_biyf2_on>),
+    SHOWN(OUTPUT_WB1_AA, front_rules::on_is<PARAM_biyf1_on>),
+    SHOWN(OUTPUT_WB2_AA, front_rules::on_is<PARAM_biyf2_on>),
+    SHOWN(LOCK_BB_VISIBLE, p_never),
+    SHOWN(ID_OPEN_BB_GEN_0, front_rules::shown_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BB_PLACE_0, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BB_AMP_0, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(OUTPUT_BB, front_rules::on_is<PARAM_BassBoost_Enabled>),
+    SHOWN(ID_OPEN_BASSEXITER, front_rules::shown_is<PARAM_BE_on>),
+    // The bass exciter's main heading follows the bass clipper's switch, as the overview always did.
+    SHOWN(ID_OPEN_BE_MAIN, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BASSCLIPPER_0, front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BASSCLIPPER_PLACE_0, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BC_RED_0, front_rules::on_is<PARAM_BassClipper_Enabled>),
+    SHOWN(OUTPUT_BASSCLIPPER, front_rules::on_is<PARAM_BassClipper_Enabled>),
+};
+const auto kOverviewRowsWalked = with_pass_rules(kOverviewRows, kOverviewRules, front_rules::shown_always);
+
+// The Bass EQ's page: E for the rows not named (its families carry their own).
+const PassRule kBassEqRules[] = {
+    SHOWN(ID_NCME_BASS_MAIN, front_rules::shown_is<PARAM_NCME_BASS_on>),
+    SHOWN(PARAM_NCME_BASS_on, bass_eq_switch_shown),
+    SHOWN(PARAM_NCME_BASS_Hear, front_rules::hear_allowed),
+    SHOWN(PARAM_NCME_BASS_sudden_jump_level_boost, bass_eq_jump_shown),
+    SHOWN(PARAM_NCME_BASS_voice_effect_allbands, bass_eq_voice_shown),
+    SHOWN(PARAM_NCME_BASS_flat_frequency_response_new, bass_eq_flat_response_shown),
+    SHOWN(PARAM_NCME_BASS_protect_weird_shapes, front_rules::on_is<PARAM_NCME_BASS_wavessquared>),
+};
+const auto kBassEqRowsWalked = with_pass_rules(kBassEqRows, kBassEqRules, bass_eq_shown);
+
+// Vidodevez Eded: its switch on (IB) for the rows not named.
+constexpr int32_t kHarmonicX2 = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2;
+const PassRule kVidodevezRules[] = {
+    SHOWN(ID_OPEN_BASSTOLVENK_GEN, front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    SHOWN(PARAM_BassTolvenk_Enabled, under_master_shown<kVidodevezGroup>),
+    SHOWN(PARAM_BassTolvenk_Difference, front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>),
+    SHOWN(PARAM_BassTolvenk_Hear, front_rules::hear_allowed),
+    SHOWN(PARAM_BASSTOLVENK_remove_all_harmonics_offset, cleanup_shown),
+    SHOWN(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, cleanup_shown),
+    SHOWN(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, cleanup_shown),
+    SHOWN(kHarmonicX2, cleanup_shown), SHOWN(kHarmonicX2 + 1, cleanup_shown), SHOWN(kHarmonicX2 + 2, cleanup_shown),
+    SHOWN(kHarmonicX2 + 3, cleanup_shown), SHOWN(kHarmonicX2 + 4, cleanup_shown), SHOWN(kHarmonicX2 + 5, cleanup_shown),
+    SHOWN(kHarmonicX2 + 6, cleanup_shown), SHOWN(kHarmonicX2 + 7, cleanup_shown), SHOWN(kHarmonicX2 + 8, cleanup_shown),
+};
+const auto kVidodevezRowsWalked = with_pass_rules(kVidodevezRows, kVidodevezRules, front_rules::on_is<PARAM_BassTolvenk_Enabled>);
+
+// Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
+// Boost (EQ, its switch on).
+#define BAND_RULES(n, head)                                                                            \
+    SHOWN(ID_BIYF##n##_MAIN, front_rules::shown_is<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_on, front_rules::on_is<PARAM_biyf_on>), \
+    SHOWN(PARAM_biyf##n##_diff, front_rules::on_with_hear<PARAM_biyf##n##_on>), SHOWN(PARAM_biyf##n##_volume, front_rules::on_is<PARAM_biyf##n##_on>), \
+    SHOWN(ID_BIYF##n##_INTERNAL, front_rules::on_is<head>), SHOWN(PARAM_biyf##n##_lowpass_freq, front_rules::on_is<PARAM_biyf##n##_on>),   \
+    SHOWN(PARAM_biyf##n##_lpf_pre_filter, front_rules::on_is<PARAM_biyf##n##_on>),                                    \
+    SHOWN(PARAM_biyf##n##_drop_per_oct, front_rules::on_is<PARAM_biyf##n##_on>),                                      \
+    SHOWN(PARAM_biyf##n##_drop_steepness, front_rules::on_is<PARAM_biyf##n##_on>),                                    \
+    SHOWN(PARAM_biyf##n##_prering_clip_level, front_rules::on_is<PARAM_biyf##n##_on>),                                \
+    SHOWN(PARAM_biyf##n##_voice_start_freq, front_rules::on_is<PARAM_biyf##n##_on>),                                  \
+    SHOWN(PARAM_biyf##n##_lows_vs_voice_multiplier, front_rules::on_is<PARAM_biyf##n##_on>)
+constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
+const PassRule kVozaZiriRules[] = {
+    SHOWN(ID_ALLBASSHIGHS_MAIN4, front_rules::shown_always),
+    SHOWN(ID_BIYF_MAIN, front_rules::shown_is<PARAM_biyf_on>),
+    SHOWN(PARAM_biyf_on, voza_shown),
+    SHOWN(PARAM_biyf_hear, front_rules::hear_allowed),
+    SHOWN(PARAM_biyf_relative_non_phase_linear_hpf_frequency, voza_filter_shown),
+    SHOWN(PARAM_BIYF_voice_effect, p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
+    // Band 1's advanced heading follows the Voza Ziri switch, band 2's its own band's.
+    BAND_RULES(1, PARAM_biyf_on),
+    BAND_RULES(2, PARAM_biyf2_on),
+    SHOWN(PARAM_biyf_equalizer_peq, kSubBassOn),
+    SHOWN(ID_BIYF_EQ_MAIN, kSubBassOn),
+    SHOWN(PARAM_biyf_equalizer_on, sub_bass_shown),
+    SHOWN(PARAM_BIYF_EQ_PEQ_on, kSubBassOn),
+    SHOWN(PARAM_biyf_equalizer_diff, front_rules::on_with_hear<PARAM_biyf_equalizer_on>),
+    SHOWN(PARAM_biyf_equalizer_hear, front_rules::on_with_hear<PARAM_biyf_on>),
+    SHOWN(ID_BIYF_EQ_PEQ, sub_bass_parametric_shown),
+    SHOWN(PARAM_BIYF_EQ_PEQ_Frequency_0, sub_bass_parametric_shown),
+    SHOWN(PARAM_BIYF_EQ_PEQ_Q_0, sub_bass_parametric_shown),
+    SHOWN(ID_BIYF_EQ_COMPRESSOR_OUTPUT, kSubBassOn),
+    SHOWN(PARAM_biyf_biyfEqualizer_effectStrength, kSubBassOn),
+    SHOWN(ID_BIYF_CompressorEffect, kSubBassOn),
+    SHOWN(PARAM_biyf_biyfEqualizer_reduction, kSubBassOn),
+    SHOWN(ID_BIYF_EQ_COMPRESSOR2, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_threshold, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_clip, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_downspeed, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_upspeed, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_ratio, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_itu1770_bass, kSubBassOn),
+    SHOWN(PARAM_biyf_Singleband_release_hold, kSubBassOn),
+    SHOWN(ID_BIYF_Singleband_OutBar, kSubBassOn),
+};
+#undef BAND_RULES
+const auto kVozaZiriRowsWalked = with_pass_rules(kVozaZiriRows, kVozaZiriRules, front_rules::on_is<PARAM_biyf_on>);
+
+// The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
+// mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
+// exciter (BE, its switch on, for the rows not named: its harmonics).
+constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
+const PassRule kVudadororezaRules[] = {
+    SHOWN(ID_ALLBASSHIGHS_MAIN3, front_rules::shown_always),
+    SHOWN(ID_OPEN_BB_GEN, front_rules::shown_is<PARAM_BassBoost_Enabled>),
+    SHOWN(PARAM_BassBoost_Enabled, under_master_shown<kBoostGroup>),
+    SHOWN(PARAM_BassBoost_Difference, front_rules::on_with_hear<PARAM_BassBoost_Enabled>),
+    SHOWN(PARAM_BassBoost_Hear, front_rules::hear_allowed),
+    SHOWN(ID_OPEN_BB_PLACE, kBoostOn),
+    SHOWN(PARAM_bassboost_before_mb, kBoostOn),
+    SHOWN(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, front_rules::shown_always),
+    SHOWN(ID_OPEN_VUDADOROREZA_AFTER_MBS, front_rules::shown_always),
+    SHOWN(ID_BASS_BOOST_LEGACY, kBoostOn),
+    SHOWN(PARAM_VUDADOROREZA_on, kBoostOn),
+    SHOWN(ID_OPEN_BB_AMP, kBoostOn),
+    SHOWN(ID_NCME_VUDADOROREZA_MAIN, kBoostOn),
+    SHOWN(ID_VUDADOROREZA_FREQUENCIES, kBoostOn),
+    SHOWN(PARAM_VUDADOROREZA_multiply_effect, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_headroom, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_lookahead, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_lowpass_freq, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_lowpass_slope, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_output_lowpass_freq, vudadororeza_current_shown),
+    SHOWN(PARAM_VUDADOROREZA_output_lowpass_slope, vudadororeza_current_shown),
+    SHOWN(ID_OPEN_BB_STRENGTH, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_Drive, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_Strength2, bass_boost_legacy_shown),
+    SHOWN(ID_OPEN_BB_FREQS, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_Freq1, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_Freq2, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_HarmonicsFreq1, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_HarmonicsFreq2, bass_boost_legacy_shown),
+    SHOWN(ID_OPEN_BB_BEHAVIOR, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_ClipLevelIsRelative, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_ClipLevel, bass_boost_legacy_shown),
+    SHOWN(PARAM_BassBoost_PreserveLouderPeaks, bass_boost_legacy_shown),
+    SHOWN(PARAM_BE_on, bass_exciter_shown),
+    SHOWN(PARAM_BE_diff, front_rules::on_with_hear<PARAM_BE_on>),
+    SHOWN(PARAM_BE_hear, front_rules::hear_allowed),
+    SHOWN(PARAM_BE_voice_effect, p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
+};
+#undef SHOWN
+const auto kVudadororezaRowsWalked = with_pass_rules(kVudadororezaRows, kVudadororezaRules, front_rules::on_is<PARAM_BE_on>);
 #undef VUDA
 #undef LEGACY
 #undef EXCITER_HARMONIC
@@ -779,11 +1042,13 @@ static_assert(row_saved_names_unique(kBassSpans), "two saved bass items share se
 
 }  // namespace
 
-const SectionTable kBassOverviewTable{"bass effects overview", kOverviewRows, static_cast<int>(std::size(kOverviewRows))};
-const SectionTable kBassEqTable{"bass EQ", kBassEqRows, static_cast<int>(std::size(kBassEqRows))};
-const SectionTable kVidodevezTable{"Vidodevez Eded", kVidodevezRows, static_cast<int>(std::size(kVidodevezRows))};
-const SectionTable kVozaZiriTable{"Voza Ziri", kVozaZiriRows, static_cast<int>(std::size(kVozaZiriRows))};
-const SectionTable kVudadororezaTable{"Vudadororeza and bass exciter", kVudadororezaRows,
-                                      static_cast<int>(std::size(kVudadororezaRows))};
+const SectionTable kBassOverviewTable{"bass effects overview", kOverviewRowsWalked.data(),
+                                      static_cast<int>(kOverviewRowsWalked.size())};
+const SectionTable kBassEqTable{"bass EQ", kBassEqRowsWalked.data(), static_cast<int>(kBassEqRowsWalked.size())};
+const SectionTable kVidodevezTable{"Vidodevez Eded", kVidodevezRowsWalked.data(),
+                                   static_cast<int>(kVidodevezRowsWalked.size())};
+const SectionTable kVozaZiriTable{"Voza Ziri", kVozaZiriRowsWalked.data(), static_cast<int>(kVozaZiriRowsWalked.size())};
+const SectionTable kVudadororezaTable{"Vudadororeza and bass exciter", kVudadororezaRowsWalked.data(),
+                                      static_cast<int>(kVudadororezaRowsWalked.size())};
 const SectionTable* const kBassEffectsTables[5] = {&kBassOverviewTable, &kBassEqTable, &kVidodevezTable,
                                                    &kVozaZiriTable, &kVudadororezaTable};

@@ -22,6 +22,7 @@
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
@@ -48,6 +49,10 @@ const ParamNames kBassClipperSection = section_record("Bass Clipper");
 const ParamNames kFinalLimiterSection = section_record("Final Limiter");
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+// Hear flags: the Dezedere Rediv's position, the highs exciter's and bass clipper's group flags
+// (expanded by their places into the variants the blocks sit at).
+constexpr int kDezederePosition = 34, kHighsExciterGroup = 35, kBassClipperGroup = 57;
 
 // The width a field of this type is stored in by a row of class C; the compiler refuses a field
 // whose type the class cannot hold.
@@ -125,12 +130,14 @@ bool on_value(ParSet& set) { return value_on(set, Id); }
 // and on.
 bool spectral_hole_follow(ParSet& set) { return on(set, PARAM_Dadiruzadud_SpectralHole_On); }
 // The gate's per-band levels from its threshold and weights.
+// Pass 3 derives them from the copy the last pass 4 stored (pass 4 stores the copy first).
 void gate_levels(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkDeclare && mode != kWalkStore) return;
+    if (mode != kWalkDeclare && mode != kWalkVisibility && mode != kWalkStore) return;
     Common* c = set.GetEngine();
     if (!c || !c->settings) return;
     AudioSubchainExtra& x = sub(*c).extra;
-    const float t = mode == kWalkDeclare ? x.hiyf_NoiseLevel : value_float(set, item.id);
+    const float t = mode == kWalkStore ? value_float(set, item.id)
+                                       : std::atomic_ref<float>(x.hiyf_NoiseLevel).load(std::memory_order_relaxed);
     for (int i = 0; i < 7; ++i)
         std::atomic_ref<float>(x.hiyf_gate_level[i]).store(highs_gate_level(t, x.hiyf_gate_weight[i]),
                                                             std::memory_order_relaxed);
@@ -244,7 +251,7 @@ constexpr SectionRow kHighsEffectsRows[] = {
     {.cls = RowClass::Heading, .id = ID_HIYF_MAIN, .labels = {"Effect"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_hiyf_on, .key = "HiyfOn", .name = "Highs On", .labels = {"Dezedere Rediv|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsEnhancer.on)},
     {.cls = RowClass::Bool, .id = PARAM_hiyf_diff, .key = "HiyfDiff", .name = "Difference", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, extra.hiyf_diff), .post = kPostEnabledFollowsShown, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = PARAM_hiyf_hear, .key = "HiyfHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, extra.hiyf_hear), .post = kPostHear, .webWidth = 50},
+    {.cls = RowClass::Bool, .id = PARAM_hiyf_hear, .key = "HiyfHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, singleChoice.flags[kDezederePosition]), .post = kPostHear, .webWidth = 50},
     {.cls = RowClass::Bool, .id = PARAM_hiyf_highpass_detection_dadiruzadud, .key = "HiyfHpMp", .name = "Highpass filter follows Dadiruzadud", .labels = {"Follow Dadiruzadud (off if no MPEG)|%s", "Follow Dadiruzadud|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsEnhancer.dadiruzadudHighpassDetection), .hook = enabled_by<spectral_hole_follow>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Enum, .id = PARAM_hiyf_before_mb, .key = "HiyfBefM", .name = "Before Multibands", .labels = {"Before multibands|%s"}, .payload = {.resolution = 16, .options = T1, .optionCount = 3, .enumType = 12}, .init = InitSource::Engine, SUB(RowClass::Enum, extra.hiyf_before_mb), .post = kPostEnabledFollowsShown},
     {.cls = RowClass::Bool, .id = PARAM_hiyf_highpass_detection_auto, .key = "HiyfHpAu", .name = "Auto detect highpass filter", .labels = {"Auto detect highpass|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsEnhancer.automatic), .webWidth = 50},
@@ -273,7 +280,7 @@ constexpr SectionRow kHighsEffectsRows[] = {
     {.cls = RowClass::Heading, .id = ID_HE_MAIN, .labels = {"Highs exciter"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_HE_on, .key = "HEOn", .name = "Highs Exciter On", .labels = {"Highs exciter|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsExciter.on)},
     {.cls = RowClass::Bool, .id = PARAM_HE_diff, .key = "HEDiff", .name = "Difference", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsExciter.difference), .post = kPostEnabledFollowsShown, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = PARAM_HE_hear, .key = "HEHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, extra.hiyf_hear), .post = kPostHear, .webWidth = 50},
+    {.cls = RowClass::Bool, .id = PARAM_HE_hear, .key = "HEHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, singleChoice.flags[kHighsExciterGroup]), .post = kPostHear, .webWidth = 50},
     {.cls = RowClass::Enum, .id = PARAM_HE_place, .key = "HEPlace", .name = "Place in chain", .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = T1, .optionCount = 3, .enumType = 12}, .init = InitSource::Engine, SUB(RowClass::Enum, singleChoice.placement[SingleChoiceFlags::kHePlace]), .post = kPostEnabledFollowsShown},
     {.cls = RowClass::FloatDb, .id = PARAM_HE_effectStrength, .key = "HEStre", .name = "Effect strength", .labels = {"Effect strength|%.1f dB (%.0f %%)"}, .payload = {.decimals = 1, .minimum = 0.25, .maximum = 8, .resolution = 64, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, highsExciter.effect_strength)},
     {.cls = RowClass::Float, .id = PARAM_HE_start_freq, .key = "HEStaFrq", .name = "Start frequency", .labels = {"No effect below|%.0f Hz"}, .payload = {.decimals = 0, .minimum = 2000, .maximum = 20000, .resolution = 1920000}, .init = InitSource::Engine, SUB(RowClass::Float, highsExciter.start_freq)},
@@ -406,7 +413,7 @@ constexpr SectionRow kClipperPagesRows[] = {
     {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER, .labels = {"General"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_BassClipper_Enabled, .key = "BcEnable", .name = "Enabled", .labels = {"Bass clipper|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, bassClipper.enabled)},
     {.cls = RowClass::Bool, .id = PARAM_BassClipper_Difference, .key = "BcDiff", .name = "Difference", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, bassClipper.difference), .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_BassClipper_Hear, .key = "BcHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, extra.BassClipper_Hear), .post = kPostHear},
+    {.cls = RowClass::Bool, .id = PARAM_BassClipper_Hear, .key = "BcHear", .name = "Hear", .labels = {"Hear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, singleChoice.flags[kBassClipperGroup]), .post = kPostHear},
     {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER_PLACE, .labels = {"Place in chain"}, .payload = {.style = 1}},
     {.cls = RowClass::Enum, .id = PARAM_BassClipper_Location, .key = "BcPos", .name = "Location", .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = T3, .optionCount = 2, .enumType = 12}, .init = InitSource::Engine, SUB(RowClass::Enum, singleChoice.placement[SingleChoiceFlags::kBassClipperLocation]), .post = kPostEnabledFollowsShown},
     {.cls = RowClass::Heading, .id = ID_BASSCLIPPER_CLIPPERMODE, .labels = {"Clipper type"}, .payload = {.style = 1}},
@@ -709,6 +716,116 @@ static_assert(row_keys_unique(kClipperSpans), "two clipper keys agree in their f
 static_assert(row_saved_names_unique(kClipperSpans), "two saved clipper items share section and long name");
 static_assert(row_hears_unsaved(kClipperSpans), "a Hear switch of the clipper rows would be saved");
 
+// ---- the passes' shown conditions of the highs effects, the limiting head and the BS412 pages ----
+// (rows the tables do not name keep the table's default; chain positions as in front_rules)
+// The Dezedere Rediv (HI: its switch on) and the highs exciter (HE), neither under the master switch.
+bool dezedere_shown(ParSet& set, Param&) { return hear_gate_at(set, kDezederePosition - 1); }
+bool highs_exciter_shown(ParSet& set, Param&) { return block_audible(set, kHighsExciterGroup); }
+bool dezedere_follow_shown(ParSet& set, Param&) {
+    return spectral_hole_follow(set) && on(set, PARAM_hiyf_on);
+}
+bool dezedere_auto_shown(ParSet& set, Param&) {
+    return on(set, PARAM_hiyf_on) && !on(set, PARAM_hiyf_highpass_detection_dadiruzadud);
+}
+bool dezedere_shape_shown(ParSet& set, Param&) {
+    return on(set, PARAM_hiyf_on) && !on(set, PARAM_hiyf_on_beta008_one_band);
+}
+// The streaming outputs' heading: the streaming output is in use (no FM or AM output, or the host
+// output streams) and the advanced clipper on (its switch as the previous run left it).
+bool streaming_heading_shown(ParSet& set, Param&) { return set.FmAmCondition(1) && on(set, PARAM_LoudnessOn); }
+// The BS412 limiter's pages: its FM switch on (B4, as the previous run left it; declared later);
+// MOD also out of legacy mode.
+bool bs412_shown(ParSet& set, Param&) { return on(set, PARAM_bs412_on); }
+bool bs412_modern_shown(ParSet& set, Param&) { return on(set, PARAM_bs412_on) && !on(set, PARAM_bs412_legacy_mode); }
+bool hot_limit_shown(ParSet& set, Param&) { return shown(set, PARAM_Singleband2_clip_412) && regular(set, PARAM_Singleband2_clip_412); }
+
+#define SHOWN(ident, ...) {.id = ident, .shown = __VA_ARGS__}
+const PassRule kHighsEffectsRules[] = {
+    SHOWN(ID_ALLBASSHIGHS_MAIN2, front_rules::shown_always),
+    SHOWN(ID_HIYF_MAIN, front_rules::on_is<PARAM_hiyf_on>),
+    SHOWN(PARAM_hiyf_on, dezedere_shown),
+    SHOWN(PARAM_hiyf_diff, front_rules::on_with_hear<PARAM_hiyf_on>),
+    SHOWN(PARAM_hiyf_hear, front_rules::hear_allowed),
+    SHOWN(PARAM_hiyf_highpass_detection_dadiruzadud, dezedere_follow_shown),
+    SHOWN(PARAM_hiyf_highpass_detection_auto, dezedere_auto_shown),
+    SHOWN(PARAM_hiyf_shape_width, dezedere_shape_shown),
+    SHOWN(PARAM_hiyf_shape_distance, front_rules::shown_is<PARAM_hiyf_shape_width>),
+    SHOWN(PARAM_hiyf_shape_collect_immediately, front_rules::shown_is<PARAM_hiyf_shape_width>),
+    SHOWN(ID_HE_MAIN, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_on, highs_exciter_shown),
+    SHOWN(PARAM_HE_diff, front_rules::on_with_hear<PARAM_HE_on>),
+    SHOWN(PARAM_HE_hear, front_rules::hear_allowed),
+    SHOWN(PARAM_HE_place, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_effectStrength, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_start_freq, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_end_freq, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_invert, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_swap_channels, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_percentage_of_peak, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_percentage_of_adjustment, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_use_climbing_offset, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(PARAM_HE_oversample, front_rules::on_is<PARAM_HE_on>),
+    SHOWN(ID_OPEN_HE_INSANE_SETTINGS, front_rules::on_is<PARAM_HE_on>),
+};
+// The limiting head: the final peak remover's switch and headings always, its settings while it is
+// on; then the BS412 limiter's page (B4 for the rows not named).
+const PassRule kLimitingBs412Rules[] = {
+    SHOWN(ID_OPEN_GENCOM_HARDLIMIT, front_rules::shown_always),
+    SHOWN(PARAM_HardLimit, front_rules::shown_always),
+    SHOWN(PARAM_HardLimit_Diff, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(PARAM_HardLimit_Faster, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(PARAM_HardLimit_Headroom_UNUSED, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(ID_OPEN_GENCOM_HARDLIMIT_MORE, front_rules::on_is<PARAM_HardLimit>),
+    SHOWN(ID_OPEN_GENCOM_LOSSY, front_rules::shown_always),
+    SHOWN(ID_OPEN_GENCOM_LOSSY_FM, front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on_FM>),
+    SHOWN(ID_OPEN_GENCOM_ATTENUATEHIGHS, streaming_heading_shown),
+    SHOWN(PARAM_StreamingOutput_deemphasize_on, front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on>),
+    SHOWN(PARAM_StreamingOutput_deemphasize_emphasis, front_rules::on_is<PARAM_StreamingOutput_deemphasize_on>),
+    {.id = ID_SUBLEVEL_FM_BS412_SETTINGS, .enabled = bs412_shown},
+    SHOWN(ID_OPEN_412_OUTPUT1, front_rules::shown_always),
+    SHOWN(ID_OPEN_412_OUTPUT2, front_rules::shown_always),
+    SHOWN(PARAM_bs412_extra_pw_multiplier, bs412_modern_shown),
+    SHOWN(PARAM_bs412_TEST_rise_faster_if_deep, bs412_modern_shown),
+    SHOWN(PARAM_bs412_TEST_linear_down_speeds, bs412_modern_shown),
+    SHOWN(PARAM_bs412_TEST_combine_multiplier_methods, bs412_modern_shown),
+    SHOWN(PARAM_bs412_TEST_linear_rise_speed, bs412_modern_shown),
+    SHOWN(PARAM_bs412_TEST_forced_drop_on_high_output_levels, bs412_modern_shown),
+};
+// The time intervals (MOD for the rows not named) and the Hot Sound compressor (HOT: its switch on).
+constexpr auto kHotOn = front_rules::on_is<PARAM_Singleband2_on_412>;
+const PassRule kBs412PagesRules[] = {
+    SHOWN(ID_OPEN_TIME_LEVELS_412, front_rules::shown_always),
+    SHOWN(ID_OPEN_SINGLE_GEN2_412, bs412_shown),
+    SHOWN(PARAM_Singleband2_on_412, bs412_shown),
+    SHOWN(ID_OPEN_SINGLEBAND2_QUICKADJUST_412, kHotOn),
+    SHOWN(PARAM_Singleband2_DensityDrive_412, kHotOn),
+    SHOWN(ID_Singleband_OutBar3_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_SPEEDS3_412, kHotOn),
+    SHOWN(PARAM_Singleband2_amplification_412, kHotOn),
+    SHOWN(PARAM_Singleband2_threshold_412, kHotOn),
+    SHOWN(PARAM_Singleband2_412_extra_dynamics, kHotOn),
+    SHOWN(PARAM_Singleband2_knee_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_LIMIT3_412, kHotOn),
+    SHOWN(PARAM_Singleband2_clip_412, kHotOn),
+    SHOWN(PARAM_Singleband3_limit_speed_412, hot_limit_shown),
+    SHOWN(PARAM_Singleband3_limit_speed_right_412, hot_limit_shown),
+    SHOWN(ID_OPEN_SINGLE_LEVELS4_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_SPEEDS4_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_ATTACK3_412, kHotOn),
+    SHOWN(PARAM_Singleband2_downspeed_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_RELEASE3_412, kHotOn),
+    SHOWN(PARAM_Singleband2_upspeed_412, kHotOn),
+    SHOWN(PARAM_Singleband3_nonlinearRelease_412, kHotOn),
+    SHOWN(ID_OPEN_SINGLE_RATIO3_412, kHotOn),
+    SHOWN(PARAM_Singleband2_ratio_412, kHotOn),
+    SHOWN(PARAM_Singleband3_ratio_progressive_412, kHotOn),
+};
+#undef SHOWN
+// The highs pages' rows not named are the Dezedere Rediv's (HI).
+const auto kHighsEffectsRowsWalked = with_pass_rules(kHighsEffectsRows, kHighsEffectsRules, front_rules::on_is<PARAM_hiyf_on>);
+const auto kLimitingBs412RowsWalked = with_pass_rules(kLimitingBs412Rows, kLimitingBs412Rules, bs412_shown);
+const auto kBs412PagesRowsWalked = with_pass_rules(kBs412PagesRows, kBs412PagesRules, bs412_modern_shown);
+
 template <int N>
 constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
     return {name, rows, N};
@@ -716,9 +833,12 @@ constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
 
 }  // namespace
 
-const SectionTable kHighsEffectsTable = table("highs effects", kHighsEffectsRows);
-const SectionTable kLimitingBs412Table = table("limiting and BS412", kLimitingBs412Rows);
-const SectionTable kBs412PagesTable = table("BS412 intervals and Hot Sound", kBs412PagesRows);
+const SectionTable kHighsEffectsTable{"highs effects", kHighsEffectsRowsWalked.data(),
+                                      static_cast<int>(kHighsEffectsRowsWalked.size())};
+const SectionTable kLimitingBs412Table{"limiting and BS412", kLimitingBs412RowsWalked.data(),
+                                       static_cast<int>(kLimitingBs412RowsWalked.size())};
+const SectionTable kBs412PagesTable{"BS412 intervals and Hot Sound", kBs412PagesRowsWalked.data(),
+                                    static_cast<int>(kBs412PagesRowsWalked.size())};
 const SectionTable kClipperPagesTable = table("bass and simple clippers", kClipperPagesRows);
 const SectionTable kAdvancedClipperTable = table("advanced clipper", kAdvancedClipperRows);
 const SectionTable kClipperBassHighsTable = table("advanced clipper bass, highs and CPU", kClipperBassHighsRows);

@@ -19,6 +19,18 @@ bool hear_gate_at(ParSet& set, int n) {
     return flags.hear_gate.load(std::memory_order_relaxed) == 0 || flags.HearPosition() > n;
 }
 
+int chain_position(ParSet& set, int group) {
+    const Common* engine = set.GetEngine();
+    if (!engine || !engine->settings) return group;
+    const SingleChoiceFlags& flags = engine->settings->singleChoice;
+    for (const SingleChoiceGroup& g : kSingleChoiceGroups) {
+        if (g.group != group) continue;
+        const int32_t mode = flags.placement[g.placement].load(std::memory_order_relaxed);
+        return mode >= 0 && mode < 6 && g.variants[mode] >= 0 ? g.variants[mode] : group;
+    }
+    return group;
+}
+
 bool hear_buttons(ParSet& set) {
     const Common* engine = set.GetEngine();
     return engine && engine->entry.hearAndDifference.load(std::memory_order_relaxed) != 0;

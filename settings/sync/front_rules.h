@@ -26,6 +26,11 @@ inline constexpr uint32_t kDeclareAndStore = walk_mode_bit(kWalkStore) | walk_mo
 
 // The engine's hear gate at position n: the gate is clear, or the heard block lies after n.
 bool hear_gate_at(ParSet& set, int n);
+// The chain position of the block whose Hear group flag is `group` (its place's variant, the group
+// flag for a place outside the table; the group itself without an engine).
+int chain_position(ParSet& set, int group);
+// The block with that group flag is audible: the hear gate holds just before its position.
+inline bool block_audible(ParSet& set, int group) { return hear_gate_at(set, chain_position(set, group) - 1); }
 // The engine's copy of "Hear and Difference buttons": Hear, Difference and band monitor switches
 // are shown only then.
 bool hear_buttons(ParSet& set);
@@ -49,6 +54,7 @@ bool gate_at(ParSet& set, Param&) {
     return hear_gate_at(set, N);
 }
 inline bool hear_allowed(ParSet& set, Param&) { return hear_buttons(set); }
+inline bool shown_always(ParSet&, Param&) { return true; }
 template <int32_t Id>
 bool on_is(ParSet& set, Param&) {
     return on(set, Id);
