@@ -390,7 +390,7 @@ void ParSet::StoreToEngineIo(IoStatusBlock& io) {
     const Route routes[] = {
         {NOSAVEPARAM_INPUT1_Device, 2, no_input_device_list, true, true},
         {NOSAVEPARAM_INPUT2_Device, 3, no_input_device_list, !startup.plm, true},
-        {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list, !startup.plm, false},
+        {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list, true, false},
         // The FM output has no route in VLK mode.
         {NOSAVEPARAM_DSO_Device, 0, no_output_device_list, !startup.vlk, false},
         {NOSAVEPARAM_LQLLOUTPUT_Device, 1, no_output_device_list, startup.low_latency_available, false}};
