@@ -86,6 +86,8 @@ struct IoStatusBlock {
     // (0 sound card, 1 JACK, 3 audio over IP, 4 and 5 the values -400000 and -500000).
     int32_t device[kIoCount] = {};
     int32_t deviceKind[kIoCount] = {};
+    // The inputs' AES67 kind (0 generic, 1 Pavolen, 2 Dante; -1 no audio-over-IP choice).
+    int32_t aes67Kind[kIoCount] = {-1, -1, -1, -1, -1, -1};
 };
 
 // Device values of the device choices.

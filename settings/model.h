@@ -193,6 +193,17 @@ public:
     void ClearDevovodiTraining(int argument);
     // Resets the engine's loudness (ITU-R BS.1770) meter.
     void ResetLoudnessMeter(int argument);
+    // ---- actions of the I/O section's buttons ----
+    // Asks the sound I/O to close and reopen every device.
+    void RestartSoundCards(int argument);
+    // Derives a stream key from the entered password; a key made becomes the stream key and the
+    // password entry is emptied.
+    void CodecPasswordToKey(int argument);
+    // Offers the entered key to the codec; a key it takes becomes the stream key and the entry is
+    // emptied.
+    void CodecActivateKey(int argument);
+    // Starts the codec's sent bit-rate measurement again.
+    void ResetCodecMeasurements(int argument);
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;

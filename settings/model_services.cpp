@@ -1,5 +1,7 @@
 #include "settings/model_services.h"
 
+#include "audio_io/aoip/stream_announcement_listener.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -328,6 +330,8 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         ParSet* set = registry->GetParSet();
         set->AttachEngine(common);
         set->startup = startup_flags();
+        // The first instance drives the process's audio-over-IP discovery.
+        if (instance == 0) set->announcementListener = &stream_announcement_listener();
         build_parameter_tree(*set);
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;

@@ -24,6 +24,7 @@
 
 class Common;
 class PCopy;
+class StreamAnnouncementListener;
 namespace row_checks {
 struct Item;
 }
@@ -184,6 +185,13 @@ public:
     int32_t outputRoutingRequested = 0;
     // The codec switch as the I/O section last saw it (0 in a new registry).
     uint8_t codecEnabledMemory = 0;
+    // The codec area's stream key as the walk found it before the key's row.
+    char codecKeyAside[33] = {};
+    // The stream-announcement listener the I/O section drives (the process's one in the
+    // program; none: the discovery rules only remember the switches).
+    StreamAnnouncementListener* announcementListener = nullptr;
+    // The discovery switches as last seen, and whether the section started the listener.
+    uint8_t discoveryPavolen = 0, discoveryDante = 0, discoveryRavenna = 0, discoveryRunning = 0;
 
     // ---- synchronisation passes ----
     // Each takes the model's action mutex, walks the declared tree with a fresh walk state and

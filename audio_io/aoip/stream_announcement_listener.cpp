@@ -155,6 +155,21 @@ void StreamAnnouncementListener::StartThread() {
     thread_.Start(kPriorityNice15);
 }
 
+void StreamAnnouncementListener::RequestRestart(uint32_t interfaceAddress) {
+    interface_.store(interfaceAddress);
+    restartRequest_.store(true);
+    if (thread_.Handle() != 0 && !stop_.load())
+        Wake();
+    else
+        StartThread();
+}
+
+void StreamAnnouncementListener::RequestStop() {
+    if (thread_.Handle() == 0) return;
+    stop_.store(true);
+    Wake();
+}
+
 void StreamAnnouncementListener::Stop() {
     if (thread_.Handle() == 0) return;
     EndThread();

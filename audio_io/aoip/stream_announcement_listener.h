@@ -60,6 +60,13 @@ public:
     void StartThread();
     // Ends the receive thread (which closes its sockets).
     void Stop();
+    // The settings' forms, which never wait for the receive thread: a restart on another
+    // interface is done by the thread itself (started when it does not run), and a stop request
+    // only asks the thread to end (the next start or the destructor joins it).
+    void RequestRestart(uint32_t interfaceAddress);
+    // Takes the interface for the next start without restarting.
+    void SetInterface(uint32_t interfaceAddress) { interface_.store(interfaceAddress); }
+    void RequestStop();
     int StreamCount();
     // Copies the entries of one kind (1 Pavolen, 2 Dante, 3 Ravenna), in list order, at most
     // capacity of them; the count.
@@ -78,6 +85,8 @@ public:
     // Whether the family's socket is open and joined.
     bool FamilyOpen(int family);
     bool Running() const { return thread_.Handle() != 0; }
+    // Running and not asked to end.
+    bool Listening() const { return Running() && !stop_.load(); }
 
 private:
     class ReceiveThread : public KZ_Thread {

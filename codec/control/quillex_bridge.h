@@ -2,6 +2,7 @@
 #include <atomic>
 // The host's link between the engine's codec settings area and the codec library.
 #include <cstdint>
+#include <string>
 
 #include "codec/control/quillex_settings_area.h"
 #include "platform/net_interfaces.h"
@@ -54,6 +55,34 @@ public:
     // Asks the codec's encoding loop to reset (taken up by the loop at its next pass).
     void RequestReset() { resetRequested.store(true, std::memory_order_release); }
     std::atomic<bool> resetRequested{false};
+
+    // ---- the link operations the settings pages call ----
+    // Until the codec's own stream control is linked in, these keep their state here and behave
+    // deterministically: the counter restarts from a fixed-seed generator, the pending key is
+    // only remembered, and the sent bit rate is whatever the sender last reported (negative:
+    // nothing measured yet).
+    // Restarts the packet sample counter at a random value.
+    void RandomizeCounter();
+    // Takes the text (at most 32 characters) as the pending stream key and applies the settings.
+    void SetPendingKey(const char* key);
+    // Takes the text as the pending key when it is a valid key (32 hexadecimal characters);
+    // whether it was taken.
+    bool SetKeyIfValid(const char* key);
+    // A key of 32 hexadecimal characters derived from the password (empty for an empty
+    // password), taken as the pending key.
+    std::string DeriveKeyFromPassword(const char* password);
+    // The measured sent bit rate in bits per second; negative while not enough has been sent.
+    float GetSentBitrate() const { return sentBitrate.load(std::memory_order_relaxed); }
+    // Starts the sent bit-rate measurement again.
+    void ResetSentBitrate() { sentBitrate.store(-1.0f, std::memory_order_relaxed); }
+    // The sender's report of its measured bit rate.
+    void ReportSentBitrate(float bitsPerSecond) { sentBitrate.store(bitsPerSecond, std::memory_order_relaxed); }
+
+    uint32_t packetCounter = 0;
+    int32_t counterRestarts = 0;
+    char pendingKey[QuillexSettingsArea::kKeyChars + 1] = {};
+    int32_t pendingKeyCalls = 0;
+    std::atomic<float> sentBitrate{-1.0f};
 
     int32_t streamSampleRate = 0;  // the codec's stream settings: sample rate of the pieces
 

@@ -23,8 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
+#include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -44,6 +46,7 @@
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
 #include "settings/lists/io_device_kind.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
@@ -247,6 +250,55 @@ void aoip_channel(ParSet& set, Param& item, int mode, int number) {
         device->SetValue(static_cast<int32_t>(std::clamp<int64_t>(channel->GetValue(kValueCurrent), 0, 99999)));
         device->TakeChanged(kChangeScope);
     }
+}
+
+// A new interface for the audio-over-IP announcements restarts a running listener on it; a
+// listener that discovery does not use only takes it for its next start, so that no thread runs
+// while every discovery is off. The item holds the IPv4 address with its first byte highest; the
+// listener takes network order.
+void announcement_interface(ParSet& set, Param& item, int, int) {
+    if (!item.TakeChanged(kChangeScope) || !set.announcementListener) return;
+    const uint32_t address = __builtin_bswap32(static_cast<uint32_t>(get_current_int_value(&item)));
+    if (set.discoveryRunning)
+        set.announcementListener->RequestRestart(address);
+    else
+        set.announcementListener->SetInterface(address);
+}
+// After the three discovery switches: the listener runs while any discovery is on (Pavolen's
+// alone keeps it running), and each family listens as its switch says. The listener's thread
+// does the work; the walk only asks.
+void discovery_switches(ParSet& set, Param&, int, int) {
+    set.discoveryPavolen = value_of(set, PARAM_Input1_Pavolen_Discovery_Enabled) ? 1 : 0;
+    set.discoveryDante = value_of(set, PARAM_Input1_Dante_Discovery_Enabled) ? 1 : 0;
+    set.discoveryRavenna = value_of(set, PARAM_Input1_Ravenna_Discovery_Enabled) ? 1 : 0;
+    StreamAnnouncementListener* listener = set.announcementListener;
+    if (!listener) return;
+    if (set.discoveryPavolen) {
+        if (!set.discoveryRunning) {
+            set.discoveryRunning = 1;
+            listener->StartThread();
+        }
+    } else {
+        const uint8_t wanted = set.discoveryDante || set.discoveryRavenna ? 1 : 0;
+        if (wanted != set.discoveryRunning) {
+            set.discoveryRunning = wanted;
+            if (!wanted) {
+                listener->RequestStop();
+                return;
+            }
+            listener->StartThread();
+        } else if (!wanted) {
+            return;
+        }
+    }
+    const struct {
+        int family;
+        uint8_t on;
+    } kFamilies[] = {{StreamAnnouncementListener::kPavolen, set.discoveryPavolen},
+                     {StreamAnnouncementListener::kDante, set.discoveryDante},
+                     {StreamAnnouncementListener::kRavenna, set.discoveryRavenna}};
+    for (const auto& f : kFamilies)
+        if (listener->IsEnabled(f.family) != (f.on != 0)) listener->Toggle(f.family);
 }
 
 // The synchronisation block of a route is enabled while its synchronisation is not "Off"
@@ -543,7 +595,8 @@ constexpr SectionRow kIoRows[] = {
                 {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10)),
            display_sync_options, kDeclareOnly),
     heading(ID_SOUND_CARDS_RESTART, "Restart sound cards"),
-    {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"}},
+    {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"},
+     .payload = {.action = &Model::RestartSoundCards}},
     heading(ID_OPEN_SC_OUTPUTS, "Outputs"),
 
     // Sample rate.
@@ -584,9 +637,10 @@ constexpr SectionRow kIoRows[] = {
                                                     IO_READ(aoip[0].multicastSubrange, 192)),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
-    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
-                                        enum_list(0, 1024, true)),
-                                   kPostEnabledFollowsShown)),
+    only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
+                           enum_list(0, 1024, true)),
+                      kPostEnabledFollowsShown),
+                also<kKeptNumber, announcement_interface>),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
     only(width(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
@@ -599,9 +653,10 @@ constexpr SectionRow kIoRows[] = {
                          IO_READ(danteDiscovery, 0)),
                50),
          outside_vlk),
-    only(width(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
-                                 "Discover Ravenna devices on the network", {"Enable Ravenna discovery|%s"}),
-                         IO_READ(ravennaDiscovery, 1)),
+    only(width(hooked(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
+                                        "Discover Ravenna devices on the network", {"Enable Ravenna discovery|%s"}),
+                                IO_READ(ravennaDiscovery, 1)),
+                      discovery_switches),
                50),
          outside_vlk),
     aoip_device_row<NOSAVEPARAM_INPUT1_Device, PARAM_Input1_Pavolen_PavolenDevices, PARAM_Input1_Pavolen_Port>(
@@ -1283,10 +1338,17 @@ constexpr SectionRow kOutputTailRows[] = {
 
 // ---- the codec pages (only with a codec link) ----
 
-// The codec switch as last seen (the packet counter's restart is the codec link's, which has
-// no such operation yet).
+QuillexBridge* codec_link(ParSet& set) {
+    Common* c = set.GetEngine();
+    return c ? c->codecLink : nullptr;
+}
+// Statement A: every change of the codec switch's on-state (and the first walk that finds it
+// on) restarts the codec's packet counter at a random value.
 void codec_enabled(ParSet& set, Param& item, int, int) {
-    set.codecEnabledMemory = is_on(&item) ? 1 : 0;
+    const uint8_t on = is_on(&item) ? 1 : 0;
+    if (on == set.codecEnabledMemory) return;
+    if (QuillexBridge* link = codec_link(set)) link->RandomizeCounter();
+    set.codecEnabledMemory = on;
 }
 void codec_version_loaded(ParSet&, Param& item, int mode, int) {
     if (mode == kWalkDeclare)
@@ -1305,17 +1367,35 @@ void vbr_only(ParSet& set, Param& item, int, int) {
 void fec_info(ParSet& set, Param& item, int, int) {
     const bool on = value_of(set, PARAM_QLX_Encoder_Enabled) && current_int(set, PARAM_QLX_RedundancyPacketDelay) > 0 &&
                     current_int(set, PARAM_QLX_RedundancyPacketOverhead) > 0;
-    char text[96] = "";
+    char text[95] = "";
+    // The codec's packet rate: 192000 samples per second in blocks of 2040 (single precision).
     if (on)
         std::snprintf(text, sizeof text, "Minimum required decoder latency for error correction: %.1f seconds",
-                      static_cast<double>(current_int(set, PARAM_QLX_RedundancyPacketDelay)) / 94.117 + 0.09);
+                      static_cast<double>(static_cast<float>(current_int(set, PARAM_QLX_RedundancyPacketDelay)) /
+                                              94.117f +
+                                          0.09f));
     if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
 }
 
-// The stream key is always a terminated text of at most 32 characters in the codec's area.
-void stream_key(ParSet& set, Param&, int mode, int) {
+// Statement C: the stream key is always a terminated text of at most 32 characters in the
+// codec's area. The row before the key keeps the area's key aside; the key's own row (after its
+// store, the only step that writes the area's key) hands a key that differs to the codec.
+char* area_key(ParSet& set) {
     Common* c = set.GetEngine();
-    if (mode == kWalkDeclare && c && c->settings) c->settings->codec.key[QuillexSettingsArea::kKeyChars] = '\0';
+    if (!c || !c->settings) return nullptr;
+    char* key = c->settings->codec.key;
+    key[QuillexSettingsArea::kKeyChars] = '\0';
+    return key;
+}
+void key_aside(ParSet& set, Param&, int, int) {
+    const char* key = area_key(set);
+    std::snprintf(set.codecKeyAside, sizeof set.codecKeyAside, "%s", key ? key : "");
+}
+void stream_key(ParSet& set, Param&, int, int) {
+    char* key = area_key(set);
+    if (!key || std::strncmp(key, set.codecKeyAside, QuillexSettingsArea::kKeyChars) == 0) return;
+    if (QuillexBridge* link = codec_link(set)) link->SetPendingKey(key);
+    std::snprintf(set.codecKeyAside, sizeof set.codecKeyAside, "%s", key);
 }
 void key_missing(ParSet& set, Param& item, int, int) {
     auto* key = dynamic_cast<PString*>(set.GetParam(PARAM_QLX_Key));
@@ -1400,9 +1480,11 @@ void gps_baud_rate(ParSet& set, Param& item, int mode, int number) {
 void enabled_while_stamping(ParSet& set, Param& item, int, int) {
     item.SetEnabled(is_on(set.GetParam(PARAM_QLX_gps_stamping_enabled)));
 }
-// The measured bit rate (the codec link measures none yet: negative).
-void average_bitrate(ParSet&, Param& item, int, int) {
-    if (auto* s = dynamic_cast<PString*>(&item)) s->SetValue(codec_bitrate_text(-1.0).c_str());
+// Statement E: the codec link's measured sent bit rate.
+void average_bitrate(ParSet& set, Param& item, int, int) {
+    const QuillexBridge* link = codec_link(set);
+    if (auto* s = dynamic_cast<PString*>(&item))
+        s->SetValue(codec_bitrate_text(link ? link->GetSentBitrate() : -1.0).c_str());
 }
 
 constexpr uint32_t kStatusText = kPostNotSaved | kPostNotIncluded;
@@ -1468,9 +1550,10 @@ constexpr SectionRow kCodecRows[] = {
            fec_info),
     heading(ID_OPEN_QLX_SECURITY, "Security"),
     heading(ID_OPEN_QLX_SECURITY_TOP, "Security"),
-    bound(boolean(PARAM_QLX_PasswordProtectStream, "QLXPWP", "Password protect stream",
-                  {"Password protect stream|%s", "Protect stream|%s"}),
-          CODEC_FIELD(passwordProtect)),
+    hooked(bound(boolean(PARAM_QLX_PasswordProtectStream, "QLXPWP", "Password protect stream",
+                         {"Password protect stream|%s", "Protect stream|%s"}),
+                 CODEC_FIELD(passwordProtect)),
+           key_aside),
     // The stream key is the instance's own: written to its settings file, never to a preset.
     hooked(posts({.cls = RowClass::String, .id = PARAM_QLX_Key, .key = "QLXPWKe", .name = "Stream hash key",
                   .labels = {"Active hash|%s", "Active|%s"}, .payload = text(32),
@@ -1484,12 +1567,14 @@ constexpr SectionRow kCodecRows[] = {
            .labels = {"New password|%s", "Password|%s", "Pwd|%s"}, .payload = text(128),
            .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }},
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Password_Apply, .labels = {"Password to hash|"}},
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Password_Apply, .labels = {"Password to hash|"},
+     .payload = {.action = &Model::CodecPasswordToKey}},
     posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Hash, .key = "QLXKE", .name = "Hash key (unsaved)",
            .labels = {"New hash|%s", "Hash|%s"}, .payload = text(32),
            .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }},
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Hash_Apply, .labels = {"Activate hash|"}},
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Hash_Apply, .labels = {"Activate hash|"},
+     .payload = {.action = &Model::CodecActivateKey}},
     hooked(as_row(heading(ID_OPEN_QLX, "Destinations"), [](SectionRow& r) { r.payload.style = 5; }),
            destinations_style),
     {.cls = RowClass::Built, .id = PARAM_QLX_OUTPUTCOUNT, .key = "qlxNofO", .name = "Number of active outputs",
@@ -1553,7 +1638,8 @@ constexpr SectionRow kCodecRows[] = {
                       text(33)),
                  kStatusText),
            average_bitrate),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"}},
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
+     .payload = {.action = &Model::ResetCodecMeasurements}},
 };
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).

@@ -10,3 +10,9 @@ constexpr int32_t io_device_kind(int32_t c) {
     if (c == -200000) return 1;
     return 0;
 }
+
+// The AES67 kind of an audio-over-IP value: 0 generic (-299999), 1 Pavolen (-299998), 2 Dante
+// (-299997); -1 for every other value (-300000 included).
+constexpr int32_t io_aes67_kind(int32_t c) {
+    return static_cast<uint32_t>(c + 300000) <= 99999u ? c + 299999 : -1;
+}

@@ -384,17 +384,23 @@ void ParSet::StoreToEngineIo(IoStatusBlock& io) {
         int32_t item;
         int route;
         bool absent;
+        bool exists;  // whether the route's group is declared under the start-up flags
+        bool input;
     };
-    const Route routes[] = {{NOSAVEPARAM_INPUT1_Device, 2, no_input_device_list},
-                            {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list},
-                            {NOSAVEPARAM_DSO_Device, 0, no_output_device_list}};
-    for (const Route& r : routes) {
+    const Route routes[] = {
+        {NOSAVEPARAM_INPUT1_Device, 2, no_input_device_list, true, true},
+        {NOSAVEPARAM_INPUT2_Device, 3, no_input_device_list, !startup.plm, true},
+        {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list, true, false},
         // The FM output has no route in VLK mode.
-        if (r.route == 0 && startup.vlk) continue;
+        {NOSAVEPARAM_DSO_Device, 0, no_output_device_list, !startup.vlk, false},
+        {NOSAVEPARAM_LQLLOUTPUT_Device, 1, no_output_device_list, startup.low_latency_available, false}};
+    for (const Route& r : routes) {
+        if (!r.exists) continue;
         auto* item = r.absent ? nullptr : dynamic_cast<PEnum*>(GetParam(r.item));
         const int32_t c = item ? item->value.load() : kDeviceValueJack;
         if (item) io.device[r.route] = c;
         io.deviceKind[r.route] = io_device_kind(c);
+        if (r.input && !startup.vlk) io.aes67Kind[r.route] = io_aes67_kind(c);
     }
 }
 

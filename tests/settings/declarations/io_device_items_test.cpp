@@ -68,6 +68,13 @@ TEST(DeviceKind, OfEveryRangeOfDeviceValues) {
     for (const auto& [value, kind] : cases) EXPECT_EQ(io_device_kind(value), kind) << value;
 }
 
+// The AES67 kind of an input: the audio-over-IP values from -300000 on, counted from -299999.
+TEST(DeviceKind, Aes67KindOfTheAudioOverIpValues) {
+    const std::pair<int32_t, int32_t> cases[] = {{-299999, 0}, {-299998, 1}, {-299997, 2},  {-300000, -1},
+                                                 {-200001, 99998}, {-200000, -1}, {-300001, -1}, {0, -1}, {3, -1}};
+    for (const auto& [value, kind] : cases) EXPECT_EQ(io_aes67_kind(value), kind) << value;
+}
+
 const std::vector<SoundDeviceEntry> kTwoCards = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(4, "jack (ALSA)", 8, "ALSA")};
 
 // Declares the I/O pages with their device items (without an engine every route starts at JACK).
@@ -165,16 +172,46 @@ TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
         EXPECT_TRUE(set.GetParam(id)->visible.load()) << id;
     }
     // Without items the devices count as JACK; the device values are not written.
-    io.device[2] = 11;
-    io.device[4] = 12;
-    io.device[0] = 13;
+    const int routes[] = {0, 1, 2, 3, 4};
+    for (int k : routes) {
+        io.device[k] = 11 + k;
+        io.deviceKind[k] = 0;
+        io.aes67Kind[k] = 5;
+    }
     set.StoreToEngineIo(io);
-    EXPECT_EQ(io.deviceKind[2], 1);
-    EXPECT_EQ(io.deviceKind[4], 1);
-    EXPECT_EQ(io.deviceKind[0], 1);
-    EXPECT_EQ(io.device[2], 11);
-    EXPECT_EQ(io.device[4], 12);
-    EXPECT_EQ(io.device[0], 13);
+    for (int k : routes) {
+        EXPECT_EQ(io.deviceKind[k], 1) << k;
+        EXPECT_EQ(io.device[k], 11 + k) << k;
+    }
+    // The inputs' AES67 kind is none; the outputs have none to store.
+    EXPECT_EQ(io.aes67Kind[2], -1);
+    EXPECT_EQ(io.aes67Kind[3], -1);
+    EXPECT_EQ(io.aes67Kind[4], 5);
+}
+
+// Pass 4 hands both inputs' device values, kinds and AES67 kinds to the engine.
+TEST_F(DeviceItems, InputsHandTheirAes67KindToTheEngine) {
+    Declare();
+    struct Case {
+        int32_t input1, input2;
+        int32_t kind1, kind2;  // device kinds
+        int32_t aes1, aes2;    // AES67 kinds
+    };
+    const Case cases[] = {{-299998, 0, 3, 0, 1, -1}, {-300000, -299997, 3, 3, -1, 2}, {kDeviceValueJack, -299999, 1, 3, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.input1) + "/" + std::to_string(c.input2));
+        Item(NOSAVEPARAM_INPUT1_Device)->SetValue(c.input1);
+        Item(NOSAVEPARAM_INPUT2_Device)->SetValue(c.input2);
+        ASSERT_EQ(Item(NOSAVEPARAM_INPUT1_Device)->value.load(), c.input1);
+        ASSERT_EQ(Item(NOSAVEPARAM_INPUT2_Device)->value.load(), c.input2);
+        set.StoreToEngineIo(io);
+        EXPECT_EQ(io.device[2], c.input1);
+        EXPECT_EQ(io.device[3], c.input2);
+        EXPECT_EQ(io.deviceKind[2], c.kind1);
+        EXPECT_EQ(io.deviceKind[3], c.kind2);
+        EXPECT_EQ(io.aes67Kind[2], c.aes1);
+        EXPECT_EQ(io.aes67Kind[3], c.aes2);
+    }
 }
 
 TEST_F(DeviceItems, AStoredNameThatIsPresentSelectsThatDevice) {

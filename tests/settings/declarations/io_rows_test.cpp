@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
 #include "engine/common.h"
 #include "engine/framework.h"
@@ -46,6 +47,7 @@ struct Conditions {
     bool codec = false;
     std::function<void(Common&)> prepare = {};
     std::vector<EnumOption> inputList = {};
+    StreamAnnouncementListener* listener = nullptr;
 };
 
 struct Registry {
@@ -60,6 +62,7 @@ struct Registry {
         set.no_input_device_list = c.noInputList;
         set.no_output_device_list = c.noOutputList;
         set.inputDeviceList = c.inputList;
+        set.announcementListener = c.listener;
         set.AttachEngine(engine.get());
         set.startup = flags;
         build_parameter_tree(set);
@@ -430,3 +433,197 @@ TEST_F(FmOutputRows, SavedFmOutputReachesTheEngineOfTheNextStart) {
 }
 
 }  // namespace
+
+// The codec link's operations as the stream pages drive them: the packet counter restarts on
+// every change of the encoder's on-state, the measured bit rate and the error-correction note are
+// shown, a changed stream key (and only a changed one) is handed to the codec, and the key and
+// statistics buttons.
+TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
+    Registry r({}, {.codec = true});
+    QuillexBridge& link = *r.codec;
+    auto* encoder = r.Item<PBool>(PARAM_QLX_Encoder_Enabled);
+    ASSERT_NE(encoder, nullptr);
+    {
+        SCOPED_TRACE("the encoder switched off and on again");
+        encoder->SetValue(true);
+        r.set.ProcessChanges();
+        const int32_t before = link.counterRestarts;
+        const uint32_t counter = link.packetCounter;
+        r.set.ProcessChanges();
+        r.set.UpdateVisibility();
+        EXPECT_EQ(link.counterRestarts, before) << "an unchanged switch restarts nothing";
+        encoder->SetValue(false);
+        r.set.ProcessChanges();
+        encoder->SetValue(true);
+        r.set.StoreToEngine();
+        EXPECT_EQ(link.counterRestarts, before + 2);
+        EXPECT_NE(link.packetCounter, counter);
+    }
+    {
+        SCOPED_TRACE("the sent bit rate");
+        auto* shown = r.Item<PString>(NOSAVEPARAM_QLX_STATS_AVG_BITRATE);
+        ASSERT_NE(shown, nullptr);
+        const struct {
+            float bitsPerSecond;
+            const char* text;
+        } cases[] = {{127499.0f, "127 kbit/s"}, {127500.0f, "128 kbit/s"}, {0.0f, "0 kbit/s"},
+                     {-1.0f, "Waiting for sufficient data"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.bitsPerSecond);
+            link.ReportSentBitrate(c.bitsPerSecond);
+            r.set.UpdateVisibility();
+            EXPECT_STREQ(shown->GetText(0), c.text);
+        }
+        link.ReportSentBitrate(96000.0f);
+        r.model.ResetCodecMeasurements(0);
+        r.set.ProcessChanges();
+        EXPECT_STREQ(shown->GetText(0), "Waiting for sufficient data");
+    }
+    {
+        SCOPED_TRACE("the error-correction note");
+        auto* note = r.Item<PDisplayText>(NOSAVEPARAM_QLX_FEC_INFO);
+        ASSERT_NE(note, nullptr);
+        const struct {
+            bool encoder;
+            int delay, overhead;
+            const char* number;  // null: no note
+        } cases[] = {{true, 94, 1, "1.1"},    {true, 255, 4, "2.8"}, {true, 100, 1, "1.2"},
+                     {false, 94, 1, nullptr}, {true, 0, 1, nullptr},  {true, 94, 0, nullptr}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.delay) + "/" + std::to_string(c.overhead));
+            encoder->SetValue(c.encoder);
+            r.Item<PInt>(PARAM_QLX_RedundancyPacketDelay)->SetValue(c.delay);
+            r.Item<PInt>(PARAM_QLX_RedundancyPacketOverhead)->SetValue(c.overhead);
+            r.set.StoreToEngine();
+            const std::string expected =
+                c.number ? std::string("Minimum required decoder latency for error correction: ") + c.number +
+                               " seconds"
+                         : std::string();
+            EXPECT_EQ(std::string(note->GetText(0)), expected);
+        }
+        encoder->SetValue(true);
+        r.set.ProcessChanges();
+    }
+    {
+        SCOPED_TRACE("the stream key");
+        auto* key = r.Item<PString>(PARAM_QLX_Key);
+        const char* first = "00112233445566778899aabbccddeeff";
+        key->SetValue(first);
+        r.set.StoreToEngine();
+        EXPECT_EQ(link.pendingKeyCalls, 1);
+        EXPECT_STREQ(link.pendingKey, first);
+        EXPECT_EQ(r.engine->settings->codec.keyPresent, 1);
+        // The same key again, then walks that do not change it: nothing more for the codec.
+        key->SetValue(first);
+        r.set.StoreToEngine();
+        r.set.LoadFromEngine();
+        r.set.ProcessChanges();
+        EXPECT_EQ(link.pendingKeyCalls, 1);
+        // Another key is handed over.
+        key->SetValue("ffeeddccbbaa99887766554433221100");
+        r.set.StoreToEngine();
+        EXPECT_EQ(link.pendingKeyCalls, 2);
+        EXPECT_STREQ(link.pendingKey, "ffeeddccbbaa99887766554433221100");
+    }
+    {
+        SCOPED_TRACE("password to key, activate key");
+        auto* key = r.Item<PString>(PARAM_QLX_Key);
+        auto* password = r.Item<PString>(NOSAVEPARAM_QLX_Password);
+        auto* entered = r.Item<PString>(NOSAVEPARAM_QLX_Hash);
+        ASSERT_TRUE(key && password && entered);
+        password->SetValue("correct horse");
+        r.model.CodecPasswordToKey(0);
+        const std::string derived = key->GetText(0);
+        EXPECT_EQ(derived.size(), 32u);
+        EXPECT_EQ(derived.find_first_not_of("0123456789abcdef"), std::string::npos) << derived;
+        EXPECT_STREQ(link.pendingKey, derived.c_str());
+        EXPECT_STREQ(password->GetText(0), "");
+        EXPECT_STREQ(r.engine->settings->codec.password, "");
+        password->SetValue("another horse");
+        r.model.CodecPasswordToKey(0);
+        EXPECT_NE(std::string(key->GetText(0)), derived) << "the key is the password's";
+        // An empty password makes no key.
+        const std::string kept = key->GetText(0);
+        r.model.CodecPasswordToKey(0);
+        EXPECT_EQ(std::string(key->GetText(0)), kept);
+
+        for (const char* invalid : {"0011", "00112233445566778899aabbccddeefg", ""}) {
+            SCOPED_TRACE(invalid);
+            entered->SetValue(invalid);
+            r.model.CodecActivateKey(0);
+            EXPECT_EQ(std::string(key->GetText(0)), kept);
+            EXPECT_STREQ(entered->GetText(0), invalid) << "a refused key stays entered";
+        }
+        entered->SetValue("0123456789ABCDEF0123456789abcdef");
+        r.model.CodecActivateKey(0);
+        EXPECT_STREQ(key->GetText(0), "0123456789ABCDEF0123456789abcdef");
+        EXPECT_STREQ(link.pendingKey, "0123456789ABCDEF0123456789abcdef");
+        EXPECT_STREQ(entered->GetText(0), "");
+        EXPECT_STREQ(r.engine->settings->codec.hash, "");
+        // The walk after the button finds the codec already holding the key.
+        const int32_t calls = link.pendingKeyCalls;
+        r.set.StoreToEngine();
+        EXPECT_EQ(link.pendingKeyCalls, calls);
+    }
+    {
+        SCOPED_TRACE("restart sound cards");
+        r.engine->ioSettings->status.restartRequest.store(false);
+        r.model.RestartSoundCards(0);
+        EXPECT_TRUE(r.engine->ioSettings->status.restartRequest.load());
+    }
+}
+
+// The discovery switches drive a real listener: it listens while any discovery is on (Pavolen's
+// alone keeps it), each family as its switch says, and stops when all three are off; a new
+// interface restarts it. The walk only asks the listener's thread, so a pass never waits for it.
+TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
+    StreamAnnouncementListener listener;
+    Registry r({}, {.prepare =
+                        [](Common& c) {
+                            c.ioSettings->pavolenDiscovery = 0;
+                            c.ioSettings->danteDiscovery = 0;
+                            c.ioSettings->ravennaDiscovery = 0;
+                        },
+                    .listener = &listener});
+    EXPECT_FALSE(listener.Running()) << "all three off: nothing started";
+    struct Step {
+        const char* what;
+        bool pavolen, dante, ravenna;
+        bool listening;
+    };
+    const Step steps[] = {
+        {"Ravenna alone", false, false, true, true},  {"Ravenna and Pavolen", true, false, true, true},
+        {"Pavolen alone", true, false, false, true},  {"Dante alone", false, true, false, true},
+        {"all off", false, false, false, false},      {"Ravenna again", false, false, true, true},
+        {"all off again", false, false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        r.Item<PBool>(PARAM_Input1_Pavolen_Discovery_Enabled)->SetValue(s.pavolen);
+        r.Item<PBool>(PARAM_Input1_Dante_Discovery_Enabled)->SetValue(s.dante);
+        r.Item<PBool>(PARAM_Input1_Ravenna_Discovery_Enabled)->SetValue(s.ravenna);
+        r.set.ProcessChanges();
+        EXPECT_EQ(listener.Listening(), s.listening);
+        EXPECT_EQ(r.set.discoveryRunning != 0, s.listening);
+        if (!s.listening) continue;
+        EXPECT_EQ(listener.IsEnabled(StreamAnnouncementListener::kPavolen), s.pavolen);
+        EXPECT_EQ(listener.IsEnabled(StreamAnnouncementListener::kDante), s.dante);
+        EXPECT_EQ(listener.IsEnabled(StreamAnnouncementListener::kRavenna), s.ravenna);
+    }
+    // A stopped listener keeps its families' switches until it runs again.
+    EXPECT_TRUE(listener.IsEnabled(StreamAnnouncementListener::kRavenna));
+
+    SCOPED_TRACE("a new interface");
+    r.Item<PBool>(PARAM_Input1_Ravenna_Discovery_Enabled)->SetValue(true);
+    r.set.ProcessChanges();
+    const int updates = listener.UpdateCounter();
+    auto* nic = r.Item<PEnum>(PARAM_Input1_Pavolen_NIC);
+    ASSERT_NE(nic, nullptr);
+    nic->SetValue(0x7F000001);  // 127.0.0.1
+    ASSERT_EQ(nic->GetValue(kValueCurrent), 0x7F000001);
+    r.set.ProcessChanges();
+    // The restart empties the list, which the thread counts as an update.
+    EXPECT_TRUE(testsupport::wait_until([&] { return listener.UpdateCounter() > updates; }, 5000));
+    EXPECT_TRUE(listener.Listening());
+    listener.Stop();
+}
