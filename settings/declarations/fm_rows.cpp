@@ -38,7 +38,6 @@
 #include "settings/declarations/section_names.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "settings/sync/fm_section_rds.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -109,18 +108,21 @@ void open_while_on(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_on(set, Switch));
 }
 
-// The quadrature mode belongs to the stored RDS settings: the item starts from them and hands
-// its value back to them.
+// The quadrature mode belongs to the stored RDS settings, which keep the configured choice and
+// the effective mode: the item starts from the configured choice and, in pass 4, hands a changed
+// value back; the effective mode then follows it, except that a running codec encoder (whose
+// stream carries the RDS without quadrature) keeps it off. An unchanged item writes nothing.
 void quadrature_hook(ParSet& set, Param& item, int mode, int) {
     Common* engine = set.GetEngine();
     RdsSettings* rds = engine ? engine->rdsSettings : nullptr;
     if (!rds) return;
     auto& flag = static_cast<PBool&>(item);
-    if (mode == kWalkDeclare) {
-        flag.SetValue(rds->GetQuadrature() != 0);
-    } else if (mode == kWalkStore) {
-        store_to_engine_fm_rds(rds, get_current_bool_value(&item) ? 1 : 0);
-    } else if (mode == kWalkLoad) {
+    if (mode == kWalkStore) {
+        const int configured = get_current_bool_value(&item) ? 1 : 0;
+        if (configured == rds->GetQuadrature()) return;
+        const bool codec = get_current_bool_value(set.GetParam(PARAM_QLX_Encoder_Enabled));
+        rds->SetQuadrature(codec ? 0 : configured, configured);
+    } else {
         flag.SetValue(rds->GetQuadrature() != 0);
     }
 }
@@ -301,24 +303,6 @@ void pty_declared(ParSet& set, Param& item, int mode, int number) {
         static_cast<PEnum&>(item).SetOptions(option_list(kRbdsProgrammeTypes).options);
 }
 
-// The connected flag of remote-control input number - 1.
-void uecp_connected_declared(ParSet& set, Param& item, int, int number) {
-    const Common* engine = set.GetEngine();
-    const int i = number - 1;
-    static_cast<PBool&>(item).SetValue(engine && i >= 0 && i < kUecpServerSlots && engine->uecp.connected[i] != 0);
-}
-
-// Slow-labelling codes: after a pair's value item, a change of either item sends the code (or -1
-// with the switch off) to the stored settings.
-template <int32_t Switch, int Variant>
-void slow_code_declared(ParSet& set, Param& item, int, int) {
-    Param* on = set.FindDeclared(Switch);
-    const bool changed = (on && on->TakeChanged(30)) | item.TakeChanged(30);
-    RdsSettings* rds = rds_of(set);
-    if (!changed || !rds) return;
-    rds->SetSlowLabellingCode(Variant, current_on(set, Switch) ? static_cast<int>(get_current_int_value(&item)) : -1);
-}
-
 // The programme item number of the PIN items; -1 with the switch off.
 constexpr int pin_code(bool on, int day, int hour, int minute) {
     return on ? rds_programme_item_number(day, hour, minute) : -1;
@@ -390,16 +374,6 @@ Param* make_af_flag(ParSet& set, const SectionRow& row, int32_t id, const ParamN
     return new PBool(set.GetModel(), set.TextPool(), id, rds && rds->GetAfBFlag(List, n) != 0, row.payload.style,
                      set.keyRecord, group, names, set.labelsRecord, row.payload.flag);
 }
-// The declared flag goes back into the stored settings, which hand it to the encoder.
-template <int List>
-void af_flag_declared(ParSet& set, Param& item, int, int) {
-    if (RdsSettings* rds = rds_of(set))
-        rds->SetAfBFlag(List, item.id - af_first_id(List), get_current_bool_value(&item) ? 1 : 0, 0);
-}
-
-// The multiple lists of method B are open with that method.
-void af_list_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(af_method(set) == kAfMethodMultiple); }
-
 // Texts of the stored settings for items k: the multiple list k's part, EON entry k's PS and AF.
 template <int Part>
 std::string af_list_text(const Common& c, int k) {
@@ -462,12 +436,6 @@ constexpr int32_t kUecpEnable1 = 6344, kUecpMode1 = 6353, kUecpTransport1 = 6362
                   kUecpTextProtection0 = 8783;
 constexpr int32_t kUecpCountIds[] = {NOSAVEPARAM_UECP_COUNT, 11420, 11421, 11422};
 
-// An address row is open while the filter of the row before or its own filter is on.
-template <int32_t Before, int32_t Own>
-void filter_row_declared(ParSet& set, Param& item, int, int) {
-    item.SetEnabled(current_on(set, Before) || current_on(set, Own));
-}
-
 void partial_save_declared(ParSet&, Param& item, int, int) { item.SetSkippedInPartialSave(false); }
 
 // The group counters: group type g of the m-th counter, a 4 x 4 grid filled column by column.
@@ -521,20 +489,94 @@ void am_headroom_declared(ParSet& set, Param& item, int, int) {
 // The note that no HD or normal signal is produced; the passes decide later whether it applies.
 void no_hd_note_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(!set.FmAmCondition(kWalkDeclare)); }
 
+// The RDS item range: every item from the current-data heading to the counter reset button does
+// its work in the declaration and in every pass through one hook, shows by one pass-3 condition and
+// needs the level of rds_required_level in rights category 16 (below).
+void rds_range_hook(ParSet& set, Param& item, int mode, int number);
+bool rds_range_shown(ParSet& set, Param& item);
+// Pass 2: the level a view's user needs for an item of the range.
+constexpr int32_t rds_required_level(int32_t id) {
+    switch (id) {
+        case ID_SUBLEVEL_RDS_CURRENTDISPLAY:
+        case OUTPUT_FM_RDS_PS:
+        case OUTPUT_FM_RDS_RT:
+        case OUTPUT_FM_RDS_CLOCKTIME:
+        case ID_OPEN_FMRDS_VISIBLE:
+        case ID_OPEN_FMRDS_TRAFFIC:
+        case ID_OPEN_FMRDS_METADATA:
+        case ID_OPEN_UECP_MORE_PORTS:
+        case ID_OPEN_UECP_MORE_PORTS_1:
+        case ID_OPEN_UECP_MORE_PORTS_2:
+        case ID_OPEN_UECP_MORE_PORTS_3:
+        case ID_OPEN_FMRDS_METADATA_ADVANCED:
+        case ID_OPEN_FMRDS_PACKET_ORDER:
+        case ID_OPEN_EON:
+        case PARAM_LISTMANAGER_EON:
+        case ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR:
+        case ID_OPEN_UECP_SELVORN:
+        case PARAM_selvorn_block_access_to_slow_labeling_groups: return 100;
+        case OUTPUT_FM_RDS_PI:
+        case ID_OPEN_UECP_SPECIFIC:
+        case PARAM_UECP_Specific:
+        case PARAM_UECP_SFilter0:
+        case PARAM_UECP_SFilter1:
+        case PARAM_UECP_SFilter2:
+        case PARAM_UECP_SFilter3:
+        case PARAM_UECP_SiteAddress:
+        case PARAM_UECP_SiteAddress1:
+        case PARAM_UECP_SiteAddress2:
+        case PARAM_UECP_SiteAddress3:
+        case PARAM_UECP_EFilter0:
+        case PARAM_UECP_EFilter1:
+        case PARAM_UECP_EFilter2:
+        case PARAM_UECP_EFilter3:
+        case PARAM_UECP_EncoderAddress:
+        case PARAM_UECP_EncoderAddress1:
+        case PARAM_UECP_EncoderAddress2:
+        case PARAM_UECP_EncoderAddress3:
+        case PARAM_UECP_DSN:
+        case PARAM_UECP_PSN:
+        case ID_OPEN_UECP_ERROR:
+        case PARAM_UECP_UseStandardRdsSettingsWhenClosed: return 3;
+        case PARAM_FM_RDS_ECC_ON:
+        case PARAM_FM_RDS_ECC:
+        case PARAM_FM_RDS_LAN_ON:
+        case PARAM_FM_RDS_LAN:
+        case PARAM_FM_RDS_EWS_ON:
+        case PARAM_FM_RDS_EWS:
+        case PARAM_FM_RDS_PIN_ON:
+        case PARAM_FM_RDS_PIN_DAY:
+        case PARAM_FM_RDS_PIN_HOUR:
+        case PARAM_FM_RDS_PIN_MINUTE:
+        case PARAM_FM_RDS_GS_ON: return 2;
+        default: return 0;
+    }
+}
+constexpr uint32_t kRdsModes = walk_mode_bit(kWalkDeclare) | kAllPasses;
+constexpr int32_t kRdsRights = 16;
+constexpr SectionRow rds_row(SectionRow row) {
+    row.requiredLevel = rds_required_level(row.id);
+    row.category = kRdsRights;
+    row.shownWhen = rds_range_shown;
+    row.hook = rds_range_hook;
+    row.hookModes = kRdsModes;
+    return row;
+}
+
 // The five multiple lists of method B: a main, a same-programme and a regional text each.
 constexpr SectionRow kAfListRows[] = {
-    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0, .key = "FmRABM%d",
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0, .key = "FmRABM%d",
      .name = "RDS AF B Multiple %d Main", .labels = {"Main|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
      .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<0>, .hook = af_list_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, .key = "FmRABS%d",
+     .initTextRead = af_list_text<0>}),
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, .key = "FmRABS%d",
      .name = "RDS AF B Multiple %d Same", .labels = {"Same|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
      .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<1>, .webWidth = 250, .hook = af_list_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0, .key = "FmRABR%d",
+     .initTextRead = af_list_text<1>, .webWidth = 250}),
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0, .key = "FmRABR%d",
      .name = "RDS AF B Multiple %d Regional", .labels = {"Regional|%s"}, .fixedLabels = true, .textBase = 0,
      .nameShift = 1, .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<2>, .webWidth = 250, .hook = af_list_declared, .hookModes = kDeclareOnly},
+     .initTextRead = af_list_text<2>, .webWidth = 250}),
 };
 constexpr int kAfLists = 5;
 constexpr RowFamily kAfListFamily = row_family(kAfListRows, kAfLists);
@@ -547,84 +589,590 @@ constexpr SectionRow eon_row(RowClass cls, int32_t id, const char* key, const ch
 constexpr SectionRow kEonRows[] = {
     // The list manager keeps at least its first entry in use and switches that entry's Enable on
     // whenever it applies its count: entry 0 starts enabled, so that a reset to factory settles.
-    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonOn_S000, "EON%03d", "EON Enable %3d", "Enable|%s"),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_UECP_EonOn_S000, "EON%03d", "EON Enable %3d", "Enable|%s"),
            [](SectionRow& r) {
                r.initRead = [](Common& c, int k) -> double {
                    return k < kEonEntriesAlwaysUsed || (c.rdsSettings && c.rdsSettings->GetEonEnabled(k)) ? 1.0 : 0.0;
                };
-           }),
-    as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnSelection_S000, "UEEP%03d", "PSN %3d", "PSN|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnSelection_S000, "UEEP%03d", "PSN %3d", "PSN|%s"),
            [](SectionRow& r) {
                r.payload = {.resolution = 260, .optionList = kEonPsnNumbers};
                r.initRead = RDS_READ(GetEonPsn(k));
-           }),
-    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPi_S000, "EONPi%03d", "EON PI %3d", "PI|%X"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPi_S000, "EONPi%03d", "EON PI %3d", "PI|%X"),
            [](SectionRow& r) {
                r.payload = {.digits = 4};
                r.initRead = RDS_READ(GetEonPi(k));
-           }),
-    as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnPs_S000, "EONPs%03d", "EON PS %3d", "PS|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnPs_S000, "EONPs%03d", "EON PS %3d", "PS|%s"),
            [](SectionRow& r) {
                r.payload = {.textLength = 8, .text = ""};
                r.initTextRead = eon_ps_text;
-           }),
-    as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnPty_S000, "EONPt%03d", "EON PTY %3d", "PTY|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnPty_S000, "EONPt%03d", "EON PTY %3d", "PTY|%s"),
            [](SectionRow& r) {
                r.payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes};
                r.initRead = RDS_READ(GetEonPty(k));
-           }),
-    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendPIN_S000, "EONPO%03d", "EON PIN on %3d", "Send PIN|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_PSN_SendPIN_S000, "EONPO%03d", "EON PIN on %3d", "Send PIN|%s"),
            [](SectionRow& r) {
                r.labels[1] = "PIN|%s";
                r.initRead = RDS_READ(GetEonPinOn(k));
-           }),
-    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPin_S000, "EONPn%03d", "EON PIN %3d", "PIN|%X"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPin_S000, "EONPn%03d", "EON PIN %3d", "PIN|%X"),
            [](SectionRow& r) {
                r.payload = {.digits = 4};
                r.initRead = RDS_READ(GetEonPin(k));
-           }),
-    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTp_S000, "EONTp%03d", "EON TP %3d", "TP|%s"),
-           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTp(k)); }),
-    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTa_S000, "EONTa%03d", "EON TA %3d", "TA|%s"),
-           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTa(k)); }),
-    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendLinkage_S000, "EONLO%03d", "EON Linkage on %3d", "Send link|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTp_S000, "EONTp%03d", "EON TP %3d", "TP|%s"),
+           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTp(k)); })),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTa_S000, "EONTa%03d", "EON TA %3d", "TA|%s"),
+           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTa(k)); })),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_PSN_SendLinkage_S000, "EONLO%03d", "EON Linkage on %3d", "Send link|%s"),
            [](SectionRow& r) {
                r.labels[1] = "Link|%s";
                r.initRead = RDS_READ(GetEonLinkageOn(k));
-           }),
-    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnLink_S000, "EONLn%03d", "EON Linkage %3d", "Link|%X"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnLink_S000, "EONLn%03d", "EON Linkage %3d", "Link|%X"),
            [](SectionRow& r) {
                r.payload = {.digits = 4};
                r.initRead = RDS_READ(GetEonLinkage(k));
-           }),
-    as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnAf_S000, "EONAf%03d", "EON AF %3d", "AF|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnAf_S000, "EONAf%03d", "EON AF %3d", "AF|%s"),
            [](SectionRow& r) {
                r.payload = {.textLength = kRdsEonAfField, .text = ""};
                r.initTextRead = eon_af_text;
-           }),
-    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendBurst14B_S000, "EON14%03d", "EON 14B burst on %3d", "14B burst|%s"),
+           })),
+    rds_row(as_row(eon_row(RowClass::Bool, PARAM_PSN_SendBurst14B_S000, "EON14%03d", "EON 14B burst on %3d", "14B burst|%s"),
            [](SectionRow& r) {
                r.initRead = RDS_READ(GetEon14bBurstOn(k));
-               r.hook = eon_entry_declared;
-               r.hookModes = kDeclareOnly;
-           }),
+           })),
 };
 static_assert(std::size(kEonRows) == std::size(kEonEntryItems));
 constexpr RowFamily kEonFamily = row_family(kEonRows, kEonEntries);
 
+// ---- the RDS item range in the passes ----
+//
+// Every item from the current-data heading to the counter reset button carries rds_range_hook in
+// the declaration and in every pass, and rds_range_shown as its pass-3 condition. The hook keeps
+// the shared work of the range (live displays, option lists, the TA indicator, the remote inputs'
+// flags and counts, the slow-labelling and PIN reactions, the AF and address-filter enabling,
+// the EON entries in use, the group counters) and, in pass 4, pushes into the stored RDS
+// settings only what differs from them; in pass 5 it takes the stored values back into the items.
+// A value a remote command put on air (in the live encoder only) thus stays on air until the
+// item or the stored value changes.
+
+// The settings thread's text scratch for comparisons (the passes run on one thread at a time).
+char* rds_scratch() {
+    static thread_local std::array<char, kRdsTextField + 1> scratch;
+    return scratch.data();
+}
+// Whether two texts differ in their first n characters.
+bool texts_differ(const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) != 0; }
+
+// The regional option lists at 75 us pre-emphasis.
+bool rbds_mode(ParSet& set) { return current_int(set, PARAM_FM_PreemphasisTime) == 1; }
+
+// Sets a switch, list or integer item to v (for the item's class).
+void set_item_int(Param& item, int64_t v) {
+    switch (item.typeCode) {
+        case TYPE_BOOL: static_cast<PBool&>(item).SetValue(v != 0); break;
+        case TYPE_ENUM: static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v)); break;
+        default: static_cast<PInt&>(item).SetValue(v); break;
+    }
+}
+int item_int(Param& item) { return static_cast<int>(get_current_int_value(&item)); }
+
+// A stored scalar of the RDS settings and its setter (remote false).
+struct RdsScalar {
+    int32_t id;
+    int (RdsSettings::*get)() const;
+    void (*put)(RdsSettings&, int);
+};
+constexpr RdsScalar kRdsScalars[] = {
+    {PARAM_FM_RDS_PI, &RdsSettings::GetPi, [](RdsSettings& r, int v) { r.SetPi(v, 0); }},
+    {PARAM_FM_RDS_DecodeLatin, &RdsSettings::GetDecodeLatin, [](RdsSettings& r, int v) { r.SetDecodeLatin(v); }},
+    {PARAM_FM_RDS_RadioTextEnabled, &RdsSettings::GetRadioTextEnabled,
+     [](RdsSettings& r, int v) { r.SetRadioTextEnabled(v, 0); }},
+    {PARAM_FM_RDS_PTY, &RdsSettings::GetPty, [](RdsSettings& r, int v) { r.SetPty(v, 0); }},
+    {PARAM_FM_RDS_DynamicPTY, &RdsSettings::GetDynamicPty, [](RdsSettings& r, int v) { r.SetDynamicPty(v, 0); }},
+    {PARAM_FM_RDS_PTYNEnabled, &RdsSettings::GetPtynEnabled, [](RdsSettings& r, int v) { r.SetPtynEnabled(v, 0); }},
+    {PARAM_FM_RDS_TA_TIMEOUT_ON, &RdsSettings::GetTaTimeoutOn, [](RdsSettings& r, int v) { r.SetTaTimeoutOn(v, 0); }},
+    {PARAM_FM_RDS_Music, &RdsSettings::GetMusic, [](RdsSettings& r, int v) { r.SetMusic(v, 0); }},
+    {PARAM_FM_RDS_ArtificialHead, &RdsSettings::GetArtificialHead,
+     [](RdsSettings& r, int v) { r.SetArtificialHead(v, 0); }},
+    {PARAM_FM_RDS_Compressed, &RdsSettings::GetCompressed, [](RdsSettings& r, int v) { r.SetCompressed(v, 0); }},
+    {PARAM_FM_RDS_ClockTimeEnabled, &RdsSettings::GetClockTimeEnabled,
+     [](RdsSettings& r, int v) { r.SetClockTimeEnabled(v, 0); }},
+    {PARAM_FM_RDS_GS_ON, &RdsSettings::GetGroupSequenceEnabled,
+     [](RdsSettings& r, int v) { r.SetGroupSequenceEnabled(v); }},
+    {PARAM_FM_RDS_AFAB, &RdsSettings::GetAfMethod, [](RdsSettings& r, int v) { r.SetAfMethod(v, 0); }},
+    {PARAM_FM_RDS_AFB_TUNINGFREQ, &RdsSettings::GetAfBTuningFrequency,
+     [](RdsSettings& r, int v) { r.SetAfBTuningFrequency(v, 0); }},
+    {PARAM_UECP_EonPsnSelection_on, &RdsSettings::GetEonPsnSelectionOn,
+     [](RdsSettings& r, int v) { r.SetEonPsnSelectionOn(v); }},
+    {PARAM_UECP_EonFilterOnPSN, &RdsSettings::GetEonFilterPsn, [](RdsSettings& r, int v) { r.SetEonFilterPsn(v); }},
+};
+
+// A stored text, its capacity and its setter (remote false).
+struct RdsText {
+    int32_t id;
+    size_t length;
+    void (RdsSettings::*get)(char*) const;
+    void (*put)(RdsSettings&, const char*);
+};
+constexpr RdsText kRdsTexts[] = {
+    {NOSAVEPARAM_RdsPS, kRdsTextField, &RdsSettings::GetPsText,
+     [](RdsSettings& r, const char* t) { r.SetPsText(t, 0, 0); }},
+    {NOSAVEPARAM_RdsRadioText, kRdsTextField, &RdsSettings::GetRadioText,
+     [](RdsSettings& r, const char* t) { r.SetRadioText(t, 0, 0, 0); }},
+    {NOSAVEPARAM_RdsPtynText, kRdsTextField, &RdsSettings::GetPtynText,
+     [](RdsSettings& r, const char* t) { r.SetPtynText(t, 0); }},
+    {PARAM_FM_RDS_GS, kRdsSequenceField, &RdsSettings::GetGroupSequence,
+     [](RdsSettings& r, const char* t) { r.SetGroupSequence(t); }},
+    {PARAM_FM_RDS_EXGS, kRdsSequenceField, &RdsSettings::GetExtendedGroupSequence,
+     [](RdsSettings& r, const char* t) { r.SetExtendedGroupSequence(t); }},
+};
+
+// Pass 4 pushes a text that differs from the stored one in its first `length` characters; pass 5
+// takes the stored text into the item. The stored text is read through its copy getter.
+template <class Get, class Put>
+void sync_text(Param& item, int mode, size_t length, Get get, Put put) {
+    char* stored = rds_scratch();
+    get(stored);
+    stored[length] = '\0';
+    auto& text = static_cast<PString&>(item);
+    if (mode == kWalkStore) {
+        const std::string current = text.Current();
+        if (texts_differ(current.c_str(), stored, length)) put(current.c_str());
+    } else if (mode == kWalkLoad) {
+        text.SetValue(stored);
+    }
+}
+// The same for a scalar.
+template <class Get, class Put>
+void sync_scalar(Param& item, int mode, Get get, Put put) {
+    if (mode == kWalkStore) {
+        const int v = item_int(item);
+        if (v != get()) put(v);
+    } else if (mode == kWalkLoad) {
+        set_item_int(item, get());
+    }
+}
+
+// The slow-labelling pair of a value item: its switch and its group variant.
+struct SlowCode {
+    int32_t on, value;
+    int variant;
+};
+constexpr SlowCode kSlowCodes[] = {{PARAM_FM_RDS_ECC_ON, PARAM_FM_RDS_ECC, 0},
+                                   {PARAM_FM_RDS_LAN_ON, PARAM_FM_RDS_LAN, 3},
+                                   {PARAM_FM_RDS_EWS_ON, PARAM_FM_RDS_EWS, 7}};
+// After the pair's value item: a change of either item sends the code (or -1 with the switch off).
+void slow_code_reaction(ParSet& set, Param& item, const SlowCode& code) {
+    Param* on = set.GetParam(code.on);
+    const bool changed = (on && on->TakeChanged(30)) | item.TakeChanged(30);
+    RdsSettings* rds = rds_of(set);
+    if (!changed || !rds) return;
+    rds->SetSlowLabellingCode(code.variant, current_on(set, code.on) ? item_int(item) : -1);
+}
+
+// The highest method-A entry with a frequency chosen, -1 when none is.
+int last_af_entry(ParSet& set) {
+    int last = -1;
+    for (int j = 0; j < kAfEntriesA; ++j)
+        if (current_int(set, kAfEntryA1 + j) >= 0) last = j;
+    return last;
+}
+// Method-A entry j: the filled entries and the first empty one are open under method A; the
+// stored entry follows the item in pass 4 and the item the stored entry in pass 5.
+void af_entry_work(ParSet& set, Param& item, int mode, int j) {
+    RdsSettings* rds = rds_of(set);
+    // The entries as they stand before this pass sets any (pass 5 loads them one by one).
+    static thread_local int last = -1;
+    if (j == 0) last = last_af_entry(set);
+    if (mode == kWalkLoad && rds) set_item_int(item, rds->GetAfEntryA(j));
+    item.SetEnabled(rds && rds->GetAfMethod() == 0 && j <= last + 1);
+    static_cast<PEnum&>(item).SetOptions(option_list(rbds_mode(set) ? kAfCodesAmerica : kAfCodesEurope).options);
+    if (mode == kWalkStore && rds) {
+        const int v = item_int(item);
+        if (v != rds->GetAfEntryA(j)) rds->SetAfEntryA(j, v, 0);
+    }
+}
+
+// The group counters: the same total for all 32 displays.
+void group_counter_work(ParSet& set, Param& item, int version, int g) {
+    const RdsSettings* rds = rds_of(set);
+    int64_t total = 0, count = 0;
+    if (rds) {
+        for (int v = 0; v < 2; ++v)
+            for (int t = 0; t < kRdsGroupTypes; ++t) total += static_cast<int64_t>(rds->GetGroupCount(t, v));
+        count = static_cast<int64_t>(rds->GetGroupCount(g, version));
+    }
+    static_cast<PDisplayText&>(item).SetValue(rds_group_count_text(count, total).c_str());
+}
+
+// EON entry j's item `which` (its place in kEonEntryItems).
+void eon_item_work(ParSet& set, Param& item, int mode, int j, int which) {
+    RdsSettings* rds = rds_of(set);
+    if (!rds || (mode != kWalkStore && mode != kWalkLoad)) return;
+    RdsSettings& r = *rds;
+    auto scalar = [&](int (RdsSettings::*get)(int) const, auto put) {
+        sync_scalar(item, mode, [&] { return (r.*get)(j); }, [&](int v) { put(v); });
+    };
+    switch (kEonEntryItems[which]) {
+        case PARAM_UECP_EonOn_S000: scalar(&RdsSettings::GetEonEnabled, [&](int v) { r.SetEonEnabled(j, v); }); break;
+        case PARAM_UECP_EonPsnSelection_S000:
+            scalar(&RdsSettings::GetEonPsn, [&](int v) { r.SetEonPsn(j, v, 0); });
+            break;
+        case PARAM_UECP_EonPsnPi_S000: scalar(&RdsSettings::GetEonPi, [&](int v) { r.SetEonPi(j, v); }); break;
+        case PARAM_UECP_EonPsnPs_S000:
+            sync_text(item, mode, 8, [&](char* out) { r.GetEonPs(j, out); }, [&](const char* t) { r.SetEonPs(j, t); });
+            break;
+        case PARAM_UECP_EonPsnPty_S000: scalar(&RdsSettings::GetEonPty, [&](int v) { r.SetEonPty(j, v); }); break;
+        case PARAM_PSN_SendPIN_S000: scalar(&RdsSettings::GetEonPinOn, [&](int v) { r.SetEonPinOn(j, v); }); break;
+        case PARAM_UECP_EonPsnPin_S000: scalar(&RdsSettings::GetEonPin, [&](int v) { r.SetEonPin(j, v); }); break;
+        case PARAM_UECP_EonPsnTp_S000: scalar(&RdsSettings::GetEonTp, [&](int v) { r.SetEonTp(j, v); }); break;
+        case PARAM_UECP_EonPsnTa_S000: scalar(&RdsSettings::GetEonTa, [&](int v) { r.SetEonTa(j, v); }); break;
+        case PARAM_PSN_SendLinkage_S000:
+            scalar(&RdsSettings::GetEonLinkageOn, [&](int v) { r.SetEonLinkageOn(j, v); });
+            break;
+        case PARAM_UECP_EonPsnLink_S000:
+            scalar(&RdsSettings::GetEonLinkage, [&](int v) { r.SetEonLinkage(j, v); });
+            break;
+        case PARAM_UECP_EonPsnAf_S000:
+            sync_text(item, mode, kRdsEonAfField, [&](char* out) { r.GetEonAfText(j, out); },
+                      [&](const char* t) { r.SetEonAfText(j, t); });
+            break;
+        case PARAM_PSN_SendBurst14B_S000:
+            scalar(&RdsSettings::GetEon14bBurstOn, [&](int v) { r.SetEon14bBurstOn(j, v); });
+            break;
+        default: break;
+    }
+}
+
+// The address filter switches and addresses after the first: open while the filter before or
+// their own filter is on.
+struct FilterRow {
+    int32_t id, before, own;
+};
+constexpr FilterRow kFilterRows[] = {
+    {PARAM_UECP_SFilter1, PARAM_UECP_SFilter0, PARAM_UECP_SFilter1},
+    {PARAM_UECP_SiteAddress1, PARAM_UECP_SFilter0, PARAM_UECP_SFilter1},
+    {PARAM_UECP_SFilter2, PARAM_UECP_SFilter1, PARAM_UECP_SFilter2},
+    {PARAM_UECP_SiteAddress2, PARAM_UECP_SFilter1, PARAM_UECP_SFilter2},
+    {PARAM_UECP_SFilter3, PARAM_UECP_SFilter2, PARAM_UECP_SFilter3},
+    {PARAM_UECP_SiteAddress3, PARAM_UECP_SFilter2, PARAM_UECP_SFilter3},
+    {PARAM_UECP_EFilter1, PARAM_UECP_EFilter0, PARAM_UECP_EFilter1},
+    {PARAM_UECP_EncoderAddress1, PARAM_UECP_EFilter0, PARAM_UECP_EFilter1},
+    {PARAM_UECP_EFilter2, PARAM_UECP_EFilter1, PARAM_UECP_EFilter2},
+    {PARAM_UECP_EncoderAddress2, PARAM_UECP_EFilter1, PARAM_UECP_EFilter2},
+    {PARAM_UECP_EFilter3, PARAM_UECP_EFilter2, PARAM_UECP_EFilter3},
+    {PARAM_UECP_EncoderAddress3, PARAM_UECP_EFilter2, PARAM_UECP_EFilter3},
+};
+
+// Index i of id in a run of n identifiers from first, else -1.
+constexpr int in_run(int32_t id, int32_t first, int n) { return id >= first && id < first + n ? id - first : -1; }
+
+void rds_range_hook(ParSet& set, Param& item, int mode, int number) {
+    const int32_t id = item.id;
+    RdsSettings* rds = rds_of(set);
+    Common* engine = set.GetEngine();
+    const bool declare = mode == kWalkDeclare;
+
+    if (int j = in_run(id, kAfEntryA1, kAfEntriesA); j >= 0) {
+        if (declare) af_entry_declared(set, item, mode, number);
+        else af_entry_work(set, item, mode, j);
+        return;
+    }
+    for (int list = 0; list < 2; ++list) {
+        if (in_run(id, af_first_id(list), kAfChannels) < 0) continue;
+        const int n = id - af_first_id(list);
+        // Only a flag that differs goes to the stored settings (and on to the encoder).
+        if (declare) {
+            if (rds) rds->SetAfBFlag(list, n, get_current_bool_value(&item) ? 1 : 0, 0);
+        } else if (rds && mode == kWalkStore) {
+            const int v = get_current_bool_value(&item) ? 1 : 0;
+            if (v != rds->GetAfBFlag(list, n)) rds->SetAfBFlag(list, n, v, 0);
+        } else if (rds && mode == kWalkLoad) {
+            set_item_int(item, rds->GetAfBFlag(list, n));
+        }
+        return;
+    }
+    for (int part = 0; part < 3; ++part) {
+        const int32_t first = kAfListRows[part].id;
+        if (int j = in_run(id, first, kAfLists); j >= 0) {
+            item.SetEnabled(rds && rds->GetAfMethod() == kAfMethodMultiple);
+            if (rds && !declare)
+                sync_text(item, mode, kRdsAfBTextField, [&](char* out) { rds->GetAfBListText(j, part, out); },
+                          [&](const char* t) { rds->SetAfBListText(j, part, t); });
+            return;
+        }
+    }
+    for (int which = 0; which < static_cast<int>(std::size(kEonEntryItems)); ++which) {
+        if (int j = in_run(id, kEonEntryItems[which], kEonEntries); j >= 0) {
+            if (!declare) eon_item_work(set, item, mode, j, which);
+            // After the entry's last item: an entry somebody edited counts as in use.
+            if (which + 1 == static_cast<int>(std::size(kEonEntryItems))) eon_entry_declared(set, item, mode, j + 1);
+            return;
+        }
+    }
+    for (int version = 0; version < 2; ++version) {
+        const int32_t first = version == 0 ? NOSAVEPARAM_RDS_COUNT_0A : NOSAVEPARAM_RDS_COUNT_0B;
+        if (int g = in_run(id, first, kRdsGroupTypes); g >= 0) {
+            if (!declare) group_counter_work(set, item, version, g);
+            return;
+        }
+    }
+    for (int s = 0; s < kUecpServerSlots; ++s) {
+        if (id == kUecpConnectedIds[s]) {
+            set_item_int(item, engine && engine->uecp.connected[s] != 0);
+            return;
+        }
+        if (id == kUecpCountIds[s]) {
+            if (engine) set_item_int(item, engine->uecp.packetCount[s]);
+            return;
+        }
+    }
+    for (const SlowCode& code : kSlowCodes)
+        if (id == code.value) return slow_code_reaction(set, item, code);
+    for (const FilterRow& f : kFilterRows)
+        if (id == f.id) return item.SetEnabled(current_on(set, f.before) || current_on(set, f.own));
+    if (declare) {
+        // The declaration's own work of the other items (their starting values).
+        switch (id) {
+            case OUTPUT_FM_RDS_PS:
+            case OUTPUT_FM_RDS_RT:
+            case OUTPUT_FM_RDS_CLOCKTIME: live_text_declared(set, item, mode, number); break;
+            case PARAM_FM_RDS_PTY: pty_declared(set, item, mode, number); break;
+            case PARAM_FM_RDS_TA_TIMEOUT_VALUE: ta_timeout_declared(set, item, mode, number); break;
+            case PARAM_FM_RDS_TA_DISPLAY: ta_display_declared(set, item, mode, number); break;
+            case PARAM_FM_RDS_PIN_MINUTE: pin_declared(set, item, mode, number); break;
+            case PARAM_UECP_UseStandardRdsSettingsWhenClosed: partial_save_declared(set, item, mode, number); break;
+            case PARAM_FM_RDS_AFAB:
+            case PARAM_FM_RDS_AFB_TUNINGFREQ:
+            case PARAM_UECP_EonPsnSelection_on:
+            case PARAM_UECP_EonFilterOnPSN: break;
+            default: rds_value_declared(set, item, mode, number); break;
+        }
+        return;
+    }
+
+    // The passes.
+    switch (id) {
+        case OUTPUT_FM_RDS_PI:
+            if (rds) set_item_int(item, rds->GetLivePi());
+            return;
+        case OUTPUT_FM_RDS_PS:
+        case OUTPUT_FM_RDS_RT:
+        case OUTPUT_FM_RDS_CLOCKTIME: return live_text_declared(set, item, mode, number);
+        case PARAM_FM_RDS_TP:
+        case PARAM_FM_RDS_TA:
+            if (!rds) return;
+            if (mode == kWalkLoad) {
+                set_item_int(item, id == PARAM_FM_RDS_TP ? rds->GetTp() : rds->GetTa());
+            } else if (mode == kWalkStore && id == PARAM_FM_RDS_TA) {
+                // TA never goes out without TP: a TP change sends TA again, a TA on with TP off
+                // is sent as TA off.
+                const int tp = current_on(set, PARAM_FM_RDS_TP) ? 1 : 0;
+                const int ta = get_current_bool_value(&item) ? 1 : 0;
+                if (tp != rds->GetTp()) {
+                    rds->SetTp(tp, 0);
+                    rds->SetTa(ta && tp, 0);
+                } else if ((ta && tp) != rds->GetTa()) {
+                    rds->SetTa(ta && tp, 0);
+                }
+            }
+            return;
+        case PARAM_FM_RDS_TA_TIMEOUT_VALUE: {
+            if (!rds) return;
+            const float v = get_current_float_value(&item);
+            // A stored timeout that is no number takes the item's value (once, not in every pass).
+            if (std::isnan(rds->GetTaTimeout())) rds->SetTaTimeout(0, v);
+            if (mode == kWalkStore && !std::isnan(v) && v != rds->GetTaTimeout()) rds->SetTaTimeout(0, v);
+            if (mode == kWalkLoad) static_cast<PFloat&>(item).SetValue(rds->GetTaTimeout());
+            return;
+        }
+        case PARAM_FM_RDS_TA_DISPLAY:
+            if (mode == kWalkLoad) set_item_int(item, 1);
+            item.SetAvailable(rds && rds->IsTaTimeoutRunning());
+            return;
+        case PARAM_FM_RDS_PIN_MINUTE: return pin_declared(set, item, mode, number);
+        case PARAM_LISTMANAGER_EON:
+            if (!engine) return;
+            if (mode == kWalkStore) engine->rdsCodes.eonActive = static_cast<PInt&>(item).GetValue(kValueCurrent);
+            if (mode == kWalkLoad) set_item_int(item, engine->rdsCodes.eonActive);
+            return;
+        default: break;
+    }
+    if (id == PARAM_FM_RDS_PTY && mode != kWalkStore && mode != kWalkLoad) {
+        static_cast<PEnum&>(item).SetOptions(
+            option_list(rbds_mode(set) ? kRbdsProgrammeTypes : kRdsProgrammeTypes).options);
+        return;
+    }
+    if (!rds) return;
+    for (const RdsScalar& s : kRdsScalars) {
+        if (id != s.id) continue;
+        // The programme type's list first, so that pass 5 sets the value among the right names.
+        if (id == PARAM_FM_RDS_PTY)
+            static_cast<PEnum&>(item).SetOptions(
+                option_list(rbds_mode(set) ? kRbdsProgrammeTypes : kRdsProgrammeTypes).options);
+        sync_scalar(item, mode, [&] { return (rds->*s.get)(); }, [&](int v) { s.put(*rds, v); });
+        return;
+    }
+    for (const RdsText& t : kRdsTexts) {
+        if (id != t.id) continue;
+        sync_text(item, mode, t.length, [&](char* out) { (rds->*t.get)(out); },
+                  [&](const char* text) { t.put(*rds, text); });
+        return;
+    }
+}
+
+// ---- what pass 3 shows of the range ----
+
+// The shown-guarded value of an item: its value while it is shown.
+bool gv(ParSet& set, int32_t id) { return permitted_and_on(set, id); }
+bool rds_on(ParSet& set) { return gv(set, PARAM_FM_RdsEncoder); }
+// The RDS is made here: the encoder on and the last block not driven by an external RDS signal.
+bool rds_local(ParSet& set) {
+    const RdsSettings* rds = rds_of(set);
+    return rds_on(set) && !(rds && rds->GetHostSyncActive() == 1);
+}
+int uecp_slot_of(int32_t id, const int32_t (&ids)[kUecpServerSlots]) {
+    for (int s = 0; s < kUecpServerSlots; ++s)
+        if (ids[s] == id) return s;
+    return -1;
+}
+constexpr int32_t kUecpEnableIds[] = {PARAM_UECP_Enable, kUecpEnable1, kUecpEnable1 + 1, kUecpEnable1 + 2};
+constexpr int32_t kUecpModeIds[] = {PARAM_UECP_Mode, kUecpMode1, kUecpMode1 + 1, kUecpMode1 + 2};
+constexpr int32_t kUecpTransportIds[] = {PARAM_UECP_TCPUDP, kUecpTransport1, kUecpTransport1 + 1,
+                                         kUecpTransport1 + 2};
+constexpr int32_t kUecpPortIds[] = {PARAM_UECP_Port, kUecpPort1, kUecpPort1 + 1, kUecpPort1 + 2};
+constexpr int32_t kUecpProtectionIds[] = {kUecpTextProtection0, kUecpTextProtection0 + 1, kUecpTextProtection0 + 2,
+                                          kUecpTextProtection0 + 3};
+constexpr int32_t kSiteFilterIds[] = {PARAM_UECP_SFilter0, PARAM_UECP_SFilter1, PARAM_UECP_SFilter2,
+                                      PARAM_UECP_SFilter3};
+constexpr int32_t kSiteAddressIds[] = {PARAM_UECP_SiteAddress, PARAM_UECP_SiteAddress1, PARAM_UECP_SiteAddress2,
+                                       PARAM_UECP_SiteAddress3};
+constexpr int32_t kEncoderFilterIds[] = {PARAM_UECP_EFilter0, PARAM_UECP_EFilter1, PARAM_UECP_EFilter2,
+                                         PARAM_UECP_EFilter3};
+constexpr int32_t kEncoderAddressIds[] = {PARAM_UECP_EncoderAddress, PARAM_UECP_EncoderAddress1,
+                                          PARAM_UECP_EncoderAddress2, PARAM_UECP_EncoderAddress3};
+bool any_uecp(ParSet& set) {
+    for (int32_t id : kUecpEnableIds)
+        if (gv(set, id)) return true;
+    return false;
+}
+// A remote input on that takes frames rather than text commands.
+bool uecp_frames(ParSet& set) {
+    for (int s = 0; s < kUecpServerSlots; ++s)
+        if (gv(set, kUecpEnableIds[s]) && current_int(set, kUecpModeIds[s]) == 0) return true;
+    return false;
+}
+
+bool rds_range_shown(ParSet& set, Param& item) {
+    const int32_t id = item.id;
+    const RdsSettings* rds = rds_of(set);
+    const int method = rds ? rds->GetAfMethod() : 0;
+    auto af = [&](int m) { return method == m && rds_local(set); };
+    if (in_run(id, kAfEntryA1, kAfEntriesA) >= 0) return af(0);
+    if (in_run(id, PARAM_RDS_AFB_SAME_875, kAfChannels) >= 0 || in_run(id, PARAM_RDS_AFB_LOCAL_875, kAfChannels) >= 0)
+        return af(1);
+    for (const SectionRow& row : kAfListRows)
+        if (in_run(id, row.id, kAfLists) >= 0) return af(kAfMethodMultiple);
+    for (int which = 0; which < static_cast<int>(std::size(kEonEntryItems)); ++which) {
+        const int j = in_run(id, kEonEntryItems[which], kEonEntries);
+        if (j < 0) continue;
+        const bool entryOn = gv(set, PARAM_UECP_EonOn_S000 + j);
+        switch (kEonEntryItems[which]) {
+            case PARAM_UECP_EonOn_S000: return rds && rds->GetEonPsnSelectionOn() && rds_local(set);
+            case PARAM_UECP_EonPsnSelection_S000: return gv(set, PARAM_UECP_EonFilterOnPSN);
+            case PARAM_UECP_EonPsnPin_S000: return entryOn && gv(set, PARAM_PSN_SendPIN_S000 + j);
+            case PARAM_UECP_EonPsnLink_S000: return entryOn && gv(set, PARAM_PSN_SendLinkage_S000 + j);
+            default: return entryOn;
+        }
+    }
+    if (int s = uecp_slot_of(id, kUecpConnectedIds); s >= 0) return gv(set, kUecpEnableIds[s]);
+    for (const auto* ids : {&kUecpModeIds, &kUecpTransportIds, &kUecpPortIds, &kUecpProtectionIds})
+        if (int s = uecp_slot_of(id, *ids); s >= 0) return gv(set, kUecpEnableIds[s]);
+    if (uecp_slot_of(id, kUecpEnableIds) >= 0) return rds_local(set);
+    if (uecp_slot_of(id, kUecpCountIds) >= 0) return true;
+    if (uecp_slot_of(id, kSiteFilterIds) >= 0 || uecp_slot_of(id, kEncoderFilterIds) >= 0)
+        return gv(set, PARAM_UECP_Specific);
+    if (int s = uecp_slot_of(id, kSiteAddressIds); s >= 0) return gv(set, kSiteFilterIds[s]);
+    if (int s = uecp_slot_of(id, kEncoderAddressIds); s >= 0) return gv(set, kEncoderFilterIds[s]);
+    if (in_run(id, NOSAVEPARAM_RDS_COUNT_0A, kRdsGroupTypes) >= 0 ||
+        in_run(id, NOSAVEPARAM_RDS_COUNT_0B, kRdsGroupTypes) >= 0)
+        return true;
+    switch (id) {
+        case ID_SUBLEVEL_RDS_CURRENTDISPLAY:
+        case OUTPUT_FM_RDS_PI:
+        case OUTPUT_FM_RDS_PS:
+        case OUTPUT_FM_RDS_CLOCKTIME:
+        case ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR:
+        case ID_OPEN_UECP:
+        case ID_OPEN_UECP_SELVORN:
+        case ID_OPEN_UECP_SPECIFIC:
+        case ID_OPEN_UECP_ERROR:
+        case ID_OPEN_RDS_GROUPCOUNT_A: return rds_on(set);
+        case OUTPUT_FM_RDS_RT: return rds_on(set) && rds && rds->GetRadioTextEnabled();
+        case ID_OPEN_FMRDS: return gv(set, PARAM_FM_Enabled);
+        case NOSAVEPARAM_RdsRadioText: return gv(set, PARAM_FM_RDS_RadioTextEnabled);
+        case NOSAVEPARAM_RdsPtynText: return gv(set, PARAM_FM_RDS_PTYNEnabled);
+        case PARAM_FM_RDS_TA:
+        case PARAM_FM_RDS_TA_TIMEOUT_ON: return gv(set, PARAM_FM_RDS_TP);
+        case PARAM_FM_RDS_TA_TIMEOUT_VALUE: return gv(set, PARAM_FM_RDS_TA_TIMEOUT_ON);
+        // The indicator's availability is the TA countdown's (the hook after this).
+        case PARAM_FM_RDS_TA_DISPLAY: return false;
+        case ID_OPEN_UECP_MORE_PORTS:
+        case ID_OPEN_UECP_MORE_PORTS_1:
+        case ID_OPEN_UECP_MORE_PORTS_2:
+        case ID_OPEN_UECP_MORE_PORTS_3: return any_uecp(set);
+        case PARAM_FM_RDS_ECC: return gv(set, PARAM_FM_RDS_ECC_ON);
+        case PARAM_FM_RDS_LAN: return gv(set, PARAM_FM_RDS_LAN_ON);
+        case PARAM_FM_RDS_EWS: return gv(set, PARAM_FM_RDS_EWS_ON);
+        case PARAM_FM_RDS_PIN_DAY:
+        case PARAM_FM_RDS_PIN_HOUR:
+        case PARAM_FM_RDS_PIN_MINUTE: return gv(set, PARAM_FM_RDS_PIN_ON);
+        case PARAM_FM_RDS_GS:
+        case PARAM_FM_RDS_EXGS: return gv(set, PARAM_FM_RDS_GS_ON);
+        case ID_OPEN_RDS_AF_A_FREQS: return af(0);
+        case ID_OPEN_RDS_AF_B_MYFREQ:
+        case PARAM_FM_RDS_AFB_TUNINGFREQ:
+        case ID_OPEN_RDS_AF_B_SAME:
+        case ID_OPEN_RDS_AF_B_LOCAL: return af(1);
+        case ID_OPEN_RDS_AF_B_MULTIPLE: return af(kAfMethodMultiple);
+        case PARAM_UECP_EonFilterOnPSN: return gv(set, PARAM_UECP_EonPsnSelection_on) && uecp_frames(set);
+        case PARAM_LISTMANAGER_EON: return rds && rds->GetEonPsnSelectionOn();
+        case PARAM_selvorn_block_access_to_slow_labeling_groups:
+        case PARAM_UECP_Specific: return uecp_frames(set);
+        case PARAM_UECP_DSN:
+        case PARAM_UECP_PSN: return gv(set, PARAM_UECP_Specific);
+        case PARAM_UECP_UseStandardRdsSettingsWhenClosed: return gv(set, PARAM_UECP_Enable);
+        case ID_OPEN_UECP_CONNECTED:
+        case ID_OPEN_RDS_GROUPCOUNT_B:
+        case ID_OPEN_FMOUTPUT3:
+        case PARAM_RDS_RESET_COUNTERS: return true;
+        // The RDS settings made here: the data page's headings and switches.
+        default: return rds_local(set);
+    }
+}
+
+
 #define UECP_FIELD(member) [](Common& c) -> void* { return &c.uecp.member; }
 // An address filter switch and an address of the remote inputs.
-#define UECP_FILTER(id_, key_, name_, label_, member, enabledHook)                                             \
+#define UECP_FILTER(id_, key_, name_, label_, member)                                             \
     SectionRow {                                                                                               \
         .cls = RowClass::Bool, .id = id_, .key = key_, .name = name_, .labels = {label_},                      \
         .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(member),      \
-        .width = FieldWidth::AtomicByte, .webWidth = 40, .hook = enabledHook, .hookModes = kDeclareOnly        \
+        .width = FieldWidth::AtomicByte, .webWidth = 40                                                          \
     }
-#define UECP_ADDRESS(id_, key_, name_, label_, digits_, member, enabledHook)                                   \
+#define UECP_ADDRESS(id_, key_, name_, label_, digits_, member)                                   \
     SectionRow {                                                                                               \
         .cls = RowClass::Hex, .id = id_, .key = key_, .name = name_, .labels = {label_},                       \
         .payload = {.digits = digits_}, .init = InitSource::Engine, .engine = UECP_FIELD(member),              \
-        .width = FieldWidth::AtomicInt32, .webWidth = 60, .hook = enabledHook, .hookModes = kDeclareOnly       \
+        .width = FieldWidth::AtomicInt32, .webWidth = 60                                                         \
     }
 
 constexpr SectionRow kFmSignalRows[] = {
@@ -967,285 +1515,251 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover"),
 
     // What the RDS encoder sends now, and the RDS data page.
-    as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
-    {.cls = RowClass::Hex, .id = OUTPUT_FM_RDS_PI, .key = "", .name = "", .labels = {"Current PI code|%X"},
-     .payload = {.digits = 4}, .post = kPostNotIncluded | kPostNotSaved, .hook = rds_value_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_PS, .key = "", .name = "", .labels = {"Current PS text|%s"},
-     .payload = {.textLength = 8, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled,
-     .hook = live_text_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_RT, .key = "", .name = "", .labels = {"Current RadioText|%s"},
-     .payload = {.textLength = 64, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled,
-     .hook = live_text_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_CLOCKTIME, .key = "", .name = "", .labels = {"Latest ClockTime|%s"},
-     .payload = {.textLength = 65, .text = ""}, .post = kPostNotIncluded | kPostNotSaved, .hook = live_text_declared,
-     .hookModes = kDeclareOnly},
-    page(ID_SUBLEVEL_FM_RDS, 2, "RDS data", "RDS data"),
-    heading(ID_OPEN_FMRDS, "RDS", 5),
-    heading(ID_OPEN_FMRDS_VISIBLE, "Basic visible data"),
-    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_PI, .key = "FmRdsPi", .name = "RDS PI", .labels = {"PI code|%X", "PI|%X"},
-     .payload = {.digits = 4}, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsPS, .key = "FmRdsPS", .name = "RDS PS text",
+    rds_row(as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; })),
+    rds_row({.cls = RowClass::Hex, .id = OUTPUT_FM_RDS_PI, .key = "", .name = "", .labels = {"Current PI code|%X"},
+     .payload = {.digits = 4}, .post = kPostNotIncluded | kPostNotSaved}),
+    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_PS, .key = "", .name = "", .labels = {"Current PS text|%s"},
+     .payload = {.textLength = 8, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled}),
+    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_RT, .key = "", .name = "", .labels = {"Current RadioText|%s"},
+     .payload = {.textLength = 64, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled}),
+    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_CLOCKTIME, .key = "", .name = "", .labels = {"Latest ClockTime|%s"},
+     .payload = {.textLength = 65, .text = ""}, .post = kPostNotIncluded | kPostNotSaved}),
+    rds_row(page(ID_SUBLEVEL_FM_RDS, 2, "RDS data", "RDS data")),
+    rds_row(heading(ID_OPEN_FMRDS, "RDS", 5)),
+    rds_row(heading(ID_OPEN_FMRDS_VISIBLE, "Basic visible data")),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_PI, .key = "FmRdsPi", .name = "RDS PI", .labels = {"PI code|%X", "PI|%X"},
+     .payload = {.digits = 4}}),
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsPS, .key = "FmRdsPS", .name = "RDS PS text",
      .labels = {"PS text|%s", "PS text|%s", "PS|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 330, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_DecodeLatin, .key = "FmRdsLat", .name = "RDS decode Windows-1252",
+     .webWidth = 330}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_DecodeLatin, .key = "FmRdsLat", .name = "RDS decode Windows-1252",
      .labels = {"Windows-1252 input|%s", "Windows-1252|%s", "Win-1252|%s"}, .payload = {.style = 0, .flag = false},
-     .webWidth = 70, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_RadioTextEnabled, .key = "FmRdsRad", .name = "RDS RadioText Enabled",
-     .labels = {"RDS RadioText on|%s", "RadioText on|%s", "RT on|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsRadioText, .key = "FmRdsRT", .name = "RDS RadioText text",
+     .webWidth = 70}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_RadioTextEnabled, .key = "FmRdsRad", .name = "RDS RadioText Enabled",
+     .labels = {"RDS RadioText on|%s", "RadioText on|%s", "RT on|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsRadioText, .key = "FmRdsRT", .name = "RDS RadioText text",
      .labels = {"RadioText|%s", "RadioText|%s", "RT|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 400, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PTY, .key = "FmRdsPty", .name = "RDS PTY", .labels = {"PTY|%s"},
-     .payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes}, .hook = pty_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_DynamicPTY, .key = "FmRdsDPt", .name = "RDS Dynamic PTY",
-     .labels = {"Dynamic PTY|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_PTYNEnabled, .key = "FmRdsPNE", .name = "RDS PTYN Enabled",
-     .labels = {"Send PTYN|%s", "PTYN on|%s", "PTYN|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsPtynText, .key = "FmRdsPNT", .name = "RDS PTYN text",
+     .webWidth = 400}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PTY, .key = "FmRdsPty", .name = "RDS PTY", .labels = {"PTY|%s"},
+     .payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_DynamicPTY, .key = "FmRdsDPt", .name = "RDS Dynamic PTY",
+     .labels = {"Dynamic PTY|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_PTYNEnabled, .key = "FmRdsPNE", .name = "RDS PTYN Enabled",
+     .labels = {"Send PTYN|%s", "PTYN on|%s", "PTYN|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsPtynText, .key = "FmRdsPNT", .name = "RDS PTYN text",
      .labels = {"Send PTYN text|%s", "PTYN|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 200, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    heading(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TP, .key = "FmRdsTp", .name = "RDS TP",
-     .labels = {"Traffic Protocol (TP)|%s", "TP|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA, .key = "FmRdsTa", .name = "RDS TA",
+     .webWidth = 200}),
+    rds_row(heading(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TP, .key = "FmRdsTp", .name = "RDS TP",
+     .labels = {"Traffic Protocol (TP)|%s", "TP|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA, .key = "FmRdsTa", .name = "RDS TA",
      .labels = {"Traffic Announcement (TA)|%s", "TA|%s"}, .payload = {.style = 0, .flag = false},
-     .post = kPostNotSaved, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_TIMEOUT_ON, .key = "FmRdsTaT", .name = "RDS TA timeout on",
-     .labels = {"Use TA timeout|%s", "Use timeout|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FM_RDS_TA_TIMEOUT_VALUE, .key = "FmRdsTaV", .name = "RDS TA timeout",
+     .post = kPostNotSaved}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_TIMEOUT_ON, .key = "FmRdsTaT", .name = "RDS TA timeout on",
+     .labels = {"Use TA timeout|%s", "Use timeout|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Float, .id = PARAM_FM_RDS_TA_TIMEOUT_VALUE, .key = "FmRdsTaV", .name = "RDS TA timeout",
      .labels = {"Turn off TA after|%.0f sec", "Timeout|%.0f sec"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 300, .resolution = 3600}, .initValue = kRdsFactoryTaTimeout,
-     .hook = ta_timeout_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_DISPLAY, .key = "FmRdsTaO", .name = "",
-     .labels = {"Sending TA now|%s", "Sending|%s"}, .payload = {.style = 2, .flag = false}, .initValue = 1,
-     .hook = ta_display_declared, .hookModes = kDeclareOnly},
-    heading(ID_OPEN_FMRDS_METADATA, "Basic metadata"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_Music, .key = "FmRdsMus", .name = "RDS Music", .labels = {"Music|%s"},
-     .payload = {.style = 0, .flag = false}, .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ArtificialHead, .key = "FmRdsArt", .name = "RDS Artificial Head",
-     .labels = {"Artificial Head|%s", "Art Hd|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_Compressed, .key = "FmRdsCom", .name = "RDS Compressed",
-     .labels = {"Compressed|%s", "Compr|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ClockTimeEnabled, .key = "FmRdsClo", .name = "RDS ClockTime Enabled",
-     .labels = {"Transmit ClockTime|%s", "ClockTime|%s", "Time|%s"}, .payload = {.style = 0, .flag = false},
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = NOSAVEPARAM_UECP_CONNECTED, .key = "", .name = "",
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 300, .resolution = 3600}, .initValue = kRdsFactoryTaTimeout}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_DISPLAY, .key = "FmRdsTaO", .name = "",
+     .labels = {"Sending TA now|%s", "Sending|%s"}, .payload = {.style = 2, .flag = false}, .initValue = 1}),
+    rds_row(heading(ID_OPEN_FMRDS_METADATA, "Basic metadata")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_Music, .key = "FmRdsMus", .name = "RDS Music", .labels = {"Music|%s"},
+     .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ArtificialHead, .key = "FmRdsArt", .name = "RDS Artificial Head",
+     .labels = {"Artificial Head|%s", "Art Hd|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_Compressed, .key = "FmRdsCom", .name = "RDS Compressed",
+     .labels = {"Compressed|%s", "Compr|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ClockTimeEnabled, .key = "FmRdsClo", .name = "RDS ClockTime Enabled",
+     .labels = {"Transmit ClockTime|%s", "ClockTime|%s", "Time|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::Bool, .id = NOSAVEPARAM_UECP_CONNECTED, .key = "", .name = "",
      .labels = {"UECP is connected|%s", "UECP connected|%s", "UECP|%s"}, .fixedLabels = true, .repeat = 4,
      .ids = kUecpConnectedIds, .payload = {.style = 2, .flag = false}, .post = kPostNotIncluded | kPostNotSaved,
-     .webWidth = 25, .hook = uecp_connected_declared, .hookModes = kDeclareOnly},
-    heading(ID_OPEN_FMRDSADVANCED, "Advanced RDS", 5),
-    heading(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs"),
-    heading(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input"),
-    heading(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input"),
-    heading(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ECC_ON, .key = "FmRdsECO", .name = "Transmit ECC", .labels = {"ECC on|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.eccOn)},
-    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_ECC, .key = "FmRdsECC", .name = "ECC value",
+     .webWidth = 25}),
+    rds_row(heading(ID_OPEN_FMRDSADVANCED, "Advanced RDS", 5)),
+    rds_row(heading(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs")),
+    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input")),
+    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input")),
+    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ECC_ON, .key = "FmRdsECO", .name = "Transmit ECC", .labels = {"ECC on|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.eccOn)}),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_ECC, .key = "FmRdsECC", .name = "ECC value",
      .labels = {"Extended Country Code (ECC)|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.ecc), .hook = slow_code_declared<PARAM_FM_RDS_ECC_ON, 0>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_LAN_ON, .key = "FmRdsLAO", .name = "Transmit Language code",
+     .engine = COMMON_FIELD(rdsCodes.ecc)}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_LAN_ON, .key = "FmRdsLAO", .name = "Transmit Language code",
      .labels = {"Language code on|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.languageOn)},
-    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_LAN, .key = "FmRdsLAN", .name = "Language code value",
+     .engine = COMMON_FIELD(rdsCodes.languageOn)}),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_LAN, .key = "FmRdsLAN", .name = "Language code value",
      .labels = {"Language code|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.language), .hook = slow_code_declared<PARAM_FM_RDS_LAN_ON, 3>,
-     .hookModes = kDeclareOnly},
-    heading(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_EWS_ON, .key = "FmRdsEWO", .name = "Transmit EWS", .labels = {"EWS on|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.ewsOn)},
-    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_EWS, .key = "FmRdsEWS", .name = "EWS value",
+     .engine = COMMON_FIELD(rdsCodes.language)}),
+    rds_row(heading(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_EWS_ON, .key = "FmRdsEWO", .name = "Transmit EWS", .labels = {"EWS on|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.ewsOn)}),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_EWS, .key = "FmRdsEWS", .name = "EWS value",
      .labels = {"Emergency Warning System (EWS) value|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.ews), .hook = slow_code_declared<PARAM_FM_RDS_EWS_ON, 7>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_PIN_ON, .key = "FmRdsPiO", .name = "Transmit PIN",
+     .engine = COMMON_FIELD(rdsCodes.ews)}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_PIN_ON, .key = "FmRdsPiO", .name = "Transmit PIN",
      .labels = {"Program Item Number (PIN)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.pinOn)},
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_DAY, .key = "FmRdAPiD", .name = "PIN day", .labels = {"Day|%s"},
+     .engine = COMMON_FIELD(rdsCodes.pinOn)}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_DAY, .key = "FmRdAPiD", .name = "PIN day", .labels = {"Day|%s"},
      .payload = {.resolution = 32, .optionCount = 31, .optionList = kPinDays}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.pinDay), .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_HOUR, .key = "FmRdAPiH", .name = "PIN hour", .labels = {"Hour|%s"},
+     .engine = COMMON_FIELD(rdsCodes.pinDay), .post = kPostEnabledFollowsShown}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_HOUR, .key = "FmRdAPiH", .name = "PIN hour", .labels = {"Hour|%s"},
      .payload = {.resolution = 24, .optionCount = 24, .optionList = kPinHours}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(rdsCodes.pinHour), .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_MINUTE, .key = "FmRdAPiM", .name = "PIN minute",
+     .engine = COMMON_FIELD(rdsCodes.pinHour), .post = kPostEnabledFollowsShown}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_MINUTE, .key = "FmRdAPiM", .name = "PIN minute",
      .labels = {"Minute|%s"}, .payload = {.resolution = 60, .optionCount = 60, .optionList = kPinMinutes},
-     .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.pinMinute), .post = kPostEnabledFollowsShown,
-     .hook = pin_declared, .hookModes = kDeclareOnly},
-    heading(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_GS_ON, .key = "FmRdsGSO", .name = "Enable Group Sequence",
-     .labels = {"Enable Group Sequence|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = PARAM_FM_RDS_GS, .key = "FmRdsGS", .name = "Group sequence",
-     .labels = {"Group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""}, .webWidth = 250,
-     .hook = rds_value_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = PARAM_FM_RDS_EXGS, .key = "FmRdsEGS", .name = "Extended group sequence",
+     .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.pinMinute), .post = kPostEnabledFollowsShown}),
+    rds_row(heading(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_GS_ON, .key = "FmRdsGSO", .name = "Enable Group Sequence",
+     .labels = {"Enable Group Sequence|%s"}, .payload = {.style = 0, .flag = false}}),
+    rds_row({.cls = RowClass::String, .id = PARAM_FM_RDS_GS, .key = "FmRdsGS", .name = "Group sequence",
+     .labels = {"Group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""}, .webWidth = 250}),
+    rds_row({.cls = RowClass::String, .id = PARAM_FM_RDS_EXGS, .key = "FmRdsEGS", .name = "Extended group sequence",
      .labels = {"Extended group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""},
-     .webWidth = 150, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+     .webWidth = 150}),
 
     // The alternative frequencies.
-    page(ID_SUBLEVEL_RDS_AF, 3, "RDS data - Alternative Frequencies (AF)", "AF"),
-    heading(ID_OPEN_RDS_AF_AB, "Alternative Frequencies (AF)"),
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method",
+    rds_row(page(ID_SUBLEVEL_RDS_AF, 3, "RDS data - Alternative Frequencies (AF)", "AF")),
+    rds_row(heading(ID_OPEN_RDS_AF_AB, "Alternative Frequencies (AF)")),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method",
      .labels = {"AF method|%s"}, .payload = {.resolution = 8, .optionList = kAfMethods}, .init = InitSource::Read,
-     .initRead = RDS_READ(GetAfMethod())},
-    heading(ID_OPEN_RDS_AF_A_FREQS, "AF method A shared frequencies", 5),
-    {.cls = RowClass::Enum, .id = kAfEntryA1, .key = "FmRAF%d", .name = "RDS Alternative frequency %d",
+     .initRead = RDS_READ(GetAfMethod())}),
+    rds_row(heading(ID_OPEN_RDS_AF_A_FREQS, "AF method A shared frequencies", 5)),
+    rds_row({.cls = RowClass::Enum, .id = kAfEntryA1, .key = "FmRAF%d", .name = "RDS Alternative frequency %d",
      .labels = {"RDS Alt Freq {%d}|%%s", "Alt Freq {%d}|%%s", "AF{%2d}|%%s"}, .repeat = kAfEntriesA,
      .payload = {.resolution = 512, .optionList = kAfCodesEurope}, .init = InitSource::Read,
-     .initRead = RDS_READ(GetAfEntryA(k)), .hook = af_entry_declared, .hookModes = kDeclareOnly},
-    heading(ID_OPEN_RDS_AF_B_MYFREQ, "AF method B tuning frequency"),
+     .initRead = RDS_READ(GetAfEntryA(k))}),
+    rds_row(heading(ID_OPEN_RDS_AF_B_MYFREQ, "AF method B tuning frequency")),
     // Of the codes only the FM channels (-1 to 204).
-    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFB_TUNINGFREQ, .key = "FmRAFBT",
+    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFB_TUNINGFREQ, .key = "FmRAFBT",
      .name = "RDS AF method B tuning frequency", .labels = {"Tuning frequency|%s"},
      .payload = {.resolution = 512, .optionCount = 206, .optionList = kAfCodesEurope}, .init = InitSource::Read,
-     .initRead = RDS_READ(GetAfBTuningFrequency())},
-    page(ID_SUBLEVEL_RDS_AF_B_SAME, 4, "", "AF B Same"),
-    heading(ID_OPEN_RDS_AF_B_SAME, "RDS AF method B - Same program", 13),
-    {.cls = RowClass::Built, .id = PARAM_RDS_AFB_SAME_875, .repeat = kAfChannels, .ids = kAfSameIds.data(),
-     .payload = {.style = 0, .flag = false, .make = make_af_flag<0>}, .hook = af_flag_declared<0>,
-     .hookModes = kDeclareOnly},
-    page(ID_SUBLEVEL_RDS_AF_B_LOCAL, 4, "", "AF B Regional"),
-    heading(ID_OPEN_RDS_AF_B_LOCAL, "RDS AF method B - Regional variants", 13),
-    {.cls = RowClass::Built, .id = PARAM_RDS_AFB_LOCAL_875, .repeat = kAfChannels, .ids = kAfLocalIds.data(),
-     .payload = {.style = 0, .flag = false, .make = make_af_flag<1>}, .hook = af_flag_declared<1>,
-     .hookModes = kDeclareOnly},
-    page(ID_SUBLEVEL_RDS_AF_B_MULTIPLE, 4, "", "AF B multiple"),
-    heading(ID_OPEN_RDS_AF_B_MULTIPLE, "RDS AF method B - Multiple lists (Advanced RDS)", 6),
+     .initRead = RDS_READ(GetAfBTuningFrequency())}),
+    rds_row(page(ID_SUBLEVEL_RDS_AF_B_SAME, 4, "", "AF B Same")),
+    rds_row(heading(ID_OPEN_RDS_AF_B_SAME, "RDS AF method B - Same program", 13)),
+    rds_row({.cls = RowClass::Built, .id = PARAM_RDS_AFB_SAME_875, .repeat = kAfChannels, .ids = kAfSameIds.data(),
+     .payload = {.style = 0, .flag = false, .make = make_af_flag<0>}}),
+    rds_row(page(ID_SUBLEVEL_RDS_AF_B_LOCAL, 4, "", "AF B Regional")),
+    rds_row(heading(ID_OPEN_RDS_AF_B_LOCAL, "RDS AF method B - Regional variants", 13)),
+    rds_row({.cls = RowClass::Built, .id = PARAM_RDS_AFB_LOCAL_875, .repeat = kAfChannels, .ids = kAfLocalIds.data(),
+     .payload = {.style = 0, .flag = false, .make = make_af_flag<1>}}),
+    rds_row(page(ID_SUBLEVEL_RDS_AF_B_MULTIPLE, 4, "", "AF B multiple")),
+    rds_row(heading(ID_OPEN_RDS_AF_B_MULTIPLE, "RDS AF method B - Multiple lists (Advanced RDS)", 6)),
     {.cls = RowClass::Family, .family = &kAfListFamily},
 
     // Enhanced other networks.
-    page(ID_SUBLEVEL_GLOBAL_EON, 3, "RDS data - EON", "EON"),
-    heading(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)", 13),
-    {.cls = RowClass::Bool, .id = PARAM_UECP_EonPsnSelection_on, .key = "EonOn", .name = "Enable EON",
+    rds_row(page(ID_SUBLEVEL_GLOBAL_EON, 3, "RDS data - EON", "EON")),
+    rds_row(heading(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)", 13)),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_EonPsnSelection_on, .key = "EonOn", .name = "Enable EON",
      .labels = {"Transmit EON data|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-     .initRead = RDS_READ(GetEonPsnSelectionOn())},
-    {.cls = RowClass::Bool, .id = PARAM_UECP_EonFilterOnPSN, .key = "EonFPsn", .name = "Filter EON PSN",
+     .initRead = RDS_READ(GetEonPsnSelectionOn())}),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_EonFilterOnPSN, .key = "EonFPsn", .name = "Filter EON PSN",
      .labels = {"Filter UECP PSN|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-     .initRead = RDS_READ(GetEonFilterPsn())},
-    heading(ID_OPEN_EON, "EON settings"),
-    {.cls = RowClass::Built, .id = PARAM_LISTMANAGER_EON, .key = "EonNAct", .name = "Number of active EON items",
-     .payload = {.minimum = kEonEntriesAlwaysUsed, .maximum = kEonEntries, .resolution = 127, .make = make_eon_manager}},
+     .initRead = RDS_READ(GetEonFilterPsn())}),
+    rds_row(heading(ID_OPEN_EON, "EON settings")),
+    rds_row({.cls = RowClass::Built, .id = PARAM_LISTMANAGER_EON, .key = "EonNAct", .name = "Number of active EON items",
+     .payload = {.minimum = kEonEntriesAlwaysUsed, .maximum = kEonEntries, .resolution = 127, .make = make_eon_manager}}),
     {.cls = RowClass::Family, .family = &kEonFamily},
 
     // Remote control and monitoring.
-    heading(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring"),
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_UECP, .labels = {"UECP (Remote)", "UECP"},
-     .payload = {.level = 3, .title = "RDS data - UECP (Remote)"}},
-    heading(ID_OPEN_UECP, "UECP (Remote)", 2),
-    {.cls = RowClass::Bool, .id = PARAM_UECP_Enable, .key = "UECPEnab", .name = "Enable UECP",
+    rds_row(heading(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring")),
+    rds_row({.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_UECP, .labels = {"UECP (Remote)", "UECP"},
+     .payload = {.level = 3, .title = "RDS data - UECP (Remote)"}}),
+    rds_row(heading(ID_OPEN_UECP, "UECP (Remote)", 2)),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_Enable, .key = "UECPEnab", .name = "Enable UECP",
      .labels = {"Enable UECP|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = UECP_FIELD(enable[0]), .width = FieldWidth::AtomicByte, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = kUecpEnable1, .key = "UECPEna%d", .name = "Enable UECP %d",
+     .engine = UECP_FIELD(enable[0]), .width = FieldWidth::AtomicByte, .webWidth = 50}),
+    rds_row({.cls = RowClass::Bool, .id = kUecpEnable1, .key = "UECPEna%d", .name = "Enable UECP %d",
      .labels = {"Enable UECP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(enable[1]),
-     .width = FieldWidth::AtomicByte, .engineStep = sizeof(Relaxed<uint8_t>), .webWidth = 50},
-    {.cls = RowClass::Enum, .id = PARAM_UECP_Mode, .key = "UECPMode", .name = "Mode", .labels = {"Mode|%s"},
+     .width = FieldWidth::AtomicByte, .engineStep = sizeof(Relaxed<uint8_t>), .webWidth = 50}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_UECP_Mode, .key = "UECPMode", .name = "Mode", .labels = {"Mode|%s"},
      .payload = {.resolution = 16, .optionList = kUecpModes}, .init = InitSource::Engine,
-     .engine = UECP_FIELD(mode[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50},
-    {.cls = RowClass::Enum, .id = kUecpMode1, .key = "UECPMod%d", .name = "Mode %d", .labels = {"Mode|%s"},
+     .engine = UECP_FIELD(mode[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50}),
+    rds_row({.cls = RowClass::Enum, .id = kUecpMode1, .key = "UECPMod%d", .name = "Mode %d", .labels = {"Mode|%s"},
      .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.resolution = 16, .optionList = kUecpModes},
      .init = InitSource::Engine, .engine = UECP_FIELD(mode[1]), .width = FieldWidth::AtomicInt32,
-     .engineStep = sizeof(Relaxed<int32_t>), .webWidth = 50},
-    {.cls = RowClass::Enum, .id = PARAM_UECP_TCPUDP, .key = "UECPTCP", .name = "TCP/UDP", .labels = {"TCP/UDP|%s"},
+     .engineStep = sizeof(Relaxed<int32_t>), .webWidth = 50}),
+    rds_row({.cls = RowClass::Enum, .id = PARAM_UECP_TCPUDP, .key = "UECPTCP", .name = "TCP/UDP", .labels = {"TCP/UDP|%s"},
      .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
-     .engine = UECP_FIELD(udp[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50},
+     .engine = UECP_FIELD(udp[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50}),
     // Files of the other inputs spell their transports "UCP/UDP".
-    {.cls = RowClass::Enum, .id = kUecpTransport1, .key = "UECPTCP%d", .name = "UCP/UDP %d",
+    rds_row({.cls = RowClass::Enum, .id = kUecpTransport1, .key = "UECPTCP%d", .name = "UCP/UDP %d",
      .labels = {"TCP/UDP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
      .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
      .engine = UECP_FIELD(udp[1]), .width = FieldWidth::AtomicInt32, .engineStep = sizeof(Relaxed<int32_t>),
-     .webWidth = 50},
-    {.cls = RowClass::Dec, .id = PARAM_UECP_Port, .key = "UECPPort", .name = "UECP Port", .labels = {"Port|%d"},
+     .webWidth = 50}),
+    rds_row({.cls = RowClass::Dec, .id = PARAM_UECP_Port, .key = "UECPPort", .name = "UECP Port", .labels = {"Port|%d"},
      .payload = {.digits = 5}, .init = InitSource::Engine, .engine = UECP_FIELD(port[0]),
-     .width = FieldWidth::AtomicInt32, .webWidth = 50},
-    {.cls = RowClass::Dec, .id = kUecpPort1, .key = "UECPPor%d", .name = "UECP Port %d", .labels = {"Port|%d"},
+     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
+    rds_row({.cls = RowClass::Dec, .id = kUecpPort1, .key = "UECPPor%d", .name = "UECP Port %d", .labels = {"Port|%d"},
      .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.digits = 5}, .init = InitSource::Engine,
      .engine = UECP_FIELD(port[1]), .width = FieldWidth::AtomicInt32, .engineStep = sizeof(Relaxed<int32_t>),
-     .webWidth = 50},
-    heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2),
-    {.cls = RowClass::Bool, .id = kUecpTextProtection0, .key = "UECPHac%d",
+     .webWidth = 50}),
+    rds_row(heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2)),
+    rds_row({.cls = RowClass::Bool, .id = kUecpTextProtection0, .key = "UECPHac%d",
      .name = "Protect UECP %d against text hacking", .labels = {"Block access to text fields|%%s"},
      .repeat = kUecpServerSlots, .textBase = 0, .nameShift = 1, .payload = {.style = 0, .flag = false},
      .init = InitSource::Engine, .engine = UECP_FIELD(blockTexts[0]), .width = FieldWidth::AtomicByte,
-     .engineStep = sizeof(Relaxed<uint8_t>)},
-    {.cls = RowClass::Dec, .id = NOSAVEPARAM_UECP_COUNT, .key = "", .name = "", .labels = {"Packets|%d"},
+     .engineStep = sizeof(Relaxed<uint8_t>)}),
+    rds_row({.cls = RowClass::Dec, .id = NOSAVEPARAM_UECP_COUNT, .key = "", .name = "", .labels = {"Packets|%d"},
      .fixedLabels = true, .repeat = kUecpServerSlots, .ids = kUecpCountIds, .payload = {.digits = 10},
-     .init = InitSource::Engine, .engine = UECP_FIELD(packetCount[0]), .width = FieldWidth::AtomicInt32,
-     .engineStep = sizeof(Relaxed<int32_t>), .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50},
-    heading(ID_OPEN_UECP_SELVORN, "Customer specific features"),
-    {.cls = RowClass::Bool, .id = PARAM_selvorn_block_access_to_slow_labeling_groups, .key = "SELVORN",
+     .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50}),
+    rds_row(heading(ID_OPEN_UECP_SELVORN, "Customer specific features")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_selvorn_block_access_to_slow_labeling_groups, .key = "SELVORN",
      .name = "UECP block access to EWS and ECC (Selvorn)", .labels = {"Block access to EWS and ECC|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(blockSlowLabelling),
-     .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved, .declareAvailable = never},
-    heading(ID_OPEN_UECP_SPECIFIC, "Specific address"),
-    {.cls = RowClass::Bool, .id = PARAM_UECP_Specific, .key = "UESpecOn",
+     .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved, .declareAvailable = never}),
+    rds_row(heading(ID_OPEN_UECP_SPECIFIC, "Specific address")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_Specific, .key = "UESpecOn",
      .name = "UECP listen on specific encoder address", .labels = {"Specific address|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(specific),
-     .width = FieldWidth::AtomicByte},
-    UECP_FILTER(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s", siteFilterOn[0], nullptr),
-    UECP_ADDRESS(PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX", 4,
-                 siteAddress[0], nullptr),
-    UECP_FILTER(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s", siteFilterOn[1],
-                (filter_row_declared<PARAM_UECP_SFilter0, PARAM_UECP_SFilter1>)),
-    UECP_ADDRESS(PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX", 4, siteAddress[1],
-                 (filter_row_declared<PARAM_UECP_SFilter0, PARAM_UECP_SFilter1>)),
-    UECP_FILTER(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s", siteFilterOn[2],
-                (filter_row_declared<PARAM_UECP_SFilter1, PARAM_UECP_SFilter2>)),
-    UECP_ADDRESS(PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX", 4, siteAddress[2],
-                 (filter_row_declared<PARAM_UECP_SFilter1, PARAM_UECP_SFilter2>)),
-    UECP_FILTER(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s", siteFilterOn[3],
-                (filter_row_declared<PARAM_UECP_SFilter2, PARAM_UECP_SFilter3>)),
-    UECP_ADDRESS(PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX", 4, siteAddress[3],
-                 (filter_row_declared<PARAM_UECP_SFilter2, PARAM_UECP_SFilter3>)),
-    UECP_FILTER(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s", encoderFilterOn[0], nullptr),
-    UECP_ADDRESS(PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address",
-                 "Allow traffic for Encoder Address|0x%llX", 2, encoderAddress[0], nullptr),
-    UECP_FILTER(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s", encoderFilterOn[1],
-                (filter_row_declared<PARAM_UECP_EFilter0, PARAM_UECP_EFilter1>)),
-    UECP_ADDRESS(PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX", 2,
-                 encoderAddress[1], (filter_row_declared<PARAM_UECP_EFilter0, PARAM_UECP_EFilter1>)),
-    UECP_FILTER(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s", encoderFilterOn[2],
-                (filter_row_declared<PARAM_UECP_EFilter1, PARAM_UECP_EFilter2>)),
-    UECP_ADDRESS(PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX", 2,
-                 encoderAddress[2], (filter_row_declared<PARAM_UECP_EFilter1, PARAM_UECP_EFilter2>)),
-    UECP_FILTER(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s", encoderFilterOn[3],
-                (filter_row_declared<PARAM_UECP_EFilter2, PARAM_UECP_EFilter3>)),
-    UECP_ADDRESS(PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX", 2,
-                 encoderAddress[3], (filter_row_declared<PARAM_UECP_EFilter2, PARAM_UECP_EFilter3>)),
-    {.cls = RowClass::Hex, .id = PARAM_UECP_DSN, .key = "UESpDsn", .name = "UECP DSN", .labels = {"DSN|0x%llX"},
+     .width = FieldWidth::AtomicByte}),
+    rds_row(UECP_FILTER(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s", siteFilterOn[0])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX", 4,
+                 siteAddress[0])),
+    rds_row(UECP_FILTER(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s", siteFilterOn[1])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX", 4, siteAddress[1])),
+    rds_row(UECP_FILTER(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s", siteFilterOn[2])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX", 4, siteAddress[2])),
+    rds_row(UECP_FILTER(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s", siteFilterOn[3])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX", 4, siteAddress[3])),
+    rds_row(UECP_FILTER(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s", encoderFilterOn[0])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address",
+                 "Allow traffic for Encoder Address|0x%llX", 2, encoderAddress[0])),
+    rds_row(UECP_FILTER(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s", encoderFilterOn[1])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX", 2,
+                 encoderAddress[1])),
+    rds_row(UECP_FILTER(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s", encoderFilterOn[2])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX", 2,
+                 encoderAddress[2])),
+    rds_row(UECP_FILTER(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s", encoderFilterOn[3])),
+    rds_row(UECP_ADDRESS(PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX", 2,
+                 encoderAddress[3])),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_UECP_DSN, .key = "UESpDsn", .name = "UECP DSN", .labels = {"DSN|0x%llX"},
      .payload = {.digits = 3}, .init = InitSource::Engine, .engine = UECP_FIELD(dsn),
-     .width = FieldWidth::AtomicInt32, .webWidth = 50},
-    {.cls = RowClass::Hex, .id = PARAM_UECP_PSN, .key = "UESpPsn", .name = "UECP PSN", .labels = {"PSN|0x%llX"},
+     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
+    rds_row({.cls = RowClass::Hex, .id = PARAM_UECP_PSN, .key = "UESpPsn", .name = "UECP PSN", .labels = {"PSN|0x%llX"},
      .payload = {.digits = 3}, .init = InitSource::Engine, .engine = UECP_FIELD(psn),
-     .width = FieldWidth::AtomicInt32, .webWidth = 50},
-    heading(ID_OPEN_UECP_ERROR, "Error behavior"),
-    {.cls = RowClass::Bool, .id = PARAM_UECP_UseStandardRdsSettingsWhenClosed, .key = "UERevert",
+     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
+    rds_row(heading(ID_OPEN_UECP_ERROR, "Error behavior")),
+    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_UseStandardRdsSettingsWhenClosed, .key = "UERevert",
      .name = "UECP use standard RDS settings when connection closed",
      .labels = {"Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s",
                 "Standard when connection closed|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = UECP_FIELD(useStandardSettingsWhenClosed), .width = FieldWidth::AtomicByte,
-     .hook = partial_save_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_RDS_GROUPCOUNT, .labels = {"Monitoring", "Monitor"},
-     .payload = {.level = 3, .title = ""}},
-    heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4),
-    {.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0A, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsA.data(),
-     .payload = {.textLength = kGroupCountText, .make = make_group_counter<0>}},
-    heading(ID_OPEN_RDS_GROUPCOUNT_B, "Monitoring", 4),
-    {.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0B, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsB.data(),
-     .payload = {.textLength = kGroupCountText, .make = make_group_counter<1>}},
-    heading(ID_OPEN_FMOUTPUT3, "Control & Current output", 4),
-    {.cls = RowClass::Button, .id = PARAM_RDS_RESET_COUNTERS, .labels = {"RESET COUNTERS|"},
-     .payload = {.action = &Model::ResetRdsGroupCounters}},
+     .engine = UECP_FIELD(useStandardSettingsWhenClosed), .width = FieldWidth::AtomicByte}),
+    rds_row({.cls = RowClass::Page, .id = ID_SUBLEVEL_RDS_GROUPCOUNT, .labels = {"Monitoring", "Monitor"},
+     .payload = {.level = 3, .title = ""}}),
+    rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4)),
+    rds_row({.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0A, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsA.data(),
+     .payload = {.textLength = kGroupCountText, .make = make_group_counter<0>}}),
+    rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_B, "Monitoring", 4)),
+    rds_row({.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0B, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsB.data(),
+     .payload = {.textLength = kGroupCountText, .make = make_group_counter<1>}}),
+    rds_row(heading(ID_OPEN_FMOUTPUT3, "Control & Current output", 4)),
+    rds_row({.cls = RowClass::Button, .id = PARAM_RDS_RESET_COUNTERS, .labels = {"RESET COUNTERS|"},
+     .payload = {.action = &Model::ResetRdsGroupCounters}}),
 
     // The AM transmitter.
     as_row(page(ID_SUBLEVEL_AM, 1, "AM transmitter", "AM signal settings"),

@@ -34,25 +34,22 @@ constexpr double kFactoryPilot = 9.0;  // % of full modulation
 // Full modulation at the FM output's factory level: full scale of the port, where the output's
 // sample limit cuts whatever goes beyond.
 constexpr double kModulationLimit = 1.0;
-// The factory RDS settings: no PI chosen (FFFF), and the default dynamic PS: the product name
-// for 2 s, the web address scrolled, then three clock frames.
-constexpr unsigned kFactoryPi = 0xFFFF;
-constexpr char kFactoryName[] = "Orlavex";
-constexpr char kFactoryAddress[] = "www.orlavex.example";
-
-bool factory_ps_frame(const std::string& ps) {
-    if (ps.size() != 8) return false;
+// A PS text without the blanks the encoder may pad it with.
+std::string trimmed(const std::string& ps) {
     const size_t a = ps.find_first_not_of(' '), b = ps.find_last_not_of(' ');
-    if (a != std::string::npos && ps.substr(a, b - a + 1) == kFactoryName) return true;
-    if (std::string(kFactoryAddress).find(ps) != std::string::npos) return true;
-    const auto digit = [&](size_t i) { return ps[i] >= '0' && ps[i] <= '9'; };
-    return (ps[0] == ' ' || digit(0)) && digit(1) && (ps[2] == ':' || ps[2] == '.') && digit(3) && digit(4) &&
-           ps[5] == ':' && digit(6) && digit(7);
+    return a == std::string::npos ? std::string() : ps.substr(a, b - a + 1);
 }
 constexpr char kFmOn[] =
     "[Orlavex]\n"
     "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
     "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
+// The same with the station's own RDS data: PI C201, a plain PS, programme type 10 with TP on,
+// and two method-A alternative frequencies (89.1 and 101.5 MHz: AF codes 16 and 140).
+const std::string kFmRdsData = std::string(kFmOn) +
+                               "RDS PI=49665\nRDS PS text=ORLAVEX\nRDS PTY=10\nRDS TP=1\nAF method=A\n"
+                               "RDS Alternative frequency 1=89.1\nRDS Alternative frequency 2=101.5\n";
+constexpr unsigned kStationPi = 0xC201, kStationPty = 10;
+constexpr unsigned kAfCodes[] = {16, 140};
 
 class FmOutput : public ::testing::Test {
 protected:
@@ -76,7 +73,7 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
     const int frames = seconds * kRate;
     // The FM output plays to the graph's fifth and sixth playback ports.
-    ASSERT_TRUE(run.Start(kRate, 1024, frames, kFmOn, 6));
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, kFmRdsData.c_str(), 6));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
     JackProbe& probe = *run.probe;
@@ -130,17 +127,21 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
         command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
     EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
-    // Every PS the receiver reads whole (its four segments in a row) is one of the factory PS
-    // script's frames: the product name, an eight-character step of the scrolled web address or
-    // a clock "hh:mm:ss" (the second with a point after the hour); every group carries the
-    // factory PI.
+    // The settings file's RDS data is on air: every group carries its PI, its programme type and
+    // TP; every PS the receiver reads whole (its four segments in a row) is its PS; the 0A groups
+    // carry its two alternative frequencies after the count code (224 + 2).
     std::string ps(8, '?');
     int next = 0, whole = 0;
     std::string seen;
+    std::vector<unsigned> afCodes;
     const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
     for (const testsupport::RdsGroupWords& g : groups) {
-        EXPECT_EQ(g.a, kFactoryPi) << std::hex << g.b;
+        EXPECT_EQ(g.a, kStationPi) << std::hex << g.b;
+        EXPECT_EQ((g.b >> 5) & 31, kStationPty) << std::hex << g.b;
+        EXPECT_EQ((g.b >> 10) & 1, 1u) << std::hex << g.b;
         if ((g.b >> 11) != 0) continue;
+        afCodes.push_back(g.c >> 8);
+        afCodes.push_back(g.c & 255);
         const int segment = int(g.b & 3);
         next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
         ps[size_t(2 * segment)] = char(g.d >> 8);
@@ -149,9 +150,11 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
         next = 0;
         ++whole;
         seen += "\"" + ps + "\" ";
-        EXPECT_TRUE(factory_ps_frame(ps)) << "PS \"" << ps << "\" is none of the factory frames";
+        EXPECT_EQ(trimmed(ps), "ORLAVEX") << "PS \"" << ps << "\"";
     }
     std::printf("RDS: %zu groups, PS read whole: %s\n", groups.size(), seen.c_str());
+    for (unsigned code : {224u + 2u, kAfCodes[0], kAfCodes[1]})
+        EXPECT_NE(std::find(afCodes.begin(), afCodes.end(), code), afCodes.end()) << "AF code " << code;
     EXPECT_GE(groups.size(), 30u);
     EXPECT_GE(whole, 3) << rds;
 }

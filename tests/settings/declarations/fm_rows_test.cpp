@@ -963,3 +963,368 @@ TEST_F(FmRows, ProgrammeItemNumbersFollowTheStandardLayout) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- the RDS item range in the passes ----
+
+// A registry whose engine carries the live encoder, with the RDS encoder and FM on.
+struct RdsRegistry : Registry {
+    RdsRegistry() {
+        Item<PBool>(PARAM_FM_Enabled)->SetValue(true);
+        Item<PBool>(PARAM_FM_RdsEncoder)->SetValue(true);
+        set.UpdateVisibility();
+    }
+    RdsSettings& rds() { return *engine->rdsSettings; }
+    bool shown(int32_t id) { return set.GetParam(id)->enabled.load(); }
+    bool open(int32_t id) { return set.GetParam(id)->active.load(); }
+    std::string text(int32_t id) { return static_cast<ValueParam<char*>*>(set.GetParam(id))->Current(); }
+    int64_t value(int32_t id) { return get_current_int_value(set.GetParam(id)); }
+    // The slow-labelling codes the encoder sends, by group variant.
+    Relaxed<int>* slow() { return engine->rdsSettings->rds->sources[GroupProgrammeItem]->slowLabel; }
+};
+
+constexpr int kRdsRangeItems = 725;
+// Method-A entry j, remote input counters and settings of the inputs after the first.
+constexpr int32_t kAfEntryA1 = 127, kUecpCount2 = 11421, kUecpPort1 = 6371, kUecpTextProtection0 = 8783;
+
+// Every mode walks the range's items one step each, in the declaration's order.
+TEST_F(FmRows, RdsRangeHoldsItsItemsAndEveryPassWalksThem) {
+    RdsRegistry r;
+    const int first = r.set.GetIndex(ID_SUBLEVEL_RDS_CURRENTDISPLAY);
+    EXPECT_EQ(r.set.GetIndex(PARAM_RDS_RESET_COUNTERS) - first + 1, kRdsRangeItems + 1)
+        << "the range and the heading of the advanced RDS settings";
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AM), r.set.GetIndex(PARAM_RDS_RESET_COUNTERS) + 1);
+    r.set.walkChecks = true;
+    r.set.ProcessChanges();
+    r.set.ApplyUserRights(0);
+    r.set.UpdateVisibility();
+    r.set.StoreToEngine();
+    r.set.LoadFromEngine();
+}
+
+// Pass 4 pushes only what differs from the stored settings: values a remote command put on air
+// stay there; TA never goes out without TP; the slow-labelling codes and the PIN go out when their
+// items change.
+TEST_F(FmRows, RdsStorePushesOnlyWhatDiffersFromTheStoredSettings) {
+    RdsRegistry r;
+    ASSERT_NE(r.rds().rds, nullptr);
+    r.set.StoreToEngine();
+    // A remote client's PI and PS stay on air through passes that change nothing.
+    r.rds().SetPi(0x1234, 1);
+    r.rds().SetPsText("REMOTE", 0, 1);
+    r.slow()[0] = 77;
+    for (int i = 0; i < 2; ++i) {
+        r.set.StoreToEngine();
+        r.set.LoadFromEngine();
+        r.set.UpdateVisibility();
+    }
+    EXPECT_EQ(r.rds().GetLivePi(), 0x1234);
+    EXPECT_EQ(r.slow()[0].load(), 77) << "an unchanged ECC pair sends nothing";
+    EXPECT_EQ(r.value(PARAM_FM_RDS_PI), 0xFFFF) << "the stored PI stays in the item";
+    // A changed PI reaches the stored settings and the encoder.
+    r.Item<PHex>(PARAM_FM_RDS_PI)->SetValue(0xC201);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetPi(), 0xC201);
+    EXPECT_EQ(r.rds().GetLivePi(), 0xC201);
+    // A PS text equal to the stored one is not sent again; another one is.
+    char stored[kRdsTextField + 1] = {};
+    r.Item<PString>(NOSAVEPARAM_RdsPS)->SetValue("ORLAVEX");
+    r.set.StoreToEngine();
+    r.rds().GetPsText(stored);
+    EXPECT_STREQ(stored, "ORLAVEX");
+
+    struct Case {
+        const char* what;
+        bool tp, ta;
+        int storedTp, storedTa;
+    };
+    const Case traffic[] = {{"TA without TP goes out off", false, true, 0, 0},
+                            {"TP on later sends both", true, true, 1, 1},
+                            {"TA off with TP on", true, false, 1, 0},
+                            {"TP off takes TA with it", false, true, 0, 0}};
+    for (const Case& c : traffic) {
+        SCOPED_TRACE(c.what);
+        r.Item<PBool>(PARAM_FM_RDS_TP)->SetValue(c.tp);
+        r.Item<PBool>(PARAM_FM_RDS_TA)->SetValue(c.ta);
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.rds().GetTp(), c.storedTp);
+        EXPECT_EQ(r.rds().GetTa(), c.storedTa);
+    }
+
+    // Slow-labelling pairs: a change of either item sends the code, -1 with the switch off.
+    struct Code {
+        int32_t on, value;
+        int variant;
+    };
+    for (const Code& c : {Code{PARAM_FM_RDS_ECC_ON, PARAM_FM_RDS_ECC, 0}, Code{PARAM_FM_RDS_LAN_ON, PARAM_FM_RDS_LAN, 3},
+                          Code{PARAM_FM_RDS_EWS_ON, PARAM_FM_RDS_EWS, 7}}) {
+        SCOPED_TRACE(c.variant);
+        r.Item<PBool>(c.on)->SetValue(true);
+        r.Item<PHex>(c.value)->SetValue(0xE0);
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.slow()[c.variant].load(), 0xE0);
+        r.Item<PBool>(c.on)->SetValue(false);
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.slow()[c.variant].load(), -1);
+    }
+    r.Item<PHex>(PARAM_FM_RDS_ECC)->SetValue(0xE1);
+    r.set.ProcessChanges();
+    EXPECT_EQ(r.slow()[0].load(), -1) << "a value change with the switch off sends -1";
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.engine->rdsCodes.ecc, 0xE1);
+
+    // The programme item number: day 15, 10:30.
+    r.Item<PBool>(PARAM_FM_RDS_PIN_ON)->SetValue(true);
+    r.Item<PEnum>(PARAM_FM_RDS_PIN_DAY)->SetValue(15);
+    r.Item<PEnum>(PARAM_FM_RDS_PIN_HOUR)->SetValue(10);
+    r.Item<PEnum>(PARAM_FM_RDS_PIN_MINUTE)->SetValue(30);
+    r.set.ProcessChanges();
+    EXPECT_EQ(r.rds().GetPin(), 31390);
+    r.Item<PBool>(PARAM_FM_RDS_PIN_ON)->SetValue(false);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetPin(), -1);
+
+    // An edited EON entry counts as in use and reaches the stored entry.
+    auto* list = r.Item<PListManager>(PARAM_LISTMANAGER_EON);
+    EXPECT_FALSE(list->IsItemMarked(3));
+    r.Item<PHex>(PARAM_UECP_EonPsnPi_S000 + 3)->SetValue(0xD3C2);
+    r.Item<PString>(PARAM_UECP_EonPsnPs_S000 + 3)->SetValue("OTHER");
+    r.set.StoreToEngine();
+    EXPECT_TRUE(list->IsItemMarked(3));
+    EXPECT_EQ(r.rds().GetEonPi(3), 0xD3C2);
+    char eonPs[9] = {};
+    r.rds().GetEonPs(3, eonPs);
+    EXPECT_STREQ(eonPs, "OTHER");
+    EXPECT_EQ(r.engine->rdsCodes.eonActive, list->GetValue(kValueCurrent));
+
+    // Only the method-B flags that differ go to the stored settings.
+    r.Item<PBool>(PARAM_RDS_AFB_SAME_875 + 10)->SetValue(true);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetAfBFlag(0, 10), 1);
+    EXPECT_EQ(r.rds().GetAfBFlag(0, 11), 0);
+    // The group counters show the encoder's counts in every pass.
+    r.rds().rds->groupCounts[0 * 2 + 0] = 300;
+    r.rds().rds->groupCounts[2 * 2 + 1] = 100;
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.text(NOSAVEPARAM_RDS_COUNT_0A), "300 (75.0 %)");
+    EXPECT_EQ(r.text(NOSAVEPARAM_RDS_COUNT_0B + 2), "100 (25.0 %)");
+}
+
+// Pass 5 takes the stored settings into the items; the live displays show what is on air.
+TEST_F(FmRows, RdsLoadTakesTheStoredSettingsAndShowsWhatIsOnAir) {
+    RdsRegistry r;
+    r.rds().SetPi(0xC201, 0);
+    r.rds().SetPsText("STORED", 0, 0);
+    r.rds().SetPsText("REMOTE", 0, 1);
+    r.rds().SetAfMethod(2, 0);
+    r.rds().SetAfEntryA(3, 42, 0);
+    r.rds().SetEonPi(4, 0xABCD);
+    r.rds().SetTp(1, 0);
+    r.rds().SetTa(0, 0);
+    r.engine->uecp.packetCount[2] = 1234;
+    r.engine->uecp.connected[1] = 1;
+    r.set.LoadFromEngine();
+    EXPECT_EQ(r.value(PARAM_FM_RDS_PI), 0xC201);
+    EXPECT_EQ(r.text(NOSAVEPARAM_RdsPS), "STORED");
+    EXPECT_EQ(r.value(PARAM_FM_RDS_AFAB), 2);
+    EXPECT_EQ(r.value(kAfEntryA1 + 3), 42);
+    EXPECT_EQ(r.value(PARAM_UECP_EonPsnPi_S000 + 4), 0xABCD);
+    EXPECT_TRUE(r.Item<PListManager>(PARAM_LISTMANAGER_EON)->IsItemMarked(4)) << "a changed entry counts as in use";
+    EXPECT_EQ(r.value(PARAM_FM_RDS_TP), 1);
+    EXPECT_EQ(r.value(PARAM_FM_RDS_TA), 0);
+    EXPECT_EQ(r.value(kUecpCount2), 1234);
+    EXPECT_EQ(r.value(NOSAVEPARAM_UECP_CONNECTED_1), 1);
+    EXPECT_EQ(r.value(PARAM_FM_RDS_TA_DISPLAY), 1);
+    EXPECT_FALSE(r.open(PARAM_FM_RDS_TA_DISPLAY)) << "no TA countdown runs";
+    char live[65] = {};
+    int length = 0, changed = 0;
+    r.rds().GetLivePs(live, &length, &changed);
+    EXPECT_EQ(r.text(OUTPUT_FM_RDS_PS), std::string(live).substr(0, 8));
+    // A pass 4 after the load changes nothing on air.
+    r.set.StoreToEngine();
+    r.rds().GetLivePs(live, &length, &changed);
+    EXPECT_EQ(r.text(OUTPUT_FM_RDS_PS), std::string(live).substr(0, 8));
+    // The packet counts are the workers': pass 4 never writes them.
+    r.Item<PDec>(kUecpCount2)->SetValue(5);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.engine->uecp.packetCount[2].load(), 1234);
+}
+
+// Every named condition holds; the ones that do not are reported by name.
+bool all_hold(std::initializer_list<std::pair<const char*, bool>> conditions) {
+    bool all = true;
+    for (const auto& [name, holds] : conditions)
+        if (!holds) {
+            ADD_FAILURE() << name;
+            all = false;
+        }
+    return all;
+}
+
+// What passes 1 to 3 open, list and show over the range.
+TEST_F(FmRows, RdsPassesOpenListAndShowTheRangesItems) {
+    struct Case {
+        const char* what;
+        std::function<void(RdsRegistry&)> change;
+        std::function<bool(RdsRegistry&)> holds;
+    };
+    auto afOpen = [](RdsRegistry& r, int upTo) {
+        for (int j = 0; j < 25; ++j)
+            if (r.open(kAfEntryA1 + j) != (j <= upTo)) return false;
+        return true;
+    };
+    const Case cases[] = {
+        {"no method-A entry: only the first is open", [](RdsRegistry&) {},
+         [&](RdsRegistry& r) { return afOpen(r, 0); }},
+        {"entries 0 to 4 set open 0 to 5",
+         [](RdsRegistry& r) {
+             for (int j = 0; j < 5; ++j) r.Item<PEnum>(kAfEntryA1 + j)->SetValue(j);
+         },
+         [&](RdsRegistry& r) { return afOpen(r, 5); }},
+        {"method B multiple greys all entries and opens its lists",
+         [](RdsRegistry& r) { r.Item<PEnum>(PARAM_FM_RDS_AFAB)->SetValue(2); },
+         [&](RdsRegistry& r) {
+             return afOpen(r, -1) && r.open(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0 + 4) &&
+                    r.shown(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0) && !r.shown(kAfEntryA1);
+         }},
+        {"method A shows the entries, not the flags",
+         [](RdsRegistry&) {},
+         [](RdsRegistry& r) {
+             return r.shown(kAfEntryA1 + 24) && r.shown(ID_OPEN_RDS_AF_A_FREQS) &&
+                    !r.shown(PARAM_RDS_AFB_SAME_875) && !r.shown(PARAM_FM_RDS_AFB_TUNINGFREQ) &&
+                    !r.shown(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0);
+         }},
+        {"ECC off sends -1",
+         [](RdsRegistry& r) { r.Item<PHex>(PARAM_FM_RDS_ECC)->SetValue(0x33); },
+         [](RdsRegistry& r) -> bool { return r.slow()[0].load() == -1; }},
+        {"PIN 15 10:30 sends 31390",
+         [](RdsRegistry& r) {
+             r.Item<PBool>(PARAM_FM_RDS_PIN_ON)->SetValue(true);
+             r.Item<PEnum>(PARAM_FM_RDS_PIN_DAY)->SetValue(15);
+             r.Item<PEnum>(PARAM_FM_RDS_PIN_HOUR)->SetValue(10);
+             r.Item<PEnum>(PARAM_FM_RDS_PIN_MINUTE)->SetValue(30);
+         },
+         [](RdsRegistry& r) { return r.rds().GetPin() == 31390 && r.shown(PARAM_FM_RDS_PIN_DAY); }},
+        {"site filter 1 stays open while it is on",
+         [](RdsRegistry& r) { r.Item<PBool>(PARAM_UECP_SFilter1)->SetValue(true); },
+         [](RdsRegistry& r) {
+             return r.open(PARAM_UECP_SFilter1) && r.open(PARAM_UECP_SiteAddress1) && r.open(PARAM_UECP_SFilter2) &&
+                    !r.open(PARAM_UECP_SFilter3);
+         }},
+        {"all site filters off grey filters 1 to 3", [](RdsRegistry&) {},
+         [](RdsRegistry& r) {
+             return !r.open(PARAM_UECP_SFilter1) && !r.open(PARAM_UECP_SiteAddress3) && !r.open(PARAM_UECP_EFilter1);
+         }},
+        {"RDS made here shows its settings and the live data",
+         [](RdsRegistry&) {},
+         [](RdsRegistry& r) {
+             return r.shown(PARAM_FM_RDS_PI) && r.shown(OUTPUT_FM_RDS_PI) && r.shown(PARAM_UECP_Enable) &&
+                    !r.shown(PARAM_FM_RDS_TA) && !r.shown(PARAM_FM_RDS_TA_DISPLAY) && r.shown(PARAM_RDS_RESET_COUNTERS);
+         }},
+        {"external RDS hides the settings made here, not the live data",
+         [](RdsRegistry& r) { r.rds().SetHostSyncActive(1); },
+         [](RdsRegistry& r) {
+             return !r.shown(PARAM_FM_RDS_PI) && !r.shown(PARAM_FM_RDS_TP) && r.shown(OUTPUT_FM_RDS_PI) &&
+                    r.shown(NOSAVEPARAM_RDS_COUNT_0A) && r.shown(ID_OPEN_UECP);
+         }},
+        {"RDS off hides what depends on it",
+         [](RdsRegistry& r) { r.Item<PBool>(PARAM_FM_RdsEncoder)->SetValue(false); },
+         [](RdsRegistry& r) {
+             return !r.shown(OUTPUT_FM_RDS_PI) && !r.shown(PARAM_FM_RDS_PI) && r.shown(ID_OPEN_FMRDS) &&
+                    r.shown(ID_OPEN_UECP_CONNECTED) && r.shown(NOSAVEPARAM_UECP_COUNT) &&
+                    r.shown(PARAM_RDS_RESET_COUNTERS);
+         }},
+        {"TP on shows TA; a remote input in frame mode and EON on show the PSN filter",
+         [](RdsRegistry& r) {
+             r.Item<PBool>(PARAM_FM_RDS_TP)->SetValue(true);
+             r.Item<PBool>(PARAM_UECP_Enable)->SetValue(true);
+             r.Item<PBool>(PARAM_UECP_EonPsnSelection_on)->SetValue(true);
+             r.rds().SetEonPsnSelectionOn(1);
+             r.Item<PBool>(PARAM_PSN_SendPIN_S000)->SetValue(false);
+         },
+         [](RdsRegistry& r) {
+             return all_hold({{"TA", r.shown(PARAM_FM_RDS_TA)},
+                              {"mode", r.shown(PARAM_UECP_Mode)},
+                              {"text protection", r.shown(kUecpTextProtection0)},
+                              {"second input's port hidden", !r.shown(kUecpPort1)},
+                              {"PSN filter", r.shown(PARAM_UECP_EonFilterOnPSN)},
+                              {"EON list", r.shown(PARAM_LISTMANAGER_EON)},
+                              {"EON entry switch", r.shown(PARAM_UECP_EonOn_S000)},
+                              {"EON PI", r.shown(PARAM_UECP_EonPsnPi_S000)},
+                              {"EON PIN hidden without send PIN", !r.shown(PARAM_UECP_EonPsnPin_S000)},
+                              {"standard settings when closed", r.shown(PARAM_UECP_UseStandardRdsSettingsWhenClosed)},
+                              {"connected", r.shown(NOSAVEPARAM_UECP_CONNECTED)}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RdsRegistry r;
+        c.change(r);
+        // A change in the interface runs passes 1, 4 and 3; the dependent items follow one run later.
+        for (int run = 0; run < 2; ++run) {
+            r.set.ProcessChanges();
+            r.set.StoreToEngine();
+            r.set.UpdateVisibility();
+        }
+        EXPECT_TRUE(c.holds(r));
+    }
+}
+
+// The regional option lists follow the pre-emphasis at the next pass; the values stay.
+TEST_F(FmRows, RdsListsFollowThePreemphasisWithoutChangingValues) {
+    RdsRegistry r;
+    const OptionList europe = option_list(20), america = option_list(21);
+    int differing = -1;
+    for (int v = 0; v < europe.count && differing < 0; ++v)
+        if (europe.options[v].caption != america.options[v].caption) differing = v;
+    ASSERT_GE(differing, 0);
+    r.Item<PEnum>(PARAM_FM_RDS_PTY)->SetValue(europe.options[differing].value);
+    r.Item<PEnum>(kAfEntryA1)->SetValue(12);
+    for (int time : {1, 0, 1}) {
+        SCOPED_TRACE(time);
+        r.Item<PEnum>(PARAM_FM_PreemphasisTime)->SetValue(time);
+        r.set.UpdateVisibility();
+        const OptionList& names = time == 1 ? america : europe;
+        EXPECT_NE(r.set.GetParam(PARAM_FM_RDS_PTY)->GetDisplayText().find(names.options[differing].caption),
+                  std::string::npos);
+        EXPECT_EQ(r.value(PARAM_FM_RDS_PTY), europe.options[differing].value);
+        EXPECT_EQ(r.value(kAfEntryA1), 12);
+    }
+}
+
+// Pass 2: every item of the range is in rights category 16 at one of four levels.
+TEST_F(FmRows, RdsRightsFollowTheLevelOfEachItem) {
+    RdsRegistry r;
+    const struct {
+        int32_t id;
+        int level;
+    } levels[] = {{ID_SUBLEVEL_RDS_CURRENTDISPLAY, 100}, {OUTPUT_FM_RDS_PI, 3},      {OUTPUT_FM_RDS_PS, 100},
+                  {PARAM_FM_RDS_PI, 0},                  {PARAM_FM_RDS_ECC_ON, 2},  {PARAM_FM_RDS_GS_ON, 2},
+                  {PARAM_FM_RDS_GS, 0},                  {PARAM_UECP_DSN, 3},       {PARAM_LISTMANAGER_EON, 100},
+                  {PARAM_RDS_RESET_COUNTERS, 0},         {PARAM_UECP_SFilter3, 3},  {kAfEntryA1 + 7, 0}};
+    const int first = r.set.GetIndex(ID_SUBLEVEL_RDS_CURRENTDISPLAY), last = r.set.GetIndex(PARAM_RDS_RESET_COUNTERS);
+    for (int i = first; i <= last; ++i) EXPECT_EQ(r.set.WalkRecord()[i].row->category, 16) << i;
+    for (const auto& l : levels) {
+        const WalkStep& step = r.set.WalkRecord()[r.set.GetIndex(l.id)];
+        EXPECT_EQ(step.row->requiredLevel, l.level) << l.id;
+    }
+}
+
+// The quadrature pair: the configured choice follows the item, the effective mode only when the
+// configured choice changes.
+TEST_F(FmRows, RdsQuadratureStoresOnlyAChangedChoice) {
+    RdsRegistry r;
+    auto* item = r.Item<PBool>(PARAM_FM_RdsEncoderQuadrature);
+    item->SetValue(true);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetQuadrature(), 1);
+    r.rds().SetQuadrature(0, 0);
+    item->SetValue(false);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetQuadrature(), 0);
+    r.set.LoadFromEngine();
+    EXPECT_FALSE(item->GetValue(kValueCurrent));
+}
+
+}  // namespace
