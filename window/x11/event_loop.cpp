@@ -181,7 +181,11 @@ void KZ_Window::HandleEvent(XEvent& e) {
             if (press) XGrabKey(d, static_cast<int>(e.xkey.keycode), AnyModifier, w, True, GrabModeAsync, GrabModeAsync);
             else XUngrabKey(d, static_cast<int>(e.xkey.keycode), AnyModifier, w);
             const int level = (e.xkey.state & (ShiftMask | ControlMask | Mod1Mask)) ? 1 : 0;
-            const KeySym k = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, level);
+            KeySym k = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, level);
+            // A modifier key is known by its first level: with Alt held, the second level of
+            // Alt_L is Meta_L, and its release would leave the flag set.
+            const KeySym plain = XkbKeycodeToKeysym(d, static_cast<KeyCode>(e.xkey.keycode), 0, 0);
+            if (modifier_of(plain) >= 0) k = plain;
             ProcessPointerMotion();
             if (press) {
                 // The typed text, through the input method when there is one.

@@ -322,7 +322,8 @@ void KZ_Window::RestorePlacement(void*) {
     if (!metrics) metrics = new GuiMetrics(true);
     if (!theme) theme = new Theme();
     XState& xs = x_state();
-    const Box* root = Root();
+    Box* root = Root();
+    if (root) root->ComputeSizes();
     const Point minimum = root ? root->minSize : Point{0, 0};
     if (started.load() || xWindow.load() != 0) return;
     // The stored geometry, 96-dpi units; the main window reads it from its settings.
