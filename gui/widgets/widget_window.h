@@ -23,6 +23,10 @@ class IDrawBufferBase;
 class Theme;
 class TextEntryField;
 
+// X11 names a size-query class CursorShape (a macro); the cursor table below keeps the name.
+#ifdef CursorShape
+#undef CursorShape
+#endif
 // The window's cursor table.
 enum CursorShape : int32_t {
     CURSOR_POINTER = 0,

@@ -8,6 +8,13 @@
 #include "platform/thread_failure.h"
 #include "window/x11/kz_window.h"
 
+// Under the sanitizers only showing and closing run here (the rest is for the plain build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLAIN_BUILD_ONLY() GTEST_SKIP() << "plain build only"
+#else
+#define PLAIN_BUILD_ONLY() (void)0
+#endif
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -250,6 +257,7 @@ TEST(X11Window, OpensAtOriginWithTheRootMinimumAndItsProtocols) {
 }
 
 TEST(X11Window, ReportsMissingDpiResource) {
+    PLAIN_BUILD_ONLY();
     run("xrdb -remove 2>/dev/null");
     KZ_Window window;
     const std::string err = captured_run([&] { window.RestorePlacement(); });
@@ -258,6 +266,7 @@ TEST(X11Window, ReportsMissingDpiResource) {
 }
 
 TEST(X11Window, GuardedResizeIgnoresEmptyAndInsaneSizes) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     struct Case {
         int64_t w, h;
@@ -290,6 +299,7 @@ TEST(X11Window, CloseReturnsAfterReleaseAndEndsTheEventThread) {
 
 // Key input through the X server's test extension into the focused window.
 TEST(X11Window, KeysBecomeTheirMessages) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     run("xdotool windowfocus --sync " + shown.Id());
@@ -330,6 +340,7 @@ TEST(X11Window, KeysBecomeTheirMessages) {
 }
 
 TEST(X11Window, ButtonsScrollsAndMotion) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     run("xdotool windowfocus --sync " + shown.Id() + " mousemove --window " + shown.Id() + " 20 30");
@@ -360,6 +371,7 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
 
 // Synthetic events sent while the event thread is kept waiting: they reach it queued together.
 TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     Display* d = XOpenDisplay(nullptr);
@@ -409,6 +421,7 @@ TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
 }
 
 TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     run("xdotool windowfocus --sync " + shown.Id());
@@ -441,6 +454,7 @@ std::string screen_pixel(const std::string& id, int x, int y) {
 }
 
 TEST(X11Window, PaintReachesTheScreenAndAThrowingDrawStillPresents) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     EXPECT_TRUE(wait_until([&] {
@@ -466,6 +480,7 @@ TEST(X11Window, PaintReachesTheScreenAndAThrowingDrawStillPresents) {
 }
 
 TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
+    PLAIN_BUILD_ONLY();
     ShownWindow shown;
     ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
     {

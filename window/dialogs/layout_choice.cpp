@@ -154,7 +154,7 @@ void MainWindow::StoreSize() {
 void MainWindow::StorePosition() {
     Rect r;
     if (!StoredRect(r)) return;
-    if (r.left == kUnsetCoordinate || r.top == kUnsetCoordinate) return;
+    if (r.left == kUnsetWindowCoordinate || r.top == kUnsetWindowCoordinate) return;
     // Without the window manager's state tracking a (0, 0) says nothing of where it was put.
     if (r.left == 0 && r.top == 0 && !stateTracking) return;
     rememberedPosition = Point{r.left, r.top};

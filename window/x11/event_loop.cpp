@@ -416,7 +416,7 @@ void KZ_Window::Configured(XEvent& e) {
     while (XCheckTypedWindowEvent(d, w, ConfigureNotify, &last)) {
     }
     const XConfigureEvent& c = last.xconfigure;
-    if (c.x == kUnsetCoordinate || c.y == kUnsetCoordinate) {
+    if (c.x == kUnsetWindowCoordinate || c.y == kUnsetWindowCoordinate) {
         std::fputs("Got bogus ConfigureNotify (wrong location)\n", stderr);
         return;
     }

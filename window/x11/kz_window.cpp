@@ -298,15 +298,15 @@ void KZ_Window::Start() {
             laid = root->ApplySize(geometry, false);
             minimum = root->minSize;
         }
-        int64_t wide = rememberedSize.x != kUnsetCoordinate ? rememberedSize.x : extraW + laid.x;
+        int64_t wide = rememberedSize.x != kUnsetWindowCoordinate ? rememberedSize.x : extraW + laid.x;
         wide = std::min(wide, extraW + std::max(screenW, minimum.x));
         wide = std::max(wide, extraW + minimum.x);
-        int64_t high = rememberedSize.y != kUnsetCoordinate ? rememberedSize.y : extraH + laid.y;
+        int64_t high = rememberedSize.y != kUnsetWindowCoordinate ? rememberedSize.y : extraH + laid.y;
         high = std::min(high, extraH + std::max(screenH, minimum.y));
         high = std::max(high, extraH + minimum.y);
-        int64_t x = rememberedPosition.x != kUnsetCoordinate ? rememberedPosition.x : r.left;
+        int64_t x = rememberedPosition.x != kUnsetWindowCoordinate ? rememberedPosition.x : r.left;
         x = std::max(std::min(x, extraW + screenW - wide), -extraW);
-        int64_t y = rememberedPosition.y != kUnsetCoordinate ? rememberedPosition.y : r.top;
+        int64_t y = rememberedPosition.y != kUnsetWindowCoordinate ? rememberedPosition.y : r.top;
         y = std::max(std::min(y, extraH + screenH - high), -extraH);
         rememberedPosition = Point{x, y};
         rememberedSize = Point{wide, high};
@@ -327,14 +327,14 @@ void KZ_Window::RestorePlacement(void*) {
     const Point minimum = root ? root->minSize : Point{0, 0};
     if (started.load() || xWindow.load() != 0) return;
     // The stored geometry, 96-dpi units; the main window reads it from its settings.
-    Point pos{kUnsetCoordinate, kUnsetCoordinate}, size{kUnsetCoordinate, kUnsetCoordinate};
+    Point pos{kUnsetWindowCoordinate, kUnsetWindowCoordinate}, size{kUnsetWindowCoordinate, kUnsetWindowCoordinate};
     StoredGeometry(pos, size);
     const double factor = metrics->dpi > 0 ? metrics->dpi / 96.0 : 1.0;
-    if (pos.x == kUnsetCoordinate || pos.y == kUnsetCoordinate) pos = Point{0, 0};
+    if (pos.x == kUnsetWindowCoordinate || pos.y == kUnsetWindowCoordinate) pos = Point{0, 0};
     else pos = Point{round_half_away(pos.x * factor), round_half_away(pos.y * factor)};
-    if (size.x != kUnsetCoordinate && size.y != kUnsetCoordinate)
+    if (size.x != kUnsetWindowCoordinate && size.y != kUnsetWindowCoordinate)
         size = Point{round_half_away(size.x * factor), round_half_away(size.y * factor)};
-    else size = Point{kUnsetCoordinate, kUnsetCoordinate};
+    else size = Point{kUnsetWindowCoordinate, kUnsetWindowCoordinate};
     rememberedPosition = pos;
     rememberedSize = size;
     rememberedDpi = metrics->dpi;
@@ -426,9 +426,9 @@ void KZ_Window::OnDpiChanged(bool rescale) {
     const int32_t newDpi = metrics ? (metrics->dpi < 1 ? 96 : metrics->dpi) : 96;
     if (rescale) {
         const double f = static_cast<double>(newDpi) / (rememberedDpi < 1 ? 96 : rememberedDpi);
-        if (rememberedPosition.x != kUnsetCoordinate && rememberedPosition.y != kUnsetCoordinate)
+        if (rememberedPosition.x != kUnsetWindowCoordinate && rememberedPosition.y != kUnsetWindowCoordinate)
             rememberedPosition = Point{round_half_away(rememberedPosition.x * f), round_half_away(rememberedPosition.y * f)};
-        if (rememberedSize.x != kUnsetCoordinate && rememberedSize.y != kUnsetCoordinate)
+        if (rememberedSize.x != kUnsetWindowCoordinate && rememberedSize.y != kUnsetWindowCoordinate)
             rememberedSize = Point{round_half_away(rememberedSize.x * f), round_half_away(rememberedSize.y * f)};
     }
     if (metrics) {

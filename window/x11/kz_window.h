@@ -25,7 +25,7 @@ struct WindowRect {
 };
 
 // The coordinates of an unset point or stored window coordinate.
-constexpr int64_t kUnsetCoordinate = -1000;
+constexpr int64_t kUnsetWindowCoordinate = -1000;
 
 // Rounds to the nearest integer, halves away from zero.
 int64_t round_half_away(double x);
@@ -121,8 +121,8 @@ public:
     // ---- State (event thread unless noted) ----
     Model* model;
     const bool mainWindow;
-    Point rememberedPosition{kUnsetCoordinate, kUnsetCoordinate};
-    Point rememberedSize{kUnsetCoordinate, kUnsetCoordinate};
+    Point rememberedPosition{kUnsetWindowCoordinate, kUnsetWindowCoordinate};
+    Point rememberedSize{kUnsetWindowCoordinate, kUnsetWindowCoordinate};
     int32_t rememberedDpi = 96;
     float rememberedScale = 1.0f;
     Point clientSize;
@@ -133,7 +133,7 @@ public:
     bool paintedOnce = false;
     bool motionPending = false;
     bool titleChanged = false;
-    int64_t lastY = kUnsetCoordinate;
+    int64_t lastY = kUnsetWindowCoordinate;
     Point leftPressOrigin = kNoPoint;
     // 1000 ms after a left press: the long-press timer (-1: off); the window records the request.
     int64_t longPressTimerMs = -1;
