@@ -9,6 +9,7 @@
 #include "settings/model_services.h"
 #include "support/test_support.h"
 #include "window/x11/kz_window.h"
+#include "window/x_support.h"
 
 #include <X11/Xlib.h>
 #include <signal.h>
@@ -25,25 +26,8 @@
 
 namespace {
 
-std::string run_command(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool eventually(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+const auto run_command = xtest::run;
+const auto eventually = xtest::wait_until;
 
 // Runs in a fresh working folder of its own (layout.json is looked for there).
 struct InFolder : ::testing::Test {

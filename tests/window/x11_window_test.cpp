@@ -7,6 +7,7 @@
 #include "gui/widgets/colour_style.h"
 #include "platform/thread_failure.h"
 #include "window/x11/kz_window.h"
+#include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -82,25 +83,8 @@ public:
 };
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[512];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-bool wait_until(const std::function<bool()>& done, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+using xtest::run;
+using xtest::wait_until;
 
 // ---------------------------------------------------------------- a recording root
 
@@ -134,9 +118,12 @@ public:
         out.swap(log);
         return out;
     }
-    std::vector<Delivery> Peek() {
+    // Whether message m has been delivered since the last Take.
+    bool Got(int m) {
         std::lock_guard<std::mutex> lock(mutex);
-        return log;
+        for (const Delivery& d : log)
+            if (d.message == m) return true;
+        return false;
     }
     Point minimum{240, 160};
     bool throwOnDraw = false;
@@ -324,11 +311,7 @@ TEST(X11Window, KeysBecomeTheirMessages) {
         run(std::string("xdotool ") + c.keys);
         run("xdotool key Escape");
         // Escape (32) closes every case: everything before it has been delivered.
-        ASSERT_TRUE(wait_until([&] {
-            for (const Delivery& d : shown.root->Peek())
-                if (d.message == 32) return true;
-            return false;
-        })) << c.keys;
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); })) << c.keys;
         std::vector<std::pair<int, uint32_t>> got;
         for (const Delivery& d : shown.root->Take()) {
             if (d.message == 32) break;
@@ -355,11 +338,7 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
         shown.root->Take();
         run(std::string("xdotool ") + c.action);
         run("xdotool key Escape");
-        ASSERT_TRUE(wait_until([&] {
-            for (const Delivery& d : shown.root->Peek())
-                if (d.message == 32) return true;
-            return false;
-        })) << c.action;
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); })) << c.action;
         std::vector<int> got;
         for (const Delivery& d : shown.root->Take()) {
             if (d.message == 32) break;
@@ -403,11 +382,7 @@ TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
         send(ButtonRelease, 50, 60, 1);
         XSync(d, False);
     }
-    ASSERT_TRUE(wait_until([&] {
-        for (const Delivery& e : shown.root->Peek())
-            if (e.message == 3) return true;
-        return false;
-    }));
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(3); }));
     const std::vector<Delivery> got = shown.root->Take();
     std::vector<int> messages;
     for (const Delivery& e : got) messages.push_back(e.message);
@@ -433,11 +408,7 @@ TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {
     run("xdotool keydown Shift_L");
     shown.root->Take();
     run("xdotool windowfocus --sync " + shown.Id());
-    const bool gotShift = wait_until([&] {
-        for (const Delivery& d : shown.root->Peek())
-            if (d.message == 30) return true;
-        return false;
-    });
+    const bool gotShift = wait_until([&] { return shown.root->Got(30); });
     run("xdotool keyup Shift_L");
     EXPECT_TRUE(gotShift);
     other.Close();
