@@ -121,6 +121,7 @@ void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
     affinity_restricted = false;
     CreateModel(descriptor);
     par_set = model->GetParSet();
+    window.AttachModel(model->GetRegistryModel());
     not_ready.store(false, std::memory_order_release);
 }
 
@@ -547,6 +548,7 @@ void Orlavex::StartTicker() {
     // Start clears the stop flag, waits for the registration (printing the time-out message
     // when it does not come) and gives the ticker nice +5.
     KZ_Thread::Start(kPriorityNice5);
+    KZ_Window::SetFrameTicker(Handle());
 }
 
 void Orlavex::LocalThreadFunction() {

@@ -21,7 +21,7 @@
 #include "engine/instance_descriptor.h"
 #include "engine/service_requests.h"
 #include "fmrds/uecp_config.h"
-#include "window/window_services.h"
+#include "window/x11/kz_window.h"
 
 class Common;
 class Framework;

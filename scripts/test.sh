@@ -21,7 +21,7 @@ if [ "${1:-}" = "--long" ]; then
 fi
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="platform app engine params settings fmrds audio_io dsp web codec gui"
+folders="platform app engine params settings fmrds audio_io dsp web codec gui window"
 # Tests against real JACK and ALSA servers, those that start the whole program (which opens
 # the sound libraries), and the audio-over-IP tests in network namespaces of their own (real
 # senders, real time) run in the plain build only: those libraries and the plugins they load

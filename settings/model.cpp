@@ -266,3 +266,8 @@ void model_run_action(Model* model, int argument, ModelAction action) {
     model->UpdateParSet();
     if (locked) model->ActionMutex().unlock();
 }
+
+void Model::ShowCloseWarning() {
+    closeWarnings.fetch_add(1);
+    ShowPopup(PARAM_WARNING_CLOSE, true);
+}

@@ -212,6 +212,17 @@ public:
     // True while the window side runs; layout requests are made only then.
     bool IsGuiActive() const override { return guiActive.load(std::memory_order_acquire); }
     void SetGuiActive(bool active) { guiActive.store(active, std::memory_order_release); }
+    // The window's client size in 96-dpi units, told at every change of the window's size.
+    void SetClientSize(int64_t width96, int64_t height96) {
+        clientWidth96.store(width96, std::memory_order_relaxed);
+        clientHeight96.store(height96, std::memory_order_relaxed);
+    }
+    int64_t ClientWidth96() const { return clientWidth96.load(std::memory_order_relaxed); }
+    int64_t ClientHeight96() const { return clientHeight96.load(std::memory_order_relaxed); }
+    // The window's close button: the user is asked through the close-warning popup (the window
+    // stays open).
+    void ShowCloseWarning();
+    int CloseWarnings() const { return closeWarnings.load(); }
     // The main window was opened as a child of a host's window rather than as a window of
     // its own (the window sets it when it opens).
     bool IsWindowEmbedded() const { return windowEmbedded.load(std::memory_order_acquire); }
@@ -266,6 +277,8 @@ public:
     bool FirstUpdateDone() const { return firstUpdateDone.load(std::memory_order_acquire); }
 
 private:
+    std::atomic<int64_t> clientWidth96{0}, clientHeight96{0};
+    std::atomic<int> closeWarnings{0};
     std::unique_ptr<ParSet> parSet;
     std::mutex quitMutex;  // guards quitHandler
     std::function<void()> quitHandler;

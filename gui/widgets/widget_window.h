@@ -9,6 +9,7 @@
 //
 // One process-wide record belongs here as well: the scroll gesture that wheel consumers share.
 // Everything runs on the window's event-loop thread.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 
@@ -22,6 +23,10 @@ class IDrawBufferBase;
 class Theme;
 class TextEntryField;
 
+// X11 names a size-query class CursorShape (a macro); the cursor table below keeps the name.
+#ifdef CursorShape
+#undef CursorShape
+#endif
 // The window's cursor table.
 enum CursorShape : int32_t {
     CURSOR_POINTER = 0,
@@ -100,7 +105,7 @@ public:
     Point pressRight = kNoPoint;
     // Where the pointer was hidden for a fine drag; (-1000, -1000) while it is not.
     Point hiddenPointerPlace = kNoPoint;
-    bool mapped = false;
+    std::atomic<bool> mapped{false};
     // A new window size waits for the next paint step (see paint_window).
     bool resizePending = false;
     Point windowSize;

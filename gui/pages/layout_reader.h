@@ -1,0 +1,33 @@
+#pragma once
+// LayoutReader: builds an interface from a layout document. This least form reads a small
+// document: the interface's "minimum" size ([width, height]), its "background" colour
+// (0xRRGGBB), and "boxes", each with "colour", "width" and "height". A value of the wrong JSON
+// type throws nlohmann-json's type_error out of Build.
+#include <cstdint>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+class Interface;
+class Model;
+
+struct FrameOptions {
+    int32_t values[14] = {};
+    int32_t firstFilterMode = 0;
+    std::vector<int32_t> firstFilterIds;
+    int32_t secondFilterMode = 0;
+    std::vector<int32_t> secondFilterIds;
+};
+
+class LayoutReader {
+public:
+    LayoutReader(Model* model_, Interface* target_) : model(model_), target(target_) {}
+    void Build(Model* model, Interface* target, const nlohmann::json& document, const FrameOptions& options);
+
+private:
+    Model* model;
+    Interface* target;
+};
+
+// The built-in layout document of a name ("SA.json"); null when there is none.
+const char* builtin_layout(const char* name);

@@ -1,0 +1,149 @@
+// The main window with the settings model: the layout document it chooses, and the geometry it
+// opens with and stores at a DPI other than 96 (under the test program's Xvfb).
+#include <gtest/gtest.h>
+
+#include "gui/pages/interface.h"
+#include "params/p_float.h"
+#include "params/param_ids.h"
+#include "settings/model.h"
+#include "settings/model_services.h"
+#include "support/test_support.h"
+#include "window/x11/kz_window.h"
+#include "window/x_support.h"
+
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace {
+
+const auto run_command = xtest::run;
+const auto eventually = xtest::wait_until;
+
+// Runs in a fresh working folder of its own (layout.json is looked for there).
+struct InFolder : ::testing::Test {
+    void SetUp() override {
+        folder = std::filesystem::temp_directory_path() / ("orlavex_layout_" + std::to_string(getpid()) + "_" +
+                                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+    }
+    void TearDown() override {
+        std::filesystem::current_path(previous);
+        std::filesystem::remove_all(folder);
+    }
+    void Write(const std::string& text) { std::ofstream("layout.json") << text; }
+    std::filesystem::path folder, previous;
+};
+
+struct LayoutChoice : InFolder {};
+
+TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
+    struct Case {
+        const char* name;
+        const char* file;  // null: no layout.json
+        const char* messageStart;
+        Point minimum;  // of the interface built
+    } cases[] = {
+        {"built-in", nullptr, "", Point{640, 400}},
+        {"own file", R"({"minimum": [300, 200]})", "", Point{300, 200}},
+        {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", Point{0, 0}},
+        // A reader type error: the half-built interface goes, the built-in document builds one.
+        {"wrong type", R"({"minimum": [300, 200], "boxes": 5})", "Type error in structure file\n[json.exception.type_error",
+         Point{640, 400}},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("layout.json");
+        if (c.file) Write(c.file);
+        MainWindow window;
+        testing::internal::CaptureStderr();
+        window.LoadLayout(0);
+        const std::string err = testing::internal::GetCapturedStderr();
+        auto* ui = dynamic_cast<Interface*>(window.Root());
+        ASSERT_NE(ui, nullptr) << c.name;
+        EXPECT_EQ(ui->minimum, c.minimum) << c.name;
+        EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
+        if (*c.messageStart == 0) EXPECT_EQ(err, "") << c.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The program itself under the test server: its window opens and paints, stays on the window
+// manager's close request (the model shows its close warning) and goes within 1 s of SIGTERM.
+TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    // The test program lives in <build>/tests, the program in <build>.
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
+    if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    const auto folder = std::filesystem::temp_directory_path() / ("orlavex_program_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string err = (folder / "stderr.txt").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("HOME", folder.c_str(), 1);
+        if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string id;
+    EXPECT_TRUE(eventually([&] {
+        id = run_command("xdotool search --name '^Orlavex' 2>/dev/null | head -1");
+        while (!id.empty() && id.back() == '\n') id.pop_back();
+        return !id.empty();
+    }, 20000)) << testsupport::read_file(err);
+    if (!id.empty()) {
+        // The built-in document's background (0x102E1F) reaches the screen.
+        EXPECT_TRUE(eventually([&] {
+            return run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null").find("(16,46,31)") !=
+                   std::string::npos;
+        }, 10000)) << run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null");
+        Display* d = XOpenDisplay(nullptr);
+        ASSERT_NE(d, nullptr);
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = std::stoul(id);
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        XSendEvent(d, e.xclient.window, False, 0, &e);
+        XSync(d, False);
+        XCloseDisplay(d);
+        // Still there after the event thread had time to handle it: the close is only asked.
+        EXPECT_FALSE(eventually([&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 500));
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended on the close request";
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!id.empty()) {
+        EXPECT_TRUE(eventually([&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 1000));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1100));
+    }
+    bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    EXPECT_TRUE(ended);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

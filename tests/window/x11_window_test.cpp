@@ -1,0 +1,469 @@
+// The X11 window against a real X server: one Xvfb for the whole test program (started by the
+// environment below), xdotool for real key and pointer input, ImageMagick's import for what
+// reached the screen. The conversions to 15 and 16 bits are checked without a server.
+#include <gtest/gtest.h>
+
+#include "gui/pages/interface_base.h"
+#include "gui/widgets/colour_style.h"
+#include "platform/thread_failure.h"
+#include "window/x11/kz_window.h"
+#include "window/x_support.h"
+
+// Under the sanitizers only showing and closing run here (the rest is for the plain build).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLAIN_BUILD_ONLY() GTEST_SKIP() << "plain build only"
+#else
+#define PLAIN_BUILD_ONLY() (void)0
+#endif
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// ---------------------------------------------------------------- the X server
+
+pid_t xvfbPid = 0;
+std::string xvfbDisplay;
+
+// Starts Xvfb on a free display (it writes the number to the pipe), 24 bits deep.
+bool start_xvfb(const char* depth) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    xvfbPid = fork();
+    if (xvfbPid == 0) {
+        close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        const std::string screen = std::string("1600x1200x") + depth;
+        int devnull = open("/dev/null", O_WRONLY);
+        dup2(devnull, 2);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    char buf[32] = {};
+    ssize_t n = 0, got = 0;
+    while (got < 31 && (n = read(fds[0], buf + got, static_cast<size_t>(31 - got))) > 0) {
+        got += n;
+        if (buf[got - 1] == '\n') break;
+    }
+    close(fds[0]);
+    if (got <= 0) return false;
+    xvfbDisplay = ":" + std::string(buf, static_cast<size_t>(got - 1));
+    setenv("DISPLAY", xvfbDisplay.c_str(), 1);
+    return true;
+}
+
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(start_xvfb("24")) << "Xvfb did not start"; }
+    void TearDown() override {
+        if (xvfbPid > 0) {
+            kill(xvfbPid, SIGTERM);
+            waitpid(xvfbPid, nullptr, 0);
+        }
+    }
+};
+const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+using xtest::run;
+using xtest::wait_until;
+
+// ---------------------------------------------------------------- a recording root
+
+struct Delivery {
+    int message;
+    uint32_t character;
+    Point pointer;
+};
+
+// A root that takes every message and records it with the typed character and the pointer.
+class RecordingRoot : public InterfaceBase {
+public:
+    RecordingRoot() {
+        for (int m = 0; m < 52; ++m) {
+            handlers[static_cast<size_t>(m)] = std::make_unique<Handler>(this, m);
+            SetMessageHandler(m, handlers[static_cast<size_t>(m)].get());
+        }
+        colour.SetBackgroundColour(0xFFFF8040u);
+        colour.SetBorderColour(0xFFFF8040u);
+        SetColourStyle(&colour);
+    }
+    ~RecordingRoot() override { ClearColourStyle(); }
+    Point GetMinContentSize() override { return minimum; }
+    Point GetPreferredContentSize() override { return minimum; }
+    void DrawContent(IDrawBufferBase*) override {
+        if (throwOnDraw) throw std::runtime_error("drawing failed");
+    }
+    std::vector<Delivery> Take() {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<Delivery> out;
+        out.swap(log);
+        return out;
+    }
+    // Whether message m has been delivered since the last Take.
+    bool Got(int m) {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const Delivery& d : log)
+            if (d.message == m) return true;
+        return false;
+    }
+    Point minimum{240, 160};
+    bool throwOnDraw = false;
+    ColourStyle colour;
+
+private:
+    struct Handler : ControlFunctionBase {
+        Handler(RecordingRoot* r, int m) : root(r), message(m) {}
+        bool Invoke(WidgetWindow* w) override {
+            std::lock_guard<std::mutex> lock(root->mutex);
+            root->log.push_back({message, w->typedCharacter, w->pointerPosition});
+            return true;
+        }
+        RecordingRoot* root;
+        int message;
+    };
+    std::array<std::unique_ptr<Handler>, 52> handlers;
+    std::mutex mutex;
+    std::vector<Delivery> log;
+};
+
+bool is_modifier_message(int m) { return m == 18 || m == 19 || m == 21 || m == 22 || m == 30 || m == 31; }
+
+// A window with a recording root, shown and focused.
+struct ShownWindow {
+    ShownWindow() {
+        auto r = std::make_unique<RecordingRoot>();
+        root = r.get();
+        window.TakeRoot(std::move(r));
+        window.SetTitle("Orlavex test window");
+        window.RestorePlacement();
+    }
+    ~ShownWindow() { window.Close(); }
+    std::string Id() const { return std::to_string(window.XWindowId()); }
+    KZ_Window window;
+    RecordingRoot* root = nullptr;
+};
+
+std::string captured_run(const std::function<void()>& f) {
+    testing::internal::CaptureStderr();
+    f();
+    return testing::internal::GetCapturedStderr();
+}
+
+// ---------------------------------------------------------------- conversions (no server)
+
+TEST(PixelConversion, FifteenAndSixteenBitFormsOfKnownColours) {
+    struct Case {
+        uint32_t pixel;
+        uint16_t rgb565, rgb555;
+    } cases[] = {{0xFF8040, 0xFC08, 0x7E08}, {0x000000, 0, 0}, {0xFFFFFF, 0xFFFF, 0x7FFF},
+                 {0x0000FF, 0x001F, 0x001F}, {0x00FF00, 0x07E0, 0x03E0}, {0xFF0000, 0xF800, 0x7C00}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(to_rgb565(c.pixel), c.rgb565) << std::hex << c.pixel;
+        EXPECT_EQ(to_rgb555(c.pixel), c.rgb555) << std::hex << c.pixel;
+        // The vector path (eight at a time) and the tail give the same as the single form.
+        std::vector<uint32_t> in(13, c.pixel);
+        std::vector<uint16_t> out(13, 0xAAAA);
+        convert_pixels_16(in.data(), out.data(), 13, 16);
+        for (uint16_t v : out) EXPECT_EQ(v, c.rgb565) << std::hex << c.pixel;
+        convert_pixels_16(in.data(), out.data(), 13, 15);
+        for (uint16_t v : out) EXPECT_EQ(v, c.rgb555) << std::hex << c.pixel;
+    }
+}
+
+TEST(PixelConversion, VectorPathMatchesTheSingleFormOnEveryChannelValue) {
+    std::vector<uint32_t> in;
+    for (uint32_t v = 0; v < 256; ++v) in.push_back((v << 16) | ((255 - v) << 8) | ((v * 37) & 0xFF) | 0xAB000000u);
+    std::vector<uint16_t> out(in.size());
+    for (int depth : {15, 16}) {
+        convert_pixels_16(in.data(), out.data(), static_cast<int64_t>(in.size()), depth);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_EQ(out[i], depth == 15 ? to_rgb555(in[i]) : to_rgb565(in[i])) << i;
+    }
+}
+
+TEST(WindowUnits, NinetySixDpiUnitsRoundHalvesAwayFromZero) {
+    EXPECT_EQ(to_96dpi_units(1200, 144), 800);
+    EXPECT_EQ(to_96dpi_units(3, 192), 2);  // 1.5 rounds up
+    EXPECT_EQ(to_96dpi_units(-3, 192), -2);
+    EXPECT_EQ(to_96dpi_units(500, 0), 500);  // a DPI below 1 counts as 96
+    EXPECT_EQ(parse_resource_integer("0x90"), 144);
+    EXPECT_EQ(parse_resource_integer("0220"), 144);
+    EXPECT_EQ(parse_resource_integer("144dpi"), 144);
+}
+
+// ---------------------------------------------------------------- the window under Xvfb
+
+TEST(X11Window, WithoutServerRunsWithoutGuiAfterThreeAttempts) {
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", ":59999", 1);
+    KZ_Window window;
+    const auto start = std::chrono::steady_clock::now();
+    const std::string err = captured_run([&] { window.RestorePlacement(); });
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(err, "Cannot open display. Running without GUI.\n");
+    EXPECT_GE(elapsed, std::chrono::milliseconds(200));  // two waits of 100 ms between three attempts
+    EXPECT_EQ(window.XWindowId(), 0u);
+    EXPECT_FALSE(window.has_x_window.load());
+}
+
+TEST(X11Window, OpensAtOriginWithTheRootMinimumAndItsProtocols) {
+    std::string err;
+    auto shown = std::make_unique<ShownWindow>();
+    ASSERT_NE(shown->window.XWindowId(), 0u);
+    ASSERT_TRUE(wait_until([&] { return !run("xwininfo -id " + shown->Id() + " | grep 'Map State: IsViewable'").empty(); }));
+    const std::string info = run("xwininfo -id " + shown->Id());
+    EXPECT_NE(info.find("Absolute upper-left X:  0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Absolute upper-left Y:  0\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Width: 240\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Height: 160\n"), std::string::npos) << info;
+    const std::string props = run("xprop -id " + shown->Id());
+    EXPECT_NE(props.find("WM_PROTOCOLS(ATOM): protocols  WM_DELETE_WINDOW"), std::string::npos) << props;
+    EXPECT_NE(props.find("program specified minimum size: 240 by 160"), std::string::npos) << props;
+    EXPECT_NE(props.find("bitmap id # to use for icon"), std::string::npos) << props;
+    EXPECT_NE(props.find("WM_NAME(STRING) = \"Orlavex test window\""), std::string::npos) << props;
+}
+
+TEST(X11Window, ReportsMissingDpiResource) {
+    PLAIN_BUILD_ONLY();
+    run("xrdb -remove 2>/dev/null");
+    KZ_Window window;
+    const std::string err = captured_run([&] { window.RestorePlacement(); });
+    EXPECT_NE(err.find("Couldn't request DPI\n"), std::string::npos) << err;
+    window.Close();
+}
+
+TEST(X11Window, GuardedResizeIgnoresEmptyAndInsaneSizes) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    struct Case {
+        int64_t w, h;
+        bool taken;
+    } cases[] = {{0, 600, false}, {40000, 600, false}, {600, 21601, false}, {300, 200, true}};
+    for (const Case& c : cases) {
+        const std::string err = captured_run([&] { shown.window.GuardedResize(c.w, c.h); });
+        if (c.taken) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_EQ(err, "Ignored resize to empty or insane dimensions (" + std::to_string(c.w) + "," +
+                               std::to_string(c.h) + ")\n");
+        }
+    }
+}
+
+TEST(X11Window, CloseReturnsAfterReleaseAndEndsTheEventThread) {
+    for (int round = 0; round < 2; ++round) {
+        KZ_Window window;
+        window.RestorePlacement();
+        ASSERT_NE(window.XWindowId(), 0u);
+        const auto start = std::chrono::steady_clock::now();
+        window.Close();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(window.XWindowId(), 0u);
+        EXPECT_FALSE(window.has_x_window.load());
+        EXPECT_FALSE(window.Destroying());
+    }
+}
+
+// Key input through the X server's test extension into the focused window.
+TEST(X11Window, KeysBecomeTheirMessages) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    run("xdotool windowfocus --sync " + shown.Id());
+    ASSERT_TRUE(wait_until([&] { return shown.window.Focused(); }));
+    struct Case {
+        const char* keys;  // xdotool arguments
+        std::vector<std::pair<int, uint32_t>> expected;  // messages other than the modifiers'
+    } cases[] = {
+        {"key ctrl+shift+equal", {{50, 0}}},
+        {"key ctrl+equal", {}},
+        {"key equal", {{41, 0x3D}}},
+        {"key ctrl+Left", {{42, 0}}},
+        {"key alt+Return", {{48, 0}}},
+        {"key F11", {{48, 0}}},
+        {"key alt+a", {}},
+        {"type é", {{41, 0xE9}}},
+        {"type €", {{41, 0x20AC}}},
+        {"key Num_Lock KP_5 Num_Lock", {{41, '5'}}},
+    };
+    for (const Case& c : cases) {
+        shown.root->Take();
+        run(std::string("xdotool ") + c.keys);
+        run("xdotool key Escape");
+        // Escape (32) closes every case: everything before it has been delivered.
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); })) << c.keys;
+        std::vector<std::pair<int, uint32_t>> got;
+        for (const Delivery& d : shown.root->Take()) {
+            if (d.message == 32) break;
+            if (is_modifier_message(d.message) || d.message == 0) continue;
+            got.push_back({d.message, d.message == 41 ? d.character : 0});
+        }
+        EXPECT_EQ(got, c.expected) << c.keys;
+    }
+}
+
+TEST(X11Window, ButtonsScrollsAndMotion) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    run("xdotool windowfocus --sync " + shown.Id() + " mousemove --window " + shown.Id() + " 20 30");
+    struct Case {
+        const char* action;
+        std::vector<int> expected;  // pointer moves left out
+    } cases[] = {
+        {"click 1", {2, 3}}, {"click 2", {11, 12}}, {"click 3", {7, 8}}, {"click 8", {46}}, {"click 9", {47}},
+        {"click 4", {1}},    {"click 5", {1}},
+    };
+    for (const Case& c : cases) {
+        shown.root->Take();
+        run(std::string("xdotool ") + c.action);
+        run("xdotool key Escape");
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); })) << c.action;
+        std::vector<int> got;
+        for (const Delivery& d : shown.root->Take()) {
+            if (d.message == 32) break;
+            if (d.message != 0) got.push_back(d.message);
+        }
+        EXPECT_EQ(got, c.expected) << c.action;
+    }
+}
+
+// Synthetic events sent while the event thread is kept waiting: they reach it queued together.
+TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    Display* d = XOpenDisplay(nullptr);
+    ASSERT_NE(d, nullptr);
+    const Window w = shown.window.XWindowId();
+    auto send = [&](int type, int x, int y, unsigned button) {
+        XEvent e{};
+        e.type = type;
+        e.xany.window = w;
+        if (type == MotionNotify) {
+            e.xmotion.x = x;
+            e.xmotion.y = y;
+            e.xmotion.window = w;
+        } else {
+            e.xbutton.button = button;
+            e.xbutton.window = w;
+            e.xbutton.x = x;
+            e.xbutton.y = y;
+        }
+        XSendEvent(d, w, False, 0, &e);
+    };
+    shown.root->Take();
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        send(MotionNotify, 10, 10, 0);
+        send(MotionNotify, 50, 60, 0);
+        send(ButtonPress, 50, 60, 1);
+        send(ButtonPress, 50, 60, 1);
+        send(ButtonRelease, 50, 60, 1);
+        XSync(d, False);
+    }
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(3); }));
+    const std::vector<Delivery> got = shown.root->Take();
+    std::vector<int> messages;
+    for (const Delivery& e : got) messages.push_back(e.message);
+    // One move at the later place, one press (the second is dropped), then the release with
+    // the all-released pointer move before it.
+    ASSERT_GE(got.size(), 1u);
+    EXPECT_EQ(got[0].message, 0);
+    EXPECT_EQ(got[0].pointer, (Point{50, 60}));
+    EXPECT_EQ(messages, (std::vector<int>{0, 2, 0, 3}));
+    XCloseDisplay(d);
+}
+
+TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    run("xdotool windowfocus --sync " + shown.Id());
+    ASSERT_TRUE(wait_until([&] { return shown.window.Focused(); }));
+    KZ_Window other;
+    other.RestorePlacement();
+    run("xdotool windowfocus --sync " + std::to_string(other.XWindowId()));
+    ASSERT_TRUE(wait_until([&] { return !shown.window.Focused(); }));
+    run("xdotool keydown Shift_L");
+    shown.root->Take();
+    run("xdotool windowfocus --sync " + shown.Id());
+    const bool gotShift = wait_until([&] { return shown.root->Got(30); });
+    run("xdotool keyup Shift_L");
+    EXPECT_TRUE(gotShift);
+    other.Close();
+}
+
+// The pixel at (x, y) of the window as the server holds it, "r,g,b".
+std::string screen_pixel(const std::string& id, int x, int y) {
+    const std::string out =
+        run("import -depth 8 -window " + id + " -crop 1x1+" + std::to_string(x) + "+" + std::to_string(y) + " txt:- 2>/dev/null");
+    const auto open = out.find("\n0,0: (");
+    if (open == std::string::npos) return out;
+    const auto close = out.find(')', open);
+    return out.substr(open + 7, close - open - 7);
+}
+
+TEST(X11Window, PaintReachesTheScreenAndAThrowingDrawStillPresents) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    EXPECT_TRUE(wait_until([&] {
+        const std::string p = screen_pixel(shown.Id(), 10, 10);
+        return p.find("255,128,64") == 0;
+    })) << screen_pixel(shown.Id(), 10, 10);
+    // A drawing that throws: the paint records it and the buffer is still shown.
+    clear_last_error();
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        shown.root->colour.SetBackgroundColour(0xFF1020F0u);
+        shown.root->throwOnDraw = true;
+    }
+    EXPECT_TRUE(wait_until([&] {
+        shown.window.SendExpose(shown.window.RootBox());
+        char text[kLastErrorSize];
+        read_last_error(text, sizeof text);
+        return std::string(text) == "Drawing widgets to buffer" &&
+               screen_pixel(shown.Id(), 10, 10).find("16,32,240") == 0;
+    }));
+    std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+    shown.root->throwOnDraw = false;
+}
+
+TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        shown.root->minimum = Point{400, 300};
+        shown.root->UpdatePreferredSize();
+    }
+    EXPECT_TRUE(wait_until([&] {
+        shown.window.SendExpose(shown.window.RootBox());
+        const std::string info = run("xwininfo -id " + shown.Id());
+        return info.find("Width: 400\n") != std::string::npos && info.find("Height: 300\n") != std::string::npos;
+    })) << run("xwininfo -id " + shown.Id());
+}
+
+}  // namespace

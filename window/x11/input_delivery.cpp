@@ -1,0 +1,52 @@
+// Delivery of GUI messages into a window's tree: press bookkeeping, the all-released step and
+// pointer motion, on the event thread.
+#include "gui/widgets/box.h"
+#include "gui/widgets/gui_message.h"
+#include "window/x11/kz_window.h"
+#include "window/x11/x_state.h"
+
+bool KZ_Window::DispatchMessage(int m) {
+    if (m == MSG_LEFT_DOWN) {
+        longPressTimerMs = 1000;
+        if (point_is_set(pressLeft)) return false;
+        ProcessPointerMotion();
+        longPressTimerMs = 1000;
+        leftPressOrigin = pointerPosition;
+    } else if (m == MSG_MIDDLE_DOWN || m == MSG_RIGHT_DOWN) {
+        if (point_is_set(m == MSG_MIDDLE_DOWN ? pressMiddle : pressRight)) return false;
+        ProcessPointerMotion();
+    } else if (m == MSG_LEFT_UP || m == MSG_MIDDLE_UP || m == MSG_RIGHT_UP) {
+        Point& press = m == MSG_LEFT_UP ? pressLeft : m == MSG_MIDDLE_UP ? pressMiddle : pressRight;
+        const bool recorded = point_is_set(press);
+        // The release handlers still see where the press was (the toolkit clears it after them).
+        const Point kept = press;
+        press = kNoPoint;
+        if (!point_is_set(pressLeft) && !point_is_set(pressMiddle) && !point_is_set(pressRight)) {
+            if (pointerHidden) {
+                pointerHidden = false;
+                ShowPointer(true);
+            }
+            WidgetWindow::DispatchMessage(MSG_POINTER_MOVE);
+        }
+        if (!recorded) return false;
+        press = kept;
+    }
+    return WidgetWindow::DispatchMessage(m);
+}
+
+void KZ_Window::ProcessPointerMotion() {
+    longPressTimerMs = -1;
+    if (!motionPending) return;
+    motionPending = false;
+    if (point_is_set(hiddenPointerPlace) && pointerPosition == hiddenPointerPlace) return;
+    bool handled = false;
+    const bool pressed = point_is_set(pressLeft) || point_is_set(pressRight) || point_is_set(pressMiddle);
+    if (point_is_set(pressLeft)) handled = WidgetWindow::DispatchMessage(MSG_LEFT_DRAG);
+    else if (point_is_set(pressRight)) handled = DispatchMessage(MSG_RIGHT_DRAG);
+    else if (point_is_set(pressMiddle)) handled = DispatchMessage(MSG_MIDDLE_DRAG);
+    if (!pressed || !handled) DispatchMessage(MSG_POINTER_MOVE);
+    if (point_is_set(hiddenPointerPlace)) {
+        if (!pointerHidden) hiddenPointerPlace = kNoPoint;
+        else WarpPointer(hiddenPointerPlace);
+    }
+}
