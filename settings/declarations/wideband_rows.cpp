@@ -17,6 +17,7 @@
 #include "params/param_ids.h"
 #include "platform/published_record.h"
 #include "settings/declarations/agc_row_macros.h"
+#include "settings/declarations/compressor_rows.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
@@ -50,6 +51,10 @@ constexpr int kDetection = 3;                   // counts[]: the detection type
 constexpr int kSpeedFactor = 1;                 // factors[]: 1 / aggressiveness
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+constexpr CompressorKind kWidebandKind{PARAM_Singleband2_Type12, PARAM_Singleband2_downspeed, PARAM_Singleband2_upspeed,
+                                   PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change,
+                                   [](AudioSubchainSettings& s) -> Compressor2Settings& { return s.singleband3; }};
 
 // Engine fields: the band record both engines read, the digital engine's detector record, the
 // analog engine's compressor record and the old gain rider's record.
@@ -188,16 +193,14 @@ void limit_declared(ParSet& set, Param& item, int, int) {
 // no scale becomes infinite. Passes 3 and 4 follow the times.
 void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        7500.0 / std::max(0.003, static_cast<double>(current_float(set, PARAM_Singleband2_downspeed)))));
+    scale_attack_limit<kWidebandKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kAttackLimited, f.IsRegularValue());
 }
 void release_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        1260.0 / std::max(0.0018, static_cast<double>(current_float(set, PARAM_Singleband2_upspeed)))));
+    scale_release_limit<kWidebandKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kReleaseLimited, f.IsRegularValue());
@@ -207,16 +210,6 @@ void release_declared(ParSet& set, Param& item, int, int) {
 }
 void soft_release_declared(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[kSpeedFactor]));
-}
-// A shape is shown against the engine's automatic shape while its auto-fix switch is on.
-template <int32_t AutoFix, int Which>
-void shape_declared(ParSet& set, Param& item, int, int) {
-    float scale = 1.0f;
-    Common* engine = set.GetEngine();
-    // The engine's own value, read as the processing may write it.
-    if (engine && engine->settings && current_on(set, AutoFix))
-        scale = PublishedAccess::Load(engine->settings->singleband3.endPair[Which]);
-    static_cast<PFloat&>(item).SetDisplayScale(scale);
 }
 void attack_start_declared(ParSet&, Param& item, int, int) {
     auto& f = static_cast<PFloat&>(item);
@@ -248,11 +241,7 @@ void dynamic_change_declared(ParSet& set, Param& item, int, int) {
 // After the last dynamic threshold: whether the adjustment or a speed changed since the last
 // look (the overrides' labels print the speeds they give).
 void speed_changes_taken(ParSet& set, Param&, int, int) {
-    bool changed = false;
-    for (int32_t id : {PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change, PARAM_Singleband2_downspeed,
-                       PARAM_Singleband2_upspeed})
-        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
-    set.build.SetFlag(kSpeedChanged, changed);
+    set.build.SetFlag(kSpeedChanged, take_speed_changes<kWidebandKind>(set));
 }
 template <bool Speedup>
 void relative_override_declared(ParSet& set, Param& item, int mode, int) {
@@ -261,18 +250,14 @@ void relative_override_declared(ParSet& set, Param& item, int mode, int) {
         if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
         return;
     }
-    f.SetLinkedDisplay(find_declared_float(set, PARAM_Singleband2_downspeed),
-                       find_declared_float(set, PARAM_Singleband2_upspeed),
-                       find_declared_float(set, PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change),
-                       Speedup, 0.25f, 0.4f);
+    link_override<kWidebandKind, Speedup>(set, item);
     f.SetLowSpecialValue(kNone, 0.0f);
     if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
 }
 // The detection types: the same values and settings texts for both engines, labelled for the
 // engine in use.
 void detection_declared(ParSet& set, Param& item, int, int) {
-    auto& e = static_cast<PEnum&>(item);
-    e.SetOptions(current_int(set, PARAM_Singleband2_Type12) == 2 ? kDetectionTypes : kDigitalDetectionTypes);
+    label_detection<kWidebandKind>(set, item);
     set.build.counts[kDetection] = static_cast<int32_t>(get_current_int_value(&item));
 }
 // Available with the analog engine while the channels are not fully separate or linked.
@@ -305,8 +290,6 @@ void old_switch_walked(ParSet& set, Param& item, int mode, int) {
 bool pass_normal_style(ParSet& set, Param&) { return !current_on(set, PARAM_Singleband_AgcStyle); }
 bool pass_rms_style(ParSet& set, Param&) { return current_on(set, PARAM_Singleband_AgcStyle); }
 
-const EnumOption kLimiterTypes[] = {
-    {2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"}, {1, "1", "Legacy"}};
 
 constexpr char kDigitalMeter[] = "ID_Singleband2_OutBar";
 constexpr char kAnalogMeter[] = "ID_Singleband_OutBar3";
@@ -401,7 +384,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareAvailable = limiter},
     AGC_HEAD_IF(ID_OPEN_SINGLEBAND3_MORE_LIMITER, "More limiter settings", declareEnabled, limiter),
     {.cls = RowClass::Enum, .id = PARAM_Singleband3_legacy_limiter, .key = "S3LEGLIM", .name = "Legacy limiter",
-     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kLimiterTypes, .optionCount = 3},
+     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kCompressorLimiterTypes, .optionCount = 3},
      .init = InitSource::Engine, .engine = ANALOG_FIELD(legacy_limiter), .webWidth = 50, FOR_NEW},
     AGC_HEAD(ID_OPEN_SINGLE_ATTACK3, "Attack"),
     {AGC_FLOAT(PARAM_Singleband2_downspeed, "Si2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms"),
@@ -421,7 +404,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareVisible = is_new},
     {AGC_FLOAT(PARAM_Singleband3_attackResistance, "S3NSlowA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(attackResistance), FOR_NEW,
-     .hook = shape_declared<PARAM_Singleband3_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
+     .hook = auto_shape_scaled<kWidebandKind, PARAM_Singleband3_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_attackSpeedLetThrough, "S3ASlow", "Attack Oil Temperature Effect",
                "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(attackSpeedLetThrough), .availableWhen = pass_attack_limited,
@@ -453,7 +436,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareVisible = is_new},
     {AGC_FLOAT(PARAM_Singleband3_releaseResistance, "S3NSlowR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(releaseResistance), FOR_NEW,
-     .hook = shape_declared<PARAM_Singleband3_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
+     .hook = auto_shape_scaled<kWidebandKind, PARAM_Singleband3_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_releaseSpeedLetThrough, "S3RSlow", "Release Oil Temperature Effect",
                "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(releaseSpeedLetThrough),
