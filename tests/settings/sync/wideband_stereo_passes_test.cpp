@@ -20,39 +20,18 @@
 #include "params/p_int.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/par_set.h"
 #include "support/bound_items.h"
 #include "support/comma_locale.h"
 #include "support/declared_tree.h"
+#include "support/pass_states.h"
 
 namespace {
 
-using Tree = testsupport::DeclaredTree;
+using namespace pass_states;
+class WidebandStereoPasses : public PassSuite {};
 
-class WidebandStereoPasses : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        detect_cpu();
-        init_fft_specs();
-    }
-    static void TearDownTestSuite() { release_fft_specs(); }
-};
-
-// An operator's change cycle twice over: the conditions that read later items settle.
-void run_passes(Tree& t) {
-    for (int i = 0; i < 2; ++i) {
-        t.set.StoreToEngine();
-        t.set.UpdateVisibility();
-    }
-}
-bool shown(Tree& t, int32_t id) { return t.Item(id)->enabled.load(); }
-bool available(Tree& t, int32_t id) { return t.Item(id)->visible.load() && t.Active(id); }
-void set_enum(Tree& t, int32_t id, int32_t v) { dynamic_cast<PEnum*>(t.Item(id))->SetValue(v); }
-void set_bool(Tree& t, int32_t id, bool v) { dynamic_cast<PBool*>(t.Item(id))->SetValue(v); }
-void set_float(Tree& t, int32_t id, float v) { dynamic_cast<PFloat*>(t.Item(id))->SetValue(v); }
 float value(Tree& t, int32_t id) { return t.Float(id)->GetValue(kValueCurrent); }
 void hear(Tree& t, int position) {
     t.engine->settings->singleChoice.hear_gate.store(1);
