@@ -201,16 +201,8 @@ TEST_F(AgcPasses, CorrectionsAndDisplayScales) {
     run_passes(t);
     EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1_upspeed)->displayScale.load(), 40.0f);
     EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1_brake)->displayScale.load(), 100.0f);
-    // The shapes are shown against the engine's automatic shapes while their switches are on.
-    t.engine->settings->singleband1A.endPair[0] = 2.5f;
-    t.engine->settings->singleband1A.endPair[1] = 0.5f;
-    for (bool automatic : {true, false}) {
-        set_bool(t, PARAM_Singleband1A_attackResistance_AutoFix, automatic);
-        set_bool(t, PARAM_Singleband1A_releaseResistance_AutoFix, automatic);
-        run_passes(t);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1A_attackResistance)->displayScale.load(), automatic ? 2.5f : 1.0f);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1A_releaseResistance)->displayScale.load(), automatic ? 0.5f : 1.0f);
-    }
+    // The shapes against the engine's automatic shapes: WidebandStereoPasses, for both pages of
+    // the compressor kind.
 }
 
 // A changed speed redraws the relative overrides once, in whichever pass sees it first.

@@ -151,16 +151,39 @@ TEST_F(WidebandStereoPasses, DisplayScalesAndTheLimiter) {
         EXPECT_EQ(shown(t, PARAM_Singleband3_limit_speed_right), legacy != 1);
         EXPECT_EQ(t.Active(PARAM_Singleband3_limit_speed_right), legacy != 1);
     }
-    // The shapes against the engine's automatic shapes while their switches are on.
-    t.engine->settings->singleband3.endPair[0] = 2.5f;
-    t.engine->settings->singleband3.endPair[1] = 0.5f;
-    for (bool automatic : {true, false}) {
-        set_bool(t, PARAM_Singleband3_attackResistance_AutoFix, automatic);
-        set_bool(t, PARAM_Singleband3_releaseResistance_AutoFix, automatic);
-        run_passes(t);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband3_attackResistance)->displayScale.load(), automatic ? 2.5f : 1.0f);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband3_releaseResistance)->displayScale.load(), automatic ? 0.5f : 1.0f);
+}
+
+// Both pages of the wideband compressor kind (the post-AGC and the wideband compressor) show their
+// shapes against their own engine record's automatic shapes while the switches are on.
+TEST_F(WidebandStereoPasses, ShapesFollowTheEnginesAutomaticShapes) {
+    struct Kind {
+        const char* what;
+        Compressor2Settings& (*record)(AudioSubchainSettings&);
+        float attackAuto, releaseAuto;  // different for the two records: a page reading the other's fails
+        int32_t attackFix, releaseFix, attackShape, releaseShape;
+    };
+    const Kind kinds[] = {
+        {"post-AGC", [](AudioSubchainSettings& s) -> Compressor2Settings& { return s.singleband1A; }, 3.5f, 0.25f,
+         PARAM_Singleband1A_attackResistance_AutoFix, PARAM_Singleband1A_releaseResistance_AutoFix,
+         PARAM_Singleband1A_attackResistance, PARAM_Singleband1A_releaseResistance},
+        {"wideband", [](AudioSubchainSettings& s) -> Compressor2Settings& { return s.singleband3; }, 2.5f, 0.5f,
+         PARAM_Singleband3_attackResistance_AutoFix, PARAM_Singleband3_releaseResistance_AutoFix,
+         PARAM_Singleband3_attackResistance, PARAM_Singleband3_releaseResistance},
+    };
+    Tree t;
+    for (const Kind& k : kinds) {
+        k.record(*t.engine->settings).endPair[0] = k.attackAuto;
+        k.record(*t.engine->settings).endPair[1] = k.releaseAuto;
     }
+    for (const Kind& k : kinds)
+        for (bool automatic : {true, false}) {
+            SCOPED_TRACE(std::string(k.what) + (automatic ? ", automatic" : ", by hand"));
+            set_bool(t, k.attackFix, automatic);
+            set_bool(t, k.releaseFix, automatic);
+            run_passes(t);
+            EXPECT_FLOAT_EQ(t.Float(k.attackShape)->displayScale.load(), automatic ? k.attackAuto : 1.0f);
+            EXPECT_FLOAT_EQ(t.Float(k.releaseShape)->displayScale.load(), automatic ? k.releaseAuto : 1.0f);
+        }
 }
 
 // A gate below its stop equals the stop after either pass (pass 4 stores it first, so the
