@@ -4,7 +4,8 @@
 # sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
-# each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29.)
+# each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
+# compressor's two runs of a 6 s tone step 42.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -13,6 +14,6 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.")
+             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")

@@ -42,3 +42,24 @@ std::array<SectionRow, N> with_pass_rules(const SectionRow (&rows)[N], const Pas
     for (size_t i = 0; i < N; ++i) out[i] = with_pass_rule(rows[i], rules, fallbackShown);
     return out;
 }
+
+// The same for a table of several pages: each page's rows fall back on that page's shown
+// condition (`pages` pairs a page identifier with it); rows before the first named page fall
+// back on `firstShown`.
+struct PageShown {
+    int32_t page;
+    ConditionFn shown;
+};
+template <size_t N, size_t M, size_t P>
+std::array<SectionRow, N> with_pass_rules_by_page(const SectionRow (&rows)[N], const PassRule (&rules)[M],
+                                                  ConditionFn firstShown, const PageShown (&pages)[P]) {
+    std::array<SectionRow, N> out{};
+    ConditionFn fallback = firstShown;
+    for (size_t i = 0; i < N; ++i) {
+        if (rows[i].cls == RowClass::Page)
+            for (const PageShown& p : pages)
+                if (p.page == rows[i].id) fallback = p.shown;
+        out[i] = with_pass_rule(rows[i], rules, fallback);
+    }
+    return out;
+}

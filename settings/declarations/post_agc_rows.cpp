@@ -16,6 +16,7 @@
 #include "params/param_ids.h"
 #include "settings/declarations/agc_row_macros.h"
 #include "settings/declarations/agc_rows.h"
+#include "settings/declarations/compressor_rows.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
@@ -44,6 +45,10 @@ constexpr int kDetection = 2;                   // counts[]: the detection type
 constexpr int kSpeedFactor = 0;                 // factors[]: 1 / aggressiveness
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+constexpr CompressorKind kPostAgcKind{PARAM_Singleband1_Type12, PARAM_Singleband1_downspeed, PARAM_Singleband1_upspeed,
+                                   PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change,
+                                   [](AudioSubchainSettings& s) -> Compressor2Settings& { return s.singleband1A; }};
 
 // Engine fields: the band record both engines read, the digital engine's detector record and
 // the analog engine's compressor record.
@@ -185,16 +190,14 @@ void stop_threshold_declared(ParSet&, Param& item, int, int) {
 // floor so that no scale becomes infinite. Passes 3 and 4 follow the times and the aggressiveness.
 void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        7500.0 / std::max(0.003, static_cast<double>(current_float(set, PARAM_Singleband1_downspeed)))));
+    scale_attack_limit<kPostAgcKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kAttackLimitOn, item.enabled.load());
 }
 void release_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        1260.0 / std::max(0.0018, static_cast<double>(current_float(set, PARAM_Singleband1_upspeed)))));
+    scale_release_limit<kPostAgcKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kReleaseLimited, f.IsRegularValue());
@@ -204,16 +207,6 @@ void release_declared(ParSet& set, Param& item, int, int) {
 }
 void soft_release_declared(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[kSpeedFactor]));
-}
-// A shape is shown against the engine's automatic shape while its auto-fix switch is on.
-template <int32_t AutoFix, int Which>
-void shape_declared(ParSet& set, Param& item, int, int) {
-    float scale = 1.0f;
-    Common* engine = set.GetEngine();
-    // The engine's own value, read as the processing may write it.
-    if (engine && engine->settings && current_on(set, AutoFix))
-        scale = PublishedAccess::Load(engine->settings->singleband1A.endPair[Which]);
-    static_cast<PFloat&>(item).SetDisplayScale(scale);
 }
 void attack_compatibility_declared(ParSet&, Param& item, int, int) {
     item.SetVisible(false);
@@ -239,11 +232,7 @@ void dynamic_change_declared(ParSet& set, Param& item, int, int) {
 // look (the overrides' labels print the speeds they give).
 void speed_changes_taken(ParSet& set, Param&, int mode, int) {
     if (mode == kWalkDeclare) return;
-    bool changed = false;
-    for (int32_t id : {PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, PARAM_Singleband1_downspeed,
-                       PARAM_Singleband1_upspeed})
-        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
-    set.build.SetFlag(kSpeedChanged, changed);
+    set.build.SetFlag(kSpeedChanged, take_speed_changes<kPostAgcKind>(set));
 }
 template <bool Speedup>
 void relative_override_declared(ParSet& set, Param& item, int mode, int) {
@@ -252,24 +241,18 @@ void relative_override_declared(ParSet& set, Param& item, int mode, int) {
         if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
         return;
     }
-    f.SetLinkedDisplay(find_declared_float(set, PARAM_Singleband1_downspeed),
-                       find_declared_float(set, PARAM_Singleband1_upspeed),
-                       find_declared_float(set, PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change),
-                       Speedup, 0.25f, 0.4f);
+    link_override<kPostAgcKind, Speedup>(set, item);
     f.SetLowSpecialValue(kNone, 0.0f);
 }
 
 // The detection types: the same values and settings texts for both engines, labelled for the
 // engine in use.
 void detection_declared(ParSet& set, Param& item, int, int) {
-    auto& e = static_cast<PEnum&>(item);
-    e.SetOptions(current_int(set, PARAM_Singleband1_Type12) == 2 ? kDetectionTypes : kDigitalDetectionTypes);
+    label_detection<kPostAgcKind>(set, item);
     set.build.counts[kDetection] = static_cast<int32_t>(get_current_int_value(&item));
 }
 
 const EnumOption kTypeOptions[] = {{1, "Old", "Digital"}, {2, "New", "Analog"}};
-const EnumOption kLimiterTypes[] = {
-    {2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"}, {1, "1", "Legacy"}};
 
 constexpr char kDigitalMeter[] = "ID_Singleband1_OutBar";
 constexpr char kAnalogMeter[] = "ID_Singleband1_OutBar2";
@@ -342,7 +325,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(attackResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = shape_declared<PARAM_Singleband1A_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
+     .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
     // Available with the permitted state of the maximum speed (where the release side tests its value).
     {AGC_FLOAT(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
            "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
@@ -382,7 +365,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .engine = CORE_FIELD(limit_before_compress), .availableWhen = pass_limiter, .declareAvailable = limiter},
     AGC_HEAD_IF(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings", declareEnabled, limiter),
     {.cls = RowClass::Enum, .id = PARAM_Singleband1A_legacy_limiter, .key = "S1LEGLIM", .name = "Legacy limiter",
-     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kLimiterTypes, .optionCount = 3},
+     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kCompressorLimiterTypes, .optionCount = 3},
      .init = InitSource::Engine, .engine = ANALOG_FIELD(legacy_limiter), .availableWhen = pass_analog, .declareAvailable = analog},
     HEAD_PASS(ID_OPEN_SINGLE_RELEASE1A, "Release", agc1_selected, pass_legacy),
     {AGC_FLOAT(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms"),
@@ -398,7 +381,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .declareVisible = analog},
     {AGC_FLOAT(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(releaseResistance), .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = shape_declared<PARAM_Singleband1A_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
+     .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
            "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(releaseSpeedLetThrough),

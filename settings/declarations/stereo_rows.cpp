@@ -18,11 +18,14 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "platform/published_record.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 void reverb_room_text(char* out, size_t size, int type, float x, float y, float z) {
@@ -71,6 +74,9 @@ const ParamNames kChannelDelaySection = section_record("Channel Delay");
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 constexpr uint32_t kStoreOnly = walk_mode_bit(kWalkStore);
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | front_rules::kPasses34;
+// Passes 3 and 4: an effect of the group was on as the overview page found the switches.
+constexpr uint32_t kEffectActive = 1u << 31;
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 PeqSettings& reverb_bands(Common& c) { return *sub(c).stereoReverb.peq.table; }
@@ -125,6 +131,8 @@ bool flip_enabled(ParSet& set, Param&) {
 // The Z items have no meaning for a plate (1).
 bool not_plate(ParSet& set, Param&) { return current_int(set, PARAM_StereoReverb_plate) != 1; }
 void z_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(not_plate(set, item)); }
+// The room description, when the tree is built and by every pass 4 (the text changes only when
+// it differs).
 void room_text_declared(ParSet& set, Param& item, int, int) {
     char text[64];
     reverb_room_text(text, sizeof text, static_cast<int>(current_int(set, PARAM_StereoReverb_plate)),
@@ -132,11 +140,19 @@ void room_text_declared(ParSet& set, Param& item, int, int) {
                      current_float(set, PARAM_StereoReverb_size_room_z));
     static_cast<PDisplayText&>(item).SetValue(text);
 }
-// The wall roughness is a relative dispersion of the reflection paths; it is shown as
-// millimetres per metre of path (100 times the reverb's length factor of 10).
+// The wall roughness is a relative dispersion of the reflection paths, shown against the image
+// distance the reverb's build last computed (100 times it); until the block has computed one,
+// against the reverb's length factor of 10.
 constexpr float kReverbLengthFactor = 10.0f;
-void roughness_declared(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetDisplayScale(100.0f * kReverbLengthFactor);
+void roughness_declared(ParSet& set, Param& item, int mode, int) {
+    float distance = kReverbLengthFactor;
+    const Common* engine = set.GetEngine();
+    if (mode != kWalkDeclare && engine && engine->settings) {
+        // Written by the reverb's build on its own thread.
+        const float computed = PublishedAccess::Load(engine->settings->stereoReverb.computedDistance);
+        if (computed > 0.0f) distance = computed;
+    }
+    static_cast<PFloat&>(item).SetDisplayScale(100.0f * distance);
 }
 // The hand-drawn curve counts in files and presets only while the parametric bands are not in
 // force.
@@ -160,6 +176,35 @@ void reverb_change_report(ParSet& set, Param&, int, int) {
                          set.reverbCurveRefresh);
 }
 void enabled_now(ParSet&, Param& item, int, int) { item.SetEnabled(true); }
+
+// ---- passes 3 and 4 ----
+// The stereo group switch and each effect's switch behind the hear gate before its block
+// (stereo boost 8, image 9, L-R phase 10, delay 11, fake stereo 12, reverb 13).
+bool stereo_on(ParSet& set) { return front_rules::on(set, PARAM_AllStereo_Enabled); }
+template <int Gate>
+bool effect_switch_shown(ParSet& set, Param&) { return stereo_on(set) && front_rules::hear_gate_at(set, Gate); }
+bool always(ParSet&, Param&) { return true; }
+// On the overview, before the effects' switches are refreshed: whether any of them was on.
+void effects_taken(ParSet& set, Param&, int mode, int) {
+    if (mode == kWalkDeclare) return;
+    bool any = false;
+    for (int32_t id : {PARAM_StereoBoost_Enabled, PARAM_StereoImage_Enabled, PARAM_StereoDelay_Enabled,
+                       PARAM_stereo_reverb_on})
+        any = front_rules::on(set, id) || any;
+    set.build.SetFlag(kEffectActive, any);
+}
+bool effect_active(ParSet& set, Param&) { return set.build.Flag(kEffectActive); }
+bool repair_active(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_StereoAzimuth_Enabled) || front_rules::on(set, PARAM_StereoFixPhase_on);
+}
+bool flip_shown(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_StereoDelay_Delay) && front_rules::regular(set, PARAM_StereoDelay_Delay);
+}
+// The delay's high-pass needs blocks longer than 256 samples (block size index above 8).
+bool highpass_shown(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_StereoDelay_Enabled) && current_int(set, PARAM_QualityLatency_BlockSize) > 8;
+}
+bool z_shown(ParSet& set, Param& item) { return front_rules::on(set, PARAM_stereo_reverb_on) && not_plate(set, item); }
 
 const EnumOption kReverbTypes[] = {{0, "Room", "Room (3D)"}, {1, "Plate", "Plate (2D)"}};
 
@@ -200,7 +245,8 @@ constexpr SectionRow kStereoRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_StereoEnabled, .key = "StEnable", .name = "Enabled",
      .labels = {"Stereo enhancements|%s"}, .payload = {.style = 1, .flag = false}, .initValue = 1,
      .post = kPostNotSaved},
-    HEAD(ID_OPEN_STEREO_ALL, "Stereo", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_ALL, .labels = {"Stereo"}, .payload = {.style = 1},
+     .hook = effects_taken, .hookModes = front_rules::kPasses34},
     // The engine's stereo group switch (the block start reads it beside each block's own).
     {SWITCH(PARAM_AllStereo_Enabled, "StEnablA", "Enabled", 1, "Stereo enhancements|%s"),
      .engine = [](Common& c) -> void* { return &c.engineSettings.allStereoEnabled; }, .width = FieldWidth::Byte,
@@ -218,7 +264,7 @@ constexpr SectionRow kStereoRows[] = {
     {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERBOVERVIEW, .labels = {"L-R Reverb"}, .payload = {.style = 1},
      .section = &kStereoSection},
     {.cls = RowClass::Heading, .id = ID_OPEN_GONIO2, .labels = {"Stereo after repair"}, .payload = {.style = 1},
-     ON_DECLARE(enabled_now)},
+     .enabledWhen = repair_active, ON_DECLARE(enabled_now)},
     {GONIO(OUTPUT_GONIO2, 1), .post = kPostTrackBypass, .webHeight = 500},
     // Page "Stereo Boost".
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_BOOST, .labels = {"Stereo Boost", "St Boost"},
@@ -277,7 +323,7 @@ constexpr SectionRow kStereoRows[] = {
     {NUMBER(PARAM_StereoPhaseMaxStrength, "StImMxPh", "Image phase amplifier maximum separation strength (new)",
             "Image phase amplifier maximum separation strength|%4.f%%", "Max separ|%4.f%%"),
      .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .initValue = 0, .engine = SUB_FIELD(stereoImage.strength), .post = kPostNotSaved},
+     .initValue = 0, .post = kPostNotSaved},
     {NUMBER(PARAM_StereoPhaseMaxAngle, "StImLim", "Image phase amplifier maximum angle (new)",
             "Limit phase difference|%+4.f deg", "Limit phase|%4.f deg"),
      COLS(0, 1, 1, 1, 0, 180), .engine = SUB_FIELD(stereoImage.maxAngle)},
@@ -430,7 +476,8 @@ constexpr SectionRow kStereoRows[] = {
      COLS(0, 1, 1, 1, 1, 100), .engine = SUB_FIELD(stereoReverb.microphone[2]), .enabledWhen = not_plate,
      ON_DECLARE(z_declared)},
     {.cls = RowClass::TextDisplay, .id = ID_TEXT_ROOMINFO, .labels = {"%s|"},
-     .payload = {.textLength = 63, .text = "", .textType = 46}, ON_DECLARE(room_text_declared)},
+     .payload = {.textLength = 63, .text = "", .textType = 46}, .hook = room_text_declared,
+     .hookModes = kDeclareAndStore},
     {NUMBER(PARAM_StereoReverb_distance_from_microphone, "StRvDMic", "Main microphone distance",
             "Microphone distance|%.1f %%"),
      COLS(0, 1, 16, 1, 1, 100), .engine = SUB_FIELD(stereoReverb.micDistance)},
@@ -438,7 +485,8 @@ constexpr SectionRow kStereoRows[] = {
      COLS(0, 1, 1, 1, 2, 100), .engine = SUB_FIELD(stereoReverb.wallReflectiveness)},
     {NUMBER(PARAM_StereoReverb_wall_smoothness_errors, "StRvWRou", "Wall roughness",
             "Wall roughness/dispersion|%.1f mm"),
-     COLS(0, 0.005, 1, 1, 5, 1), .engine = SUB_FIELD(stereoReverb.wallRoughness), ON_DECLARE(roughness_declared)},
+     COLS(0, 0.005, 1, 1, 5, 1), .engine = SUB_FIELD(stereoReverb.wallRoughness),
+     .hook = roughness_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Peq, .id = PARAM_reverb_equalizer_peq, .key = "REqPeq", .name = "PEQ", .labels = {"PEQ|"},
      .payload = {.curveMode = 0}, .engine = SUB_FIELD(stereoReverb.peq),
      .post = kPostTrackBypass | kPostEnabledFollowsShown},
@@ -448,7 +496,7 @@ constexpr SectionRow kStereoRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_REVERB_EQ_PEQ_on, .key = "REqPOn", .name = "Use parametric equalizer",
      .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = BANDS_FIELD(mode), .hook = reverb_parametric_declared,
-     .hookModes = kDeclareAndStore, .published = reverb_bands_published},
+     .hookModes = kDeclareAndPasses, .published = reverb_bands_published},
     HEAD(ID_REVERB_EQ_POSTFILTER, "Post filtering", 1),
     {.cls = RowClass::Heading, .id = ID_OPEN_REVERB_EQ_SETTINGS, .labels = {"Post filter settings"},
      .payload = {.style = 1}, .post = kPostEnabledFollowsShown},
@@ -485,7 +533,7 @@ constexpr SectionRow kStereoRows[] = {
      COLS(10, 24000, 100000, 2, -1, 1), .engine = BANDS_FIELD(slopeFrequency), .published = reverb_bands_published},
     {NUMBER(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE, "RStLQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct"),
      COLS(3, 32, 100, 1, 1, 1), .engine = BANDS_FIELD(group[3]), .hook = reverb_change_report,
-     .hookModes = kDeclareAndStore, .published = reverb_bands_published},
+     .hookModes = kDeclareAndPasses, .published = reverb_bands_published},
     // Page "Fake Stereo".
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_FAKE, .labels = {"Fake Stereo", "Fake"},
      .payload = {.level = 2, .title = "Fake Stereo"}, .section = &kChannelDelaySection},
@@ -498,7 +546,7 @@ constexpr SectionRow kStereoRows[] = {
     {NUMBER(PARAM_ChannelDelayLeftDelay, "StAzChan", "Left Delay", "Delay right channel by|%.3f msec"),
      COLS(-0.1, 0.1, 10, 1, 3, 1), .engine = SUB_FIELD(channelDelay.leftDelay)},
     {.cls = RowClass::Heading, .id = ID_OPEN_GONIO2_2, .labels = {"Stereo after processing"}, .payload = {.style = 1},
-     ON_DECLARE(enabled_now), .section = &kStereoSection},
+     .enabledWhen = effect_active, ON_DECLARE(enabled_now), .section = &kStereoSection},
     {GONIO(OUTPUT_GONIO2_2, 2), .webHeight = 500},
 };
 #undef HEAD
@@ -514,6 +562,80 @@ constexpr SectionRow kStereoRows[] = {
 #undef SUB_FIELD
 #undef BANDS_FIELD
 
+// The shown conditions the pages' own defaults do not give: each page's items are shown while its
+// effect is on, the overview's always.
+template <int32_t Id>
+constexpr PassRule on_rule(int32_t id) {
+    return {.id = id, .shown = front_rules::on_is<Id>};
+}
+constexpr PassRule always_rule(int32_t id) { return {.id = id, .shown = always}; }
+constexpr PassRule parametric_rule(int32_t id) {
+    return {.id = id, .shown = front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>};
+}
+template <int32_t Gain>
+constexpr PassRule band_rule(int32_t id) {
+    return {.id = id, .shown = front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, Gain>};
+}
+const PassRule kStereoPassRules[] = {
+    {.id = PARAM_AllStereo_Enabled, .shown = front_rules::gate_at<7>},
+    on_rule<PARAM_StereoBoost_Enabled>(ID_OPEN_STEREO_BOOST),
+    {.id = PARAM_StereoBoost_Enabled, .shown = effect_switch_shown<7>},
+    {.id = ID_SUBLEVEL_STEREO_REPAIR, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
+    {.id = ID_OPEN_STEREO_IMAGE, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
+    {.id = PARAM_StereoImage_Enabled, .shown = effect_switch_shown<8>},
+    {.id = PARAM_StereoDiff, .shown = front_rules::on_with_hear<PARAM_StereoImage_Enabled>},
+    {.id = ID_OPEN_STEREO_LMINR, .shown = front_rules::shown_is<PARAM_StereoLminR_Enabled>},
+    {.id = PARAM_StereoLminR_Enabled, .shown = effect_switch_shown<9>},
+    on_rule<PARAM_StereoLminR_Enabled>(ID_OPEN_STEREO_PHASE),
+    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRPhase),
+    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRBoost),
+    always_rule(ID_OPEN_STEREO_DELAY),
+    {.id = PARAM_StereoDelay_Enabled, .shown = effect_switch_shown<10>},
+    {.id = PARAM_StereoDelay_Difference, .shown = front_rules::on_with_hear<PARAM_StereoDelay_Enabled>},
+    {.id = PARAM_StereoDelay_hear, .shown = front_rules::hear_allowed},
+    {.id = PARAM_StereoDelay_flip_phase, .shown = flip_shown},
+    {.id = PARAM_StereoDelay_highpass_start, .shown = highpass_shown},
+    {.id = PARAM_StereoDelay_highpass_end, .shown = highpass_shown},
+    {.id = ID_OPEN_STEREO_REVERB, .shown = front_rules::shown_is<PARAM_stereo_reverb_on>},
+    {.id = PARAM_stereo_reverb_on, .shown = effect_switch_shown<12>},
+    {.id = PARAM_stereo_reverb_diff, .shown = front_rules::on_with_hear<PARAM_stereo_reverb_on>},
+    {.id = PARAM_stereo_reverb_hear, .shown = front_rules::hear_allowed},
+    {.id = PARAM_StereoReverb_size_room_z, .shown = z_shown},
+    {.id = PARAM_StereoReverb_source_room_z, .shown = z_shown},
+    {.id = PARAM_StereoReverb_pos_room_z, .shown = z_shown},
+    on_rule<PARAM_reverb_equalizer_on>(PARAM_reverb_equalizer_peq),
+    on_rule<PARAM_reverb_equalizer_on>(PARAM_REVERB_EQ_PEQ_on),
+    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ_POSTFILTER),
+    on_rule<PARAM_reverb_equalizer_on>(ID_OPEN_REVERB_EQ_SETTINGS),
+    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ),
+    parametric_rule(ID_REVERB_EQ_PEQ),
+    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_0),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Frequency_0),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Q_0),
+    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Frequency_LF),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Q_LF),
+    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_HF),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Frequency_HF),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Q_HF),
+    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE),
+    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE),
+    on_rule<PARAM_stereo_channeldelay_on>(ID_OPEN_STEREO_FAKE),
+    {.id = PARAM_stereo_channeldelay_on, .shown = effect_switch_shown<11>},
+    always_rule(ID_OPEN_GONIO2_2),
+    always_rule(OUTPUT_GONIO2_2),
+};
+const PageShown kStereoPages[] = {
+    {ID_SUBLEVEL_STEREO, always},
+    {ID_SUBLEVEL_STEREO_BOOST, front_rules::on_is<PARAM_StereoBoost_Enabled>},
+    {ID_SUBLEVEL_STEREO_IMAGE, front_rules::on_is<PARAM_StereoImage_Enabled>},
+    {ID_SUBLEVEL_STEREO_DELAY, front_rules::on_is<PARAM_StereoDelay_Enabled>},
+    {ID_SUBLEVEL_STEREO_REVERB, front_rules::on_is<PARAM_stereo_reverb_on>},
+    {ID_SUBLEVEL_STEREO_FAKE, front_rules::on_is<PARAM_stereo_channeldelay_on>},
+};
+const auto kStereoRowsWalked = with_pass_rules_by_page(kStereoRows, kStereoPassRules, always, kStereoPages);
+
 constexpr RowSpan kStereoSpans[] = {{kStereoRows, std::size(kStereoRows)}};
 static_assert(row_ids_unique(kStereoSpans), "two stereo rows declare one identifier");
 static_assert(row_keys_unique(kStereoSpans), "two stereo keys agree in their first 8 characters");
@@ -522,4 +644,4 @@ static_assert(row_hears_unsaved(kStereoSpans), "a Hear switch of the stereo rows
 
 }  // namespace
 
-const SectionTable kStereoTable{"stereo", kStereoRows, static_cast<int>(std::size(kStereoRows))};
+const SectionTable kStereoTable{"stereo", kStereoRowsWalked.data(), static_cast<int>(kStereoRowsWalked.size())};

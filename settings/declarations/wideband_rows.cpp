@@ -15,12 +15,16 @@
 #include "params/p_float.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "platform/published_record.h"
 #include "settings/declarations/agc_row_macros.h"
+#include "settings/declarations/compressor_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -42,10 +46,15 @@ constexpr uint32_t kAttackLimited = 1u << 26;   // the maximum attack speed is n
 constexpr uint32_t kReleaseLimited = 1u << 27;  // the maximum release speed is not "unlimited"
 constexpr uint32_t kFastAttack = 1u << 28;      // the loud burst protection is on
 constexpr uint32_t kRmsStyle = 1u << 29;        // the old compressor's AGC RMS style is on
+constexpr uint32_t kOldActive = 1u << 30;       // passes: the old compressor on as its page found it
 constexpr int kDetection = 3;                   // counts[]: the detection type
 constexpr int kSpeedFactor = 1;                 // factors[]: 1 / aggressiveness
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+constexpr CompressorKind kWidebandKind{PARAM_Singleband2_Type12, PARAM_Singleband2_downspeed, PARAM_Singleband2_upspeed,
+                                   PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change,
+                                   [](AudioSubchainSettings& s) -> Compressor2Settings& { return s.singleband3; }};
 
 // Engine fields: the band record both engines read, the digital engine's detector record, the
 // analog engine's compressor record and the old gain rider's record.
@@ -91,7 +100,7 @@ bool regular(ParSet& set, int32_t id) {
 bool pass_new(ParSet& set, Param&) { return current_int(set, PARAM_Singleband2_Type12) == 2; }
 bool pass_old(ParSet& set, Param& item) { return !pass_new(set, item); }
 bool pass_never(ParSet&, Param&) { return false; }
-bool pass_on(ParSet& set) { return permitted_and_on(set, PARAM_Singleband2_on); }
+bool pass_on(ParSet& set) { return front_rules::on(set, PARAM_Singleband2_on); }
 bool pass_meter_digital(ParSet& set, Param& item) { return pass_on(set) && pass_old(set, item); }
 bool pass_meter_analog(ParSet& set, Param& item) { return pass_on(set) && pass_new(set, item); }
 bool pass_meter_old(ParSet& set, Param&) { return !pass_on(set); }
@@ -120,6 +129,35 @@ bool pass_old_averaging(ParSet& set, Param& item) {
 }
 bool pass_old_peak(ParSet& set, Param& item) {
     return pass_old(set, item) && current_int(set, PARAM_Singleband2_DetectionType) == 0;
+}
+bool pass_not_legacy_limiter(ParSet& set, Param&) { return current_int(set, PARAM_Singleband3_legacy_limiter) != 1; }
+// The release gate: set while its freeze or its slow-down level holds a value; its speed follows
+// the RMS only with a window to measure it over (RMS detection and an RMS size).
+bool gate_set(ParSet& set) { return regular(set, PARAM_Singleband3_gate_threshold_hard) || regular(set, PARAM_Singleband2_gate); }
+bool rms_window_set(ParSet& set) {
+    return detection_is(set, {5, 6, 9}) && current_int(set, PARAM_Singleband3_rms_size) > 0;
+}
+bool pass_auto_gate(ParSet& set, Param& item) { return pass_new(set, item) && gate_set(set) && rms_window_set(set); }
+bool pass_gate_speed(ParSet& set, Param& item) {
+    const bool follows = rms_window_set(set) && current_on(set, PARAM_Singleband3_max_gate_speed);
+    return pass_new(set, item) && gate_set(set) && !follows;
+}
+bool pass_rms_size(ParSet& set, Param& item) { return pass_new(set, item) && detection_is(set, {5, 6, 9}); }
+// The ratio: a maximum above it makes a progressive ratio possible; "progressive" is the switch's
+// value then (the newer switch beside it lets the maximum be set all the same).
+bool ratio_rises(ParSet& set) {
+    return current_float(set, PARAM_Singleband3_ratio_max) > current_float(set, PARAM_Singleband2_ratio);
+}
+bool progressive(ParSet& set) { return ratio_rises(set) && current_on(set, PARAM_Singleband3_ratio_progressive); }
+bool maximum_settable(ParSet& set) {
+    return !progressive(set) || current_on(set, PARAM_Singleband3_ratio_progressive_UPDATED);
+}
+bool pass_progressive_enabled(ParSet& set, Param&) {
+    return ratio_rises(set) && front_rules::shown(set, PARAM_Singleband3_ratio_max);
+}
+bool pass_ratio_max(ParSet& set, Param& item) { return pass_new(set, item) && maximum_settable(set); }
+bool pass_ratio_max_at(ParSet& set, Param& item) {
+    return pass_new(set, item) && !progressive(set) && ratio_rises(set);
 }
 bool pass_keep_sum(ParSet& set, Param& item) {
     return pass_new(set, item) && (current_float(set, PARAM_Singleband2_channel_separation) < 1.0f ||
@@ -155,16 +193,14 @@ void limit_declared(ParSet& set, Param& item, int, int) {
 // no scale becomes infinite. Passes 3 and 4 follow the times.
 void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        7500.0 / std::max(0.003, static_cast<double>(current_float(set, PARAM_Singleband2_downspeed)))));
+    scale_attack_limit<kWidebandKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kAttackLimited, f.IsRegularValue());
 }
 void release_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetDisplayScale(static_cast<float>(
-        1260.0 / std::max(0.0018, static_cast<double>(current_float(set, PARAM_Singleband2_upspeed)))));
+    scale_release_limit<kWidebandKind>(set, item);
     if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kReleaseLimited, f.IsRegularValue());
@@ -175,31 +211,27 @@ void release_declared(ParSet& set, Param& item, int, int) {
 void soft_release_declared(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[kSpeedFactor]));
 }
-// A shape is shown against the engine's automatic shape while its auto-fix switch is on.
-template <int32_t AutoFix, int Which>
-void shape_declared(ParSet& set, Param& item, int, int) {
-    float scale = 1.0f;
-    Common* engine = set.GetEngine();
-    if (engine && engine->settings && current_on(set, AutoFix)) scale = engine->settings->singleband3.endPair[Which];
-    static_cast<PFloat&>(item).SetDisplayScale(scale);
-}
 void attack_start_declared(ParSet&, Param& item, int, int) {
     auto& f = static_cast<PFloat&>(item);
     f.SetLowSpecialValue(kOff, 0.0f);
     f.SetLoadedValue(0.0f);
 }
 // Kept out of files and the settings search; shown (always off) with the digital engine only.
-void attack_compatibility_declared(ParSet& set, Param& item, int, int) {
-    const bool old = !set.build.Flag(kNew);
+// Passes 3 and 4 make the same calls from the current type.
+void attack_compatibility_declared(ParSet& set, Param& item, int mode, int) {
+    const bool old = mode == kWalkDeclare ? !set.build.Flag(kNew) : !pass_new(set, item);
     item.SetVisible(old);
     item.SetEnabled(old);
     item.navigable.store(false);
+    item.SetSaved(false);
 }
-// The gate level is never below the gate stop: raised to it at start-up.
-void gate_declared(ParSet& set, Param& item, int, int) {
+// The gate level is never below the gate stop: raised to it at start-up and by passes 3 and 4
+// (pass 4 after its store, so the engine sees the raised level at the next run).
+void gate_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLowSpecialValue(kOff, 0.3f);
-    f.SetValue(std::max(get_current_float_value(&item), current_float(set, PARAM_Singleband3_gate_threshold_hard)));
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 0.3f);
+    const float own = get_current_float_value(&item), stop = current_float(set, PARAM_Singleband3_gate_threshold_hard);
+    if (!(own > stop)) f.SetValue(stop);
 }
 void dynamic_change_declared(ParSet& set, Param& item, int, int) {
     auto& f = static_cast<PFloat&>(item);
@@ -209,27 +241,23 @@ void dynamic_change_declared(ParSet& set, Param& item, int, int) {
 // After the last dynamic threshold: whether the adjustment or a speed changed since the last
 // look (the overrides' labels print the speeds they give).
 void speed_changes_taken(ParSet& set, Param&, int, int) {
-    bool changed = false;
-    for (int32_t id : {PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change, PARAM_Singleband2_downspeed,
-                       PARAM_Singleband2_upspeed})
-        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
-    set.build.SetFlag(kSpeedChanged, changed);
+    set.build.SetFlag(kSpeedChanged, take_speed_changes<kWidebandKind>(set));
 }
 template <bool Speedup>
-void relative_override_declared(ParSet& set, Param& item, int, int) {
+void relative_override_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLinkedDisplay(find_declared_float(set, PARAM_Singleband2_downspeed),
-                       find_declared_float(set, PARAM_Singleband2_upspeed),
-                       find_declared_float(set, PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change),
-                       Speedup, 0.25f, 0.4f);
+    if (mode != kWalkDeclare) {
+        if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
+        return;
+    }
+    link_override<kWidebandKind, Speedup>(set, item);
     f.SetLowSpecialValue(kNone, 0.0f);
     if (set.build.Flag(kSpeedChanged)) f.MarkChanged(-1, 1);
 }
 // The detection types: the same values and settings texts for both engines, labelled for the
 // engine in use.
 void detection_declared(ParSet& set, Param& item, int, int) {
-    auto& e = static_cast<PEnum&>(item);
-    e.SetOptions(current_int(set, PARAM_Singleband2_Type12) == 2 ? kDetectionTypes : kDigitalDetectionTypes);
+    label_detection<kWidebandKind>(set, item);
     set.build.counts[kDetection] = static_cast<int32_t>(get_current_int_value(&item));
 }
 // Available with the analog engine while the channels are not fully separate or linked.
@@ -244,11 +272,24 @@ void fast_attack_declared(ParSet& set, Param& item, int, int) { set.build.SetFla
 void agc_style_declared(ParSet& set, Param& item, int, int) { set.build.SetFlag(kRmsStyle, get_current_bool_value(&item)); }
 
 bool pass_old_page(ParSet& set, Param&) { return !current_on(set, PARAM_Singleband2_on); }
+// The old compressor's page and switch: deprecated, kept in view while the old compressor is in
+// use (its switch on as the page found it, the switch refreshed only later in the walk).
+void old_deprecation(ParSet& set, Param& item) {
+    const Common* engine = set.GetEngine();
+    const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!force, set.build.Flag(kOldActive));
+}
+void old_page_walked(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) return;
+    set.build.SetFlag(kOldActive, front_rules::on(set, PARAM_Singleband_on));
+    old_deprecation(set, item);
+}
+void old_switch_walked(ParSet& set, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) old_deprecation(set, item);
+}
 bool pass_normal_style(ParSet& set, Param&) { return !current_on(set, PARAM_Singleband_AgcStyle); }
 bool pass_rms_style(ParSet& set, Param&) { return current_on(set, PARAM_Singleband_AgcStyle); }
 
-const EnumOption kLimiterTypes[] = {
-    {2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"}, {1, "1", "Legacy"}};
 
 constexpr char kDigitalMeter[] = "ID_Singleband2_OutBar";
 constexpr char kAnalogMeter[] = "ID_Singleband_OutBar3";
@@ -329,7 +370,8 @@ constexpr SectionRow kWidebandRows[] = {
      AGC_COLS(0.1, 50, 1000, 2, 1, 1), .engine = ANALOG_FIELD(limit_speed), FOR_NEW},
     {AGC_FLOAT(PARAM_Singleband3_limit_speed_right, "S3LIRS", "Limit speed to the future",
                "Relative limit time to the right|x %.2f"),
-     AGC_COLS(1, 50, 1000, 2, 2, 1), .engine = ANALOG_FIELD(limit_speed_right), .post = kPostDisabled},
+     AGC_COLS(1, 50, 1000, 2, 2, 1), .engine = ANALOG_FIELD(limit_speed_right), .post = kPostDisabled,
+     .enabledWhen = pass_not_legacy_limiter},
     {AGC_FLOAT(PARAM_Singleband2_limiter_attack_distortion, "Si2LimD", "Limiter attack distortion",
                "Limiter distortion|%.1f%%", "Lim distort|%.1f%%"),
      AGC_COLS(0.002, 0.2, 1, 1, 1, 100), .engine = DIGITAL_FIELD(limiter_attack_distortion), .webWidth = 50, FOR_OLD},
@@ -342,7 +384,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareAvailable = limiter},
     AGC_HEAD_IF(ID_OPEN_SINGLEBAND3_MORE_LIMITER, "More limiter settings", declareEnabled, limiter),
     {.cls = RowClass::Enum, .id = PARAM_Singleband3_legacy_limiter, .key = "S3LEGLIM", .name = "Legacy limiter",
-     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kLimiterTypes, .optionCount = 3},
+     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kCompressorLimiterTypes, .optionCount = 3},
      .init = InitSource::Engine, .engine = ANALOG_FIELD(legacy_limiter), .webWidth = 50, FOR_NEW},
     AGC_HEAD(ID_OPEN_SINGLE_ATTACK3, "Attack"),
     {AGC_FLOAT(PARAM_Singleband2_downspeed, "Si2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms"),
@@ -362,7 +404,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareVisible = is_new},
     {AGC_FLOAT(PARAM_Singleband3_attackResistance, "S3NSlowA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(attackResistance), FOR_NEW,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband3_attackResistance_AutoFix, 0>))},
+     .hook = auto_shape_scaled<kWidebandKind, PARAM_Singleband3_attackResistance_AutoFix, 0>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_attackSpeedLetThrough, "S3ASlow", "Attack Oil Temperature Effect",
                "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(attackSpeedLetThrough), .availableWhen = pass_attack_limited,
@@ -378,7 +420,7 @@ constexpr SectionRow kWidebandRows[] = {
      .name = "Attack compatibility mode",
      .labels = {"7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s"},
      .payload = {.style = 0, .flag = false}, .initValue = 0, .post = kPostNotSaved,
-     AGC_ON_DECLARE(attack_compatibility_declared)},
+     .hook = attack_compatibility_declared, .hookModes = kDeclareAndPasses},
     AGC_HEAD(ID_OPEN_SINGLE_RELEASE3, "Release"),
     {AGC_FLOAT(PARAM_Singleband2_upspeed, "Si2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms"),
      AGC_COLS(0.3125, 5000, 1000000, 8, 0x11ffffff, 1), .engine = CORE_FIELD(upspeed), .hook = release_declared,
@@ -394,7 +436,7 @@ constexpr SectionRow kWidebandRows[] = {
      .declareVisible = is_new},
     {AGC_FLOAT(PARAM_Singleband3_releaseResistance, "S3NSlowR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f"),
      AGC_COLS(0.25, 500, 16384, 8, 0, 1), .engine = ANALOG_FIELD(releaseResistance), FOR_NEW,
-     AGC_ON_DECLARE((shape_declared<PARAM_Singleband3_releaseResistance_AutoFix, 1>))},
+     .hook = auto_shape_scaled<kWidebandKind, PARAM_Singleband3_releaseResistance_AutoFix, 1>, .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_releaseSpeedLetThrough, "S3RSlow", "Release Oil Temperature Effect",
                "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
      AGC_COLS(0, 1, 1, 1, 1, 100), .engine = ANALOG_FIELD(releaseSpeedLetThrough),
@@ -421,16 +463,17 @@ constexpr SectionRow kWidebandRows[] = {
     AGC_HEAD(ID_OPEN_SINGLEBAND3_GATE_SPEED, "More gate settings"),
     {AGC_SWITCH(PARAM_Singleband3_max_gate_speed, "Si2GSpM", "Release Gate Speed follow RMS", 0, "Auto gate speed|%s",
                 "Auto speed|%s", "Auto|%s"),
-     .engine = ANALOG_FIELD(max_gate_speed), .availableWhen = pass_never, .declareAvailable = never,
+     .engine = ANALOG_FIELD(max_gate_speed), .availableWhen = pass_auto_gate, .declareAvailable = never,
      AGC_ON_DECLARE(switch_loaded_at<false>)},
     {AGC_FLOAT(PARAM_Singleband3_gate_speed, "Si2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f"),
-     AGC_COLS(1, 20, 100, 1, 1, 1), .engine = ANALOG_FIELD(gate_speed), .availableWhen = pass_never,
+     AGC_COLS(1, 20, 100, 1, 1, 1), .engine = ANALOG_FIELD(gate_speed), .availableWhen = pass_gate_speed,
      .declareAvailable = never},
     {AGC_FLOAT_DB(PARAM_Singleband3_gate_threshold_hard, "Si2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB"),
      AGC_DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1), .engine = ANALOG_FIELD(gate_threshold_hard), FOR_NEW,
      AGC_ON_DECLARE((low_special<kOff, 0.3f>))},
     {AGC_FLOAT_DB(PARAM_Singleband2_gate, "Si2Gat", "Gate level", "Gate slowdown|%+.1f dB"),
-     AGC_DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1), .engine = CORE_FIELD(gate), AGC_ON_DECLARE(gate_declared)},
+     AGC_DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1), .engine = CORE_FIELD(gate), .hook = gate_declared,
+     .hookModes = kDeclareAndPasses},
     HEAD_PASS(ID_OPEN_SINGLE3_DYNAMIC, "Dynamic attack/release", is_new, pass_new),
     AGC_HEAD(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC, "More dynamic attack/release settings"),
     AGC_HEAD(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC_SLOWER, "When moving slower"),
@@ -446,17 +489,20 @@ constexpr SectionRow kWidebandRows[] = {
     {AGC_FLOAT(PARAM_Singleband3_dynamicattackrelease_dynamic_threshold_slow, "S3ADS",
                "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB"),
      AGC_COLS(0, 8, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_threshold_slow),
-     .availableWhen = pass_dynamic, .declareAvailable = dynamic, AGC_ON_DECLARE(speed_changes_taken)},
+     .availableWhen = pass_dynamic, .declareAvailable = dynamic, .hook = speed_changes_taken,
+     .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_fast, "S32ARF",
                "Override relative attack/release speedup", "Max speedup|x%.2f",
                "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"),
      AGC_COLS(0, 2, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_speed_change_rel_fast),
-     .availableWhen = pass_dynamic, .declareAvailable = dynamic, AGC_ON_DECLARE(relative_override_declared<true>)},
+     .availableWhen = pass_dynamic, .declareAvailable = dynamic, .hook = relative_override_declared<true>,
+     .hookModes = kDeclareAndPasses},
     {AGC_FLOAT(PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_slow, "S3ARS",
                "Override relative attack/release slowdown", "Max slowdown|/%.2f",
                "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"),
      AGC_COLS(0, 2, 32, 1, 1, 1), .engine = ANALOG_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow),
-     .availableWhen = pass_dynamic, .declareAvailable = dynamic, AGC_ON_DECLARE(relative_override_declared<false>)},
+     .availableWhen = pass_dynamic, .declareAvailable = dynamic, .hook = relative_override_declared<false>,
+     .hookModes = kDeclareAndPasses},
     {AGC_SWITCH(PARAM_Singleband3_dynamicattackrelease_immediate_attack, "S3GSpI",
                 "Override fast attack for relative attack/release", 0, "Use fast speed for attack|%s"),
      .engine = ANALOG_FIELD(dynamicattackrelease_immediate_attack), .availableWhen = pass_dynamic,
@@ -487,7 +533,7 @@ constexpr SectionRow kWidebandRows[] = {
     {.cls = RowClass::Int, .id = PARAM_Singleband3_rms_size, .key = "Si2RMSsi", .name = "RMS size (ms)",
      .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
      .init = InitSource::Engine, .engine = ANALOG_FIELD(rms_size), .width = FieldWidth::Int32,
-     .availableWhen = pass_never, .declareAvailable = never, .clamp = true},
+     .availableWhen = pass_rms_size, .declareAvailable = never, .clamp = true},
     AGC_HEAD(ID_OPEN_SINGLE_RATIO4, "Ratio"),
     AGC_HEAD(ID_OPEN_SINGLE_RATIO3, "Behavior"),
     AGC_HEAD(ID_OPEN_SINGLE_CHANNELS, "Channels"),
@@ -495,16 +541,17 @@ constexpr SectionRow kWidebandRows[] = {
      .labels = {"Ratio|%.1f$ : 1"}, AGC_COLS(1, 1000, 10000, 5, 0x11000000, 1), .engine = CORE_FIELD(ratio),
      AGC_ON_DECLARE((high_special<kInfinite, 1000.0f>))},
     {AGC_SWITCH(PARAM_Singleband3_ratio_progressive, "Si2RatPr", "Ratio progressive", 0, "Progressive ratio|%s"),
-     .engine = ANALOG_FIELD(ratio_progressive), .post = kPostDisabled},
+     .engine = ANALOG_FIELD(ratio_progressive), .post = kPostDisabled, .enabledWhen = pass_progressive_enabled},
     {AGC_SWITCH(PARAM_Singleband3_ratio_progressive_UPDATED, "Si2RarUp", "Ratio progressive __UPDATED__", 0,
                 "Progressive ratio __UPDATED__|%s"),
-     .engine = ANALOG_FIELD(ratio_progressive_UPDATED), .post = kPostDisabled, AGC_ON_DECLARE(switch_loaded_at<false>)},
+     .engine = ANALOG_FIELD(ratio_progressive_UPDATED), .post = kPostDisabled, .enabledWhen = pass_never,
+     AGC_ON_DECLARE(switch_loaded_at<false>)},
     {.cls = RowClass::FloatRev, .id = PARAM_Singleband3_ratio_max, .key = "Si2RatM", .name = "Ratio Max",
      .labels = {"Max Ratio|%.1f : 1"}, AGC_COLS(1, 1000, 10000, 5, 0x11000000, 1), .engine = ANALOG_FIELD(ratio_max),
-     FOR_NEW, AGC_ON_DECLARE((high_special<kInfinite, 1000.0f>))},
+     .availableWhen = pass_ratio_max, .declareAvailable = is_new, AGC_ON_DECLARE((high_special<kInfinite, 1000.0f>))},
     {AGC_FLOAT(PARAM_Singleband3_ratio_max_at, "Si2RatMA", "Ratio max position", "Max ratio at|-%.1f dB",
                "Max at|-%.1f dB", "At|-%.1f dB"),
-     AGC_COLS(0, 24, 96, 1, 1, 1), .engine = ANALOG_FIELD(ratio_max_at), .availableWhen = pass_never,
+     AGC_COLS(0, 24, 96, 1, 1, 1), .engine = ANALOG_FIELD(ratio_max_at), .availableWhen = pass_ratio_max_at,
      .declareAvailable = never},
     {AGC_FLOAT_DB(PARAM_Singleband3_max_release_speedup, "Si2MRS", "Symmetry: Relative release distance",
                   "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"),
@@ -586,11 +633,13 @@ constexpr SectionRow kWidebandRows[] = {
     // The old wideband compressor (the gain rider), shown only while the wideband compressor is
     // switched off, whatever the user may change.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND, .labels = {"Old wideband compressor", "Old WB"},
-     .payload = {.level = 3}, .deprecated = true, .declareEnabled = wideband_off, .declareVisible = wideband_off,
-     .section = &kOldWidebandSection},
+     .payload = {.level = 3}, .enabledWhen = pass_old_page, .deprecated = true, .declareEnabled = wideband_off,
+     .declareVisible = wideband_off, .hook = old_page_walked, .hookModes = kDeclareAndPasses,
+     .section = &kOldWidebandSection, .visibleWhen = pass_old_page},
     AGC_HEAD(ID_OPEN_SINGLE_GEN, "General (DEPRECATED)"),
     {AGC_SWITCH(PARAM_Singleband_on, "SiEnab", "Enabled", 1, "Old wideband compressor|%s"),
-     .engine = OLD_FIELD(on), .deprecated = true, .declareEnabled = wideband_off},
+     .engine = OLD_FIELD(on), .enabledWhen = pass_old_page, .deprecated = true, .declareEnabled = wideband_off,
+     .hook = old_switch_walked, .hookModes = kDeclareAndPasses},
     {AGC_SWITCH(PARAM_Singleband_diff, "SiDiff", "Difference", 0, "Difference|%s"), .engine = OLD_FIELD(diff),
      .post = kPostEnabledFollowsShown},
     AGC_HEAD(ID_OPEN_SINGLE_STYLE, "Style settings"),
@@ -638,6 +687,137 @@ constexpr SectionRow kWidebandRows[] = {
 #undef FOR_OLD
 #undef HEAD_PASS
 #undef METER
+
+// ---- pass 3: shown conditions ----
+// Every item of the wideband compressor the rules below do not name is shown while it is on.
+bool active(ParSet& set) { return front_rules::on(set, PARAM_Singleband2_on); }
+bool shown_active(ParSet& set, Param&) { return active(set); }
+bool always(ParSet&, Param&) { return true; }
+bool shown_regular(ParSet& set, int32_t id) { return front_rules::shown(set, id) && regular(set, id); }
+template <int32_t Id>
+bool shown_regular_is(ParSet& set, Param&) { return shown_regular(set, Id); }
+bool limiter_shown(ParSet& set, Param&) { return shown_regular(set, PARAM_Singleband2_clip); }
+bool limit_right_shown(ParSet& set, Param& item) {
+    return limiter_shown(set, item) && pass_not_legacy_limiter(set, item);
+}
+bool attack_speedup_shown(ParSet& set, Param&) { return active(set) && !detection_is(set, {10}); }
+bool auto_gate_shown(ParSet& set, Param&) { return active(set) && gate_set(set) && rms_window_set(set); }
+bool gate_speed_shown(ParSet& set, Param&) {
+    return active(set) && gate_set(set) && !front_rules::on(set, PARAM_Singleband3_max_gate_speed);
+}
+bool dynamic_overrides_shown(ParSet& set, Param&) {
+    return active(set) && current_float(set, PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change) > 1.0f;
+}
+bool peak_mode_shown(ParSet& set, Param&) { return active(set) && !detection_is(set, {0, 7, 10}); }
+bool feedback_shown(ParSet& set, Param&) {
+    return active(set) && !front_rules::on(set, PARAM_Singleband3_feedback_pow2);
+}
+template <int64_t... Values>
+bool detection_shown(ParSet& set, Param&) { return active(set) && detection_is(set, {Values...}); }
+bool progressive_shown(ParSet& set, Param&) {
+    return active(set) && ratio_rises(set) && front_rules::shown(set, PARAM_Singleband3_ratio_max);
+}
+bool ratio_max_shown(ParSet& set, Param&) { return active(set) && maximum_settable(set); }
+bool ratio_max_at_shown(ParSet& set, Param&) { return active(set) && ratio_rises(set) && !progressive(set); }
+bool keep_sum_shown(ParSet& set, Param&) {
+    return shown_regular(set, PARAM_Singleband2_channel_separation) ||
+           shown_regular(set, PARAM_Singleband3_channel_linking);
+}
+bool block_size_shown(ParSet& set, Param&) {
+    return active(set) && current_int(set, PARAM_Singleband2_DetectionType) > 0;
+}
+bool peak_tweak_shown(ParSet& set, Param&) {
+    return active(set) && current_int(set, PARAM_Singleband2_DetectionType) == 0;
+}
+// The old compressor's items.
+bool old_switch_shown(ParSet& set, Param& item) { return pass_old_page(set, item); }
+bool old_active(ParSet& set, Param&) { return set.build.Flag(kOldActive); }
+bool old_difference_shown(ParSet& set, Param&) { return set.build.Flag(kOldActive) && front_rules::hear_buttons(set); }
+bool old_normal_shown(ParSet& set, Param&) {
+    return set.build.Flag(kOldActive) && !front_rules::on(set, PARAM_Singleband_AgcStyle);
+}
+bool old_rms_shown(ParSet& set, Param&) { return front_rules::on(set, PARAM_Singleband_AgcStyle); }
+
+constexpr PassRule with_id(int32_t id, PassRule r) {
+    r.id = id;
+    return r;
+}
+constexpr PassRule kFollowsLimit = {.id = 0, .shown = limiter_shown};
+constexpr PassRule kNewOnly = {.id = 0, .visible = pass_new, .enabled = pass_new};
+constexpr PassRule kDynamicOverride = {.id = 0, .shown = dynamic_overrides_shown};
+constexpr PassRule kBurstItem = {.id = 0, .shown = front_rules::on_is<PARAM_Singleband2_fast_attack_on>};
+constexpr PassRule kOldItem = {.id = 0, .shown = old_active};
+constexpr PassRule kOldNormal = {.id = 0, .shown = old_normal_shown};
+constexpr PassRule kOldRms = {.id = 0, .shown = old_rms_shown};
+const PassRule kWidebandPassRules[] = {
+    {.id = ID_OPEN_SINGLE_GEN2, .shown = front_rules::shown_is<PARAM_Singleband2_on>},
+    {.id = PARAM_Singleband2_on, .shown = front_rules::gate_at<58>},
+    {.id = PARAM_Singleband2_diff, .shown = front_rules::on_with_hear<PARAM_Singleband2_on>},
+    {.id = PARAM_Singleband2_hear, .shown = front_rules::hear_allowed},
+    with_id(PARAM_Singleband3_symmetric_release_threshold_autopow2, kNewOnly),
+    with_id(PARAM_Singleband3_limit_speed, kFollowsLimit),
+    {.id = PARAM_Singleband3_limit_speed_right, .shown = limit_right_shown},
+    with_id(PARAM_Singleband3_limit_before_compress, kFollowsLimit),
+    {.id = ID_OPEN_SINGLEBAND3_MORE_LIMITER, .shown = limiter_shown, .enabled = pass_limiter},
+    with_id(PARAM_Singleband3_legacy_limiter, kFollowsLimit),
+    {.id = PARAM_Singleband3_peak_mode_attack_speedup, .shown = attack_speedup_shown},
+    with_id(PARAM_Singleband3_attackResistance_AutoFix, kNewOnly),
+    {.id = PARAM_Singleband3_attackSpeedLetThrough, .shown = shown_regular_is<PARAM_Singleband3_attackSpeedThreshold>},
+    {.id = PARAM_Singleband3_attack_oil_temperature_rise_speed,
+     .shown = shown_regular_is<PARAM_Singleband3_attackSpeedThreshold>},
+    with_id(PARAM_Singleband3_releaseResistance_AutoFix, kNewOnly),
+    {.id = PARAM_Singleband3_releaseSpeedLetThrough, .shown = shown_regular_is<PARAM_Singleband3_releaseSpeedThreshold>},
+    {.id = PARAM_Singleband3_release_oil_temperature_rise_speed,
+     .shown = shown_regular_is<PARAM_Singleband3_releaseSpeedThreshold>},
+    {.id = PARAM_Singleband3_max_gate_speed, .shown = auto_gate_shown},
+    {.id = PARAM_Singleband3_gate_speed, .shown = gate_speed_shown},
+    {.id = PARAM_Singleband3_dynamicattackrelease_dynamic_threshold_fast,
+     .shown = shown_regular_is<PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_fast>},
+    {.id = PARAM_Singleband3_dynamicattackrelease_dynamic_threshold_slow,
+     .shown = shown_regular_is<PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_slow>},
+    with_id(PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_fast, kDynamicOverride),
+    with_id(PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change_rel_slow, kDynamicOverride),
+    with_id(PARAM_Singleband3_dynamicattackrelease_immediate_attack, kDynamicOverride),
+    {.id = PARAM_Singleband3_peak_mode, .shown = peak_mode_shown},
+    {.id = PARAM_Singleband2_feedback, .shown = feedback_shown},
+    {.id = PARAM_Singleband3_rms_size, .shown = detection_shown<5, 6, 9>},
+    {.id = PARAM_Singleband3_ratio_progressive, .shown = progressive_shown},
+    {.id = PARAM_Singleband3_ratio_progressive_UPDATED, .shown = always},
+    {.id = PARAM_Singleband3_ratio_max, .shown = ratio_max_shown},
+    {.id = PARAM_Singleband3_ratio_max_at, .shown = ratio_max_at_shown},
+    {.id = PARAM_Singleband3_max_release_speedup, .shown = detection_shown<8, 9, 10>},
+    {.id = PARAM_Singleband3_covfefe, .shown = detection_shown<5, 6>},
+    {.id = PARAM_Singleband3_rms_allow_fast_s_db_band0, .shown = detection_shown<5, 6>},
+    {.id = PARAM_Singleband3_keep_sum_of_channels_constant, .shown = keep_sum_shown},
+    with_id(PARAM_Singleband2_fast_attack_ratio, kBurstItem),
+    with_id(PARAM_Singleband2_fast_enable_minimum_drop, kBurstItem),
+    with_id(PARAM_Singleband2_fast_attack_faster, kBurstItem),
+    with_id(PARAM_Singleband2_fast_release_faster, kBurstItem),
+    {.id = ID_OPEN_SINGLE_TRADITIONAL, .visible = pass_old},
+    {.id = PARAM_Singleband2_RMS_block_size, .shown = block_size_shown},
+    {.id = PARAM_Singleband2_PEAK_base_value, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband2_PEAK_bass_sensitivity, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband2_PEAK_bass_pow, .shown = peak_tweak_shown},
+    {.id = PARAM_Singleband2_peq, .shown = front_rules::on_is<PARAM_Singleband2_peq_on>},
+    {.id = ID_OPEN_SINGLE_GEN, .shown = front_rules::shown_is<PARAM_Singleband_on>},
+    {.id = PARAM_Singleband_on, .shown = old_switch_shown},
+    {.id = PARAM_Singleband_diff, .shown = old_difference_shown},
+    with_id(ID_OPEN_SINGLE_STYLE, kOldItem),
+    with_id(PARAM_Singleband_AgcStyle, kOldItem),
+    with_id(ID_OPEN_SINGLE_AMP, kOldItem),
+    with_id(ID_Singleband_OutBar2, kOldItem),
+    with_id(ID_OPEN_SINGLE_SPEEDS, kOldNormal),
+    with_id(PARAM_Singleband_compr_maxvol, kOldNormal),
+    with_id(PARAM_Singleband_compr_upspeed, kOldNormal),
+    with_id(PARAM_Singleband_compr_downspeed, kOldNormal),
+    with_id(PARAM_Singleband_compr_limiter, kOldNormal),
+    with_id(ID_OPEN_SINGLE_AGCSPEEDS, kOldRms),
+    with_id(PARAM_Singleband_AgcStyle_target_level, kOldRms),
+    with_id(PARAM_singlebandFinalAgc_compr_upspeed, kOldRms),
+    with_id(PARAM_singlebandFinalAgc_compr_downspeed, kOldRms),
+    with_id(PARAM_Singleband_AgcStyle_remove_remaining_peaks_above, kOldRms),
+};
+const auto kWidebandRowsWalked = with_pass_rules(kWidebandRows, kWidebandPassRules, shown_active);
 #undef CORE_FIELD
 #undef DIGITAL_FIELD
 #undef ANALOG_FIELD
@@ -652,5 +832,5 @@ static_assert(row_hears_unsaved(kWidebandSpans), "a Hear switch of the wideband 
 
 }  // namespace
 
-const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandRows,
-                                            static_cast<int>(std::size(kWidebandRows))};
+const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandRowsWalked.data(),
+                                            static_cast<int>(kWidebandRowsWalked.size())};

@@ -21,6 +21,9 @@
 //    band without feedback, a tone at the band's centre 10 dB over its threshold comes out at least
 //    3 dB lower than with the factory settings, and a tone 20 dB below a threshold within 3 dB of
 //    it. (Its factory bands limit with full feedback: 10 dB over a threshold gives about 2.4 dB.)
+//  - The wideband compressor: with "[Singleband Compressor 2] Enabled=1", ratio 4 and a threshold
+//    20 dB under a 1 kHz tone's upper level, a 10 dB step of the tone comes out as 2.5 +/- 0.5 dB
+//    (10 +/- 0.5 dB with the factory settings).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -271,6 +274,36 @@ TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshol
     EXPECT_NEAR(plain.second, 0.0, 1.0);
     EXPECT_LE(on.first, plain.first - 6.0);
     EXPECT_NEAR(on.second, plain.second, 1.0);
+}
+
+
+// The wideband compressor: a 1 kHz tone stepping up 10 dB (-16 to -6 dBFS peak, 3 s each) meets
+// a threshold 20 dB under its upper level (a drive of +12 dB lifts the tone to -4 and +6 dB at the
+// compressor, the threshold at 6538 is -14 dBFS; no feedback, a hard knee): at ratio 4 both parts
+// lie over the threshold, so the step leaves as 10 / 4 = 2.5 dB (0.5 dB for the detector's and
+// the release's settling over the measured last second of each part); the factory settings leave
+// the step at 10 dB.
+TEST_F(BandDynamicsRun, WidebandCompressorTurnsATenDecibelStepIntoTwoAndAHalf) {
+    const int part = 3 * kRate;
+    std::vector<float> tone(size_t(2 * part));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = static_cast<float>((int(i) < part ? std::pow(10.0, -16.0 / 20) : std::pow(10.0, -6.0 / 20)) *
+                                     std::sin(2.0 * kPi * 1000.0 * double(i) / kRate));
+    const auto step = [&](const std::vector<float>& x) {
+        return rms_db(x, size_t(2 * part - kRate), size_t(2 * part)) - rms_db(x, size_t(part - kRate), size_t(part));
+    };
+    const std::vector<float> plain = Play(settings_with(nullptr), tone);
+    ASSERT_EQ(plain.size(), tone.size());
+    run.probe.reset();
+    const std::vector<float> compressed =
+        Play(settings_with("Singleband Compressor 2") +
+                 "Ratio=4\nThreshold level=6538\nSingleband Drive=4\nFeedback=0\nKnee=0\n",
+             tone);
+    ASSERT_EQ(compressed.size(), tone.size());
+    std::printf("10 dB step: factory settings %.2f dB, wideband compressor at 4 : 1 %.2f dB\n", step(plain),
+                step(compressed));
+    EXPECT_NEAR(step(plain), 10.0, 0.5);
+    EXPECT_NEAR(step(compressed), 2.5, 0.5);
 }
 
 }  // namespace

@@ -24,34 +24,12 @@
 #include "settings/par_set.h"
 #include "support/bound_items.h"
 #include "support/declared_tree.h"
+#include "support/pass_states.h"
 
 namespace {
 
-using Tree = testsupport::DeclaredTree;
-
-class AgcPasses : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        detect_cpu();
-        init_fft_specs();
-    }
-    static void TearDownTestSuite() { release_fft_specs(); }
-};
-
-// An operator's change cycle twice over: the conditions that read later items settle.
-void run_passes(Tree& t) {
-    for (int i = 0; i < 2; ++i) {
-        t.set.StoreToEngine();
-        t.set.UpdateVisibility();
-    }
-}
-bool shown(Tree& t, int32_t id) { return t.Item(id)->enabled.load(); }
-bool visible(Tree& t, int32_t id) { return t.Item(id)->visible.load(); }
-bool enabled(Tree& t, int32_t id) { return t.Active(id); }
-bool available(Tree& t, int32_t id) { return visible(t, id) && enabled(t, id); }
-void set_enum(Tree& t, int32_t id, int32_t v) { ASSERT_TRUE(dynamic_cast<PEnum*>(t.Item(id))) << id; dynamic_cast<PEnum*>(t.Item(id))->SetValue(v); }
-void set_bool(Tree& t, int32_t id, bool v) { dynamic_cast<PBool*>(t.Item(id))->SetValue(v); }
-void set_float(Tree& t, int32_t id, float v) { dynamic_cast<PFloat*>(t.Item(id))->SetValue(v); }
+using namespace pass_states;
+class AgcPasses : public PassSuite {};
 
 // The current AGC's behaviour families, band 0 (bass) to 3.
 constexpr int32_t kThresholds[4] = {PARAM_AGC2BASS_DualbandVol0, PARAM_AGC2BASS_DualbandVol1, PARAM_AGC2_DualbandVol2,
@@ -223,16 +201,8 @@ TEST_F(AgcPasses, CorrectionsAndDisplayScales) {
     run_passes(t);
     EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1_upspeed)->displayScale.load(), 40.0f);
     EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1_brake)->displayScale.load(), 100.0f);
-    // The shapes are shown against the engine's automatic shapes while their switches are on.
-    t.engine->settings->singleband1A.endPair[0] = 2.5f;
-    t.engine->settings->singleband1A.endPair[1] = 0.5f;
-    for (bool automatic : {true, false}) {
-        set_bool(t, PARAM_Singleband1A_attackResistance_AutoFix, automatic);
-        set_bool(t, PARAM_Singleband1A_releaseResistance_AutoFix, automatic);
-        run_passes(t);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1A_attackResistance)->displayScale.load(), automatic ? 2.5f : 1.0f);
-        EXPECT_FLOAT_EQ(t.Float(PARAM_Singleband1A_releaseResistance)->displayScale.load(), automatic ? 0.5f : 1.0f);
-    }
+    // The shapes against the engine's automatic shapes: WidebandStereoPasses, for both pages of
+    // the compressor kind.
 }
 
 // A changed speed redraws the relative overrides once, in whichever pass sees it first.
