@@ -220,6 +220,15 @@ SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHoo
     return r;
 }
 
+// A band row whose items are a float array of the section record, one entry per band.
+SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
+    SectionRow r = multiband2_mirror(base_row(id), id, key);
+    r.engine = field;
+    r.engineStep = sizeof(float);
+    r.declareEnabled = enabled;
+    return r;
+}
+
 // Whose declare-mode hook a band row runs: none, or the first compressor's (one that names no
 // setting of its own: special values, loaded values).
 enum class Hook : uint8_t { None, First };
@@ -509,21 +518,12 @@ const SectionRow kSpectralBalance[] = {
         r.engine = MB2_FIELD(smooth_start);
         r.declareEnabled = band_in_use;
     }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_threshold[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_slope[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_power[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
+                    MB2_FIELD(spectral_balance_threshold[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
+                    MB2_FIELD(spectral_balance_slope[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
+                    MB2_FIELD(spectral_balance_power[0]), band_in_use),
 };
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
 
@@ -683,33 +683,20 @@ const RowFamily kBehaviorFamily = row_family(kBehavior, kBands);
 // ---- bands and band coupling ----
 
 const SectionRow kBandRows[] = {
-    mirror(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(Freq_band[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-        r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
-        r.hookModes = kDeclareOnly;
-    }),
+    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", MB2_FIELD(Freq_band[0]), band_in_use),
+           [](SectionRow& r) {
+               r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
+               r.hookModes = kDeclareOnly;
+           }),
     mirror(ID_Multiband5_Label_band0, nullptr, [](SectionRow& r) {
         r.declareEnabled = band_in_use;
         r.hook = frequency_text;
         r.hookModes = kDeclareOnly | walk_mode_bit(kWalkStore);
     }),
-    mirror(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(perBand[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
-    mirror(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(perBand[kBands]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_before_last;
-    }),
-    mirror(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(wavessquaredvalue[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = flat_top_in_use;
-    }),
+    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", MB2_FIELD(perBand[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", MB2_FIELD(perBand[kBands]), band_before_last),
+    mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
+                    MB2_FIELD(wavessquaredvalue[0]), flat_top_in_use),
 };
 const RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
 
