@@ -694,6 +694,35 @@ OURS += _packed("Ours: numbers assigned here for the second multiband compressor
                 " of their own; each band item's nine numbers run from its band0 name.", _MB5_GROUPS,
                 [(3308, 3698), (4602, 4652), (4753, 4756)])
 
+# The second multiband compressor's behavior, bands and band coupling pages, packed the same way:
+# the rest of the first run, then 12740 to 13022. The coupling matrix's row r, column c is
+# band0 + 10 (r - 1) + c - 1; the tenth column of each row but the last is never declared.
+_MB5_MORE_GROUPS = (
+    [[name] for name in ("ID_SUBLEVEL_MULTIBAND5_BEHAVIOR", "ID_SUBLEVEL_MULTIBAND5_RATIO",
+                         "ID_SUBLEVEL_MULTIBAND5_HOLD", "ID_MULTIBAND5_BEHAVIOR", "ID_OPEN_MULTIBAND5_LINKING2",
+                         "ID_OPEN_MULTIBAND5_WINDOW")]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "ratio", "ratio_progressive", "ratio_progressive_UPDATED")]
+    + [[f"{_MB5}ratio_band{b}_max" for b in range(9)], [f"{_MB5}ratio_band{b}_max_at" for b in range(9)]]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "max_release_speedup", "covfefe", "rms_allow_fast_s_db", "window", "channel_separation",
+        "channel_linking", "keep_sum_of_channels_constant", "lowpass_filter_start")]
+    + [[name] for name in ("ID_SUBLEVEL_MULTIBAND5_BANDS", "ID_MULTIBAND5_MAIN_BANDS_DETAILS",
+                           "ID_MULTIBAND5_MAIN_BANDS_DETAILS2", "ID_MULTIBAND5_MAIN_BANDS_DETAILS5",
+                           "PARAM_MULTIBAND5_slope_left", "PARAM_MULTIBAND5_slope_right")]
+    + [[f"{_MB5}Freq_band{b}" for b in range(9)], [f"ID_Multiband5_Label_band{b}" for b in range(9)]]
+    + [[f"{_MB5}{item}_band{b}" for b in range(9)] for item in (
+        "steepness_left", "steepness_right", "wavessquaredvalue")]
+    + [[name] for name in ("ID_MULTIBAND5_MAIN_BANDS_GRAPH", "ID_MULTIBAND5_GRAPH",
+                           "ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING", "ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS")]
+    + [[(f"{_MB5}BandCouplingMatrix_{r}_{c}" if c <= 9 else f"UNUSED_{_MB5}BandCouplingMatrix_{r}_{c}")
+        for r in range(1, 10) for c in range(1, 11)][:89]]
+    + [[f"{_MB5}BandCouplingMatrix_{what}_{n}" for n in range(1, 10)] for what in ("Auto", "Norm")])
+
+OURS += _packed("Ours: numbers assigned here for the second multiband compressor's behavior, bands and band"
+                " coupling pages, which have none of their own; each band item's nine numbers run from its"
+                " band0 name.", _MB5_MORE_GROUPS, [(3695, 3698), (12740, 13022)])
+
 OURS += [
     ("Ours: numbers assigned here for the wideband compressor pages, which have none of their own.", 2238, [
         "PARAM_Singleband2_TotalMultiplier", "PARAM_Singleband2_clip",

@@ -221,10 +221,12 @@ void speed_scale(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
 }
 void ratio_declared(ParSet& set, Param& item, int mode, int number) { high_special<kInfinite, 1000.0f>(set, item, mode, number); }
-void band_mix_declared(ParSet& set, Param& item, int, int number) {
+// A band's density drive and band mix are shown against the block's display factors of the band.
+template <bool Density>
+void band_display_declared(ParSet& set, Param& item, int, int number) {
     Common* engine = set.GetEngine();
-    const BandRecord* band = engine && engine->settings ? engine->settings->multiband1.bands[number - 1] : nullptr;
-    if (band) static_cast<PFloat&>(item).SetDisplayScale(band->gains[6]);
+    const MultibandSection* section = engine && engine->settings ? &engine->settings->multiband1 : nullptr;
+    static_cast<PFloat&>(item).SetDisplayScale(band_display_factor(section, number - 1, Density));
 }
 // Kept out of lists and files: it always starts off.
 void compat_declared(ParSet&, Param& item, int, int) {
@@ -873,7 +875,7 @@ constexpr SectionRow kLevels[] = {
      FLOAT_COLS(0.001, 500, 1000000, 2, 0, 1), ENGINE_AT(DETECTOR_FIELD(clip_release)), .declareEnabled = shown_old},
     BAND(FloatDb, PARAM_Multiband3_amplification_out_band0, "Mb3AmO%02d", "Output Level band %d", "Band mix|%+.1f dB"),
      DB_COLS(0.5, 2, 100, 1, 1, 1, 100), ENGINE_AT(BAND_FIELD(amplification_out)), .declareEnabled = band_in_use,
-     ON_DECLARE(band_mix_declared)},
+     ON_DECLARE(band_display_declared<false>)},
 };
 constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
 const auto kLevelsWalked = for_passes(kLevels);
@@ -1040,7 +1042,8 @@ const RowFamily kGateFamilyWalked = row_family(kGateRowsWalked, kBands);
 
 constexpr SectionRow kLevelsNew[] = {
     BAND(FloatDb, PARAM_Multiband4_DensityDrive_band0, "Mb4Den%d", "Density drive band %d", "Density|%+.1f dB"),
-     DB_COLS(0.25, 4, 1024, 2.5, 1, 1, 1), ENGINE_AT(COMP_FIELD(DensityDrive)), .declareEnabled = shown_new},
+     DB_COLS(0.25, 4, 1024, 2.5, 1, 1, 1), ENGINE_AT(COMP_FIELD(DensityDrive)), .declareEnabled = shown_new,
+     ON_DECLARE(band_display_declared<true>)},
     BAND(FloatDb, PARAM_Multiband3_threshold_stop_band0, "Mb3ST%d", "Relative stop threshold level band %d",
          "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB"), DB_COLS(0, 131072, 16, 5, 32768, 1, 1),
      ENGINE_AT(COMP_FIELD(threshold_stop)), .declareEnabled = shown_new, ON_DECLARE(relative_stop_declared)},

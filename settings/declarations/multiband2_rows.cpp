@@ -18,7 +18,7 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
-#include "params/param.h"
+#include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/multiband1_rows.h"
@@ -39,6 +39,7 @@ constexpr char kMb2Meter[] = "ID_Multiband5_OutBar_band0";
 // The builder's context, taken over from the first compressor (declared completely before):
 // bands is the second compressor's band count, the flags and factors are these.
 constexpr uint32_t kCouplingOn = 1u << 0;      // band coupling holds a value, not "off"
+constexpr uint32_t kFlatTops = 1u << 1;        // "Flat band tops" is on
 constexpr uint32_t kAttackLimited = 1u << 2;   // a shown band limits its attack speed
 constexpr uint32_t kAttackManual = 1u << 3;    // a shown band shapes its attack by hand
 constexpr uint32_t kReleaseLimited = 1u << 4;  // a shown band limits its release speed
@@ -164,6 +165,30 @@ constexpr Mirror kMirrors[] = {
     {PARAM_Multiband5_peak_mode_band0, PARAM_Multiband4_peak_mode_band0},
     {PARAM_Multiband5_itu1770_bass_band0, PARAM_Multiband4_itu1770_bass_band0},
     {PARAM_Multiband5_lookahead_band0, PARAM_Multiband4_lookahead_band0},
+    // Behavior.
+    {PARAM_Multiband5_ratio_band0, PARAM_Multiband3_ratio_band0},
+    {PARAM_Multiband5_ratio_progressive_band0, PARAM_Multiband3_ratio_progressive_band0},
+    {PARAM_Multiband5_ratio_progressive_UPDATED_band0, PARAM_Multiband3_ratio_progressive_UPDATED_band0},
+    {PARAM_Multiband5_ratio_band0_max, PARAM_Multiband3_ratio_band0_max},
+    {PARAM_Multiband5_ratio_band0_max_at, PARAM_Multiband3_ratio_band0_max_at},
+    {PARAM_Multiband5_max_release_speedup_band0, PARAM_Multiband3_max_release_speedup_band0},
+    {PARAM_Multiband5_covfefe_band0, PARAM_Multiband4_covfefe_band0},
+    {PARAM_Multiband5_rms_allow_fast_s_db_band0, PARAM_Multiband4_rms_allow_fast_s_db_band0},
+    {PARAM_Multiband5_window_band0, PARAM_Multiband4_window_band0},
+    {PARAM_Multiband5_channel_separation_band0, PARAM_Multiband3_channel_separation_band0},
+    {PARAM_Multiband5_channel_linking_band0, PARAM_Multiband4_channel_linking_band0},
+    {PARAM_Multiband5_keep_sum_of_channels_constant_band0, PARAM_Multiband4_keep_sum_of_channels_constant_band0},
+    {PARAM_Multiband5_lowpass_filter_start_band0, PARAM_Multiband4_lowpass_filter_start_band0},
+    // Bands and band coupling.
+    {PARAM_Multiband5_Freq_band0, PARAM_Multiband3_Freq_band0},
+    {ID_Multiband5_Label_band0, ID_Multiband3_Label_band0},
+    {PARAM_Multiband5_steepness_left_band0, PARAM_Multiband3_steepness_left_band0},
+    {PARAM_Multiband5_steepness_right_band0, PARAM_Multiband3_steepness_right_band0},
+    {PARAM_Multiband5_wavessquaredvalue_band0, PARAM_Multiband3_wavessquaredvalue_band0},
+    {ID_MULTIBAND5_GRAPH, ID_MULTIBAND3_GRAPH},
+    {PARAM_Multiband5_BandCouplingMatrix_1_1, PARAM_Multiband3_BandCouplingMatrix_1_1},
+    {PARAM_Multiband5_BandCouplingMatrix_Auto_1, PARAM_Multiband3_BandCouplingMatrix_Auto_1},
+    {PARAM_Multiband5_BandCouplingMatrix_Norm_1, PARAM_Multiband3_BandCouplingMatrix_Norm_1},
 };
 
 int32_t mirrored_base(int32_t id) {
@@ -192,6 +217,15 @@ SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHoo
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
+    return r;
+}
+
+// A band row whose items are a float array of the section record, one entry per band.
+SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
+    SectionRow r = multiband2_mirror(base_row(id), id, key);
+    r.engine = field;
+    r.engineStep = sizeof(float);
+    r.declareEnabled = enabled;
     return r;
 }
 
@@ -228,12 +262,14 @@ SectionRow band_in_section(int32_t id, const char* key, EngineFieldFn field, int
 
 // ---- declare-mode hooks ----
 
+// A quick control of the overview, declared before this section: its value, or 1 when it is
+// missing (reported once).
 double quick_value(ParSet& set, int32_t id) {
-    if (Param* p = set.GetParam(id)) return get_current_float_value(p);
+    if (Param* p = set.FindDeclared(id)) return get_current_float_value(p);
     return 1.0;
 }
 bool regular(ParSet& set, int32_t id) {
-    auto* f = dynamic_cast<PFloat*>(set.GetParam(id));
+    auto* f = dynamic_cast<PFloat*>(set.FindDeclared(id));
     return f && f->IsRegularValue();
 }
 
@@ -262,6 +298,8 @@ void band_count_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).popupId.store(PARAM_WARNING_MB5BANDS);
     set.build.SetBands(get_current_int_value(&item));
 }
+void flat_tops_declared(ParSet& set, Param& item, int, int) { set.build.SetFlag(kFlatTops, get_current_bool_value(&item)); }
+constexpr bool flat_top_in_use(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
 void flat_new_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(!current_on(set, PARAM_Multiband5_wavessquared));
 }
@@ -379,10 +417,12 @@ void gate_slowdown_declared(ParSet& set, Param& item, int, int number) {
     const float freeze = current_float(set, PARAM_Multiband5_gate_threshold_hard_band0 + k);
     if (f.GetValue(kValueCurrent) < freeze) f.SetValue(freeze);
 }
-void band_mix_declared(ParSet& set, Param& item, int, int number) {
+// A band's density drive and band mix are shown against the block's display factors of the band.
+template <bool Density>
+void band_display_declared(ParSet& set, Param& item, int, int number) {
     Common* engine = set.GetEngine();
-    const BandRecord* band = engine && engine->settings ? mb2(*engine).bands[number - 1] : nullptr;
-    if (band) static_cast<PFloat&>(item).SetDisplayScale(band->gains[6]);
+    const MultibandSection* section = engine && engine->settings ? &mb2(*engine) : nullptr;
+    static_cast<PFloat&>(item).SetDisplayScale(band_display_factor(section, number - 1, Density));
 }
 // Peak mode matters for a shown band whose detection is none of peak (0), 7 and symmetrical
 // peak (10).
@@ -396,7 +436,7 @@ void peak_mode_declared(ParSet& set, Param& item, int, int number) {
 void enable(ParSet& set, int32_t id, bool on) {
     if (Param* p = set.FindDeclared(id)) p->SetEnabled(on);
 }
-// The final enabling pass, after the last band's detection settings: flags collected over the
+// The final enabling pass, after the last band's behavior settings: flags collected over the
 // pages of all nine bands decide the enabled state of every shown band's settings.
 void final_pass(ParSet& set, Param&, int, int number) {
     if (number != kBands) return;
@@ -420,12 +460,27 @@ void final_pass(ParSet& set, Param&, int, int number) {
                            PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
                            PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0})
             enable(set, id + k, dynamic && w);
+        // The real-RMS release and attack corrections stay off in the second compressor.
+        enable(set, PARAM_Multiband5_covfefe_band0 + k, false);
+        enable(set, PARAM_Multiband5_rms_allow_fast_s_db_band0 + k, false);
         enable(set, PARAM_Multiband5_max_gate_speed_band0 + k, w && gate);
         enable(set, PARAM_Multiband5_gate_speed_band0 + k, w && gate);
     }
     // As written: the attack speedups' heading follows the release limit.
     enable(set, ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, release);
     enable(set, ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, peak);
+}
+
+// Bands page: a band's frequency as text, and the coupling matrix's refresh flag, which the
+// builder clears (the passes take it later).
+void frequency_text(ParSet& set, Param& item, int, int number) {
+    const float f = current_float(set, PARAM_Multiband5_Freq_band0 + number - 1);
+    static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
+}
+void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
+    restyle<11>(set, item, mode, number);
+    Common* engine = set.GetEngine();
+    if (engine && engine->settings) mb2(*engine).matrixTouched.store(0, std::memory_order_relaxed);
 }
 
 
@@ -463,21 +518,12 @@ const SectionRow kSpectralBalance[] = {
         r.engine = MB2_FIELD(smooth_start);
         r.declareEnabled = band_in_use;
     }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_threshold[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_slope[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
-    mirror(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_power[0]);
-        r.engineStep = sizeof(float);
-        r.declareEnabled = band_in_use;
-    }),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
+                    MB2_FIELD(spectral_balance_threshold[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
+                    MB2_FIELD(spectral_balance_slope[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
+                    MB2_FIELD(spectral_balance_power[0]), band_in_use),
 };
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
 
@@ -558,14 +604,15 @@ const RowFamily kGateFamily = row_family(kGateRows, kBands);
 // ---- levels, limit / clip, detection ----
 
 const SectionRow kLevels[] = {
-    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", MB2_COMP(DensityDrive), band_in_use),
+    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", MB2_COMP(DensityDrive), band_in_use,
+         band_display_declared<true>),
     band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", MB2_BAND(threshold), band_in_use),
     // Unlike the first compressor's, never scaled.
     band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", MB2_COMP(threshold_stop), band_in_use,
          high_special<kOff, 130072.0f>),
     band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", MB2_BAND(knee), band_in_use),
     band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", MB2_BAND(amplification_out), band_in_use,
-         band_mix_declared),
+         band_display_declared<false>),
 };
 const RowFamily kLevelsFamily = row_family(kLevels, kBands);
 
@@ -602,10 +649,78 @@ const SectionRow kSound[] = {
     band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", MB2_COMP(rms_size), band_in_use),
     band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", MB2_COMP(peak_mode), PASS_DECIDES, peak_mode_declared),
     band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", MB2_BAND(itu1770_bass), band_in_use),
-    // The final enabling pass follows the last band's lookahead.
-    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", MB2_COMP(lookahead), band_in_use, final_pass),
+    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", MB2_COMP(lookahead), band_in_use),
 };
 const RowFamily kSoundFamily = row_family(kSound, kBands);
+
+// ---- behavior ----
+
+const SectionRow kBehavior[] = {
+    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", MB2_BAND(ratio), band_in_use, high_special<kInfinite, 1000.0f>),
+    band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d", MB2_COMP(ratio_progressive), band_in_use),
+    band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d", MB2_COMP(ratio_progressive_UPDATED), never,
+         switch_loaded_at<false>),
+    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", MB2_COMP(ratio_max), band_in_use,
+         high_special<kInfinite, 1000.0f>),
+    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", MB2_COMP(ratio_max_at), band_in_use),
+    band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d", MB2_COMP(max_release_speedup), band_in_use),
+    band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", MB2_COMP(covfefe), PASS_DECIDES),
+    band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d", MB2_COMP(rms_allow_fast_s_db_band0), PASS_DECIDES),
+    // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
+    band(PARAM_Multiband5_window_band0, "Mb5Win%d", MB2_COMP(window), band_in_use, low_special<kOff, 0.0f>),
+    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", MB2_BAND(channel_separation), band_in_use,
+         high_special<kMax, 1.0f>),
+    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", MB2_COMP(channel_linking), band_in_use,
+         high_special<kNone, 32.0f>),
+    band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d", MB2_COMP(keep_sum_of_channels_constant),
+         band_in_use, nullptr, Hook::First),
+    // The final enabling pass follows the last band's lowpass.
+    band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d", MB2_COMP(lowpass_filter_start), band_in_use,
+         final_pass),
+};
+const RowFamily kBehaviorFamily = row_family(kBehavior, kBands);
+
+// ---- bands and band coupling ----
+
+const SectionRow kBandRows[] = {
+    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", MB2_FIELD(Freq_band[0]), band_in_use),
+           [](SectionRow& r) {
+               r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
+               r.hookModes = kDeclareOnly;
+           }),
+    mirror(ID_Multiband5_Label_band0, nullptr, [](SectionRow& r) {
+        r.declareEnabled = band_in_use;
+        r.hook = frequency_text;
+        r.hookModes = kDeclareOnly | walk_mode_bit(kWalkStore);
+    }),
+    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", MB2_FIELD(perBand[0]), band_in_use),
+    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", MB2_FIELD(perBand[kBands]), band_before_last),
+    mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
+                    MB2_FIELD(wavessquaredvalue[0]), flat_top_in_use),
+};
+const RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
+
+const SectionRow kCoupling[] = {
+    // The passes leave the cells of automatic rows to the block; until they walk this section
+    // every cell is written as shown.
+    mirror(PARAM_Multiband5_BandCouplingMatrix_1_1, "Mb5Cp%d-%d", [](SectionRow& r) {
+        r.engine = MB2_FIELD(couplingMatrixStored[0][0]);
+        r.engineStep = kBands * sizeof(float);
+        r.engineStep2 = sizeof(float);
+        r.declareEnabled = cell_in_use;
+    }),
+    mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
+        r.engine = MB2_FIELD(matrixAuto[0]);
+        r.engineStep = 1;
+        r.declareEnabled = band_in_use;
+    }),
+    mirror(PARAM_Multiband5_BandCouplingMatrix_Norm_1, "Mb5CpN%d", [](SectionRow& r) {
+        r.engine = MB2_FIELD(matrixNorm[0]);
+        r.engineStep = 1;
+        r.declareEnabled = band_in_use;
+    }),
+};
+const RowFamily kCouplingFamily = row_family(kCoupling, kBands);
 
 #undef PASS_DECIDES
 
@@ -661,7 +776,7 @@ const SectionRow kRows[] = {
     mirror(PARAM_Multiband5_flat_frequency_response, "Mb5Flat",
            [](SectionRow& r) { r.post = kPostNotSaved | kPostNotInPresets; }),
     // Keys of nine characters, cut to eight like the first compressor's.
-    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", MB2_FIELD(wavessquared)),
+    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", MB2_FIELD(wavessquared), flat_tops_declared),
     mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
                  MB2_FIELD(flat_frequency_response), flat_new_declared),
     mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr", MB2_FIELD(protect_weird_shapes)),
@@ -754,7 +869,8 @@ const SectionRow kRows[] = {
     SUBPAGE(ID_SUBLEVEL_MULTIBAND5_GATE, "Release Gate", "Gate"), ON_DECLARE(clear_flags<kGate>)},
     HEAD54_RESTYLED(ID_MULTIBAND5_GATE, "Release Gate", 5, 4),
     {.cls = RowClass::Family, .family = &kGateFamily},
-    // Levels, limit / clip and detection; the final enabling pass follows the last band's lookahead.
+    // Levels, limit / clip, detection and behavior; the final enabling pass follows the last
+    // band's lowpass.
     SUBPAGE(ID_SUBLEVEL_MULTIBAND5_LEVELS, "Levels")},
     HEAD54_RESTYLED(ID_MULTIBAND5_LEVELS, "Levels", 7, 6),
     {.cls = RowClass::Family, .family = &kLevelsFamily},
@@ -768,6 +884,24 @@ const SectionRow kRows[] = {
     HEAD(ID_MULTIBAND5_CHANNELS, "Channels", 1),
     HEAD(ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, "Side chain", 1),
     {.cls = RowClass::Family, .family = &kSoundFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, "Behavior")},
+    HEAD(ID_SUBLEVEL_MULTIBAND5_RATIO, "Ratio", 1),
+    HEAD(ID_SUBLEVEL_MULTIBAND5_HOLD, "Gating", 1),
+    HEAD54_RESTYLED(ID_MULTIBAND5_BEHAVIOR, "Behavior", 4, 7),
+    HEAD(ID_OPEN_MULTIBAND5_LINKING2, "Channel linking", 1),
+    HEAD(ID_OPEN_MULTIBAND5_WINDOW, "Window", 1),
+    {.cls = RowClass::Family, .family = &kBehaviorFamily},
+    // Bands, spectral balance and band coupling.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BANDS, "Bands")},
+    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS, "Bands", 5),
+    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS2, "Bands", 1),
+    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS5, "Band frequencies", 1),
+    HEAD(PARAM_MULTIBAND5_slope_left, "Left slope", 1),
+    HEAD(PARAM_MULTIBAND5_slope_right, "Right slope", 1),
+    {.cls = RowClass::Family, .family = &kBandRowsFamily},
+    HEAD(ID_MULTIBAND5_MAIN_BANDS_GRAPH, "Graph", 4),
+    // The band graph's display record is a stand-in as in the first compressor (null).
+    mirror(ID_MULTIBAND5_GRAPH, nullptr, [](SectionRow& r) { r.declareEnabled = bands_above_one; }),
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, .labels = {"Spectral Balance"},
      .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},
@@ -775,6 +909,10 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},
      .payload = {.style = 1}, ON_DECLARE(restyle<2>)},
     {.cls = RowClass::Family, .family = &kSpectralBalanceFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, "Band coupling")},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS, .labels = {"Band coupling matrix"},
+     .payload = {.style = 12}, .webThird = 54, ON_DECLARE(matrix_heading_declared)},
+    {.cls = RowClass::Family, .family = &kCouplingFamily},
 };
 
 #undef HEAD

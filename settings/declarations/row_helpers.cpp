@@ -1,5 +1,6 @@
 #include "settings/declarations/row_helpers.h"
 
+#include "dsp/multiband/multiband_section.h"
 #include "engine/common.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
@@ -17,6 +18,12 @@ bool current_on(ParSet& set, int32_t id) { return get_current_bool_value(set.Fin
 int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.FindDeclared(id)); }
 float current_float(ParSet& set, int32_t id) { return get_current_float_value(set.FindDeclared(id)); }
 bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
+
+float band_display_factor(const MultibandSection* section, int k, bool density) {
+    if (!section || k < 0 || k >= MultibandSection::kBands) return 1.0f;
+    // The block writes them every block while a builder or pass reads them.
+    return PublishedAccess::Load(density ? section->tiltGainA[k] : section->tiltGainB[k]);
+}
 
 PFloat* find_declared_float(ParSet& set, int32_t id) {
     Param* p = set.FindDeclared(id);

@@ -9,6 +9,7 @@
 
 class Param;
 class PFloat;
+struct MultibandSection;
 class ParSet;
 struct EnumOption;
 
@@ -19,6 +20,9 @@ bool current_on(ParSet& set, int32_t id);
 int64_t current_int(ParSet& set, int32_t id);
 float current_float(ParSet& set, int32_t id);
 bool permitted_and_on(ParSet& set, int32_t id);
+// A band's density display factor (density) or band-mix display factor, which the section's block
+// computes and keeps current; 1 without a section or outside its bands.
+float band_display_factor(const MultibandSection* section, int k, bool density);
 // A number item declared earlier; null when there is none.
 PFloat* find_declared_float(ParSet& set, int32_t id);
 

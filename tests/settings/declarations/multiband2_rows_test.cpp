@@ -15,7 +15,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
+#include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -163,7 +165,14 @@ TEST_F(Multiband2Rows, BandCountGivesTheEnabledBands) {
                                  PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0,
                                  PARAM_Multiband5_gate_threshold_hard_band0, PARAM_Multiband5_gate_threshold_soft_band0,
                                  PARAM_Multiband5_threshold_band0, PARAM_Multiband5_clip_band0,
-                                 PARAM_Multiband5_rms_size_band0, PARAM_Multiband5_lookahead_band0})
+                                 PARAM_Multiband5_rms_size_band0, PARAM_Multiband5_lookahead_band0,
+                                 PARAM_Multiband5_ratio_band0, PARAM_Multiband5_ratio_band0_max,
+                                 PARAM_Multiband5_max_release_speedup_band0, PARAM_Multiband5_window_band0,
+                                 PARAM_Multiband5_channel_separation_band0,
+                                 PARAM_Multiband5_keep_sum_of_channels_constant_band0,
+                                 PARAM_Multiband5_lowpass_filter_start_band0, PARAM_Multiband5_Freq_band0,
+                                 ID_Multiband5_Label_band0, PARAM_Multiband5_BandCouplingMatrix_Auto_1,
+                                 PARAM_Multiband5_BandCouplingMatrix_Norm_1})
                 EXPECT_EQ(t.Active(base + k), k < bands) << param_id_name(base + k);
         EXPECT_TRUE(t.Active(PARAM_Multiband5_compress2_spectral_balance_on));
         EXPECT_EQ(t.Active(PARAM_Multiband5_compress2_spectral_balance_smoothstart), bands > 1);
@@ -214,7 +223,21 @@ TEST_F(Multiband2Rows, DifferencesFromTheFirstCompressor) {
                             {PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp1"},
                             {PARAM_Multiband5_gate_threshold_soft_band0 + 8, "M5GSlw9"},
                             {PARAM_Multiband5_rms_size_band0, "bM5RS 1"},
-                            {PARAM_Multiband5_clip_band0 + 2, "Mb5Lim3"}};
+                            {PARAM_Multiband5_clip_band0 + 2, "Mb5Lim3"},
+                            {PARAM_Multiband5_ratio_band0, "Mb5Rat1"},
+                            {PARAM_Multiband5_ratio_progressive_band0 + 8, "Mb5RaP09"},
+                            {PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU01"},
+                            {PARAM_Multiband5_ratio_band0_max_at + 1, "Mb5RAA2"},
+                            {PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon1"},
+                            {PARAM_Multiband5_channel_linking_band0 + 8, "M5ChL9"},
+                            {PARAM_Multiband5_Freq_band0, "Mb5Frq01"},
+                            {PARAM_Multiband5_steepness_left_band0 + 1, "Mb5StL2"},
+                            {PARAM_Multiband5_steepness_right_band0, "Mb5StR1"},
+                            {PARAM_Multiband5_wavessquaredvalue_band0 + 8, "Mb5FlV9"},
+                            {PARAM_Multiband5_BandCouplingMatrix_1_1 + 20, "Mb5Cp3-1"},
+                            {PARAM_Multiband5_BandCouplingMatrix_1_1 + 10 * 8 + 8, "Mb5Cp9-9"},
+                            {PARAM_Multiband5_BandCouplingMatrix_Auto_1 + 8, "Mb5CpA9"},
+                            {PARAM_Multiband5_BandCouplingMatrix_Norm_1, "Mb5CpN1"}};
         for (const Key& k : keys) EXPECT_STREQ(t.Item(k.id)->GetKey(), k.key) << param_id_name(k.id);
         EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[0], "Multiband Compressor 2");
         EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[1], "Multiband Compressor 5");
@@ -230,7 +253,10 @@ TEST_F(Multiband2Rows, MirroredRowsFollowTheFirstCompressorsRows) {
     std::set<int32_t> ids;
     for (int i = 0; i < mirrored.count; ++i) ids.insert(mirrored.pairs[i].row->id);
     for (int32_t id : {PARAM_Multiband5_Drive, PARAM_Multiband5_downspeed_band0, PARAM_Multiband5_gate_speed_band0,
-                       PARAM_Multiband5_threshold_stop_band0, PARAM_Multiband5_lookahead_band0})
+                       PARAM_Multiband5_threshold_stop_band0, PARAM_Multiband5_lookahead_band0,
+                       PARAM_Multiband5_ratio_band0, PARAM_Multiband5_lowpass_filter_start_band0,
+                       PARAM_Multiband5_steepness_right_band0, ID_MULTIBAND5_GRAPH,
+                       PARAM_Multiband5_BandCouplingMatrix_1_1})
         EXPECT_TRUE(ids.count(id)) << param_id_name(id);
     // The differences the second compressor's rows state.
     const std::set<int32_t> ownName = {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0};
@@ -309,6 +335,10 @@ TEST_F(Multiband2Rows, FinalPassEnablesFromTheFlagsOfAllShownBands) {
                                  PARAM_Multiband5_release_oil_temperature_rise_speed_band0})
                 EXPECT_EQ(t.Active(base + k), limited && shown) << param_id_name(base + k);
             EXPECT_EQ(t.Active(PARAM_Multiband5_peak_mode_band0 + k), peak && shown) << k;
+            // The real-RMS corrections stay off whatever the flags.
+            EXPECT_FALSE(t.Active(PARAM_Multiband5_covfefe_band0 + k)) << k;
+            EXPECT_FALSE(t.Active(PARAM_Multiband5_rms_allow_fast_s_db_band0 + k)) << k;
+            EXPECT_FALSE(t.Active(PARAM_Multiband5_ratio_progressive_UPDATED_band0 + k)) << k;
         }
         // As written, the attack speedups' heading follows the release limit.
         EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL), limited);
@@ -368,6 +398,65 @@ TEST_F(Multiband2Rows, GateDynamicAndShapeSwitchesOfTheFinalPass) {
     EXPECT_FALSE(t.Active(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0));
 }
 
+// The final enabling pass is the hook of the behavior page's last row: the section's rows run
+// again in their order (band count, band 2's detection, the last lowpass) take up a changed
+// detection type.
+TEST_F(Multiband2Rows, FinalPassFollowsTheLastBehaviorRow) {
+    Tree t([](Common& c) {
+        mb2(c).Bands = 2;
+        for (int k = 0; k < kBands; ++k) mb2(c).bands[k]->DetectionType = 0;
+    });
+    EXPECT_FALSE(t.Active(PARAM_Multiband5_peak_mode_band0));
+    static_cast<PEnum*>(t.Item(PARAM_Multiband5_DetectionType_band0 + 1))->SetValue(9);
+    t.Redeclare(PARAM_Multiband5_Bands);
+    t.Redeclare(PARAM_Multiband5_peak_mode_band0 + 1);
+    EXPECT_FALSE(t.Active(PARAM_Multiband5_peak_mode_band0));
+    t.Redeclare(PARAM_Multiband5_lowpass_filter_start_band0 + kBands - 1);
+    for (int k = 0; k < kBands; ++k) {
+        EXPECT_EQ(t.Active(PARAM_Multiband5_peak_mode_band0 + k), k < 2) << k;
+        EXPECT_FALSE(t.Active(PARAM_Multiband5_covfefe_band0 + k)) << k;
+    }
+}
+
+// The bands and band coupling pages at band counts 1, 4 and 9, with flat tops on and off.
+TEST_F(Multiband2Rows, BandsAndCouplingPagesFollowTheBandCount) {
+    struct Setup {
+        int bands;
+        bool flatTops;
+    };
+    for (const Setup setup : {Setup{1, true}, Setup{4, false}, Setup{4, true}, Setup{9, true}}) {
+        SCOPED_TRACE("bands " + std::to_string(setup.bands) + (setup.flatTops ? ", flat tops" : ""));
+        Tree t([&](Common& c) {
+            mb2(c).Bands = setup.bands;
+            mb2(c).wavessquared = setup.flatTops;
+            mb2(c).Freq_band[2] = 1234.4f;
+            mb2(c).matrixTouched.store(1);
+            // The first compressor's switches must not count here.
+            c.settings->multiband1.Bands = 10 - setup.bands;
+            c.settings->multiband1.wavessquared = !setup.flatTops;
+        });
+        const int n = setup.bands;
+        for (int k = 0; k < kBands; ++k) {
+            SCOPED_TRACE("band " + std::to_string(k + 1));
+            // Band 1 has no left slope, band 9 no right slope.
+            EXPECT_EQ(t.Item(PARAM_Multiband5_steepness_left_band0 + k) != nullptr, k >= 1);
+            EXPECT_EQ(t.Item(PARAM_Multiband5_steepness_right_band0 + k) != nullptr, k <= 7);
+            if (k >= 1) EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_left_band0 + k), k < n);
+            if (k <= 7) EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_right_band0 + k), k < n - 1);
+            EXPECT_EQ(t.Active(PARAM_Multiband5_wavessquaredvalue_band0 + k), k < n && setup.flatTops);
+            for (int c = 0; c < kBands; ++c)
+                EXPECT_EQ(t.Active(PARAM_Multiband5_BandCouplingMatrix_1_1 + 10 * k + c), k < n && c < n)
+                    << "column " << c + 1;
+        }
+        // The tenth column of each row is left out.
+        EXPECT_EQ(t.Item(PARAM_Multiband5_BandCouplingMatrix_1_1 + 9), nullptr);
+        EXPECT_EQ(t.Active(ID_MULTIBAND5_GRAPH), n > 1);
+        // The read-out shows the band's frequency; the builder clears the matrix refresh flag.
+        EXPECT_STREQ(static_cast<PDisplayText*>(t.Item(ID_Multiband5_Label_band0 + 2))->GetText(0), "1234 Hz");
+        EXPECT_EQ(mb2(*t.engine).matrixTouched.load(), 0);
+    }
+}
+
 // Where the second compressor's band pages differ from the first's.
 TEST_F(Multiband2Rows, BandPageDifferencesFromTheFirstCompressor) {
     Tree t([](Common& c) {
@@ -393,6 +482,59 @@ TEST_F(Multiband2Rows, BandPageDifferencesFromTheFirstCompressor) {
     EXPECT_STREQ(t.Item(PARAM_Multiband5_DetectionType_band0)->GetDeclaredLabels().labels[0], "Detection type|%s");
     EXPECT_EQ(t.Item(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0)->GetLongNames()->names[0],
               std::string("Maximum dynamic attack speed adjustment band 1"));
+    // The behavior page's special values: ratio and maximum ratio "INF" at 1000, the window
+    // "off" at 0, the channel linking "none" at 32, the constant sum "max" at 1 and "off" at 0.
+    struct Special {
+        int32_t id;
+        float value;
+        bool regular;
+    };
+    const Special specials[] = {{PARAM_Multiband5_ratio_band0, 1000.0f, false},
+                                {PARAM_Multiband5_ratio_band0, 4.0f, true},
+                                {PARAM_Multiband5_ratio_band0_max + 3, 1000.0f, false},
+                                {PARAM_Multiband5_window_band0, 0.0f, false},
+                                {PARAM_Multiband5_window_band0, 6.0f, true},
+                                {PARAM_Multiband5_channel_separation_band0, 1.0f, false},
+                                {PARAM_Multiband5_channel_linking_band0, 32.0f, false},
+                                {PARAM_Multiband5_channel_linking_band0, 6.0f, true},
+                                {PARAM_Multiband5_keep_sum_of_channels_constant_band0, 1.0f, false},
+                                {PARAM_Multiband5_keep_sum_of_channels_constant_band0, 0.0f, false},
+                                {PARAM_Multiband5_keep_sum_of_channels_constant_band0, 0.5f, true}};
+    for (const Special& sp : specials) {
+        PFloat* f = t.Float(sp.id);
+        ASSERT_NE(f, nullptr) << param_id_name(sp.id);
+        f->SetValue(sp.value);
+        EXPECT_EQ(f->IsRegularValue(), sp.regular) << param_id_name(sp.id) << " at " << sp.value;
+    }
+}
+
+// Each compressor's band density and band mix are shown against the block's display factors of
+// that band, of that compressor.
+TEST_F(Multiband2Rows, DensityAndBandMixShownAgainstTheBlocksDisplayFactors) {
+    const auto factor = [](int compressor, int k, bool density) {
+        return 1.0f + 0.125f * k + (density ? 0.0f : 0.0625f) + (compressor == 2 ? 1.0f : 0.0f);
+    };
+    Tree t([&](Common& c) {
+        for (int k = 0; k < kBands; ++k) {
+            c.settings->multiband1.tiltGainA[k] = factor(1, k, true);
+            c.settings->multiband1.tiltGainB[k] = factor(1, k, false);
+            mb2(c).tiltGainA[k] = factor(2, k, true);
+            mb2(c).tiltGainB[k] = factor(2, k, false);
+        }
+    });
+    struct Case {
+        int32_t base;
+        int compressor;
+        bool density;
+    };
+    const Case cases[] = {{PARAM_Multiband4_DensityDrive_band0, 1, true},
+                          {PARAM_Multiband3_amplification_out_band0, 1, false},
+                          {PARAM_Multiband5_DensityDrive_band0, 2, true},
+                          {PARAM_Multiband5_amplification_out_band0, 2, false}};
+    for (const Case& c : cases)
+        for (int k : {0, 4, 8})
+            EXPECT_FLOAT_EQ(t.Float(c.base + k)->displayScale.load(), factor(c.compressor, k, c.density))
+                << param_id_name(c.base + k);
 }
 
 // The factory value of an item; NaN for classes without one.

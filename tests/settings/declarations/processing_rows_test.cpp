@@ -298,7 +298,7 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             item.id == PARAM_Multiband3_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
                             row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
-                            row.id == PARAM_Multiband4_window_band0 ||
+                            row.id == PARAM_Multiband4_window_band0 || row.id == PARAM_Multiband5_window_band0 ||
                             item.id == PARAM_MultibandLinkAttackSpeeds || item.id == PARAM_MultibandLinkDecaySpeeds ||
                             item.id == PARAM_Multiband5_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND5_HIDEMEDIAN ||
