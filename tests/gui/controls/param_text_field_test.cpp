@@ -132,6 +132,94 @@ TEST_F(ParamFieldRig, APasswordStartsEmptyShowsBulletsAndStoresTheDigest) {
     EXPECT_EQ(utf8_of(f.codepoints), "******");
 }
 
+// The label shows the caption part of the parameter's label (newlines kept, the value part
+// left out), reserves room for the caption and an ellipsis, follows a changed caption and the
+// active flag at each refresh, and stays bound to its first parameter.
+TEST_F(ParamFieldRig, TheLabelShowsTheCaptionAndFollowsItsParameter) {
+    PInt* p = declare<PInt>(model, pool(model), 104, TYPE_INT, int64_t{0}, int64_t{100}, uint64_t{1}, int64_t{7}, key_of(),
+                            names_of("Section"), names_of("Int value"), labels("Input\ngain|%d dB"));
+    PInt* other = make_int(model, 105, 0, 100, 3, "Other|%d");
+    ParamLabel label(&sources, 2, true, TEXT_ELIDE);
+    EXPECT_EQ(label.colourStyle, &theme.paramLabelText);
+    EXPECT_EQ(label.sizeStyle, &metrics.paramLabel);
+    EXPECT_TRUE(label.codepoints.empty());
+    label.BindParam(p);
+    ASSERT_NE(label.paramControl, nullptr);
+    EXPECT_EQ(label.codepoints, cps("Input\ngain"));
+    EXPECT_EQ(label.reservedChars, 10 + static_cast<int32_t>(ellipsis_text().size()) - 1);
+    EXPECT_EQ(label.stateBits & STATE_INACTIVE, 0u);
+
+    // A translated caption and a cleared active flag reach the label at the next refresh.
+    p->ApplyTranslation(TranslationMap{{"Input\ngain", "Eingang"}});
+    p->active.store(false);
+    label.paramControl->Refresh();
+    EXPECT_EQ(label.codepoints, cps("Eingang"));
+    EXPECT_NE(label.stateBits & STATE_INACTIVE, 0u);
+    p->active.store(true);
+    label.paramControl->Refresh();
+    EXPECT_EQ(label.stateBits & STATE_INACTIVE, 0u);
+
+    // A second bind is ignored: the label keeps its parameter.
+    ParamControlBase* const link = label.paramControl;
+    label.BindParam(other);
+    EXPECT_EQ(label.paramControl, link);
+    EXPECT_EQ(label.paramControl->GetParam(), p);
+    EXPECT_EQ(label.codepoints, cps("Eingang"));
+
+    // With the flag clear the label takes the icon square's size.
+    ParamLabel small(&sources, 2, false, TEXT_FIXED);
+    EXPECT_EQ(small.sizeStyle, &metrics.iconSquare);
+}
+
+// The field's own reset entries in the context menu do what the parameter's resets do: the
+// factory entry brings back the factory value and leaves the reference, the last-loaded entry
+// brings back the reference; both flag the settings as changed, and the shown text follows.
+// A parameter its user may not change keeps its value, and the settings stay unflagged.
+TEST_F(ParamFieldRig, TheResetEntriesResetTheValueAsTheParameterDoes) {
+    auto click = [&](ParamTextEntryField& f, int kind) {
+        menu->OpenFor(&f, Point{0, 0});
+        bool found = false;
+        for (ContextMenuItem* item : menu->items)
+            if (item->kind == kind && !item->hiddenByCode) {
+                found = true;
+                EXPECT_TRUE(item->Click(&window));
+            }
+        EXPECT_TRUE(found) << "no shown entry of kind " << kind;
+    };
+    struct ResetCase {
+        const char* name;
+        int kind;
+        bool changeable;
+        int64_t valueAfter;
+    };
+    const ResetCase cases[] = {
+        {"factory", CA_RESET_FACTORY, true, 5},
+        {"last loaded", CA_RESET_LAST_LOADED, true, 20},
+        {"factory, not changeable", CA_RESET_FACTORY, false, 42},
+        {"last loaded, not changeable", CA_RESET_LAST_LOADED, false, 42},
+    };
+    int32_t id = 110;
+    for (const ResetCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Model m;
+        PInt* p = make_int(m, id++, 0, 100, 5);
+        auto row = Make(p);
+        p->referenceValue.store(20);
+        p->loadedValue.store(20);
+        p->SetValue(42);
+        row->UpdateValue();
+        ASSERT_EQ(utf8_of(row->valueEntry.codepoints), p->GetFieldText(0));
+        p->changeable.store(c.changeable);
+        click(row->valueEntry, c.kind);
+        EXPECT_EQ(p->value.load(), c.valueAfter);
+        EXPECT_EQ(p->referenceValue.load(), 20);  // neither entry moves the reference
+        EXPECT_EQ(m.IsSettingsChanged(), c.changeable);
+        row->UpdateValue();
+        EXPECT_EQ(utf8_of(row->valueEntry.codepoints), p->GetFieldText(0));
+        root.RemoveChild(row.get());
+    }
+}
+
 TEST_F(ParamFieldRig, TheSwatchTakesTheThemeSetOfItsColourAndFollowsIt) {
     PHex* p = make_hex(model, 103, 6, 0x000000);
     p->colorReference.store(4);
