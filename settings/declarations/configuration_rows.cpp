@@ -324,12 +324,18 @@ constexpr SectionRow kLoginRows[] = {
 
 // ---- skin, sizes and application settings ----
 
-// A colour names its theme colour and its companion record; its changed flag is taken.
+// A colour names its theme colour and its companion record; its changed flag is taken. The
+// store pass that carries a changed colour (typed, loaded or reset) marks the window's theme,
+// which recomputes its sets from the colours at its next paint.
 template <int Colour>
-void colour_declared(ParSet&, Param& item, int mode, int) {
-    if (mode != kWalkDeclare) return;
-    static_cast<PHex&>(item).colorReference.store(Colour);
-    item.TakeChanged(30);
+void colour_declared(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) {
+        static_cast<PHex&>(item).colorReference.store(Colour);
+        item.TakeChanged(30);
+        return;
+    }
+    if (mode == kWalkStore && item.TakeChanged(30))
+        if (Model* m = set.GetModel()) m->MarkThemeDirty();
 }
 void blocks_per_line_declared(ParSet&, Param& item, int mode, int) {
     if (mode != kWalkDeclare) return;
@@ -345,7 +351,8 @@ constexpr MetricsRecord kMetricsDefaults{};
 #define COLOUR(ident, k, nm, label, n)                                                                         \
     {.cls = RowClass::Hex, .id = ident, .key = k, .name = nm, .labels = {label}, .payload = {.digits = 6},     \
      .init = InitSource::Engine, .initValue = static_cast<double>(kSkinDefaults.colors[n - 1]),                \
-     .engine = SKIN_FIELD(skin.colors[n - 1]), .hook = colour_declared<n>, .hookModes = kDeclare}
+     .engine = SKIN_FIELD(skin.colors[n - 1]), .hook = colour_declared<n>,                                  \
+     .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
 #define FONT(ident, k, nm, label, n)                                                                            \
     {.cls = RowClass::Float, .id = ident, .key = k, .name = nm, .labels = {label},                              \
      .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,     \

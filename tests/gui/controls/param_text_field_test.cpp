@@ -10,6 +10,11 @@
 #include "gui/controls/param_text_field.h"
 #include "params/numbers_test_support.h"
 #include "params/p_string.h"
+#include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/parameter_tree.h"
+#include "support/test_engine.h"
 
 using namespace controltest;
 using namespace numtest;
@@ -237,6 +242,61 @@ TEST_F(ParamFieldRig, TheSwatchTakesTheThemeSetOfItsColourAndFollowsIt) {
     theme.Recompute(nullptr);
     Paint();
     EXPECT_NE(selector.swatch.backgroundColour, before);
+    root.RemoveChild(&selector);
+}
+
+// The declared skin colours on an idle engine: the theme reads the model's real skin rows.
+struct SkinFieldRig : ParamFieldRig {
+    void SetUp() override {
+        ParamFieldRig::SetUp();
+        detect_cpu();
+        init_fft_specs();
+        engine = testsupport::make_test_engine(&skinModel);
+        ParSet& set = *skinModel.GetParSet();
+        set.AttachEngine(engine.get());
+        build_parameter_tree(set);
+        theme.RegisterWithModel(&skinModel);
+        theme.Recompute(&skinModel);
+    }
+    void TearDown() override {
+        theme.RegisterWithModel(nullptr);
+        engine.reset();
+        release_fft_specs();
+        ParamFieldRig::TearDown();
+    }
+    Model skinModel;
+    testsupport::TestEngine engine;
+};
+
+// The background colour typed into its selector is committed to the declared row, reaches the
+// theme through the model, and the swatch shows it after the next paint (not before).
+TEST_F(SkinFieldRig, ACommittedBackgroundColourRecoloursTheSwatchAtTheNextPaint) {
+    PHex* background = skinModel.GetHexParam(PARAM_SKIN_BACKGROUND);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(background->colorReference.load(), 4);
+    const uint32_t start = static_cast<uint32_t>(background->value.load()) & 0xFFFFFF;
+    const uint32_t typed = start == 0x3060A0 ? 0x60A030 : 0x3060A0;
+    ColorSelector selector(&sources, background);
+    EXPECT_EQ(selector.swatch.colourStyle, &theme.windowBackground);
+    root.AddChild(&selector);
+    Open();
+    EXPECT_EQ(selector.swatch.backgroundColour, 0xFF000000u | start);
+
+    char text[8];
+    std::snprintf(text, sizeof text, "%06X", typed);
+    Enter(selector.hexField.valueEntry, text);
+    EXPECT_EQ(static_cast<uint32_t>(background->value.load()), typed);
+    EXPECT_EQ(selector.swatch.backgroundColour, 0xFF000000u | start) << "nothing changes before the paint";
+    // The settings pass that carries the committed row marks the theme.
+    skinModel.GetParSet()->StoreToEngine();
+    Paint();
+    EXPECT_EQ(theme.backgroundColour, typed);
+    EXPECT_EQ(selector.swatch.backgroundColour, 0xFF000000u | typed);
+    // A refused colour leaves the swatch as it is.
+    Enter(selector.hexField.valueEntry, "zz");
+    skinModel.GetParSet()->StoreToEngine();
+    Paint();
+    EXPECT_EQ(selector.swatch.backgroundColour, 0xFF000000u | typed);
     root.RemoveChild(&selector);
 }
 
