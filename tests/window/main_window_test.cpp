@@ -115,7 +115,7 @@ struct DeclaredModel {
         Set(PARAM_MainWindowPos_WIDTH, w);
         Set(PARAM_MainWindowPos_HEIGHT, h);
     }
-    Model model;  // the engine goes first (it points into the model)
+    Model model;  // freed after the engine, as the program does
     testsupport::TestEngine engine;
 };
 
