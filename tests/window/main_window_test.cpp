@@ -5,8 +5,13 @@
 #include "gui/pages/interface.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/parameter_tree.h"
 #include "settings/model.h"
 #include "settings/model_services.h"
+#include "settings/par_set.h"
+#include "support/test_engine.h"
 #include "support/test_support.h"
 #include "window/x11/kz_window.h"
 #include "window/x_support.h"
@@ -75,6 +80,149 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
         if (*c.messageStart == 0) EXPECT_EQ(err, "") << c.name;
     }
+}
+
+// ---------------------------------------------------------------- stored geometry
+
+// A model with its engine and the declared tree, as the program builds it (the window items
+// exist only in the declared tree).
+struct DeclaredModel {
+    DeclaredModel() {
+        detect_cpu();
+        init_fft_specs();
+        engine = testsupport::make_test_engine();
+        ParSet& set = *model.GetParSet();
+        set.AttachEngine(engine.get());
+        build_parameter_tree(set);
+    }
+    ~DeclaredModel() {
+        engine.reset();
+        release_fft_specs();
+    }
+    float Get(int32_t id) {
+        PFloat* p = model.GetFloatParam(id);
+        return p ? p->GetValue(kValueCurrent) : -99999.0f;
+    }
+    void Set(int32_t id, float v) {
+        PFloat* p = model.GetFloatParam(id);
+        ASSERT_NE(p, nullptr) << id;
+        p->SetValue(v);
+        ASSERT_EQ(p->GetValue(kValueCurrent), v) << id;
+    }
+    void SetGeometry(float x, float y, float w, float h) {
+        Set(PARAM_MainWindowPos_X, x);
+        Set(PARAM_MainWindowPos_Y, y);
+        Set(PARAM_MainWindowPos_WIDTH, w);
+        Set(PARAM_MainWindowPos_HEIGHT, h);
+    }
+    Model model;  // freed after the engine, as the program does
+    testsupport::TestEngine engine;
+};
+
+// The window's place and size as the server has them (no window manager: the parent is the root).
+struct Placed {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Placed&) const = default;
+};
+
+Placed server_placement(unsigned long id) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return Placed{};
+    XWindowAttributes a{};
+    Placed p{};
+    if (XGetWindowAttributes(d, id, &a)) p = Placed{a.x, a.y, a.width, a.height};
+    XCloseDisplay(d);
+    return p;
+}
+
+std::string describe(const Placed& p) {
+    return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") " + std::to_string(p.w) + " x " +
+           std::to_string(p.h);
+}
+
+// The main window reads its stored geometry (96-dpi units) from the model's window items, opens
+// at the screen's DPI inside the 1600 x 1200 screen, and stores its size back in 96-dpi units.
+TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    // The server resets (and forgets its resources) when its last client goes: one stays.
+    Display* keep = XOpenDisplay(nullptr);
+    ASSERT_NE(keep, nullptr);
+    const float unset = -1000.0f;
+    struct Case {
+        const char* name;
+        const char* dpi;  // the Xft.dpi resource; null: none
+        float x, y, w, h;  // stored, 96-dpi units
+        Placed opened;     // on the server, pixels
+    } cases[] = {
+        // The built-in document's interface asks for 640 x 400 at least.
+        {"nothing stored, no DPI", nullptr, unset, unset, unset, unset, Placed{0, 0, 640, 400}},
+        {"800 x 600 at 144 dpi", "144", 10, 20, 800, 600, Placed{15, 30, 1200, 900}},
+        // Far right and below: the window's far corner lands on the screen's.
+        {"far off right and below", "144", 30000, 30000, 800, 600, Placed{400, 300, 1200, 900}},
+        {"far off left and above", "144", -30000, -30000, 800, 600, Placed{0, 0, 1200, 900}},
+    };
+    for (const Case& c : cases) {
+        if (c.dpi) run_command(std::string("echo 'Xft.dpi: ") + c.dpi + "' | xrdb -merge");
+        else run_command("xrdb -remove 2>/dev/null");
+        DeclaredModel m;
+        m.SetGeometry(c.x, c.y, c.w, c.h);
+        MainWindow window(&m.model);
+        testing::internal::CaptureStderr();
+        window.LoadLayout(0);
+        window.RestorePlacement();
+        const std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_NE(window.XWindowId(), 0u) << c.name << ": " << err;
+        Placed r{};
+        EXPECT_TRUE(xtest::wait_until([&] {
+            r = server_placement(window.XWindowId());
+            return r == c.opened;
+        })) << c.name << ": " << describe(r) << ", expected " << describe(c.opened);
+        if (c.w > 0) {
+            // What the window stores of its current size: the stored 800 x 600 again.
+            m.Set(PARAM_MainWindowPos_WIDTH, 1);
+            m.Set(PARAM_MainWindowPos_HEIGHT, 1);
+            {
+                std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+                window.StoreSize();
+            }
+            EXPECT_EQ(m.Get(PARAM_MainWindowPos_WIDTH), 800.0f) << c.name;
+            EXPECT_EQ(m.Get(PARAM_MainWindowPos_HEIGHT), 600.0f) << c.name;
+        }
+        window.Close();
+    }
+    run_command("xrdb -remove 2>/dev/null");
+    XCloseDisplay(keep);
+}
+
+// A resize from outside reaches the window items through the event thread, in 96-dpi units.
+TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    Display* keep = XOpenDisplay(nullptr);  // keeps the server from resetting its resources
+    ASSERT_NE(keep, nullptr);
+    run_command("echo 'Xft.dpi: 144' | xrdb -merge");
+    DeclaredModel m;
+    m.SetGeometry(0, 0, 800, 600);
+    MainWindow window(&m.model);
+    testing::internal::CaptureStderr();
+    window.LoadLayout(0);
+    window.RestorePlacement();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(window.XWindowId(), 0u);
+    const std::string id = std::to_string(window.XWindowId());
+    ASSERT_TRUE(xtest::wait_until([&] { return server_placement(window.XWindowId()) == Placed{0, 0, 1200, 900}; }));
+    run_command("xdotool windowsize " + id + " 1500 1050");
+    EXPECT_TRUE(xtest::wait_until([&] {
+        return m.Get(PARAM_MainWindowPos_WIDTH) == 1000.0f && m.Get(PARAM_MainWindowPos_HEIGHT) == 700.0f;
+    })) << m.Get(PARAM_MainWindowPos_WIDTH) << " x " << m.Get(PARAM_MainWindowPos_HEIGHT);
+    window.Close();
+    run_command("xrdb -remove 2>/dev/null");
+    XCloseDisplay(keep);
 }
 
 }  // namespace

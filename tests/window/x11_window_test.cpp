@@ -7,6 +7,7 @@
 #include "gui/widgets/colour_style.h"
 #include "platform/thread_failure.h"
 #include "window/x11/kz_window.h"
+#include "window/x11/x_state.h"
 #include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
@@ -42,15 +43,15 @@ namespace {
 pid_t xvfbPid = 0;
 std::string xvfbDisplay;
 
-// Starts Xvfb on a free display (it writes the number to the pipe), 24 bits deep.
-bool start_xvfb(const char* depth) {
+// Starts Xvfb with one screen ("1600x1200x24") on a free display (it writes the number to the
+// pipe); its process and display name.
+bool start_xvfb(const std::string& screen, pid_t& pid, std::string& display) {
     int fds[2];
     if (pipe(fds) != 0) return false;
-    xvfbPid = fork();
-    if (xvfbPid == 0) {
+    pid = fork();
+    if (pid == 0) {
         close(fds[0]);
         const std::string fd = std::to_string(fds[1]);
-        const std::string screen = std::string("1600x1200x") + depth;
         int devnull = open("/dev/null", O_WRONLY);
         dup2(devnull, 2);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
@@ -66,20 +67,24 @@ bool start_xvfb(const char* depth) {
     }
     close(fds[0]);
     if (got <= 0) return false;
-    xvfbDisplay = ":" + std::string(buf, static_cast<size_t>(got - 1));
-    setenv("DISPLAY", xvfbDisplay.c_str(), 1);
+    display = ":" + std::string(buf, static_cast<size_t>(got - 1));
     return true;
+}
+
+void stop_xvfb(pid_t pid) {
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
 }
 
 class XvfbEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override { ASSERT_TRUE(start_xvfb("24")) << "Xvfb did not start"; }
-    void TearDown() override {
-        if (xvfbPid > 0) {
-            kill(xvfbPid, SIGTERM);
-            waitpid(xvfbPid, nullptr, 0);
-        }
+    void SetUp() override {
+        ASSERT_TRUE(start_xvfb("1600x1200x24", xvfbPid, xvfbDisplay)) << "Xvfb did not start";
+        setenv("DISPLAY", xvfbDisplay.c_str(), 1);
     }
+    void TearDown() override { stop_xvfb(xvfbPid); }
 };
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
@@ -224,6 +229,45 @@ TEST(X11Window, WithoutServerRunsWithoutGuiAfterThreeAttempts) {
     EXPECT_GE(elapsed, std::chrono::milliseconds(200));  // two waits of 100 ms between three attempts
     EXPECT_EQ(window.XWindowId(), 0u);
     EXPECT_FALSE(window.has_x_window.load());
+}
+
+// An 8-bit screen (a server of its own): the depth message, running without GUI, and no window
+// on that server.
+TEST(X11Window, EightBitScreenRunsWithoutGuiAndMakesNoWindow) {
+    PLAIN_BUILD_ONLY();
+    pid_t pid = 0;
+    std::string display;
+    ASSERT_TRUE(start_xvfb("640x480x8", pid, display)) << "the 8-bit Xvfb did not start";
+    const std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
+    setenv("DISPLAY", display.c_str(), 1);
+    ASSERT_NE(run("xdpyinfo | grep 'depth of root window'").find("8 planes"), std::string::npos);
+    std::string err;
+    {
+        KZ_Window window;
+        err = captured_run([&] { window.RestorePlacement(); });
+        EXPECT_EQ(window.XWindowId(), 0u);
+        EXPECT_FALSE(window.has_x_window.load());
+        EXPECT_FALSE(window.Started());
+    }
+    EXPECT_EQ(err, "Displays with less than 15 bit color depth not supported. Running without GUI.\n");
+    const std::string tree = run("xwininfo -root -children");
+    EXPECT_NE(tree.find("0 children."), std::string::npos) << tree;
+    // The process keeps its connection after refusing the screen; the later tests of this
+    // program open their own server's.
+    XState& xs = x_state();
+    if (xs.display && xs.windowCount.load() == 0 && !xs.loopRunning.load()) {
+        for (Cursor& c : xs.cursors) {
+            if (c) XFreeCursor(xs.display, c);
+            c = 0;
+        }
+        if (xs.inputMethod) XCloseIM(xs.inputMethod);
+        xs.inputMethod = nullptr;
+        XCloseDisplay(xs.display);
+        xs.display = nullptr;
+        xs.screen = -1;
+    }
+    setenv("DISPLAY", saved.c_str(), 1);
+    stop_xvfb(pid);
 }
 
 TEST(X11Window, OpensAtOriginWithTheRootMinimumAndItsProtocols) {
