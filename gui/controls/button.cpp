@@ -133,8 +133,8 @@ void Button::SetInactive(bool inactive_, bool captionInactive) {
     ApplyPressCursor();
 }
 
-void Button::SetIcon(int64_t spec, bool keepSquare) {
-    icon = new IconBox(sources->metrics, spec, keepSquare);
+void Button::SetIcon(int64_t iconCode, bool keepSquare) {
+    icon = new IconBox(sources->metrics, iconCode, keepSquare);
     if (variant == 0) icon->SetSizeStyle(&sources->metrics->iconButton);
     icon->SetColourStyle(title_bar_variant(variant) ? &sources->theme->titleBarText : &sources->theme->accentText);
     Box::AddChild(icon);
@@ -156,17 +156,17 @@ FlatButton::FlatButton(VisualSources* s, const CodePoints& text, ControlFunction
     AddCaption(text);
 }
 
-FlatButton::FlatButton(VisualSources* s, int64_t iconSpec, const CodePoints& text, ControlFunctionBase* cb, int16_t v,
+FlatButton::FlatButton(VisualSources* s, int64_t iconCode, const CodePoints& text, ControlFunctionBase* cb, int16_t v,
                        bool withText)
     : Button(s, nullptr, cb, v, withText, 0) {
-    SetIcon(iconSpec, false);
+    SetIcon(iconCode, false);
     if (withText) AddCaption(text);
 }
 
-FlatButton::FlatButton(VisualSources* s, int64_t iconSpec, ParamButton* a, ControlFunctionBase* cb, bool withText,
+FlatButton::FlatButton(VisualSources* s, int64_t iconCode, ParamButton* a, ControlFunctionBase* cb, bool withText,
                        int16_t v)
     : Button(s, a, cb, v, withText, 0) {
-    SetIcon(iconSpec, !withText);
+    SetIcon(iconCode, !withText);
     if (withText) AddActionCaption(a);
 }
 
@@ -178,18 +178,18 @@ FlatButton::FlatButton(VisualSources* s, ParamButton* a, ControlFunctionBase* cb
 
 // ---- ThickButton ----
 
-ThickButton::ThickButton(VisualSources* s, int64_t iconSpec, const CodePoints& text, ControlFunctionBase* cb,
+ThickButton::ThickButton(VisualSources* s, int64_t iconCode, const CodePoints& text, ControlFunctionBase* cb,
                          bool withText, int16_t v)
     : Button(s, nullptr, cb, v, withText, 0) {
-    SetIcon(iconSpec, !withText);
+    SetIcon(iconCode, !withText);
     if (withText) AddCaption(text);
     BuildFace();
 }
 
-ThickButton::ThickButton(VisualSources* s, int64_t iconSpec, ParamButton* a, ControlFunctionBase* cb, bool withText,
+ThickButton::ThickButton(VisualSources* s, int64_t iconCode, ParamButton* a, ControlFunctionBase* cb, bool withText,
                          int16_t v)
     : Button(s, a, cb, v, withText, 0) {
-    SetIcon(iconSpec, !withText);
+    SetIcon(iconCode, !withText);
     if (withText) AddActionCaption(a);
     BuildFace();
 }

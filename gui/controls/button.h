@@ -51,7 +51,7 @@ public:
     bool Release(WidgetWindow* window);
     void SetEnabled(bool enabled) override;
 
-    void SetIcon(int64_t spec, bool keepSquare);
+    void SetIcon(int64_t iconCode, bool keepSquare);
     void AddCaption(const CodePoints& text);
     void AddActionCaption(ParamButton* action);
     // The selected look of a tab or header.

@@ -25,7 +25,7 @@ TextBox* make_item_text(VisualSources* s, const char* utf8) {
 
 // ---- ContextMenuItem ----
 
-ContextMenuItem::ContextMenuItem(ContextMenu* menu_, int32_t kind_, int32_t group_, int64_t iconSpec,
+ContextMenuItem::ContextMenuItem(ContextMenu* menu_, int32_t kind_, int32_t group_, int64_t iconCode,
                                  const char* utf8Text)
     : Button(menu_->sources, nullptr, nullptr, 1, true, 0),
       kind(kind_),
@@ -43,7 +43,7 @@ ContextMenuItem::ContextMenuItem(ContextMenu* menu_, int32_t kind_, int32_t grou
     innerRow.SetColourStyle(&sources->theme->contextMenuItem);
     innerRow.SetStretch(4, 3);
     innerRow.SetAlignment(DISTRIBUTE_FROM_FIRST);
-    if (static_cast<uint64_t>(iconSpec) >> 32) SetIcon(iconSpec, true);
+    if (static_cast<uint64_t>(iconCode) >> 32) SetIcon(iconCode, true);
     innerRow.AddChild(text);
     innerRow.AddChild(labelText);
     SetSizeStyle(&m->itemRow);

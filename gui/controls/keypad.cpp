@@ -17,8 +17,8 @@ constexpr int kCommandFont = 19;
 
 }  // namespace
 
-Key::Key(VisualSources* s, int64_t iconSpec, const KeyAction* action, bool useDigitColour)
-    : ThickButton(s, iconSpec, CodePoints{}, nullptr, false, 1), keyAction(action) {
+Key::Key(VisualSources* s, int64_t iconCode, const KeyAction* action, bool useDigitColour)
+    : ThickButton(s, iconCode, CodePoints{}, nullptr, false, 1), keyAction(action) {
     callback = &clickHandler;
     SetSizeStyle(&s->metrics->keypadKey);
     if (useDigitColour && icon) icon->SetColourStyle(&s->theme->blockText);

@@ -203,9 +203,9 @@ int32_t Text::ReserveGlyphs(int32_t count) {
 
 // ---- Icon ----
 
-Icon::Icon(GuiMetrics* metrics, int64_t spec)
-    : TextBase(metrics->Font(static_cast<int32_t>(spec & 0xFFFFFFFF))),
-      codePoint(static_cast<int32_t>(static_cast<uint64_t>(spec) >> 32)) {
+Icon::Icon(GuiMetrics* metrics, int64_t iconCode)
+    : TextBase(metrics->Font(static_cast<int32_t>(iconCode & 0xFFFFFFFF))),
+      codePoint(static_cast<int32_t>(static_cast<uint64_t>(iconCode) >> 32)) {
     font->GetGlyph(codePoint);
     font->AddText(this);
 }
@@ -254,9 +254,9 @@ void ContentBoxBase::DrawContent(IDrawBufferBase* buffer) {
 
 // ---- IconBox ----
 
-IconBox::IconBox(GuiMetrics* metrics, int64_t spec, bool square) : keepSquare(square) {
+IconBox::IconBox(GuiMetrics* metrics, int64_t iconCode, bool square) : keepSquare(square) {
     SetStretch(3, 3);
-    content = new Icon(metrics, spec);
+    content = new Icon(metrics, iconCode);
     content->font->AddListener(this);
 }
 

@@ -112,7 +112,7 @@ constexpr int64_t make_icon_spec(int32_t fontVariant, int32_t codePoint) {
 class Icon : public TextBase {
 public:
     // The font from the metrics' table at the specification's index, the glyph fetched once.
-    Icon(GuiMetrics* metrics, int64_t spec);
+    Icon(GuiMetrics* metrics, int64_t iconCode);
     void Measure() override;
     // The glyph's coverage with its top-left corner at position (no bearing, no baseline).
     void Draw(IDrawBufferBase* buffer, Point position, uint32_t colour) override;
@@ -152,7 +152,7 @@ public:
 
 class IconBox : public ContentBox<Icon> {
 public:
-    IconBox(GuiMetrics* metrics, int64_t spec, bool keepSquare);
+    IconBox(GuiMetrics* metrics, int64_t iconCode, bool keepSquare);
     ~IconBox() override;
 
     void ArrangeChildren(bool) override {}

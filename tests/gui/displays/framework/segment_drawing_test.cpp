@@ -66,6 +66,7 @@ TEST(SegmentDrawing, SteepSegmentInsideOneRowStripIsOnePartialRow) {
     // from the float ends as the drawing takes it; the only error left is each of the row's cells
     // (at most three) rounded once to float, at most 2^-24 of the total.
     const double total = 2.0 * (double(4.8f) - double(4.2f));
+    // Float rounding of each non-negative cell (2^-24 of the total) plus the double sums' ~1e-15 a cell.
     EXPECT_NEAR(g.Total(), total, std::ldexp(total, -24) + 1e-12);
 }
 
@@ -124,6 +125,7 @@ TEST(SegmentDrawing, TotalCoverageIsTwicePerCrossedStrip) {
         GuardedCoverage g(64, 48, hw);
         draw_segment(g.target, x0, y0, x1, y1);
         const double expected = 2.0 * std::max(std::fabs(double(x1) - x0), std::fabs(double(y1) - y0));
+        // One float rounding a cell (2^-24 of the total) plus ~1e-15 a cell of double sums over a few hundred cells.
         EXPECT_NEAR(g.Total(), expected, std::ldexp(expected, -24) + 1e-12) << x0 << "," << y0 << " " << x1 << "," << y1;
         EXPECT_TRUE(g.GuardsClean());
     }
