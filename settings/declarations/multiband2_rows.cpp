@@ -7,6 +7,8 @@
 // compressor's rows with the second's identifier, key and engine field (multiband2_mirror); the
 // differences are stated where the rows are made.
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,9 +25,11 @@
 #include "params/param_ids.h"
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/multiband2_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -48,6 +52,14 @@ constexpr uint32_t kDynamic = 1u << 6;         // a shown band adjusts its speed
 constexpr uint32_t kGate = 1u << 7;            // a shown band gates its release
 constexpr uint32_t kPeakShown = 1u << 8;       // a shown band detects otherwise than by peaks
 constexpr uint32_t kFreeze = 1u << 9;          // the band just declared freezes its gate
+// The passes' terms besides: the compressor is on, a band in use detects by real RMS, and the
+// block rewrote the coupling matrix since the last run.
+constexpr uint32_t kActive = 1u << 10;
+constexpr uint32_t kRealRms = 1u << 11;
+constexpr uint32_t kMatrixFresh = 1u << 12;
+// Passes 3 and 4 run the section's hooks too: they keep the context's terms and flags up to date
+// in list order and make the same enabled calls, display scales and corrections as the builder.
+constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // The quick aggressiveness, the total speed factor and the attack and release display factors.
 constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kReleaseFactor = 3;
 // counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
@@ -308,18 +320,18 @@ void skip_flat_declared(ParSet& set, Param& item, int, int) {
                     current_float(set, PARAM_Multiband5_flat_frequency_response_new) > 0.0f);
 }
 // The gate's slowdown level never starts below its freeze level.
-void wide_gate_declared(ParSet& set, Param& item, int, int) {
+void wide_gate_declared(ParSet& set, Param& item, int mode, int) {
     auto& gate = static_cast<PFloat&>(item);
-    gate.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) gate.SetLowSpecialValue(kOff, 0.3f);
     const float freeze = current_float(set, PARAM_Multiband5_gate_threshold_hard);
     if (gate.GetValue(kValueCurrent) < freeze) gate.SetValue(freeze);
 }
 void wide_gate_speed_declared(ParSet& set, Param& item, int, int) {
     item.SetAvailable(regular(set, PARAM_Multiband5_gate_threshold_hard) || regular(set, PARAM_Multiband5_gate));
 }
-void coupling_declared(ParSet& set, Param& item, int, int) {
+void coupling_declared(ParSet& set, Param& item, int mode, int) {
     auto& coupling = static_cast<PFloat&>(item);
-    coupling.SetLowSpecialValue(kOff, 0.0f);
+    if (mode == kWalkDeclare) coupling.SetLowSpecialValue(kOff, 0.0f);
     set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
 }
 constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
@@ -355,12 +367,12 @@ void speed_scale(ParSet& set, Param& item, int, int) {
 // whose divisor keeps a floor so that no scale becomes infinite; a regular one in a shown band
 // marks the band pages as limited.
 template <int32_t TimeBase, int Factor, double Numerator, double Weight, double Floor, uint32_t Flag>
-void max_speed_declared(ParSet& set, Param& item, int, int number) {
+void max_speed_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
     f.SetDisplayScale(static_cast<float>(Numerator / (set.build.factors[Factor] * Weight) /
                                          std::max(Floor, static_cast<double>(current_float(set, TimeBase + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
     if (shown2(set, k) && f.IsRegularValue()) set.build.SetFlag(Flag, true);
 }
 template <uint32_t Flag>
@@ -377,9 +389,9 @@ void shape_declared(ParSet& set, Param& item, int, int number) {
     if (band && current_on(set, AutoFix + k)) scale = band->endPair[Which];
     static_cast<PFloat&>(item).SetDisplayScale(scale);
 }
-void dynamic_change_declared(ParSet& set, Param& item, int, int number) {
+void dynamic_change_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLowSpecialValue(kOff, 1.0f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 1.0f);
     if (shown2(set, number - 1) && f.IsRegularValue()) set.build.SetFlag(kDynamic, true);
 }
 // The changes of the adjustment and of the times that the overrides' labels show.
@@ -393,26 +405,28 @@ void dynamic_changes_taken(ParSet& set, Param&, int, int number) {
     bits = changed ? bits | (1 << k) : bits & ~(1 << k);
 }
 template <bool Speedup>
-void relative_override_declared(ParSet& set, Param& item, int, int number) {
+void relative_override_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLinkedDisplay(find_declared_float(set, PARAM_Multiband5_downspeed_band0 + k),
-                       find_declared_float(set, PARAM_Multiband5_upspeed_band0 + k),
-                       find_declared_float(set, PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k),
-                       Speedup, 0.25f, 0.4f);
-    f.SetLowSpecialValue(kNone, 0.0f);
+    if (mode == kWalkDeclare) {
+        f.SetLinkedDisplay(find_declared_float(set, PARAM_Multiband5_downspeed_band0 + k),
+                           find_declared_float(set, PARAM_Multiband5_upspeed_band0 + k),
+                           find_declared_float(set, PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k),
+                           Speedup, 0.25f, 0.4f);
+        f.SetLowSpecialValue(kNone, 0.0f);
+    }
     if (set.build.counts[kChangedBands] & (1 << k)) f.MarkChanged(-1, 1);
 }
 // The band's gate: its freeze level, then its slowdown level, which never starts below it.
-void gate_freeze_declared(ParSet& set, Param& item, int, int number) {
+void gate_freeze_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 0.3f);
     set.build.SetFlag(kFreeze, shown2(set, number - 1) && f.IsRegularValue());
 }
-void gate_slowdown_declared(ParSet& set, Param& item, int, int number) {
+void gate_slowdown_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 0.3f);
     if (shown2(set, k) && (f.IsRegularValue() || set.build.Flag(kFreeze))) set.build.SetFlag(kGate, true);
     const float freeze = current_float(set, PARAM_Multiband5_gate_threshold_hard_band0 + k);
     if (f.GetValue(kValueCurrent) < freeze) f.SetValue(freeze);
@@ -426,8 +440,8 @@ void band_display_declared(ParSet& set, Param& item, int, int number) {
 }
 // Peak mode matters for a shown band whose detection is none of peak (0), 7 and symmetrical
 // peak (10).
-void peak_mode_declared(ParSet& set, Param& item, int, int number) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
+void peak_mode_declared(ParSet& set, Param& item, int mode, int number) {
+    if (mode == kWalkDeclare) static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
     const int k = number - 1;
     const int64_t det = current_int(set, PARAM_Multiband5_DetectionType_band0 + k);
     if (shown2(set, k) && det != 0 && det != 7 && det != 10) set.build.SetFlag(kPeakShown, true);
@@ -438,9 +452,12 @@ void enable(ParSet& set, int32_t id, bool on) {
 }
 // The final enabling pass, after the last band's behavior settings: flags collected over the
 // pages of all nine bands decide the enabled state of every shown band's settings.
-void final_pass(ParSet& set, Param&, int, int number) {
+void final_pass(ParSet& set, Param&, int mode, int number) {
     if (number != kBands) return;
     const BuildContext& c = set.build;
+    // The builder leaves the real-RMS corrections disabled; the passes enable them while a band
+    // in use detects by real RMS.
+    const bool realRms = mode != kWalkDeclare && c.Flag(kRealRms);
     const Common* engine = set.GetEngine();
     const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
     const bool attack = c.Flag(kAttackLimited), release = c.Flag(kReleaseLimited);
@@ -460,9 +477,8 @@ void final_pass(ParSet& set, Param&, int, int number) {
                            PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
                            PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0})
             enable(set, id + k, dynamic && w);
-        // The real-RMS release and attack corrections stay off in the second compressor.
-        enable(set, PARAM_Multiband5_covfefe_band0 + k, false);
-        enable(set, PARAM_Multiband5_rms_allow_fast_s_db_band0 + k, false);
+        enable(set, PARAM_Multiband5_covfefe_band0 + k, realRms && w);
+        enable(set, PARAM_Multiband5_rms_allow_fast_s_db_band0 + k, realRms && w);
         enable(set, PARAM_Multiband5_max_gate_speed_band0 + k, w && gate);
         enable(set, PARAM_Multiband5_gate_speed_band0 + k, w && gate);
     }
@@ -477,10 +493,231 @@ void frequency_text(ParSet& set, Param& item, int, int number) {
     const float f = current_float(set, PARAM_Multiband5_Freq_band0 + number - 1);
     static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
 }
+// The builder clears the block's refresh flag; each pass takes it (read and cleared at once, so
+// that a matrix the block writes meanwhile raises it again for the next run).
 void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
     restyle<11>(set, item, mode, number);
     Common* engine = set.GetEngine();
-    if (engine && engine->settings) mb2(*engine).matrixTouched.store(0, std::memory_order_relaxed);
+    if (!engine || !engine->settings) return;
+    if (mode == kWalkDeclare)
+        mb2(*engine).matrixTouched.store(0, std::memory_order_relaxed);
+    else
+        set.build.SetFlag(kMatrixFresh, mb2(*engine).TakeMatrixTouched());
+}
+// A row set to automatic takes the block's matrix row when the block rewrote it: value and
+// factory default of each cell, as an engine refresh (the cell carries no operator change).
+bool row_automatic(ParSet& set, int r) { return is_on(set.GetParam(PARAM_Multiband5_BandCouplingMatrix_Auto_1 + r)); }
+int walk_band(ParSet& set) {
+    const WalkStep* step = set.CurrentStep();
+    return step ? step->number - 1 : 0;
+}
+// The block computes the cells of a row set to automatic: pass 4 leaves them to it.
+bool cell_stored(ParSet& set, Param&) {
+    return !get_current_bool_value(set.GetParam(PARAM_Multiband5_BandCouplingMatrix_Auto_1 + walk_band(set)));
+}
+void matrix_row_refreshed(ParSet& set, Param&, int, int number) {
+    const WalkStep* step = set.CurrentStep();
+    if (!step || step->inner != 0 || !set.build.Flag(kMatrixFresh)) return;
+    const int r = number - 1;
+    Common* engine = set.GetEngine();
+    if (!engine || !engine->settings || !row_automatic(set, r)) return;
+    const MultibandSection& m = mb2(*engine);
+    for (int k = 0; k < kBands; ++k) {
+        PFloat* cell = find_declared_float(set, PARAM_Multiband5_BandCouplingMatrix_1_1 + 10 * r + k);
+        if (!cell) continue;
+        const float v = m.MatrixCell(r, k);
+        cell->SetValue(v);
+        cell->SetFactoryDefault(v);
+        cell->TakeChanged(30);
+    }
+}
+// Passes: the compressor on (the switch just refreshed), and a band in use detecting by real RMS.
+void switch_walked(ParSet& set, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) set.build.SetFlag(kActive, is_on(&item));
+}
+void real_rms_collected(ParSet& set, Param&, int, int number) {
+    const int k = number - 1;
+    const int64_t det = current_int(set, PARAM_Multiband5_DetectionType_band0 + k);
+    if (shown2(set, k) && (det == 5 || det == 6)) set.build.SetFlag(kRealRms, true);
+}
+
+// ---- pass 3: shown conditions ----
+bool shown_now(ParSet& set, int32_t id) {
+    Param* p = set.GetParam(id);
+    return p && p->enabled.load();
+}
+bool shown_and_regular(ParSet& set, int32_t id) {
+    PFloat* f = find_declared_float(set, id);
+    return f && f->enabled.load() && f->IsRegularValue();
+}
+bool active(ParSet& set) { return set.build.Flag(kActive); }
+// The default: shown while active, a band item while its band is in use.
+bool shown_active(ParSet& set, Param&) { return active(set) && walk_band(set) < set.build.bands; }
+bool shown_always(ParSet&, Param&) { return true; }
+template <int32_t Base>
+bool band_item_regular(ParSet& set, Param&) { return shown_and_regular(set, Base + walk_band(set)); }
+int64_t detection_now(ParSet& set) { return current_int(set, PARAM_Multiband5_DetectionType_band0 + walk_band(set)); }
+bool detection_in(ParSet& set, std::initializer_list<int64_t> values) {
+    const int64_t det = detection_now(set);
+    return std::find(values.begin(), values.end(), det) != values.end();
+}
+
+bool main_heading_shown(ParSet& set, Param&) { return shown_now(set, PARAM_multiband5_on); }
+bool hear_shown(ParSet& set, Param&) { return front_rules::hear_buttons(set); }
+bool preemphasis_upto_shown(ParSet& set, Param&) {
+    return active(set) && shown_and_regular(set, PARAM_Multiband5_Preemphasis);
+}
+bool flat_tops_value(ParSet& set) { return current_on(set, PARAM_Multiband5_wavessquared); }
+bool flat_new_shown(ParSet& set, Param&) { return active(set) && !flat_tops_value(set); }
+bool weird_shapes_shown(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_Multiband5_wavessquared)); }
+bool skip_flat_shown(ParSet& set, Param&) {
+    return active(set) && !flat_tops_value(set) &&
+           current_float(set, PARAM_Multiband5_flat_frequency_response_new) > 0.0f;
+}
+bool wide_gate_speed_shown(ParSet& set, Param&) {
+    return shown_and_regular(set, PARAM_Multiband5_gate_threshold_hard) || shown_and_regular(set, PARAM_Multiband5_gate);
+}
+bool coupling_detail_shown(ParSet& set, Param&) {
+    return active(set) && current_float(set, PARAM_Multiband5_band_coupling) > 0.0f;
+}
+bool outer_link_shown(ParSet& set, Param&) { return active(set) && set.build.bands > 1; }
+bool inner_link_shown(ParSet& set, Param&) { return active(set) && set.build.bands > 3; }
+bool monitor_shown(ParSet& set, Param& item) { return shown_active(set, item) && front_rules::hear_buttons(set); }
+bool attack_start_shown(ParSet& set, Param& item) { return shown_active(set, item) && !detection_in(set, {10}); }
+bool dynamic_detail_shown(ParSet& set, Param&) {
+    return shown_and_regular(set, PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + walk_band(set));
+}
+// G: the band's release gate stop or its slowdown holds a value (neither at "off").
+bool band_gated(ParSet& set, int k) {
+    return regular(set, PARAM_Multiband5_gate_threshold_hard_band0 + k) ||
+           regular(set, PARAM_Multiband5_gate_threshold_soft_band0 + k);
+}
+bool auto_gate_speed_shown(ParSet& set, Param& item) {
+    const int k = walk_band(set);
+    return shown_active(set, item) && band_gated(set, k) && shown_now(set, PARAM_Multiband5_rms_size_band0 + k) &&
+           current_float(set, PARAM_Multiband5_rms_size_band0 + k) > 0.0f;
+}
+bool gate_speed_shown(ParSet& set, Param& item) {
+    const int k = walk_band(set);
+    return shown_active(set, item) && band_gated(set, k) && !is_on(set.GetParam(PARAM_Multiband5_max_gate_speed_band0 + k));
+}
+bool feedback_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && !is_on(set.GetParam(PARAM_Multiband5_feedback_pow2_band0 + walk_band(set)));
+}
+bool rms_size_shown(ParSet& set, Param& item) { return shown_active(set, item) && detection_in(set, {5, 6, 9}); }
+bool peak_mode_shown(ParSet& set, Param& item) { return shown_active(set, item) && !detection_in(set, {0, 7, 10}); }
+// M: the band's maximum ratio shown (its state from the previous run) and above the ratio; P and Q
+// the progressive switches, refreshed just before.
+bool max_ratio_above(ParSet& set) {
+    const int k = walk_band(set);
+    return shown_now(set, PARAM_Multiband5_ratio_band0_max + k) &&
+           current_float(set, PARAM_Multiband5_ratio_band0_max + k) > current_float(set, PARAM_Multiband5_ratio_band0 + k);
+}
+bool progressive_on(ParSet& set) { return is_on(set.GetParam(PARAM_Multiband5_ratio_progressive_band0 + walk_band(set))); }
+bool progressive_shown(ParSet& set, Param& item) { return shown_active(set, item) && max_ratio_above(set); }
+bool max_ratio_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) &&
+           (current_on(set, PARAM_Multiband5_ratio_progressive_UPDATED_band0 + walk_band(set)) || !progressive_on(set));
+}
+bool max_ratio_at_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && max_ratio_above(set) && !progressive_on(set);
+}
+bool release_distance_shown(ParSet& set, Param& item) { return shown_active(set, item) && detection_in(set, {8, 9, 10}); }
+bool real_rms_shown(ParSet& set, Param& item) { return shown_active(set, item) && detection_in(set, {5, 6}); }
+bool constant_sum_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    return shown_and_regular(set, PARAM_Multiband5_channel_separation_band0 + k) ||
+           shown_and_regular(set, PARAM_Multiband5_channel_linking_band0 + k);
+}
+bool right_slope_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && walk_band(set) < set.build.bands - 1;
+}
+bool flat_top_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && is_on(set.GetParam(PARAM_Multiband5_wavessquared));
+}
+bool balance_on(ParSet& set) { return is_on(set.GetParam(PARAM_Multiband5_compress2_spectral_balance_on)); }
+bool balance_heading_shown(ParSet& set, Param&) { return balance_on(set); }
+bool balance_band_shown(ParSet& set, Param& item) { return shown_active(set, item) && balance_on(set); }
+bool cell_shown(ParSet& set, Param& item) {
+    const WalkStep* step = set.CurrentStep();
+    const int column = step ? step->inner : 0;
+    return shown_active(set, item) && column < set.build.bands && !row_automatic(set, walk_band(set));
+}
+bool norm_shown(ParSet& set, Param& item) { return shown_active(set, item) && !row_automatic(set, walk_band(set)); }
+
+// The items (a family's by its first identifier) whose shown state is not the default.
+const PassRule kShownRules[] = {
+    {.id = ID_MULTIBAND5_MAIN, .shown = main_heading_shown},
+    {.id = PARAM_multiband5_on, .shown = front_rules::gate_at<48>},
+    {.id = PARAM_multiband5_Hear, .shown = hear_shown},
+    {.id = PARAM_Multiband5_Preemphasis_upto, .shown = preemphasis_upto_shown},
+    {.id = PARAM_Multiband5_flat_frequency_response_new, .shown = flat_new_shown},
+    {.id = PARAM_Multiband5_protect_weird_shapes, .shown = weird_shapes_shown},
+    {.id = PARAM_Multiband5__compatibility_skip_flat_frequency, .shown = skip_flat_shown},
+    {.id = PARAM_Multiband5_gate_speed, .shown = wide_gate_speed_shown},
+    {.id = PARAM_Multiband5_band_coupling_only_pull_down, .shown = coupling_detail_shown},
+    {.id = PARAM_Multiband5_loosen_lowest, .shown = coupling_detail_shown},
+    {.id = PARAM_Multiband5_loosen_highest, .shown = coupling_detail_shown},
+    {.id = PARAM_Multiband5_link_1_0, .shown = outer_link_shown},
+    {.id = PARAM_Multiband5_link_Nm1_N, .shown = outer_link_shown},
+    {.id = PARAM_Multiband5_link_2_1, .shown = inner_link_shown},
+    {.id = PARAM_Multiband5_link_Nm2_Nm1, .shown = inner_link_shown},
+    {.id = PARAM_Multiband5_monitor_band0, .shown = monitor_shown},
+    {.id = PARAM_Multiband5_peak_mode_attack_speedup_band0, .shown = attack_start_shown},
+    {.id = PARAM_Multiband5_attackSpeedLetThrough_band0,
+     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
+    {.id = PARAM_Multiband5_attack_oil_temperature_rise_speed_band0,
+     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
+    {.id = PARAM_Multiband5_releaseSpeedLetThrough_band0,
+     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
+    {.id = PARAM_Multiband5_release_oil_temperature_rise_speed_band0,
+     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
+    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0,
+     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>},
+    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0,
+     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>},
+    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, .shown = dynamic_detail_shown},
+    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, .shown = dynamic_detail_shown},
+    {.id = PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, .shown = dynamic_detail_shown},
+    {.id = PARAM_Multiband5_max_gate_speed_band0, .shown = auto_gate_speed_shown},
+    {.id = PARAM_Multiband5_gate_speed_band0, .shown = gate_speed_shown},
+    {.id = PARAM_Multiband5_limit_speed_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
+    {.id = PARAM_Multiband5_limit_before_compress_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
+    {.id = PARAM_Multiband5_clip_soft_band0, .shown = band_item_regular<PARAM_Multiband5_clip_instead_band0>},
+    {.id = PARAM_Multiband5_feedback_band0, .shown = feedback_shown},
+    {.id = PARAM_Multiband5_rms_size_band0, .shown = rms_size_shown},
+    {.id = PARAM_Multiband5_peak_mode_band0, .shown = peak_mode_shown},
+    {.id = PARAM_Multiband5_ratio_progressive_band0, .shown = progressive_shown},
+    {.id = PARAM_Multiband5_ratio_progressive_UPDATED_band0, .shown = shown_always},
+    {.id = PARAM_Multiband5_ratio_band0_max, .shown = max_ratio_shown},
+    {.id = PARAM_Multiband5_ratio_band0_max_at, .shown = max_ratio_at_shown},
+    {.id = PARAM_Multiband5_max_release_speedup_band0, .shown = release_distance_shown},
+    {.id = PARAM_Multiband5_covfefe_band0, .shown = real_rms_shown},
+    {.id = PARAM_Multiband5_rms_allow_fast_s_db_band0, .shown = real_rms_shown},
+    {.id = PARAM_Multiband5_keep_sum_of_channels_constant_band0, .shown = constant_sum_shown},
+    {.id = PARAM_Multiband5_steepness_right_band0, .shown = right_slope_shown},
+    {.id = PARAM_Multiband5_wavessquaredvalue_band0, .shown = flat_top_shown},
+    {.id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .shown = balance_heading_shown},
+    {.id = PARAM_Multiband5_compress2_spectral_balance_smoothstart, .shown = balance_heading_shown},
+    {.id = PARAM_Multiband5_compress2_spectral_balance_threshold_0, .shown = balance_band_shown},
+    {.id = PARAM_Multiband5_compress2_spectral_balance_slope_0, .shown = balance_band_shown},
+    {.id = PARAM_Multiband5_compress2_spectral_balance_power_0, .shown = balance_band_shown},
+    {.id = PARAM_Multiband5_BandCouplingMatrix_1_1, .shown = cell_shown},
+    {.id = PARAM_Multiband5_BandCouplingMatrix_Norm_1, .shown = norm_shown},
+};
+
+// The rows as the declaration and the passes walk them: the shown rules, the declaration's enabled
+// calls made again on the run's terms (save the items the final enabling step decides), and
+// every declare hook run in the passes too.
+template <size_t N>
+std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
+    std::array<SectionRow, N> out = with_pass_rules(rows, kShownRules, shown_active);
+    for (SectionRow& r : out) {
+        if (r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
+            r.enabledByContext = r.declareEnabled;
+        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses;
+    }
+    return out;
 }
 
 
@@ -505,7 +742,8 @@ const SectionRow kOverview[] = {
         r.declareEnabled = band_in_use;
     }),
 };
-const RowFamily kOverviewFamily = row_family(kOverview, kBands);
+const auto kOverviewWalked = for_passes(kOverview);
+const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
 
 // ---- the spectral balance page ----
 
@@ -525,7 +763,8 @@ const SectionRow kSpectralBalance[] = {
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
                     MB2_FIELD(spectral_balance_power[0]), band_in_use),
 };
-const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
+const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
+const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
 
 // ---- attack, release, dynamic speeds and release gate ----
 
@@ -545,7 +784,8 @@ const SectionRow kAttack[] = {
     band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
          MB2_COMP(attack_oil_temperature_rise_speed), PASS_DECIDES),
 };
-const RowFamily kAttackFamily = row_family(kAttack, kBands);
+const auto kAttackWalked = for_passes(kAttack);
+const RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
 
 const SectionRow kRelease[] = {
     band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", MB2_BAND(upspeed), band_in_use, speed_scale<kReleaseFactor>),
@@ -563,7 +803,8 @@ const SectionRow kRelease[] = {
          MB2_COMP(release_oil_temperature_rise_speed), PASS_DECIDES),
     band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d", MB2_COMP(nonlinearRelease), band_in_use),
 };
-const RowFamily kReleaseFamily = row_family(kRelease, kBands);
+const auto kReleaseWalked = for_passes(kRelease);
+const RowFamily kReleaseFamily = row_family(kReleaseWalked, kBands);
 
 const SectionRow kDynamicRows[] = {
     as_row(band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA%02d",
@@ -583,7 +824,8 @@ const SectionRow kDynamicRows[] = {
     band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
          MB2_COMP(dynamicattackrelease_immediate_attack), PASS_DECIDES),
 };
-const RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
+const auto kDynamicRowsWalked = for_passes(kDynamicRows);
+const RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
 
 const SectionRow kGateRows[] = {
     as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", MB2_COMP(gate_threshold_hard), band_in_use,
@@ -599,7 +841,8 @@ const SectionRow kGateRows[] = {
          Hook::First),
     band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", MB2_COMP(gate_speed), PASS_DECIDES),
 };
-const RowFamily kGateFamily = row_family(kGateRows, kBands);
+const auto kGateRowsWalked = for_passes(kGateRows);
+const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
 
 // ---- levels, limit / clip, detection ----
 
@@ -614,7 +857,8 @@ const SectionRow kLevels[] = {
     band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", MB2_BAND(amplification_out), band_in_use,
          band_display_declared<false>),
 };
-const RowFamily kLevelsFamily = row_family(kLevels, kBands);
+const auto kLevelsWalked = for_passes(kLevels);
+const RowFamily kLevelsFamily = row_family(kLevelsWalked, kBands);
 
 const SectionRow kLimit[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_clip_band0, .key = "Mb5Lim%d", .name = "Limit level band %d",
@@ -638,7 +882,8 @@ const SectionRow kLimit[] = {
     band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", MB2_FIELD(clip_soft[0]), 1, band_in_use, nullptr,
                     Hook::First),
 };
-const RowFamily kLimitFamily = row_family(kLimit, kBands);
+const auto kLimitWalked = for_passes(kLimit);
+const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
 
 const SectionRow kSound[] = {
     band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", MB2_COMP(feedback_pow2), band_in_use, nullptr, Hook::First),
@@ -651,7 +896,8 @@ const SectionRow kSound[] = {
     band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", MB2_BAND(itu1770_bass), band_in_use),
     band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", MB2_COMP(lookahead), band_in_use),
 };
-const RowFamily kSoundFamily = row_family(kSound, kBands);
+const auto kSoundWalked = for_passes(kSound);
+const RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
 
 // ---- behavior ----
 
@@ -664,7 +910,10 @@ const SectionRow kBehavior[] = {
          high_special<kInfinite, 1000.0f>),
     band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", MB2_COMP(ratio_max_at), band_in_use),
     band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d", MB2_COMP(max_release_speedup), band_in_use),
-    band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", MB2_COMP(covfefe), PASS_DECIDES),
+    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", MB2_COMP(covfefe), PASS_DECIDES), [](SectionRow& r) {
+        r.hook = real_rms_collected;
+        r.hookModes = kPasses;
+    }),
     band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d", MB2_COMP(rms_allow_fast_s_db_band0), PASS_DECIDES),
     // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
     band(PARAM_Multiband5_window_band0, "Mb5Win%d", MB2_COMP(window), band_in_use, low_special<kOff, 0.0f>),
@@ -678,7 +927,8 @@ const SectionRow kBehavior[] = {
     band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d", MB2_COMP(lowpass_filter_start), band_in_use,
          final_pass),
 };
-const RowFamily kBehaviorFamily = row_family(kBehavior, kBands);
+const auto kBehaviorWalked = for_passes(kBehavior);
+const RowFamily kBehaviorFamily = row_family(kBehaviorWalked, kBands);
 
 // ---- bands and band coupling ----
 
@@ -698,7 +948,8 @@ const SectionRow kBandRows[] = {
     mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
                     MB2_FIELD(wavessquaredvalue[0]), flat_top_in_use),
 };
-const RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
+const auto kBandRowsWalked = for_passes(kBandRows);
+const RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
 
 const SectionRow kCoupling[] = {
     // The passes leave the cells of automatic rows to the block; until they walk this section
@@ -708,6 +959,9 @@ const SectionRow kCoupling[] = {
         r.engineStep = kBands * sizeof(float);
         r.engineStep2 = sizeof(float);
         r.declareEnabled = cell_in_use;
+        r.hook = matrix_row_refreshed;
+        r.hookModes = kPasses;
+        r.storedWhen = cell_stored;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
         r.engine = MB2_FIELD(matrixAuto[0]);
@@ -720,7 +974,8 @@ const SectionRow kCoupling[] = {
         r.declareEnabled = band_in_use;
     }),
 };
-const RowFamily kCouplingFamily = row_family(kCoupling, kBands);
+const auto kCouplingWalked = for_passes(kCoupling);
+const RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
 
 #undef PASS_DECIDES
 
@@ -730,7 +985,7 @@ const SectionRow kRows[] = {
     HEAD(ID_MULTIBAND5_MAIN, "Main", 1),
     {.cls = RowClass::Bool, .id = PARAM_multiband5_on, .key = "Mb5Enab", .name = "Enabled",
      .labels = {"Multiband 2|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = MB2_FIELD(on)},
+     .engine = MB2_FIELD(on), .hook = switch_walked, .hookModes = kPasses},
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
     }),
@@ -884,7 +1139,7 @@ const SectionRow kRows[] = {
     HEAD(ID_MULTIBAND5_CHANNELS, "Channels", 1),
     HEAD(ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, "Side chain", 1),
     {.cls = RowClass::Family, .family = &kSoundFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, "Behavior")},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, "Behavior"), .hook = clear_flags<kRealRms>, .hookModes = kPasses},
     HEAD(ID_SUBLEVEL_MULTIBAND5_RATIO, "Ratio", 1),
     HEAD(ID_SUBLEVEL_MULTIBAND5_HOLD, "Gating", 1),
     HEAD54_RESTYLED(ID_MULTIBAND5_BEHAVIOR, "Behavior", 4, 7),
@@ -915,6 +1170,8 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Family, .family = &kCouplingFamily},
 };
 
+const auto kRowsWalked = for_passes(kRows);
+
 #undef HEAD
 #undef HEAD54_RESTYLED
 #undef SUBPAGE
@@ -931,7 +1188,7 @@ struct MirrorPairs {
         const auto add = [this](const SectionRow& row) {
             if (const int32_t base = mirrored_base(row.id); base >= 0) pairs[count++] = {&row, multiband1_row(base)};
         };
-        for (const SectionRow& row : kRows) {
+        for (const SectionRow& row : kRowsWalked) {
             if (row.cls != RowClass::Family) {
                 add(row);
                 continue;
@@ -980,4 +1237,5 @@ MirroredRows multiband2_mirrored_rows() {
     return {pairs.pairs, pairs.count};
 }
 
-const SectionTable kMultiband2Table{"multiband compressor 2", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMultiband2Table{"multiband compressor 2", kRowsWalked.data(),
+                                   static_cast<int>(kRowsWalked.size())};

@@ -3,8 +3,10 @@
 // and the total level control) and its bands page (per band: read-out, centre frequency,
 // equalizer position, soft limit, attack and decay speeds, clip position and meter). Both pages
 // are kept for older settings and shown only while the first multiband compressor is off. After
-// the last band a changed attack or decay speed is copied to all ten bands while they are linked.
-#include <string>
+// the last band, in passes 3 and 4, an operator's change of an attack or decay speed is copied to
+// all ten bands while they are linked.
+#include <array>
+#include <iterator>
 
 #include "dsp/multiband/multiband2_settings.h"
 #include "engine/audio_subchain_settings.h"
@@ -15,10 +17,12 @@
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/multiband2_rows.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -33,21 +37,40 @@ Multiband2WideSettings& old(Common& c) { return c.settings->oldMultiband; }
 
 #define OLD_FIELD(member) [](Common& c) -> void* { return &old(c).member; }
 
+constexpr uint32_t kPasses = front_rules::kPasses34;
+constexpr uint32_t kDeclareAndPasses = front_rules::kDeclareAnd34;
+// The compressor's switch is on, taken at the page before any of its items is refreshed (so with
+// the switch's shown state of the previous run). A bit of the builder's context that neither
+// multiband compressor's section uses.
+constexpr uint32_t kOldActive = 1u << 31;
+
 // Shown and changeable only while the first multiband compressor is off (declaration and passes).
 bool first_compressor_off(ParSet& set, Param&) { return !current_on(set, PARAM_multiband3_on); }
-void available_while_first_off(ParSet& set, Param& item, int, int) {
-    item.SetAvailable(first_compressor_off(set, item));
+// The page and the switch: visible and enabled while the first compressor is off; deprecated,
+// kept in view while the old compressor is on unless deprecated settings are shown anyway.
+void page_state(ParSet& set, Param& item, int mode, int) {
+    const bool off = first_compressor_off(set, item);
+    item.SetVisible(off);
+    item.SetEnabled(off);
+    if (mode == kWalkDeclare) return;
+    const Common* engine = set.GetEngine();
+    const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!force, set.build.Flag(kOldActive));
+}
+void page_walked(ParSet& set, Param& item, int mode, int number) {
+    if (mode != kWalkDeclare) set.build.SetFlag(kOldActive, is_on(set.GetParam(PARAM_MultibandEnabled)));
+    page_state(set, item, mode, number);
 }
 template <int32_t Switch>
 void enabled_while_on(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_on(set, Switch));
 }
-void enabled_while_limiting(ParSet& set, Param& item, int, int) {
-    item.SetEnabled(current_float(set, PARAM_MultibandFinalLimiterValue) < 1.0f);
-}
+bool limiting(ParSet& set) { return current_float(set, PARAM_MultibandFinalLimiterValue) < 1.0f; }
+void enabled_while_limiting(ParSet& set, Param& item, int, int) { item.SetEnabled(limiting(set)); }
 
-void band_number_text(ParSet&, Param& item, int, int number) {
-    static_cast<PDisplayText&>(item).SetValue(std::to_string(number).c_str());
+void band_number_text(ParSet& set, Param& item, int, int number) {
+    const int32_t n = number;
+    static_cast<PDisplayText&>(item).SetValue(set.FormatText("%d", &n));
 }
 
 // Every stored value kind of a number at once, as its construction sets them.
@@ -57,36 +80,72 @@ void start_at(PFloat& f, float x) {
     f.loadedValue.store(x);
     f.referenceValue.store(x);
 }
-void clip_declared(ParSet& set, Param& item, int, int) {
-    enabled_while_on<PARAM_MultibandEnableClipping>(set, item, kWalkDeclare, 0);
+void clip_declared(ParSet& set, Param& item, int mode, int) {
+    enabled_while_on<PARAM_MultibandEnableClipping>(set, item, mode, 0);
+    if (mode != kWalkDeclare) return;
     Param* registered = set.GetParam(item.id);
     auto& f = static_cast<PFloat&>(item);
     const float engine = f.GetValue(kValueCurrent);
     const float start = old_clip_start(registered != &item ? registered : nullptr, engine);
     if (start != engine) start_at(f, start);
 }
+// A negative clip position never reaches the engine: the band keeps its last one (the item's
+// range holds no negative value; only a damaged record could).
+bool clip_stored(ParSet&, Param& item) { return static_cast<PFloat&>(item).GetValue(kValueCurrent) >= 0.0f; }
 
 // Linked speeds: the last of the ten speeds changed since the last look (scope 30) gives its
-// value to all ten, unless the link switch itself changed meanwhile.
+// value to all ten, unless the link switch itself changed meanwhile. The changes a settings file
+// or preset brings are no operator's: the pass that applies them takes the marks and copies
+// nothing, so the loaded speeds stay as they were saved.
 void copy_linked_speeds(ParSet& set, int32_t link, int32_t first) {
     Param* on = set.GetParam(link);
-    if (!on || !on->enabled.load() || !get_current_bool_value(on)) return;
+    if (!is_on(on)) return;
     bool any = false;
     float value = 0.0f;
     for (int g = 0; g < kBands; ++g)
         if (Param* speed = set.GetParam(first + g); speed && speed->TakeChanged(30)) {
             any = true;
-            value = static_cast<float>(get_current_float_value(speed));
+            value = get_current_float_value(speed);
         }
-    if (!any || on->TakeChanged(30)) return;
+    if (!any || on->TakeChanged(30) || set.presetLoading) return;
     for (int g = 0; g < kBands; ++g)
         if (auto* speed = dynamic_cast<PFloat*>(set.GetParam(first + g))) speed->SetValue(value);
 }
-void last_meter_declared(ParSet& set, Param&, int, int number) {
+void last_meter_walked(ParSet& set, Param&, int, int number) {
     if (number != kBands) return;
     copy_linked_speeds(set, PARAM_MultibandLinkAttackSpeeds, PARAM_MultibandAtt1);
     copy_linked_speeds(set, PARAM_MultibandLinkDecaySpeeds, PARAM_MultibandDec1);
 }
+
+// ---- pass 3: shown conditions (the default: the compressor active) ----
+bool active(ParSet& set, Param&) { return set.build.Flag(kOldActive); }
+bool switch_shown(ParSet& set, Param& item) {
+    return first_compressor_off(set, item) && front_rules::hear_gate_at(set, 38);
+}
+bool difference_shown(ParSet& set, Param& item) { return active(set, item) && front_rules::hear_buttons(set); }
+bool voice_range_shown(ParSet& set, Param& item) {
+    return active(set, item) && current_float(set, PARAM_multiband_loud_frequency_protection_strength) > 0.0f;
+}
+bool limiting_shown(ParSet& set, Param& item) { return active(set, item) && limiting(set); }
+// A band's clip position above 19.99 hides itself whatever the clipping switch says.
+bool clip_shown(ParSet& set, Param& item) {
+    return !(static_cast<PFloat&>(item).GetValue(kValueCurrent) > 19.99f) &&
+           is_on(set.GetParam(PARAM_MultibandEnableClipping));
+}
+
+const PassRule kPassRules[] = {
+    {.id = ID_OPEN_MB, .shown = front_rules::shown_is<PARAM_MultibandEnabled>},
+    {.id = PARAM_MultibandEnabled, .shown = switch_shown},
+    {.id = PARAM_MultibandDiff, .shown = difference_shown},
+    {.id = PARAM_MultibandEqualizerBeforeMultiband, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
+    {.id = PARAM_multiband_loud_frequency_protection_strength_first_band, .shown = voice_range_shown},
+    {.id = PARAM_multiband_loud_frequency_protection_strength_last_band, .shown = voice_range_shown},
+    {.id = PARAM_Multiband_Steepness, .shown = front_rules::on_is<PARAM_Multiband_Steepness_on>},
+    {.id = PARAM_MultibandFinalLimiterDecaySpeed, .shown = limiting_shown},
+    {.id = PARAM_MultibandFinalLimiterClipValue, .shown = limiting_shown},
+    {.id = PARAM_MultibandEqualize1, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
+    {.id = PARAM_MultibandClip1, .shown = clip_shown},
+};
 
 #define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
 #define SWITCH(ident, k, n, style_, ...)                                                  \
@@ -99,6 +158,7 @@ void last_meter_declared(ParSet& set, Param&, int, int number) {
     .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = d, .curve = c, .reference = ref, \
                 .multiplier = mul}
 #define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
+#define WALKED(h) .hook = h, .hookModes = kDeclareAndPasses
 // A band row: key formats take the band number g, long names g - 2, labels g.
 #define BAND(klass, ident, k, n, ...)                                                                          \
     {.cls = RowClass::klass, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, .nameShift = -2
@@ -106,15 +166,15 @@ void last_meter_declared(ParSet& set, Param&, int, int number) {
 
 constexpr SectionRow kBandRows[] = {
     {.cls = RowClass::TextDisplay, .id = ID_MultibandLegacy_Label_band1, .labels = {"Band %s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .webWidth = 0, ON_DECLARE(band_number_text)},
+     .payload = {.textLength = 31, .text = "", .textType = 46}, .webWidth = 0,
+     .hook = band_number_text, .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Float, .id = PARAM_Multiband_Freq1, .key = "MbFrqB%02d", .name = "Center frequency - Band %d",
      .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .nameShift = -2,
      FLOAT_COLS(0, 24000, 44100, -3, 0, 1), .init = InitSource::Engine, .engine = OLD_FIELD(band_freq_hz[0]),
      .engineStep = sizeof(float)},
     BAND(FloatDb, PARAM_MultibandEqualize1, "MbEquB%02d", "Equalizer position - Band %d",
          "Equalizer|%%+4.2f dB (x%%4.2f)", "Eq{%2d}|%%+4.2f dB"), DB_COLS(0.0001, 10, 25, 4, 1, 2, 1),
-     ENGINE(band_gain[0]),
-     ON_DECLARE(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
+     ENGINE(band_gain[0]), WALKED(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
     BAND(Float, PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f"),
      FLOAT_COLS(1, 10000, 32768, 1, 0, 1), ENGINE(max_volume[1])},
     BAND(Float, PARAM_MultibandAtt1, "MbUp_B%02d", "Attack speed - Band %d", "Upspeed|%%8.6f", "Up{%2d}|%%8.6f"),
@@ -123,22 +183,22 @@ constexpr SectionRow kBandRows[] = {
      FLOAT_COLS(0, 1, 1, 10, 4, 1), ENGINE(downspeed[1])},
     BAND(FloatDb, PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d",
          "Clip|%%+.2f dB (%%.0f%%%%)", "Clp{%2d}|%%+.2f dB"), DB_COLS(0.0001, 20, 50, 5, 1, 0, 100),
-     ENGINE(clip_position[1]), ON_DECLARE(clip_declared)},
+     ENGINE(clip_position[1]), WALKED(clip_declared), .storedWhen = clip_stored},
     {.cls = RowClass::DisplayTwo, .id = ID_Multiband_OutBar_Band1,
      .payload = {.secondAt = meter_record<kMeter, true>, .meter = {1, -18, 0, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 11, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, ON_DECLARE(last_meter_declared)},
+     .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, .hook = last_meter_walked, .hookModes = kPasses},
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
+const auto kBandRowsWalked = with_pass_rules(kBandRows, kPassRules, active);
+const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND, .labels = {"Old multiband compressor", "Old MB"},
-     .payload = {.level = 3}, .availableWhen = first_compressor_off, .deprecated = true,
-     ON_DECLARE(available_while_first_off), .section = &kSection},
+     .payload = {.level = 3}, .deprecated = true, WALKED(page_walked), .section = &kSection},
     HEAD(ID_OPEN_MB, "General", 1),
     SWITCH(PARAM_MultibandEnabled, "MbEnable", "Enabled", 1, "Old Multiband|%s"), .engine = OLD_FIELD(enabled),
-     .width = FieldWidth::Byte, .availableWhen = first_compressor_off, .deprecated = true,
-     ON_DECLARE(available_while_first_off)},
+     .width = FieldWidth::Byte, .deprecated = true, WALKED(page_state)},
     SWITCH(PARAM_MultibandDiff, "MbDiff", "Difference", 0, "Difference|%s"), .engine = OLD_FIELD(difference),
      .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown},
     HEAD(ID_OPEN_MBEQ, "Equalizer", 1),
@@ -146,7 +206,7 @@ constexpr SectionRow kRows[] = {
      .engine = OLD_FIELD(equalize)},
     SWITCH(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression", 0,
            "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s"),
-     .engine = OLD_FIELD(equalize_after), ON_DECLARE(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
+     .engine = OLD_FIELD(equalize_after), WALKED(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
     SWITCH(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", 1, "Clip bands|%s"),
      .engine = OLD_FIELD(clip_enabled)},
     HEAD(ID_OPEN_MBBEHAV, "Type", 1),
@@ -163,11 +223,11 @@ constexpr SectionRow kRows[] = {
     SCALAR(Int, PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1",
            "Voice protection first band", "Voice protection from|band %d", "Protect from|band %d", "From|band %d"),
      .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = OLD_FIELD(voice_first_band), .width = FieldWidth::Int32},
+     .engine = OLD_FIELD(voice_first_band), .width = FieldWidth::Int32, .clamp = true},
     SCALAR(Int, PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2",
            "Voice protection last band", "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d"),
      .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = OLD_FIELD(voice_last_band), .width = FieldWidth::Int32},
+     .engine = OLD_FIELD(voice_last_band), .width = FieldWidth::Int32, .clamp = true},
     HEAD(ID_OPEN_MB12, "Link bands", 1),
     SCALAR(Float, PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
            "Lock 1+2|%4.2f"), FLOAT_COLS(0, 1, 1, 1, 2, 1), .init = InitSource::Engine,
@@ -177,7 +237,7 @@ constexpr SectionRow kRows[] = {
            "Steepness protection|%s", "Protect|%s"), .engine = OLD_FIELD(steepness_enabled)},
     SCALAR(Float, PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
            "Max steepness|%.2f%%", "Max steep|%.2f%%"), FLOAT_COLS(0, 2.5, 10, 1, 2, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(steepness), ON_DECLARE(enabled_while_on<PARAM_Multiband_Steepness_on>)},
+     .engine = OLD_FIELD(steepness), WALKED(enabled_while_on<PARAM_Multiband_Steepness_on>)},
     HEAD(ID_OPEN_MBPOST, "Distortion cleanup", 1),
     SWITCH(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", 0, "Post filter (cleanup distortion)|%s",
            "Post filter|%s"), .engine = OLD_FIELD(always_reband)},
@@ -193,12 +253,12 @@ constexpr SectionRow kRows[] = {
      .engine = OLD_FIELD(final_limit)},
     SCALAR(Float, PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed",
            "Total downspeed|%5.3f", "Ttl down spd|%5.3f"), FLOAT_COLS(0, 1, 1, 10, 4, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(final_limit_decay), ON_DECLARE(enabled_while_limiting)},
+     .engine = OLD_FIELD(final_limit_decay), WALKED(enabled_while_limiting)},
     SCALAR(FloatDb, PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping",
            "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB"), DB_COLS(0, 20, 50, 5, 1, 0, 100),
      .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; },
-     ON_DECLARE(enabled_while_limiting)},
+     WALKED(enabled_while_limiting)},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_MBBANDS, .labels = {"Bands"}, .payload = {.style = 7}, .webThird = 60},
     {.cls = RowClass::Family, .family = &kBandFamily},
@@ -211,6 +271,7 @@ constexpr SectionRow kRows[] = {
 #undef FLOAT_COLS
 #undef DB_COLS
 #undef ON_DECLARE
+#undef WALKED
 #undef BAND
 #undef ENGINE
 
@@ -221,6 +282,16 @@ static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characte
 static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
 static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
 
+// The rows as the declaration and the passes walk them: the shown conditions filled in, the
+// bands' family made of its walked rows.
+std::array<SectionRow, std::size(kRows)> walked_rows() {
+    auto rows = with_pass_rules(kRows, kPassRules, active);
+    for (SectionRow& r : rows)
+        if (r.cls == RowClass::Family) r.family = &kBandFamilyWalked;
+    return rows;
+}
+const auto kRowsWalked = walked_rows();
+
 }  // namespace
 
 float old_clip_start(const Param* earlier, float engineValue) {
@@ -229,4 +300,5 @@ float old_clip_start(const Param* earlier, float engineValue) {
     return f && f->value.load() < 0.0f ? 20.0f : engineValue;
 }
 
-const SectionTable kOldMultibandTable{"old multiband compressor", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kOldMultibandTable{"old multiband compressor", kRowsWalked.data(),
+                                      static_cast<int>(kRowsWalked.size())};

@@ -893,12 +893,13 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     // Settings kept for old files that the file's values leave hidden (the rotator placement
     // with the general switch, which is never saved, off; the legacy high-pass with the mode
     // "Never phase linear"; the current AGC's heavy-CPU switch with an RMS size, its legacy release
-    // distance with the symmetry's distance hidden, the post-AGC and the wideband compressors'
-    // automatic gate speeds without an RMS gate) and at the value old files meant to be updated:
-    // reading the file brings them back to their factory values.
-    const std::set<int32_t> updated = {PARAM_PhaseRotator_EARLY, PARAM_highpass_precise_filter_2019,
-                                       PARAM_AGC2_allow_SPEEDUP, PARAM_AGC2_symmetric_release_threshold_autopow2,
-                                       PARAM_Singleband1A_max_gate_speed, PARAM_Singleband3_max_gate_speed};
+    // distance with the symmetry's distance hidden, the post-AGC, the wideband and the second
+    // multiband compressors' automatic gate speeds without an RMS gate) and at the value old files
+    // meant to be updated: reading the file brings them back to their factory values.
+    std::set<int32_t> updated = {PARAM_PhaseRotator_EARLY, PARAM_highpass_precise_filter_2019,
+                                 PARAM_AGC2_allow_SPEEDUP, PARAM_AGC2_symmetric_release_threshold_autopow2,
+                                 PARAM_Singleband1A_max_gate_speed, PARAM_Singleband3_max_gate_speed};
+    for (int k = 0; k < 9; ++k) updated.insert(PARAM_Multiband5_max_gate_speed_band0 + k);
     Registry second;
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     for (const auto& [id, v] : wanted) {
