@@ -21,6 +21,8 @@
 //    band without feedback, a tone at the band's centre 10 dB over its threshold comes out at least
 //    3 dB lower than with the factory settings, and a tone 20 dB below a threshold within 3 dB of
 //    it. (Its factory bands limit with full feedback: 10 dB over a threshold gives about 2.4 dB.)
+//    At 4 bands with the two lowest limiting at -30 dBFS a 100 Hz tone 20 dB over them comes out
+//    at least 6 dB lower while a 5 kHz tone below its band's threshold moves less than 1 dB.
 //  - The wideband compressor: with "[Singleband Compressor 2] Enabled=1", ratio 4 and a threshold
 //    20 dB under a 1 kHz tone's upper level, a 10 dB step of the tone comes out as 2.5 +/- 0.5 dB
 //    (10 +/- 0.5 dB with the factory settings).
@@ -276,6 +278,23 @@ TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshol
     EXPECT_NEAR(on.second, plain.second, 1.0);
 }
 
+// The second compressor at 4 bands (factory centres 40, 130, 330 and 860 Hz; the last band takes
+// everything above) with bands 1 and 2 limiting at 1024 (-30 dBFS): a 100 Hz tone at -10 dBFS
+// lies 20 dB over them; a 5 kHz tone at -20 dBFS lies 8 dB below the last band's factory
+// threshold (8192).
+TEST_F(MultibandTones, TheSecondCompressorAtFourBandsPullsALowToneDownAndLeavesAHighOne) {
+    const std::vector<float> tones = two_tones(100.0, std::pow(10.0, -10.0 / 20), 5000.0, std::pow(10.0, -20.0 / 20), 4);
+    std::string file = settings_with("Multiband Compressor 5") + "Number of bands=4\nBand coupling=0\n";
+    for (const char* band : {"1", "2"})
+        file += std::string("Threshold level band ") + band + "=1024\nRatio band " + band + "=1000\nFeedback band " +
+                band + "=0\n";
+    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 100.0, 5000.0);
+    const Gains on = Measure("multiband compressor 2, 4 bands, low thresholds", file, tones, 100.0, 5000.0);
+    EXPECT_NEAR(plain.first, 0.0, 1.0);
+    EXPECT_NEAR(plain.second, 0.0, 1.0);
+    EXPECT_LE(on.first, plain.first - 6.0);
+    EXPECT_NEAR(on.second, plain.second, 1.0);
+}
 
 // The wideband compressor: a 1 kHz tone stepping up 10 dB (-16 to -6 dBFS peak, 3 s each) meets
 // a threshold 20 dB under its upper level (a drive of +12 dB lifts the tone to -4 and +6 dB at the

@@ -233,6 +233,26 @@ TEST_F(Multiband2Passes, Pass4StoresEveryBoundItemAndHoldsTheBandCount) {
     }
 }
 
+// A band's attack time changed: the first pass that takes its change mark redraws the band's two
+// relative overrides (their labels show the times), the next run finds nothing to redraw; another
+// band's overrides are left alone.
+TEST_F(Multiband2Passes, AChangedAttackTimeRedrawsTheOverridesOnce) {
+    Tree t([](Common& e) { prepare(e, 5, 2); });
+    run_passes(t);
+    const int32_t overrides[] = {PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 3,
+                                 PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + 3};
+    const int32_t other = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 2;
+    for (int32_t id : overrides) t.Item(id)->TakeChanged(0);
+    t.Item(other)->TakeChanged(0);
+    set_float(t, PARAM_Multiband5_downspeed_band0 + 3, 40.0f);
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_TRUE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+    EXPECT_FALSE(t.Item(other)->TakeChanged(0));
+    t.set.StoreToEngine();
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_FALSE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+}
+
 // The block computed a matrix: one raised flag copies rows 0 and 2 (automatic) into their cells,
 // values and factory defaults, once and as an engine refresh; pass 4 leaves the automatic rows'
 // cells to the block and writes every manual cell and every row switch, beyond the band count too.
