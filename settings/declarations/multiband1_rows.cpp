@@ -454,15 +454,7 @@ void matrix_row_refreshed(ParSet& set, Param&, int, int number) {
     const int r = number - 1;
     Common* engine = set.GetEngine();
     if (!engine || !engine->settings || !row_automatic(set, r)) return;
-    const MultibandSection& m = engine->settings->multiband1;
-    for (int k = 0; k < kBands; ++k) {
-        PFloat* cell = find_float(set, PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * r + k);
-        if (!cell) continue;
-        const float v = m.MatrixCell(r, k);
-        cell->SetValue(v);
-        cell->SetFactoryDefault(v);
-        cell->TakeChanged(30);
-    }
+    take_matrix_row(set, engine->settings->multiband1, r, PARAM_Multiband3_BandCouplingMatrix_1_1);
 }
 
 const EnumOption kTypes[] = {{1, "Old", "Digital"}, {2, "New", "Analog"}, {3, "Dynamic", "Adaptive"}};

@@ -507,10 +507,7 @@ void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
 // A row set to automatic takes the block's matrix row when the block rewrote it: value and
 // factory default of each cell, as an engine refresh (the cell carries no operator change).
 bool row_automatic(ParSet& set, int r) { return is_on(set.GetParam(PARAM_Multiband5_BandCouplingMatrix_Auto_1 + r)); }
-int walk_band(ParSet& set) {
-    const WalkStep* step = set.CurrentStep();
-    return step ? step->number - 1 : 0;
-}
+int walk_band(ParSet& set) { return front_rules::band(set); }
 // The block computes the cells of a row set to automatic: pass 4 leaves them to it.
 bool cell_stored(ParSet& set, Param&) {
     return !get_current_bool_value(set.GetParam(PARAM_Multiband5_BandCouplingMatrix_Auto_1 + walk_band(set)));
@@ -521,15 +518,7 @@ void matrix_row_refreshed(ParSet& set, Param&, int, int number) {
     const int r = number - 1;
     Common* engine = set.GetEngine();
     if (!engine || !engine->settings || !row_automatic(set, r)) return;
-    const MultibandSection& m = mb2(*engine);
-    for (int k = 0; k < kBands; ++k) {
-        PFloat* cell = find_declared_float(set, PARAM_Multiband5_BandCouplingMatrix_1_1 + 10 * r + k);
-        if (!cell) continue;
-        const float v = m.MatrixCell(r, k);
-        cell->SetValue(v);
-        cell->SetFactoryDefault(v);
-        cell->TakeChanged(30);
-    }
+    take_matrix_row(set, mb2(*engine), r, PARAM_Multiband5_BandCouplingMatrix_1_1);
 }
 // Passes: the compressor on (the switch just refreshed), and a band in use detecting by real RMS.
 void switch_walked(ParSet& set, Param& item, int mode, int) {
@@ -542,14 +531,8 @@ void real_rms_collected(ParSet& set, Param&, int, int number) {
 }
 
 // ---- pass 3: shown conditions ----
-bool shown_now(ParSet& set, int32_t id) {
-    Param* p = set.GetParam(id);
-    return p && p->enabled.load();
-}
-bool shown_and_regular(ParSet& set, int32_t id) {
-    PFloat* f = find_declared_float(set, id);
-    return f && f->enabled.load() && f->IsRegularValue();
-}
+bool shown_now(ParSet& set, int32_t id) { return front_rules::shown(set, id); }
+bool shown_and_regular(ParSet& set, int32_t id) { return shown_now(set, id) && regular(set, id); }
 bool active(ParSet& set) { return set.build.Flag(kActive); }
 // The default: shown while active, a band item while its band is in use.
 bool shown_active(ParSet& set, Param&) { return active(set) && walk_band(set) < set.build.bands; }

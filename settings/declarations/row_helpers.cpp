@@ -19,6 +19,17 @@ int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.
 float current_float(ParSet& set, int32_t id) { return get_current_float_value(set.FindDeclared(id)); }
 bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
 
+void take_matrix_row(ParSet& set, const MultibandSection& section, int r, int32_t firstCell) {
+    for (int k = 0; k < MultibandSection::kBands; ++k) {
+        PFloat* cell = find_declared_float(set, firstCell + 10 * r + k);
+        if (!cell) continue;
+        const float v = section.MatrixCell(r, k);
+        cell->SetValue(v);
+        cell->SetFactoryDefault(v);
+        cell->TakeChanged(30);
+    }
+}
+
 float band_display_factor(const MultibandSection* section, int k, bool density) {
     if (!section || k < 0 || k >= MultibandSection::kBands) return 1.0f;
     // The block writes them every block while a builder or pass reads them.

@@ -23,6 +23,10 @@ bool permitted_and_on(ParSet& set, int32_t id);
 // A band's density display factor (density) or band-mix display factor, which the section's block
 // computes and keeps current; 1 without a section or outside its bands.
 float band_display_factor(const MultibandSection* section, int k, bool density);
+// A coupling matrix row that the section's block computed, copied into the row's cells (item
+// firstCell + 10 r + k for column k): value and factory default, as an engine refresh (the cells
+// keep no operator's change mark).
+void take_matrix_row(ParSet& set, const MultibandSection& section, int r, int32_t firstCell);
 // A number item declared earlier; null when there is none.
 PFloat* find_declared_float(ParSet& set, int32_t id);
 

@@ -214,7 +214,7 @@ std::vector<float> two_tones(double f1, double a1, double f2, double a2, int sec
 // The gains of the two tones of a two-tone signal through the chain, over its last 1.5 s (the
 // band compressors have settled well before: the band release rises 10 dB in 75 ms).
 class MultibandTones : public BandDynamicsRun {
-protected:
+public:
     struct Gains {
         double first = NAN, second = NAN;
     };
@@ -261,39 +261,34 @@ TEST_F(MultibandTones, TheSecondCompressorsSwitchCompressesATone10dBOverItsBandT
                             5800.0);
 }
 
-// At 5 bands with bands 1 and 2 (60 and 150 Hz, crossing near 95 Hz) limiting at 1024
-// (-30 dBFS): a 100 Hz tone at -10 dBFS lies 20 dB over them; a 3 kHz tone at -20 dBFS lies 8 dB
-// below its band's factory threshold.
-TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshold) {
-    const std::vector<float> tones = two_tones(100.0, std::pow(10.0, -10.0 / 20), 3000.0, std::pow(10.0, -20.0 / 20), 4);
-    std::string file = settings_with("Multiband Compressor 3") + "Number of bands=5\nBand coupling=0\n";
+// A section at a band count with bands 1 and 2 limiting at 1024 (-30 dBFS, ratio "INF", no
+// feedback, no band coupling): a 100 Hz tone at -10 dBFS lies 20 dB over them and comes out at
+// least 6 dB lower; a tone at f2 (-20 dBFS) 8 dB below its band's factory threshold (8192) moves
+// less than 1 dB; the factory settings leave both within 1 dB.
+void expect_low_tone_pulled_down(MultibandTones& test, const char* section, int bands, double f2, const char* what) {
+    const std::vector<float> tones = two_tones(100.0, std::pow(10.0, -10.0 / 20), f2, std::pow(10.0, -20.0 / 20), 4);
+    std::string file = settings_with(section) + "Number of bands=" + std::to_string(bands) + "\nBand coupling=0\n";
     for (const char* band : {"1", "2"})
         file += std::string("Threshold level band ") + band + "=1024\nRatio band " + band + "=1000\nFeedback band " +
                 band + "=0\n";
-    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 100.0, 3000.0);
-    const Gains on = Measure("5 bands, low thresholds", file, tones, 100.0, 3000.0);
+    const MultibandTones::Gains plain = test.Measure("factory settings", settings_with(nullptr), tones, 100.0, f2);
+    const MultibandTones::Gains on = test.Measure(what, file, tones, 100.0, f2);
     EXPECT_NEAR(plain.first, 0.0, 1.0);
     EXPECT_NEAR(plain.second, 0.0, 1.0);
     EXPECT_LE(on.first, plain.first - 6.0);
     EXPECT_NEAR(on.second, plain.second, 1.0);
 }
 
+// The first compressor at 5 bands: bands 1 and 2 at 60 and 150 Hz cross near 95 Hz; a 3 kHz tone.
+TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshold) {
+    expect_low_tone_pulled_down(*this, "Multiband Compressor 3", 5, 3000.0, "5 bands, low thresholds");
+}
+
 // The second compressor at 4 bands (factory centres 40, 130, 330 and 860 Hz; the last band takes
-// everything above) with bands 1 and 2 limiting at 1024 (-30 dBFS): a 100 Hz tone at -10 dBFS
-// lies 20 dB over them; a 5 kHz tone at -20 dBFS lies 8 dB below the last band's factory
-// threshold (8192).
+// everything above): a 5 kHz tone in the last band.
 TEST_F(MultibandTones, TheSecondCompressorAtFourBandsPullsALowToneDownAndLeavesAHighOne) {
-    const std::vector<float> tones = two_tones(100.0, std::pow(10.0, -10.0 / 20), 5000.0, std::pow(10.0, -20.0 / 20), 4);
-    std::string file = settings_with("Multiband Compressor 5") + "Number of bands=4\nBand coupling=0\n";
-    for (const char* band : {"1", "2"})
-        file += std::string("Threshold level band ") + band + "=1024\nRatio band " + band + "=1000\nFeedback band " +
-                band + "=0\n";
-    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 100.0, 5000.0);
-    const Gains on = Measure("multiband compressor 2, 4 bands, low thresholds", file, tones, 100.0, 5000.0);
-    EXPECT_NEAR(plain.first, 0.0, 1.0);
-    EXPECT_NEAR(plain.second, 0.0, 1.0);
-    EXPECT_LE(on.first, plain.first - 6.0);
-    EXPECT_NEAR(on.second, plain.second, 1.0);
+    expect_low_tone_pulled_down(*this, "Multiband Compressor 5", 4, 5000.0,
+                                "multiband compressor 2, 4 bands, low thresholds");
 }
 
 // The wideband compressor: a 1 kHz tone stepping up 10 dB (-16 to -6 dBFS peak, 3 s each) meets

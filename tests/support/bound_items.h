@@ -25,6 +25,20 @@ struct Wanted {
     double value;
 };
 
+// The indices of the walk's steps of the items firstId and lastId (a section's first and last
+// bound items); first is the steps' count and last 0 when an item is missing.
+struct StepSpan {
+    size_t first, last;
+};
+inline StepSpan find_steps(const std::vector<WalkStep>& steps, int32_t firstId, int32_t lastId) {
+    StepSpan span{steps.size(), 0};
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (steps[i].id == firstId) span.first = i;
+        if (steps[i].id == lastId) span.last = i;
+    }
+    return span;
+}
+
 // Steps first to last of the walk: each bound value item that skip leaves gets another value (a
 // switch turned over, a number at fraction(i, k) of its range, an integer at its range's middle,
 // the first or the last option of a list).

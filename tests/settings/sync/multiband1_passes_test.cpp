@@ -4,10 +4,8 @@
 // kept within their ranges on the way to the engine.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dsp/multiband/compressor2_settings.h"
@@ -24,6 +22,7 @@
 #include "settings/declarations/section_rows.h"
 #include "settings/par_set.h"
 #include "support/bound_items.h"
+#include "support/matrix_writer.h"
 #include "support/declared_tree.h"
 
 namespace {
@@ -619,32 +618,7 @@ TEST_F(Multiband1Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
 TEST_F(Multiband1Passes, ABlockWritingMatricesWhileThePassesRunLosesNone) {
     Tree t([](Common& e) { prepare(e, 2, 9, true); });
     run_passes(t);
-    MultibandSection& m = mb(*t.engine);
-    std::atomic<bool> stop{false};
-    std::atomic<int> written{0};
-    std::thread block([&] {
-        int n = 0;
-        while (!stop.load(std::memory_order_acquire)) {
-            ++n;
-            for (int r : {0, 2})
-                for (int k = 0; k < kBands; ++k) m.SetMatrixCell(r, k, float(n % 1000) / 1000.0f);
-            m.MarkMatrixTouched();
-            written.store(n, std::memory_order_release);
-        }
-    });
-    for (int i = 0; i < 40 || written.load() < 5; ++i) {
-        t.set.StoreToEngine();
-        t.set.UpdateVisibility();
-    }
-    stop.store(true, std::memory_order_release);
-    block.join();
-    t.set.UpdateVisibility();
-    const float last = float(written.load() % 1000) / 1000.0f;
-    for (int r : {0, 2})
-        for (int k = 0; k < kBands; ++k)
-            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * r + k)->GetValue(kValueCurrent),
-                            last)
-                << r << " " << k;
+    matrix_writer::expect_last_matrix_reaches_the_cells(t, mb(*t.engine), PARAM_Multiband3_BandCouplingMatrix_1_1);
 }
 
 }  // namespace

@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dsp/multiband/compressor2_settings.h"
@@ -19,6 +17,7 @@
 #include "params/param_ids.h"
 #include "settings/par_set.h"
 #include "support/bound_items.h"
+#include "support/matrix_writer.h"
 #include "support/pass_states.h"
 
 namespace {
@@ -210,11 +209,7 @@ TEST_F(Multiband2Passes, Pass4StoresEveryBoundItemAndHoldsTheBandCount) {
         for (uint8_t& a : mb2(e).matrixAuto) a = 0;
     });
     const std::vector<WalkStep>& steps = t.set.WalkRecord();
-    size_t first = steps.size(), last = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].id == ID_SUBLEVEL_MULTIBAND5) first = i;
-        if (steps[i].id == PARAM_Multiband5_BandCouplingMatrix_Norm_1 + kBands - 1) last = i;
-    }
+    const auto [first, last] = bound_items::find_steps(steps, ID_SUBLEVEL_MULTIBAND5, PARAM_Multiband5_BandCouplingMatrix_Norm_1 + kBands - 1);
     ASSERT_LT(first, last);
     const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
         steps, first, last,
@@ -294,30 +289,7 @@ TEST_F(Multiband2Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
 TEST_F(Multiband2Passes, ABlockWritingMatricesWhileThePassesRunLosesNone) {
     Tree t([](Common& e) { prepare(e, 9, 2); });
     run_passes(t);
-    MultibandSection& m = mb2(*t.engine);
-    std::atomic<bool> stop{false};
-    std::atomic<int> written{0};
-    std::thread block([&] {
-        int n = 0;
-        while (!stop.load(std::memory_order_acquire)) {
-            ++n;
-            for (int r : {0, 2})
-                for (int k = 0; k < kBands; ++k) m.SetMatrixCell(r, k, float(n % 1000) / 1000.0f);
-            m.MarkMatrixTouched();
-            written.store(n, std::memory_order_release);
-        }
-    });
-    for (int i = 0; i < 40 || written.load() < 5; ++i) {
-        t.set.StoreToEngine();
-        t.set.UpdateVisibility();
-    }
-    stop.store(true, std::memory_order_release);
-    block.join();
-    t.set.UpdateVisibility();
-    const float last = float(written.load() % 1000) / 1000.0f;
-    for (int r : {0, 2})
-        for (int k = 0; k < kBands; ++k)
-            EXPECT_FLOAT_EQ(t.Float(cell(r, k))->GetValue(kValueCurrent), last) << r << " " << k;
+    matrix_writer::expect_last_matrix_reaches_the_cells(t, mb2(*t.engine), PARAM_Multiband5_BandCouplingMatrix_1_1);
 }
 
 }  // namespace

@@ -162,11 +162,7 @@ TEST_F(OldMultibandPasses, ValueRulesOfTheItems) {
 TEST_F(OldMultibandPasses, Pass4StoresEveryBoundItem) {
     Tree t([](Common& e) { prepare(e, true, false); });
     const std::vector<WalkStep>& steps = t.set.WalkRecord();
-    size_t first = steps.size(), last = 0;
-    for (size_t i = 0; i < steps.size(); ++i) {
-        if (steps[i].id == ID_SUBLEVEL_MULTIBAND) first = i;
-        if (steps[i].id == ID_Multiband_OutBar_Band1 + kBands - 1) last = i;
-    }
+    const auto [first, last] = bound_items::find_steps(steps, ID_SUBLEVEL_MULTIBAND, ID_Multiband_OutBar_Band1 + kBands - 1);
     ASSERT_LT(first, last);
     Multiband2WideSettings& o = old(*t.engine);
     const float entry0[] = {o.max_volume[0], o.upspeed[0], o.downspeed[0], o.clip_position[0]};
