@@ -147,13 +147,10 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
     }
 }
 
-// Pass 4's hooks that have no rows yet: the sound-device choices and the popups' remembered
-// answers, mirrored with their linked settings.
-void store_device_and_popup_state(ParSet& set) {
+// Pass 4's work that has no rows yet: the sound-device choices. (The popups' remembered answers
+// are mirrored by their own rows, in passes 4 and 5.)
+void store_device_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
-    Model* model = set.GetModel();
-    if (!model) return;
-    model->MirrorPopupChoices();
 }
 
 }  // namespace
@@ -344,7 +341,7 @@ void ParSet::WalkTree(int mode) {
         if (sectionDone) sectionDone(sectionDoneContext, span, index, cursor - ordered.data());
     }
     FilterFrequencyCheck(mode);
-    if (mode == kWalkStore) store_device_and_popup_state(*this);
+    if (mode == kWalkStore) store_device_state(*this);
 }
 
 void ParSet::LooseItemsPass(int mode, int looseLevel) {
