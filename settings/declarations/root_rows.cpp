@@ -38,8 +38,15 @@ Param* make_action(ParSet& set, const SectionRow&, int32_t id, const ParamNames&
                            set.labelsRecord, false);
 }
 
+// The preset display starts with the preset library's text of the active preset.
 Param* make_presets(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
-    return new PPresets(set.GetModel(), set.TextPool(), id, row.payload.textLength, "", set.labelsRecord);
+    std::string initial;
+    if (Model* model = set.GetModel()) {
+        PresetLibrary& library = model->Presets();
+        const std::lock_guard<std::mutex> lock(library.mutex);
+        initial = library.presetsDisplayText.substr(0, static_cast<size_t>(row.payload.textLength));
+    }
+    return new PPresets(set.GetModel(), set.TextPool(), id, row.payload.textLength, initial.c_str(), set.labelsRecord);
 }
 
 Param* make_link(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {

@@ -718,6 +718,18 @@ TEST(RootTail, StoreAndLoadCarryThePresetTextTheUpdateSwitchAndTheMessages) {
     EXPECT_TRUE(message.SupportsNewline());
 }
 
+TEST(RootItems, ThePresetDisplayStartsWithTheLibrarysTextCutToItsLength) {
+    Model model;
+    {
+        std::lock_guard<std::mutex> lock(model.Presets().mutex);
+        model.Presets().presetsDisplayText = std::string(70, 'p');
+    }
+    build_parameter_tree(*model.GetParSet(), testsupport::without_configuration());
+    auto* display = dynamic_cast<PPresets*>(model.GetParSet()->GetParam(ID_ENUMACTION_PRESETBRASTEL));
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(std::string(display->GetText(0)), std::string(64, 'p'));
+}
+
 TEST(RootTail, MeterBarMembersTheDeclarationKeeps) {
     TailTree t;
     EXPECT_EQ(t.At(OUTPUT_LEVEL_INPUT2).webColumnWidth, 36);
