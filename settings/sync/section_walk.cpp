@@ -147,10 +147,12 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
     }
 }
 
-// Pass 4's work that has no rows yet: the sound-device choices. (The popups' remembered answers
-// are mirrored by their own rows, in passes 4 and 5.)
-void store_device_state(ParSet& set) {
+// Pass 4's work that has no rows yet: the sound-device choices, and the remembered answers of
+// popups made outside the declared tree (the root's own popups mirror theirs in walk order in
+// passes 4 and 5; mirroring again changes nothing).
+void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
+    if (Model* model = set.GetModel()) model->MirrorPopupChoices();
 }
 
 }  // namespace
@@ -341,7 +343,7 @@ void ParSet::WalkTree(int mode) {
         if (sectionDone) sectionDone(sectionDoneContext, span, index, cursor - ordered.data());
     }
     FilterFrequencyCheck(mode);
-    if (mode == kWalkStore) store_device_state(*this);
+    if (mode == kWalkStore) store_device_and_popup_state(*this);
 }
 
 void ParSet::LooseItemsPass(int mode, int looseLevel) {
