@@ -339,9 +339,19 @@ TEST(RootPopups, TitlesTextsSizesAndRememberSettings) {
     EXPECT_FALSE(bands.answers[0]->remember);
     // The close question's remember setting is enabled after it.
     EXPECT_TRUE(enabled(t.At(PARAM_close_dontshow)));
-    // The warning bars reserve their run-time texts.
-    EXPECT_GE(static_cast<PPopup&>(t.At(ID_WARNMINI_NEWVERSION)).GetMaxLen(), 1024);
-    EXPECT_GE(static_cast<PPopup&>(t.At(ID_WARNMINI__HEAR)).GetMaxLen(), 128);
+    // The warning bars reserve their run-time texts: a text of that length is taken without a
+    // new allocation.
+    const std::pair<int32_t, size_t> bars[] = {{ID_WARNMINI_NEWVERSION, 1024}, {10409, 192}, {ID_WARNMINI__HEAR, 128}};
+    for (const auto& [id, room] : bars) {
+        SCOPED_TRACE(id);
+        auto& bar = static_cast<PPopup&>(t.At(id));
+        EXPECT_GE(bar.GetMaxLen(), static_cast<int>(room));
+        const size_t capacity = bar.MessageCapacity();
+        EXPECT_GE(capacity, room);
+        bar.SetMessage(std::string(room, 'x').c_str());
+        EXPECT_EQ(bar.MessageCapacity(), capacity);
+        EXPECT_EQ(bar.Message().size(), room);
+    }
 }
 
 TEST(RootPopups, AnswersAndTheMessageButtonActOnTheirSettings) {
