@@ -515,6 +515,13 @@ public:
                              kLowLatencyPlanLowpass = 16, kLowLatencyPlanHighpass = 32,
                              kLowLatencyPlanDecimated = 64;
     std::atomic<uint8_t> lowLatencyPlanFlags{0};
+    // What the meter bar shows of the plan, read by the settings passes: the FM transmitter
+    // processing runs; the processing block keeps its nominal length (no internal rate reduction).
+    std::atomic<uint8_t> fmProcessingActive{0};
+    std::atomic<uint8_t> internalRateUnreduced{1};
+    // Set while the main chain's multiband block meters its wideband stage (the pass-3 condition
+    // of the AGC's wideband scale); nothing sets it until that block reports it.
+    std::atomic<uint8_t> widebandMeterActive{0};
     bool multicoreMachine = false;
     bool outputGainTracking = true;
     bool instanceHold = false;      // the instance is held: no second input, no low-latency output

@@ -148,6 +148,8 @@ void Common::PlanSampleRates(float inputRate) {
                                       (plan.flags.highpassActive ? kLowLatencyPlanHighpass : 0) |
                                       (plan.decimation > 1 ? kLowLatencyPlanDecimated : 0)),
                               std::memory_order_relaxed);
+    fmProcessingActive.store(plan.flags.fmOutput ? 1 : 0, std::memory_order_relaxed);
+    internalRateUnreduced.store(plan.decimation <= 1 ? 1 : 0, std::memory_order_relaxed);
     multicoreMachine = processor_count > 1;
     // The sound-card layer's rates and its input upsampling; the I/O settings count as changed.
     if (IoSettings* io = ioSettings) {

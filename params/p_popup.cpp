@@ -107,6 +107,13 @@ void PPopup::SetMessage(const char* text) {
 void PPopup::ReserveMessage(int length) {
     std::lock_guard<std::mutex> lock(popupMutex);
     messageRoom = std::max(messageRoom, std::min(length, kTitleLimit));
+    // The room is held, so that a text set later within it is copied without a new allocation.
+    message.reserve(static_cast<size_t>(messageRoom));
+}
+
+size_t PPopup::MessageCapacity() {
+    std::lock_guard<std::mutex> lock(popupMutex);
+    return message.capacity();
 }
 
 const char* PPopup::GetLabelText(int scope, int) { return copy_to_slot(*this, scope, Title(), kTitleLimit); }

@@ -60,6 +60,8 @@ public:
     void SetMessage(const char* text);
     // Reserves room for the message (the help box grows with the longest help text).
     void ReserveMessage(int length);
+    // The characters the message holds without a new allocation.
+    size_t MessageCapacity();
     std::string Title();
     std::string Message();
     bool HasTitle();

@@ -377,10 +377,20 @@ void Param::RefreshShown(bool newEnabled) {
             if (model && model->IsGuiActive()) model->NotifyChannelRights(-1);
         }
     }
-    if (operable() != operableBefore) {
+    bool levelMoved = false;
+    if (tracksAccessLevel.load(std::memory_order_relaxed) && model) {
+        const int32_t level = model->GetAccessLevel();
+        levelMoved = accessLevel.exchange(level, std::memory_order_relaxed) != level;
+    }
+    if (operable() != operableBefore || levelMoved) {
         stateChanged.MarkAll();
         QueueAtModel();
     }
+}
+
+void Param::TrackAccessLevel() {
+    tracksAccessLevel.store(true, std::memory_order_relaxed);
+    accessLevel.store(model ? model->GetAccessLevel() : 0, std::memory_order_relaxed);
 }
 
 void Param::ResetAndFlagModel(int kind) {

@@ -179,6 +179,11 @@ public:
     bool SetValueAndGet(int32_t* engineCopy, int value);
     void TrackBypass();
     void RefreshShown(bool newEnabled);
+    // Marks the item as depending on the owner's access level and caches that level; a later
+    // RefreshShown that finds another level marks the item's state changed for every view.
+    void TrackAccessLevel();
+    bool TracksAccessLevel() const { return tracksAccessLevel.load(std::memory_order_relaxed); }
+    int32_t CachedAccessLevel() const { return accessLevel.load(std::memory_order_relaxed); }
     void UpdateAfterValueChange(bool listedBefore, bool shownBefore);
     void ResetAndFlagModel(int kind);
     void ShowInDetailDisplay(bool flag);
@@ -254,6 +259,8 @@ public:
     // While set, SetVisible leaves the visible flag as it is (a meter whose visibility its own
     // page decides).
     std::atomic<bool> visibilityLocked{false};
+    std::atomic<bool> tracksAccessLevel{false};
+    std::atomic<int32_t> accessLevel{0};
     std::atomic<bool> singleScope{false};
     std::atomic<int32_t> singleScopeIndex{-1};
 

@@ -62,6 +62,10 @@ public:
     // Scope -1 asks every view for a new page layout; a scope, that scope's view group.
     virtual void NotifyChannelRights(int scope) = 0;
 
+    // The access level the shown state of some displays depends on (Param::TrackAccessLevel);
+    // 0 for an owner that keeps none.
+    virtual int32_t GetAccessLevel() { return 0; }
+
     // ---- popups and help ----
     // Shows or hides the popup parameter with that identifier; -1 does nothing.
     virtual void ShowPopup(int id, bool show) = 0;

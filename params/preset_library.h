@@ -35,4 +35,7 @@ struct PresetLibrary {
     // The name of the preset last loaded into each preset section (configuration, repair,
     // processing, transmitter, ZIVO); the overview's active-preset items mirror them.
     char activeNames[5][385] = {};
+    // The text of the active preset that the preset display shows (its pass 4 copies a new
+    // display text here, its pass 5 takes this one back).
+    std::string presetsDisplayText;
 };

@@ -6,6 +6,9 @@ class Model;
 
 // The address the home-page button opens.
 std::string home_page_address();
+// The makers' online help and download pages (the root's Help and Download buttons).
+std::string help_page_address();
+std::string download_page_address();
 // Opens the home page with the desktop's URL opener (no shell); false when it could not start.
 bool gui_open_home_page();
 // Writes the current texts to "Export.kzl" in the language folder.

@@ -1,4 +1,5 @@
 #include "settings/model.h"
+#include "settings/window_requests.h"
 
 #include "engine/common.h"
 
@@ -17,7 +18,7 @@
 #include "settings/gui_style_marks.h"
 #include "settings/par_set.h"
 
-Model::Model() : parSet(std::make_unique<ParSet>(this)) {
+Model::Model() : parSet(std::make_unique<ParSet>(this)), headlessRequests(std::make_unique<HeadlessWindowRequests>()) {
     for (auto& d : displayDelay) d.store(0.0f, std::memory_order_relaxed);
 }
 

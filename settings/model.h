@@ -20,6 +20,8 @@
 #include "params/scope_flags.h"
 
 class GuiStyleMarks;
+class WindowRequests;
+class HeadlessWindowRequests;
 class Param;
 class ParSet;
 class PDec;
@@ -162,6 +164,33 @@ public:
     void UpdateLegacyClipper(int argument);
     // Asks the application to quit, through the handler it set (none: nothing happens).
     void RequestClose(int argument);
+    // The band questions' answers: the block group's bands again, with the default band
+    // frequencies or keeping the current ones (ParSet::ResetBlockGroup).
+    template <int Group, bool LoadDefaults>
+    void ResetBandsOf(int) {
+        ResetBandsOfGroup(Group, LoadDefaults);
+    }
+    void ResetBandsOfGroup(int group, bool loadDefaults);
+    // The preset buttons that open a window's dialog: the preset selector's list refreshed, then
+    // the import queued on the modal thread; the two exports queued.
+    void ImportPresetFromFile(int argument);
+    void ExportCurrentSettingsToFile(int argument);
+    void ExportPresetToFile(int argument);
+    // About shows the page registered for it; Help and Download open the makers' pages in the
+    // desktop's browser.
+    void ShowAbout(int argument);
+    void OpenHelpPage(int argument);
+    void OpenDownloadPage(int argument);
+    // What the settings ask of the window; null goes back to the requests of a program without
+    // one. The object must outlive its registration.
+    void SetWindowRequests(WindowRequests* requests);
+    WindowRequests& GetWindowRequests();
+    // The update notification's byte (PARAM_SHOW_NEWVERSION mirrors it): the warning bar's
+    // new-version entry shows only while it is set. Never saved.
+    bool ShowNewVersion() const { return SHOW_NEWVERSION.load(std::memory_order_relaxed) != 0; }
+    void SetShowNewVersion(bool on) { SHOW_NEWVERSION.store(on ? 1 : 0, std::memory_order_relaxed); }
+    // The access level that displays tracking it depend on: the interface mode (PARAM_OperatingMode).
+    int32_t GetAccessLevel() override;
     void SetQuitHandler(std::function<void()> handler);
     // ---- actions of the configuration section's buttons (the argument is the pressing view) ----
     // Opens the program's home page with the desktop's URL opener.
@@ -282,6 +311,9 @@ private:
     std::unique_ptr<ParSet> parSet;
     std::mutex quitMutex;  // guards quitHandler
     std::function<void()> quitHandler;
+    std::unique_ptr<HeadlessWindowRequests> headlessRequests;
+    std::atomic<WindowRequests*> windowRequests{nullptr};
+    std::atomic<uint8_t> SHOW_NEWVERSION{1};
 
     std::mutex mutex;  // guards pending
     std::vector<Param*> pending;

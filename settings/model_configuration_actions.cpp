@@ -16,6 +16,8 @@ namespace {
 
 // The program's home page, opened by the desktop's URL opener.
 constexpr char kHomePage[] = "https://www.orlavex.com/";
+constexpr char kHelpPage[] = "https://www.orlavex.com/help/";
+constexpr char kDownloadPage[] = "https://www.orlavex.com/download/";
 
 Common* engine_of(Model* model) {
     ParSet* set = model ? model->GetParSet() : nullptr;
@@ -34,6 +36,8 @@ void reset_bands(Model* model) {
 }  // namespace
 
 std::string home_page_address() { return kHomePage; }
+std::string help_page_address() { return kHelpPage; }
+std::string download_page_address() { return kDownloadPage; }
 
 bool gui_open_home_page() { return spawn_detached({"xdg-open", kHomePage}); }
 

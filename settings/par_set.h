@@ -214,8 +214,15 @@ public:
     void WalkTree(int mode);
     // The six block placements of the chain from their items' current values into the engine's
     // flag set (an item not declared leaves its placement): at the end of the tree's construction
-    // and of every pass 4.
+    // and of every pass (the root's last item), pass 4 handing them on to the block choice.
     void StorePlacements();
+    // The bands of a block group (0 multiband compressor 1, 1 microphone multiband compressor,
+    // 2 multiband compressor 2, 3 natural dynamics, 4 auto EQ, 5 bass EQ) set again after a new
+    // band count, with the default band frequencies or keeping the current ones. The groups'
+    // resets belong to the processing blocks; until they exist a request is counted.
+    static constexpr int kBlockGroups = 6;
+    void ResetBlockGroup(int group, bool loadDefaults);
+    int BlockGroupResets(int group, bool loadDefaults) const;
     // The deprecated mark: hidden as deprecated unless the engine's copy of "Force display
     // deprecated settings" is on (Param::SetDeprecated with keep-visible off).
     void MarkDeprecated(Param& item);
@@ -423,6 +430,7 @@ private:
     int duplicates = 0;
     std::vector<int32_t> missingReported;
     int passRuns[6] = {};
+    std::atomic<int> blockGroupResets[kBlockGroups][2] = {};
     Common* engine = nullptr;
     PCopy* sharedCopy = nullptr;
     std::unique_ptr<char[]> scratch;

@@ -259,6 +259,7 @@ void apply_post(const SectionRow& row, Param& item) {
     if (row.post & kPostHidden) item.SetVisible(false);
     if (row.post & kPostDisabled) item.SetEnabled(false);
     if (row.post & kPostTrackBypass) item.TrackBypass();
+    if (row.post & kPostTrackAccessLevel) item.TrackAccessLevel();
     if (row.post & kPostEnabledFollowsShown) item.activeFollowsRights.store(true);
 }
 

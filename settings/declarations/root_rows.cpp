@@ -6,16 +6,21 @@
 
 #include "settings/declarations/row_checks.h"
 
+#include <array>
 #include <iterator>
+#include <mutex>
+#include <string>
 
 #include "engine/analysis_block.h"
 #include "engine/analysis_tracks.h"
 #include "engine/common.h"
+#include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_graph.h"
 #include "params/p_meter.h"
 #include "params/p_popup.h"
 #include "params/p_presets.h"
+#include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
@@ -33,8 +38,15 @@ Param* make_action(ParSet& set, const SectionRow&, int32_t id, const ParamNames&
                            set.labelsRecord, false);
 }
 
+// The preset display starts with the preset library's text of the active preset.
 Param* make_presets(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
-    return new PPresets(set.GetModel(), set.TextPool(), id, row.payload.textLength, "", set.labelsRecord);
+    std::string initial;
+    if (Model* model = set.GetModel()) {
+        PresetLibrary& library = model->Presets();
+        const std::lock_guard<std::mutex> lock(library.mutex);
+        initial = library.presetsDisplayText.substr(0, static_cast<size_t>(row.payload.textLength));
+    }
+    return new PPresets(set.GetModel(), set.TextPool(), id, row.payload.textLength, initial.c_str(), set.labelsRecord);
 }
 
 Param* make_link(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
@@ -94,13 +106,14 @@ Param* make_question(ParSet& set, const SectionRow& row, int32_t id, const Param
     return q;
 }
 
-// Resetting a block group's bands belongs to the processing blocks; until their groups exist the
-// band answers carry no action beyond storing the remembered choice.
+// The band answers: "Yes" sets the block group's bands with their default frequencies, "No"
+// keeps the current ones; the remembered forms act alike.
+template <int Group>
 constexpr Answer kBandAnswers[] = {
-    {"Yes", nullptr, nullptr, 3},
-    {"No", nullptr, nullptr, 2},
-    {"Yes, and don't ask again", "Always set to default", nullptr, 7},
-    {"No, and don't ask again", "Always keep settings", nullptr, 1},
+    {"Yes", nullptr, &Model::ResetBandsOf<Group, true>, 3},
+    {"No", nullptr, &Model::ResetBandsOf<Group, false>, 2},
+    {"Yes, and don't ask again", "Always set to default", &Model::ResetBandsOf<Group, true>, 7},
+    {"No, and don't ask again", "Always keep settings", &Model::ResetBandsOf<Group, false>, 1},
 };
 constexpr Answer kExtremeAnswers[] = {
     {"No", nullptr, &Model::SetExpertMode, 2},
@@ -113,6 +126,7 @@ constexpr Answer kLegacyClipperAnswers[] = {
     {"Yes, and don't ask again", "Always update", &Model::UpdateLegacyClipper, 7},
     {"No, and don't ask again", "Never update", nullptr, 1},
 };
+// Closing quits by the road SIGTERM takes: the application stops in order and saves.
 constexpr Answer kCloseAnswers[] = {
     {"No", nullptr, nullptr, 2},
     {"Yes", nullptr, &Model::RequestClose, 3},
@@ -120,7 +134,42 @@ constexpr Answer kCloseAnswers[] = {
 };
 #define ANSWERS(list) make_question<list, static_cast<int>(std::size(list))>
 
-// ---- initial states of the meter bar ---------------------------------------------------------
+// The long texts of the three messages about potential issues (paragraphs joined by two line
+// feeds); the declaration and passes 4 and 5 give the same.
+constexpr const char* message_text_of(int32_t id) {
+    switch (id) {
+        case PARAM_MESSAGE_NOISEGA_LONG:
+            return "The noise gate is removing more audio than what's usually needed. This may result in a very dull "
+                   "and weird sound. Please reduce the noise gate level or adjust the input sound card gain (under "
+                   "Sound cards -> Input) to compensate.\n\nIf you are playing content with a lot of noise that "
+                   "you're trying to remove, or content that's often extremely quiet such as classical music or talk "
+                   "radio, this might be ok and you can ignore this message.";
+        case PARAM_MESSAGE_LOWINPU_LONG:
+            return "If the preset wasn't built for this, this may result in less consistent output audio.\n\nMost of "
+                   "the built-in presets were built for an input level with peaks between 0 and -6 dB. If you are "
+                   "playing content that's often extremely quiet such as classical music, and want to keep those "
+                   "dynamics, this might be ok and you can ignore this message.\n\nYou can adjust the input sound "
+                   "card gain (under Sound cards -> Input) to compensate. Increasing the input sound card gain under "
+                   "Sound Cards -> Input will NEVER cause clipping distortion.";
+        case ID_MESSAGE_PNR_CONTIN_LONG:
+            return "Continuous Learning constantly adjusts what it removes based on recent input. This is useful for "
+                   "example to remove the sound of a driving car from speech, and to some extent to remove reverb, "
+                   "but it sounds really bad on music. It can also use a lot of CPU processing power.";
+        default: return "";
+    }
+}
+
+// The preset display's text, as long as the preset library's text of the active preset.
+constexpr int kPresetDisplayText = 64;
+
+// ---- the tail's rules ---------------------------------------------------------------------------
+// Every walk of these items (the declaration and the five passes) applies the common rules
+// below to the item it reaches, from the values current at that moment; pass 2 applies the
+// rights of kTailRights, pass 3 the active conditions of kTailActive first.
+
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kEveryWalk = kDeclareOnly | kAllPasses;
+constexpr uint32_t kStoreAndLoad = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad);
 
 int32_t current(ParSet& set, int32_t id) { return static_cast<int32_t>(get_current_int_value(set.GetParam(id))); }
 bool on(ParSet& set, int32_t id) { return is_on(set.GetParam(id)); }
@@ -128,17 +177,21 @@ bool displayed(ParSet& set, int32_t id) {
     Param* p = set.GetParam(id);
     return p && p->visible.load() && p->IsInUse(-1);
 }
-void states(Param& item, bool shown, bool enabled) {
-    item.SetVisible(shown);
-    item.SetEnabled(enabled);
+bool fm_processing(ParSet& set) {
+    const Common* engine = set.GetEngine();
+    return engine && engine->fmProcessingActive.load(std::memory_order_relaxed) != 0;
 }
 
 // The place-k heading of a movable block: shown at its current place, enabled there while on.
-template <int32_t PlaceId, int K, int32_t OnId, int32_t AlsoOnId = -1>
-void at_place(ParSet& set, Param& item, int, int) {
+// The bass block's place-0 heading is shown from the start and its visible flag is never set
+// again; the shared copy item goes with the bass block's third place.
+template <int32_t PlaceId, int K, int32_t OnId>
+void at_place(ParSet& set, Param& item, int mode, int) {
     const bool here = current(set, PlaceId) == K;
-    const bool enabled = here && on(set, OnId) && (AlsoOnId < 0 || on(set, AlsoOnId));
-    states(item, K == 0 && PlaceId == PARAM_BassTolvenk_place ? true : here, enabled);
+    constexpr bool alwaysShown = K == 0 && PlaceId == PARAM_BassTolvenk_place;
+    if (!alwaysShown) item.SetVisible(here);
+    else if (mode == kWalkDeclare) item.SetVisible(true);
+    item.SetEnabled(here && on(set, OnId));
     if (PlaceId == PARAM_BassTolvenk_place && K == 2 && set.SharedCopy()) set.SharedCopy()->SetVisible(here);
 }
 // Only the enabled state follows the place (the "SBB" equalizer headings and the bass clipper).
@@ -150,17 +203,21 @@ template <int32_t Id>
 void enabled_when_on(ParSet& set, Param& item, int, int) {
     item.SetEnabled(on(set, Id));
 }
-int32_t multiband3_bands(ParSet& set) {
-    return on(set, PARAM_MultibandEnabled) ? 0 : current(set, PARAM_Multiband3_Bands);
+void enabled_always(ParSet&, Param& item, int, int) { item.SetEnabled(true); }
+void available_always(ParSet&, Param& item, int, int) { item.SetAvailable(true); }
+template <bool WhileFm>
+void enabled_by_fm(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(fm_processing(set) == WhileFm);
 }
-void mb3_front_panel(ParSet& set, Param& item, int, int) { item.SetEnabled(multiband3_bands(set) != 0); }
+void available_by_fm(ParSet& set, Param& item, int, int) { item.SetAvailable(fm_processing(set)); }
+void mb3_front_panel(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(!on(set, PARAM_MultibandEnabled) && current(set, PARAM_Multiband3_Bands) != 0);
+}
 void agc_pre_scale(ParSet& set, Param& item, int, int) {
-    const bool shown = current(set, PARAM_Agc_Type12) == 2 && on(set, PARAM_DualbandEnabled_PRE);
-    states(item, shown, shown);
+    item.SetAvailable(current(set, PARAM_Agc_Type12) == 2 && on(set, PARAM_DualbandEnabled_PRE));
 }
 void agc_comp_scale(ParSet& set, Param& item, int, int) {
-    const bool shown = displayed(set, ID_Singleband1_OutBar) || displayed(set, ID_Singleband1_OutBar2);
-    states(item, shown, shown);
+    item.SetAvailable(displayed(set, ID_Singleband1_OutBar) || displayed(set, ID_Singleband1_OutBar2));
 }
 template <int K>
 void bass_eq_scale(ParSet& set, Param& item, int, int) {
@@ -169,27 +226,79 @@ void bass_eq_scale(ParSet& set, Param& item, int, int) {
 void wideband_heading(ParSet& set, Param& item, int, int) {
     item.SetEnabled(displayed(set, ID_Singleband_OutBar2) && on(set, PARAM_Singleband_on));
 }
-void wideband_scale(ParSet& set, Param& item, int, int) {
-    const bool shown = displayed(set, ID_Singleband_OutBar2);
-    states(item, shown, shown);
-}
+void wideband_scale(ParSet& set, Param& item, int, int) { item.SetAvailable(displayed(set, ID_Singleband_OutBar2)); }
 bool wideband2_displayed(ParSet& set) {
     return displayed(set, ID_Singleband2_OutBar) || displayed(set, ID_Singleband_OutBar3);
 }
 void wideband2_heading(ParSet& set, Param& item, int, int) {
     item.SetEnabled(wideband2_displayed(set) && on(set, PARAM_Singleband2_on));
 }
-void wideband2_scale(ParSet& set, Param& item, int, int) {
-    const bool shown = wideband2_displayed(set);
-    states(item, shown, shown);
+void wideband2_scale(ParSet& set, Param& item, int, int) { item.SetAvailable(wideband2_displayed(set)); }
+
+// The two large meters: blink range and the input meter's alert style at declaration; the
+// output meter's fall factor follows the engine's internal rate (slow while unreduced), at
+// declaration and, for the meter bar's own one, in every pass.
+template <int FlashMode, bool FallInPasses>
+void large_meter(ParSet& set, Param& item, int mode, int) {
+    auto& meter = static_cast<PDisplayTwo&>(item);
+    if (mode == kWalkDeclare) {
+        meter.SetRange(FlashMode, 16);
+        if (FlashMode == 1) meter.SetAlertStyle(28);
+    }
+    if (FlashMode == 2 && (FallInPasses || mode == kWalkDeclare)) {
+        const Common* engine = set.GetEngine();
+        meter.SetDecayFactor(!engine || engine->internalRateUnreduced.load(std::memory_order_relaxed) != 0);
+    }
 }
 
-// The two large meters: blink range, and the input meter's alert style.
-template <int FlashMode>
-void large_meter(ParSet&, Param& item, int, int) {
-    auto& meter = static_cast<PDisplayTwo&>(item);
-    meter.SetRange(FlashMode, 16);
-    if (FlashMode == 1) meter.SetAlertStyle(28);
+// Passes 4 and 5: the preset display and the preset library's text, the update notification
+// and the model's byte, each popup's remembered answer and its remember setting.
+void preset_text(ParSet& set, Param& item, int mode, int) {
+    Model* model = set.GetModel();
+    if (!model) return;
+    auto& display = static_cast<PPresets&>(item);
+    PresetLibrary& library = model->Presets();
+    if (mode == kWalkStore) {
+        char text[kPresetDisplayText + 1];
+        if (!display.TakeTextIfChanged(text, sizeof text)) return;
+        const std::lock_guard<std::mutex> lock(library.mutex);
+        library.presetsDisplayText = text;
+    } else if (mode == kWalkLoad) {
+        std::string text;
+        {
+            const std::lock_guard<std::mutex> lock(library.mutex);
+            text = library.presetsDisplayText.substr(0, kPresetDisplayText);
+        }
+        display.SetValue(text.c_str());
+    }
+}
+void new_version_switch(ParSet& set, Param& item, int mode, int) {
+    Model* model = set.GetModel();
+    if (!model) return;
+    auto& flag = static_cast<PBool&>(item);
+    if (mode == kWalkStore) model->SetShowNewVersion(flag.GetValue(kValueCurrent));
+    else if (mode == kWalkLoad) flag.SetValue(model->ShowNewVersion());
+}
+void mirror_popup(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkStore || mode == kWalkLoad) mirror_enum_value(static_cast<PPopup*>(&item));
+}
+// The close question: its remember setting is enabled after it.
+void close_question(ParSet& set, Param& item, int mode, int number) {
+    if (mode == kWalkDeclare) {
+        if (Param* remember = set.GetParam(PARAM_close_dontshow)) remember->SetEnabled(true);
+    }
+    mirror_popup(set, item, mode, number);
+}
+// The long messages: shown as paragraphs, their texts set again by passes 4 and 5 (an equal text
+// changes nothing).
+void message_text(ParSet&, Param& item, int mode, int) {
+    auto& message = static_cast<PDisplayText&>(item);
+    if (mode == kWalkDeclare) message.supportsNewline.store(true);
+    message.SetValue(message_text_of(item.id));
+}
+// After the last item: the six placements of the chain's movable blocks.
+void last_item(ParSet& set, Param&, int mode, int) {
+    if (mode != kWalkDeclare) set.StorePlacements();
 }
 
 void* track(Common& c, int k) { return c.analysis ? &c.analysis->records[k] : nullptr; }
@@ -203,16 +312,17 @@ void* track_at(Common& c) {
 // The plain warning-bar entry; its name is missing from the identifier table.
 constexpr int32_t kWarnMiniPlain = 10409;
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-
 #define PAGE(ident, caption) \
     {.cls = RowClass::Page, .id = ident, .labels = {caption}, .payload = {.level = 0}, .hook = unlist, \
      .hookModes = kDeclareOnly}
-#define HEAD(ident, caption, st, p1, p2) \
-    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st, .level = p1, .third = p2}}
+#define HEAD(ident, caption, st, p1, p2, ...) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
+     .payload = {.style = st, .level = p1, .third = p2} __VA_OPT__(, ) __VA_ARGS__}
+// A further form of a heading for the compact front panel: always enabled.
+#define PANEL_HEAD(ident, caption) HEAD(ident, caption, 1, -1, -1, .hook = enabled_always, .hookModes = kAllPasses)
 #define HEAD_HOOK(ident, caption, st, p1, p2, fn) \
     {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
-     .payload = {.style = st, .level = p1, .third = p2}, .hook = fn, .hookModes = kDeclareOnly}
+     .payload = {.style = st, .level = p1, .third = p2}, .hook = fn, .hookModes = kEveryWalk}
 #define HEAD_POST(ident, caption, st, p1, p2, postFlags) \
     {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
      .payload = {.style = st, .level = p1, .third = p2}, .post = postFlags}
@@ -236,42 +346,43 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 #define LINK(ident, label, target, kind) \
     {.cls = RowClass::Built, .id = ident, .labels = {label}, .payload = {.style = kind, .text = target, .make = make_link}}
 // The large input and output meters: a pair of level tracks, the scale +30 .. -30 dB.
-#define LARGE_METER(ident, first, caption, flash, width) \
+#define LARGE_METER(ident, first, caption, flash, width, third, fallInPasses) \
     {.cls = RowClass::DisplayTwo, .id = ident, \
      .payload = {.second = track_at<first + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, \
                  .color = 4, .shortText = caption, .extra = 4}, \
-     .engine = track_at<first>, .webWidth = width, .webHeight = 0, .hook = large_meter<flash>, \
-     .hookModes = kDeclareOnly}
-#define SCALE(ident, a, b, c, d, fl, postFlags) \
-    {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, .post = postFlags}
+     .engine = track_at<first>, .webWidth = width, .webHeight = 0, .webThird = third, \
+     .hook = large_meter<flash, fallInPasses>, .hookModes = kEveryWalk}
+#define SCALE(ident, a, b, c, d, fl, postFlags, ...) \
+    {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, \
+     .post = postFlags __VA_OPT__(, ) __VA_ARGS__}
 #define SCALE_HOOK(ident, a, b, c, d, fl, postFlags, height, fn) \
     {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, \
-     .post = postFlags, .webHeight = height, .hook = fn, .hookModes = kDeclareOnly}
-#define WAVE(ident, follows, postFlags) \
-    {.cls = RowClass::Built, .id = ident, .payload = {.make = make_wave}, .initItem = follows, .post = postFlags}
+     .post = postFlags, .webHeight = height, .hook = fn, .hookModes = kEveryWalk}
+#define WAVE(ident, follows, postFlags, ...) \
+    {.cls = RowClass::Built, .id = ident, .payload = {.make = make_wave}, .initItem = follows, \
+     .post = postFlags __VA_OPT__(, ) __VA_ARGS__}
 #define WARNING(ident, ttl, txt, w, h, remember, choice) \
     {.cls = RowClass::Built, .id = ident, \
      .payload = {.flag = choice, .title = ttl, .text = txt, .meter = {w, h}, .make = make_warning}, \
-     .initItem = remember}
+     .initItem = remember, .hook = mirror_popup, .hookModes = kStoreAndLoad}
 #define WARNING_ROOM(ident, ttl, txt, w, h, room) \
     {.cls = RowClass::Built, .id = ident, \
      .payload = {.flag = false, .title = ttl, .textLength = room, .text = txt, .meter = {w, h}, \
-                 .make = make_warning}}
+                 .make = make_warning}, \
+     .hook = mirror_popup, .hookModes = kStoreAndLoad}
 #define WARNING_BAR(ident, room) \
     {.cls = RowClass::Built, .id = ident, .payload = {.textLength = room, .make = make_warning_bar}, \
      .post = kPostHidden}
 #define QUESTION(ident, ttl, txt, w, h, remember, answers) \
     {.cls = RowClass::Built, .id = ident, .payload = {.title = ttl, .text = txt, .meter = {w, h}, .make = answers}, \
-     .initItem = remember}
-#define MESSAGE(ident, txt) \
+     .initItem = remember, .hook = mirror_popup, .hookModes = kStoreAndLoad}
+#define MESSAGE(ident) \
     {.cls = RowClass::TextDisplay, .id = ident, .labels = {"%s|"}, \
-     .payload = {.textLength = 1023, .text = txt, .textType = TYPE_DISPLAYTEXT}}
+     .payload = {.textLength = 1023, .text = message_text_of(ident), .textType = TYPE_DISPLAYTEXT}, \
+     .hook = message_text, .hookModes = kDeclareOnly | kStoreAndLoad}
 
 // Registered but left out of the page navigation.
 void unlist(ParSet&, Param& item, int, int) { item.navigable.store(false); }
-void enable_close_remember(ParSet& set, Param&, int, int) {
-    if (Param* remember = set.GetParam(PARAM_close_dontshow)) remember->SetEnabled(true);
-}
 void copy_half_wide(ParSet& set, Param&, int, int) {
     if (set.SharedCopy()) set.SharedCopy()->webWidth = 50;
 }
@@ -280,7 +391,7 @@ constexpr const char* kBandText =
     "Do you want to load the default frequency settings for the newly selected number of bands?\n\n"
     "If you choose yes, you will lose all current frequency settings.";
 
-constexpr SectionRow kRootRows[] = {
+constexpr SectionRow kRootBase[] = {
     // The preset buttons and the preset display.
     PAGE(ID_SUBLEVEL_BUTTONS, "BUTTONS"),
     HEAD(ID_OPEN_BUTTONS, "", 5, -1, -1),
@@ -288,7 +399,8 @@ constexpr SectionRow kRootRows[] = {
     ACTION(ID_ENUMACTION_LOAD, "Load", "Load|%s"),
     ACTION(ID_ENUMACTION_SAVE, "Save", "Save|%s"),
     {.cls = RowClass::Built, .id = ID_ENUMACTION_PRESETBRASTEL, .labels = {"Presets|Preset: %s"},
-     .payload = {.textLength = 64, .make = make_presets}, .post = kPostNotSaved},
+     .payload = {.textLength = kPresetDisplayText, .make = make_presets}, .post = kPostNotSaved, .hook = preset_text,
+     .hookModes = kStoreAndLoad},
     HEAD(ID_OPEN_PRESETBRASTEL_RECENT, "Recently used presets", 1, -1, -1),
     HEAD(ID_OPEN_PRESETBRASTEL_CUSTOM, "Custom presets", 1, -1, -1),
     HEAD(ID_OPEN_PRESETBRASTEL_REPAIR, "Repair presets", 1, -1, -1),
@@ -298,17 +410,19 @@ constexpr SectionRow kRootRows[] = {
     HEAD(ID_OPEN_PRESETBRASTEL_OPTIONS, "Preset options", 1, -1, -1),
     HEAD(ID_OPEN_PRESETBRASTEL_LOAD, "Load preset", 1, -1, -1),
     HEAD(ID_OPEN_PRESETBRASTEL_MANAGE, "Manage preset", 1, -1, -1),
-    // Importing and exporting run on the window's modal thread; until it exists these press to
-    // no effect.
-    BUTTON(ID_PRESETBRASTEL_CREATE, "Import preset from file|", nullptr),
-    BUTTON(ID_PRESETBRASTEL_EXPORT_CURRENT, "Export current settings to file|", nullptr),
-    BUTTON(ID_PRESETBRASTEL_EXPORT_PRESET, "Export preset to file|", nullptr),
+    // Importing and exporting run on the window's modal thread (the window requests).
+    BUTTON(ID_PRESETBRASTEL_CREATE, "Import preset from file|", &Model::ImportPresetFromFile),
+    BUTTON(ID_PRESETBRASTEL_EXPORT_CURRENT, "Export current settings to file|", &Model::ExportCurrentSettingsToFile),
+    BUTTON(ID_PRESETBRASTEL_EXPORT_PRESET, "Export preset to file|", &Model::ExportPresetToFile),
     BUTTON(ID_PRESETBRASTEL_CLEAR_RECENT, "Clear recent presets|", &Model::ClearRecentPresets),
     HEAD(ID_OPEN_BUTTONS2, "", 2, -1, -1),
-    // About, help and download open window pages and the desktop's browser (window work).
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_ABOUT, .labels = {"About|%s"}, .webWidth = 100},
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_HELP, .labels = {"Help|%s", "?|%s"}, .webWidth = 100},
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_DOWNLOAD, .labels = {"Download|%s", "?|%s"}, .post = kPostHidden},
+    // About shows a window page, help and download open the desktop's browser.
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_ABOUT, .labels = {"About|%s"}, .payload = {.action = &Model::ShowAbout},
+     .webWidth = 100},
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_HELP, .labels = {"Help|%s", "?|%s"},
+     .payload = {.action = &Model::OpenHelpPage}, .webWidth = 100},
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_DOWNLOAD, .labels = {"Download|%s", "?|%s"},
+     .payload = {.action = &Model::OpenDownloadPage}, .post = kPostHidden},
     HEAD(ID_OPEN_BUTTONS3, "", 1, -1, -1),
     PAGE(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, "BUTTONS"),
     LINK(ID_LINK_LOAD_AUDIO, "LOAD AUDIO|%s", "upload/preset/10384/", 1),
@@ -321,21 +435,21 @@ constexpr SectionRow kRootRows[] = {
      .hookModes = kDeclareOnly},
 
     // The meter bar.
-    LARGE_METER(OUTPUT_LEVEL_INPUT2, analysis_track::kInputLevel, "IN ", 1, 1800),
-    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT2, analysis_track::kOutputLevel, "OUT", 2, 1800),
+    LARGE_METER(OUTPUT_LEVEL_INPUT2, analysis_track::kInputLevel, "IN ", 1, 1800, 36, false),
+    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT2, analysis_track::kOutputLevel, "OUT", 2, 1800, 36, true),
     HEAD(ID_OPEN_WAVE_INPUT, "Input", 1, -1, -1),
-    HEAD(ID_OPEN_WAVE_INPUT_KZXFP, "Input", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_WAVE_INPUT_KZXFP, "Input"),
     HEAD(ID_OPEN_WAVE_OUTPUT, "Output", 1, -1, -1),
-    HEAD(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output", 1, -1, -1),
-    WAVE(OUTPUT_NORMAL_WAVE, PARAM_INPUT_WAVE, 0),
-    WAVE(OUTPUT_FM_WAVE, PARAM_INPUT_WAVE, kPostDisabled),
+    PANEL_HEAD(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output"),
+    WAVE(OUTPUT_NORMAL_WAVE, PARAM_INPUT_WAVE, 0, .hook = enabled_by_fm<false>, .hookModes = kAllPasses),
+    WAVE(OUTPUT_FM_WAVE, PARAM_INPUT_WAVE, kPostDisabled, .hook = enabled_by_fm<true>, .hookModes = kAllPasses),
     WAVE(INPUT_WAVE_PHASEROTATION, -1, 0),
     WAVE(OUTPUT_WAVE_PHASEROTATION, INPUT_WAVE_PHASEROTATION, 0),
     HEAD(ID_OPEN_IO_IN, "IN", 1, -1, -1),
     HEAD(ID_OPEN_IO_IN_METERBAR, "IN", 1, -1, -1),
-    HEAD(ID_OPEN_IO_IN_KZXFP, "IN", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_IO_IN_KZXFP, "IN"),
     HEAD(ID_OPEN_IO_OUT, "OUT", 1, -1, -1),
-    HEAD(ID_OPEN_IO_OUT_KZXFP, "OUT", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_IO_OUT_KZXFP, "OUT"),
     HEAD(ID_OPEN_IO_MPX, "MP", 1, -1, -1),
     HEAD(ID_OPEN_IO_ITU, "ITU", 1, -1, -1),
     HEAD(ID_OPEN_IO_IN_SC, "I", 1, -1, -1),
@@ -351,10 +465,12 @@ constexpr SectionRow kRootRows[] = {
     SCALE(PARAM_OutputLevel_Display_DBS, 30, -30, 6, 1, 0, 0),
     {.cls = RowClass::DisplayOne, .id = ID_MpxPowerOut, .labels = {"|"},
      .payload = {.meter = {1, 18, -6, 6, 1}, .meterMode = 1, .peakMode = true, .color = 21, .extra = -1},
-     .engine = [](Common& c) { return track(c, analysis_track::kMpxPower); }, .post = kPostDisabled},
-    SCALE(PARAM_MpxputLevel_Display_DBS, 18, -6, 6, 1, 0, kPostDisabled),
-    LARGE_METER(OUTPUT_LEVEL_INPUT, analysis_track::kInputLevel, "IN ", 1, 1400),
-    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT, analysis_track::kOutputLevel, "OUT", 2, 1400),
+     .engine = [](Common& c) { return track(c, analysis_track::kMpxPower); }, .post = kPostDisabled,
+     .hook = enabled_when_on<PARAM_FM_Enabled>, .hookModes = kAllPasses},
+    SCALE(PARAM_MpxputLevel_Display_DBS, 18, -6, 6, 1, 0, kPostDisabled, .hook = enabled_when_on<PARAM_FM_Enabled>,
+          .hookModes = kAllPasses),
+    LARGE_METER(OUTPUT_LEVEL_INPUT, analysis_track::kInputLevel, "IN ", 1, 1400, 44, false),
+    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT, analysis_track::kOutputLevel, "OUT", 2, 1400, 48, false),
 
     // One heading and level display per processing block, in the order of the chain.
     HEAD(ID_OPEN_NOISEGATE_OUT3, "Noise gate", 7, ID_SUBLEVEL_NOISE, ID_SUBLEVEL_TOP1),
@@ -368,20 +484,20 @@ constexpr SectionRow kRootRows[] = {
     HEAD(ID_OPEN_PHASEROTATOR_OUT3, "Phase rotator", 2, ID_SUBLEVEL_PHASEROTATION, ID_SUBLEVEL_TOP2),
     HEAD(ID_OPEN_NCME_OUT3, "Auto EQ", 1, ID_SUBLEVEL_NCME, ID_SUBLEVEL_TOP2),
     HEAD_POST(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ", 1, -1, -1, kPostEnabledFollowsShown),
-    HEAD(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ"),
     SCALE(PARAM_NCME_Display_DBS, -24, 12, 6, 1, 0, 0),
     IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_1, 1),
     HEAD(ID_OPEN_AGC_OUT3, "AGC", 1, ID_SUBLEVEL_AGC, ID_SUBLEVEL_TOP2),
     HEAD_POST(ID_OPEN_AGC_OUT3_METERBAR, "AGC", 1, -1, -1, kPostEnabledFollowsShown),
-    HEAD(ID_OPEN_AGC_OUT3_KZXFP, "AGC", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_AGC_OUT3_KZXFP, "AGC"),
     SCALE_HOOK(PARAM_AGC_Display_DBS, -36, 0, 6, 1, 1, 0, 100, agc_pre_scale),
-    SCALE_HOOK(PARAM_AGC_Display_DBS2, -36, 0, 6, 1, 1, 0, 100, nullptr),
+    SCALE_HOOK(PARAM_AGC_Display_DBS2, -36, 0, 6, 1, 1, 0, 100, available_always),
     SCALE(PARAM_AGC_Wideband_Display_DBS, -36, 0, 6, 1, 1, kPostEnabledFollowsShown),
     SCALE_HOOK(PARAM_AGCCOMP_Display_DBS, -24, 0, 6, 1, 0, 0, -1, agc_comp_scale),
     IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_2, 2),
     HEAD_POST(ID_OPEN_NCME_BASS_OUT3, "BEQ", 1, ID_SUBLEVEL_NCME_BASS, ID_SUBLEVEL_TOP2, kPostEnabledFollowsShown),
     HEAD_POST(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ", 1, -1, -1, kPostEnabledFollowsShown),
-    HEAD(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ"),
     SCALE_HOOK(PARAM_NCME_BASS_Display_DBS, -24, 12, 6, 1, 0, 0, -1, bass_eq_scale<0>),
     TB_HEADING(ID_OPEN_WB_AMP_3, 0),
     SBB_HEADING(ID_OPEN_BIYF_SBB_0, 0),
@@ -401,7 +517,7 @@ constexpr SectionRow kRootRows[] = {
     SBB_HEADING(ID_OPEN_BIYF_SBB_1, 1),
     HEAD_HOOK(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2", 1, ID_SUBLEVEL_MULTIBAND5, ID_SUBLEVEL_TOP2,
               enabled_when_on<PARAM_multiband5_on>),
-    HEAD(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2"),
     SCALE(PARAM_MULTIBAND5_Display_DBS, -24, 0, 6, 1, 0, 0),
     IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_5, 5),
     TB_HEADING(ID_OPEN_WB_AMP_3_2, 2),
@@ -410,30 +526,33 @@ constexpr SectionRow kRootRows[] = {
               (enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>)),
     SCALE(PARAM_CLIP_BC_Display_DBS3_1, -12, 0, 3, 1, 1, 0),
     HEAD_HOOK(ID_OPEN_SINGLEBAND_OUT3, "WB", 1, ID_SUBLEVEL_SINGLEBAND, ID_SUBLEVEL_TOP2, wideband_heading),
-    HEAD(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W", 1, -1, -1),
+    HEAD(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W", 1, -1, -1, .hook = available_always, .hookModes = kAllPasses),
     SCALE_HOOK(PARAM_SBOLD_Display_DBS, -12, 0, 3, 1, 0, 0, -1, wideband_scale),
     HEAD_HOOK(ID_OPEN_SINGLEBAND2_OUT3, "WB", 1, ID_SUBLEVEL_SINGLEBAND2, ID_SUBLEVEL_TOP2, wideband2_heading),
     SCALE_HOOK(PARAM_SBNEW_Display_DBS, -24, 0, 6, 1, 0, 0, -1, wideband2_scale),
     HEAD_HOOK(ID_OPEN_CLIPPER_BC3, "BC", 1, ID_SUBLEVEL_BASSCLIPPER, ID_SUBLEVEL_BASSCLIPPER,
               (enabled_at_place<PARAM_BassClipper_Location, 0, PARAM_BassClipper_Enabled>)),
-    HEAD(ID_OPEN_CLIPPER_BC3_KZXFP, "BC", 1, -1, -1),
-    SCALE_HOOK(PARAM_CLIP_BC_Display_DBS3, -12, 0, 3, 1, 1, 0, 100, nullptr),
+    PANEL_HEAD(ID_OPEN_CLIPPER_BC3_KZXFP, "BC"),
+    SCALE(PARAM_CLIP_BC_Display_DBS3, -12, 0, 3, 1, 1, 0, .webHeight = 100),
     HEAD(ID_OPEN_CLIPPER_OUT3, "Clip", 3, ID_SUBLEVEL_LOUDNESS, ID_SUBLEVEL_LOUDNESS),
-    HEAD(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip", 1, -1, -1),
+    PANEL_HEAD(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip"),
     SCALE(PARAM_CLIP_Display_DBS, -12, 0, 3, 1, 1, kPostEnabledFollowsShown),
     SCALE(PARAM_FM_Display_DummyFillerShouldBeRemoved, 0, 0, -1, -1, 1, 0),
     HEAD(ID_SUBLEVEL_FM2, "FM", 3, ID_SUBLEVEL_FM, ID_SUBLEVEL_FM),
-    SCALE(PARAM_FM_Display_DBS, 16, -12, 3, 1, 1, kPostHidden | kPostDisabled),
+    SCALE(PARAM_FM_Display_DBS, 16, -12, 3, 1, 1, kPostHidden | kPostDisabled, .hook = available_by_fm,
+          .hookModes = kAllPasses),
     {.cls = RowClass::DisplayTwo, .id = ID_FM_LRBar,
      .payload = {.second = [](Common& c) { return track(c, analysis_track::kFmLevels + 1); },
                  .meter = {1, 16, -12, 6, 1}, .meterMode = 1, .peakMode = true, .color = 24, .shortText = "",
                  .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kFmLevels); }, .post = kPostDisabled},
+     .engine = [](Common& c) { return track(c, analysis_track::kFmLevels); }, .post = kPostDisabled,
+     .hook = enabled_by_fm<true>, .hookModes = kAllPasses},
 
     // The update notification: the model's choice for this process, never saved.
     {.cls = RowClass::Bool, .id = PARAM_SHOW_NEWVERSION, .key = "ShowNewV", .name = "Display update notification",
      .labels = {"Show notification when a newer version is available|%s"}, .payload = {.style = 0},
-     .init = InitSource::Constant, .initValue = 1.0, .post = kPostNotSaved},
+     .init = InitSource::Constant, .initValue = 1.0, .post = kPostNotSaved, .hook = new_version_switch,
+     .hookModes = kStoreAndLoad},
 
     // Warning bar entries: their texts are set when they are raised.
     WARNING_BAR(ID_WARNMINI_NEWVERSION, 1024),
@@ -444,7 +563,8 @@ constexpr SectionRow kRootRows[] = {
     WARNING(ID_KzHelpBox, "Help", "Information about the requested setting should appear here", 400, 300, -1, false),
     {.cls = RowClass::Built, .id = ID_KzMessageBox,
      .payload = {.flag = false, .title = "Message", .textLength = 512, .text = "There's a message for you",
-                 .meter = {400, 300}, .make = make_warning}},
+                 .meter = {400, 300}, .make = make_warning},
+     .hook = mirror_popup, .hookModes = kStoreAndLoad},
     WARNING_ROOM(PARAM_WARNING_EXCEPTION, "Error", "An exception occurred in Orlavex", 400, 300, 512),
     WARNING(PARAM_WARNING_QUILLEXE, "Quillex error!", "A Quillex error occurred", 400, 300, -1, false),
     WARNING(PARAM_WARNING_PNR, "Devovodi",
@@ -534,17 +654,17 @@ constexpr SectionRow kRootRows[] = {
 
     // Questions and their answers.
     QUESTION(PARAM_WARNING_MBBANDS, "Multiband compressor 1 - Bands", kBandText, 356, 136,
-             PARAM_multiband_reset_dontshow, ANSWERS(kBandAnswers)),
+             PARAM_multiband_reset_dontshow, ANSWERS(kBandAnswers<0>)),
     QUESTION(PARAM_WARNING_MB5BANDS, "Multiband compressor 2 - Bands", kBandText, 356, 136,
-             PARAM_multiband5_reset_dontshow, ANSWERS(kBandAnswers)),
+             PARAM_multiband5_reset_dontshow, ANSWERS(kBandAnswers<2>)),
     QUESTION(PARAM_WARNING_MB3MICBANDS, "Microphone Multiband compressor bands", kBandText, 356, 136,
-             PARAM_multiband3mic_reset_dontshow, ANSWERS(kBandAnswers)),
+             PARAM_multiband3mic_reset_dontshow, ANSWERS(kBandAnswers<1>)),
     QUESTION(PARAM_WARNING_NCMEBANDS, "Auto eq bands", kBandText, 356, 136, PARAM_ncme_reset_dontshow,
-             ANSWERS(kBandAnswers)),
+             ANSWERS(kBandAnswers<4>)),
     QUESTION(PARAM_WARNING_NCMEBASSBANDS, "Bass eq bands", kBandText, 356, 136, PARAM_ncme_bass_reset_dontshow,
-             ANSWERS(kBandAnswers)),
+             ANSWERS(kBandAnswers<5>)),
     QUESTION(PARAM_WARNING_NDBANDS, "Vizuror Idiravev bands", kBandText, 356, 136,
-             PARAM_naturaldynamics_reset_dontshow, ANSWERS(kBandAnswers)),
+             PARAM_naturaldynamics_reset_dontshow, ANSWERS(kBandAnswers<3>)),
     QUESTION(PARAM_WARNING_EXTREME, "Dizuzoz Udezodo mode",
              "You have just set the user interface mode to Dizuzoz Udezodo. Dizuzoz Udezodo contains extra settings "
              "that (almost) no-one should ever need; they are mainly there for testing purposes.\n\nAre you sure you "
@@ -560,7 +680,7 @@ constexpr SectionRow kRootRows[] = {
      .payload = {.title = "Close warning",
                  .text = "Do you really want to close Orlavex? If you choose YES, processing will stop!",
                  .meter = {400, 84}, .make = ANSWERS(kCloseAnswers)},
-     .initItem = PARAM_close_dontshow, .hook = enable_close_remember, .hookModes = kDeclareOnly},
+     .initItem = PARAM_close_dontshow, .hook = close_question, .hookModes = kDeclareOnly | kStoreAndLoad},
     WARNING(PARAM_WARNING_PAVOLEN_48KHZ, "Adjust sample rate",
             "Your sample rate was changed to match the sample rate required by Pavolen.", 450, 160,
             PARAM_switch_to_48kHz_dontshow, true),
@@ -602,27 +722,188 @@ constexpr SectionRow kRootRows[] = {
     // Potential issues.
     HEAD(ID_OPEN_WEIRD, "Potential issues", 1, -1, -1),
     HEAD_POST(PARAM_MESSAGE_NOISEGA, "Noise gate may be doing too much", 1, -1, -1, kPostDisabled),
-    MESSAGE(PARAM_MESSAGE_NOISEGA_LONG,
-            "The noise gate removes more audio than usual. Reduce its level or raise the input gain. This can be "
-            "ignored for noisy, very quiet or talk material."),
+    MESSAGE(PARAM_MESSAGE_NOISEGA_LONG),
     HEAD_POST(PARAM_MESSAGE_LOWINPU, "The input level is very low", 1, -1, -1, kPostDisabled),
-    MESSAGE(PARAM_MESSAGE_LOWINPU_LONG,
-            "The output may be less consistent unless the preset was made for this level: the built-in presets "
-            "expect peaks between 0 and -6 dB. Raise the input gain; that never causes clipping distortion."),
+    MESSAGE(PARAM_MESSAGE_LOWINPU_LONG),
     HEAD_POST(ID_MESSAGE_PNR_CONTIN, "Devovodi Continuous Learning is enabled", 1, -1, -1, kPostDisabled),
-    MESSAGE(ID_MESSAGE_PNR_CONTIN_LONG,
-            "Continuous Learning constantly adjusts what it removes based on recent input. This is useful for "
-            "example to remove the sound of a driving car from speech, and to some extent to remove reverb, but it "
-            "sounds really bad on music. It can also use a lot of CPU processing power."),
-    BUTTON(ID_MESSAGE_PNR_CONTIN_BUTTON, "Turn Continuous Learning off|%s", &Model::TurnOffContinuousLearning),
+    MESSAGE(ID_MESSAGE_PNR_CONTIN_LONG),
+    // The last item: after it every walk stores the chain's placements.
+    {.cls = RowClass::Button, .id = ID_MESSAGE_PNR_CONTIN_BUTTON, .labels = {"Turn Continuous Learning off|%s"},
+     .payload = {.action = &Model::TurnOffContinuousLearning}, .hook = last_item, .hookModes = kAllPasses},
 };
 
+// ---- pass 2: rights; pass 3: active conditions; access-level displays ----
+
+// The preset items need the presets right (category 64); the meter bar's further forms, the
+// scopes' headings and the messages need level 100. Every other item: category 2, level 0.
+struct TailRights {
+    int32_t id;
+    int32_t level;
+    int32_t category;
+};
+constexpr int32_t kPresetsRight = 64, kEveryScope = 2;
+constexpr TailRights kTailRights[] = {
+    {ID_SUBLEVEL_BUTTONS, 0, kPresetsRight}, {ID_OPEN_BUTTONS, 0, kPresetsRight},
+    {ID_ENUMACTION_RESET, 0, kPresetsRight}, {ID_ENUMACTION_LOAD, 0, kPresetsRight},
+    {ID_ENUMACTION_SAVE, 0, kPresetsRight}, {ID_OPEN_BUTTONS3, 0, kPresetsRight},
+    {ID_SUBLEVEL_BUTTONS_WEBINTERFACE, 0, kPresetsRight}, {ID_LINK_LOAD_AUDIO, 0, kPresetsRight},
+    {ID_LINK_LOAD_AUDIO_FM, 0, kPresetsRight}, {ID_LINK_LOAD_ALL, 0, kPresetsRight},
+    {ID_LINK_SAVE_AUDIO, 0, kPresetsRight}, {ID_LINK_SAVE_AUDIO_FM, 0, kPresetsRight},
+    {ID_LINK_SAVE_ALL, 0, kPresetsRight},
+    {ID_ENUMACTION_PRESETBRASTEL, 100, kPresetsRight}, {ID_OPEN_PRESETBRASTEL_RECENT, 100, kPresetsRight},
+    {ID_OPEN_PRESETBRASTEL_CUSTOM, 100, kPresetsRight}, {ID_OPEN_PRESETBRASTEL_REPAIR, 100, kPresetsRight},
+    {ID_OPEN_PRESETBRASTEL_PROCES, 100, kPresetsRight}, {ID_OPEN_PRESETBRASTEL_FM_AM, 100, kPresetsRight},
+    {ID_OPEN_PRESETBRASTEL_INFO, 100, kPresetsRight}, {ID_OPEN_PRESETBRASTEL_OPTIONS, 100, kPresetsRight},
+    {ID_OPEN_PRESETBRASTEL_LOAD, 100, kPresetsRight}, {ID_OPEN_PRESETBRASTEL_MANAGE, 100, kPresetsRight},
+    {ID_PRESETBRASTEL_CREATE, 100, kPresetsRight}, {ID_PRESETBRASTEL_EXPORT_CURRENT, 100, kPresetsRight},
+    {ID_PRESETBRASTEL_EXPORT_PRESET, 100, kPresetsRight}, {ID_PRESETBRASTEL_CLEAR_RECENT, 100, kPresetsRight},
+    {ID_OPEN_WAVE_INPUT, 100, kEveryScope}, {ID_OPEN_WAVE_INPUT_KZXFP, 100, kEveryScope},
+    {ID_OPEN_WAVE_OUTPUT, 100, kEveryScope}, {ID_OPEN_WAVE_OUTPUT_KZXFP, 100, kEveryScope},
+    {INPUT_WAVE_PHASEROTATION, 100, kEveryScope}, {OUTPUT_WAVE_PHASEROTATION, 100, kEveryScope},
+    {ID_OPEN_IO_IN, 100, kEveryScope}, {ID_OPEN_IO_IN_METERBAR, 100, kEveryScope},
+    {ID_OPEN_IO_IN_KZXFP, 100, kEveryScope}, {ID_OPEN_IO_OUT, 100, kEveryScope},
+    {ID_OPEN_IO_OUT_KZXFP, 100, kEveryScope}, {ID_OPEN_IO_MPX, 100, kEveryScope},
+    {ID_OPEN_IO_ITU, 100, kEveryScope}, {ID_OPEN_IO_IN_SC, 100, kEveryScope},
+    {ID_OPEN_IO_IN2_SC, 100, kEveryScope}, {ID_OPEN_IO_IN_WAVE, 100, kEveryScope},
+    {ID_OPEN_IO_OUT_WAVE, 100, kEveryScope}, {ID_OPEN_IO_OUT_MPX, 100, kEveryScope},
+    {ID_OPEN_IO_OUT_SC, 100, kEveryScope}, {ID_OPEN_IO_FMO_SC, 100, kEveryScope},
+    {ID_OPEN_IO_LLO_SC, 100, kEveryScope}, {ID_OPEN_IO_I_OVERVIEW, 100, kEveryScope},
+    {ID_OPEN_IO_O_OVERVIEW, 100, kEveryScope}, {ID_MpxPowerOut, 100, kEveryScope},
+    {ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, 100, kEveryScope}, {ID_OPEN_NCME_OUT3_METERBAR, 100, kEveryScope},
+    {ID_OPEN_NCME_OUT3_KZXFP, 100, kEveryScope}, {ID_OPEN_AGC_OUT3_METERBAR, 100, kEveryScope},
+    {ID_OPEN_AGC_OUT3_KZXFP, 100, kEveryScope}, {ID_OPEN_NCME_BASS_OUT3_METERBAR, 100, kEveryScope},
+    {ID_OPEN_NCME_BASS_OUT3_KZXFP, 100, kEveryScope}, {ID_OPEN_MULTIBAND_OUT3_KZXFP, 100, kEveryScope},
+    {ID_OPEN_MULTIBAND3_OUT3_KZXFP, 100, kEveryScope}, {ID_OPEN_NCME_BASS_OUT3_METERBAR_1, 100, kEveryScope},
+    {ID_OPEN_MULTIBAND5_OUT3_KZXFP, 100, kEveryScope}, {ID_OPEN_SINGLEBAND_OUT3_KZXFP, 100, kEveryScope},
+    {ID_OPEN_CLIPPER_BC3_KZXFP, 100, kEveryScope}, {ID_OPEN_CLIPPER_OUT3_KZXFP, 100, kEveryScope},
+    {ID_OPEN_BIYF_SBB_0, 100, kEveryScope}, {ID_OPEN_BIYF_SBB_1, 100, kEveryScope},
+    {ID_OPEN_BIYF_SBB_2, 100, kEveryScope}, {ID_FM_LRBar, 100, kEveryScope},
+    {PARAM_SHOW_NEWVERSION, 100, kEveryScope}, {ID_OPEN_WEIRD, 100, kEveryScope},
+    {PARAM_MESSAGE_NOISEGA, 100, kEveryScope}, {PARAM_MESSAGE_NOISEGA_LONG, 100, kEveryScope},
+    {PARAM_MESSAGE_LOWINPU, 100, kEveryScope}, {PARAM_MESSAGE_LOWINPU_LONG, 100, kEveryScope},
+    {ID_MESSAGE_PNR_CONTIN, 100, kEveryScope}, {ID_MESSAGE_PNR_CONTIN_LONG, 100, kEveryScope},
+    {ID_MESSAGE_PNR_CONTIN_BUTTON, 100, kEveryScope},
+};
+
+template <int32_t Id>
+bool active_when_on(ParSet& set, Param&) {
+    return on(set, Id);
+}
+bool above_floor(ParSet&, Param& item) { return !is_level_below_floor(&item); }
+bool never_active(ParSet&, Param&) { return false; }
+bool while_fm(ParSet& set, Param&) { return fm_processing(set); }
+template <int K>
+bool bass_eq_bar_active(ParSet& set, Param&) {
+    return on(set, PARAM_NCME_BASS_on) && current(set, PARAM_NCME_BASS_after_mb1) == K;
+}
+// The AGC's wideband scale: with the two-band AGC (type 2) while the multiband block meters its
+// wideband stage, otherwise while the AGC's own wideband bar is displayed and active.
+bool agc_wideband_active(ParSet& set, Param&) {
+    if (current(set, PARAM_Agc_Type12) == 2) {
+        const Common* engine = set.GetEngine();
+        return engine && engine->widebandMeterActive.load(std::memory_order_relaxed) != 0;
+    }
+    Param* bar = set.GetParam(ID_Agc_OutBar_S);
+    return displayed(set, ID_Agc_OutBar_S) && bar->enabled.load();
+}
+
+struct TailActive {
+    int32_t id;
+    ConditionFn when;
+};
+constexpr TailActive kTailActive[] = {
+    {OUTPUT_NORMAL_WAVE, above_floor},
+    {OUTPUT_FM_WAVE, above_floor},
+    {PARAM_NoiseGate_Display_DBS, active_when_on<PARAM_NoiseEnabled>},
+    {ID_FMHISS_OutBar3, active_when_on<PARAM_FmHiss_on>},
+    {ID_OPEN_NATURALDYNAMICS_OUT3, active_when_on<PARAM_NATURALDYNAMICS_On>},
+    {ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, active_when_on<PARAM_NATURALDYNAMICS_On>},
+    {ID_OPEN_NCME_OUT3, active_when_on<PARAM_NCME_on>},
+    {ID_OPEN_NCME_OUT3_METERBAR, active_when_on<PARAM_NCME_on>},
+    {PARAM_NCME_Display_DBS, active_when_on<PARAM_NCME_on>},
+    {ID_OPEN_BASSHARLUND_OUT3_1, active_when_on<PARAM_BassTolvenk_Enabled>},
+    {ID_OPEN_BASSHARLUND_OUT3_2, active_when_on<PARAM_BassTolvenk_Enabled>},
+    {ID_OPEN_BASSHARLUND_OUT3_3, active_when_on<PARAM_BassTolvenk_Enabled>},
+    {ID_OPEN_BASSHARLUND_OUT3_4, active_when_on<PARAM_BassTolvenk_Enabled>},
+    {ID_OPEN_BASSHARLUND_OUT3_5, active_when_on<PARAM_BassTolvenk_Enabled>},
+    {ID_OPEN_AGC_OUT3, active_when_on<PARAM_DualbandEnabled>},
+    {ID_OPEN_AGC_OUT3_METERBAR, active_when_on<PARAM_DualbandEnabled>},
+    {PARAM_AGC_Display_DBS2, active_when_on<PARAM_DualbandEnabled>},
+    {PARAM_AGC_Display_DBS, active_when_on<PARAM_DualbandEnabled_PRE>},
+    {PARAM_AGC_Wideband_Display_DBS, agc_wideband_active},
+    {PARAM_AGCCOMP_Display_DBS, active_when_on<PARAM_Singleband1_on>},
+    {ID_OPEN_NCME_BASS_OUT3, active_when_on<PARAM_NCME_BASS_on>},
+    {PARAM_NCME_BASS_Display_DBS, active_when_on<PARAM_NCME_BASS_on>},
+    {PARAM_NCME_BASS_Display_DBS_1, active_when_on<PARAM_NCME_BASS_on>},
+    {ID_OPEN_NCME_BASS_OUT3_METERBAR, bass_eq_bar_active<0>},
+    {ID_OPEN_NCME_BASS_OUT3_METERBAR_1, bass_eq_bar_active<1>},
+    {PARAM_MBOLD_Display_DBS, active_when_on<PARAM_MultibandEnabled>},
+    {PARAM_MULTIBAND3_Display_DBS, active_when_on<PARAM_multiband3_on>},
+    {PARAM_MULTIBAND5_Display_DBS, active_when_on<PARAM_multiband5_on>},
+    {ID_OPEN_CLIPPER_BC3_1, active_when_on<PARAM_BassClipper_Enabled>},
+    {PARAM_CLIP_BC_Display_DBS3_1, active_when_on<PARAM_BassClipper_Enabled>},
+    {PARAM_CLIP_BC_Display_DBS3, active_when_on<PARAM_BassClipper_Enabled>},
+    {PARAM_SBOLD_Display_DBS, active_when_on<PARAM_Singleband_on>},
+    {PARAM_SBNEW_Display_DBS, active_when_on<PARAM_Singleband2_on>},
+    {PARAM_CLIP_Display_DBS, active_when_on<PARAM_LoudnessOn>},
+    {PARAM_FM_Display_DummyFillerShouldBeRemoved, never_active},
+    {ID_SUBLEVEL_FM2, while_fm},
+    {PARAM_FM_Display_DBS, while_fm},
+};
+
+// Displays whose shown state depends on the model's access level.
+constexpr int32_t kTracksAccessLevel[] = {
+    INPUT_WAVE_PHASEROTATION, OUTPUT_WAVE_PHASEROTATION, PARAM_NoiseGate_Display_DBS, ID_FMHISS_OutBar3,
+    PARAM_NCME_Display_DBS, PARAM_AGC_Display_DBS, PARAM_AGC_Display_DBS2, PARAM_AGC_Wideband_Display_DBS,
+    PARAM_AGCCOMP_Display_DBS, PARAM_NCME_BASS_Display_DBS, PARAM_MBOLD_Display_DBS, PARAM_MULTIBAND3_Display_DBS,
+    PARAM_NCME_BASS_Display_DBS_1, PARAM_MULTIBAND5_Display_DBS, PARAM_CLIP_BC_Display_DBS3_1,
+    PARAM_SBOLD_Display_DBS, PARAM_SBNEW_Display_DBS, PARAM_CLIP_BC_Display_DBS3, PARAM_CLIP_Display_DBS,
+    PARAM_FM_Display_DummyFillerShouldBeRemoved,
+};
+
+template <size_t N>
+constexpr std::array<SectionRow, N> with_tail_rules(const SectionRow (&base)[N]) {
+    std::array<SectionRow, N> rows{};
+    for (size_t i = 0; i < N; ++i) {
+        SectionRow row = base[i];
+        for (const TailRights& r : kTailRights)
+            if (r.id == row.id) {
+                row.requiredLevel = r.level;
+                row.category = r.category;
+            }
+        for (const TailActive& a : kTailActive)
+            if (a.id == row.id) row.shownWhen = a.when;
+        for (int32_t id : kTracksAccessLevel)
+            if (id == row.id) row.post |= kPostTrackAccessLevel;
+        rows[i] = row;
+    }
+    return rows;
+}
+constexpr auto kRootRows = with_tail_rules(kRootBase);
+
+// Every rule names an item of the root.
+constexpr bool names_root_item(int32_t id) {
+    for (const SectionRow& row : kRootBase)
+        if (row.id == id) return true;
+    return false;
+}
+constexpr bool rules_name_root_items() {
+    for (const TailRights& r : kTailRights)
+        if (!names_root_item(r.id)) return false;
+    for (const TailActive& a : kTailActive)
+        if (!names_root_item(a.id)) return false;
+    for (int32_t id : kTracksAccessLevel)
+        if (!names_root_item(id)) return false;
+    return true;
+}
+static_assert(rules_name_root_items(), "a tail rule names an item the root does not declare");
+
 // Identifiers are unique over the root's rows, and so are its keys in their first 8 characters.
-constexpr RowSpan kRootSpans[] = {{kRootRows, std::size(kRootRows)}};
+constexpr RowSpan kRootSpans[] = {{kRootRows.data(), kRootRows.size()}};
 static_assert(row_ids_unique(kRootSpans), "two root rows declare one identifier");
 static_assert(row_keys_unique(kRootSpans), "two root keys agree in their first 8 characters");
 static_assert(row_saved_names_unique(kRootSpans), "two saved root items share section and long name");
 
 }  // namespace
 
-const SectionTable kRootTable{"root items", kRootRows, static_cast<int>(std::size(kRootRows))};
+const SectionTable kRootTable{"root items", kRootRows.data(), static_cast<int>(kRootRows.size())};

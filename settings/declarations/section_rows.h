@@ -95,6 +95,8 @@ enum RowPost : uint32_t {
     // must not come back after a restart. Never saved, so neither written nor read by settings
     // files or presets (an older file's Hear line is ignored).
     kPostHear = 1u << 7,
+    // A display whose shown state depends on the model's access level (Param::TrackAccessLevel).
+    kPostTrackAccessLevel = 1u << 8,
 };
 // The posts that keep an item out of settings files.
 constexpr uint32_t kPostUnsaved = kPostNotSaved | kPostHear;

@@ -147,13 +147,12 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
     }
 }
 
-// Pass 4's hooks that have no rows yet: the sound-device choices and the popups' remembered
-// answers, mirrored with their linked settings.
+// Pass 4's work that has no rows yet: the sound-device choices, and the remembered answers of
+// popups made outside the declared tree (the root's own popups mirror theirs in walk order in
+// passes 4 and 5; mirroring again changes nothing).
 void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
-    Model* model = set.GetModel();
-    if (!model) return;
-    model->MirrorPopupChoices();
+    if (Model* model = set.GetModel()) model->MirrorPopupChoices();
 }
 
 }  // namespace

@@ -149,3 +149,13 @@ void ParSet::ApplyLanguageChoice(Param& item) {
     if (lastLanguage == 0 && owner) owner->ShowPopup(PARAM_WARNING_TRANSLA, true);
     lastLanguage = index;
 }
+
+void ParSet::ResetBlockGroup(int group, bool loadDefaults) {
+    if (group < 0 || group >= kBlockGroups) return;
+    blockGroupResets[group][loadDefaults ? 1 : 0].fetch_add(1, std::memory_order_relaxed);
+}
+
+int ParSet::BlockGroupResets(int group, bool loadDefaults) const {
+    if (group < 0 || group >= kBlockGroups) return 0;
+    return blockGroupResets[group][loadDefaults ? 1 : 0].load(std::memory_order_relaxed);
+}

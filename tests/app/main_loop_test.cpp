@@ -11,6 +11,9 @@
 #include "platform/program_paths.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
+#include "params/p_popup.h"
+#include "params/param_ids.h"
+#include "settings/model.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
 
@@ -102,6 +105,30 @@ TEST_F(MainLoopFixture, RouteSetupStartsTheInstanceAndItsEndSaves) {
     EXPECT_EQ(manager.Route(0)->state.load(), InstanceRouteState::Disabled);
     EXPECT_EQ(app->EngineValues(), nullptr);
     EXPECT_TRUE(app->Queue().Stopped());
+    EXPECT_FALSE(testsupport::read_file(SettingsFile()).empty());
+}
+
+// The close question answered "Yes" quits by the road a quit signal takes: the instance ends in
+// order through the device manager and its settings file is written.
+TEST_F(MainLoopFixture, AnsweringTheCloseQuestionYesEndsTheInstanceInOrderAndSaves) {
+    SoundCardManager& manager = SoundCardManager::Instance();
+    manager.Start(true);
+    ASSERT_TRUE(manager.SetupInstance(app.get(), 0, &descriptor));
+    Orlavex* current = app.get();
+    Model* model = app->GetModel()->GetRegistryModel();
+    model->ShowCloseWarning();
+    auto* close = dynamic_cast<PQuestion*>(model->GetParam(PARAM_WARNING_CLOSE));
+    ASSERT_NE(close, nullptr);
+    EXPECT_TRUE(close->IsShown());
+    EXPECT_FALSE(current->QuitRequested());
+    close->AnswerWith(2);
+    EXPECT_FALSE(current->QuitRequested()) << "No keeps the program running";
+    model->ShowCloseWarning();
+    close->AnswerWith(3);
+    EXPECT_TRUE(current->QuitRequested());
+    EXPECT_FALSE(close->IsShown());
+    EXPECT_TRUE(end_instance(manager, current, 5000));
+    EXPECT_EQ(manager.Route(0)->state.load(), InstanceRouteState::Disabled);
     EXPECT_FALSE(testsupport::read_file(SettingsFile()).empty());
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -65,6 +66,33 @@ TEST(Process, WebServerServesAndQuitsInTime) {
     EXPECT_NE(read_file(run.out_file).find("Closed web server http socket."), std::string::npos);
     ::close(a);
     ::close(b);
+}
+
+// Without a display the Help button opens no browser: a fake URL opener first on PATH would
+// leave a mark if it were started; the program says once where the help is instead.
+TEST(Process, HelpWithoutADisplayStartsNoProcessAndSaysSoOnce) {
+    TempDir dir;
+    const std::string bin = dir.file("bin");
+    command_output("mkdir -p " + bin);
+    testsupport::write_file(bin + "/xdg-open", "#!/bin/sh\ntouch " + dir.file("opened") + "\n");
+    command_output("chmod +x " + bin + "/xdg-open");
+    const char* path = std::getenv("PATH");
+    const std::string oldPath = path ? path : "";
+    setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+    const int port = apptest::free_tcp_port();
+    auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_TRUE(wait_for_port(port));
+    const std::string url = "http://127.0.0.1:" + std::to_string(port);
+    // The Help button (10376 = 0x2888) pressed through the fixed session.
+    command_output("curl -s -o /dev/null " + url + "/update-1/2888,1/");
+    const bool said = wait_until([&] { return read_file(run.err_file).find("No desktop to open") != std::string::npos; },
+                                 10000);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(apptest::wait_orlavex(run, 5000), 0);
+    EXPECT_TRUE(said);
+    EXPECT_EQ(count_occurrences(read_file(run.err_file), "No desktop to open"), 1) << read_file(run.err_file);
+    EXPECT_NE(::access(dir.file("opened").c_str(), F_OK), 0) << "no URL opener was started";
 }
 
 TEST(Process, UnusablePortIsSaidOnceAndTheProgramRunsOn) {

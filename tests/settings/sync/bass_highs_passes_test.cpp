@@ -47,6 +47,13 @@ void set_enum(Tree& t, int32_t id, int32_t v) {
 }
 bool shown(Tree& t, int32_t id) { return t.Item(id)->enabled.load(); }
 SingleChoiceFlags& flags(Tree& t) { return t.engine->settings->singleChoice; }
+// The item of placement field i, in the flag set's order.
+int32_t placement_item(int i) {
+    constexpr int32_t kItems[SingleChoiceFlags::kPlacements] = {
+        PARAM_NCME_BASS_after_mb1, PARAM_biyf_before_mb,   PARAM_bassboost_before_mb,
+        PARAM_BassClipper_Location, PARAM_BassTolvenk_place, PARAM_HE_place};
+    return kItems[i];
+}
 // Runs pass 4 (which copies the places and elects), then sets the hear gate and position the
 // visibility pass is to see, and runs it twice (so that states of the previous run are settled).
 void hear_at(Tree& t, bool gate, int32_t position) {
@@ -90,9 +97,16 @@ TEST_F(BassHighsPasses, SwitchesFollowTheHearGateAtEveryPlace) {
             for (int heard : {position - 2, position - 1, position, position + 1, 99}) {
                 SCOPED_TRACE(std::string(b.name) + " place " + std::to_string(place) + " heard " + std::to_string(heard));
                 t.set.StoreToEngine();
-                flags(t).placement[b.placement].store(place);
+                // The block moves through its placement item: every pass stores the placements.
+                // A place its item cannot hold reaches the field only from outside the passes;
+                // the next pass puts the item's place back, so only the position is checked.
+                set_enum(t, placement_item(b.placement), place);
+                t.set.StorePlacements();
+                const bool held = flags(t).placement[b.placement].load() == place;
+                if (!held) flags(t).placement[b.placement].store(place);
                 // The fallback is the block's group flag.
                 EXPECT_EQ(front_rules::chain_position(t.set, b.fallback), position);
+                if (!held) continue;
                 flags(t).hear_gate.store(1);
                 flags(t).hear_position.store(heard);
                 t.set.UpdateVisibility();
