@@ -422,7 +422,7 @@ void TextEntryField::AttachKeypad() {
 }
 
 void TextEntryField::TellEditEnded(WidgetWindow* window) {
-    if (editEnded) editEnded->Invoke(window);
+    OnEditEnded(window);
 }
 
 void TextEntryField::MoveWithShift(int32_t t, bool shift, bool setColumn, bool collapseToEnd) {
