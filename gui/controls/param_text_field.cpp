@@ -101,6 +101,8 @@ void ParamTextEntryField::OnEditEnded(WidgetWindow*) {
     if (ownerSlider) ownerSlider->EndEditing();
 }
 
+bool ParamTextEntryField::PressActsOnEdit() { return ownerSlider && ownerSlider->EditButtonUnderPointer(); }
+
 // ---- TextFieldRow ----
 
 TextFieldRow::TextFieldRow(VisualSources* s, Param* param, ParamTextfield* field, bool fixedLength, bool withCaption)

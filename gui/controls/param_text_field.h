@@ -47,6 +47,8 @@ public:
     void CommitEdit() override;
     // A slider's value field returns its slider to the normal row.
     void OnEditEnded(WidgetWindow* window) override;
+    // The slider's check and cancel buttons.
+    bool PressActsOnEdit() override;
 
     ControlFunction<ParamTextEntryField> resetFactoryAction{this, &ParamTextEntryField::ResetToFactory};
     ControlFunction<ParamTextEntryField> resetLoadedAction{this, &ParamTextEntryField::ResetToLoaded};

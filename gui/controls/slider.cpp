@@ -179,6 +179,10 @@ void ParamSplitBox::JumpToPressedPosition() {
     if (!control_held(nullptr)) {
         sp->SetPositionFromWeb(PointerKind(), accumulator);
     } else if (DragInProgress()) {
+        // The value stays: the fine drag counts its motion from the press, not from the jump
+        // that did not happen.
+        accumulator = 0.0f;
+        dragOffset = 0;
         set_pointer_hidden(true);
         SetStateBits(STATE_PRESSED, true);
     }
@@ -464,7 +468,9 @@ void Slider::RefreshMarkerLook() {
 void Slider::OnBarHoverChanged(bool hovered_) {
     if (hovered_ == barHovered) return;
     barHovered = hovered_;
-    markerHovered = false;
+    // The marker lies over the bar and hears the pointer first: the bar losing the pointer to
+    // it must not take its hover away. The marker's own handler drops it when the pointer goes.
+    if (hovered_) markerHovered = false;
     RefreshMarkerLook();
 }
 
@@ -515,6 +521,11 @@ bool Slider::StartEditing(WidgetWindow* window) {
         valueEntry.OnActivate(window);
     }
     return true;
+}
+
+bool Slider::EditButtonUnderPointer() {
+    return (!checkButton.hidden && checkButton.IsUnderPointer()) ||
+           (!cancelButton.hidden && cancelButton.IsUnderPointer());
 }
 
 void Slider::EndEditing() {

@@ -114,9 +114,10 @@ public:
     Slider(VisualSources* sources, P* param, bool withCaption, Param* secondParameter)
         : Slider(sources, static_cast<Param*>(param), static_cast<ParamTextfield*>(param),
                  static_cast<ParamSlider*>(param)) {
-        auto* link = new ParamController<P>(static_cast<Param*>(param), this, secondParameter);
-        labelOfKind = [link](int kind) -> std::string {
-            P* p = link->GetTyped();
+        new ParamController<P>(static_cast<Param*>(param), this, secondParameter);  // owned as paramControl
+        labelOfKind = [this](int kind) -> std::string {
+            auto* link = dynamic_cast<ParamController<P>*>(paramControl);
+            P* p = link ? link->GetTyped() : nullptr;
             if (!p) return std::string();
             const char* t = p->FormatLabel(0, 0, p->GetValue(kind));
             return value_part_of(t);
@@ -146,6 +147,9 @@ public:
     bool StartEditing(WidgetWindow* window);
     // The entry field's edit ended: back to the normal row.
     void EndEditing();
+    // The pointer is over the shown check or cancel button (their press does not end the edit:
+    // their click commits or cancels it).
+    bool EditButtonUnderPointer();
 
     // The parameter while the control link yields it, else null.
     Param* GetParam() const;

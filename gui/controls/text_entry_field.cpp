@@ -457,7 +457,7 @@ bool TextEntryField::OnLeftDown(WidgetWindow* window) {
     if (editing) {
         const bool keypadHere = keypad && keypad->target == this && keypad->IsUnderPointer();
         const bool menuHere = contextMenu && contextMenu->target == this;
-        if (!keypadHere && !menuHere) {
+        if (!keypadHere && !menuHere && !PressActsOnEdit()) {
             if (inputEnabled && modified) CommitEdit();
             EndEdit();
             TellEditEnded(window);

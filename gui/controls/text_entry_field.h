@@ -46,6 +46,9 @@ public:
     // Called whenever Escape, Return or a press elsewhere ends an edit (a slider's value field
     // returns its slider to the normal row here).
     virtual void OnEditEnded(WidgetWindow*) {}
+    // A press on a box that acts on the edit (a commit or cancel button beside the field) does
+    // not end it as a press elsewhere would.
+    virtual bool PressActsOnEdit() { return false; }
 
     bool SetMaxChars(int32_t reserved, int32_t max);
     void SetMasked(bool flag);
