@@ -18,10 +18,7 @@ Point pointer_of(WidgetWindow* w) {
 
 }  // namespace
 
-int64_t round_half_away(double x) {
-    const double magnitude = std::trunc(std::fabs(x) + 0.49999997);
-    return static_cast<int64_t>(x < 0 ? -magnitude : magnitude);
-}
+int64_t round_half_away(double x) { return static_cast<int64_t>(std::round(x)); }
 
 // ---- SplitController ----
 
