@@ -5,6 +5,7 @@
 // shared label, the reset entries, and typing a value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -12,6 +13,9 @@
 
 #include "gui/controls/control_rig.h"
 #include "gui/controls/slider.h"
+#include "gui/png_golden.h"
+#include "gui/widgets/colour_style.h"
+#include "gui/widgets/pixels.h"
 #include "params/numbers_test_support.h"
 #include "params/param_ids.h"
 
@@ -642,6 +646,127 @@ TEST_F(TypeRig, ASliderDestroyedWhileEditingLeavesNoLink) {
     p1->SetSliderPos(0.9f);  // the parameter no longer reaches a widget
     p1->UpdateControls();
     Send(MSG_ESCAPE);
+}
+
+// ---- The picture ----
+
+// Nine sliders (an integer, a decibel and a plain float slider at 0, a half and 1, each away
+// from its last-loaded value at a quarter, so that every one shows its marker), one of them
+// hovered, one in a fine drag and one disabled, drawn into the memory buffer. The reference
+// paints each bar's inside from the fraction alone: filled from the start to floor(f x track),
+// in the state's content colour, and the track colour after it; the buttons lie right after the
+// bar. Glyph rectangles (caption, value text, icons) are taken from the drawing.
+TEST_F(SliderRig, SlidersDrawTheirFractionsAndLooks) {
+    const float fractions[3] = {0.0f, 0.5f, 1.0f};
+    std::vector<std::unique_ptr<Slider>> sliders;
+    std::vector<float> shown;
+    for (int kind = 0; kind < 3; ++kind)
+        for (float f : fractions) {
+            const int32_t id = 500 + static_cast<int32_t>(sliders.size());
+            ParamSlider* sp = nullptr;
+            if (kind == 0) {
+                PInt* p = make_int(model, id, 0, 20, 5);
+                sliders.push_back(std::make_unique<Slider>(&sources, p, true, nullptr));
+                sp = p;
+            } else if (kind == 1) {
+                auto* p = declare<PFloatDb>(model, pool(model), id, 1, key_of(), 0.001f, 1.0f, 0.01f, 0.0056234132f, 1.0f,
+                                            1.0f, 1.0f, names_of("Section"), names_of("Gain"), labels("Gain|%.1f dB"));
+                sliders.push_back(std::make_unique<Slider>(&sources, p, true, nullptr));
+                sp = p;
+            } else {
+                PFloat* p = make_float(model, id, {.decimals = 1, .minimum = 0, .maximum = 100, .value = 25});
+                sliders.push_back(std::make_unique<Slider>(&sources, p, true, nullptr));
+                sp = p;
+            }
+            sp->SetSliderPos(f);
+            shown.push_back(f);
+            root.AddChild(sliders.back().get());
+        }
+    Open(Point{360, 300});
+    for (auto& s : sliders) Refresh(*s);
+    Slider& fine = *sliders[4];
+    Slider& hover = *sliders[1];
+    Slider& disabled = *sliders[7];
+    disabled.SetEnabled(false);
+    PointAtBar(fine, 0.8);
+    ASSERT_TRUE(Down(false, true));  // a fine drag stays in progress while the picture is taken
+    PointAtBar(hover, 0.9);
+    Paint();
+    ASSERT_TRUE(fine.bar.stateBits & STATE_PRESSED);
+    ASSERT_TRUE(hover.bar.stateBits & STATE_HOVER);
+    ASSERT_TRUE(disabled.bar.stateBits & STATE_DISABLED);
+
+    const int W = static_cast<int>(buffer.width), H = static_cast<int>(buffer.height);
+    std::vector<uint32_t> actual(buffer.pixels.begin(), buffer.pixels.begin() + W * H);
+    std::vector<uint32_t> expected = actual;  // outside the bars and buttons: as drawn
+    auto fill = [&](const Rect& r, auto colourAt) {
+        for (int64_t y = std::max<int64_t>(r.top, 0); y < std::min<int64_t>(r.bottom, H); ++y)
+            for (int64_t x = std::max<int64_t>(r.left, 0); x < std::min<int64_t>(r.right, W); ++x)
+                expected[static_cast<size_t>(y * W + x)] = colourAt(x);
+    };
+    auto keep = [&](const Box& b) {  // a glyph rectangle: as drawn
+        const Rect r = b.clipRect;
+        for (int64_t y = std::max<int64_t>(r.top, 0); y < std::min<int64_t>(r.bottom, H); ++y)
+            for (int64_t x = std::max<int64_t>(r.left, 0); x < std::min<int64_t>(r.right, W); ++x)
+                expected[static_cast<size_t>(y * W + x)] = actual[static_cast<size_t>(y * W + x)];
+    };
+    for (size_t i = 0; i < sliders.size(); ++i) {
+        SCOPED_TRACE(i);
+        Slider& s = *sliders[i];
+        ParamSplitBox& b = s.bar;
+        const int64_t track = b.contentSize.x;
+        ASSERT_EQ(b.GetTrackLength(), track);
+        const int64_t filled = static_cast<int64_t>(std::floor(static_cast<double>(shown[i]) * static_cast<double>(track)));
+        const uint32_t content = blend_over(b.backgroundColour, resolve_state_colour(theme.accentField.content, b.stateBits));
+        const int64_t start = b.contentOrigin.x;
+        const Rect inside{start, start + track, b.contentOrigin.y, b.contentOrigin.y + b.contentSize.y};
+        fill(inside, [&](int64_t x) { return x < start + filled ? content : b.backgroundColour; });
+        // The handle: e pixels either side of the filled part's end, inside the box.
+        const int64_t e = b.sizeStyle->extent;
+        EXPECT_EQ(b.handleRect.left, std::max(start + filled - e, b.position.x));
+        EXPECT_EQ(b.handleRect.right, std::min(start + filled + e, b.position.x + b.size.x));
+        // The buttons follow the bar's overlay, their faces in their own colour.
+        EXPECT_EQ(s.minusButton.position.x, s.valueOverlay.position.x + s.valueOverlay.size.x +
+                                                s.normalRow.GetSpacing());
+        EXPECT_EQ(s.plusButton.position.x, s.minusButton.position.x + s.minusButton.size.x + s.normalRow.GetSpacing());
+        for (Button* button : {&s.minusButton, &s.plusButton}) {
+            fill(button->clipRect, [&](int64_t) { return button->backgroundColour | 0xFF000000u; });
+            keep(*button->icon);
+        }
+        // The marker at the last-loaded fraction, on the bottom of the bar.
+        ASSERT_NE(s.marker, nullptr);
+        ASSERT_FALSE(s.marker->hidden);
+        const Point icon = s.marker->content->size;
+        const double loaded = 0.25;  // each kind's last-loaded value (5, -45 dB, 25) sits at a quarter
+        EXPECT_NEAR(sliders[i]->sliderParam->GetSliderPos(kValueReference), loaded, 1e-5);
+        EXPECT_EQ(s.marker->position.x,
+                  s.barOverlay.contentOrigin.x +
+                      round_half_away(loaded * static_cast<double>(b.allocatedSize.x) - 0.5 * static_cast<double>(icon.x)));
+        EXPECT_EQ(s.marker->position.y, s.barOverlay.contentOrigin.y + b.allocatedSize.y - icon.y);
+        keep(*s.marker);
+        keep(s.valueText);
+        keep(*s.caption);
+        // The marker's glyph is drawn: some pixel of its rectangle differs from the bar.
+        bool drawn = false;
+        const Rect m = s.marker->clipRect;
+        for (int64_t y = m.top; y < m.bottom && !drawn; ++y)
+            for (int64_t x = m.left; x < m.right && !drawn; ++x) {
+                const uint32_t px = actual[static_cast<size_t>(y * W + x)];
+                drawn = px != content && px != b.backgroundColour;
+            }
+        EXPECT_TRUE(drawn);
+    }
+    // The looks differ where they should: the fine drag's filled part, the hover's, the
+    // disabled bar's track.
+    EXPECT_NE(resolve_state_colour(theme.accentField.content, fine.bar.stateBits),
+              resolve_state_colour(theme.accentField.content, sliders[3]->bar.stateBits));
+    EXPECT_NE(resolve_state_colour(theme.accentField.content, hover.bar.stateBits),
+              resolve_state_colour(theme.accentField.content, sliders[0]->bar.stateBits));
+    EXPECT_NE(disabled.bar.backgroundColour, sliders[6]->bar.backgroundColour);
+    EXPECT_TRUE(golden::pictures_match("sliders", expected.data(), actual.data(), W, H));
+    ASSERT_TRUE(golden::write_png("sliders.png", actual.data(), W, H));
+    Up();
+    for (auto& s : sliders) root.RemoveChild(s.get());
 }
 
 }  // namespace
