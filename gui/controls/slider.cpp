@@ -10,6 +10,8 @@
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
+#include "params/p_float_variants.h"
+#include "params/p_int.h"
 #include "params/value_param.h"
 #include "settings/model.h"
 
@@ -531,4 +533,23 @@ bool Slider::EditButtonUnderPointer() {
 void Slider::EndEditing() {
     if (editingSlider == this) editingSlider = nullptr;
     Select(&normalRow);
+}
+
+std::unique_ptr<Slider> build_slider(VisualSources* s, Param* p, bool withCaption, Param* second, Keypad* keypad) {
+    std::unique_ptr<Slider> slider;
+    switch (param_type_code(p)) {
+        case TYPE_FLOAT: slider = std::make_unique<Slider>(s, static_cast<PFloat*>(p), withCaption, second); break;
+        case TYPE_FLOATDB: slider = std::make_unique<Slider>(s, static_cast<PFloatDb*>(p), withCaption, second); break;
+        case TYPE_FLOATINVDISP:
+            slider = std::make_unique<Slider>(s, static_cast<PFloatInvDisp*>(p), withCaption, second);
+            break;
+        case TYPE_FLOATREV: slider = std::make_unique<Slider>(s, static_cast<PFloatRev*>(p), withCaption, second); break;
+        case TYPE_TILT: slider = std::make_unique<Slider>(s, static_cast<PTilt*>(p), withCaption, second); break;
+        default:
+            if (ParamController<PInt>::AcceptsParam(p))
+                slider = std::make_unique<Slider>(s, static_cast<PInt*>(p), withCaption, second);
+            break;
+    }
+    if (slider && keypad) slider->valueEntry.SetKeypad(keypad);
+    return slider;
 }

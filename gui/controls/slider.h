@@ -206,3 +206,10 @@ private:
     std::function<std::string(int)> labelOfKind;
     VisualSources* sources;
 };
+
+class Keypad;
+// The slider of a numeric parameter, of the class its type code names (FLOAT, FLOATDB,
+// FLOATINVDISP, FLOATREV, TILT; INT, HEX, DEC and LISTMANAGER as integers), its entry field
+// served by the keypad when one is given; null for any other parameter.
+std::unique_ptr<Slider> build_slider(VisualSources* sources, Param* param, bool withCaption, Param* secondParameter,
+                                     Keypad* keypad);

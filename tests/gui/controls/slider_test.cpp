@@ -388,6 +388,47 @@ TEST_F(StepRig, WithTheControlSettingOffTheButtonsHideAndKeysStillStep) {
     EXPECT_FALSE(s.plusButton.hiddenByCode);
 }
 
+// The builder picks the slider by the type code, and each slider moves its own class's value.
+TEST_F(SliderRig, EveryNumericKindGetsASliderThatMovesIt) {
+    struct KindCase {
+        const char* name;
+        Param* param;
+        bool slider;
+    };
+    auto* f = make_float(model, 600, {.decimals = 1, .minimum = 0, .maximum = 10, .value = 5});
+    auto* db = declare<PFloatDb>(model, pool(model), 601, 1, key_of(), 0.001f, 1.0f, 0.01f, 0.1f, 1.0f, 1.0f, 1.0f,
+                                 names_of("S"), names_of("Gain"), labels("Gain|%.1f dB"));
+    auto* inv = declare<PFloatInvDisp>(model, pool(model), 602, 1, key_of(), 0.0001f, 0.1f, 0.0001f, 0.001f, 1.0f,
+                                       1.0f, 1000.0f, names_of("S"), names_of("Time"), labels("Time|%.1f ms (%.0f Hz)"));
+    auto* rev = declare<PFloatRev>(model, pool(model), 603, 0, key_of(), 1.0f, 1000.0f, 1.0f, 10.0f, 5.0f, 1.0f,
+                                   names_of("S"), names_of("Reciprocal"), labels("R|%.0f"));
+    auto* tilt = declare<PTilt>(model, pool(model), 604, 6, key_of(), 5.0f, 50.0f, 5.0f, names_of("S"),
+                                names_of("Tilt"), labels("Tilt|%s"), nullptr);
+    auto* integer = make_int(model, 605, 0, 100, 50);
+    auto* hex = make_hex(model, 606, 4, 0x10);
+    auto* dec = make_dec(model, 607, 4, 10);
+    auto* flag = declare<PBool>(model, pool(model), 608, false, 0, key_of(), names_of("S"), names_of("On"),
+                                labels("On|%s"), false);
+    const KindCase cases[] = {{"float", f, true},     {"decibel", db, true}, {"inverse display", inv, true},
+                              {"reciprocal", rev, true}, {"tilt", tilt, true}, {"integer", integer, true},
+                              {"hexadecimal", hex, true}, {"decimal", dec, true}, {"switch", flag, false}};
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Slider> s = build_slider(&sources, c.param, true, nullptr, keypad.get());
+        ASSERT_EQ(s != nullptr, c.slider);
+        if (!s) continue;
+        EXPECT_EQ(s->GetParam(), c.param);
+        EXPECT_EQ(s->valueEntry.keypad, keypad.get());
+        root.AddChild(s.get());
+        Open();
+        const float before = s->sliderParam->GetSliderPos(kValueCurrent);
+        PointAtBar(*s, 0.02);
+        EXPECT_TRUE(Send(MSG_KEY_UP));
+        EXPECT_NE(s->sliderParam->GetSliderPos(kValueCurrent), before);
+        root.RemoveChild(s.get());
+    }
+}
+
 // ---- Resets, marker and label ----
 
 struct MarkerRig : SliderRig {
