@@ -605,6 +605,18 @@ struct TypeRig : SliderRig {
         return make_float(model, id, {.decimals = 1, .minimum = -10, .maximum = 10, .value = 0});
     }
     void StartTyping(Slider& s) { ASSERT_TRUE(s.valueOverlay.GetContextAction(CA_TYPE_VALUE)->Invoke(&window)); }
+    // Two sliders of two float parameters.
+    struct Pair {
+        PFloat* p1;
+        PFloat* p2;
+        std::unique_ptr<Slider> s1, s2;
+    };
+    Pair MakePair(int32_t firstId) {
+        Pair r{MakeFloat(firstId), MakeFloat(firstId + 1), nullptr, nullptr};
+        r.s1 = Make(r.p1);
+        r.s2 = Make(r.p2);
+        return r;
+    }
 };
 
 TEST_F(TypeRig, TypedValueIsSetAndTheNormalRowReturns) {
@@ -642,10 +654,7 @@ TEST_F(TypeRig, TypedValueIsSetAndTheNormalRowReturns) {
 }
 
 TEST_F(TypeRig, ASecondEditEndsTheFirstAndTheKeypadStandsAlone) {
-    PFloat* p1 = MakeFloat(311);
-    PFloat* p2 = MakeFloat(312);
-    auto s1 = Make(p1);
-    auto s2 = Make(p2);
+    auto [p1, p2, s1, s2] = MakePair(311);
     StartTyping(*s1);
     Type("5");
     StartTyping(*s2);
@@ -671,10 +680,7 @@ TEST_F(TypeRig, ASecondEditEndsTheFirstAndTheKeypadStandsAlone) {
 }
 
 TEST_F(TypeRig, ASliderDestroyedWhileEditingLeavesNoLink) {
-    PFloat* p1 = MakeFloat(313);
-    PFloat* p2 = MakeFloat(314);
-    auto s1 = Make(p1);
-    auto s2 = Make(p2);
+    auto [p1, p2, s1, s2] = MakePair(313);
     StartTyping(*s1);
     ASSERT_EQ(Slider::editingSlider, s1.get());
     s1.reset();
