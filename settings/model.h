@@ -300,6 +300,10 @@ public:
     void RegisterThemeMarks(GuiStyleMarks* marks) { themeMarks.store(marks, std::memory_order_release); }
     void MarkMetricsDirty();
     void MarkThemeDirty();
+    // The interface setting behind the sliders' minus and plus buttons (shown while it is set;
+    // set by default).
+    bool GetControlSetting() const { return controlSetting.load(std::memory_order_relaxed); }
+    void SetControlSetting(bool on) { controlSetting.store(on, std::memory_order_relaxed); }
 
     // True while the periodic update pushes pending parameters into their widgets.
     bool IsUpdating() const override { return updating.load(std::memory_order_acquire); }
@@ -321,6 +325,7 @@ private:
     std::vector<Param*> listeners;
 
     std::atomic<bool> settingsChanged{false};
+    std::atomic<bool> controlSetting{true};
     std::atomic<bool> updating{false};
     std::atomic<bool> firstUpdateDone{false};
     std::atomic<bool> guiActive{false};

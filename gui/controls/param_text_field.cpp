@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "gui/controls/slider.h"
 #include "gui/widgets/text.h"
 
 namespace {
@@ -95,6 +96,12 @@ void ParamTextEntryField::CommitEdit() {
     const char* utf8 = p->StoreUtf8Text(0, to_u32(codepoints));
     textField->SetFieldText(utf8 ? utf8 : "", false);
 }
+
+void ParamTextEntryField::OnEditEnded(WidgetWindow*) {
+    if (ownerSlider) ownerSlider->EndEditing();
+}
+
+bool ParamTextEntryField::PressActsOnEdit() { return ownerSlider && ownerSlider->EditButtonUnderPointer(); }
 
 // ---- TextFieldRow ----
 

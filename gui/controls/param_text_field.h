@@ -20,6 +20,7 @@
 #include "params/param_slider.h"
 
 class Keypad;
+class Slider;
 
 class ParamLabel : public TextBox {
 public:
@@ -44,10 +45,15 @@ public:
     bool RevertEdit() override;
     bool LoadEditText() override;
     void CommitEdit() override;
+    // A slider's value field returns its slider to the normal row.
+    void OnEditEnded(WidgetWindow* window) override;
+    // The slider's check and cancel buttons.
+    bool PressActsOnEdit() override;
 
     ControlFunction<ParamTextEntryField> resetFactoryAction{this, &ParamTextEntryField::ResetToFactory};
     ControlFunction<ParamTextEntryField> resetLoadedAction{this, &ParamTextEntryField::ResetToLoaded};
     ParamTextfield* textField;
+    Slider* ownerSlider = nullptr;  // the slider whose editing row holds the field, or null
 };
 
 // The row's parts that do not depend on the parameter class.

@@ -422,7 +422,7 @@ void TextEntryField::AttachKeypad() {
 }
 
 void TextEntryField::TellEditEnded(WidgetWindow* window) {
-    if (editEnded) editEnded->Invoke(window);
+    OnEditEnded(window);
 }
 
 void TextEntryField::MoveWithShift(int32_t t, bool shift, bool setColumn, bool collapseToEnd) {
@@ -457,7 +457,7 @@ bool TextEntryField::OnLeftDown(WidgetWindow* window) {
     if (editing) {
         const bool keypadHere = keypad && keypad->target == this && keypad->IsUnderPointer();
         const bool menuHere = contextMenu && contextMenu->target == this;
-        if (!keypadHere && !menuHere) {
+        if (!keypadHere && !menuHere && !PressActsOnEdit()) {
             if (inputEnabled && modified) CommitEdit();
             EndEdit();
             TellEditEnded(window);

@@ -43,6 +43,12 @@ public:
     virtual bool RevertEdit();
     virtual bool LoadEditText() { return RevertEdit(); }
     virtual void CommitEdit() { AfterSetText(); }
+    // Called whenever Escape, Return or a press elsewhere ends an edit (a slider's value field
+    // returns its slider to the normal row here).
+    virtual void OnEditEnded(WidgetWindow*) {}
+    // A press on a box that acts on the edit (a commit or cancel button beside the field) does
+    // not end it as a press elsewhere would.
+    virtual bool PressActsOnEdit() { return false; }
 
     bool SetMaxChars(int32_t reserved, int32_t max);
     void SetMasked(bool flag);
@@ -80,6 +86,9 @@ public:
     bool OnPasteAction(WidgetWindow* window);
     bool OnEscape(WidgetWindow* window);
     bool OnReturn(WidgetWindow* window);
+    // The Return and Escape handler objects, for buttons that commit or cancel the edit.
+    ControlFunctionBase* ReturnHandler() { return &returnKey; }
+    ControlFunctionBase* EscapeHandler() { return &escape; }
 
     // ---- text helpers (character indexes) ----
     int32_t Count() const { return static_cast<int32_t>(codepoints.size()); }
@@ -93,9 +102,6 @@ public:
 
     bool fixedLength;
     bool multiLine;
-    // Called whenever Escape, Return or a press elsewhere ends an edit (a slider's value field
-    // leaves its editing state here).
-    ControlFunctionBase* editEnded = nullptr;
     Point scrollOffset;
     int32_t maxChars = 0;
     bool inputEnabled = true;

@@ -3,6 +3,7 @@
 // itself, and that notes when the area answering hit tests below it changed.
 #include "gui/widgets/box.h"
 
+struct LastLoadedLabel;
 class TextFloater;
 
 class InterfaceBase : public Box {
@@ -18,6 +19,8 @@ public:
     bool TakeHitTestChanged();
     // The window's text floater; none in the base (the full interface has one).
     virtual TextFloater* GetTextFloater() { return nullptr; }
+    // The sliders' shared "Last loaded value" label; none in the base.
+    virtual LastLoadedLabel* GetLastLoadedLabel() { return nullptr; }
 
     bool hitTestChanged = false;
 };

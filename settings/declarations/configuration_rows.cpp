@@ -337,12 +337,29 @@ void colour_declared(ParSet& set, Param& item, int mode, int) {
     if (mode == kWalkStore && item.TakeChanged(30))
         if (Model* m = set.GetModel()) m->MarkThemeDirty();
 }
-void blocks_per_line_declared(ParSet&, Param& item, int mode, int) {
-    if (mode != kWalkDeclare) return;
-    auto& count = static_cast<PInt&>(item);
-    count.SetMinimum(1);
-    count.SetSpecialValueName(6, "Unlimited");
-    item.TakeChanged(30);
+// A font or size setting likewise: the store pass that carries a change marks the window's
+// metrics (the block intensity, which the theme reads, marks the theme), which recompute from the
+// settings at the next paint.
+template <bool ThemeSetting>
+void style_size_declared(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) {
+        item.TakeChanged(30);
+        return;
+    }
+    if (mode == kWalkStore && item.TakeChanged(30)) {
+        if (Model* m = set.GetModel()) {
+            if (ThemeSetting) m->MarkThemeDirty();
+            else m->MarkMetricsDirty();
+        }
+    }
+}
+void blocks_per_line_declared(ParSet& set, Param& item, int mode, int scope) {
+    if (mode == kWalkDeclare) {
+        auto& count = static_cast<PInt&>(item);
+        count.SetMinimum(1);
+        count.SetSpecialValueName(6, "Unlimited");
+    }
+    style_size_declared<false>(set, item, mode, scope);
 }
 
 // Without a model the items start from the records' own defaults.
@@ -357,12 +374,14 @@ constexpr MetricsRecord kMetricsDefaults{};
     {.cls = RowClass::Float, .id = ident, .key = k, .name = nm, .labels = {label},                              \
      .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,     \
      .initValue = kMetricsDefaults.fontSizes[n], .engine = SKIN_FIELD(metrics.fontSizes[n]),                    \
-     .hook = marked<kMarkTakeChanged>, .hookModes = kDeclare}
-#define SIZE(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback)                                        \
+     .hook = style_size_declared<false>, .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
+#define SIZE_OF(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback, themeSetting)                         \
     {.cls = RowClass::Float, .id = ident, .key = k, .name = nm, .labels = {label},                              \
      .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = div, .multiplier = mult},          \
      .init = InitSource::Engine, .initValue = fallback, .engine = SKIN_FIELD(field),                        \
-     .hook = marked<kMarkTakeChanged>, .hookModes = kDeclare}
+     .hook = style_size_declared<themeSetting>, .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
+#define SIZE(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback) \
+    SIZE_OF(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback, false)
 
 bool low_latency_exists(const StartupFlags& f) { return f.low_latency_available; }
 
@@ -376,8 +395,8 @@ constexpr SectionRow kSkinRows[] = {
     COLOUR(PARAM_SKIN_MAIN_ACCENT, "ColAccen", "Main accent color", "Main accent color|%06X", 3),
     COLOUR(PARAM_SKIN_BACKGROUND, "ColBack", "Background color", "Background color|%06X", 4),
     COLOUR(PARAM_SKIN_BLOCK, "ColBlock", "Block color", "Contrasting color|%06X", 5),
-    SIZE(PARAM_SKIN_BLOCKFADE, "BlckFade", "Block weight", "Block intensity|%.0f %%", 0, 0, 1, 100, 100,
-         skin.blockIntensity, kSkinDefaults.blockIntensity),
+    SIZE_OF(PARAM_SKIN_BLOCKFADE, "BlckFade", "Block weight", "Block intensity|%.0f %%", 0, 0, 1, 100, 100,
+            skin.blockIntensity, kSkinDefaults.blockIntensity, true),
     HEADING(ID_OPEN_CUSTOMIZATION_FONTS, "Fonts", 1),
     FONT(PARAM_FONT_PT_TINY, "ptTiny", "Font pt Tiny", "Size of tiny text|%.2f", 0),
     FONT(PARAM_FONT_PT_MEDIUM, "ptSmall", "Font pt Medium", "Size of medium text|%.2f", 1),
@@ -395,7 +414,8 @@ constexpr SectionRow kSkinRows[] = {
          metrics.spacing, kMetricsDefaults.spacing),
     {.cls = RowClass::Dec, .id = PARAM_BlocksPerLine, .key = "TomPlopt", .name = "Max blocks per line",
      .labels = {"Maximum number of setting blocks in a row|%d"}, .payload = {.digits = 1}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kMetricsDefaults.blocksPerRow), .engine = SKIN_FIELD(metrics.blocksPerRow), .hook = blocks_per_line_declared, .hookModes = kDeclare},
+     .initValue = static_cast<double>(kMetricsDefaults.blocksPerRow), .engine = SKIN_FIELD(metrics.blocksPerRow), .hook = blocks_per_line_declared,
+     .hookModes = kDeclare | walk_mode_bit(kWalkStore)},
     // The application-settings page: headings that group items of other builders.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SYSTEM, .labels = {"Application settings"}, .payload = {.level = 1},
      .section = &kConfigurationSection},
@@ -420,6 +440,7 @@ constexpr SectionRow kSkinRows[] = {
 #undef COLOUR
 #undef FONT
 #undef SIZE
+#undef SIZE_OF
 
 // ---- CPU and latency page ----
 

@@ -49,18 +49,22 @@ public:
         clipboardOwned = true;
     }
     void DefineCursor(int32_t index) override { cursors.push_back(index); }
+    void ShowPointer(bool shown) override { pointerShown.push_back(shown); }
 
     CodePoints clipboard;
     bool clipboardOwned = false;
     int pasteRequests = 0;
     std::vector<int32_t> cursors;
+    std::vector<bool> pointerShown;  // every hide (false) and show (true) of the pointer
 };
 
 // The interface the text boxes ask for the floater.
 class TestInterface : public InterfaceBase {
 public:
     TextFloater* GetTextFloater() override { return floater; }
+    LastLoadedLabel* GetLastLoadedLabel() override { return lastLoaded; }
     TextFloater* floater = nullptr;
+    LastLoadedLabel* lastLoaded = nullptr;
 };
 
 // The root of the test window: a column that counts as shown without a parent.

@@ -3,6 +3,7 @@
 // text, and the colour selector's swatch follows its theme colour.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -298,6 +299,42 @@ TEST_F(SkinFieldRig, ACommittedBackgroundColourRecoloursTheSwatchAtTheNextPaint)
     Paint();
     EXPECT_EQ(selector.swatch.backgroundColour, 0xFF000000u | typed);
     root.RemoveChild(&selector);
+}
+
+// Fonts, sizes and the block intensity typed into their rows reach the window's metrics (or the
+// theme) through the store pass that carries them, at the next paint, not before.
+TEST_F(SkinFieldRig, TypedFontsAndSizesReachTheStylesAtTheNextPaint) {
+    metrics.RegisterWithModel(&skinModel);
+    struct StyleCase {
+        int32_t id;
+        const char* typed;
+        std::function<double()> read;  // the style value that follows the row
+        double expected;
+    };
+    const std::vector<StyleCase> cases = {
+        {PARAM_FONT_PT_NORMAL, "17", [&] { return metrics.fontPt[2]; }, 17.0},
+        {PARAM_FONT_PT_TINY, "8.5", [&] { return metrics.fontPt[0]; }, 8.5},
+        {PARAM_Zoom, "150", [&] { return metrics.zoom; }, 1.5},
+        {PARAM_BlockSpacing, "4.5", [&] { return metrics.blockSpacingPt; }, 4.5},
+        {PARAM_BlocksPerLine, "5", [&] { return metrics.blocksPerLine; }, 5.0},
+        {PARAM_SKIN_BLOCKFADE, "40", [&] { return theme.blockFade; }, 0.4},
+    };
+    Paint();
+    for (const StyleCase& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Param* p = skinModel.GetParam(c.id);
+        auto* field = dynamic_cast<ParamTextfield*>(p);
+        ASSERT_NE(field, nullptr);
+        const double before = c.read();
+        ASSERT_NE(before, c.expected);
+        ASSERT_TRUE(field->SetFieldText(c.typed, false));
+        Paint();
+        EXPECT_EQ(c.read(), before) << "nothing changes before the store pass";
+        skinModel.GetParSet()->StoreToEngine();
+        Paint();
+        EXPECT_NEAR(c.read(), c.expected, 1e-6);
+    }
+    metrics.RegisterWithModel(nullptr);
 }
 
 }  // namespace
