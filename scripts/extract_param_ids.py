@@ -836,6 +836,12 @@ OURS += [
      ["PARAM_REVERB_EQ_PEQ_Q_0"]),
 ]
 
+# The composite codec destinations' first items, which the help table names; the I/O builder
+# numbers each destination's items by rule from these (base + d).
+OURS += [(f"Ours: the first codec destination's {what} item, numbered by its rule {first} + d.", first, [name])
+         for what, first, name in (("enable", 4217, "PARAM_QLX_Enabled_0"), ("address", 4317, "PARAM_QLX_IP_0"),
+                                   ("port", 4417, "PARAM_QLX_Port_0"), ("interface", 4653, "PARAM_QLX_Interface_0"))]
+
 
 def read_existing(path):
     rows = []

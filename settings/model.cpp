@@ -215,7 +215,8 @@ void Model::SetDisplayedParam(Param* param, bool) { displayedParam.store(param);
 
 namespace {
 
-constexpr int kHelpTextLimit = 8192;
+// How far SizeHelpBox counts a help text when it reserves room in the help box.
+constexpr size_t kHelpSizingLimit = 8192;
 
 std::string caption_of(Param* param) {
     const char* text = param->GetCaption(0, 0);
@@ -229,8 +230,8 @@ void Model::ShowHelp(Param* param) {
     {
         std::lock_guard<std::mutex> lock(helpMutex);
         helpBox.title = caption_of(param);
-        const char* help = help_text(param->id);
-        helpBox.message.assign(help, strnlen(help, kHelpTextLimit));
+        // The whole text: only the pre-sizing stops counting at kHelpSizingLimit.
+        helpBox.message = help_text(param->id);
         if (auto* box = dynamic_cast<PPopup*>(parSet->GetParam(ID_KzHelpBox))) {
             box->SetTitle(helpBox.title.c_str());
             box->SetMessage(helpBox.message.c_str());
@@ -242,10 +243,12 @@ void Model::ShowHelp(Param* param) {
 void Model::SizeHelpBox(Param* param) {
     if (!param) return;
     const int captionLength = static_cast<int>(caption_of(param).size());
-    const int helpLength = static_cast<int>(strnlen(help_text(param->id), kHelpTextLimit));
+    const int helpLength = static_cast<int>(strnlen(help_text(param->id), kHelpSizingLimit));
     std::lock_guard<std::mutex> lock(helpMutex);
     helpBox.titleCapacity = std::max(helpBox.titleCapacity, captionLength);
     helpBox.messageCapacity = std::max(helpBox.messageCapacity, helpLength);
+    helpBox.title.reserve(static_cast<size_t>(helpBox.titleCapacity));
+    helpBox.message.reserve(static_cast<size_t>(helpBox.messageCapacity));
     if (auto* box = dynamic_cast<PPopup*>(parSet->GetParam(ID_KzHelpBox))) box->ReserveMessage(helpBox.messageCapacity);
 }
 

@@ -1411,8 +1411,9 @@ void destinations_style(ParSet& set, Param& item, int mode, int) {
 
 constexpr int kDestinations = QuillexSettingsArea::kSlots;
 // The destinations' items are numbered from their first: base + d.
-constexpr int32_t kDestinationEnabled0 = 4217, kDestinationHost0 = 4317, kDestinationPort0 = 4417,
-                  kDestinationInterface0 = 4653, kDestinationName0 = 8300;
+constexpr int32_t kDestinationEnabled0 = PARAM_QLX_Enabled_0, kDestinationHost0 = PARAM_QLX_IP_0,
+                  kDestinationPort0 = PARAM_QLX_Port_0,
+                  kDestinationInterface0 = PARAM_QLX_Interface_0, kDestinationName0 = 8300;
 
 Param* make_destination_list(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
                              const ParamNames& longNames) {
