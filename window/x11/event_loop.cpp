@@ -18,6 +18,7 @@
 #include "gui/widgets/gui_metrics.h"
 #include "platform/thread_failure.h"
 #include "platform/thread_registry.h"
+#include "window/x11/clipboard.h"
 #include "window/x11/kz_window.h"
 #include "window/x11/x_state.h"
 
@@ -90,7 +91,7 @@ const char* x_event_name(int type, char* scratch, int size) {
 struct WindowEventLoop {
     static void Handle(XEvent& e) {
         XState& xs = x_state();
-        if (e.type == SelectionClear || e.type == SelectionRequest) return;
+        if (clipboard_handles_event(e)) return;
         KZ_Window* w = nullptr;
         {
             std::lock_guard<std::mutex> lock(xs.mapMutex);
@@ -147,7 +148,11 @@ void message_loop_thread() {
     XState& xs = x_state();
     while (xs.windowCount.load() == 0 && xs.loopRunning.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool restricted = false;
     while (xs.windowCount.load() > 0) {
+        if (xs.affinityDue.exchange(false)) {
+            if (CpuAffinitySetting* a = xs.guiAffinity.load()) apply_cpu_affinity(pthread_self(), *a, restricted);
+        }
         bool idle = true;
         try {
             std::lock_guard<std::recursive_mutex> lock(xs.mutex);

@@ -20,6 +20,7 @@
 #include "gui/widgets/theme.h"
 #include "platform/thread_failure.h"
 #include "window/x11/draw_buffer_x11.h"
+#include "window/x11/timed_events.h"
 #include "window/x11/x_state.h"
 
 namespace {
@@ -96,13 +97,15 @@ int64_t to_96dpi_units(int64_t pixels, int32_t dpi) {
 
 int64_t parse_resource_integer(const char* text) { return std::strtol(text, nullptr, 0); }
 
-KZ_Window::KZ_Window(Model* model_, bool mainWindow_) : model(model_), mainWindow(mainWindow_) {}
+KZ_Window::KZ_Window(Model* model_, bool mainWindow_)
+    : model(model_), mainWindow(mainWindow_), timedEvents(std::make_unique<TimedEvents>(this)) {}
 
 KZ_Window::~KZ_Window() {
     if (xWindow.load() != 0) {
         std::fputs("Window destroy/cleanup should have happened earlier\n", stderr);
         Close();
     }
+    timedEvents->Stop();
     SetRoot(nullptr);
     ownedRoot.reset();
     delete theme;
@@ -176,7 +179,14 @@ std::string KZ_Window::Title() const {
     return t;
 }
 
-void KZ_Window::ReapplyGuiAffinity() {}
+void KZ_Window::ReapplyGuiAffinity() { x_state().affinityDue.store(true); }
+
+void KZ_Window::SetGuiAffinity(CpuAffinitySetting* setting) {
+    x_state().guiAffinity.store(setting);
+    x_state().affinityDue.store(true);
+}
+
+CpuAffinitySetting* KZ_Window::GuiAffinity() { return x_state().guiAffinity.load(); }
 
 void KZ_Window::PostShowDuplicate() {
     show_duplicate_requests.fetch_add(1);
@@ -313,6 +323,7 @@ void KZ_Window::Start() {
     }
     relayoutNeeded = true;
     SetPlacement(rememberedPosition, rememberedSize, false, false);
+    timedEvents->Begin(GuiAffinity());
     started.store(true);
     SetMinSizeHints();
     if (mapped) SendExpose(RootBox());
@@ -508,6 +519,7 @@ void KZ_Window::Close() {
 }
 
 void KZ_Window::OnDestroyed() {
+    timedEvents->Stop();
     XState& xs = x_state();
     const Window w = xWindow.load();
     {

@@ -18,6 +18,8 @@
 
 class Model;
 class DrawBuffer;
+class TimedEvents;
+struct CpuAffinitySetting;
 union _XEvent;
 
 struct WindowRect {
@@ -74,6 +76,10 @@ public:
     virtual void Close();
     // Clears the affinity flags of the event thread (it applies the GUI setting again).
     void ReapplyGuiAffinity();
+    // The engine's GUI CPU-affinity setting, which the event thread, the timer threads and the
+    // modal thread follow (null: left to the system). Set before the first window opens.
+    static void SetGuiAffinity(CpuAffinitySetting* setting);
+    static CpuAffinitySetting* GuiAffinity();
     // Sends the window the client message that shows a running instance (any thread).
     void PostShowDuplicate();
     // Deletes the root box.
@@ -117,6 +123,11 @@ public:
     void DefineCursor(int32_t index) override;
     void ShowPointer(bool shown) override;
     void WarpPointer(Point place) override;
+    // The clipboard (window/x11/clipboard.cpp): false when "CLIPBOARD" has no owner, else the
+    // request went out and MSG_PASTE_READY follows when the text has arrived.
+    bool RequestPaste() override;
+    int ReadPastedText(CodePoints& text, int64_t limit, int64_t position) override;
+    void CopyToClipboard(const CodePoints& text) override;
 
     // ---- State (event thread unless noted) ----
     Model* model;
@@ -135,8 +146,11 @@ public:
     bool titleChanged = false;
     int64_t lastY = kUnsetWindowCoordinate;
     Point leftPressOrigin = kNoPoint;
-    // 1000 ms after a left press: the long-press timer (-1: off); the window records the request.
-    int64_t longPressTimerMs = -1;
+    // The window's timer thread; timer 0 is the long-press timer (1000 ms after a left press,
+    // off at delivered motion), its expiry message becomes the long press.
+    std::unique_ptr<TimedEvents> timedEvents;
+    int32_t LongPressTimer() const;
+    void SetLongPressTimer(int32_t ms);
     std::unique_ptr<DrawBuffer> buffer;
     // The root box that the window owns (the interface); SetRoot is called with it.
     std::unique_ptr<Box> ownedRoot;

@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 class KZ_Window;
+struct CpuAffinitySetting;
 
 enum XAtomIndex {
     ATOM_NET_SUPPORTED,
@@ -46,6 +47,9 @@ struct XState {
     std::atomic<int> windowCount{0};
     KZ_Window* cached = nullptr;  // the window the event loop found last
     pthread_t ticker = 0;
+    // The GUI CPU-affinity setting; the event thread applies it again when affinityDue is set.
+    std::atomic<CpuAffinitySetting*> guiAffinity{nullptr};
+    std::atomic<bool> affinityDue{true};
 };
 
 XState& x_state();
