@@ -143,6 +143,8 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     }
     ApplyLowLatencyOutput();
     if (with_window) {
+        // The event, timer and modal threads follow the engine's GUI affinity, as the ticker does.
+        if (e) KZ_Window::SetGuiAffinity(&e->affinity_gui);
         window.ReapplyGuiAffinity();
         BuildMainWindow();
         window_built.store(true);

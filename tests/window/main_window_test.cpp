@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/pages/interface.h"
+#include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -17,6 +18,7 @@
 #include "window/x_support.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +227,111 @@ TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
     XCloseDisplay(keep);
 }
 
+
+// Openbox on the test's server: the window manager reports the state and the window follows.
+struct WindowManager {
+    WindowManager() {
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        running = xtest::wait_until(
+            [] { return run_command("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+            10000);
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool running = false;
+};
+
+bool get_bool(Model& model, int32_t id) {
+    PBool* p = dynamic_cast<PBool*>(model.GetParam(id));
+    return p && p->GetValue(kValueCurrent);
+}
+
+TEST(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    Display* keep = XOpenDisplay(nullptr);
+    ASSERT_NE(keep, nullptr);
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    DeclaredModel m;
+    m.SetGeometry(100, 100, 800, 600);
+    m.model.SetGuiActive(true);
+    MainWindow window(&m.model);
+    testing::internal::CaptureStderr();
+    window.LoadLayout(0);
+    window.RestorePlacement();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
+    ASSERT_TRUE(window.StateTracking());
+    const std::string id = std::to_string(window.XWindowId());
+    auto state = [&] {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return std::vector<int>{window.CurrentState(), window.OtherState(), window.RestoreState()};
+    };
+    auto wm_state = [&] { return run_command("xprop -id " + id + " _NET_WM_STATE"); };
+    ASSERT_TRUE(xtest::wait_until([&] { return window.Started() && window.mapped.load(); }));
+    // Maximised from outside, and back.
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    EXPECT_TRUE(xtest::wait_until([&] { return get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED); })) << wm_state();
+    EXPECT_EQ(state()[0], 3);
+    run_command("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
+    EXPECT_TRUE(xtest::wait_until([&] { return !get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED); })) << wm_state();
+    EXPECT_EQ(state()[0], 2);
+    // Maximised again; the fullscreen setting turned on enters fullscreen over the whole screen.
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    ASSERT_TRUE(xtest::wait_until([&] { return state()[0] == 3; }));
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        dynamic_cast<PBool*>(m.model.GetParam(PARAM_fullscreen))->SetAndNotify(true);
+    }
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window.SendExpose(window.RootBox());  // the switch follows the next event
+        return wm_state().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               server_placement(window.XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << wm_state() << describe(server_placement(window.XWindowId()));
+    EXPECT_EQ(state(), (std::vector<int>{5, 3, 2}));
+    // Off: back to maximised.
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        dynamic_cast<PBool*>(m.model.GetParam(PARAM_fullscreen))->SetAndNotify(false);
+    }
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window.SendExpose(window.RootBox());
+        return wm_state().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && state()[0] == 3;
+    })) << wm_state();
+    EXPECT_NE(wm_state().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << wm_state();
+    EXPECT_TRUE(get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED));
+    EXPECT_FALSE(get_bool(m.model, PARAM_fullscreen));
+    // Minimised through the window manager, then activated: the shown state comes back by
+    // itself; a second start only raises a shown window.
+    run_command("xdotool windowminimize " + id);
+    EXPECT_TRUE(xtest::wait_until([&] { return state()[0] == 0; })) << wm_state();
+    EXPECT_EQ(state()[2], 3);
+    run_command("wmctrl -i -a " + id);
+    EXPECT_TRUE(xtest::wait_until([&] { return state()[0] == 3; })) << wm_state();
+    run_command("xdotool windowminimize " + id);
+    ASSERT_TRUE(xtest::wait_until([&] { return state()[0] == 0; })) << wm_state();
+    window.PostShowDuplicate();
+    EXPECT_TRUE(xtest::wait_until([&] {
+        return state()[0] == 3 && wm_state().find("_NET_WM_STATE_HIDDEN") == std::string::npos;
+    })) << wm_state();
+    window.Close();
+    XCloseDisplay(keep);
+}
 }  // namespace
 
 namespace {

@@ -684,4 +684,32 @@ TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
     }
 }
 
+
+// No window manager: the tracking message once for the process, and every toggle leads to the
+// normal state.
+TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalState) {
+    PLAIN_BUILD_ONLY();
+    std::string err;
+    {
+        err = captured_run([&] {
+            ShownWindow first;
+            ShownWindow second;
+            ASSERT_TRUE(wait_until([&] { return first.window.Started() && second.window.Started(); }));
+            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+            EXPECT_FALSE(first.window.StateTracking());
+            for (int i = 0; i < 3; ++i) {
+                first.window.Restore(true);
+                EXPECT_EQ(first.window.CurrentState(), 2);
+            }
+            first.window.Minimize(false, false);
+            first.window.Restore(true);
+            EXPECT_EQ(first.window.CurrentState(), 2);
+        });
+    }
+    const std::string message = "Cannot track window state - don't know whether to start maximized or not...\n";
+    const size_t at = err.find(message);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "printed once: " << err;
+}
+
 }  // namespace

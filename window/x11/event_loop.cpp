@@ -116,6 +116,7 @@ struct WindowEventLoop {
             return;
         }
         w->HandleEvent(e);
+        if (e.type != DestroyNotify && w->started.load()) w->ApplyStateRequests();
     }
 
     static void copy_priority_once(pthread_t ticker) {
@@ -279,8 +280,12 @@ void KZ_Window::HandleEvent(XEvent& e) {
                 mapped = true;
             }
             break;
-        case ConfigureNotify: Configured(e); break;
-        case PropertyNotify: break;
+        case ConfigureNotify:
+            if (JudgeStateAtConfigure()) Configured(e);
+            break;
+        case PropertyNotify:
+            if (e.xproperty.atom == xs.atoms[ATOM_NET_WM_STATE]) WindowStateChanged();
+            break;
         case SelectionNotify:
             if (e.xselection.property != None) DispatchMessage(MSG_PASTE_READY);
             break;
@@ -288,7 +293,7 @@ void KZ_Window::HandleEvent(XEvent& e) {
             const Atom what = static_cast<Atom>(e.xclient.data.l[0]);
             if (what == xs.atoms[ATOM_WM_DELETE_WINDOW]) CloseRequested();
             else if (what == xs.atoms[ATOM_WM_TIMEDMESSAGE] && e.xclient.data.l[1] == 0) DispatchMessage(MSG_LONG_PRESS);
-            else if (what == xs.atoms[ATOM_WM_SHOWDUPLICATE]) XMapRaised(d, w);
+            else if (what == xs.atoms[ATOM_WM_SHOWDUPLICATE]) ShowDuplicate();
             break;
         }
         default: std::fprintf(stderr, "Unhandled Event %d\n", e.type);

@@ -321,11 +321,14 @@ void KZ_Window::Start() {
         rememberedPosition = Point{x, y};
         rememberedSize = Point{wide, high};
     }
+    DecideWindowManagerSupport();
+    DecideStartState();
     relayoutNeeded = true;
     SetPlacement(rememberedPosition, rememberedSize, false, false);
     timedEvents->Begin(GuiAffinity());
     started.store(true);
     SetMinSizeHints();
+    RealiseStartState();
     if (mapped) SendExpose(RootBox());
 }
 
@@ -482,6 +485,11 @@ void KZ_Window::Close() {
     visible.store(false);
     {
         std::lock_guard<std::recursive_mutex> lock(xs.mutex);
+        // The next show comes back to the state the window had.
+        if (StateTracking() && currentState > 1) {
+            restoreState = currentState;
+            currentState = 0;
+        }
         destroying.store(true);
         XDestroyWindow(xs.display, w);
         XFlush(xs.display);

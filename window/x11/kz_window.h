@@ -129,6 +129,29 @@ public:
     int ReadPastedText(CodePoints& text, int64_t limit, int64_t position) override;
     void CopyToClipboard(const CodePoints& text) override;
 
+    // ---- Show states (window/x11/show_states.cpp; event thread, or the owner's before start) ----
+    // 0 not shown, 1 minimised (a start state), 2 normal, 3 maximised, 4 full height, 5 fullscreen.
+    void SetShowState(int code);
+    void RequestFullscreen();
+    void ReleaseFullscreen();
+    void Minimize(bool iconify, bool flag);
+    void Restore(bool realise);
+    // Message 48: flips the fullscreen setting (ApplyStateRequests makes the switch).
+    void ToggleFullscreen();
+    // The main window's state into its settings.
+    void StoreState();
+    // After every X event: enters or leaves fullscreen as the setting asks.
+    void ApplyStateRequests();
+    // WM_SHOWDUPLICATE: a hidden window is restored, a shown one raised.
+    void ShowDuplicate();
+    bool StateTracking() const;
+    int CurrentState() const { return currentState; }
+    int OtherState() const { return otherState; }
+    int RestoreState() const { return restoreState; }
+    int StartState() const { return startState; }
+    virtual void OnMinimized(bool) {}
+    virtual void OnRestored() {}
+
     // ---- State (event thread unless noted) ----
     Model* model;
     const bool mainWindow;
@@ -175,6 +198,20 @@ protected:
     // The X window's rectangle in root coordinates (its border included).
     Rect CurrentRootRect();
     void* inputContext = nullptr;  // XIC of the process's input method
+    void SendStateRequest(long action, unsigned long first, unsigned long second);
+    void DecideWindowManagerSupport();
+    bool ModelActive() const;
+    int NextShownState();
+    void RealiseShownState(int n, Point position, Point size);
+    void DecideStartState();
+    void RealiseStartState();
+    // PropertyNotify of _NET_WM_STATE.
+    void WindowStateChanged();
+    bool JudgeStateAtConfigure();
+    int startState = 2, currentState = 2, otherState = 2, restoreState = 2;
+    bool notFullscreen = true;
+    bool requestInProgress = false;
+    bool wmHidden = false, focusedByManager = false, maxHorz = false, maxVert = false;
 
     std::atomic<unsigned long> xWindow{0};
     std::atomic<bool> started{false};
@@ -217,8 +254,6 @@ public:
     // Binds the window to a model after construction (the application makes its model later).
     void AttachModel(Model* m);
     PaintTiming timing;
-    // Whether the window manager tracks the window's state (_NET_WM_STATE in _NET_SUPPORTED).
-    bool stateTracking = false;
 
 protected:
     void StoredGeometry(Point& position, Point& size) override;

@@ -50,6 +50,11 @@ struct XState {
     // The GUI CPU-affinity setting; the event thread applies it again when affinityDue is set.
     std::atomic<CpuAffinitySetting*> guiAffinity{nullptr};
     std::atomic<bool> affinityDue{true};
+    // What the window manager supports (from _NET_SUPPORTED, decided at the first start).
+    bool supportDecided = false;
+    bool stateTracking = false;
+    bool fullscreenSupported = false;
+    bool pointerWarping = false;
 };
 
 XState& x_state();
