@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/thread_failure.h"
+#include "settings/model.h"
 #include "platform/thread_registry.h"
 #include "window/dialogs/file_dialogs.h"
 
@@ -116,3 +117,13 @@ void ModalThread::CreatePresetFromFile() {
     }
     if (!operations || !operations->ImportPresetFile(*chosen)) std::fputs("Did not create preset\n", stderr);
 }
+
+bool ModelModalOperations::SaveSelectedSublevels(const std::string& path, int slot) {
+    return model && model->SaveSelectedSublevels(path, slot);
+}
+
+bool ModelModalOperations::ExportPreset(const std::string& path, int slot) {
+    return model && model->ExportPreset(path, slot);
+}
+
+bool ModelModalOperations::ImportPresetFile(const std::string& path) { return model && model->ImportPresetFile(path); }

@@ -20,6 +20,20 @@ struct ModalOperations {
     virtual bool ImportPresetFile(const std::string& path) = 0;
 };
 
+class Model;
+
+// The model's operations, as the modal actions call them.
+class ModelModalOperations : public ModalOperations {
+public:
+    explicit ModelModalOperations(Model* model) : model(model) {}
+    bool SaveSelectedSublevels(const std::string& path, int slot) override;
+    bool ExportPreset(const std::string& path, int slot) override;
+    bool ImportPresetFile(const std::string& path) override;
+
+private:
+    Model* model;
+};
+
 // The longest path an action hands on (the path buffer of 255 characters).
 constexpr size_t kModalPathMax = 254;
 

@@ -137,7 +137,7 @@ public:
     void Minimize(bool iconify, bool flag);
     void Restore(bool realise);
     // Message 48: flips the fullscreen setting (ApplyStateRequests makes the switch).
-    void ToggleFullscreen();
+    void ToggleFullscreen() override;
     // The main window's state into its settings.
     void StoreState();
     // After every X event: enters or leaves fullscreen as the setting asks.

@@ -135,6 +135,7 @@ void KZ_Window::ReleaseFullscreen() {
 }
 
 void KZ_Window::Minimize(bool iconify, bool flag) {
+    if (ModelActive()) model->ApplyPendingSettings();
     if (StateTracking() && currentState != 0) {
         restoreState = currentState;
         currentState = 0;
@@ -172,6 +173,7 @@ void KZ_Window::RealiseShownState(int n, Point position, Point size) {
 }
 
 void KZ_Window::Restore(bool realise) {
+    if (ModelActive()) model->MarkEngineSettingsDirty();
     const Point position = rememberedPosition, size = rememberedSize;
     const int n = NextShownState();
     if (n == 4 && realise) {
@@ -190,7 +192,7 @@ void KZ_Window::ToggleFullscreen() {
         std::fputs("Fullscreen not supported\n", stderr);
         return;
     }
-    if (PBool* p = bool_param(model, PARAM_fullscreen)) p->SetAndNotify(!p->GetValue(kValueCurrent));
+    model->ToggleFullscreen();
 }
 
 void KZ_Window::StoreState() {
@@ -216,6 +218,7 @@ void KZ_Window::ApplyStateRequests() {
         if (restoreState == 4) restoreState = 2;
         if (currentState != 4 && currentState != 5) return;
     }
+    model->MarkEngineSettingsDirty();
     const Point position = rememberedPosition, size = rememberedSize;
     const int n = NextShownState();
     if (n == 4) {
@@ -326,6 +329,7 @@ void KZ_Window::WindowStateChanged() {
         maxHorz = seenHorz;
         maxVert = seenVert;
         if (maxHorz && maxVert) {
+            if (ModelActive()) model->MarkEngineSettingsDirty();
             if (StateTracking() && currentState != 3) {
                 otherState = currentState;
                 currentState = 3;
@@ -343,6 +347,7 @@ bool KZ_Window::JudgeStateAtConfigure() {
     if (currentState == 3 && !(maxHorz && maxVert)) {
         Restore(false);
     } else if (currentState != 3 && currentState != 5 && maxHorz && maxVert) {
+        if (ModelActive()) model->MarkEngineSettingsDirty();
         if (StateTracking()) {
             otherState = currentState;
             currentState = 3;
