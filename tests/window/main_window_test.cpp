@@ -332,6 +332,62 @@ TEST(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollo
     window.Close();
     XCloseDisplay(keep);
 }
+
+TEST(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    Display* keep = XOpenDisplay(nullptr);
+    ASSERT_NE(keep, nullptr);
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    DeclaredModel m;
+    m.SetGeometry(100, 100, 800, 600);
+    for (int32_t id : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
+        PBool* p = dynamic_cast<PBool*>(m.model.GetParam(id));
+        ASSERT_NE(p, nullptr) << id;
+        p->SetValue(true);
+    }
+    m.model.SetGuiActive(true);
+    MainWindow window(&m.model);
+    testing::internal::CaptureStderr();
+    window.LoadLayout(0);
+    window.RestorePlacement();
+    testing::internal::GetCapturedStderr();
+    const std::string id = std::to_string(window.XWindowId());
+    auto state = [&] {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return std::vector<int>{window.CurrentState(), window.OtherState(), window.RestoreState()};
+    };
+    auto wm_state = [&] { return run_command("xprop -id " + id + " _NET_WM_STATE"); };
+    EXPECT_EQ(window.StartState(), 1);
+    EXPECT_TRUE(xtest::wait_until([&] { return wm_state().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }))
+        << wm_state();
+    EXPECT_EQ(state(), (std::vector<int>{0, 3, 5}));
+    // A second start of the program restores it: into fullscreen.
+    window.PostShowDuplicate();
+    EXPECT_TRUE(xtest::wait_until([&] {
+        return wm_state().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               wm_state().find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               server_placement(window.XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << wm_state() << describe(server_placement(window.XWindowId()));
+    EXPECT_EQ(state()[0], 5);
+    // The toggle (message 48) leaves fullscreen for the maximised state.
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        window.ToggleFullscreen();
+    }
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window.SendExpose(window.RootBox());
+        return state()[0] == 3 && wm_state().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos &&
+               wm_state().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+    })) << wm_state();
+    EXPECT_FALSE(get_bool(m.model, PARAM_fullscreen));
+    EXPECT_TRUE(get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED));
+    window.Close();
+    XCloseDisplay(keep);
+}
 }  // namespace
 
 namespace {

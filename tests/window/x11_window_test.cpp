@@ -660,16 +660,21 @@ TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
         {"printf abcdef", 3, "abc", false},
         {"head -c 4000000 /dev/zero | tr '\\0' a", 100, "", true},
     };
+    auto owner = [] {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return XGetSelectionOwner(x_state().display, x_state().atoms[ATOM_CLIPBOARD]);
+    };
     for (const Case& c : cases) {
+        const Window before = owner();
         // xclip stays behind to serve the text: its output must not keep the pipe open.
         run(c.command + " | xclip -selection clipboard -i >/dev/null 2>&1");
         shown.root->Take();
-        ASSERT_TRUE(wait_until([&] {
+        // The new xclip owns the clipboard (the one before gives it up).
+        ASSERT_TRUE(wait_until([&] { return owner() != before && owner() != None; })) << c.command;
+        {
             std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-            return XGetSelectionOwner(x_state().display, x_state().atoms[ATOM_CLIPBOARD]) != None &&
-                   XGetSelectionOwner(x_state().display, x_state().atoms[ATOM_CLIPBOARD]) != shown.window.XWindowId() &&
-                   shown.window.RequestPaste();
-        }));
+            ASSERT_TRUE(shown.window.RequestPaste());
+        }
         ASSERT_TRUE(wait_until([&] { return shown.root->Got(40); })) << c.command;
         CodePoints text;
         std::string err;

@@ -168,6 +168,9 @@ void KZ_Window::RealiseShownState(int n, Point position, Point size) {
     } else if (n == 3) {
         SetShowState(4);
     } else if (n == 5) {
+        // A minimised window is mapped again first: the fullscreen request alone leaves it
+        // iconic.
+        SetShowState(5);
         RequestFullscreen();
     }
 }
@@ -177,6 +180,7 @@ void KZ_Window::Restore(bool realise) {
     const Point position = rememberedPosition, size = rememberedSize;
     const int n = NextShownState();
     if (n == 4 && realise) {
+        SetShowState(4);
         RequestFullscreen();
     } else {
         if (n != 4 && n != 5 && !notFullscreen) ReleaseFullscreen();
@@ -307,13 +311,15 @@ void KZ_Window::WindowStateChanged() {
         }
         return;
     }
+    // Hidden gone: the remembered state comes back, unless the program restored the window
+    // itself already (a second restore would toggle away from it).
     if (empty) {
         wmHidden = false;
-        Restore(false);
+        if (currentState < 2) Restore(false);
     } else if (seenHidden != wmHidden) {
         wmHidden = seenHidden;
         if (seenHidden) Minimize(false, false);
-        else Restore(false);
+        else if (currentState < 2) Restore(false);
     }
     // The maximised rule. A window manager may drop the maximised states of a fullscreen
     // window; that leaves fullscreen as it is (it is left through the toggle or the setting).
