@@ -457,4 +457,89 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     std::filesystem::remove_all(folder);
 }
 
+
+// The program under openbox: maximised from outside and ended with SIGTERM, its settings file
+// holds the state, and the next start comes up maximised.
+pid_t start_program(const std::filesystem::path& folder, const std::string& tag) {
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
+    if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("HOME", folder.c_str(), 1);
+        if (!freopen((folder / ("stdout" + tag)).c_str(), "w", stdout) ||
+            !freopen((folder / ("stderr" + tag)).c_str(), "w", stderr))
+            _exit(126);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string program_window() {
+    std::string id = run_command("xdotool search --name '^Orlavex' 2>/dev/null | head -1");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+bool end_program(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return ended;
+}
+
+// The value of key in the settings file under folder ("" when none holds it).
+std::string stored_value(const std::filesystem::path& folder, const std::string& key) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename() != ".orlavex.rc") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+}
+
+TEST(ProgramWindow, AMaximisedWindowIsStoredAtSigtermAndStartsMaximisedAgain) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    const auto folder = std::filesystem::temp_directory_path() / ("orlavex_states_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const pid_t first = start_program(folder, "1");
+    ASSERT_GT(first, 0);
+    std::string id;
+    ASSERT_TRUE(xtest::wait_until([&] { return !(id = program_window()).empty(); }, 20000))
+        << testsupport::read_file((folder / "stderr1").string());
+    auto maximised = [&](const std::string& window) {
+        const std::string s = run_command("xprop -id " + window + " _NET_WM_STATE");
+        return s.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+               s.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+    };
+    EXPECT_FALSE(maximised(id));
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    ASSERT_TRUE(xtest::wait_until([&] { return maximised(id); }));
+    EXPECT_TRUE(end_program(first));
+    const std::string stored = stored_value(folder, "Main Window Maximized");
+    EXPECT_EQ(stored, "1") << "the settings file holds the maximised state";
+    // Started again: maximised by the program itself.
+    const pid_t second = start_program(folder, "2");
+    ASSERT_GT(second, 0);
+    std::string again;
+    ASSERT_TRUE(xtest::wait_until([&] { return !(again = program_window()).empty(); }, 20000))
+        << testsupport::read_file((folder / "stderr2").string());
+    EXPECT_TRUE(xtest::wait_until([&] { return maximised(again); }, 10000))
+        << run_command("xprop -id " + again + " _NET_WM_STATE") << " stored " << stored;
+    EXPECT_TRUE(end_program(second));
+    if (!HasFailure()) std::filesystem::remove_all(folder);
+}
+
 }  // namespace
