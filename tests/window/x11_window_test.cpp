@@ -10,6 +10,8 @@
 #include "window/x11/kz_window.h"
 #include "window/x11/timed_events.h"
 #include "window/x11/x_state.h"
+#include "window/dialogs/modal_thread.h"
+#include "window/fake_zenity.h"
 #include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
@@ -715,6 +717,31 @@ TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalSt
     const size_t at = err.find(message);
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "printed once: " << err;
+}
+
+
+// While a settings-file dialog is open on the modal thread, the window goes on taking input.
+TEST(X11Window, InputIsHandledWhileAFileDialogIsOpen) {
+    PLAIN_BUILD_ONLY();
+    xtest::FakeZenity zenity;
+    struct NoOperations : ModalOperations {
+        bool SaveSelectedSublevels(const std::string&, int) override { return true; }
+        bool ExportPreset(const std::string&, int) override { return true; }
+        bool ImportPresetFile(const std::string&) override { return true; }
+    } operations;
+    ModalThread modal(&operations);
+    modal.Begin(nullptr);
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    ASSERT_TRUE(modal.RequestAction(ModalThread::kCreatePreset));
+    ASSERT_TRUE(wait_until([&] { return zenity.Calls().size() == 1; }));
+    run("xdotool windowfocus --sync " + shown.Id());
+    shown.root->Take();
+    run("xdotool key Escape");
+    EXPECT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    EXPECT_EQ(modal.RunningAction(), ModalThread::kCreatePreset) << "the dialog is still open";
+    ASSERT_TRUE(zenity.Answer("CANCEL"));
+    EXPECT_TRUE(wait_until([&] { return modal.RunningAction() == -1; }));
 }
 
 }  // namespace
