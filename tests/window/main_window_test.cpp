@@ -258,135 +258,131 @@ bool get_bool(Model& model, int32_t id) {
     return p && p->GetValue(kValueCurrent);
 }
 
-TEST(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+// The main window under openbox, with the declared model; the server kept from resetting.
+class MainWindowStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "plain build only";
+        GTEST_SKIP() << "plain build only";
 #endif
-    Display* keep = XOpenDisplay(nullptr);
-    ASSERT_NE(keep, nullptr);
-    WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
-    DeclaredModel m;
-    m.SetGeometry(100, 100, 800, 600);
-    m.model.SetGuiActive(true);
-    MainWindow window(&m.model);
-    testing::internal::CaptureStderr();
-    window.LoadLayout(0);
-    window.RestorePlacement();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
-    ASSERT_TRUE(window.StateTracking());
-    const std::string id = std::to_string(window.XWindowId());
-    auto state = [&] {
+        keep = XOpenDisplay(nullptr);
+        ASSERT_NE(keep, nullptr);
+        wm = std::make_unique<WindowManager>();
+        ASSERT_TRUE(wm->running) << "openbox did not start";
+        m = std::make_unique<DeclaredModel>();
+        m->SetGeometry(100, 100, 800, 600);
+        m->model.SetGuiActive(true);
+    }
+    // Opens the window; its stderr (the start's messages).
+    std::string Open() {
+        window = std::make_unique<MainWindow>(&m->model);
+        testing::internal::CaptureStderr();
+        window->LoadLayout(0);
+        window->RestorePlacement();
+        id = std::to_string(window->XWindowId());
+        return testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override {
+        if (window) window->Close();
+        window.reset();
+        m.reset();
+        wm.reset();
+        if (keep) XCloseDisplay(keep);
+    }
+    std::vector<int> State() {
         std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        return std::vector<int>{window.CurrentState(), window.OtherState(), window.RestoreState()};
-    };
-    auto wm_state = [&] { return run_command("xprop -id " + id + " _NET_WM_STATE"); };
-    ASSERT_TRUE(xtest::wait_until([&] { return window.Started() && window.mapped.load(); }));
+        return std::vector<int>{window->CurrentState(), window->OtherState(), window->RestoreState()};
+    }
+    std::string WmState() { return run_command("xprop -id " + id + " _NET_WM_STATE"); }
+    void SetBool(int32_t param, bool on) {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        dynamic_cast<PBool*>(m->model.GetParam(param))->SetAndNotify(on);
+    }
+    Display* keep = nullptr;
+    std::unique_ptr<WindowManager> wm;
+    std::unique_ptr<DeclaredModel> m;
+    std::unique_ptr<MainWindow> window;
+    std::string id;
+};
+
+TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
+    const std::string err = Open();
+    EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
+    ASSERT_TRUE(window->StateTracking());
+    ASSERT_TRUE(xtest::wait_until([&] { return window->Started() && window->mapped.load(); }));
     // Maximised from outside, and back.
     run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
-    EXPECT_TRUE(xtest::wait_until([&] { return get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED); })) << wm_state();
-    EXPECT_EQ(state()[0], 3);
+    EXPECT_TRUE(xtest::wait_until([&] { return get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED); })) << WmState();
+    EXPECT_EQ(State()[0], 3);
     run_command("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
-    EXPECT_TRUE(xtest::wait_until([&] { return !get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED); })) << wm_state();
-    EXPECT_EQ(state()[0], 2);
+    EXPECT_TRUE(xtest::wait_until([&] { return !get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED); })) << WmState();
+    EXPECT_EQ(State()[0], 2);
     // Maximised again; the fullscreen setting turned on enters fullscreen over the whole screen.
     run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
-    ASSERT_TRUE(xtest::wait_until([&] { return state()[0] == 3; }));
-    {
-        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        dynamic_cast<PBool*>(m.model.GetParam(PARAM_fullscreen))->SetAndNotify(true);
-    }
+    ASSERT_TRUE(xtest::wait_until([&] { return State()[0] == 3; }));
+    SetBool(PARAM_fullscreen, true);
     EXPECT_TRUE(xtest::wait_until([&] {
-        window.SendExpose(window.RootBox());  // the switch follows the next event
-        return wm_state().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
-               server_placement(window.XWindowId()) == Placed{0, 0, 1600, 1200};
-    })) << wm_state() << describe(server_placement(window.XWindowId()));
-    EXPECT_EQ(state(), (std::vector<int>{5, 3, 2}));
+        window->SendExpose(window->RootBox());  // the switch follows the next event
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               server_placement(window->XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << WmState() << describe(server_placement(window->XWindowId()));
+    EXPECT_EQ(State(), (std::vector<int>{5, 3, 2}));
     // Off: back to maximised.
-    {
-        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        dynamic_cast<PBool*>(m.model.GetParam(PARAM_fullscreen))->SetAndNotify(false);
-    }
+    SetBool(PARAM_fullscreen, false);
     EXPECT_TRUE(xtest::wait_until([&] {
-        window.SendExpose(window.RootBox());
-        return wm_state().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && state()[0] == 3;
-    })) << wm_state();
-    EXPECT_NE(wm_state().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << wm_state();
-    EXPECT_TRUE(get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED));
-    EXPECT_FALSE(get_bool(m.model, PARAM_fullscreen));
+        window->SendExpose(window->RootBox());
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && State()[0] == 3;
+    })) << WmState();
+    EXPECT_NE(WmState().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << WmState();
+    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
+    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
     // Minimised through the window manager, then activated: the shown state comes back by
-    // itself; a second start only raises a shown window.
+    // itself; a second start only raises a shown window->
     run_command("xdotool windowminimize " + id);
-    EXPECT_TRUE(xtest::wait_until([&] { return state()[0] == 0; })) << wm_state();
-    EXPECT_EQ(state()[2], 3);
+    EXPECT_TRUE(xtest::wait_until([&] { return State()[0] == 0; })) << WmState();
+    EXPECT_EQ(State()[2], 3);
     run_command("wmctrl -i -a " + id);
-    EXPECT_TRUE(xtest::wait_until([&] { return state()[0] == 3; })) << wm_state();
+    EXPECT_TRUE(xtest::wait_until([&] { return State()[0] == 3; })) << WmState();
     run_command("xdotool windowminimize " + id);
-    ASSERT_TRUE(xtest::wait_until([&] { return state()[0] == 0; })) << wm_state();
-    window.PostShowDuplicate();
+    ASSERT_TRUE(xtest::wait_until([&] { return State()[0] == 0; })) << WmState();
+    window->PostShowDuplicate();
     EXPECT_TRUE(xtest::wait_until([&] {
-        return state()[0] == 3 && wm_state().find("_NET_WM_STATE_HIDDEN") == std::string::npos;
-    })) << wm_state();
-    window.Close();
-    XCloseDisplay(keep);
+        return State()[0] == 3 && WmState().find("_NET_WM_STATE_HIDDEN") == std::string::npos;
+    })) << WmState();
 }
 
-TEST(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
-    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "plain build only";
-#endif
-    Display* keep = XOpenDisplay(nullptr);
-    ASSERT_NE(keep, nullptr);
-    WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
-    DeclaredModel m;
-    m.SetGeometry(100, 100, 800, 600);
-    for (int32_t id : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
-        PBool* p = dynamic_cast<PBool*>(m.model.GetParam(id));
-        ASSERT_NE(p, nullptr) << id;
+TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
+    for (int32_t param : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
+        PBool* p = dynamic_cast<PBool*>(m->model.GetParam(param));
+        ASSERT_NE(p, nullptr) << param;
         p->SetValue(true);
     }
-    m.model.SetGuiActive(true);
-    MainWindow window(&m.model);
-    testing::internal::CaptureStderr();
-    window.LoadLayout(0);
-    window.RestorePlacement();
-    testing::internal::GetCapturedStderr();
-    const std::string id = std::to_string(window.XWindowId());
-    auto state = [&] {
-        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        return std::vector<int>{window.CurrentState(), window.OtherState(), window.RestoreState()};
-    };
-    auto wm_state = [&] { return run_command("xprop -id " + id + " _NET_WM_STATE"); };
-    EXPECT_EQ(window.StartState(), 1);
-    EXPECT_TRUE(xtest::wait_until([&] { return wm_state().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }))
-        << wm_state();
-    EXPECT_EQ(state(), (std::vector<int>{0, 3, 5}));
+    Open();
+    EXPECT_EQ(window->StartState(), 1);
+    EXPECT_TRUE(xtest::wait_until([&] { return WmState().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }))
+        << WmState();
+    EXPECT_EQ(State(), (std::vector<int>{0, 3, 5}));
     // A second start of the program restores it: into fullscreen.
-    window.PostShowDuplicate();
+    window->PostShowDuplicate();
     EXPECT_TRUE(xtest::wait_until([&] {
-        return wm_state().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
-               wm_state().find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
-               server_placement(window.XWindowId()) == Placed{0, 0, 1600, 1200};
-    })) << wm_state() << describe(server_placement(window.XWindowId()));
-    EXPECT_EQ(state()[0], 5);
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               WmState().find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               server_placement(window->XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << WmState() << describe(server_placement(window->XWindowId()));
+    EXPECT_EQ(State()[0], 5);
     // The toggle (message 48) leaves fullscreen for the maximised state.
     {
         std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        window.ToggleFullscreen();
+        window->ToggleFullscreen();
     }
     EXPECT_TRUE(xtest::wait_until([&] {
-        window.SendExpose(window.RootBox());
-        return state()[0] == 3 && wm_state().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos &&
-               wm_state().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
-    })) << wm_state();
-    EXPECT_FALSE(get_bool(m.model, PARAM_fullscreen));
-    EXPECT_TRUE(get_bool(m.model, PARAM_MainWindowPos_MAXIMIZED));
-    window.Close();
-    XCloseDisplay(keep);
+        window->SendExpose(window->RootBox());
+        return State()[0] == 3 && WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos &&
+               WmState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+    })) << WmState();
+    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
+    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
 }
 }  // namespace
 

@@ -190,16 +190,20 @@ CpuAffinitySetting* KZ_Window::GuiAffinity() { return x_state().guiAffinity.load
 
 void KZ_Window::PostShowDuplicate() {
     show_duplicate_requests.fetch_add(1);
+    send_own_message(xWindow.load(), ATOM_WM_SHOWDUPLICATE, 0);
+}
+
+void send_own_message(unsigned long window, int what, long argument) {
     XState& xs = x_state();
-    const Window w = xWindow.load();
-    if (xs.display == nullptr || w == 0) return;
+    if (xs.display == nullptr || window == 0) return;
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = w;
+    event.xclient.window = window;
     event.xclient.message_type = xs.atoms[ATOM_NET_WM_STATE];
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(xs.atoms[ATOM_WM_SHOWDUPLICATE]);
-    XSendEvent(xs.display, w, False, 0, &event);
+    event.xclient.data.l[0] = static_cast<long>(xs.atoms[what]);
+    event.xclient.data.l[1] = argument;
+    XSendEvent(xs.display, window, False, 0, &event);
     XFlush(xs.display);
 }
 

@@ -1,7 +1,5 @@
 #include "window/x11/timed_events.h"
 
-#include <X11/Xlib.h>
-
 #include <cerrno>
 #include <ctime>
 
@@ -63,19 +61,7 @@ void TimedEvents::LocalThreadFunction() {
                 if (StopRequested()) break;
                 continue;
             }
-            XState& xs = x_state();
-            const unsigned long w = window ? window->XWindowId() : 0;
-            if (xs.display != nullptr && w != 0) {
-                XEvent event{};
-                event.xclient.type = ClientMessage;
-                event.xclient.window = w;
-                event.xclient.message_type = xs.atoms[ATOM_NET_WM_STATE];
-                event.xclient.format = 32;
-                event.xclient.data.l[0] = static_cast<long>(xs.atoms[ATOM_WM_TIMEDMESSAGE]);
-                event.xclient.data.l[1] = index;
-                XSendEvent(xs.display, w, False, 0, &event);
-                XFlush(xs.display);
-            }
+            send_own_message(window ? window->XWindowId() : 0, ATOM_WM_TIMEDMESSAGE, index);
             expiries.fetch_add(1);
         }
         timespec deadline{};

@@ -60,5 +60,8 @@ struct XState {
 XState& x_state();
 // The X11 protocol's name of an event type ("KeyPress" .. "GenericEvent").
 const char* x_event_name(int type, char* scratch, int size);
+// Sends a window the program's own client message (type _NET_WM_STATE, first word the atom
+// what, second argument) and flushes; nothing without a display or window. Any thread.
+void send_own_message(unsigned long window, int what, long argument);
 // The event-loop thread body.
 void message_loop_thread();
