@@ -49,7 +49,7 @@ void KZ_Window::ProcessPointerMotion() {
     if (!pressed || !handled) DispatchMessage(MSG_POINTER_MOVE);
     if (point_is_set(hiddenPointerPlace)) {
         if (!pointerHidden) hiddenPointerPlace = kNoPoint;
-        else WarpPointer(hiddenPointerPlace);
+        else if (x_state().pointerWarping) WarpPointer(hiddenPointerPlace);
     }
 }
 
