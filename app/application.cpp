@@ -20,6 +20,7 @@
 #include "settings/device_settings.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
+#include "settings/model.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
 #include "web/server/web_server.h"
@@ -143,9 +144,12 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     }
     ApplyLowLatencyOutput();
     if (with_window) {
+        // The event, timer and modal threads follow the engine's GUI affinity, as the ticker does.
+        if (e) KZ_Window::SetGuiAffinity(&e->affinity_gui);
         window.ReapplyGuiAffinity();
         BuildMainWindow();
         window_built.store(true);
+        StartModalThread();
     }
     StopNetworkServers();
     if (verify_build) {
@@ -250,10 +254,29 @@ void Orlavex::StopUserInterface(bool with_ticker) {
     for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
     if (with_ticker) {
         window_built.store(false);
+        StopModalThread();
         window.Close();
         window.DeleteInterface();
     }
     closing.store(false);
+}
+
+void Orlavex::StartModalThread() {
+    Model* m = model ? model->GetRegistryModel() : nullptr;
+    if (!m || modal_thread) return;
+    modal_operations = std::make_unique<ModelModalOperations>(m);
+    modal_thread = std::make_unique<ModalThread>(modal_operations.get());
+    modal_thread->Begin(KZ_Window::GuiAffinity());
+    ModalThread* thread = modal_thread.get();
+    m->SetModalRequestHandler([thread](int id) { return thread->RequestAction(id); });
+}
+
+void Orlavex::StopModalThread() {
+    if (!modal_thread) return;
+    if (Model* m = model ? model->GetRegistryModel() : nullptr) m->SetModalRequestHandler(nullptr);
+    modal_thread->Stop();
+    modal_thread.reset();
+    modal_operations.reset();
 }
 
 void Orlavex::SaveSettingsAtQuit() {

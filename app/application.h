@@ -21,6 +21,7 @@
 #include "engine/instance_descriptor.h"
 #include "engine/service_requests.h"
 #include "fmrds/uecp_config.h"
+#include "window/dialogs/modal_thread.h"
 #include "window/x11/kz_window.h"
 
 class Common;
@@ -79,6 +80,9 @@ public:
     void LoadSettings(InstanceDescriptor& descriptor);
     // Saves the settings at the quit; a failure is said on standard error.
     void SaveSettingsAtQuit();
+    // The modal thread lives while the window does.
+    void StartModalThread();
+    void StopModalThread();
     void LoadAndBuild(bool with_window, InstanceDescriptor& descriptor);
     // Starts the instance; 0, or 1 when a failure was caught.
     int Start(bool with_window, InstanceDescriptor& descriptor);
@@ -210,6 +214,9 @@ private:
     pthread_t message_thread{};
     bool message_thread_running = false;
     MainWindow window;
+    // The settings-file dialogs' thread, started with the window; the model's buttons reach it.
+    std::unique_ptr<ModelModalOperations> modal_operations;
+    std::unique_ptr<ModalThread> modal_thread;
     std::atomic<bool> closing{false};
     std::atomic<int> busy_count{0};
     std::chrono::steady_clock::time_point start_clock;

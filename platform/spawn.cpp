@@ -98,3 +98,48 @@ bool spawn_detached(const std::vector<std::string>& argv) {
     }
     return true;
 }
+
+int spawn_and_read(const std::vector<std::string>& argv, std::string& output) {
+    output.clear();
+    if (argv.empty() || argv[0].empty()) return -1;
+    std::vector<char*> args;
+    args.reserve(argv.size() + 1);
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    int outfd[2];
+    if (::pipe2(outfd, O_CLOEXEC) != 0) {
+        report_once(argv[0], errno);
+        return -1;
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(outfd[0]);
+        ::close(outfd[1]);
+        report_once(argv[0], error);
+        return -1;
+    }
+    if (child == 0) {
+        const int devnull = ::open("/dev/null", O_RDWR);
+        if (devnull >= 0) ::dup2(devnull, STDIN_FILENO);
+        ::dup2(outfd[1], STDOUT_FILENO);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(outfd[1]);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(outfd[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        output.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(outfd[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (!WIFEXITED(status)) return -1;
+    if (WEXITSTATUS(status) == 127) report_once(argv[0], ENOENT);
+    return WEXITSTATUS(status);
+}

@@ -28,6 +28,8 @@ PACKAGES=(
   # real peers used by the tests
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
   xdotool x11-utils x11-xserver-utils imagemagick python3-xlib
+  # the other side of the window's clipboard; a window manager for the window's show states
+  xclip openbox wmctrl
   # a shifted clock for the codec log files' daily rotation
   faketime
   # outside references for the codec's entropy coder

@@ -234,6 +234,30 @@ public:
     // Starts the codec's sent bit-rate measurement again.
     void ResetCodecMeasurements(int argument);
 
+    // ---- the window's requests ----
+    // Flips the fullscreen setting (the window switches at its next event).
+    void ToggleFullscreen();
+    // The window was shown or hidden by its user: the window-shown handler hears of it and the
+    // GUI-visible flag follows (ApplyPendingSettings clears both and runs the update cycle).
+    void MarkEngineSettingsDirty();
+    void ApplyPendingSettings();
+    bool IsGuiVisible() const { return guiVisible.load(std::memory_order_acquire); }
+    void SetWindowShownHandler(std::function<void(bool)> handler);
+    // The pages a user slot selected for "export current settings"; SaveSelectedSublevels writes
+    // their items to path and forgets the selection.
+    void SetSelectedSublevels(int slot, std::vector<int32_t> pages);
+    bool SaveSelectedSublevels(const std::string& path, int slot);
+    // Writes every setting that presets hold to path (a preset file) for a user slot.
+    bool ExportPreset(const std::string& path, int slot);
+    // Reads a settings file as a new user preset: its header (Name, Author, Date) filled, the
+    // file written into the preset folder, the preset entered in the library and selected.
+    // False after "Could not parse preset file" or "Could not export new preset".
+    bool ImportPresetFile(const std::string& path);
+    // The modal actions (file dialogs) the buttons ask for, through the handler the application
+    // sets; false when none is set or the request was refused.
+    void SetModalRequestHandler(std::function<bool(int)> handler);
+    bool RequestModalAction(int id);
+
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;
     void SetPasswordSalt(const PasswordSalt& salt);
@@ -329,6 +353,11 @@ private:
     std::atomic<bool> updating{false};
     std::atomic<bool> firstUpdateDone{false};
     std::atomic<bool> guiActive{false};
+    std::atomic<bool> guiVisible{false};
+    std::mutex windowRequestMutex;  // guards the two handlers and selectedSublevels
+    std::function<void(bool)> windowShownHandler;
+    std::function<bool(int)> modalRequestHandler;
+    std::vector<int32_t> selectedSublevels[4];
     std::atomic<bool> windowEmbedded{false};
     std::atomic<bool> bypassed{false};
     std::atomic<int> paramsWithWidgets{0};

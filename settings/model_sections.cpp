@@ -1,5 +1,6 @@
 // The model's settings sections, preset library operations and password salt.
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "params/param_ids.h"
 #include "params/value_param.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -158,4 +160,131 @@ PasswordSalt Model::GetPasswordSalt() {
 void Model::SetPasswordSalt(const PasswordSalt& salt) {
     std::lock_guard<std::mutex> lock(saltMutex);
     passwordSalt = salt;
+}
+
+// ---- the window's requests ----
+
+void Model::ToggleFullscreen() {
+    if (auto* p = dynamic_cast<ValueParam<bool>*>(GetParam(PARAM_fullscreen))) p->SetAndNotify(!p->GetValue(kValueCurrent));
+}
+
+void Model::SetWindowShownHandler(std::function<void(bool)> handler) {
+    std::lock_guard<std::mutex> lock(windowRequestMutex);
+    windowShownHandler = std::move(handler);
+}
+
+void Model::MarkEngineSettingsDirty() {
+    guiVisible.store(true, std::memory_order_release);
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard<std::mutex> lock(windowRequestMutex);
+        handler = windowShownHandler;
+    }
+    if (handler) handler(true);
+}
+
+void Model::ApplyPendingSettings() {
+    guiVisible.store(false, std::memory_order_release);
+    std::function<void(bool)> handler;
+    {
+        std::lock_guard<std::mutex> lock(windowRequestMutex);
+        handler = windowShownHandler;
+    }
+    if (handler) handler(false);
+    UpdateParSet();
+}
+
+void Model::SetSelectedSublevels(int slot, std::vector<int32_t> pages) {
+    if (slot < 0 || slot >= 4) return;
+    std::lock_guard<std::mutex> lock(windowRequestMutex);
+    selectedSublevels[slot] = std::move(pages);
+}
+
+bool Model::SaveSelectedSublevels(const std::string& path, int slot) {
+    if (slot < 0 || slot >= 4) return false;
+    std::vector<int32_t> pages;
+    {
+        std::lock_guard<std::mutex> lock(windowRequestMutex);
+        pages.swap(selectedSublevels[slot]);
+    }
+    const auto walk = parSet->LockWalks();
+    return parSet->ExportPreset(path, ID_SAVE_SELECTED_SUBLEVELS, pages);
+}
+
+bool Model::ExportPreset(const std::string& path, int slot) {
+    if (slot < 0 || slot >= 4) return false;
+    const auto walk = parSet->LockWalks();
+    return parSet->ExportPreset(path, ID_SAVE_ALLSETTINGS, {});
+}
+
+bool Model::ImportPresetFile(const std::string& path) {
+    SettingsMap read;
+    if (!SettingsMap::ReadFile(path, read)) {
+        std::fputs("Could not parse preset file\n", stderr);
+        return false;
+    }
+    PresetInfo info;
+    const std::string* name = read.Find("Preset info", "Name");
+    if (name && !name->empty()) {
+        info.name = *name;
+    } else {
+        // The file's own name without its folder and extension.
+        const size_t slash = path.find_last_of('/');
+        info.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const size_t dot = info.name.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) info.name.resize(dot);
+    }
+    if (const std::string* author = read.Find("Preset info", "Author")) info.author = *author;
+    if (const std::string* description = read.Find("Preset info", "Description")) info.description = *description;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+    SettingsMap written;
+    written.Add("Preset info", "Name", info.name);
+    written.Add("Preset info", "Author", info.author);
+    written.Add("Preset info", "Date", date);
+    if (!info.description.empty()) written.Add("Preset info", "Description", info.description);
+    for (const SettingsSection& section : read.Sections()) {
+        if (section.name == "Preset info") continue;
+        for (const SettingsLine& line : section.lines) written.Add(section.name, line.key, line.value);
+    }
+    const std::string folder = PresetFolder();
+    if (!folder.empty()) ::mkdir(folder.c_str(), 0770);
+    info.path = info.name + ".kzs";
+    if (!plain_file_name(info.name) || !SaveSettingsFile(preset_file(folder, info.path), written)) {
+        std::fputs("Could not export new preset\n", stderr);
+        return false;
+    }
+    info.builtin = false;
+    info.datetime = static_cast<int64_t>(now);
+    info.BuildDisplayText();
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
+        auto& list = presetLibrary.presets;
+        bool replaced = false;
+        for (PresetInfo& p : list)
+            if (!p.builtin && p.name == info.name) {
+                p = info;
+                replaced = true;
+            }
+        if (!replaced) list.push_back(info);
+    }
+    SetSelectedPreset(0, info.name);
+    return true;
+}
+
+void Model::SetModalRequestHandler(std::function<bool(int)> handler) {
+    std::lock_guard<std::mutex> lock(windowRequestMutex);
+    modalRequestHandler = std::move(handler);
+}
+
+bool Model::RequestModalAction(int id) {
+    std::function<bool(int)> handler;
+    {
+        std::lock_guard<std::mutex> lock(windowRequestMutex);
+        handler = modalRequestHandler;
+    }
+    return handler && handler(id);
 }

@@ -38,8 +38,9 @@ Box* Interface::AddOwnedChild(std::unique_ptr<Box> box) {
     return b;
 }
 
-bool Interface::OnFullscreen(ControlFunctionBase* self, WidgetWindow*) {
+bool Interface::OnFullscreen(ControlFunctionBase* self, WidgetWindow* window) {
     ++static_cast<Handler*>(self)->owner->fullscreenRequests;
+    if (window) window->ToggleFullscreen();
     return true;
 }
 

@@ -2,10 +2,15 @@
 
 #include <algorithm>
 
+#include "gui/widgets/display_colour_tables.h"
 #include "gui/widgets/scope_tables.h"
 
 DrawBufferBase::DrawBufferBase()
-    : scopeScratch(std::make_unique<ScopeScratch>()), colourTables(std::make_unique<ColourTables>()) {}
+    : scopeScratch(std::make_unique<ScopeScratch>()),
+      colourTables(std::make_unique<ColourTables>()),
+      displayTables(new_display_colour_tables()) {}
+
+void DrawBufferBase::DisplayTablesDeleter::operator()(DisplayColourTables* t) const { delete_display_colour_tables(t); }
 
 DrawBufferBase::~DrawBufferBase() = default;
 

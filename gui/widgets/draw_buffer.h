@@ -16,6 +16,7 @@
 
 struct ScopeScratch;
 struct ColourTables;
+struct DisplayColourTables;
 
 class IDrawBufferBase {
 public:
@@ -50,6 +51,9 @@ public:
     // The scope renderers' sample scratch and table record (gui/widgets/scope_tables.h).
     virtual ScopeScratch& GetScopeScratch() = 0;
     virtual ColourTables& GetColourTables() = 0;
+    // The display renderers' colour tables (gui/widgets/display_colour_tables.h); null for a
+    // buffer without them.
+    virtual const DisplayColourTables* GetDisplayColourTables() const { return nullptr; }
 };
 
 class DrawBufferBase : public IDrawBufferBase {
@@ -77,6 +81,7 @@ public:
     void DrawCoverage(const float* coverage, Point size, Point position, uint32_t colour) override;
     ScopeScratch& GetScopeScratch() override { return *scopeScratch; }
     ColourTables& GetColourTables() override { return *colourTables; }
+    const DisplayColourTables* GetDisplayColourTables() const override { return displayTables.get(); }
 
     // After the dirty parts went to the screen: no row is dirty any more.
     void ClearDirty();
@@ -96,4 +101,8 @@ public:
     int32_t colourDepth = 24;
     std::unique_ptr<ScopeScratch> scopeScratch;
     std::unique_ptr<ColourTables> colourTables;
+    struct DisplayTablesDeleter {
+        void operator()(DisplayColourTables* t) const;
+    };
+    std::unique_ptr<DisplayColourTables, DisplayTablesDeleter> displayTables;
 };

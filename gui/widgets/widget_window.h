@@ -89,6 +89,8 @@ public:
     virtual int ReadPastedText(CodePoints& text, int64_t limit, int64_t position);
     // Takes the clipboard with text.
     virtual void CopyToClipboard(const CodePoints& text);
+    // Message 48: enter or leave fullscreen (the X window switches through its settings).
+    virtual void ToggleFullscreen() {}
     // Hides or shows the pointer on the screen.
     virtual void ShowPointer(bool shown);
     // Moves the pointer to a place in the window (a fine drag keeps it where it was hidden).

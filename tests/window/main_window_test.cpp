@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gui/pages/interface.h"
+#include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -17,6 +18,7 @@
 #include "window/x_support.h"
 
 #include <X11/Xlib.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +227,163 @@ TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
     XCloseDisplay(keep);
 }
 
+
+// Openbox on the test's server: the window manager reports the state and the window follows.
+struct WindowManager {
+    WindowManager() {
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        running = xtest::wait_until(
+            [] { return run_command("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+            10000);
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool running = false;
+};
+
+bool get_bool(Model& model, int32_t id) {
+    PBool* p = dynamic_cast<PBool*>(model.GetParam(id));
+    return p && p->GetValue(kValueCurrent);
+}
+
+// The main window under openbox, with the declared model; the server kept from resetting.
+class MainWindowStates : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        GTEST_SKIP() << "plain build only";
+#endif
+        keep = XOpenDisplay(nullptr);
+        ASSERT_NE(keep, nullptr);
+        wm = std::make_unique<WindowManager>();
+        ASSERT_TRUE(wm->running) << "openbox did not start";
+        m = std::make_unique<DeclaredModel>();
+        m->SetGeometry(100, 100, 800, 600);
+        m->model.SetGuiActive(true);
+    }
+    // Opens the window; its stderr (the start's messages).
+    std::string Open() {
+        window = std::make_unique<MainWindow>(&m->model);
+        testing::internal::CaptureStderr();
+        window->LoadLayout(0);
+        window->RestorePlacement();
+        id = std::to_string(window->XWindowId());
+        return testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override {
+        if (window) window->Close();
+        window.reset();
+        m.reset();
+        wm.reset();
+        if (keep) XCloseDisplay(keep);
+    }
+    std::vector<int> State() {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return std::vector<int>{window->CurrentState(), window->OtherState(), window->RestoreState()};
+    }
+    std::string WmState() { return run_command("xprop -id " + id + " _NET_WM_STATE"); }
+    void SetBool(int32_t param, bool on) {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        dynamic_cast<PBool*>(m->model.GetParam(param))->SetAndNotify(on);
+    }
+    Display* keep = nullptr;
+    std::unique_ptr<WindowManager> wm;
+    std::unique_ptr<DeclaredModel> m;
+    std::unique_ptr<MainWindow> window;
+    std::string id;
+};
+
+TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
+    const std::string err = Open();
+    EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
+    ASSERT_TRUE(window->StateTracking());
+    ASSERT_TRUE(xtest::wait_until([&] { return window->Started() && window->mapped.load(); }));
+    // Maximised from outside, and back.
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    EXPECT_TRUE(xtest::wait_until([&] { return get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED); })) << WmState();
+    EXPECT_EQ(State()[0], 3);
+    run_command("wmctrl -i -r " + id + " -b remove,maximized_vert,maximized_horz");
+    EXPECT_TRUE(xtest::wait_until([&] { return !get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED); })) << WmState();
+    EXPECT_EQ(State()[0], 2);
+    // Maximised again; the fullscreen setting turned on enters fullscreen over the whole screen.
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    ASSERT_TRUE(xtest::wait_until([&] { return State()[0] == 3; }));
+    SetBool(PARAM_fullscreen, true);
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window->SendExpose(window->RootBox());  // the switch follows the next event
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               server_placement(window->XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << WmState() << describe(server_placement(window->XWindowId()));
+    EXPECT_EQ(State(), (std::vector<int>{5, 3, 2}));
+    // Off: back to maximised.
+    SetBool(PARAM_fullscreen, false);
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window->SendExpose(window->RootBox());
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && State()[0] == 3;
+    })) << WmState();
+    EXPECT_NE(WmState().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << WmState();
+    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
+    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
+    // Minimised through the window manager, then activated: the shown state comes back by
+    // itself; a second start only raises a shown window->
+    run_command("xdotool windowminimize " + id);
+    EXPECT_TRUE(xtest::wait_until([&] { return State()[0] == 0; })) << WmState();
+    EXPECT_EQ(State()[2], 3);
+    run_command("wmctrl -i -a " + id);
+    EXPECT_TRUE(xtest::wait_until([&] { return State()[0] == 3; })) << WmState();
+    run_command("xdotool windowminimize " + id);
+    ASSERT_TRUE(xtest::wait_until([&] { return State()[0] == 0; })) << WmState();
+    window->PostShowDuplicate();
+    EXPECT_TRUE(xtest::wait_until([&] {
+        return State()[0] == 3 && WmState().find("_NET_WM_STATE_HIDDEN") == std::string::npos;
+    })) << WmState();
+}
+
+TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
+    for (int32_t param : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
+        PBool* p = dynamic_cast<PBool*>(m->model.GetParam(param));
+        ASSERT_NE(p, nullptr) << param;
+        p->SetValue(true);
+    }
+    Open();
+    EXPECT_EQ(window->StartState(), 1);
+    EXPECT_TRUE(xtest::wait_until([&] { return WmState().find("_NET_WM_STATE_HIDDEN") != std::string::npos; }))
+        << WmState();
+    EXPECT_EQ(State(), (std::vector<int>{0, 3, 5}));
+    // A second start of the program restores it: into fullscreen.
+    window->PostShowDuplicate();
+    EXPECT_TRUE(xtest::wait_until([&] {
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") != std::string::npos &&
+               WmState().find("_NET_WM_STATE_HIDDEN") == std::string::npos &&
+               server_placement(window->XWindowId()) == Placed{0, 0, 1600, 1200};
+    })) << WmState() << describe(server_placement(window->XWindowId()));
+    EXPECT_EQ(State()[0], 5);
+    // The toggle (message 48) leaves fullscreen for the maximised state.
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        window->ToggleFullscreen();
+    }
+    EXPECT_TRUE(xtest::wait_until([&] {
+        window->SendExpose(window->RootBox());
+        return State()[0] == 3 && WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos &&
+               WmState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
+    })) << WmState();
+    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
+    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
+}
 }  // namespace
 
 namespace {
@@ -292,6 +451,91 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     }
     EXPECT_TRUE(ended);
     std::filesystem::remove_all(folder);
+}
+
+
+// The program under openbox: maximised from outside and ended with SIGTERM, its settings file
+// holds the state, and the next start comes up maximised.
+pid_t start_program(const std::filesystem::path& folder, const std::string& tag) {
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
+    if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("HOME", folder.c_str(), 1);
+        if (!freopen((folder / ("stdout" + tag)).c_str(), "w", stdout) ||
+            !freopen((folder / ("stderr" + tag)).c_str(), "w", stderr))
+            _exit(126);
+        execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+std::string program_window() {
+    std::string id = run_command("xdotool search --name '^Orlavex' 2>/dev/null | head -1");
+    while (!id.empty() && id.back() == '\n') id.pop_back();
+    return id;
+}
+
+bool end_program(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return ended;
+}
+
+// The value of key in the settings file under folder ("" when none holds it).
+std::string stored_value(const std::filesystem::path& folder, const std::string& key) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!entry.is_regular_file() || entry.path().filename() != ".orlavex.rc") continue;
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    }
+    return "";
+}
+
+TEST(ProgramWindow, AMaximisedWindowIsStoredAtSigtermAndStartsMaximisedAgain) {
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "plain build only";
+#endif
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    const auto folder = std::filesystem::temp_directory_path() / ("orlavex_states_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const pid_t first = start_program(folder, "1");
+    ASSERT_GT(first, 0);
+    std::string id;
+    ASSERT_TRUE(xtest::wait_until([&] { return !(id = program_window()).empty(); }, 20000))
+        << testsupport::read_file((folder / "stderr1").string());
+    auto maximised = [&](const std::string& window) {
+        const std::string s = run_command("xprop -id " + window + " _NET_WM_STATE");
+        return s.find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos &&
+               s.find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos;
+    };
+    EXPECT_FALSE(maximised(id));
+    run_command("wmctrl -i -r " + id + " -b add,maximized_vert,maximized_horz");
+    ASSERT_TRUE(xtest::wait_until([&] { return maximised(id); }));
+    EXPECT_TRUE(end_program(first));
+    const std::string stored = stored_value(folder, "Main Window Maximized");
+    EXPECT_EQ(stored, "1") << "the settings file holds the maximised state";
+    // Started again: maximised by the program itself.
+    const pid_t second = start_program(folder, "2");
+    ASSERT_GT(second, 0);
+    std::string again;
+    ASSERT_TRUE(xtest::wait_until([&] { return !(again = program_window()).empty(); }, 20000))
+        << testsupport::read_file((folder / "stderr2").string());
+    EXPECT_TRUE(xtest::wait_until([&] { return maximised(again); }, 10000))
+        << run_command("xprop -id " + again + " _NET_WM_STATE") << " stored " << stored;
+    EXPECT_TRUE(end_program(second));
+    if (!HasFailure()) std::filesystem::remove_all(folder);
 }
 
 }  // namespace

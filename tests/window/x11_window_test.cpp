@@ -6,8 +6,12 @@
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/colour_style.h"
 #include "platform/thread_failure.h"
+#include "window/x11/clipboard.h"
 #include "window/x11/kz_window.h"
+#include "window/x11/timed_events.h"
 #include "window/x11/x_state.h"
+#include "window/dialogs/modal_thread.h"
+#include "window/fake_zenity.h"
 #include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
@@ -508,6 +512,236 @@ TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
         const std::string info = run("xwininfo -id " + shown.Id());
         return info.find("Width: 400\n") != std::string::npos && info.find("Height: 300\n") != std::string::npos;
     })) << run("xwininfo -id " + shown.Id());
+}
+
+
+// ---------------------------------------------------------------- timers and the long press
+
+TEST(TimedEvents, ATickLowersRunningTimersAndRunsOutAtZero) {
+    struct Case {
+        int32_t start;
+        int ticksToZero;  // 0: never within 20 ticks
+    } cases[] = {{1000, 10}, {950, 10}, {100, 1}, {50, 1}, {0, 1}, {-1, 0}, {-5, 0}};
+    for (const Case& c : cases) {
+        // Never started, so the stop flag is set: a timer that reaches 0 stays there unsent
+        // (the running thread sends it and turns it off; the long-press test sees that).
+        TimedEvents timer(nullptr);
+        timer.SetTimer(0, c.start);
+        int reached = 0;
+        for (int tick = 1; tick <= 20 && reached == 0; ++tick) {
+            EXPECT_FALSE(timer.Tick(0)) << c.start;
+            if (timer.Timer(0) == 0) reached = tick;
+            else if (c.start >= 0) EXPECT_EQ(timer.Timer(0), c.start - 100 * tick) << c.start;
+        }
+        EXPECT_EQ(reached, c.ticksToZero) << c.start;
+        if (c.start < 0) EXPECT_EQ(timer.Timer(0), c.start) << "a timer that is off stays off";
+        EXPECT_EQ(timer.Timer(1), -1) << "the other timer stays off";
+    }
+}
+
+TEST(TimedEvents, StoppingWithATimerRunningSendsNothing) {
+    TimedEvents timer(nullptr);
+    timer.SetTimer(0, 50);
+    timer.RequestStop();
+    EXPECT_FALSE(timer.Tick(0));
+    EXPECT_EQ(timer.Timer(0), 0);
+    // The thread itself: started, a running timer, stopped before it could run out.
+    TimedEvents running(nullptr);
+    running.Begin(nullptr);
+    running.SetTimer(0, 5000);
+    const auto start = std::chrono::steady_clock::now();
+    running.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(running.Expiries(), 0);
+    EXPECT_EQ(running.Handle(), pthread_t{0});
+}
+
+// Messages other than pointer moves, in order, until Escape.
+std::vector<int> messages_before_escape(RecordingRoot* root) {
+    std::vector<int> got;
+    for (const Delivery& d : root->Take()) {
+        if (d.message == 32) break;
+        if (d.message != 0 && !is_modifier_message(d.message)) got.push_back(d.message);
+    }
+    return got;
+}
+
+TEST(X11Window, ALeftPressHeldStillBecomesALongPressAndDeliveredMotionStopsIt) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    run("xdotool windowfocus --sync " + shown.Id() + " mousemove --window " + shown.Id() + " 20 30");
+    // Held still: 2, then 6 on the tenth tick of the timer (900 to 1000 ms after the press).
+    shown.root->Take();
+    const auto pressed = std::chrono::steady_clock::now();
+    run("xdotool mousedown 1");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(6); }, 5000));
+    EXPECT_GE(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(900));
+    run("xdotool mouseup 1 key Escape");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    EXPECT_EQ(messages_before_escape(shown.root), (std::vector<int>{2, 6, 3}));
+    // A click without motion: the long press still follows.
+    run("xdotool click 1");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(6); }, 5000));
+    run("xdotool key Escape");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    EXPECT_EQ(messages_before_escape(shown.root), (std::vector<int>{2, 3, 6}));
+    // Motion delivered within the second (the key delivers it) turns the timer off.
+    run("xdotool mousedown 1");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(2); }));
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        EXPECT_GT(shown.window.LongPressTimer(), 0);
+    }
+    run("xdotool mousemove --window " + shown.Id() + " 40 50 key Escape");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        EXPECT_EQ(shown.window.LongPressTimer(), -1);
+    }
+    EXPECT_EQ(messages_before_escape(shown.root), (std::vector<int>{2, 5}));
+    run("xdotool mouseup 1");
+}
+
+// ---------------------------------------------------------------- the clipboard
+
+TEST(Clipboard, TextIsOfferedAsUtf8AndPastedLinesBecomeLineFeeds) {
+    EXPECT_EQ(utf8_of_code_points({'a', 0xE9, 0x20AC, 0x1F600}), "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+    struct Case {
+        std::string pasted;
+        int64_t room;
+        std::string result;
+    } cases[] = {
+        {"x\ry\r\rz\r", 100, "x\ny\nz"}, {"x\r\ny", 100, "x\ny"}, {"abcdef", 3, "abc"},
+        {"ab\rc", 3, "ab\n"},  // the break takes the last place, the character stays out
+        {"\xC3\xA9\xE2\x82\xAC", 100, "\xC3\xA9\xE2\x82\xAC"},
+        {"", 5, ""}, {"abc", 0, ""},
+    };
+    for (const Case& c : cases) {
+        CodePoints text{'[', ']'};
+        const CodePoints pasted =
+            code_points_of_utf8(reinterpret_cast<const unsigned char*>(c.pasted.data()), c.pasted.size());
+        const int n = insert_pasted_text(text, pasted, 1 + c.room, 1);
+        EXPECT_EQ(utf8_of_code_points(text), "[" + c.result + "]") << c.pasted;
+        EXPECT_EQ(n, static_cast<int>(code_points_of_utf8(reinterpret_cast<const unsigned char*>(c.result.data()),
+                                                          c.result.size()).size()));
+    }
+}
+
+TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    // No owner: no request, and no paste message follows.
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        EXPECT_FALSE(shown.window.RequestPaste());
+    }
+    shown.root->Take();
+    run("xdotool windowfocus --sync " + shown.Id() + " key Escape");
+    ASSERT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    EXPECT_FALSE(shown.root->Got(40));
+    // Copy: every code point in UTF-8, and the targets on offer.
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        shown.window.CopyToClipboard({'a', 0xE9, 0x20AC});
+    }
+    EXPECT_EQ(run("xclip -selection clipboard -o | od -An -tx1 | tr -d ' \\n'"), "61c3a9e282ac");
+    EXPECT_EQ(run("xclip -selection clipboard -t STRING -o"), "a\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(run("xclip -selection clipboard -t TARGETS -o"), "TARGETS\nUTF8_STRING\nSTRING\nTEXT\n");
+    EXPECT_EQ(run("xclip -selection clipboard -t image/png -o 2>&1 >/dev/null | wc -c | tr -d ' \\n'") != "0", true)
+        << "a target not offered is refused";
+    // Paste from another program, into a text of its own.
+    struct Case {
+        std::string command;  // puts the clipboard text
+        int64_t room;
+        std::string result;
+        bool tooLarge;
+    } cases[] = {
+        {"printf 'x\\ry\\r\\rz\\r'", 100, "x\ny\nz", false},
+        {"printf abcdef", 3, "abc", false},
+        {"head -c 4000000 /dev/zero | tr '\\0' a", 100, "", true},
+    };
+    auto owner = [] {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return XGetSelectionOwner(x_state().display, x_state().atoms[ATOM_CLIPBOARD]);
+    };
+    for (const Case& c : cases) {
+        const Window before = owner();
+        // xclip stays behind to serve the text: its output must not keep the pipe open.
+        run(c.command + " | xclip -selection clipboard -i >/dev/null 2>&1");
+        shown.root->Take();
+        // The new xclip owns the clipboard (the one before gives it up).
+        ASSERT_TRUE(wait_until([&] { return owner() != before && owner() != None; })) << c.command;
+        {
+            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+            ASSERT_TRUE(shown.window.RequestPaste());
+        }
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(40); })) << c.command;
+        CodePoints text;
+        std::string err;
+        int n = 0;
+        {
+            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+            err = captured_run([&] { n = shown.window.ReadPastedText(text, c.room, 0); });
+        }
+        EXPECT_EQ(utf8_of_code_points(text), c.result) << c.command;
+        EXPECT_EQ(n, static_cast<int>(text.size()));
+        EXPECT_EQ(err, c.tooLarge ? "Clipboard too large and INCR mechanism not implemented\n" : "") << c.command;
+    }
+}
+
+
+// No window manager: the tracking message once for the process, and every toggle leads to the
+// normal state.
+TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalState) {
+    PLAIN_BUILD_ONLY();
+    std::string err;
+    {
+        err = captured_run([&] {
+            ShownWindow first;
+            ShownWindow second;
+            ASSERT_TRUE(wait_until([&] { return first.window.Started() && second.window.Started(); }));
+            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+            EXPECT_FALSE(first.window.StateTracking());
+            for (int i = 0; i < 3; ++i) {
+                first.window.Restore(true);
+                EXPECT_EQ(first.window.CurrentState(), 2);
+            }
+            first.window.Minimize(false, false);
+            first.window.Restore(true);
+            EXPECT_EQ(first.window.CurrentState(), 2);
+        });
+    }
+    const std::string message = "Cannot track window state - don't know whether to start maximized or not...\n";
+    const size_t at = err.find(message);
+    EXPECT_NE(at, std::string::npos) << err;
+    EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "printed once: " << err;
+}
+
+
+// While a settings-file dialog is open on the modal thread, the window goes on taking input.
+TEST(X11Window, InputIsHandledWhileAFileDialogIsOpen) {
+    PLAIN_BUILD_ONLY();
+    xtest::FakeZenity zenity;
+    struct NoOperations : ModalOperations {
+        bool SaveSelectedSublevels(const std::string&, int) override { return true; }
+        bool ExportPreset(const std::string&, int) override { return true; }
+        bool ImportPresetFile(const std::string&) override { return true; }
+    } operations;
+    ModalThread modal(&operations);
+    modal.Begin(nullptr);
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    ASSERT_TRUE(modal.RequestAction(ModalThread::kCreatePreset));
+    ASSERT_TRUE(wait_until([&] { return zenity.Calls().size() == 1; }));
+    run("xdotool windowfocus --sync " + shown.Id());
+    shown.root->Take();
+    run("xdotool key Escape");
+    EXPECT_TRUE(wait_until([&] { return shown.root->Got(32); }));
+    EXPECT_EQ(modal.RunningAction(), ModalThread::kCreatePreset) << "the dialog is still open";
+    ASSERT_TRUE(zenity.Answer("CANCEL"));
+    EXPECT_TRUE(wait_until([&] { return modal.RunningAction() == -1; }));
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ void MainWindow::StorePosition() {
     if (!StoredRect(r)) return;
     if (r.left == kUnsetWindowCoordinate || r.top == kUnsetWindowCoordinate) return;
     // Without the window manager's state tracking a (0, 0) says nothing of where it was put.
-    if (r.left == 0 && r.top == 0 && !stateTracking) return;
+    if (r.left == 0 && r.top == 0 && !StateTracking()) return;
     rememberedPosition = Point{r.left, r.top};
     const int32_t dpi = metrics ? metrics->dpi : 96;
     store_float(model, PARAM_MainWindowPos_X, to_96dpi_units(r.left, dpi));

@@ -18,6 +18,7 @@
 #include "gui/widgets/gui_metrics.h"
 #include "platform/thread_failure.h"
 #include "platform/thread_registry.h"
+#include "window/x11/clipboard.h"
 #include "window/x11/kz_window.h"
 #include "window/x11/x_state.h"
 
@@ -90,7 +91,7 @@ const char* x_event_name(int type, char* scratch, int size) {
 struct WindowEventLoop {
     static void Handle(XEvent& e) {
         XState& xs = x_state();
-        if (e.type == SelectionClear || e.type == SelectionRequest) return;
+        if (clipboard_handles_event(e)) return;
         KZ_Window* w = nullptr;
         {
             std::lock_guard<std::mutex> lock(xs.mapMutex);
@@ -115,6 +116,7 @@ struct WindowEventLoop {
             return;
         }
         w->HandleEvent(e);
+        if (e.type != DestroyNotify && w->started.load()) w->ApplyStateRequests();
     }
 
     static void copy_priority_once(pthread_t ticker) {
@@ -147,7 +149,11 @@ void message_loop_thread() {
     XState& xs = x_state();
     while (xs.windowCount.load() == 0 && xs.loopRunning.load())
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool restricted = false;
     while (xs.windowCount.load() > 0) {
+        if (xs.affinityDue.exchange(false)) {
+            if (CpuAffinitySetting* a = xs.guiAffinity.load()) apply_cpu_affinity(pthread_self(), *a, restricted);
+        }
         bool idle = true;
         try {
             std::lock_guard<std::recursive_mutex> lock(xs.mutex);
@@ -274,8 +280,12 @@ void KZ_Window::HandleEvent(XEvent& e) {
                 mapped = true;
             }
             break;
-        case ConfigureNotify: Configured(e); break;
-        case PropertyNotify: break;
+        case ConfigureNotify:
+            if (JudgeStateAtConfigure()) Configured(e);
+            break;
+        case PropertyNotify:
+            if (e.xproperty.atom == xs.atoms[ATOM_NET_WM_STATE]) WindowStateChanged();
+            break;
         case SelectionNotify:
             if (e.xselection.property != None) DispatchMessage(MSG_PASTE_READY);
             break;
@@ -283,7 +293,7 @@ void KZ_Window::HandleEvent(XEvent& e) {
             const Atom what = static_cast<Atom>(e.xclient.data.l[0]);
             if (what == xs.atoms[ATOM_WM_DELETE_WINDOW]) CloseRequested();
             else if (what == xs.atoms[ATOM_WM_TIMEDMESSAGE] && e.xclient.data.l[1] == 0) DispatchMessage(MSG_LONG_PRESS);
-            else if (what == xs.atoms[ATOM_WM_SHOWDUPLICATE]) XMapRaised(d, w);
+            else if (what == xs.atoms[ATOM_WM_SHOWDUPLICATE]) ShowDuplicate();
             break;
         }
         default: std::fprintf(stderr, "Unhandled Event %d\n", e.type);

@@ -3,14 +3,14 @@
 #include "gui/widgets/box.h"
 #include "gui/widgets/gui_message.h"
 #include "window/x11/kz_window.h"
+#include "window/x11/timed_events.h"
 #include "window/x11/x_state.h"
 
 bool KZ_Window::DispatchMessage(int m) {
     if (m == MSG_LEFT_DOWN) {
-        longPressTimerMs = 1000;
         if (point_is_set(pressLeft)) return false;
         ProcessPointerMotion();
-        longPressTimerMs = 1000;
+        SetLongPressTimer(1000);
         leftPressOrigin = pointerPosition;
     } else if (m == MSG_MIDDLE_DOWN || m == MSG_RIGHT_DOWN) {
         if (point_is_set(m == MSG_MIDDLE_DOWN ? pressMiddle : pressRight)) return false;
@@ -35,8 +35,10 @@ bool KZ_Window::DispatchMessage(int m) {
 }
 
 void KZ_Window::ProcessPointerMotion() {
-    longPressTimerMs = -1;
+    // Only motion that is delivered stops the long-press timer: the paints of the frame ticker
+    // and other events pass through here too.
     if (!motionPending) return;
+    SetLongPressTimer(-1);
     motionPending = false;
     if (point_is_set(hiddenPointerPlace) && pointerPosition == hiddenPointerPlace) return;
     bool handled = false;
@@ -47,6 +49,12 @@ void KZ_Window::ProcessPointerMotion() {
     if (!pressed || !handled) DispatchMessage(MSG_POINTER_MOVE);
     if (point_is_set(hiddenPointerPlace)) {
         if (!pointerHidden) hiddenPointerPlace = kNoPoint;
-        else WarpPointer(hiddenPointerPlace);
+        else if (x_state().pointerWarping) WarpPointer(hiddenPointerPlace);
     }
+}
+
+int32_t KZ_Window::LongPressTimer() const { return timedEvents ? timedEvents->Timer(0) : -1; }
+
+void KZ_Window::SetLongPressTimer(int32_t ms) {
+    if (timedEvents) timedEvents->SetTimer(0, ms);
 }

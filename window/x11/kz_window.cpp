@@ -20,6 +20,7 @@
 #include "gui/widgets/theme.h"
 #include "platform/thread_failure.h"
 #include "window/x11/draw_buffer_x11.h"
+#include "window/x11/timed_events.h"
 #include "window/x11/x_state.h"
 
 namespace {
@@ -96,13 +97,15 @@ int64_t to_96dpi_units(int64_t pixels, int32_t dpi) {
 
 int64_t parse_resource_integer(const char* text) { return std::strtol(text, nullptr, 0); }
 
-KZ_Window::KZ_Window(Model* model_, bool mainWindow_) : model(model_), mainWindow(mainWindow_) {}
+KZ_Window::KZ_Window(Model* model_, bool mainWindow_)
+    : model(model_), mainWindow(mainWindow_), timedEvents(std::make_unique<TimedEvents>(this)) {}
 
 KZ_Window::~KZ_Window() {
     if (xWindow.load() != 0) {
         std::fputs("Window destroy/cleanup should have happened earlier\n", stderr);
         Close();
     }
+    timedEvents->Stop();
     SetRoot(nullptr);
     ownedRoot.reset();
     delete theme;
@@ -176,20 +179,31 @@ std::string KZ_Window::Title() const {
     return t;
 }
 
-void KZ_Window::ReapplyGuiAffinity() {}
+void KZ_Window::ReapplyGuiAffinity() { x_state().affinityDue.store(true); }
+
+void KZ_Window::SetGuiAffinity(CpuAffinitySetting* setting) {
+    x_state().guiAffinity.store(setting);
+    x_state().affinityDue.store(true);
+}
+
+CpuAffinitySetting* KZ_Window::GuiAffinity() { return x_state().guiAffinity.load(); }
 
 void KZ_Window::PostShowDuplicate() {
     show_duplicate_requests.fetch_add(1);
+    send_own_message(xWindow.load(), ATOM_WM_SHOWDUPLICATE, 0);
+}
+
+void send_own_message(unsigned long window, int what, long argument) {
     XState& xs = x_state();
-    const Window w = xWindow.load();
-    if (xs.display == nullptr || w == 0) return;
+    if (xs.display == nullptr || window == 0) return;
     XEvent event{};
     event.xclient.type = ClientMessage;
-    event.xclient.window = w;
+    event.xclient.window = window;
     event.xclient.message_type = xs.atoms[ATOM_NET_WM_STATE];
     event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(xs.atoms[ATOM_WM_SHOWDUPLICATE]);
-    XSendEvent(xs.display, w, False, 0, &event);
+    event.xclient.data.l[0] = static_cast<long>(xs.atoms[what]);
+    event.xclient.data.l[1] = argument;
+    XSendEvent(xs.display, window, False, 0, &event);
     XFlush(xs.display);
 }
 
@@ -311,10 +325,14 @@ void KZ_Window::Start() {
         rememberedPosition = Point{x, y};
         rememberedSize = Point{wide, high};
     }
+    DecideWindowManagerSupport();
+    DecideStartState();
     relayoutNeeded = true;
     SetPlacement(rememberedPosition, rememberedSize, false, false);
+    timedEvents->Begin(GuiAffinity());
     started.store(true);
     SetMinSizeHints();
+    RealiseStartState();
     if (mapped) SendExpose(RootBox());
 }
 
@@ -471,6 +489,11 @@ void KZ_Window::Close() {
     visible.store(false);
     {
         std::lock_guard<std::recursive_mutex> lock(xs.mutex);
+        // The next show comes back to the state the window had.
+        if (StateTracking() && currentState > 1) {
+            restoreState = currentState;
+            currentState = 0;
+        }
         destroying.store(true);
         XDestroyWindow(xs.display, w);
         XFlush(xs.display);
@@ -508,6 +531,7 @@ void KZ_Window::Close() {
 }
 
 void KZ_Window::OnDestroyed() {
+    timedEvents->Stop();
     XState& xs = x_state();
     const Window w = xWindow.load();
     {

@@ -18,6 +18,8 @@
 
 class Model;
 class DrawBuffer;
+class TimedEvents;
+struct CpuAffinitySetting;
 union _XEvent;
 
 struct WindowRect {
@@ -74,6 +76,10 @@ public:
     virtual void Close();
     // Clears the affinity flags of the event thread (it applies the GUI setting again).
     void ReapplyGuiAffinity();
+    // The engine's GUI CPU-affinity setting, which the event thread, the timer threads and the
+    // modal thread follow (null: left to the system). Set before the first window opens.
+    static void SetGuiAffinity(CpuAffinitySetting* setting);
+    static CpuAffinitySetting* GuiAffinity();
     // Sends the window the client message that shows a running instance (any thread).
     void PostShowDuplicate();
     // Deletes the root box.
@@ -117,6 +123,34 @@ public:
     void DefineCursor(int32_t index) override;
     void ShowPointer(bool shown) override;
     void WarpPointer(Point place) override;
+    // The clipboard (window/x11/clipboard.cpp): false when "CLIPBOARD" has no owner, else the
+    // request went out and MSG_PASTE_READY follows when the text has arrived.
+    bool RequestPaste() override;
+    int ReadPastedText(CodePoints& text, int64_t limit, int64_t position) override;
+    void CopyToClipboard(const CodePoints& text) override;
+
+    // ---- Show states (window/x11/show_states.cpp; event thread, or the owner's before start) ----
+    // 0 not shown, 1 minimised (a start state), 2 normal, 3 maximised, 4 full height, 5 fullscreen.
+    void SetShowState(int code);
+    void RequestFullscreen();
+    void ReleaseFullscreen();
+    void Minimize(bool iconify, bool flag);
+    void Restore(bool realise);
+    // Message 48: flips the fullscreen setting (ApplyStateRequests makes the switch).
+    void ToggleFullscreen() override;
+    // The main window's state into its settings.
+    void StoreState();
+    // After every X event: enters or leaves fullscreen as the setting asks.
+    void ApplyStateRequests();
+    // WM_SHOWDUPLICATE: a hidden window is restored, a shown one raised.
+    void ShowDuplicate();
+    bool StateTracking() const;
+    int CurrentState() const { return currentState; }
+    int OtherState() const { return otherState; }
+    int RestoreState() const { return restoreState; }
+    int StartState() const { return startState; }
+    virtual void OnMinimized(bool) {}
+    virtual void OnRestored() {}
 
     // ---- State (event thread unless noted) ----
     Model* model;
@@ -135,8 +169,11 @@ public:
     bool titleChanged = false;
     int64_t lastY = kUnsetWindowCoordinate;
     Point leftPressOrigin = kNoPoint;
-    // 1000 ms after a left press: the long-press timer (-1: off); the window records the request.
-    int64_t longPressTimerMs = -1;
+    // The window's timer thread; timer 0 is the long-press timer (1000 ms after a left press,
+    // off at delivered motion), its expiry message becomes the long press.
+    std::unique_ptr<TimedEvents> timedEvents;
+    int32_t LongPressTimer() const;
+    void SetLongPressTimer(int32_t ms);
     std::unique_ptr<DrawBuffer> buffer;
     // The root box that the window owns (the interface); SetRoot is called with it.
     std::unique_ptr<Box> ownedRoot;
@@ -161,6 +198,20 @@ protected:
     // The X window's rectangle in root coordinates (its border included).
     Rect CurrentRootRect();
     void* inputContext = nullptr;  // XIC of the process's input method
+    void SendStateRequest(long action, unsigned long first, unsigned long second);
+    void DecideWindowManagerSupport();
+    bool ModelActive() const;
+    int NextShownState();
+    void RealiseShownState(int n, Point position, Point size);
+    void DecideStartState();
+    void RealiseStartState();
+    // PropertyNotify of _NET_WM_STATE.
+    void WindowStateChanged();
+    bool JudgeStateAtConfigure();
+    int startState = 2, currentState = 2, otherState = 2, restoreState = 2;
+    bool notFullscreen = true;
+    bool requestInProgress = false;
+    bool wmHidden = false, focusedByManager = false, maxHorz = false, maxVert = false;
 
     std::atomic<unsigned long> xWindow{0};
     std::atomic<bool> started{false};
@@ -203,8 +254,6 @@ public:
     // Binds the window to a model after construction (the application makes its model later).
     void AttachModel(Model* m);
     PaintTiming timing;
-    // Whether the window manager tracks the window's state (_NET_WM_STATE in _NET_SUPPORTED).
-    bool stateTracking = false;
 
 protected:
     void StoredGeometry(Point& position, Point& size) override;

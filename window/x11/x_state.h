@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 class KZ_Window;
+struct CpuAffinitySetting;
 
 enum XAtomIndex {
     ATOM_NET_SUPPORTED,
@@ -46,10 +47,21 @@ struct XState {
     std::atomic<int> windowCount{0};
     KZ_Window* cached = nullptr;  // the window the event loop found last
     pthread_t ticker = 0;
+    // The GUI CPU-affinity setting; the event thread applies it again when affinityDue is set.
+    std::atomic<CpuAffinitySetting*> guiAffinity{nullptr};
+    std::atomic<bool> affinityDue{true};
+    // What the window manager supports (from _NET_SUPPORTED, decided at the first start).
+    bool supportDecided = false;
+    bool stateTracking = false;
+    bool fullscreenSupported = false;
+    bool pointerWarping = false;
 };
 
 XState& x_state();
 // The X11 protocol's name of an event type ("KeyPress" .. "GenericEvent").
 const char* x_event_name(int type, char* scratch, int size);
+// Sends a window the program's own client message (type _NET_WM_STATE, first word the atom
+// what, second argument) and flushes; nothing without a display or window. Any thread.
+void send_own_message(unsigned long window, int what, long argument);
 // The event-loop thread body.
 void message_loop_thread();

@@ -238,3 +238,66 @@ TEST_F(PresetScopes, SavedPresetHoldsItsHeaderAndTheAllSettingsScope) {
 }
 
 }  // namespace
+
+// The window's export and import actions: the selected pages of a slot, the preset scope, and a
+// settings file taken in as a new user preset of the library.
+TEST_F(PresetScopes, WindowExportsWriteTheirScopesAndAnImportBecomesASelectedPreset) {
+    const std::string selected = dir.file("selected.kzs");
+    model.SetSelectedSublevels(0, {ID_SUBLEVEL_PNR, ID_SUBLEVEL_STEREO});
+    ASSERT_TRUE(model.SaveSelectedSublevels(selected, 0));
+    EXPECT_EQ(Keys(selected), (std::vector<std::string>{"R1", "P2", "Opt"}));
+    ASSERT_TRUE(model.SaveSelectedSublevels(selected, 0));
+    EXPECT_EQ(Keys(selected), std::vector<std::string>{}) << "the selection is forgotten after a save";
+    EXPECT_FALSE(model.SaveSelectedSublevels(selected, 7));
+    const std::string preset = dir.file("preset.kzs");
+    ASSERT_TRUE(model.ExportPreset(preset, 0));
+    EXPECT_EQ(Keys(preset), (std::vector<std::string>{"C1", "R1", "R2", "P1", "P2", "Opt", "F1"}));
+
+    model.SetPresetFolder(dir.file("presets"));
+    struct Case {
+        const char* name;
+        std::string text;  // null text: no file
+        bool ok;
+        std::string presetName, message;
+    } cases[] = {
+        {"named in its header", "[Preset info]\nName=Imported\nAuthor=Me\n[Test]\nR1=X\n", true, "Imported", ""},
+        {"named by its file", "[Test]\nR2=X\n", true, "nameless", ""},
+        {"no settings file", "", false, "", "Could not parse preset file\n"},
+        {"a name that is no file name", "[Preset info]\nName=../up\n[Test]\nR1=X\n", false, "",
+         "Could not export new preset\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = dir.file(c.ok && c.presetName == "nameless" ? "nameless.kzs" : "source.kzs");
+        std::remove(source.c_str());
+        if (!c.text.empty()) testsupport::write_file(source, c.text);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(model.ImportPresetFile(source), c.ok);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        if (!c.ok) continue;
+        SettingsMap written;
+        ASSERT_TRUE(SettingsMap::ReadFile(dir.file("presets/" + c.presetName + ".kzs"), written));
+        ASSERT_NE(written.Find("Preset info", "Name"), nullptr);
+        EXPECT_EQ(*written.Find("Preset info", "Name"), c.presetName);
+        ASSERT_NE(written.Find("Preset info", "Date"), nullptr);
+        EXPECT_EQ(written.Find("Preset info", "Date")->size(), 19u) << "YYYY-MM-DD hh:mm:ss";
+        EXPECT_EQ(model.SelectedPreset(0), c.presetName);
+        std::lock_guard<std::mutex> lock(model.Presets().mutex);
+        int entries = 0;
+        for (const PresetInfo& p : model.Presets().presets) entries += p.name == c.presetName && !p.builtin;
+        EXPECT_EQ(entries, 1);
+    }
+    SettingsMap imported;
+    ASSERT_TRUE(SettingsMap::ReadFile(dir.file("presets/Imported.kzs"), imported));
+    ASSERT_NE(imported.Find("Preset info", "Author"), nullptr);
+    EXPECT_EQ(*imported.Find("Preset info", "Author"), "Me");
+    ASSERT_NE(imported.Find("Test", "R1"), nullptr);
+    EXPECT_EQ(*imported.Find("Test", "R1"), "X");
+    // A second import of the same name replaces its entry.
+    testsupport::write_file(dir.file("again.kzs"), "[Preset info]\nName=Imported\n[Test]\nR1=Y\n");
+    ASSERT_TRUE(model.ImportPresetFile(dir.file("again.kzs")));
+    std::lock_guard<std::mutex> lock(model.Presets().mutex);
+    int entries = 0;
+    for (const PresetInfo& p : model.Presets().presets) entries += p.name == "Imported";
+    EXPECT_EQ(entries, 1);
+}
