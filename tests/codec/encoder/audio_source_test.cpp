@@ -1,0 +1,530 @@
+// The audio source and its encoding loop: one packet per block of 2040 input samples, reset
+// blocks when due, the pilot phase, ancillary data, format and rate changes, refused rates and
+// formats, blocks that do not fit a packet; and the whole stream over loopback UDP decoded by the
+// tests' own decoder, which must follow the encoder's codes and reconstruction bit for bit.
+#include "codec/encoder/audio_source.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "codec/control/quillex_core.h"
+#include "codec/decoder/stream_decoder.h"
+#include "codec/transport/vxp_sender.h"
+#include "support/test_support.h"
+#include "support/transport_rig.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 2040;
+constexpr uint32_t kStride = AudioSource::kMaxBlock;
+
+struct Captured {
+    AudioSource::BlockReport report;
+    std::vector<uint8_t> payload;
+    std::vector<int32_t> codes;  // channel k at k * m
+};
+
+class FedSource : public AudioSource {
+public:
+    FedSource(VXPSender* sender, QuillexCore* core) : AudioSource(sender, core) {}
+    ~FedSource() override { StopEncoding(); }
+    std::vector<Captured> Taken() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return blocks_;
+    }
+    size_t TakenCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return blocks_.size();
+    }
+    using AudioSource::Samples;
+
+protected:
+    void OnBlockEncoded(const BlockReport& r) override {
+        Captured c{r, std::vector<uint8_t>(r.payload, r.payload + r.payloadLength), {}};
+        c.codes.resize(3 * size_t(r.codecCount));
+        for (uint32_t k = 0; k < 3; ++k)
+            std::memcpy(c.codes.data() + k * r.codecCount, r.codes + k * kStride, sizeof(int32_t) * r.codecCount);
+        c.report.payload = nullptr;
+        c.report.codes = nullptr;
+        std::lock_guard<std::mutex> lock(mutex_);
+        blocks_.push_back(std::move(c));
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<Captured> blocks_;
+};
+
+// The programme: two channels of tones over noise, a quieter third channel, the pilot's phase.
+struct Programme {
+    explicit Programme(float noise = 0.05f, uint32_t seed = 5) : noise_(noise), random_(seed) {}
+    AudioFrame Next() {
+        const double t = double(index_++) / 192000.0;
+        AudioFrame f;
+        f.channel1 = float(0.3 * std::sin(2 * M_PI * 440 * t) + noise_ * gauss_(random_));
+        f.channel2 = float(0.25 * std::sin(2 * M_PI * 660 * t + 0.3) + noise_ * gauss_(random_));
+        f.channel3 = float(0.05 * std::sin(2 * M_PI * 3000 * t) + 0.2f * noise_ * gauss_(random_));
+        f.pilotPhase = float(std::fmod(19000.0 * t, 1.0));
+        f.rds = 0.0f;
+        f.level = 1.0f;
+        return f;
+    }
+    float noise_;
+    std::mt19937 random_;
+    std::normal_distribution<float> gauss_{0.0f, 1.0f};
+    uint64_t index_ = 0;
+};
+
+struct Rig {
+    explicit Rig(const std::string& address = "127.0.0.1") : receiver(address) {
+        core = std::make_unique<QuillexCore>(192000, 2040);
+        sender = std::make_unique<VXPSender>(*core, random);
+        sender->SetAddPause(0);
+        address_ = address;
+    }
+    ~Rig() {
+        source.reset();
+        sender.reset();
+    }
+    QuillexSettings& Settings() { return core->Settings(); }
+    void Start() {
+        EXPECT_GE(sender->AddDestination(address_.c_str(), receiver.PortText().c_str(), "", false), 0);
+        ASSERT_TRUE(testsupport::wait_until([&] { return sender->OpenDestinations() == 1; }));
+        source = std::make_unique<FedSource>(sender.get(), core.get());
+    }
+    // Feeds blocks of 2040 records, each after the last was encoded.
+    void Feed(int blocks, Programme& programme, float lastPhase = NAN) {
+        std::vector<AudioFrame> records(kBlock);
+        for (int b = 0; b < blocks; ++b) {
+            for (AudioFrame& f : records) f = programme.Next();
+            if (!std::isnan(lastPhase)) records.back().pilotPhase = lastPhase;
+            const uint64_t done = source->BlocksDone();
+            ASSERT_TRUE(source->WriteSamples(records.data(), kBlock));
+            ASSERT_TRUE(testsupport::wait_until([&] { return source->BlocksDone() > done; }));
+        }
+    }
+    std::vector<std::vector<uint8_t>> Packets(size_t count) {
+        std::vector<std::vector<uint8_t>> out;
+        for (auto& d : receiver.Take(count)) out.push_back(std::move(d.bytes));
+        return out;
+    }
+
+    CounterRandom random{11};
+    std::unique_ptr<QuillexCore> core;
+    std::unique_ptr<VXPSender> sender;
+    std::unique_ptr<FedSource> source;
+    transportrig::Receiver receiver;
+    std::string address_;
+};
+
+int status_count(QuillexCore& core, const std::string& text) {
+    static char messages[StatusMessageRing::kSlots][StatusMessageRing::kTextChars];
+    const int n = core.MessageRing().CopyMessages(messages);
+    int c = 0;
+    for (int i = 0; i < n; ++i)
+        if (std::string(messages[i]).find(text) != std::string::npos) ++c;
+    return c;
+}
+
+TEST(AudioSourceValues, CompressedStepFactor) {
+    struct Case {
+        uint32_t v;
+        uint8_t byte;
+        uint32_t smallest;  // what a receiver reads back
+    };
+    const Case cases[] = {{0, 0, 0},     {32, 32, 32},    {33, 32, 32},     {34, 33, 34},   {64, 48, 64},
+                          {65, 48, 64},  {100, 57, 100},  {1000, 111, 999}, {8192, 160, 8185}, {16384, 176, 16369}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(codec_compress_value(c.v), c.byte) << c.v;
+        const uint32_t s = codec_smallest_with_compressed(c.byte);
+        EXPECT_EQ(codec_compress_value(s), c.byte) << c.v;
+        EXPECT_LE(s, c.v) << c.v;
+        if (s > 0) {
+            EXPECT_LT(codec_compress_value(s - 1), c.byte) << c.v;
+        }
+    }
+}
+
+TEST(AudioSourceValues, HeaderBytesAreWhatThePacketiserWrites) {
+    QuillexCore core(192000, 2040);
+    CounterRandom random(3);
+    VXPSender sender(core, random);
+    transportrig::Receiver rx("127.0.0.1");
+    sender.SetAddPause(0);
+    sender.AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
+    ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
+    const uint8_t payload[10] = {};
+    for (int format : {0, 1, 3})
+        for (bool stamp : {false, true})
+            for (float level : {1.0f, 0.5f}) {
+                sender.Write(payload, format, sizeof payload, 2040, false, 10.0, level, false, false, 0, stamp, 7);
+                transportrig::Datagram d;
+                ASSERT_TRUE(rx.Next(d));
+                EXPECT_EQ(d.bytes.size(), VXPSender::HeaderBytes(format, stamp, level) + sizeof payload)
+                    << format << stamp << level;
+            }
+}
+
+// n = 2040, m = 408, 10625 µs; reset blocks on the first block and then after more than 5 s of
+// input (the 471st block), and with the block after a counter restart.
+TEST(AudioSourceLoop, BlockSizesAndTheResetSchedule) {
+    Rig rig;
+    rig.Start();
+    Programme programme;
+    rig.Feed(473, programme);
+    std::vector<Captured> blocks = rig.source->Taken();
+    ASSERT_EQ(blocks.size(), 473u);
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const auto& r = blocks[i].report;
+        ASSERT_EQ(r.inputCount, 2040u);
+        ASSERT_EQ(r.codecCount, 408u);
+        ASSERT_EQ(r.durationUs, 10625u);
+        ASSERT_EQ(r.resetLength != 0, i == 0 || i == 471) << i;
+    }
+    EXPECT_EQ(blocks[0].report.resetLength, 41u);
+    auto packets = rig.Packets(473);
+    ASSERT_EQ(packets.size(), 473u);
+    codectest::DataHeader first, h;
+    ASSERT_TRUE(codectest::parse_data_header(packets[0].data(), packets[0].size(), first));
+    for (size_t i = 0; i < packets.size(); ++i) {
+        ASSERT_TRUE(codectest::parse_data_header(packets[i].data(), packets[i].size(), h));
+        EXPECT_EQ(h.sampleCount, 2040u);
+        EXPECT_EQ(h.counter, uint32_t(first.counter + 2040 * i)) << i;
+        EXPECT_EQ(h.reset, i == 0 || i == 471) << i;
+        EXPECT_EQ(packets[i].size(), blocks[i].report.packetLength);
+    }
+
+    const double counter = rig.source->RandomizeCounter();
+    rig.Feed(2, programme);
+    blocks = rig.source->Taken();
+    EXPECT_NE(blocks[473].report.resetLength, 0u);
+    EXPECT_EQ(blocks[474].report.resetLength, 0u);
+    packets = rig.Packets(2);
+    ASSERT_EQ(packets.size(), 2u);
+    ASSERT_TRUE(codectest::parse_data_header(packets[0].data(), packets[0].size(), h));
+    EXPECT_EQ(h.counter, uint32_t(uint64_t(counter)));
+}
+
+TEST(AudioSourceLoop, FormatChangesCreateEncodersWithAResetBlock) {
+    Rig rig;
+    rig.Start();
+    Programme programme;
+    struct Step {
+        int32_t format;
+        bool reset;
+    };
+    const Step steps[] = {{3, true}, {3, false}, {1, true}, {1, false}, {2, false}, {0, true}, {0, false}, {3, true}};
+    size_t i = 0;
+    for (const Step& s : steps) {
+        rig.Settings().SetInt(QuillexIntKey::StreamFormat, s.format);
+        rig.Feed(1, programme);
+        const auto blocks = rig.source->Taken();
+        ASSERT_EQ(blocks.size(), i + 1);
+        EXPECT_EQ(blocks[i].report.resetLength != 0, s.reset) << "step " << i << " format " << s.format;
+        EXPECT_EQ(blocks[i].report.format, s.format);
+        ++i;
+    }
+    const auto packets = rig.Packets(i);
+    ASSERT_EQ(packets.size(), i);
+    for (size_t k = 0; k < i; ++k) EXPECT_EQ(packets[k][0], uint8_t(steps[k].format));
+}
+
+TEST(AudioSourceLoop, ResetBlockBytesAndThePilotPhase) {
+    struct Case {
+        bool mono;
+        float pilotLevel;
+        float lastPhase;
+        uint8_t byte0, flags, phaseHigh, phaseLow;
+    };
+    // 0.09 × (1/0.18) = 0.5 → 128; phase -0.25 → 0.75 → 49152.
+    const Case cases[] = {{false, 0.09f, -0.25f, 128, 0x00, 0xC0, 0x00},
+                          {true, 0.09f, -0.25f, 0, 0x08, 0xC0, 0x00},
+                          {false, 0.5f, 0.5f, 255, 0x00, 0x80, 0x00},
+                          {false, 0.0f, 0.0f, 0, 0x00, 0x00, 0x00}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.Settings().SetBool(QuillexBoolKey::Mono, c.mono);
+        rig.Start();
+        rig.source->SetPilotLevel(c.pilotLevel);
+        rig.source->SetCallerFlag(true);
+        Programme programme;
+        rig.Feed(1, programme, c.lastPhase);
+        const auto blocks = rig.source->Taken();
+        ASSERT_EQ(blocks.size(), 1u);
+        const auto& p = blocks[0].payload;
+        ASSERT_EQ(blocks[0].report.resetLength, 41u);
+        EXPECT_EQ(p[0], c.byte0) << c.mono << " " << c.pilotLevel;
+        EXPECT_EQ(p[4], 0x80 | c.flags);
+        EXPECT_EQ((p[2] << 8) | p[3], 320);
+        EXPECT_EQ(p[41], c.phaseHigh);
+        EXPECT_EQ(p[42], c.phaseLow);
+    }
+}
+
+TEST(AudioSourceLoop, AncillaryDataTravelsInTheNextResetBlock) {
+    Rig rig;
+    rig.Start();
+    Programme programme;
+    rig.Feed(2, programme);
+    std::vector<uint8_t> data(1024);
+    for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 7 + 1);
+    AudioSource& s = *rig.source;
+    EXPECT_FALSE(s.WriteAncillaryData(data.data(), 1024, 0, false));
+    EXPECT_TRUE(s.WriteAncillaryData(data.data(), 1023, 0, false));
+    EXPECT_FALSE(s.WriteAncillaryData(data.data(), 10, 1, false));  // data waits
+    EXPECT_FALSE(s.WriteAncillaryData(data.data(), 1024, 2, false));  // discards, then refuses
+    EXPECT_TRUE(s.WriteAncillaryData(data.data() + 5, 300, 2, true));  // kind 1: with the next block
+    rig.Feed(3, programme);
+    const auto blocks = rig.source->Taken();
+    ASSERT_EQ(blocks.size(), 5u);
+    // The offered block carries the data, the repeat flag one more reset block.
+    EXPECT_EQ(blocks[2].report.resetLength, 41u + 2 + 300);
+    const auto& p = blocks[2].payload;
+    EXPECT_EQ(p[4] & 0x10, 0x10);
+    EXPECT_EQ(p[41] | (p[42] << 8), 300);
+    EXPECT_EQ(std::vector<uint8_t>(p.begin() + 43, p.begin() + 343), std::vector<uint8_t>(data.begin() + 5, data.begin() + 305));
+    EXPECT_EQ(blocks[3].report.resetLength, 41u);
+    EXPECT_EQ(blocks[4].report.resetLength, 0u);
+    EXPECT_TRUE(s.WriteAncillaryData(data.data(), 4, 0, false));  // the area is free again
+}
+
+TEST(AudioSourceLoop, AShortRingMakesNoPacket) {
+    Rig rig;
+    rig.Start();
+    transportrig::LogCapture log(*rig.core);
+    Programme programme;
+    rig.Feed(1, programme);
+    std::vector<AudioFrame> records(1000);
+    for (AudioFrame& f : records) f = programme.Next();
+    ASSERT_TRUE(rig.source->WriteSamples(records.data(), 1000));
+    rig.source->Samples().Post(int32_t(kBlock) - 1000);  // counted but never stored
+    ASSERT_TRUE(testsupport::wait_until([&] { return rig.source->BlocksDone() == 2; }));
+    EXPECT_EQ(rig.source->PacketsMade(), 1u);
+    EXPECT_TRUE(log.WaitFor("Not enough audio data to send"));
+    EXPECT_TRUE(log.WaitFor("Buffer empty, but 2040 samples requested @ AudioSource.inputBuffer (reading 1000"));
+    rig.Feed(1, programme);
+    EXPECT_EQ(rig.source->PacketsMade(), 2u);
+}
+
+// Input rates whose blocks the staging array cannot hold, or that give no codec samples, make no
+// packets and are said once; stream formats below 0 likewise; above 3 the float encoder codes.
+TEST(AudioSourceLoop, RefusedRatesAndFormats) {
+    Rig rig;
+    rig.Start();
+    transportrig::LogCapture log(*rig.core);
+    Programme programme;
+    rig.Feed(1, programme);
+    // The loop takes the rate before it waits: the block it waits for when the rate changes is
+    // still coded at the rate before.
+    for (uint32_t rate : {100u, 30000u, 960000u}) {
+        const uint64_t before = rig.source->PacketsMade();
+        rig.source->SetSampleRate(rate);
+        rig.Feed(4, programme);
+        EXPECT_LE(rig.source->PacketsMade(), before + 1) << rate;
+        const std::string said = "Input sample rate " + std::to_string(rate) + " Hz gives";
+        EXPECT_TRUE(log.WaitFor(said)) << rate;
+        EXPECT_EQ(log.Count(said), 1) << rate;
+    }
+    rig.source->SetSampleRate(192000);
+    rig.Feed(2, programme);
+    const uint64_t made = rig.source->PacketsMade();
+    rig.Feed(1, programme);
+    EXPECT_EQ(rig.source->PacketsMade(), made + 1);
+
+    rig.Settings().SetInt(QuillexIntKey::StreamFormat, -1);
+    rig.Feed(3, programme);
+    EXPECT_EQ(rig.source->PacketsMade(), made + 1);
+    EXPECT_TRUE(log.WaitFor("Stream format -1 does not exist"));
+    EXPECT_EQ(log.Count("Stream format -1 does not exist"), 1);
+    rig.Settings().SetInt(QuillexIntKey::StreamFormat, 5);
+    rig.Feed(2, programme);
+    EXPECT_EQ(rig.source->PacketsMade(), made + 3);
+    const auto packets = rig.Packets(size_t(made + 3));
+    ASSERT_EQ(packets.size(), size_t(made + 3));
+    EXPECT_EQ(packets.back()[0], 5);
+    EXPECT_EQ(rig.source->Taken().back().report.format, 5);
+}
+
+// Full-scale noise at 1000 kbit/s fits a packet block after block. A reset block with 1023
+// bytes of ancillary data on top of such a block does not: that block makes no packet (the
+// counter moves on), the outage is said once, and the next packet carries a reset block.
+TEST(AudioSourceLoop, BlocksThatDoNotFitAPacket) {
+    Rig rig;
+    rig.Settings().SetInt(QuillexIntKey::Bitrate, 1000);
+    rig.Start();
+    transportrig::LogCapture log(*rig.core);
+    Programme programme(0.9f, 17);
+    std::vector<uint8_t> data(1023, 0x5A);
+    rig.Feed(150, programme);
+    ASSERT_TRUE(rig.source->WriteAncillaryData(data.data(), 1023, 1, false));
+    rig.Feed(40, programme);
+    ASSERT_TRUE(rig.source->WriteAncillaryData(data.data(), 1023, 1, false));
+    rig.Feed(10, programme);
+    const auto blocks = rig.source->Taken();
+    ASSERT_EQ(blocks.size(), 200u);
+    std::vector<size_t> lost;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        ASSERT_LE(blocks[i].report.packetLength, 2047u) << i;
+        if (blocks[i].report.packetLength == 0) lost.push_back(i);
+    }
+    ASSERT_EQ(lost, (std::vector<size_t>{150, 190}));
+    for (size_t i : lost) {
+        EXPECT_GT(blocks[i].report.payloadLength, 1023u) << i;
+        EXPECT_EQ(blocks[i + 1].report.resetLength, 41u) << i;
+    }
+    EXPECT_EQ(status_count(*rig.core, "Encoded blocks do not fit a packet"), 2);
+    EXPECT_TRUE(log.WaitFor("does not fit a packet; block not sent", 2));
+    const auto packets = rig.Packets(198);
+    ASSERT_EQ(packets.size(), 198u);
+    codectest::DataHeader a, b;
+    ASSERT_TRUE(codectest::parse_data_header(packets[149].data(), packets[149].size(), a));
+    ASSERT_TRUE(codectest::parse_data_header(packets[150].data(), packets[150].size(), b));
+    EXPECT_EQ(b.counter - a.counter, 2u * 2040);
+    EXPECT_TRUE(b.reset);
+}
+
+// ---- the whole stream through the tests' decoder ------------------------------------------------
+
+struct StreamCase {
+    const char* name;
+    int32_t format;
+    bool mono;
+    bool plus;
+    const char* address;
+    bool redundancy;
+};
+
+class AudioSourceStream : public testing::TestWithParam<StreamCase> {};
+
+TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
+    const StreamCase& c = GetParam();
+    Rig rig(c.address);
+    ASSERT_TRUE(rig.receiver.Bound());
+    auto& settings = rig.Settings();
+    settings.SetInt(QuillexIntKey::StreamFormat, c.format);
+    settings.SetBool(QuillexBoolKey::Mono, c.mono);
+    settings.SetFloat(QuillexFloatKey::ResetInterval, 0.5f);
+    if (c.plus) {
+        settings.SetBool(QuillexBoolKey::PlusMode, true);
+        settings.SetBool(QuillexBoolKey::VariableBitrate, true);
+        settings.SetInt(QuillexIntKey::VbrBits, 33);  // travels as 32
+        settings.SetInt(QuillexIntKey::VbrQuality, 400);
+    }
+    if (c.redundancy) {
+        settings.SetInt(QuillexIntKey::FecDataPackets, 16);
+        settings.SetInt(QuillexIntKey::FecRedundancyPackets, 4);
+    }
+    rig.Start();
+    Programme programme(0.1f, 23);
+    const int kBlocks = 192;  // about 2 s: four reset blocks, a rate change at the second
+    const uint32_t rates[] = {320, 576, 160, 1000};
+    for (int b = 0; b < kBlocks; b += 48) {
+        settings.SetInt(QuillexIntKey::Bitrate, int32_t(rates[(b / 48) % 4]));
+        rig.Feed(48, programme);
+    }
+    const auto blocks = rig.source->Taken();
+    ASSERT_EQ(blocks.size(), size_t(kBlocks));
+    const size_t expected = size_t(kBlocks) + (c.redundancy ? size_t(kBlocks / 16) * 4 : 0);
+    auto packets = rig.Packets(expected);
+    ASSERT_EQ(packets.size(), expected);
+
+    std::vector<std::vector<uint8_t>> data;
+    if (c.redundancy) {
+        // Lose up to m = 4 data packets of every group; the redundancy gives them back.
+        codectest::Regrouper regroup;
+        int dataIndex = 0;
+        for (auto& p : packets) {
+            codectest::DataHeader h;
+            if (codectest::parse_data_header(p.data(), p.size(), h)) {
+                const int inGroup = dataIndex++ % 16;
+                if (inGroup < (dataIndex / 16) % 5) continue;
+            }
+            regroup.Add(p);
+        }
+        ASSERT_GT(regroup.Rebuild(), 0);
+        EXPECT_EQ(regroup.Unrecoverable(), 0);
+        for (const auto& [counter, p] : regroup.Data()) data.push_back(p);
+        ASSERT_EQ(data.size(), size_t(kBlocks));
+    } else {
+        data = packets;
+    }
+
+    codectest::StreamDecoder decoder;
+    int resets = 0;
+    for (size_t i = 0; i < data.size(); ++i) {
+        const codectest::DecodedPacket d = decoder.Decode(data[i]);
+        ASSERT_TRUE(d.ok) << "packet " << i << ": " << d.error;
+        const Captured& e = blocks[i];
+        ASSERT_EQ(d.m, e.report.codecCount);
+        ASSERT_EQ(d.resetLength, e.report.resetLength) << i;
+        resets += d.header.reset;
+        if (d.header.reset) {
+            EXPECT_EQ(d.bitRate, uint32_t(c.format == 0 ? std::clamp<uint32_t>(rates[(i / 48) % 4], 64, 543) : rates[(i / 48) % 4])) << i;
+            EXPECT_EQ(d.plus, c.plus);
+            EXPECT_EQ(d.mono, c.mono);
+            if (c.plus) {
+                EXPECT_EQ(d.compressedFactor, 32);
+            }
+        }
+        const uint32_t m = d.m;
+        for (uint32_t k = 0; k < 3; ++k) {
+            if (c.mono && c.format != 0 && k == 1) {
+                continue;
+            }
+            for (uint32_t j = 0; j < m; ++j)
+                ASSERT_EQ(d.codes[k * kStride + j], e.codes[k * m + j]) << "packet " << i << " channel " << k << " sample " << j;
+        }
+        uint32_t a, b;
+        std::memcpy(&a, &d.energy, 4);
+        std::memcpy(&b, &e.report.energy, 4);
+        ASSERT_EQ(a, b) << "packet " << i << ": reconstruction energy " << d.energy << " vs " << e.report.energy;
+    }
+    EXPECT_GE(resets, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, AudioSourceStream,
+    testing::Values(StreamCase{"Format0", 0, false, false, "::1", false},
+                    StreamCase{"Format1", 1, false, false, "127.0.0.1", false},
+                    StreamCase{"Format2", 2, false, false, "::1", false},
+                    StreamCase{"Format3", 3, false, false, "127.0.0.1", true},
+                    StreamCase{"Format3Plus", 3, false, true, "::1", true},
+                    StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false},
+                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false}),
+    [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+// Over stationary noise the payload without reset blocks, Σ(P - H) × 8 × 94.1176 per block,
+// keeps to the rate the reset block carries within 3 %: the rate control's reservoir may hold
+// at most ten packets' worth (10 × rate × 10.625 ms), under 0.4 % of 30 s.
+TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) {
+    struct Case {
+        int32_t format;
+        int32_t rate;
+    };
+    for (const Case& c : {Case{3, 320}, Case{1, 576}, Case{0, 1000}}) {
+        Rig rig;
+        rig.Settings().SetInt(QuillexIntKey::StreamFormat, c.format);
+        rig.Settings().SetInt(QuillexIntKey::Bitrate, c.rate);
+        rig.Start();
+        Programme programme(0.3f, 41);
+        const int blocks = int(30.0 * 192000 / kBlock);
+        rig.Feed(blocks, programme);
+        const auto taken = rig.source->Taken();
+        double bytes = 0;
+        for (const auto& b : taken) bytes += double(b.report.packetLength) - double(b.report.resetLength);
+        const double kbits = bytes * 8 * (192000.0 / kBlock) / double(taken.size()) / 1000.0;
+        const double target = c.format == 0 ? std::min(c.rate, 543) : c.rate;
+        std::printf("format %d at %d kbit/s: %.2f kbit/s\n", c.format, c.rate, kbits);
+        EXPECT_NEAR(kbits, target, 0.03 * target) << c.format;
+        rig.receiver.Drain(50);
+    }
+}
+
+}  // namespace
