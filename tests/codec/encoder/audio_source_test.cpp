@@ -104,6 +104,8 @@ struct Rig {
         std::vector<AudioFrame> records(kBlock);
         for (int b = 0; b < blocks; ++b) {
             for (AudioFrame& f : records) f = programme.Next();
+            if (keepInput)
+                for (uint32_t i = 0; i < kBlock; i += 5) input.push_back(records[i]);
             if (!std::isnan(lastPhase)) records.back().pilotPhase = lastPhase;
             const uint64_t done = source->BlocksDone();
             ASSERT_TRUE(source->WriteSamples(records.data(), kBlock));
@@ -122,6 +124,8 @@ struct Rig {
     std::unique_ptr<FedSource> source;
     transportrig::Receiver receiver;
     std::string address_;
+    bool keepInput = false;
+    std::vector<AudioFrame> input;  // every fifth record: the codec-rate input
 };
 
 int status_count(QuillexCore& core, const std::string& text) {
@@ -399,7 +403,34 @@ struct StreamCase {
     bool plus;
     const char* address;
     bool redundancy;
+    bool protect;
 };
+
+// Protected packets deciphered by the outside script (AES-128-ECB and the CRC-8 check of other
+// libraries); every check byte must be right.
+std::vector<std::vector<uint8_t>> decipher(const std::vector<std::vector<uint8_t>>& packets, const std::string& key) {
+    testsupport::TempDir dir;
+    std::string wire;
+    for (const auto& p : packets) {
+        wire += char(p.size() >> 8);
+        wire += char(p.size() & 255);
+        wire.append(p.begin(), p.end());
+    }
+    const std::string in = dir.file("wire"), out = dir.file("plain");
+    testsupport::write_file(in, wire);
+    const std::string report = testsupport::python_output(
+        testsupport::read_file(testsupport::source_file("tests/codec/transport/decipher_packets.py")),
+        key + ",@" + in + ":" + out);
+    EXPECT_NE(report.find("RECORDS " + std::to_string(packets.size()) + " BADCHECK 0"), std::string::npos) << report;
+    const std::string plain = testsupport::read_file(out);
+    std::vector<std::vector<uint8_t>> result;
+    for (size_t i = 0; i + 2 <= plain.size();) {
+        const size_t n = (size_t(uint8_t(plain[i])) << 8) | uint8_t(plain[i + 1]);
+        result.emplace_back(plain.begin() + std::ptrdiff_t(i + 2), plain.begin() + std::ptrdiff_t(i + 2 + n));
+        i += 2 + n;
+    }
+    return result;
+}
 
 class AudioSourceStream : public testing::TestWithParam<StreamCase> {};
 
@@ -416,6 +447,11 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         settings.SetBool(QuillexBoolKey::VariableBitrate, true);
         settings.SetInt(QuillexIntKey::VbrBits, 33);  // travels as 32
         settings.SetInt(QuillexIntKey::VbrQuality, 400);
+    }
+    const std::string key = "8a1f0c3b5d7e9f2041628394a5b6c7d8";
+    if (c.protect) {
+        settings.SetStringText(QuillexStringKey::CurrentKey, key.c_str());
+        settings.SetBool(QuillexBoolKey::ProtectStream, true);
     }
     if (c.redundancy) {
         settings.SetInt(QuillexIntKey::FecDataPackets, 16);
@@ -434,6 +470,10 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     const size_t expected = size_t(kBlocks) + (c.redundancy ? size_t(kBlocks / 16) * 4 : 0);
     auto packets = rig.Packets(expected);
     ASSERT_EQ(packets.size(), expected);
+    if (c.protect) {
+        packets = decipher(packets, key);
+        ASSERT_EQ(packets.size(), expected);
+    }
 
     std::vector<std::vector<uint8_t>> data;
     if (c.redundancy) {
@@ -491,40 +531,134 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, AudioSourceStream,
-    testing::Values(StreamCase{"Format0", 0, false, false, "::1", false},
-                    StreamCase{"Format1", 1, false, false, "127.0.0.1", false},
-                    StreamCase{"Format2", 2, false, false, "::1", false},
-                    StreamCase{"Format3", 3, false, false, "127.0.0.1", true},
-                    StreamCase{"Format3Plus", 3, false, true, "::1", true},
-                    StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false},
-                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false}),
+    testing::Values(StreamCase{"Format0", 0, false, false, "::1", false, true},
+                    StreamCase{"Format1", 1, false, false, "127.0.0.1", false, false},
+                    StreamCase{"Format2", 2, false, false, "::1", false, false},
+                    StreamCase{"Format3", 3, false, false, "127.0.0.1", true, true},
+                    StreamCase{"Format3Plus", 3, false, true, "::1", true, false},
+                    StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false, false},
+                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false, false}),
     [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
+
+// The receiver's signal against the codec-rate input, per channel: SNR and the mean SNR of 10 ms
+// segments (each held within -10 .. 90 dB so silence and overloads do not dominate).
+struct Quality {
+    double snr[3] = {};
+    double segmental[3] = {};
+};
+
+Quality measure(const std::vector<AudioFrame>& input, const std::vector<std::vector<float>>& output) {
+    Quality q;
+    for (int k = 0; k < 3; ++k) {
+        double signal = 0, noise = 0, segSum = 0;
+        int segments = 0;
+        double s = 0, n = 0;
+        for (size_t i = 0; i < input.size() && i < output[k].size(); ++i) {
+            const double x = k == 0 ? input[i].channel1 : (k == 1 ? input[i].channel2 : input[i].channel3);
+            const double e = double(output[k][i]) - x;
+            signal += x * x;
+            noise += e * e;
+            s += x * x;
+            n += e * e;
+            if ((i + 1) % 384 == 0) {
+                segSum += std::clamp(10 * std::log10((s + 1e-20) / (n + 1e-20)), -10.0, 90.0);
+                ++segments;
+                s = n = 0;
+            }
+        }
+        q.snr[k] = 10 * std::log10(signal / std::max(noise, 1e-30));
+        q.segmental[k] = segments ? segSum / segments : 0;
+    }
+    return q;
+}
+
+// Lossy side: two items (tones over light noise, strong noise) at four rates through formats 3
+// and 1. The floors are the first accepted run's figures less 0.5 dB; the codec is deterministic
+// (fixed material, fixed seeds), so a drop means the coding changed.
+TEST(AudioSourceQualityLong, SignalToNoiseAtFourRates) {
+    struct Floor {
+        int32_t format;
+        float noise;
+        int32_t rate;
+        double snr[3];
+        double segmental[3];
+    };
+    const Floor floors[] = {
+        // format, noise, kbit/s, SNR and segmental SNR of channels 1-3 (dB)
+        {3, 0.05f, 160, {27.27, 25.84, 14.43}, {27.30, 25.87, 14.45}},
+        {3, 0.05f, 320, {27.24, 25.81, 14.34}, {27.27, 25.85, 14.36}},
+        {3, 0.05f, 576, {46.82, 45.41, 16.10}, {46.84, 45.45, 16.10}},
+        {3, 0.05f, 1000, {71.18, 69.76, 16.10}, {71.23, 69.81, 16.10}},
+        {3, 0.50f, 160, {16.44, 16.25, 6.61}, {16.48, 16.29, 6.65}},
+        {3, 0.50f, 320, {16.48, 16.24, 6.62}, {16.51, 16.27, 6.65}},
+        {3, 0.50f, 576, {30.92, 30.73, 17.93}, {30.97, 30.78, 17.94}},
+        {3, 0.50f, 1000, {57.16, 56.97, 18.91}, {57.24, 57.04, 18.92}},
+        {1, 0.05f, 160, {10.70, 10.74, 8.25}, {24.83, 23.60, 12.67}},
+        {1, 0.05f, 320, {11.20, 11.17, 8.44}, {24.99, 23.80, 12.78}},
+        {1, 0.05f, 576, {27.95, 26.69, 13.62}, {45.97, 44.58, 15.61}},
+        {1, 0.05f, 1000, {25.63, 24.48, 13.11}, {45.67, 44.34, 15.54}},
+        {1, 0.50f, 160, {8.71, 9.07, 4.79}, {14.53, 14.44, 5.52}},
+        {1, 0.50f, 320, {9.13, 9.14, 4.79}, {14.59, 14.47, 5.52}},
+        {1, 0.50f, 576, {13.16, 12.75, 10.67}, {28.76, 28.58, 16.32}},
+        {1, 0.50f, 1000, {13.16, 12.60, 10.62}, {28.70, 28.50, 16.28}},
+    };
+    for (const Floor& f : floors) {
+        Rig rig;
+        rig.keepInput = true;
+        rig.Settings().SetInt(QuillexIntKey::StreamFormat, f.format);
+        rig.Settings().SetInt(QuillexIntKey::Bitrate, f.rate);
+        rig.Start();
+        Programme programme(f.noise, 29);
+        const int blocks = 188;  // 2 s
+        rig.Feed(blocks, programme);
+        auto packets = rig.Packets(size_t(blocks));
+        ASSERT_EQ(packets.size(), size_t(blocks));
+        codectest::StreamDecoder decoder;
+        std::vector<std::vector<float>> output(3);
+        for (const auto& p : packets) {
+            const auto d = decoder.Decode(p);
+            ASSERT_TRUE(d.ok) << d.error;
+            for (int k = 0; k < 3; ++k)
+                output[k].insert(output[k].end(), d.output.begin() + k * kStride, d.output.begin() + k * kStride + d.m);
+        }
+        const Quality q = measure(rig.input, output);
+        std::printf("    {%d, %.2ff, %d, {%.2f, %.2f, %.2f}, {%.2f, %.2f, %.2f}},\n", f.format, double(f.noise), f.rate,
+                    q.snr[0], q.snr[1], q.snr[2], q.segmental[0], q.segmental[1], q.segmental[2]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_GE(q.snr[k], f.snr[k] - 0.5) << f.format << " " << f.rate << " channel " << k;
+            EXPECT_GE(q.segmental[k], f.segmental[k] - 0.5) << f.format << " " << f.rate << " channel " << k;
+        }
+    }
+}
 
 // Over stationary noise the payload without reset blocks, Σ(P - H) × 8 × 94.1176 per block,
 // keeps to the rate the reset block carries within 3 %: the rate control's reservoir may hold
 // at most ten packets' worth (10 × rate × 10.625 ms), under 0.4 % of 30 s.
-TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) {
-    struct Case {
-        int32_t format;
-        int32_t rate;
-    };
-    for (const Case& c : {Case{3, 320}, Case{1, 576}, Case{0, 1000}}) {
-        Rig rig;
-        rig.Settings().SetInt(QuillexIntKey::StreamFormat, c.format);
-        rig.Settings().SetInt(QuillexIntKey::Bitrate, c.rate);
-        rig.Start();
-        Programme programme(0.3f, 41);
-        const int blocks = int(30.0 * 192000 / kBlock);
-        rig.Feed(blocks, programme);
-        const auto taken = rig.source->Taken();
-        double bytes = 0;
-        for (const auto& b : taken) bytes += double(b.report.packetLength) - double(b.report.resetLength);
-        const double kbits = bytes * 8 * (192000.0 / kBlock) / double(taken.size()) / 1000.0;
-        const double target = c.format == 0 ? std::min(c.rate, 543) : c.rate;
-        std::printf("format %d at %d kbit/s: %.2f kbit/s\n", c.format, c.rate, kbits);
-        EXPECT_NEAR(kbits, target, 0.03 * target) << c.format;
-        rig.receiver.Drain(50);
-    }
+void expect_rate(int32_t format, int32_t rate, double seconds) {
+    Rig rig;
+    rig.Settings().SetInt(QuillexIntKey::StreamFormat, format);
+    rig.Settings().SetInt(QuillexIntKey::Bitrate, rate);
+    rig.Start();
+    Programme programme(0.3f, 41);
+    const int blocks = int(seconds * 192000 / kBlock);
+    rig.Feed(blocks, programme);
+    const auto taken = rig.source->Taken();
+    double bytes = 0;
+    for (const auto& b : taken) bytes += double(b.report.packetLength) - double(b.report.resetLength);
+    const double kbits = bytes * 8 * (192000.0 / kBlock) / double(taken.size()) / 1000.0;
+    const double target = format == 0 ? std::min(rate, 543) : rate;
+    std::printf("format %d at %d kbit/s over %.0f s: %.2f kbit/s\n", format, rate, seconds, kbits);
+    EXPECT_NEAR(kbits, target, 0.03 * target) << format;
+    rig.receiver.Drain(50);
+}
+
+TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) { expect_rate(3, 320, 30.0); }
+
+TEST(AudioSourceRateLong, StationaryNoiseKeepsTheBitRateInEveryFormat) {
+    expect_rate(3, 1000, 60.0);
+    expect_rate(2, 320, 60.0);
+    expect_rate(1, 576, 60.0);
+    expect_rate(0, 1000, 60.0);
 }
 
 }  // namespace
