@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "codec/control/quillex_core.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 
@@ -121,28 +122,7 @@ TEST(GpsStamperTest, NoPulsesNoStamp) {
     EXPECT_EQ(stamper.Status().nmeaPresent, 0);
 }
 
-// A socat pseudo-terminal pair: the reader opens one end, the test writes into the other.
-class PtyPair {
-public:
-    explicit PtyPair(const TempDir& dir) : device(dir.file("gps")), feed(dir.file("feed")) {
-        const std::string a = "pty,raw,echo=0,link=" + device, b = "pty,raw,echo=0,link=" + feed;
-        const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-        posix_spawnp(&pid_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ);
-        struct stat st{};
-        for (int i = 0; i < 2000 && (stat(device.c_str(), &st) != 0 || stat(feed.c_str(), &st) != 0); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PtyPair() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string device, feed;
-
-private:
-    pid_t pid_ = 0;
-};
+using testsupport::PtyPair;
 
 template <class Condition>
 bool wait_for(Condition condition) {

@@ -12,12 +12,15 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/control/quillex_core.h"
 #include "codec/decoder/stream_decoder.h"
 #include "codec/transport/vxp_sender.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 #include "support/transport_rig.h"
 
 namespace {
@@ -27,6 +30,8 @@ constexpr uint32_t kStride = AudioSource::kMaxBlock;
 
 struct Captured {
     AudioSource::BlockReport report;
+    int32_t lockState = 0;
+    int32_t matches = 0;
     std::vector<uint8_t> payload;
     std::vector<int32_t> codes;  // channel k at k * m
 };
@@ -47,10 +52,14 @@ public:
 
 protected:
     void OnBlockEncoded(const BlockReport& r) override {
-        Captured c{r, std::vector<uint8_t>(r.payload, r.payload + r.payloadLength), {}};
+        Captured c;
+        c.report = r;
+        c.payload.assign(r.payload, r.payload + r.payloadLength);
         c.codes.resize(3 * size_t(r.codecCount));
         for (uint32_t k = 0; k < 3; ++k)
             std::memcpy(c.codes.data() + k * r.codecCount, r.codes + k * kStride, sizeof(int32_t) * r.codecCount);
+        c.lockState = Stamper().Status().lockState;
+        c.matches = Stamper().MatchCount();
         c.report.payload = nullptr;
         c.report.codes = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -652,13 +661,101 @@ void expect_rate(int32_t format, int32_t rate, double seconds) {
     rig.receiver.Drain(50);
 }
 
-TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) { expect_rate(3, 320, 30.0); }
+// Under the thread checker 10 s (the reservoir's share is then 1.1 %).
+TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) {
+    expect_rate(3, 320, testsupport::kUnderThreadChecks ? 10.0 : 30.0);
+}
 
 TEST(AudioSourceRateLong, StationaryNoiseKeepsTheBitRateInEveryFormat) {
     expect_rate(3, 1000, 60.0);
     expect_rate(2, 320, 60.0);
     expect_rate(1, 576, 60.0);
     expect_rate(0, 1000, 60.0);
+}
+
+// GPS stamps from scripted NMEA over a pseudo-terminal, with the audio delivered in real time
+// (192 kHz, the host's pace measured by MeasureRate): the lock goes 2 → 4 → 1, packets carry
+// stamps only after more than 32 matched pulses, then one a second with consecutive codes, and
+// the stamped instants (packet counter plus stamp position) lie one second of input apart. The
+// bound ±400 samples (2 ms) covers the scheduling of the writer threads on a loaded machine;
+// a missed or doubled pulse is 192,000 samples off.
+TEST(AudioSourceGpsLong, PacedPulsesLockAndStampOncePerSecond) {
+    testsupport::TempDir dir;
+    testsupport::PtyPair pty(dir);
+    Rig rig;
+    auto& settings = rig.Settings();
+    settings.SetInt(QuillexIntKey::GpsDevice, -1);
+    settings.SetString(QuillexStringKey::GpsDevicePath, pty.device);
+    settings.SetBool(QuillexBoolKey::GpsStamping, true);
+    rig.Start();
+    std::atomic<bool> done{false};
+    std::thread nmea([&] {
+        FILE* out = std::fopen(pty.feed.c_str(), "w");
+        if (!out) return;
+        auto next = std::chrono::steady_clock::now();
+        for (int t = 43000; !done.load(); ++t) {
+            char text[160];
+            std::snprintf(text, sizeof text, "$GPRMC,%02d%02d%02d.00,A,4807.038,N*6A\r\n$GPGGA,%02d%02d%02d.00,4807.038,N*47\r\n",
+                          t / 3600, (t / 60) % 60, t % 60, t / 3600, (t / 60) % 60, (t + 7) % 60);
+            std::fputs(text, out);
+            std::fflush(out);
+            next += std::chrono::seconds(1);
+            std::this_thread::sleep_until(next);
+        }
+        std::fclose(out);
+    });
+    Programme programme;
+    std::vector<AudioFrame> records(kBlock);
+    const int blocks = int(58.0 * 192000 / kBlock);
+    auto next = std::chrono::steady_clock::now();
+    for (int b = 0; b < blocks; ++b) {
+        for (AudioFrame& f : records) f = programme.Next();
+        rig.source->WriteSamples(records.data(), kBlock);
+        rig.source->MeasureRate(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count(),
+                                double(kBlock));
+        next += std::chrono::microseconds(10625);
+        std::this_thread::sleep_until(next);
+    }
+    done = true;
+    nmea.join();
+    ASSERT_TRUE(testsupport::wait_until([&] { return rig.source->BlocksDone() == uint64_t(blocks); }));
+    const auto taken = rig.source->Taken();
+    ASSERT_EQ(taken.size(), size_t(blocks));
+
+    std::vector<int32_t> states;
+    for (const auto& c : taken)
+        if (c.lockState != 0 && (states.empty() || states.back() != c.lockState)) states.push_back(c.lockState);
+    EXPECT_EQ(states, (std::vector<int32_t>{2, 4, 1}));
+    for (const auto& c : taken)
+        if (c.report.stampPresent) {
+            EXPECT_GT(c.matches, 32);
+            EXPECT_EQ(c.lockState, 1);
+        }
+
+    const auto packets = rig.Packets(size_t(blocks));
+    ASSERT_EQ(packets.size(), size_t(blocks));
+    std::vector<double> instants;
+    std::vector<uint32_t> codes;
+    std::vector<size_t> where;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        codectest::DataHeader h;
+        ASSERT_TRUE(codectest::parse_data_header(packets[i].data(), packets[i].size(), h));
+        if (!h.stampPresent) continue;
+        instants.push_back(double(h.counter) + double(h.stampPosition) / 16.0);
+        codes.push_back(h.stampCode);
+        where.push_back(i);
+    }
+    ASSERT_GE(instants.size(), 4u);
+    double worst = 0;
+    for (size_t i = 1; i < instants.size(); ++i) worst = std::max(worst, std::fabs(instants[i] - instants[i - 1] - 192000.0));
+    std::printf("%zu stamps from block %zu on, worst spacing error %.1f samples\n", instants.size(), where[0], worst);
+    for (size_t i = 1; i < instants.size(); ++i) {
+        EXPECT_EQ(codes[i], codes[i - 1] + 1) << i;
+        EXPECT_NEAR(instants[i] - instants[i - 1], 192000.0, 400.0) << i;
+        EXPECT_NEAR(double(where[i] - where[i - 1]), 94.1, 1.5) << i;
+    }
 }
 
 }  // namespace
