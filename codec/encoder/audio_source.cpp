@@ -390,6 +390,7 @@ void AudioSource::EncodeBlock(uint32_t n, uint32_t r) {
     } else if (resetPending_.load(std::memory_order_relaxed)) {
         reset = true;
     }
+    ancillarySent_ = 0;
     const uint32_t H = reset ? PrepareResetPacket() : 0;
 
     // RDS section.
@@ -445,6 +446,8 @@ void AudioSource::EncodeBlock(uint32_t n, uint32_t r) {
         // block; the rate control is told the size the block needed.
         sender_->SkipPacket(int32_t(sampleCount));
         resetPending_.store(true, std::memory_order_relaxed);
+        if (ancillarySent_ > 0)
+            core_->Log().Log(QuillLogger::kError, "Ancillary data of {} bytes lost with the block", ancillarySent_);
         reported = int32_t(std::max(payloadLength, capacity) + header) - int32_t(H);
         ReportOutage(true, std::max(payloadLength, capacity) + header);
     } else {
@@ -548,6 +551,7 @@ uint32_t AudioSource::PrepareResetPacket() {
         payload_[H + 1] = uint8_t(length >> 8);
         std::memcpy(payload_ + H + 2, ancillary_, size_t(length));
         H += 2 + uint32_t(length);
+        ancillarySent_ = length;
         repeatPending_.store(ancillaryRepeat_.load(std::memory_order_relaxed), std::memory_order_relaxed);
         ancillaryLength_.store(0, std::memory_order_release);
     }

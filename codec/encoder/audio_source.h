@@ -7,6 +7,10 @@
 // to the packetiser. It also measures the rate at which the host really delivers samples, for
 // the GPS time stamps.
 //
+// The channels reach the codec rate by plain decimation (every fifth sample at 192 kHz, no
+// filter): receivers rely on its timing, so whatever the host puts into the three channels must
+// carry nothing above 19.2 kHz.
+//
 // Payload of a packet: [reset block] pilot phase (2 bytes, big-endian, 1/65536 cycle) RDS section
 // channel sections [third channel section].
 // Reset block: byte 0 pilot level (0 in mono), byte 1 RDS level, bytes 2-3 bit rate (big-endian),
@@ -187,6 +191,7 @@ private:
     bool formatRefused_ = false;
     bool allocationFailed_ = false;
     bool inOutage_ = false;
+    int32_t ancillarySent_ = 0;  // ancillary bytes in the block being made
     std::atomic<uint64_t> blocksDone_{0};
     std::atomic<uint64_t> packetsMade_{0};
     std::atomic<bool> stopped_{false};

@@ -168,6 +168,27 @@ TEST(GpsReaderDeviceTest, OpensATerminalRawAtTheSetSpeedAndReadsItsSentences) {
     EXPECT_EQ(reader.DeviceFd(), -1);
 }
 
+// A changed device setting closes the open device and opens the new source: the system clock,
+// then the terminal again.
+TEST(GpsReaderDeviceTest, ChangingTheDeviceReopens) {
+    TempDir dir;
+    PtyPair pty(dir);
+    QuillexCore core{192000, 2040};
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -1);
+    core.Settings().SetString(QuillexStringKey::GpsDevicePath, pty.device);
+    GpsNmeaTimeReader reader(core);
+    reader.Start();
+    ASSERT_TRUE(wait_for([&] { return reader.DeviceFd() >= 0; }));
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -2);
+    EXPECT_TRUE(wait_for([&] { return reader.DeviceFd() == -1; }));
+    // The clock publishes whole seconds.
+    EXPECT_TRUE(testsupport::wait_until([&] { return reader.LatestTimeOfDay() != 0; }, 5000));
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -1);
+    EXPECT_TRUE(wait_for([&] { return reader.DeviceFd() >= 0; }));
+    reader.Stop();
+    EXPECT_EQ(reader.DeviceFd(), -1);
+}
+
 TEST(GpsReaderDeviceTest, AFifoOrPlainFileIsRefusedWithoutBlocking) {
     TempDir dir;
     const std::string fifo = dir.file("fifo");

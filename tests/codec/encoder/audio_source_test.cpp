@@ -308,6 +308,56 @@ TEST(AudioSourceLoop, AncillaryDataTravelsInTheNextResetBlock) {
     EXPECT_TRUE(s.WriteAncillaryData(data.data(), 4, 0, false));  // the area is free again
 }
 
+// A new input rate empties the ring and forces a reset block; at 96 kHz a block is 1020 input
+// samples, 510 codec samples (every second), still 2040 samples of the packet counter.
+TEST(AudioSourceLoop, ANewInputRateForcesAResetBlock) {
+    Rig rig;
+    rig.Start();
+    Programme programme;
+    rig.Feed(3, programme);
+    rig.source->SetSampleRate(96000);
+    rig.Feed(1, programme);  // waited for at the rate before
+    const uint64_t before = rig.source->Taken().size();
+    std::vector<AudioFrame> records(1020);
+    for (int b = 0; b < 3; ++b) {
+        for (AudioFrame& f : records) f = programme.Next();
+        const uint64_t done = rig.source->BlocksDone();
+        ASSERT_TRUE(rig.source->WriteSamples(records.data(), 1020));
+        ASSERT_TRUE(testsupport::wait_until([&] { return rig.source->BlocksDone() > done; }));
+    }
+    const auto blocks = rig.source->Taken();
+    ASSERT_EQ(blocks.size(), before + 3);
+    EXPECT_NE(blocks[3].report.resetLength, 0u);  // the ring emptied at the new rate
+    for (size_t i = before; i < blocks.size(); ++i) {
+        EXPECT_EQ(blocks[i].report.inputCount, 1020u);
+        EXPECT_EQ(blocks[i].report.codecCount, 510u);
+        EXPECT_EQ(blocks[i].report.resetLength, 0u) << i;
+    }
+    const auto packets = rig.Packets(blocks.size());
+    ASSERT_EQ(packets.size(), blocks.size());
+    codectest::DataHeader h;
+    ASSERT_TRUE(codectest::parse_data_header(packets.back().data(), packets.back().size(), h));
+    EXPECT_EQ(h.sampleCount, 2040u);
+}
+
+// The reset request is taken only while GPS stamping is on: it waits while stamping is off.
+TEST(AudioSourceLoop, TheResetRequestWaitsForGpsStamping) {
+    Rig rig;
+    rig.Settings().SetInt(QuillexIntKey::GpsDevice, -2);  // the system clock: no device needed
+    rig.Settings().SetBool(QuillexBoolKey::ResetRequest, true);
+    rig.Start();
+    Programme programme;
+    rig.Feed(3, programme);
+    EXPECT_TRUE(rig.Settings().GetBool(QuillexBoolKey::ResetRequest));
+    EXPECT_FALSE(rig.source->Stamper().IsRunning());
+    rig.Settings().SetBool(QuillexBoolKey::GpsStamping, true);
+    rig.Feed(1, programme);
+    EXPECT_FALSE(rig.Settings().GetBool(QuillexBoolKey::ResetRequest));
+    rig.Settings().SetBool(QuillexBoolKey::GpsStamping, false);
+    rig.Feed(1, programme);
+    EXPECT_EQ(rig.source->PacketsMade(), 5u);
+}
+
 TEST(AudioSourceLoop, AShortRingMakesNoPacket) {
     Rig rig;
     rig.Start();
@@ -394,6 +444,7 @@ TEST(AudioSourceLoop, BlocksThatDoNotFitAPacket) {
     }
     EXPECT_EQ(status_count(*rig.core, "Encoded blocks do not fit a packet"), 2);
     EXPECT_TRUE(log.WaitFor("does not fit a packet; block not sent", 2));
+    EXPECT_TRUE(log.WaitFor("Ancillary data of 1023 bytes lost with the block", 2));
     const auto packets = rig.Packets(198);
     ASSERT_EQ(packets.size(), 198u);
     codectest::DataHeader a, b;
