@@ -108,16 +108,16 @@ struct Rig {
         ASSERT_TRUE(testsupport::wait_until([&] { return sender->OpenDestinations() == 1; }));
         source = std::make_unique<FedSource>(sender.get(), core.get());
     }
-    // Feeds blocks of 2040 records, each after the last was encoded.
-    void Feed(int blocks, Programme& programme, float lastPhase = NAN) {
-        std::vector<AudioFrame> records(kBlock);
+    // Feeds blocks of size records (2040 by default), each after the last was encoded.
+    void Feed(int blocks, Programme& programme, float lastPhase = NAN, uint32_t size = kBlock) {
+        std::vector<AudioFrame> records(size);
         for (int b = 0; b < blocks; ++b) {
             for (AudioFrame& f : records) f = programme.Next();
             if (keepInput)
-                for (uint32_t i = 0; i < kBlock; i += 5) input.push_back(records[i]);
+                for (uint32_t i = 0; i < size; i += 5) input.push_back(records[i]);
             if (!std::isnan(lastPhase)) records.back().pilotPhase = lastPhase;
             const uint64_t done = source->BlocksDone();
-            ASSERT_TRUE(source->WriteSamples(records.data(), kBlock));
+            ASSERT_TRUE(source->WriteSamples(records.data(), size));
             ASSERT_TRUE(testsupport::wait_until([&] { return source->BlocksDone() > done; }));
         }
     }
@@ -318,13 +318,7 @@ TEST(AudioSourceLoop, ANewInputRateForcesAResetBlock) {
     rig.source->SetSampleRate(96000);
     rig.Feed(1, programme);  // waited for at the rate before
     const uint64_t before = rig.source->Taken().size();
-    std::vector<AudioFrame> records(1020);
-    for (int b = 0; b < 3; ++b) {
-        for (AudioFrame& f : records) f = programme.Next();
-        const uint64_t done = rig.source->BlocksDone();
-        ASSERT_TRUE(rig.source->WriteSamples(records.data(), 1020));
-        ASSERT_TRUE(testsupport::wait_until([&] { return rig.source->BlocksDone() > done; }));
-    }
+    rig.Feed(3, programme, NAN, 1020);
     const auto blocks = rig.source->Taken();
     ASSERT_EQ(blocks.size(), before + 3);
     EXPECT_NE(blocks[3].report.resetLength, 0u);  // the ring emptied at the new rate
@@ -491,6 +485,8 @@ std::vector<std::vector<uint8_t>> decipher(const std::vector<std::vector<uint8_t
     }
     return result;
 }
+
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioSourceStream : public testing::TestWithParam<StreamCase> {};
 
