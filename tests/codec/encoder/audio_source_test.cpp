@@ -18,6 +18,7 @@
 #include "codec/control/quillex_core.h"
 #include "codec/decoder/stream_decoder.h"
 #include "codec/transport/vxp_sender.h"
+#include "rds_waveform.h"
 #include "support/pty_pair.h"
 #include "support/test_support.h"
 #include "support/thread_checks.h"
@@ -81,7 +82,7 @@ struct Programme {
         f.channel2 = float(0.25 * std::sin(2 * M_PI * 660 * t + 0.3) + noise_ * gauss_(random_));
         f.channel3 = float(0.05 * std::sin(2 * M_PI * 3000 * t) + 0.2f * noise_ * gauss_(random_));
         f.pilotPhase = float(std::fmod(19000.0 * t, 1.0));
-        f.rds = 0.0f;
+        f.rds = index_ - 1 < rds.size() ? rds[index_ - 1] : 0.0f;
         f.level = 1.0f;
         return f;
     }
@@ -89,6 +90,7 @@ struct Programme {
     std::mt19937 random_;
     std::normal_distribution<float> gauss_{0.0f, 1.0f};
     uint64_t index_ = 0;
+    std::vector<float> rds;  // the host's RDS waveform, sample by sample (then silence)
 };
 
 struct Rig {
@@ -458,6 +460,7 @@ struct StreamCase {
     const char* address;
     bool redundancy;
     bool protect;
+    bool rds;
 };
 
 // Protected packets deciphered by the outside script (AES-128-ECB and the CRC-8 check of other
@@ -516,6 +519,11 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     rig.Start();
     Programme programme(0.1f, 23);
     const int kBlocks = 192;  // about 2 s: four reset blocks, a rate change at the second
+    std::vector<uint8_t> sent;
+    if (c.rds) {
+        sent = rdswave::differential_group_bits(size_t(2.2 * 1187.5));
+        programme.rds = rdswave::render_biphase(sent, 1187.5, size_t(kBlocks) * kBlock, 0.05f);
+    }
     const uint32_t rates[] = {320, 576, 160, 1000};
     for (int b = 0; b < kBlocks; b += 48) {
         settings.SetInt(QuillexIntKey::Bitrate, int32_t(rates[(b / 48) % 4]));
@@ -554,12 +562,16 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
 
     codectest::StreamDecoder decoder;
     int resets = 0;
+    std::vector<uint8_t> rdsBits;  // the sections' bits from 0.5 s on
     for (size_t i = 0; i < data.size(); ++i) {
         const codectest::DecodedPacket d = decoder.Decode(data[i]);
         ASSERT_TRUE(d.ok) << "packet " << i << ": " << d.error;
         const Captured& e = blocks[i];
         ASSERT_EQ(d.m, e.report.codecCount);
         ASSERT_EQ(d.resetLength, e.report.resetLength) << i;
+        ASSERT_EQ(d.rds.size(), e.report.rdsLength) << i;
+        if (i >= 48)
+            for (int b = 0; b < (d.rds[0] & 63); ++b) rdsBits.push_back(uint8_t((d.rds[3 + b / 8] >> (7 - b % 8)) & 1));
         resets += d.header.reset;
         if (d.header.reset) {
             EXPECT_EQ(d.bitRate, uint32_t(c.format == 0 ? std::clamp<uint32_t>(rates[(i / 48) % 4], 64, 543) : rates[(i / 48) % 4])) << i;
@@ -583,17 +595,23 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         ASSERT_EQ(a, b) << "packet " << i << ": reconstruction energy " << d.energy << " vs " << e.report.energy;
     }
     EXPECT_GE(resets, 4);
+    if (c.rds) {
+        // The RDS encoder's bits reach the receiver: every bit after 0.5 s at one offset.
+        int polarity = 0;
+        EXPECT_GT(rdsBits.size(), 1700u);
+        EXPECT_GE(rdswave::find_bit_offset(rdsBits, sent, int64_t(0.5 * 1187.5), polarity), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, AudioSourceStream,
-    testing::Values(StreamCase{"Format0", 0, false, false, "::1", false, true},
-                    StreamCase{"Format1", 1, false, false, "127.0.0.1", false, false},
-                    StreamCase{"Format2", 2, false, false, "::1", false, false},
-                    StreamCase{"Format3", 3, false, false, "127.0.0.1", true, true},
-                    StreamCase{"Format3Plus", 3, false, true, "::1", true, false},
-                    StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false, false},
-                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false, false}),
+    testing::Values(StreamCase{"Format0", 0, false, false, "::1", false, true, true},
+                    StreamCase{"Format1", 1, false, false, "127.0.0.1", false, false, false},
+                    StreamCase{"Format2", 2, false, false, "::1", false, false, true},
+                    StreamCase{"Format3", 3, false, false, "127.0.0.1", true, true, true},
+                    StreamCase{"Format3Plus", 3, false, true, "::1", true, false, false},
+                    StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false, false, false},
+                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false, false, false}),
     [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 // The receiver's signal against the codec-rate input, per channel: SNR and the mean SNR of 10 ms
