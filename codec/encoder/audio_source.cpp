@@ -437,6 +437,7 @@ void AudioSource::EncodeBlock(uint32_t n, uint32_t r) {
     report.energy = energy;
     report.payload = payload_;
     report.codes = codes_;
+    report.input = channels_;
 
     const uint32_t sampleCount = uint32_t(uint64_t(n) * R / r);
     size_t P = 0;

@@ -67,6 +67,7 @@ public:
         float energy = 0.0f;  // the encoder's, of the block's reconstruction
         const uint8_t* payload = nullptr;
         const int32_t* codes = nullptr;  // channel k at k * kMaxBlock
+        const float* input = nullptr;    // the codec-rate channels as the encoder left them
     };
 
     AudioSource(VXPSender* sender, QuillexCore* core);

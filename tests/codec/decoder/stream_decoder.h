@@ -4,7 +4,10 @@
 // and channel sections, entropy-decoded and reconstructed by the tests' receivers of the four
 // stream formats. Codec rate 38400 Hz from a 192 kHz input: m = sample count / 5.
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -176,7 +179,33 @@ public:
         return double(float_->StepsIn(k)[i]);
     }
 
+    // Formats 1 to 3: how far the reconstruction of sample i of channel k (code) may lie from the
+    // encoder's smoothed input: the step it was quantized with times half a step of rounding plus
+    // half the wider level interval beside its level, with a few rounding units of T. False for a
+    // code on the top level (an overload, whose error is unbounded).
+    bool ErrorBound(int k, uint32_t i, int32_t code, double& bound) {
+        if (configuredFormat_ <= 2) return BoundOf(*double_, k, i, code, bound);
+        return BoundOf(*float_, k, i, code, bound);
+    }
+
 private:
+    template <class T, int W>
+    static bool BoundOf(ReconstructionDecoder<T, W>& d, int k, uint32_t i, int32_t code, double& bound) {
+        const int64_t table = d.State().template Params<T>(k).tableIndex;
+        const auto& t = k < 2 ? d.ChannelQuantizerOf(k).Table(table) : d.SideQuantizerOf().Table(0);
+        const int32_t m = std::abs(code);
+        if (m == t.levelCount - 1) return false;
+        double error = 0.5;
+        if (m > t.geometricStart) {
+            const double below = double(t.levels[m]) - double(t.levels[m - 1]);
+            const double above = m + 1 < t.levelCount ? double(t.levels[m + 1]) - double(t.levels[m]) : below;
+            error = 0.5 + 0.5 * std::max(below, above);
+        }
+        const double eps = double(std::numeric_limits<T>::epsilon());
+        bound = double(d.StepsIn(k)[i]) * error * (1 + 8 * eps) + 16 * eps;
+        return true;
+    }
+
     static DecodedPacket& Fail(DecodedPacket& d, const char* what) {
         d.ok = false;
         d.error = what;

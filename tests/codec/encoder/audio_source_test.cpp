@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codec/control/quillex_core.h"
+#include "codec/encoder/adaptive_smoother.h"
 #include "codec/decoder/stream_decoder.h"
 #include "codec/transport/vxp_sender.h"
 #include "rds_waveform.h"
@@ -35,6 +36,7 @@ struct Captured {
     int32_t matches = 0;
     std::vector<uint8_t> payload;
     std::vector<int32_t> codes;  // channel k at k * m
+    std::vector<float> input;    // the encoder's channels after coding, channel k at k * m
 };
 
 class FedSource : public AudioSource {
@@ -57,11 +59,15 @@ protected:
         c.report = r;
         c.payload.assign(r.payload, r.payload + r.payloadLength);
         c.codes.resize(3 * size_t(r.codecCount));
+        c.input.resize(3 * size_t(r.codecCount));
+        for (uint32_t k = 0; k < 3; ++k)
+            std::memcpy(c.input.data() + k * r.codecCount, r.input + k * kStride, sizeof(float) * r.codecCount);
         for (uint32_t k = 0; k < 3; ++k)
             std::memcpy(c.codes.data() + k * r.codecCount, r.codes + k * kStride, sizeof(int32_t) * r.codecCount);
         c.lockState = Stamper().Status().lockState;
         c.matches = Stamper().MatchCount();
         c.report.payload = nullptr;
+        c.report.input = nullptr;
         c.report.codes = nullptr;
         std::lock_guard<std::mutex> lock(mutex_);
         blocks_.push_back(std::move(c));
@@ -561,6 +567,10 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     }
 
     codectest::StreamDecoder decoder;
+    // Channel 2 is smoothed on the encoder's worker, as this smoother does it (formats 1 to 3).
+    AdaptiveSmoother smoother;
+    smoother.Reset();
+    uint64_t checked = 0, overloads = 0;
     int resets = 0;
     std::vector<uint8_t> rdsBits;  // the sections' bits from 0.5 s on
     for (size_t i = 0; i < data.size(); ++i) {
@@ -589,12 +599,34 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
             for (uint32_t j = 0; j < m; ++j)
                 ASSERT_EQ(d.codes[k * kStride + j], e.codes[k * m + j]) << "packet " << i << " channel " << k << " sample " << j;
         }
+        // Before the smoothers' inverse every reconstruction lies within its quantizer's error of
+        // the smoothed input (channel 1 smoothed in place by the encoder, channel 3 unsmoothed).
+        if (c.format != 0 && !c.mono) {
+            std::vector<float> second(e.input.begin() + m, e.input.begin() + 2 * m);
+            smoother.Encode(second.data(), m);
+            for (int k = 0; k < 3; ++k)
+                for (uint32_t j = 0; j < m; ++j) {
+                    const double x = k == 1 ? second[j] : e.input[k * m + j];
+                    double bound = 0;
+                    if (!decoder.ErrorBound(k, j, d.codes[k * kStride + j], bound)) {
+                        ++overloads;
+                        continue;
+                    }
+                    ++checked;
+                    ASSERT_LE(std::fabs(decoder.Reconstruction(k, j) - x), bound)
+                        << "packet " << i << " channel " << k << " sample " << j;
+                }
+        }
         uint32_t a, b;
         std::memcpy(&a, &d.energy, 4);
         std::memcpy(&b, &e.report.energy, 4);
         ASSERT_EQ(a, b) << "packet " << i << ": reconstruction energy " << d.energy << " vs " << e.report.energy;
     }
     EXPECT_GE(resets, 4);
+    EXPECT_LE(overloads, checked / 1000);
+    if (c.format != 0 && !c.mono) {
+        EXPECT_GT(checked, uint64_t(kBlocks) * 408 * 2);
+    }
     if (c.rds) {
         // The RDS encoder's bits reach the receiver: every bit after 0.5 s at one offset.
         int polarity = 0;
