@@ -88,6 +88,12 @@ struct Programme {
         f.channel2 = float(0.25 * std::sin(2 * M_PI * 660 * t + 0.3) + noise_ * gauss_(random_));
         f.channel3 = float(0.05 * std::sin(2 * M_PI * 3000 * t) + 0.2f * noise_ * gauss_(random_));
         f.pilotPhase = float(std::fmod(19000.0 * t, 1.0));
+        if (varied && t >= 1.0 && t < 1.5) {
+            // Both channels alike and the third silent: the difference coding and the empty
+            // third channel's flag.
+            f.channel2 = f.channel1;
+            f.channel3 = 0.0f;
+        }
         f.rds = index_ - 1 < rds.size() ? rds[index_ - 1] : 0.0f;
         f.level = 1.0f;
         return f;
@@ -97,6 +103,7 @@ struct Programme {
     std::normal_distribution<float> gauss_{0.0f, 1.0f};
     uint64_t index_ = 0;
     std::vector<float> rds;  // the host's RDS waveform, sample by sample (then silence)
+    bool varied = false;
 };
 
 struct Rig {
@@ -460,7 +467,7 @@ TEST(AudioSourceLoop, BlocksThatDoNotFitAPacket) {
 
 struct StreamCase {
     const char* name;
-    int32_t format;
+    int32_t format;  // -1: 3, 1, 0 and 3 again, one after the other
     bool mono;
     bool plus;
     const char* address;
@@ -504,7 +511,8 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     Rig rig(c.address);
     ASSERT_TRUE(rig.receiver.Bound());
     auto& settings = rig.Settings();
-    settings.SetInt(QuillexIntKey::StreamFormat, c.format);
+    const int32_t formats[] = {3, 1, 0, 3};
+    settings.SetInt(QuillexIntKey::StreamFormat, c.format < 0 ? formats[0] : c.format);
     settings.SetBool(QuillexBoolKey::Mono, c.mono);
     settings.SetFloat(QuillexFloatKey::ResetInterval, 0.5f);
     if (c.plus) {
@@ -524,6 +532,7 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     }
     rig.Start();
     Programme programme(0.1f, 23);
+    programme.varied = true;
     const int kBlocks = 192;  // about 2 s: four reset blocks, a rate change at the second
     std::vector<uint8_t> sent;
     if (c.rds) {
@@ -531,8 +540,18 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         programme.rds = rdswave::render_biphase(sent, 1187.5, size_t(kBlocks) * kBlock, 0.05f);
     }
     const uint32_t rates[] = {320, 576, 160, 1000};
+    // Plus mode also carries ancillary data: one offer for the next block, one for the next
+    // scheduled reset block.
+    std::vector<std::vector<uint8_t>> offered;
     for (int b = 0; b < kBlocks; b += 48) {
         settings.SetInt(QuillexIntKey::Bitrate, int32_t(rates[(b / 48) % 4]));
+        if (c.format < 0) settings.SetInt(QuillexIntKey::StreamFormat, formats[b / 48]);
+        if (c.plus && (b == 48 || b == 96)) {
+            std::vector<uint8_t> bytes(b == 48 ? 200 : 50);
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 13 + size_t(b));
+            ASSERT_TRUE(rig.source->WriteAncillaryData(bytes.data(), int32_t(bytes.size()), b == 48 ? 1 : 0, false));
+            offered.push_back(bytes);
+        }
         rig.Feed(48, programme);
     }
     const auto blocks = rig.source->Taken();
@@ -571,7 +590,8 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     AdaptiveSmoother smoother;
     smoother.Reset();
     uint64_t checked = 0, overloads = 0;
-    int resets = 0;
+    int resets = 0, differences = 0, emptyThirds = 0, lastKind = -1;
+    std::vector<std::vector<uint8_t>> carried;
     std::vector<uint8_t> rdsBits;  // the sections' bits from 0.5 s on
     for (size_t i = 0; i < data.size(); ++i) {
         const codectest::DecodedPacket d = decoder.Decode(data[i]);
@@ -582,9 +602,15 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         ASSERT_EQ(d.rds.size(), e.report.rdsLength) << i;
         if (i >= 48)
             for (int b = 0; b < (d.rds[0] & 63); ++b) rdsBits.push_back(uint8_t((d.rds[3 + b / 8] >> (7 - b % 8)) & 1));
+        const int format = d.header.format;
         resets += d.header.reset;
+        differences += d.header.difference;
+        emptyThirds += d.header.encoder;
+        EXPECT_EQ(format, c.format < 0 ? formats[i / 48] : c.format) << i;
+        EXPECT_EQ(d.pilotPhase, (e.payload[d.resetLength] << 8) | e.payload[d.resetLength + 1]) << i;
+        if (!d.ancillary.empty()) carried.push_back(d.ancillary);
         if (d.header.reset) {
-            EXPECT_EQ(d.bitRate, uint32_t(c.format == 0 ? std::clamp<uint32_t>(rates[(i / 48) % 4], 64, 543) : rates[(i / 48) % 4])) << i;
+            EXPECT_EQ(d.bitRate, uint32_t(format == 0 ? std::clamp<uint32_t>(rates[(i / 48) % 4], 64, 543) : rates[(i / 48) % 4])) << i;
             EXPECT_EQ(d.plus, c.plus);
             EXPECT_EQ(d.mono, c.mono);
             if (c.plus) {
@@ -593,7 +619,7 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         }
         const uint32_t m = d.m;
         for (uint32_t k = 0; k < 3; ++k) {
-            if (c.mono && c.format != 0 && k == 1) {
+            if (c.mono && format != 0 && k == 1) {
                 continue;
             }
             for (uint32_t j = 0; j < m; ++j)
@@ -601,7 +627,11 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
         }
         // Before the smoothers' inverse every reconstruction lies within its quantizer's error of
         // the smoothed input (channel 1 smoothed in place by the encoder, channel 3 unsmoothed).
-        if (c.format != 0 && !c.mono) {
+        // A new encoder (another kind of format) starts its smoothers afresh.
+        const int kind = format == 0 ? 0 : (format <= 2 ? 1 : 3);
+        if (kind != lastKind) smoother.Reset();
+        lastKind = kind;
+        if (format != 0 && !c.mono) {
             std::vector<float> second(e.input.begin() + m, e.input.begin() + 2 * m);
             smoother.Encode(second.data(), m);
             for (int k = 0; k < 3; ++k)
@@ -624,8 +654,15 @@ TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     }
     EXPECT_GE(resets, 4);
     EXPECT_LE(overloads, checked / 1000);
-    if (c.format != 0 && !c.mono) {
+    if (c.format > 0 && !c.mono) {
         EXPECT_GT(checked, uint64_t(kBlocks) * 408 * 2);
+    }
+    EXPECT_EQ(carried, offered);
+    EXPECT_GT(emptyThirds, 0);
+    if (!c.mono || c.format == 0) {
+        EXPECT_GT(differences, 0);
+    } else {
+        EXPECT_EQ(differences, 0);  // mono codes the one channel alone
     }
     if (c.rds) {
         // The RDS encoder's bits reach the receiver: every bit after 0.5 s at one offset.
@@ -643,7 +680,8 @@ INSTANTIATE_TEST_SUITE_P(
                     StreamCase{"Format3", 3, false, false, "127.0.0.1", true, true, true},
                     StreamCase{"Format3Plus", 3, false, true, "::1", true, false, false},
                     StreamCase{"Format3Mono", 3, true, false, "127.0.0.1", false, false, false},
-                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false, false, false}),
+                    StreamCase{"Format0Mono", 0, true, false, "127.0.0.1", false, false, false},
+                    StreamCase{"FormatChanges", -1, false, false, "::1", true, false, true}),
     [](const testing::TestParamInfo<StreamCase>& i) { return std::string(i.param.name); });
 
 // The receiver's signal against the codec-rate input, per channel: SNR and the mean SNR of 10 ms
