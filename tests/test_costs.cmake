@@ -21,6 +21,9 @@ orlavex_cost(test_dsp_TESTS "^Rates/R128Rates\\." 10)
 # Ten seconds of a codec stream format, encoded and reconstructed beside it (about 1.5 s, 10 s
 # under the address checker, 30 s under the thread checker).
 orlavex_cost(test_codec_TESTS "^ReconstructionTest\\." 8)
+# Thirty seconds of stationary noise through the encoding loop (about 7 s, 17 s under the thread
+# checker).
+orlavex_cost(test_codec_TESTS "^AudioSourceRate\\." 8)
 orlavex_cost(test_audio_io_TESTS "^(JackFixture|PortAudioFixture|PortAudioRouteFixture)\\." 5)
 # The teardown shards build hundreds of partial engines each: on a loaded machine one took longer
 # than the engine tests' two minutes, so they get the five minutes of the slowest runs.

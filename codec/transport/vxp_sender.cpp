@@ -146,6 +146,20 @@ void VXPSender::Send(const uint8_t* data, size_t length, int64_t, VXP::Priority 
     Put(data, length, priority);
 }
 
+void VXPSender::SkipPacket(int32_t sampleCount) {
+    const uint64_t pending = pendingCounter_.exchange(kNoPendingCounter, std::memory_order_acquire);
+    if (pending != kNoPendingCounter) counter_ = pending;
+    counter_ = (counter_ + uint64_t(uint32_t(sampleCount))) % kCounterModulus;
+    if (group_) group_->Restart();
+}
+
+size_t VXPSender::HeaderBytes(int32_t streamFormat, bool stampPresent, float level) {
+    size_t bits = 8 + 7;
+    if (streamFormat >= 1) bits += 1 + (stampPresent ? 37 : 0);
+    if (streamFormat >= 3) bits += 1 + (level < 0.9995f ? 11 : 0);
+    return (bits + 48 + 7) / 8;
+}
+
 VXPSender::Written VXPSender::Write(const uint8_t* payload, int32_t streamFormat, size_t payloadLength,
                                     int32_t sampleCount, bool reset, double stampPosition, float level,
                                     bool difference, bool encoder, uint8_t pilot, bool stampPresent,

@@ -112,6 +112,11 @@ public:
     Written Write(const uint8_t* payload, int32_t streamFormat, size_t payloadLength, int32_t sampleCount,
                   bool reset, double stampPosition, float level, bool difference, bool encoder, uint8_t pilot,
                   bool stampPresent, uint32_t stampCode);
+    // A block that makes no packet: the counter moves past its samples (receivers see the gap)
+    // and the partly filled redundancy group is dropped.
+    void SkipPacket(int32_t sampleCount);
+    // Bytes of the data header Write makes for the format, stamp and level.
+    static size_t HeaderBytes(int32_t streamFormat, bool stampPresent, float level);
     // The one exit of data and redundancy packets into the send ring.
     void Send(const uint8_t* data, size_t length, int64_t counter, VXP::Priority priority);
     // Draws a new random counter start (any thread); the encoding thread takes it before its next

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "codec/control/quillex_core.h"
+#include "support/pty_pair.h"
 #include "support/test_support.h"
 
 
@@ -121,28 +122,7 @@ TEST(GpsStamperTest, NoPulsesNoStamp) {
     EXPECT_EQ(stamper.Status().nmeaPresent, 0);
 }
 
-// A socat pseudo-terminal pair: the reader opens one end, the test writes into the other.
-class PtyPair {
-public:
-    explicit PtyPair(const TempDir& dir) : device(dir.file("gps")), feed(dir.file("feed")) {
-        const std::string a = "pty,raw,echo=0,link=" + device, b = "pty,raw,echo=0,link=" + feed;
-        const char* argv[] = {"socat", a.c_str(), b.c_str(), nullptr};
-        posix_spawnp(&pid_, "socat", nullptr, nullptr, const_cast<char**>(argv), environ);
-        struct stat st{};
-        for (int i = 0; i < 2000 && (stat(device.c_str(), &st) != 0 || stat(feed.c_str(), &st) != 0); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PtyPair() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string device, feed;
-
-private:
-    pid_t pid_ = 0;
-};
+using testsupport::PtyPair;
 
 template <class Condition>
 bool wait_for(Condition condition) {
@@ -184,6 +164,27 @@ TEST(GpsReaderDeviceTest, OpensATerminalRawAtTheSetSpeedAndReadsItsSentences) {
         EXPECT_TRUE(wait_for([&] { return reader.LatestTimeOfDay() == 3600; }));
         std::fclose(out);
     }
+    reader.Stop();
+    EXPECT_EQ(reader.DeviceFd(), -1);
+}
+
+// A changed device setting closes the open device and opens the new source: the system clock,
+// then the terminal again.
+TEST(GpsReaderDeviceTest, ChangingTheDeviceReopens) {
+    TempDir dir;
+    PtyPair pty(dir);
+    QuillexCore core{192000, 2040};
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -1);
+    core.Settings().SetString(QuillexStringKey::GpsDevicePath, pty.device);
+    GpsNmeaTimeReader reader(core);
+    reader.Start();
+    ASSERT_TRUE(wait_for([&] { return reader.DeviceFd() >= 0; }));
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -2);
+    EXPECT_TRUE(wait_for([&] { return reader.DeviceFd() == -1; }));
+    // The clock publishes whole seconds.
+    EXPECT_TRUE(testsupport::wait_until([&] { return reader.LatestTimeOfDay() != 0; }, 5000));
+    core.Settings().SetInt(QuillexIntKey::GpsDevice, -1);
+    EXPECT_TRUE(wait_for([&] { return reader.DeviceFd() >= 0; }));
     reader.Stop();
     EXPECT_EQ(reader.DeviceFd(), -1);
 }

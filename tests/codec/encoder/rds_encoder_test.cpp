@@ -14,6 +14,7 @@
 
 #include "codec/encoder/audio_frame.h"
 #include "coder_test_support.h"
+#include "rds_waveform.h"
 #include "fmrds/rds_engine.h"
 
 namespace {
@@ -202,74 +203,6 @@ TEST(RdsEncoderTest, AnOverlongBlockStaysWithinTheDecisionBuffer) {
 
 // ---- A real RDS bit stream rendered as the host's baseband waveform --------------------------
 
-int64_t fixed_clock(void*) { return 1797336000; }
-
-// The encoder's data bits, differentially coded (each bit the previous one xor the data bit).
-std::vector<uint8_t> differential_group_bits(size_t count) {
-    RdsEngine engine;
-    EXPECT_TRUE(create_rds_encoder(&engine, RdsClock{&fixed_clock, nullptr}, "", false));
-    std::vector<uint8_t> out(count);
-    uint8_t previous = 0;
-    for (uint8_t& b : out) {
-        int bit = 0;
-        EXPECT_EQ(engine.rds->NextBit(&bit), 1);
-        previous = uint8_t(previous ^ (bit & 1));
-        b = previous;
-    }
-    destroy_rds_encoder(&engine);
-    return out;
-}
-
-// The biphase symbol of the RDS shaping filter (cos(pi f td / 4) up to 2 / td), in bit periods u:
-// an impulse at 0 and its negative at half a bit, each through the filter's response
-// h(u) = cos(4 pi u) / (1 - 64 u^2).
-class BiphaseShape {
-public:
-    static constexpr int kSpan = 6;        // bits either side
-    static constexpr int kSteps = 2048;    // table steps per bit
-
-    BiphaseShape() : table_(size_t((2 * kSpan + 1) * kSteps + 2)) {
-        for (size_t i = 0; i < table_.size(); ++i) {
-            const double u = double(i) / kSteps - kSpan;
-            table_[i] = float(h(u) - h(u - 0.5));
-        }
-    }
-    // The symbol at u bits after its start.
-    float At(double u) const {
-        const double s = (u + kSpan) * kSteps;
-        if (s < 0 || s >= double(table_.size() - 1)) return 0.0f;
-        const size_t i = size_t(s);
-        const float f = float(s - double(i));
-        return table_[i] + f * (table_[i + 1] - table_[i]);
-    }
-
-private:
-    static double h(double u) {
-        const double d = 1.0 - 64.0 * u * u;
-        if (std::abs(d) < 1e-9) return M_PI / 4.0;
-        return std::cos(4.0 * M_PI * u) / d;
-    }
-    std::vector<float> table_;
-};
-
-// The waveform of the bits at bitRate, sampleCount samples at 192 kHz, scaled to the peak.
-std::vector<float> render_biphase(const std::vector<uint8_t>& bits, double bitRate, size_t sampleCount, float peak) {
-    const BiphaseShape shape;
-    std::vector<float> out(sampleCount);
-    float largest = 0.0f;
-    for (size_t n = 0; n < sampleCount; ++n) {
-        const double b = double(n) * bitRate / kRate;
-        const int64_t k0 = int64_t(b);
-        float v = 0.0f;
-        for (int64_t k = std::max<int64_t>(0, k0 - BiphaseShape::kSpan); k <= k0 + BiphaseShape::kSpan; ++k)
-            if (size_t(k) < bits.size()) v += (bits[size_t(k)] ? 1.0f : -1.0f) * shape.At(b - double(k));
-        out[n] = v;
-        largest = std::max(largest, std::abs(v));
-    }
-    for (float& v : out) v *= peak / largest;
-    return out;
-}
-
 struct RdsRun {
     float peak;
     double ppm;  // bit rate off by
@@ -290,8 +223,8 @@ void PrintTo(const RdsRun& r, std::ostream* os) { *os << run_text(r); }
 void check_recovered_bits(const RdsRun& run) {
     const double bitRate = 1187.5 * (1.0 + run.ppm * 1e-6);
     const size_t samples = size_t(run.seconds * kRate);
-    const std::vector<uint8_t> sent = differential_group_bits(size_t(run.seconds * bitRate) + 64);
-    const std::vector<float> wave = render_biphase(sent, bitRate, samples, run.peak);
+    const std::vector<uint8_t> sent = rdswave::differential_group_bits(size_t(run.seconds * bitRate) + 64);
+    const std::vector<float> wave = rdswave::render_biphase(sent, bitRate, samples, run.peak);
 
     auto encoder = std::make_unique<RdsEncoder>(codectest::quiet_core());
     uint64_t observed = 0;
@@ -325,19 +258,8 @@ void check_recovered_bits(const RdsRun& run) {
     EXPECT_NEAR(double(bits.size()), expectedBits, 3.0);
 
     // The offset: about the bits sent before 0.5 s, less the encoder's latency of a few bits.
-    const int64_t around = int64_t(0.5 * bitRate);
-    int64_t offset = -1;
     int polarity = 0;
-    for (int64_t o = around - 40; o <= around + 40 && offset < 0; ++o) {
-        for (int p = 0; p < 2 && offset < 0; ++p) {
-            bool all = size_t(o) + bits.size() <= sent.size();
-            for (size_t i = 0; all && i < bits.size(); ++i) all = bits[i] == (sent[size_t(o) + i] ^ p);
-            if (all) {
-                offset = o;
-                polarity = p;
-            }
-        }
-    }
+    const int64_t offset = rdswave::find_bit_offset(bits, sent, int64_t(0.5 * bitRate), polarity);
     ASSERT_GE(offset, 0) << "no fixed offset and polarity matches all " << bits.size() << " bits";
     std::printf("%g peak, %g ppm: %zu bits from 0.5 s, offset %lld, polarity %d, phase steps within %.5f bit\n",
                 double(run.peak), run.ppm, bits.size(), (long long)offset, polarity, double(worstPhaseStep));
