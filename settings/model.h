@@ -150,6 +150,12 @@ public:
     bool DeletePreset(const PresetInfo& preset) override;
     void SetSelectedPreset(int scope, const std::string& identifier) override;
     std::string SelectedPreset(int scope);
+    // Imports a preset file: its "[Preset info]" header gives the name (the file's name without
+    // its extensions when it has none), author and date; the file's bytes are stored unchanged
+    // as "<name>.kzs" in the preset folder (" (2)", " (3)", ... before the extension when that
+    // name is taken), entered in the library and selected in scope 0. False, with a message,
+    // for a file that cannot be read, holds no setting line, or cannot be stored.
+    bool ImportPresetFile(const std::string& path);
     // What the preset operations were asked to do, oldest first ("load <id> <section> <scope>").
     std::vector<std::string> PresetLog();
 

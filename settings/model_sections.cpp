@@ -1,5 +1,8 @@
 // The model's settings sections, preset library operations and password salt.
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -105,6 +108,63 @@ bool Model::SavePreset(int scope) {
     }
     std::lock_guard<std::mutex> lock(presetLogMutex);
     presetLog.push_back("save " + std::to_string(scope));
+    return true;
+}
+
+bool Model::ImportPresetFile(const std::string& path) {
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "Could not parse preset file\n");
+            return false;
+        }
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const SettingsMap map = SettingsMap::Parse(bytes);
+    bool hasSetting = false;
+    for (const SettingsSection& s : map.Sections())
+        if (s.name != "Preset info" && !s.lines.empty()) hasSetting = true;
+    if (!hasSetting) {
+        std::fprintf(stderr, "Could not parse preset file\n");
+        return false;
+    }
+    PresetInfo info;
+    if (const std::string* v = map.Find("Preset info", "Name")) info.name = *v;
+    if (const std::string* v = map.Find("Preset info", "Author")) info.author = *v;
+    if (const std::string* v = map.Find("Preset info", "Date")) info.datetime = std::strtoll(v->c_str(), nullptr, 10);
+    if (!plain_file_name(info.name)) {
+        std::string stem = path.substr(path.find_last_of('/') + 1);
+        stem = stem.substr(0, stem.find('.'));
+        info.name = plain_file_name(stem) ? stem : "Imported";
+    }
+    info.name = info.name.substr(0, 64);
+    info.author = info.author.substr(0, 64);
+    const std::string folder = PresetFolder();
+    if (!folder.empty()) ::mkdir(folder.c_str(), 0770);
+    std::string file;
+    for (int n = 1;; ++n) {
+        file = n == 1 ? info.name + ".kzs" : info.name + " (" + std::to_string(n) + ").kzs";
+        struct stat st {};
+        if (::stat(preset_file(folder, file).c_str(), &st) != 0) break;
+    }
+    {
+        std::ofstream out(preset_file(folder, file), std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::fprintf(stderr, "Could not export new preset\n");
+            return false;
+        }
+    }
+    info.builtin = false;
+    info.path = file;
+    info.BuildDisplayText();
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
+        presetLibrary.presets.push_back(info);
+    }
+    SetSelectedPreset(0, file);
     return true;
 }
 

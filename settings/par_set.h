@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -318,8 +319,9 @@ public:
     // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
     // section title (the item's written title, "Settings" for items without one) once at its
     // first item, each value as key = value text. In a partial save only the items whose
-    // partial-save flag holds are written. Takes the walk lock while it formats.
-    void WriteSettings(SettingsMap& map, bool partial, int32_t scope);
+    // partial-save flag holds are written; with keep, only the items it accepts. Takes the walk
+    // lock while it formats.
+    void WriteSettings(SettingsMap& map, bool partial, int32_t scope, const std::function<bool(Param*)>& keep = {});
     // Reads the items of the scope from map by (title, key): items sharing a (title, key) take
     // its lines in list order; a single-valued item whose key is absent reads its first long
     // name; values absent under their title are read from "Settings", then from the lines of no

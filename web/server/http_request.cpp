@@ -91,6 +91,10 @@ bool parse_request_head(char* buffer, int length, RequestHead& out) {
     out.origin = header_value(headers, end, "Origin", false);
     out.host = header_value(headers, end, "Host", false);
     out.fetchSite = header_value(headers, end, "Sec-Fetch-Site", false);
+    const std::string_view bodyLength = header_value(headers, end, "Content-Length", true);
+    if (!bodyLength.empty() && bodyLength.size() <= 18 &&
+        bodyLength.find_first_not_of("0123456789") == std::string_view::npos)
+        out.contentLength = std::stoll(std::string(bodyLength));
 
     *e = '\0';  // after the headers were read: the path's end may be the request line's end
     out.path = p;

@@ -24,6 +24,8 @@ struct RequestHead {
     std::string_view origin;
     std::string_view host;
     std::string_view fetchSite;
+    // "Content-Length" from the headers (any case); -1 when absent or not a number.
+    long long contentLength = -1;
 };
 
 // Parses a request head of `length` bytes in a zero-terminated buffer. False for a request that

@@ -14,6 +14,7 @@
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
 #include "web/scripts/widget_scripts.h"
+#include "web/server/transfers.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
 
@@ -168,9 +169,8 @@ void route_path(Connection& c, const char* rawPath) {
         generate_old_objects_js(c, script_session_id(path + 15));
     } else if (starts_with(path, "/favicon.ico")) {
         serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
-    } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/download/preset") ||
-               starts_with(path, "/upload/") || starts_with(path, "/preset.zqv/") ||
-               starts_with(path, "/preset.kzx/") || starts_with(path, "/left/") ||
+    } else if (route_transfer(c, path)) {
+    } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/upload/") || starts_with(path, "/left/") ||
                starts_with(path, "/empty/") || starts_with(path, "/right/") || starts_with(path, "/top/")) {
         // Pages, scripts, remote-control requests and transfers are not served by this build.
         send_http_error(c, 404, "NOT FOUND", "Page not found");
@@ -298,6 +298,8 @@ void handle_client(Connection& c) {
             refuse_cross_site(c);
             return;
         }
+        if (is_upload_route(strip_instance_prefix(head.path)))
+            receive_upload_body(c, head, buf + (headEnd >= 0 ? headEnd : have), pending);
         route_path(c, head.path);
         return;
     }
