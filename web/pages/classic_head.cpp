@@ -19,6 +19,22 @@ void add2(std::string& out, const char* format, int a, int b) {
     out += line;
 }
 
+// A text as a double-quoted script string: every character that could end the string or the
+// script element as a \xHH escape.
+void add_script_string(std::string& out, const std::string& text) {
+    out += '"';
+    for (unsigned char ch : text) {
+        if (ch < 0x20 || ch == '"' || ch == '\'' || ch == '\\' || ch == '<' || ch == '>' || ch == '&') {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", ch);
+            out += esc;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    out += '"';
+}
+
 void comment_frame(std::string& out, const char* title) {
     out += "<!-- -------------------------------------------------------- -->\n";
     out += "<!--                                                          -->\n";
@@ -217,7 +233,7 @@ constexpr const char* kBehaviour = R"JS(    var down_left = 0, down_right = 0, d
       var bar = el("sliderbar_" + id), back = el("sliderback_" + id);
       if (!bar) { console.log("Unsupported ID " + id); return; }
       var t = el("text_value_" + id);
-      if (t) t.innerHTML = txt;
+      if (t) t.textContent = txt;
       var ext = el("external_" + id);
       if (ext) ext.className = enabled == 1 ? "enabled" : "disabled";
       bar.src = enabled != 0 ? img_sliderbar : img_sliderbar_disabled;
@@ -350,6 +366,11 @@ void write_page_head(std::string& out, ClassicPageState& state, int columns, int
     out += "<script type=\"text/javascript\">\n";
     add2(out, "    var width_procent = %d;\n    var width_pixels = %d;\n", columns, extraPixels);
     out += kWidgetFunctions;
+    out += "    var password_salt = [";
+    add_script_string(out, state.saltMiddle);
+    out += ", ";
+    add_script_string(out, state.saltTail);
+    out += "];\n";
     out += "    function BoxIn(id, style, text, textalign, enabled, half_height, width_prc, height_prc) {\n      var w, h;\n";
     add2(out, "      w = %d * width_prc / 100;      h = %d * height_prc / 100;\n", state.boxWidth - state.boxMargin,
          state.boxHeight);

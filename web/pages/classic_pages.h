@@ -20,6 +20,10 @@ struct ClassicPageState {
     bool columnOpen = false;
     bool headingOpen = false;
     bool filterOpen = false;
+    // The salt of the password digests, which the page's client script needs to send a typed
+    // password as the digest the program stores.
+    std::string saltMiddle = "%^~";
+    std::string saltTail = "+7$$";
 };
 
 // What one page is written for: the parameters, the server's page state, the session and its

@@ -197,6 +197,9 @@ bool route_classic_page(Connection& c, const char* path, Model& m) {
     ClassicPageContext context{set, server.ClassicPages()};
     context.fullFeatures = !set.startup.vlk && !set.startup.plm;
     context.stopRequested = [&server] { return server.StopFlag(); };
+    const PasswordSalt salt = m.GetPasswordSalt();
+    context.state.saltMiddle = salt.middle;
+    context.state.saltTail = salt.tail;
     std::string page;
     if (std::strcmp(path, "/kz") == 0) {
         send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
