@@ -33,7 +33,8 @@ struct RequestHead {
 // path is terminated in place ("/orlavex" in the request line moves its start behind it).
 bool parse_request_head(char* buffer, int length, RequestHead& out);
 
-// Whether a request comes from a page of another site: "Sec-Fetch-Site: cross-site", or an
+// Whether a request comes from a page of another origin: "Sec-Fetch-Site: cross-site" or
+// "same-site" (the same host under another port), or an
 // "Origin" whose host and port differ from the request's "Host" ("null" included). Tools that
 // send neither header pass.
 bool is_cross_site(const RequestHead& head);

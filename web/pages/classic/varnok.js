@@ -2,12 +2,22 @@
    decodes the reply records and hands new values to the page's update_old_* functions, and sends
    what the widgets report through on_receive (passwords as their salted SHA-256 digest). */
 var orlavex_client = {
-  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0
+  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0
 };
 
 // Kinds of the update records (the generated script's WIDGETTYPE numbering).
 var ORLAVEX_KIND = { SLIDER: 7, BOOL_CHECK: 8, HEX: 9, DEC: 10, STRING: 11, ENUM: 12, BOOL_SWITCH: 13,
                      ENUMACTION2: 14, BUTTON: 16, ENUMACTION2A: 18, BOOL_STATUS: 24 };
+
+// The session the page was written for: the one its generated widget script names.
+function orlavex_session_of_page() {
+  var scripts = document.getElementsByTagName("script");
+  for (var i = 0; i < scripts.length; i++) {
+    var m = /old_objects\.js\?(-?[0-9]+)/.exec(scripts[i].getAttribute("src") || "");
+    if (m) return parseInt(m[1], 10);
+  }
+  return typeof GUI_INDEX !== "undefined" ? parseInt(GUI_INDEX, 10) : -1;
+}
 
 // The kind of a widget of the page, from the session's generated widget table.
 function orlavex_kind(id) {
@@ -180,6 +190,7 @@ function orlavex_poll() {
     c.waiting = false;
     c.failures = 0;
     orlavex_decode(buffer);
+    c.replies++;
     setTimeout(orlavex_poll, 0);
   }).catch(function () {
     c.waiting = false;
