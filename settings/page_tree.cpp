@@ -27,7 +27,7 @@ int ParSet::RegistrationIndex(int32_t id) const {
 
 bool ParSet::IsListedIn(Param* p, int scope) {
     if (!p || scope < 0 || scope >= kScopeCount) return false;
-    return p->visible.load() && p->member[scope].load() && p->IsInUse(scope);
+    return p->member[scope].load() && p->IsListedNow();
 }
 
 PSubLevel* ParSet::NextChildSubLevel(int32_t parent, int32_t after, int& cursor) const {

@@ -393,7 +393,7 @@ public:
     // ---- the page tree (settings/page_tree.cpp) ----
     // The list position of an identifier's parameter; -1 for none (or above 14648).
     int RegistrationIndex(int32_t id) const;
-    // Whether an item is listed in a scope: shown, a member of the scope, and not hidden as
+    // Whether an item is listed in a scope: visible, a member of the scope, and not hidden as
     // deprecated (or kept visible, or enabled away from its default).
     static bool IsListedIn(Param* p, int scope);
     // The next child page of parent: a page one level deeper than parent that is shown, listed
