@@ -14,6 +14,7 @@
 
 #include "params/p_bool.h"
 #include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
@@ -29,7 +30,7 @@ namespace {
 using testsupport::BrowserSession;
 using testsupport::PageRun;
 
-constexpr int32_t kSwitch = 14010, kSlider = 14011, kMarkup = 14012;
+constexpr int32_t kSwitch = 14010, kSlider = 14011, kMarkup = 14012, kUser = 14013, kPassword = 14014;
 
 struct ClassicHost {
     Model model;
@@ -38,6 +39,7 @@ struct ClassicHost {
     std::unique_ptr<WebServer> server{new WebServer()};
     std::unique_ptr<WebServer> other{new WebServer()};  // another port: a page of another origin
     uint16_t port = 0, otherPort = 0;
+    PString* password = nullptr;
     ParamKey key;
     ParamNames names;
     ParamLabels labels;
@@ -66,6 +68,12 @@ struct ClassicHost {
                      names, Labels("Gain|%d dB")));
         Add(new PBool(&model, pool, kMarkup, false, 1, make_param_key(key, "ClMark", nullptr), names, names,
                       Labels("</script><b>bold</b>|%s"), false));
+        auto* user = Add(new PString(&model, pool, kUser, 32, "admin", make_param_key(key, "ClUser", nullptr), names,
+                                     names, Labels("User name|%s")));
+        password = Add(new PString(&model, pool, kPassword, 64, "", make_param_key(key, "ClPass", nullptr), names,
+                                   names, Labels("Password|%s")));
+        password->password.store(true);
+        password->SetSource(user);
         Page(ID_SUBLEVEL_IO, "In and out");
         Page(ID_SUBLEVEL_ZIVO, "Microphone");
         Page(ID_SUBLEVEL_TOP1, "Top one");
@@ -224,6 +232,28 @@ TEST_F(ClassicBrowser, FramesetNavigationBoxesAndValuesBothWays) {
     std::string picture = testsupport::read_file(shot);
     EXPECT_GT(picture.size(), 1000u);
     EXPECT_EQ(picture.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+}
+
+TEST_F(ClassicBrowser, ATypedPasswordArrivesAsTheDigestTheProgramStores) {
+    const std::string typed = "s3cret <\xC3\xBC> \\'\"";  // markup, quotes and a non-ASCII letter
+    const std::string longText(150, 'x');
+    const std::string scenario = kHelpers + R"JS(
+  await until(() => window.orlavex_client && orlavex_client.replies > 0, 10000);
+  const field = document.getElementById('string_14014');
+  field.value = )JS" + nlohmann::json(typed).dump() + R"JS(;
+  field.dispatchEvent(new Event('change'));
+  return { long: orlavex_sha256_hex()JS" + nlohmann::json(longText + "\xC3\xA9").dump() + R"JS(),
+           empty: orlavex_sha256_hex(''), sent: !!(await until(() => !orlavex_client.commands[14014], 5000)) };
+)JS";
+    const nlohmann::json r = Drive(Base() + "/right/10178,800?-1", scenario);
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_EQ(r["long"], sha256_hex(longText + "\xC3\xA9"));  // two blocks of the digest
+    EXPECT_EQ(r["empty"], sha256_hex(""));
+    EXPECT_TRUE(r["sent"].get<bool>());
+    const std::string expected = host->password->HashPassword(typed.c_str());
+    ASSERT_EQ(expected.size(), 64u);
+    EXPECT_TRUE(testsupport::wait_until([&] { return host->password->Current() == expected; }, 5000))
+        << host->password->Current() << " != " << expected;
 }
 
 TEST_F(ClassicBrowser, APageOfAnotherPortCannotChangeAValue) {
