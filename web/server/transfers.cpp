@@ -295,9 +295,14 @@ void receive_upload_body(Connection& c, const RequestHead& head, const char* ear
     if (c.bodyLength < 1) return;
     const bool update = starts_with(path, "/upload/update");
     const long long limit = update ? kUploadBodyLimit : kPresetUploadLimit;
-    if (c.bodyLength > limit) return;  // refused by the route without reading it
     const long long first = static_cast<long long>(earlyBytes) < c.bodyLength ? static_cast<long long>(earlyBytes)
                                                                                 : c.bodyLength;
+    if (c.bodyLength > limit) {
+        // Refused by the route; a body of at most 1 GiB is still received and dropped, so that
+        // the client reads the refusal instead of a reset connection.
+        if (c.bodyLength <= kUploadBodyLimit) receive_rest(c, nullptr, c.bodyLength, first);
+        return;
+    }
     if (update) {
         c.bodyComplete = receive_rest(c, nullptr, c.bodyLength, first);
         return;
