@@ -1,6 +1,8 @@
 #include "params/p_presets.h"
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "params/p_enum.h"
 #include "params/param_ids.h"
@@ -21,6 +23,17 @@ std::string cut(const std::string& text, int limit) {
 }
 
 }  // namespace
+
+std::string PresetInfo::MakeTimestampedFileName(const std::string& base, int64_t when) const {
+    std::string stem = !name.empty() ? name : !base.empty() ? base : "Settings";
+    const time_t t = static_cast<time_t>(when);
+    tm local{};
+    localtime_r(&t, &local);
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "_-_%04d-%02d-%02d_%02d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return stem + stamp + ".kzs";
+}
 
 void PresetInfo::BuildDisplayText() { displayText = author.empty() ? name : name + " (" + author + ")"; }
 

@@ -24,6 +24,9 @@ struct PresetInfo {
 
     // Rebuilds the text shown for the preset in lists: "name" or "name (author)".
     void BuildDisplayText();
+    // A download name: the preset's name (base when it has none, "Settings" when both are
+    // empty), the time stamp "_-_YYYY-MM-DD_hh-mm-ss" of `when` in local time, and ".kzs".
+    std::string MakeTimestampedFileName(const std::string& base, int64_t when) const;
 };
 
 // The preset library: its presets in list order, the record of the next preset saved, and

@@ -271,7 +271,7 @@ bool Model::ImportPresetFile(const std::string& path) {
             }
         if (!replaced) list.push_back(info);
     }
-    SetSelectedPreset(0, info.name);
+    SetSelectedPreset(0, info.path);
     return true;
 }
 

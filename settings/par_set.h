@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@
 
 class Common;
 class PCopy;
+class PSubLevel;
 class StreamAnnouncementListener;
 namespace row_checks {
 struct Item;
@@ -325,8 +327,9 @@ public:
     // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
     // section title (the item's written title, "Settings" for items without one) once at its
     // first item, each value as key = value text. In a partial save only the items whose
-    // partial-save flag holds are written. Takes the walk lock while it formats.
-    void WriteSettings(SettingsMap& map, bool partial, int32_t scope);
+    // partial-save flag holds are written; with keep, only the items it accepts. Takes the walk
+    // lock while it formats.
+    void WriteSettings(SettingsMap& map, bool partial, int32_t scope, const std::function<bool(Param*)>& keep = {});
     // Reads the items of the scope from map by (title, key): items sharing a (title, key) take
     // its lines in list order; a single-valued item whose key is absent reads its first long
     // name; values absent under their title are read from "Settings", then from the lines of no
@@ -393,6 +396,27 @@ public:
     void ConvertLegacyCpuPreset();
     // The enabled state of the client-size items: the main window is embedded in a host window.
     uint8_t GetEngineValue() const;
+
+    // ---- the page tree (settings/page_tree.cpp) ----
+    // The list position of an identifier's parameter; -1 for none (or above 14648).
+    int RegistrationIndex(int32_t id) const;
+    // Whether an item is listed in a scope: visible, a member of the scope, and not hidden as
+    // deprecated (or kept visible, or enabled away from its default).
+    static bool IsListedIn(Param* p, int scope);
+    // The next child page of parent: a page one level deeper than parent that is shown, listed
+    // and included in some view, after the position of `after` (-1: from the parent) or after
+    // the list position in cursor when cursor is 0 or more (cursor then moves to the child's
+    // position). Null at a page of the parent's level or higher, or at the end of the list.
+    PSubLevel* NextChildSubLevel(int32_t parent, int32_t after, int& cursor) const;
+    // How many child pages NextChildSubLevel walks for a page.
+    int ChildPageCount(int32_t page) const;
+    // The path from a page up to its level-0 page (path[0] the page itself, each next element
+    // the nearest earlier page one level higher), at most kMaxPathLength elements; which
+    // elements the navigation expands within rowLimit rows, and the first expanded position
+    // (0 when the page has child pages, else 1: its parent is expanded in its place). Returns
+    // the path length (0 for an identifier that is not a page).
+    static constexpr int kMaxPathLength = 8;
+    int SubLevelPath(int32_t page, int rowLimit, int32_t* path, bool* expanded, int& firstExpanded) const;
 
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.

@@ -48,7 +48,7 @@ bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int
     return scope == ID_SAVE_TOTALINI || p->IsInPresets(optionalToo);
 }
 
-void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope) {
+void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope, const std::function<bool(Param*)>& keep) {
     map.Section(kPresetInfoSection);
     const auto lock = LockWalks();
     const ScopeRange range = SaveRange(scope);
@@ -63,6 +63,7 @@ void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope) {
         if (!IsInSaveScope(p, scope, range, i, true)) continue;
         // The partial-save flag (set after construction) keeps an item in partial saves.
         if (partial && !p->IsSkippedInPartialSave()) continue;
+        if (keep && !keep(p)) continue;
         const char* title = written_title(p);
         if (!section || section->name != title) section = &map.Section(title);
         const int n = p->SettingValueCount();

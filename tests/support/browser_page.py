@@ -4,9 +4,12 @@
 Arguments: the browser's DevTools address (ws://...), the page to open, a JavaScript expression
 and the scripts to load into the page one after the other. Prints one JSON object: "errors" (the
 exceptions and console errors the page reported) and "value" (the expression's value, made JSON
-in the page after the scripts have run), or "failed" when the page could not be driven.
+in the page after the scripts have run), or "failed" when the page could not be driven. With
+BROWSER_PAGE_SCREENSHOT set, a PNG of the page is written to that path at the end.
 """
+import base64
 import json
+import os
 import sys
 
 import websocket
@@ -31,7 +34,7 @@ def main():
         elif method == "Log.entryAdded" and params.get("entry", {}).get("level") == "error":
             # The browser asks for a site icon of its own accord; the pages under test have none.
             if not params["entry"].get("url", "").endswith("/favicon.ico"):
-                errors.append(params["entry"].get("text", "log error"))
+                errors.append("%s %s" % (params["entry"].get("text", "log error"), params["entry"].get("url", "")))
         elif method:
             events.append(message)
 
@@ -87,6 +90,11 @@ def main():
             value = None
         else:
             value = result.get("result", {}).get("value")
+        shot = os.environ.get("BROWSER_PAGE_SCREENSHOT")
+        if shot:
+            picture = call("Page.captureScreenshot", {"format": "png"}, session)["data"]
+            with open(shot, "wb") as f:
+                f.write(base64.b64decode(picture))
         print(json.dumps({"errors": errors, "value": value}))
     finally:
         call("Target.closeTarget", {"targetId": target})

@@ -106,14 +106,15 @@ BrowserSession::~BrowserSession() {
 }
 
 PageRun BrowserSession::Run(const std::string& page, const std::vector<std::string>& scripts,
-                            const std::string& expression) {
+                            const std::string& expression, const std::string& screenshot) {
     PageRun run;
     if (!Running()) {
         run.report = "browser not running: " + startReport_;
         return run;
     }
     // The browser's Python client is the system interpreter's package.
-    std::string command = "/usr/bin/python3 " + shell_word(source_file("tests/support/browser_page.py")) + " " +
+    std::string command = (screenshot.empty() ? "" : "BROWSER_PAGE_SCREENSHOT=" + shell_word(screenshot) + " ") +
+                          "/usr/bin/python3 " + shell_word(source_file("tests/support/browser_page.py")) + " " +
                           shell_word(devtools_) + " " + shell_word(page) + " " + shell_word(expression);
     for (const std::string& s : scripts) command += " " + shell_word(s);
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");

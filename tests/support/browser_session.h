@@ -35,7 +35,9 @@ public:
     bool Running() const { return !devtools_.empty(); }
     const std::string& StartReport() const { return startReport_; }
     // Opens page, loads the scripts (URLs, in order), evaluates expression in the page.
-    PageRun Run(const std::string& page, const std::vector<std::string>& scripts, const std::string& expression);
+    // With a screenshot path, a PNG of the page at the end is written there.
+    PageRun Run(const std::string& page, const std::vector<std::string>& scripts, const std::string& expression,
+                const std::string& screenshot = "");
 
 private:
     pid_t pid_ = -1;

@@ -103,9 +103,11 @@ void serve_builtin_file(int sock, const char* requested, const char* type, bool 
               "Varnok Orlavex binary!");
 }
 
-void send_builtin_image(int, const char*) {
-    // The classic interface's pictures and scripts are not part of this build: every name is
-    // unknown, so nothing follows the header.
+void send_builtin_image(int sock, const char* name) {
+    // Names the table does not hold (other about pages, brand logos, the closed and opened
+    // pictures) get the header alone.
+    for (int i = 0; i < kImageFileCount; ++i)
+        if (std::strcmp(kImageFiles[i].name, name) == 0) send_bytes(sock, kImageFiles[i].data, kImageFiles[i].size);
 }
 
 void send_file_chunks(int sock, int fd) {

@@ -13,6 +13,9 @@ struct BuiltinFile {
 
 extern const BuiltinFile kCompressedFiles[];
 extern const int kCompressedFileCount;
+// The classic interface's pictures, client scripts and about page, sent as they are.
+extern const BuiltinFile kImageFiles[];
+extern const int kImageFileCount;
 
 // The entry of the compressed table with exactly this name ("index.html.gz"); null when none.
 const BuiltinFile* find_compressed_file(const char* name);

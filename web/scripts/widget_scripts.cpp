@@ -306,15 +306,17 @@ void append_help(ScriptBuffer& b, int32_t id) {
     b.Append("\";\n");
 }
 
+// The band links of the multiband displays, each only where its widget is listed (a page of a
+// view that may not see it has no record of it).
 constexpr const char* kBandLinks =
-    "WIDGET[2178].link_nof_bands_to = 10865;\nWIDGET[2178].nof_bands = 9;\n"
-    "WIDGET[829].link_nof_bands_to = 10464;\nWIDGET[829].nof_bands = 9;\n"
-    "WIDGET[3193].link_nof_bands_to = 10806;\nWIDGET[3193].nof_bands = 9;\n"
-    "WIDGET[254].link_nof_bands_to = 10035;\nWIDGET[254].nof_bands = 3;\n"
-    "WIDGET[4757].link_nof_bands_to = 11115;\nWIDGET[4757].nof_bands = 9;\n"
-    "WIDGET[5089].link_nof_bands_to = 11219;\nWIDGET[5089].nof_bands = 9;\n";
+    "if (WIDGET[2178]) { WIDGET[2178].link_nof_bands_to = 10865; WIDGET[2178].nof_bands = 9; }\n"
+    "if (WIDGET[829]) { WIDGET[829].link_nof_bands_to = 10464; WIDGET[829].nof_bands = 9; }\n"
+    "if (WIDGET[3193]) { WIDGET[3193].link_nof_bands_to = 10806; WIDGET[3193].nof_bands = 9; }\n"
+    "if (WIDGET[254]) { WIDGET[254].link_nof_bands_to = 10035; WIDGET[254].nof_bands = 3; }\n"
+    "if (WIDGET[4757]) { WIDGET[4757].link_nof_bands_to = 11115; WIDGET[4757].nof_bands = 9; }\n"
+    "if (WIDGET[5089]) { WIDGET[5089].link_nof_bands_to = 11219; WIDGET[5089].nof_bands = 9; }\n";
 constexpr const char* kFullFeatureBandLinks =
-    "WIDGET[5425].link_nof_bands_to = 11333;\nWIDGET[5425].nof_bands = 9;\n";
+    "if (WIDGET[5425]) { WIDGET[5425].link_nof_bands_to = 11333; WIDGET[5425].nof_bands = 9; }\n";
 
 }  // namespace
 

@@ -80,8 +80,14 @@ bool parse_request_head(char* buffer, int length, RequestHead& out) {
     char* lineEnd = p;
     while (*lineEnd && *lineEnd != '\r' && *lineEnd != '\n') ++lineEnd;
     const std::string_view line(p, static_cast<size_t>(lineEnd - p));
-    const size_t at = line.find("/orlavex");
-    if (at != std::string_view::npos) p += at + 8;
+    // Only as a whole path segment: "/image/orlavex.png" (the empty page's logo) stays as it is.
+    for (size_t at = line.find("/orlavex"); at != std::string_view::npos; at = line.find("/orlavex", at + 1)) {
+        const char next = at + 8 < line.size() ? line[at + 8] : '\0';
+        if (next == '/' || next == '?' || ends_path(next)) {
+            p += at + 8;
+            break;
+        }
+    }
     char* e = p;
     while (!ends_path(*e)) ++e;
 
@@ -91,6 +97,10 @@ bool parse_request_head(char* buffer, int length, RequestHead& out) {
     out.origin = header_value(headers, end, "Origin", false);
     out.host = header_value(headers, end, "Host", false);
     out.fetchSite = header_value(headers, end, "Sec-Fetch-Site", false);
+    const std::string_view bodyLength = header_value(headers, end, "Content-Length", true);
+    if (!bodyLength.empty() && bodyLength.size() <= 18 &&
+        bodyLength.find_first_not_of("0123456789") == std::string_view::npos)
+        out.contentLength = std::stoll(std::string(bodyLength));
 
     *e = '\0';  // after the headers were read: the path's end may be the request line's end
     out.path = p;
@@ -100,7 +110,8 @@ bool parse_request_head(char* buffer, int length, RequestHead& out) {
 }
 
 bool is_cross_site(const RequestHead& head) {
-    if (equal_nocase(head.fetchSite, "cross-site")) return true;
+    // "same-site" is a page of the same host under another port (or scheme): another origin too.
+    if (equal_nocase(head.fetchSite, "cross-site") || equal_nocase(head.fetchSite, "same-site")) return true;
     if (head.origin.empty()) return false;
     std::string_view authority = head.origin;
     const size_t scheme = authority.find("://");

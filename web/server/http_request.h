@@ -24,6 +24,8 @@ struct RequestHead {
     std::string_view origin;
     std::string_view host;
     std::string_view fetchSite;
+    // "Content-Length" from the headers (any case); -1 when absent or not a number.
+    long long contentLength = -1;
 };
 
 // Parses a request head of `length` bytes in a zero-terminated buffer. False for a request that
@@ -31,7 +33,8 @@ struct RequestHead {
 // path is terminated in place ("/orlavex" in the request line moves its start behind it).
 bool parse_request_head(char* buffer, int length, RequestHead& out);
 
-// Whether a request comes from a page of another site: "Sec-Fetch-Site: cross-site", or an
+// Whether a request comes from a page of another origin: "Sec-Fetch-Site: cross-site" or
+// "same-site" (the same host under another port), or an
 // "Origin" whose host and port differ from the request's "Host" ("null" included). Tools that
 // send neither header pass.
 bool is_cross_site(const RequestHead& head);

@@ -5,19 +5,25 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <string_view>
 
 #include "settings/model.h"
+#include "params/param_ids.h"
 #include "settings/par_set.h"
+#include "web/pages/classic_pages.h"
 #include "web/pages/builtin_files.h"
 #include "web/scripts/widget_scripts.h"
+#include "web/server/transfers.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
 
 namespace {
+
+bool route_classic_page(Connection& c, const char* path, Model& m);
 
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
@@ -168,17 +174,77 @@ void route_path(Connection& c, const char* rawPath) {
         generate_old_objects_js(c, script_session_id(path + 15));
     } else if (starts_with(path, "/favicon.ico")) {
         serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
-    } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/download/preset") ||
-               starts_with(path, "/upload/") || starts_with(path, "/preset.zqv/") ||
-               starts_with(path, "/preset.kzx/") || starts_with(path, "/left/") ||
-               starts_with(path, "/empty/") || starts_with(path, "/right/") || starts_with(path, "/top/")) {
-        // Pages, scripts, remote-control requests and transfers are not served by this build.
+    } else if (route_transfer(c, path) || route_classic_page(c, path, *m)) {
+    } else if (starts_with(path, "/upload/")) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
     } else if (path[0] == '/') {
         serve_static(c, path);
     } else {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
     }
+}
+
+// The number after the first '?' of a path; `fallback` without one.
+int query_number(const char* path, int fallback) {
+    const char* q = std::strchr(path, '?');
+    return q ? std::atoi(q + 1) : fallback;
+}
+
+// The classic interface's frameset, navigation frame, settings pages and empty page.
+bool route_classic_page(Connection& c, const char* path, Model& m) {
+    WebServer& server = c.server;
+    ParSet& set = *m.GetParSet();
+    ClassicPageContext context{set, server.ClassicPages()};
+    context.fullFeatures = !set.startup.vlk && !set.startup.plm;
+    context.stopRequested = [&server] { return server.StopFlag(); };
+    const PasswordSalt salt = m.GetPasswordSalt();
+    context.state.saltMiddle = salt.middle;
+    context.state.saltTail = salt.tail;
+    std::string page;
+    if (std::strcmp(path, "/kz") == 0) {
+        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
+        write_frameset_page(page, server.NewSession());
+    } else if (starts_with(path, "/left/")) {
+        if (path[6]) server.ClassicPages().currentPage = std::atoi(path + 6);
+        context.session = query_number(path, 0);
+        context.scope = context.session == 0 ? -1 : server.SessionView(context.session);
+        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
+        write_navigation_page(page, context);
+    } else if (starts_with(path, "/right/") || starts_with(path, "/top/")) {
+        const bool top = starts_with(path, "/top/");
+        const char* rest = path + (top ? 5 : 7);
+        int session = query_number(path, 0);
+        if (session == 0) session = server.NewSession();
+        const int scope = server.SessionView(session);
+        if (scope < 0) {
+            send_text(c.sock,
+                      "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-"
+                      "Origin: *\r\n\r\nSession is no longer active");
+            return true;
+        }
+        context.session = session;
+        context.scope = scope;
+        int32_t id = 0;
+        if (top) {
+            id = ID_SUBLEVEL_BUTTONS_WEBINTERFACE;
+        } else if (*rest && *rest != '?') {
+            id = std::atoi(rest);
+            if (id == 0) id = ID_SUBLEVEL_TOP2;
+            server.ClassicPages().currentPage = id;
+        }
+        const char* comma = std::strchr(rest, ',');
+        const char* query = std::strchr(rest, '?');
+        const int width = comma && (!query || comma < query) ? std::atoi(comma + 1) : 0;
+        send_file_response(c.sock, "text/html; charset=ISO-8859-1", false, nullptr, false);
+        write_settings_page(page, context, width, !top, id);
+    } else if (starts_with(path, "/empty/")) {
+        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
+        write_empty_page(page);
+    } else {
+        return false;
+    }
+    send_bytes(c.sock, page.data(), page.size());
+    return true;
 }
 
 bool valid_key(std::string_view key) { return !key.empty() && key.size() <= 91; }
@@ -298,6 +364,8 @@ void handle_client(Connection& c) {
             refuse_cross_site(c);
             return;
         }
+        if (is_upload_route(strip_instance_prefix(head.path)))
+            receive_upload_body(c, head, buf + (headEnd >= 0 ? headEnd : have), pending);
         route_path(c, head.path);
         return;
     }

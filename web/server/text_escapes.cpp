@@ -44,3 +44,34 @@ void escape_js_string(const char* source, char* destination, size_t capacity) {
     }
     destination[n] = '\0';
 }
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text, size_t limit, bool scriptLineEnds) {
+    if (text.size() > limit) text = text.substr(0, limit);
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&#34;"; break;
+            case '\'': out += "&#39;"; break;
+            case '\\': out += "&#92;"; break;
+            case '\n':
+                if (scriptLineEnds) out += "\\n";
+                else out += c;
+                break;
+            case '\r':
+                if (scriptLineEnds) out += "\\r";
+                else out += c;
+                break;
+            default: out += c; break;
+        }
+    }
+}
+
+}  // namespace
+
+void append_script_html(std::string& out, std::string_view text, size_t limit) { append_escaped(out, text, limit, true); }
+
+void append_html_text(std::string& out, std::string_view text, size_t limit) { append_escaped(out, text, limit, false); }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "params/web_client.h"
+#include "web/pages/classic_pages.h"
 #include "platform/aligned.h"
 #include "platform/thread_registry.h"
 
@@ -109,6 +110,9 @@ public:
     void AddUser(int delta);
     // Waits until the scope's wake semaphore is posted or 150 ms passed.
     void WaitForWake(int scope);
+    // The classic interface's page state: one current page for the whole server (every browser
+    // of the classic interface shares it), used under the request mutex.
+    ClassicPageState& ClassicPages() { return classicPages; }
 
 private:
     friend struct WebServerAccess;
@@ -140,6 +144,7 @@ private:
     int pollCount = 0;
 
     std::recursive_mutex requestMutex;
+    ClassicPageState classicPages;
     std::mutex sessionMutex;
     WebSessionSlot sessions[kWebSessions];
     WebSession noSession;  // the flags of session -1

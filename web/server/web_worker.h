@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "params/web_client.h"
@@ -48,6 +49,11 @@ struct Connection {
     bool frameMode = false;
     bool upgraded = false;
     bool fake = false;
+    // An upload's body, received before routing: the announced length (-1 none), the bytes
+    // (empty for a body that is dropped or refused unread) and whether all of them came.
+    long long bodyLength = -1;
+    std::string body;
+    bool bodyComplete = false;
 };
 
 // "HTTP/1.0 <code> <status>" and the message on a plain connection; a final binary frame with

@@ -281,7 +281,7 @@ TEST_F(PresetScopes, WindowExportsWriteTheirScopesAndAnImportBecomesASelectedPre
         EXPECT_EQ(*written.Find("Preset info", "Name"), c.presetName);
         ASSERT_NE(written.Find("Preset info", "Date"), nullptr);
         EXPECT_EQ(written.Find("Preset info", "Date")->size(), 19u) << "YYYY-MM-DD hh:mm:ss";
-        EXPECT_EQ(model.SelectedPreset(0), c.presetName);
+        EXPECT_EQ(model.SelectedPreset(0), c.presetName + ".kzs");
         std::lock_guard<std::mutex> lock(model.Presets().mutex);
         int entries = 0;
         for (const PresetInfo& p : model.Presets().presets) entries += p.name == c.presetName && !p.builtin;

@@ -96,8 +96,10 @@ TEST_F(WidgetScripts, OldObjectsScriptBuildsEveryRecord) {
     const size_t links = script.rfind("}\n\n");
     ASSERT_NE(links, std::string::npos);
     const std::string tail = script.substr(links + 3);
-    EXPECT_EQ(tail.rfind("WIDGET[2178].link_nof_bands_to = 10865;\nWIDGET[2178].nof_bands = 9;\n", 0), 0u);
-    EXPECT_NE(tail.find("WIDGET[5425].link_nof_bands_to = 11333;\nWIDGET[5425].nof_bands = 9;\n"), std::string::npos);
+    EXPECT_EQ(tail.rfind("if (WIDGET[2178]) { WIDGET[2178].link_nof_bands_to = 10865; WIDGET[2178].nof_bands = 9; }\n", 0),
+              0u);
+    EXPECT_NE(tail.find("if (WIDGET[5425]) { WIDGET[5425].link_nof_bands_to = 11333; WIDGET[5425].nof_bands = 9; }\n"),
+              std::string::npos);
     // The test host has none of the linked widgets: the records are read before those lines.
     script.resize(links + 3);
 

@@ -42,6 +42,8 @@ TEST(RequestHead, MethodsAndPaths) {
         {"GET   /spaced\r\n\r\n", true, "/spaced"},
         // "/orlavex" moves the path behind it; only in the request line.
         {"GET /proxy/orlavex/update-1/ HTTP/1.1\r\n\r\n", true, "/update-1/"},
+        {"GET /image/orlavex.png HTTP/1.1\r\n\r\n", true, "/image/orlavex.png"},
+        {"GET /a/orlavex.png/orlavex/kz HTTP/1.1\r\n\r\n", true, "/kz"},
         {"GET /index.html HTTP/1.1\r\nReferer: http://x/orlavex/json\r\n\r\n", true, "/index.html"},
         {"GET /x\tHTTP/1.0\r\n\r\n", true, "/x"},
         {"GET FAKEWEBSOCKET HTTP/1.0\r\n\r\n", true, "FAKEWEBSOCKET"},
@@ -78,6 +80,8 @@ TEST(RequestHead, HeadersAndCrossSite) {
         {"Origin: http://a:1\r\n", true},
         {"Host: a:1\r\nSec-Fetch-Site: cross-site\r\n", true},
         {"Host: a:1\r\nSec-Fetch-Site: same-origin\r\n", false},
+        {"Host: a:1\r\nSec-Fetch-Site: same-site\r\n", true},
+        {"Host: a:1\r\nSec-Fetch-Site: none\r\n", false},
     };
     for (const Case& c : cases) {
         const Parsed q = parse(std::string("GET /update-1/ HTTP/1.1\r\n") + c.headers + "\r\n");

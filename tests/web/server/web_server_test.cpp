@@ -85,7 +85,7 @@ TEST_F(WebServerHost, RouteTableAnswersExactly) {
          "HTTP/1.0 200 OK\r\nContent-Type: image/png\r\n" + kCacheable + "\r\n"},
         {"GET /files/a.gif HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n" + kCacheable + "\r\n"},
         {"GET /image/ HTTP/1.0\r\n\r\n", notFound},
-        {"GET /kz HTTP/1.0\r\n\r\n", notFound},
+        {"GET /upload/other HTTP/1.0\r\n\r\n", notFound},
         {"GET /objects.js?12 HTTP/1.0\r\n\r\n",
          "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-Origin: "
          "*\r\n\r\nSession is no longer active"},

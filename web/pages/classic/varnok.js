@@ -1,0 +1,216 @@
+/* The classic pages' client: polls the session's update route with every widget of the page,
+   decodes the reply records and hands new values to the page's update_old_* functions, and sends
+   what the widgets report through on_receive (passwords as their salted SHA-256 digest). */
+var orlavex_client = {
+  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0
+};
+
+// Kinds of the update records (the generated script's WIDGETTYPE numbering).
+var ORLAVEX_KIND = { SLIDER: 7, BOOL_CHECK: 8, HEX: 9, DEC: 10, STRING: 11, ENUM: 12, BOOL_SWITCH: 13,
+                     ENUMACTION2: 14, BUTTON: 16, ENUMACTION2A: 18, BOOL_STATUS: 24 };
+
+// The session the page was written for: the one its generated widget script names.
+function orlavex_session_of_page() {
+  var scripts = document.getElementsByTagName("script");
+  for (var i = 0; i < scripts.length; i++) {
+    var m = /old_objects\.js\?(-?[0-9]+)/.exec(scripts[i].getAttribute("src") || "");
+    if (m) return parseInt(m[1], 10);
+  }
+  return typeof GUI_INDEX !== "undefined" ? parseInt(GUI_INDEX, 10) : -1;
+}
+
+// The kind of a widget of the page, from the session's generated widget table.
+function orlavex_kind(id) {
+  return typeof WIDGET !== "undefined" && WIDGET[id] ? WIDGET[id].type : undefined;
+}
+
+function orlavex_sha256_hex(text) {
+  var bytes = unescape(encodeURIComponent(text));
+  var k = [0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+           0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+           0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+           0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+           0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+           0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+           0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+           0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2];
+  var h = [0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19];
+  var n = bytes.length, words = [];
+  for (var i = 0; i < n; i++) words[i >> 2] |= bytes.charCodeAt(i) << (24 - 8 * (i & 3));
+  words[n >> 2] |= 0x80 << (24 - 8 * (n & 3));
+  var total = ((n + 8) >> 6) * 16 + 16;
+  for (var j = words.length; j < total; j++) words[j] = words[j] || 0;
+  words[total - 1] = n * 8;
+  function r(x, s) { return (x >>> s) | (x << (32 - s)); }
+  for (var b = 0; b < total; b += 16) {
+    var w = [], a = h.slice();
+    for (var t = 0; t < 64; t++) {
+      if (t < 16) w[t] = words[b + t] | 0;
+      else w[t] = (r(w[t - 2], 17) ^ r(w[t - 2], 19) ^ (w[t - 2] >>> 10)) + w[t - 7] +
+                  (r(w[t - 15], 7) ^ r(w[t - 15], 18) ^ (w[t - 15] >>> 3)) + w[t - 16] | 0;
+      var t1 = a[7] + (r(a[4], 6) ^ r(a[4], 11) ^ r(a[4], 25)) + ((a[4] & a[5]) ^ (~a[4] & a[6])) + k[t] + w[t] | 0;
+      var t2 = (r(a[0], 2) ^ r(a[0], 13) ^ r(a[0], 22)) + ((a[0] & a[1]) ^ (a[0] & a[2]) ^ (a[1] & a[2])) | 0;
+      a = [t1 + t2 | 0, a[0], a[1], a[2], a[3] + t1 | 0, a[4], a[5], a[6]];
+    }
+    for (var m = 0; m < 8; m++) h[m] = h[m] + a[m] | 0;
+  }
+  var hex = "";
+  for (var q = 0; q < 8; q++) hex += ("00000000" + (h[q] >>> 0).toString(16)).slice(-8);
+  return hex;
+}
+
+function orlavex_text_words(text) {
+  var bytes = unescape(encodeURIComponent(text)), out = [bytes.length];
+  for (var i = 0; i < bytes.length; i++) out.push(bytes.charCodeAt(i));
+  return out;
+}
+
+// The command words of a value a widget reported, by the widget's kind.
+function orlavex_command(id, value) {
+  var kind = orlavex_kind(id);
+  var text = typeof value === "string" ? unescape(value) : String(value);
+  switch (kind) {
+    case ORLAVEX_KIND.SLIDER:
+      var f = new Float32Array([parseFloat(text)]);
+      return [1, new Int32Array(f.buffer)[0], 0];
+    case ORLAVEX_KIND.HEX: case ORLAVEX_KIND.DEC:
+      return [3].concat(orlavex_text_words(text));
+    case ORLAVEX_KIND.ENUM: case ORLAVEX_KIND.ENUMACTION2: case ORLAVEX_KIND.ENUMACTION2A:
+      var v = parseInt(text, 10) | 0;
+      return [v & 0xFFFF, (v >>> 16) & 0xFFFF];
+    case ORLAVEX_KIND.STRING:
+      var w = typeof WIDGET !== "undefined" ? WIDGET[id] : undefined;
+      if (w && w.is_password && text !== "") {
+        var partner = w.hash_with > 0 && WIDGET[w.hash_with] ? WIDGET[w.hash_with] : null;
+        var user = partner ? String(partner.value) : "";
+        var input = document.getElementById("string_" + w.hash_with);
+        if (input) user = input.value;
+        text = orlavex_sha256_hex(user + password_salt[0] + text + password_salt[1]);
+      }
+      return orlavex_text_words(text);
+    case ORLAVEX_KIND.BUTTON:
+      return [1];
+    default:
+      return [parseInt(text, 10) | 0];
+  }
+}
+
+function on_receive(record) {
+  orlavex_client.commands[record.id] = orlavex_command(record.id, record.value);
+  if (orlavex_kind(record.id) == ORLAVEX_KIND.STRING)
+    WIDGET[record.id].value = unescape(String(record.value));
+}
+
+function orlavex_read_text(words, at) {
+  var n = words[at], bytes = [];
+  for (var i = 0; i < n; i++) {
+    var word = words[at + 1 + (i >> 1)];
+    bytes.push((i & 1) ? word & 0xFF : word >> 8);
+  }
+  var text = "";
+  try { text = decodeURIComponent(escape(String.fromCharCode.apply(null, bytes))); }
+  catch (e) { text = String.fromCharCode.apply(null, bytes); }
+  return { text: text, next: at + 1 + ((n + 1) >> 1) };
+}
+
+// Applies one record's update data to the page.
+function orlavex_apply(kind, id, flags, data) {
+  var active = flags & 1;
+  switch (kind) {
+    case ORLAVEX_KIND.BOOL_CHECK: case ORLAVEX_KIND.BOOL_SWITCH: case ORLAVEX_KIND.BOOL_STATUS:
+      if (data.length >= 1) update_old_checkbox(id, active, data[0]);
+      break;
+    case ORLAVEX_KIND.SLIDER: case ORLAVEX_KIND.HEX: case ORLAVEX_KIND.DEC:
+      if (data.length < 7) break;
+      var count = data[0] + data[1] * 65536, position = data[2] + data[3] * 65536;
+      var field = orlavex_read_text(data, 6), value = orlavex_read_text(data, field.next);
+      if (kind == ORLAVEX_KIND.SLIDER) {
+        if (!(down_left && down_left_id == id)) update_old_slider(id, active, field.text, count > 0 ? position / count : 0);
+      } else {
+        var input = document.getElementById("slider_" + id);
+        if (input && document.activeElement !== input) input.value = value.text;
+      }
+      break;
+    case ORLAVEX_KIND.ENUM: case ORLAVEX_KIND.ENUMACTION2: case ORLAVEX_KIND.ENUMACTION2A:
+      if (data.length >= 3 && data[0] == 1) update_old_enum(id, active, (data[1] + data[2] * 65536) | 0, 0, 0);
+      break;
+    case ORLAVEX_KIND.STRING:
+      if (data.length >= 1) {
+        var f = orlavex_read_text(data, 0), t = orlavex_read_text(data, f.next);
+        update_old_string(id, active, t.text);
+      }
+      break;
+    case ORLAVEX_KIND.BUTTON:
+      update_old_button(id, active);
+      break;
+  }
+}
+
+function orlavex_decode(buffer) {
+  var view = new DataView(buffer), count = buffer.byteLength >> 1, words = new Array(count);
+  for (var i = 0; i < count; i++) words[i] = view.getUint16(2 * i, true);
+  var p = 0;
+  while (p + 6 <= count) {
+    var kind = words[p], length = words[p + 1] + words[p + 2] * 65536, id = words[p + 3], flags = words[p + 5];
+    var start = p + 6;
+    if (flags & 8) {  // a descriptor: the label, then the static description, which this client does not read
+      break;
+    }
+    orlavex_apply(kind, id, flags, words.slice(start, start + length));
+    p = start + length;
+    if (words[p] == 9999) p++;
+  }
+}
+
+function orlavex_request() {
+  var c = orlavex_client, items = "";
+  for (var i = 0; i < c.ids.length; i++) {
+    var id = c.ids[i], word = id | (c.forced ? 0x10000 : 0);
+    items += word.toString(16).toUpperCase();
+    var cmd = c.commands[id];
+    if (cmd) items += "," + cmd.join(",");
+    items += "/";
+  }
+  for (var extra in c.commands) {
+    if (c.ids.indexOf(parseInt(extra, 10)) < 0) items += parseInt(extra, 10).toString(16).toUpperCase() + "," + c.commands[extra].join(",") + "/";
+  }
+  c.commands = {};
+  c.forced = false;
+  return "/update" + c.session + "/" + items;
+}
+
+function orlavex_poll() {
+  var c = orlavex_client;
+  if (c.waiting) return;
+  c.waiting = true;
+  fetch(orlavex_request(), { cache: "no-store" }).then(function (answer) {
+    if (answer.status == 409) throw new Error("session ended");
+    return answer.arrayBuffer();
+  }).then(function (buffer) {
+    c.waiting = false;
+    c.failures = 0;
+    orlavex_decode(buffer);
+    c.replies++;
+    setTimeout(orlavex_poll, 0);
+  }).catch(function () {
+    c.waiting = false;
+    c.forced = true;
+    if (++c.failures < 20) setTimeout(orlavex_poll, 1000);
+  });
+}
+
+function orlavex_start() {
+  var c = orlavex_client;
+  if (c.started) return;
+  c.started = true;
+  c.session = orlavex_session_of_page();
+  if (typeof WIDGET !== "undefined") {
+    for (var id in WIDGET) {
+      if (document.getElementById("external_" + id) || document.getElementById("slider_" + id)) c.ids.push(parseInt(id, 10));
+    }
+  }
+  orlavex_poll();
+}
+
+if (document.readyState === "complete") orlavex_start();
+else window.addEventListener("load", orlavex_start);
