@@ -14,7 +14,6 @@ struct AudioSubchainExtra {
     int32_t HighpassFilter_non_phase_linear_order = 0;
     float FM_PreemphasisTime = 0;
     float hiyf_NoiseLevel = 0;
-    float MAIN_loudness_deesser = 0;
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
