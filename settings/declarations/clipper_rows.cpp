@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "dsp/clipper/preclip_display.h"
+#include "dsp/equalizer/peq_curve.h"
+#include "dsp/equalizer/peq_data.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
@@ -249,13 +251,14 @@ void distortion_offset_store(ParSet& set, Param&, int mode, int) {
     if (mode != kWalkDeclare && mode != kWalkVisibility && mode != kWalkStore) return;
     Common* c = set.GetEngine();
     if (!c || !c->settings) return;
-    set_float_if_changed(sub(*c).extra.distortionCurveOffset,
-                         distortion_offset_db(value_float(set, PARAM_ControlledDistortion_lowerlimit)));
+    // The floor of the clipper's distortion curve, which every clipper instance reads: written
+    // under the curve's lock, its change counter raised only when the offset changes.
+    peq_set_floor(&sub(*c).clipperPeq, distortion_offset_db(value_float(set, PARAM_ControlledDistortion_lowerlimit)));
 }
 void distortion_curve_declared(ParSet& set, Param& item, int mode, int) {
     if (mode != kWalkDeclare && mode != kWalkVisibility && mode != kWalkStore) return;
     Common* c = set.GetEngine();
-    if (c && c->settings) static_cast<PPeq&>(item).SetCurveOffset(sub(*c).extra.distortionCurveOffset.value);
+    if (c && c->settings) static_cast<PPeq&>(item).SetCurveOffset(sub(*c).clipperPeq.floorLevel);
 }
 
 // The "Legacy clipper mode" question: raised when a settings file was applied (the reader asks for

@@ -12,9 +12,11 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "dsp/equalizer/peq_data.h"
 #include "engine/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
 #include "params/p_popup.h"
@@ -380,33 +382,36 @@ TEST_F(ClipperPasses, SoundAndTirvaneRules) {
     EXPECT_TRUE(saved(PARAM_sparkling_highs_on));
 }
 
-// The distortion curve's offset is the dB value of 1 + max(v, 0) (values from Python's
-// 20 * math.log10(1 + v)); its counter moves only when the offset changes.
+// The distortion curve's offset (the floor of the clipper's curve) is the dB value of
+// 1 + max(v, 0) (values from Python's 20 * math.log10(1 + v)); the curve's change counter moves
+// only when the offset changes.
 TEST_F(ClipperPasses, DistortionCurveOffsetCountsOnlyItsChanges) {
     Tree t([](Common& c) { c.settings->extra.ControlledDistortion_lowerlimit = -0.5f; });
-    const TrackedFloat& offset = t.engine->settings->extra.distortionCurveOffset;
+    const peq_data& curve = t.engine->settings->clipperPeq;
     t.set.StoreToEngine();
-    EXPECT_EQ(offset.value, 0.0f);
-    const uint32_t start = offset.changes;
+    EXPECT_EQ(curve.floorLevel, 0.0f);
+    const int32_t start = curve.changeCounter;
     set_float(t, PARAM_ControlledDistortion_lowerlimit, -0.25f);
     run_passes(t);
-    EXPECT_EQ(offset.value, 0.0f);
-    EXPECT_EQ(offset.changes, start) << "one negative value to another";
+    EXPECT_EQ(curve.floorLevel, 0.0f);
+    EXPECT_EQ(curve.changeCounter, start) << "one negative value to another";
     struct Case {
         float v;
         double db;
     };
-    uint32_t changes = start;
+    int32_t changes = start;
     for (const Case c : {Case{0.25f, 1.9382002601611282}, Case{0.5f, 3.521825181113625}, Case{1.0f, 6.020599913279624},
                          Case{2.0f, 9.542425094393248}, Case{2.0f, 9.542425094393248}, Case{0.0f, 0.0}}) {
         SCOPED_TRACE(c.v);
-        const float before = offset.value;
+        const float before = curve.floorLevel;
         set_float(t, PARAM_ControlledDistortion_lowerlimit, c.v);
         run_passes(t);
         // Single precision through ln and a division: a few float ulps at 10.
-        EXPECT_NEAR(offset.value, c.db, 4e-6);
-        if (offset.value != before) ++changes;
-        EXPECT_EQ(offset.changes, changes);
+        EXPECT_NEAR(curve.floorLevel, c.db, 4e-6);
+        if (curve.floorLevel != before) ++changes;
+        EXPECT_EQ(curve.changeCounter, changes);
+        // The item's own curve shows the same floor.
+        EXPECT_EQ(dynamic_cast<PPeq&>(*t.Item(PARAM_Distortion_per)).value.load()->floorLevel, curve.floorLevel);
     }
 }
 
