@@ -492,19 +492,10 @@ TEST_F(ClipperPasses, Pass4StoresEveryBoundClipperItem) {
     t.set.StoreToEngine();
     bound_items::expect_stored(*t.engine, wanted);
 
-    // Bytes an unchanged transfer keeps (change counts move every time) must not move either.
-    const size_t bytes = sizeof(AudioSubchainSettings);
-    std::vector<unsigned char> a(bytes), b(bytes), c(bytes);
-    t.set.StoreToEngine();
-    std::memcpy(a.data(), t.engine->settings, bytes);
-    t.set.StoreToEngine();
-    std::memcpy(b.data(), t.engine->settings, bytes);
-    PFloat* priority = t.Float(PARAM_new_highs_gap_protection_bass_priority);
-    priority->SetValue(priority->GetValue(kValueCurrent) > 0.5f ? 0.1f : 0.9f);
-    t.set.StoreToEngine();
-    std::memcpy(c.data(), t.engine->settings, bytes);
-    for (size_t i = 0; i < bytes; ++i)
-        if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
+    bound_items::expect_no_byte_moves(t.set, *t.engine, [&] {
+        PFloat* priority = t.Float(PARAM_new_highs_gap_protection_bass_priority);
+        priority->SetValue(priority->GetValue(kValueCurrent) > 0.5f ? 0.1f : 0.9f);
+    });
 }
 
 }  // namespace
