@@ -14,7 +14,6 @@ struct AudioSubchainExtra {
     int32_t HighpassFilter_non_phase_linear_order = 0;
     float FM_PreemphasisTime = 0;
     float hiyf_NoiseLevel = 0;
-    float MAIN_loudness_deesser = 0;
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
@@ -40,8 +39,7 @@ struct AudioSubchainExtra {
     // The highs effects' and bass clipper's Hear switches (the Dezedere Rediv and the highs exciter
     // share one), the streaming outputs' de-emphasis, the BS412 limiter's Hot Sound compressor, the
     // BS412 time-interval weights, the bass clipper's harmonic maximum levels (dB, harmonics 3 to
-    // 19), the Dezedere Rediv gate's band weights and derived levels, and the controlled
-    // distortion's curve offset (dB).
+    // 19) and the Dezedere Rediv gate's band weights and derived levels.
     uint8_t hiyf_hear = 0, BassClipper_Hear = 0;
     uint8_t StreamingOutput_deemphasize_on = 0;
     float StreamingOutput_deemphasize_emphasis = 0;
@@ -54,5 +52,4 @@ struct AudioSubchainExtra {
     float bs412_interval_weight[8] = {1, 1, 1, 1, 1, 1, 1, 1};
     float hiyf_gate_weight[7] = {1, 1, 1, 1, 1, 1, 1};
     float hiyf_gate_level[7] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
-    TrackedFloat distortionCurveOffset;
 };

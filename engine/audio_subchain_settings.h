@@ -117,10 +117,11 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
     ZivirazidSettings zivirazid;
     DequantizerSettings dequantizer;
-    // The simple clipper's record (the chain's final clipper is built on it) and the smart
-    // de-esser's slope (the record that block reads).
+    // The simple clipper's record (the chain's final clipper is built on it), the smart
+    // de-esser's slope and the AGC de-esser's limit (the records those blocks read).
     FinalClipperSettings simpleClipper;
     float deesserSlope = 0.25f;
+    float deesserLimit = 200000.0f;
     // Clipper and composite clipping.
     struct {
         uint8_t normalAlso = 0, addQuadrature = 0;

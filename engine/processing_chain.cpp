@@ -249,7 +249,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
-    k.agcDeesser = Make<AgcDeesser>(rec);
+    k.agcDeesser = Make<AgcDeesser>(s ? static_cast<void*>(&s->deesserLimit) : nullptr);
     k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(s ? static_cast<void*>(&s->simpleClipper) : nullptr);
     k.clip42 = Make<Clip>(clipRecord, 42, 0, 0);

@@ -256,6 +256,10 @@ public:
     bool presetLoading = false;
     // The automatic update of deprecated settings, requested after a settings file was read.
     bool autoDependenciesPending = false;
+    // The legacy clipper question: a check requested after a settings file was read, and whether
+    // both legacy clipper options were on at the last check.
+    bool legacyClipperRecheck = false;
+    bool legacyClipperSeen = false;
     // The language index last applied (-1: none since start-up).
     int32_t lastLanguage = -1;
     // Pass 4's language switch, run by the language item's hook: stores the index into the

@@ -5,7 +5,7 @@
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
 # each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
-# compressor's two runs of a 6 s tone step 42.)
+# compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -14,6 +14,6 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.")
+             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")

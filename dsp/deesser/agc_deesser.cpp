@@ -1,5 +1,6 @@
 // The AGC de-esser: the block's highs split off, ridden by one Agc towards the de-esser limit
 // and added back.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -76,8 +77,10 @@ void AgcDeesser::Process(const ScratchRecord* scratch, float* /*filterWork*/, co
     filter->ApplyInterleaved(block, C);
     for (int i = 0; i < 2 * N; ++i) block[i] -= C[i];
     // 4. The limit over the overall loudness drive (a drive that is not positive counts as 1).
+    // The limit is written by the settings passes while the chain runs.
+    const float limit = std::atomic_ref<float>(*settings).load(std::memory_order_relaxed);
     const float drive = 1.0f + target_offset;
-    const float t = drive > 0.0f && drive < 3.4e38f ? *settings / drive : *settings;
+    const float t = drive > 0.0f && drive < 3.4e38f ? limit / drive : limit;
     agc->target_level[0] = agc->target_level[1] = t;
     // 5. The highs ridden in place, without floor.
     agc_process(agc, scratch, context, block, block, block, 0.0f, O, 0);

@@ -13,6 +13,8 @@
 #include <utility>
 
 #include "dsp/clipper/preclip_display.h"
+#include "dsp/equalizer/peq_curve.h"
+#include "dsp/equalizer/peq_data.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
@@ -27,6 +29,7 @@
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/clipper_levels.h"
 #include "settings/sync/front_rules.h"
@@ -113,15 +116,16 @@ template <bool (*Condition)(ParSet&)>
 void enabled_by(ParSet& set, Param& item, int, int) {
     item.SetEnabled(Condition(set));
 }
-// A page or heading kept for older settings: deprecated, but shown while deprecated settings are
-// (the item has no value of its own to differ from a default).
-void deprecated_shown(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkDeclare) return;
+// A page or heading kept for older settings: deprecated, hidden unless deprecated settings are
+// shown, but kept in view while the switch Keep is on (at the declaration, before that switch
+// exists, kept).
+template <int32_t Keep>
+void deprecated_kept(ParSet& set, Param& item, int mode, int) {
     Common* c = set.GetEngine();
-    item.SetDeprecated(!(c && c->engineSettings.forceShowDeprecated != 0), true);
+    const bool keep = mode == kWalkDeclare || on(set, Keep);
+    item.SetDeprecated(!(c && c->engineSettings.forceShowDeprecated != 0), keep);
 }
 
-bool always_enabled(ParSet&) { return true; }
 template <int32_t Id>
 bool on_value(ParSet& set) { return value_on(set, Id); }
 
@@ -141,6 +145,40 @@ void gate_levels(ParSet& set, Param& item, int mode, int) {
     for (int i = 0; i < 7; ++i)
         std::atomic_ref<float>(x.hiyf_gate_level[i]).store(highs_gate_level(t, x.hiyf_gate_weight[i]),
                                                             std::memory_order_relaxed);
+}
+
+// ---- the clippers' shared notions ----
+// The advanced clipper's switch as the walk finds it at the bass clipper page, before the switch
+// itself is refreshed: its value, and whether it is on (shown and true). The clipper pages after
+// the switch read it from here, so they follow it one run later.
+constexpr uint32_t kClipperValueLatch = 1u << 16, kClipperOnLatch = 1u << 17;
+void take_clipper_state(ParSet& set, Param&, int, int) {
+    uint32_t l = set.walkLatches & ~(kClipperValueLatch | kClipperOnLatch);
+    if (value_on(set, PARAM_LoudnessOn)) l |= kClipperValueLatch;
+    if (on(set, PARAM_LoudnessOn)) l |= kClipperOnLatch;
+    set.walkLatches = l;
+}
+bool clipper_on(ParSet& set) { return (set.walkLatches & kClipperOnLatch) != 0; }
+bool advanced_clipper_off(ParSet& set) { return (set.walkLatches & kClipperValueLatch) == 0; }
+// The advanced clipper runs as a limiter only for outputs without a transmitter.
+bool transmitter_or_clipping(ParSet& set) {
+    return on(set, PARAM_FM_Enabled) || on(set, PARAM_AM_Enabled) || !on(set, PARAM_clipper_run_as_limiter);
+}
+bool prelimiter_allowed(ParSet& set) { return clipper_on(set) && transmitter_or_clipping(set); }
+bool streaming_in_use(ParSet& set) { return set.FmAmCondition(1) && clipper_on(set); }
+// The bass protection of the advanced clipper.
+bool protection_on(ParSet& set) { return on(set, PARAM_bass_clip_enabled); }
+// Settings tuned away for a lossy stream count only while no transmitter is in use.
+bool lossy_tuning_inactive(ParSet& set) {
+    return !on(set, PARAM_override_optimize_for_lossy_codec) || on(set, PARAM_FM_Enabled) || on(set, PARAM_AM_Enabled);
+}
+bool open_sound_allowed(ParSet& set) { return prelimiter_allowed(set) && lossy_tuning_inactive(set); }
+bool even_harmonics_possible(ParSet& set) {
+    return lossy_tuning_inactive(set) && value_on(set, PARAM_Clipper_even_harmonics_on);
+}
+bool controlled_distortion_possible(ParSet& set) {
+    return (transmitter_or_clipping(set) || protection_on(set)) && lossy_tuning_inactive(set) &&
+           value_on(set, PARAM_ControlledDistortion);
 }
 
 // ---- bass clipper ----
@@ -197,22 +235,44 @@ bool gap_preclip_level(ParSet& set) {
 }
 bool gap_legacy(ParSet& set) { return gap_stage_count(set) <= 0; }
 // Dirty sound is in use while any of the three dirty settings holds a value, not "off".
+// (or the sparkling highs switch is true); shown: each counted only while shown, the switch while on.
 bool dirty_sound(ParSet& set) {
     return regular(set, PARAM_Loudness_dirty_bass_protection) || regular(set, PARAM_Loudness_allow_more_distortion) ||
-           regular(set, PARAM_MAIN_loudness_allow_more_distortion_highs);
+           regular(set, PARAM_MAIN_loudness_allow_more_distortion_highs) || value_on(set, PARAM_sparkling_highs_on);
+}
+bool shown_regular(ParSet& set, int32_t id) { return shown(set, id) && regular(set, id); }
+bool dirty_sound_shown(ParSet& set) {
+    return shown_regular(set, PARAM_Loudness_dirty_bass_protection) ||
+           shown_regular(set, PARAM_Loudness_allow_more_distortion) ||
+           shown_regular(set, PARAM_MAIN_loudness_allow_more_distortion_highs) || on(set, PARAM_sparkling_highs_on);
 }
 // The controlled distortion's curve offset from its base level, into the engine's curve record.
 void distortion_offset_store(ParSet& set, Param&, int mode, int) {
-    if (mode != kWalkDeclare && mode != kWalkStore) return;
+    if (mode != kWalkDeclare && mode != kWalkVisibility && mode != kWalkStore) return;
     Common* c = set.GetEngine();
     if (!c || !c->settings) return;
-    set_float_if_changed(sub(*c).extra.distortionCurveOffset,
-                         distortion_offset_db(value_float(set, PARAM_ControlledDistortion_lowerlimit)));
+    // The floor of the clipper's distortion curve, which every clipper instance reads: written
+    // under the curve's lock, its change counter raised only when the offset changes.
+    peq_set_floor(&sub(*c).clipperPeq, distortion_offset_db(value_float(set, PARAM_ControlledDistortion_lowerlimit)));
 }
 void distortion_curve_declared(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkDeclare && mode != kWalkStore) return;
+    if (mode != kWalkDeclare && mode != kWalkVisibility && mode != kWalkStore) return;
     Common* c = set.GetEngine();
-    if (c && c->settings) static_cast<PPeq&>(item).SetCurveOffset(sub(*c).extra.distortionCurveOffset.value);
+    if (c && c->settings) static_cast<PPeq&>(item).SetCurveOffset(sub(*c).clipperPeq.floorLevel);
+}
+
+// The "Legacy clipper mode" question: raised when a settings file was applied (the reader asks for
+// the check) with both legacy options on, taken away as soon as one of them goes off; switching
+// both on by hand does not raise it.
+void legacy_clipper_check(ParSet& set, Param&, int mode, int) {
+    if (mode != kWalkVisibility && mode != kWalkStore) return;
+    const bool legacy = on(set, PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on) &&
+                        on(set, PARAM_clipper_bass_high_imd_reduction_legacy);
+    if (set.legacyClipperRecheck || (set.legacyClipperSeen && !legacy)) {
+        set.legacyClipperRecheck = false;
+        if (Model* m = set.GetModel()) m->ShowPopup(PARAM_WARNING_LEGACYCLIPPER, legacy);
+    }
+    set.legacyClipperSeen = legacy;
 }
 
 // Displays of engine records that the engine does not keep yet: built without a record.
@@ -408,7 +468,7 @@ constexpr SectionRow kBs412PagesRows[] = {
 };
 
 constexpr SectionRow kClipperPagesRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSCLIPPER, .labels = {"Bass Clipper"}, .payload = {.level = 2, .title = "Bass Clipper"}, .section = &kBassClipperSection},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSCLIPPER, .labels = {"Bass Clipper"}, .payload = {.level = 2, .title = "Bass Clipper"}, .hook = take_clipper_state, .hookModes = kDeclareAnd34, .section = &kBassClipperSection},
     {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER2, .labels = {"Settings"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER, .labels = {"General"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_BassClipper_Enabled, .key = "BcEnable", .name = "Enabled", .labels = {"Bass clipper|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, bassClipper.enabled)},
@@ -455,9 +515,9 @@ constexpr SectionRow kClipperPagesRows[] = {
     {.cls = RowClass::Float, .id = PARAM_BASSCLIPPER_remove_specific_harmonic_x15, .key = "BcCl15", .name = "Maximum harmonic x15", .labels = {"Maximum level x15|%.1f dB"}, .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine, SUB(RowClass::Float, bassClipper.harmonicLevels[15]), .hook = hooks<enabled_by<harmonics_limited>, harmonic_offset>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_BASSCLIPPER_remove_specific_harmonic_x17, .key = "BcCl17", .name = "Maximum harmonic x17", .labels = {"Maximum level x17|%.1f dB"}, .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine, SUB(RowClass::Float, bassClipper.harmonicLevels[17]), .hook = hooks<enabled_by<harmonics_limited>, harmonic_offset>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_BASSCLIPPER_remove_specific_harmonic_x19, .key = "BcCl19", .name = "Maximum harmonic x19", .labels = {"Maximum level x19|%.1f dB"}, .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine, SUB(RowClass::Float, bassClipper.harmonicLevels[19]), .hook = hooks<enabled_by<harmonics_limited>, harmonic_offset>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_FINALLIMITER, .labels = {"Simple Clipper"}, .payload = {.level = 2, .title = "Simple Clipper"}, .hook = enabled_by<always_enabled>, .hookModes = kDeclareAnd34, .section = &kFinalLimiterSection},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_FINALLIMITER, .labels = {"Simple Clipper"}, .payload = {.level = 2, .title = "Simple Clipper"}, .hook = enabled_by<advanced_clipper_off>, .hookModes = kDeclareAnd34, .section = &kFinalLimiterSection},
     {.cls = RowClass::Heading, .id = ID_OPEN_FINALCLIP_GEN, .labels = {"General"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_FinalLimiterEnabled, .key = "FiLiEnab", .name = "Enabled", .labels = {"Simple clipper|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, simpleClipper.enabled), .hook = enabled_by<always_enabled>, .hookModes = kDeclareAnd34},
+    {.cls = RowClass::Bool, .id = PARAM_FinalLimiterEnabled, .key = "FiLiEnab", .name = "Enabled", .labels = {"Simple clipper|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, simpleClipper.enabled), .hook = enabled_by<advanced_clipper_off>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_FinalLimiterDiff, .key = "FiLiDiff", .name = "Difference", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, simpleClipper.difference), .post = kPostEnabledFollowsShown},
     {.cls = RowClass::Heading, .id = ID_OPEN_FINALCLIP_AMP, .labels = {"Loudness"}, .payload = {.style = 1}},
     {.cls = RowClass::Float, .id = PARAM_FinalLimiterPreAmp, .key = "FiLiAmp", .name = "Pre-amp", .labels = {"Simple clipper drive|%.0f%%"}, .payload = {.decimals = 0, .minimum = 0.1, .maximum = 1.5, .resolution = 25, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::Float, simpleClipper.drive)},
@@ -504,12 +564,12 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     {.cls = RowClass::FloatDb, .id = PARAM_clipper_limit_instead_attenuation, .key = "LdLIMAt", .name = "Extra loudness - Limit instead - Attenuation", .labels = {"Attenuate output|%+.2f dB (%.0f%%)", "Attenuate|%+.2f dB (%.0f%%)"}, .payload = {.decimals = 2, .minimum = 0.9, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, extra.clipper_limit_instead_attenuation)},
     {.cls = RowClass::Bool, .id = PARAM_clipper_limit_instead_legacy, .key = "LdLIMLg", .name = "Extra loudness - Limit instead - Legacy mode", .labels = {"Legacy mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.clipper_limit_instead_legacy), .deprecated = true, .hook = switch_loaded_at<true>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_LOUDNESS_DEPRECATED, .labels = {"Miscellaneous settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_PRELIMITER, .labels = {"Pre-limiter"}, .payload = {.level = 3}, .hook = deprecated_shown, .hookModes = kDeclareAnd34},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_PRELIMITER, .labels = {"Pre-limiter"}, .payload = {.level = 3}, .hook = deprecated_kept<PARAM_Loudness_PreLimiter_On>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_LOUDNESS_PRELIMITER, .labels = {"Pre-Limiter"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_Loudness_PreLimiter_On, .key = "LdPreOn", .name = "Extra loudness - Pre-limiter enabled", .labels = {"Enable Pre-Limiter|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.Loudness_PreLimiter_On)},
     {.cls = RowClass::Bool, .id = PARAM_Loudness_PreLimiter_Diff, .key = "LdPreDIF", .name = "Extra loudness - Pre-limiter Difference", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.Loudness_PreLimiter_Diff), .post = kPostEnabledFollowsShown},
     {.cls = RowClass::Bool, .id = PARAM_Loudness_PreLimiter_Hear, .key = "LdPreHea", .name = "Extra loudness - Pre-limiter Monitor Output", .labels = {"Monitor Output|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.Loudness_PreLimiter_Hear), .webWidth = 50},
-    {.cls = RowClass::Enum, .id = PARAM_Loudness_PreLimiter_Bands, .key = "LdPreBnd", .name = "Extra loudness - Pre-limiter bands", .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kPreLimiterBands, .optionCount = 9, .enumType = 12}, .init = InitSource::Engine, SUB(RowClass::Enum, clipper.Loudness_PreLimiter_Bands)},
+    {.cls = RowClass::Enum, .id = PARAM_Loudness_PreLimiter_Bands, .key = "LdPreBnd", .name = "Extra loudness - Pre-limiter bands", .labels = {"Bands|%s"}, .payload = {.minimum = 4, .maximum = 12, .resolution = 32, .options = kPreLimiterBands, .optionCount = 9, .enumType = 12}, .init = InitSource::Engine, SUB(RowClass::Enum, clipper.Loudness_PreLimiter_Bands), .clamp = true},
     {.cls = RowClass::FloatDb, .id = PARAM_Loudness_PreLimiter_Level_Clip, .key = "LdPreLvC", .name = "Extra loudness - Pre-limiter level clipping", .labels = {"Reference clipping level (0 dB to match clipper level)|%+.2f dB (%.0f%%)", "Reference clipping level|%+.2f dB (%.0f%%)"}, .payload = {.decimals = 2, .minimum = 0.25, .maximum = 1.28, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, clipper.Loudness_PreLimiter_Level_Clip)},
     {.cls = RowClass::FloatDb, .id = PARAM_Loudness_PreLimiter_Level_Clip_Threshold, .key = "LdPreLvT", .name = "Extra loudness - Pre-limiter level clipping threshold", .labels = {"Never limit bands below (relative)|%+.2f dB (%.0f%%)"}, .payload = {.decimals = 2, .minimum = 0.25, .maximum = 1.28, .resolution = 10, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, clipper.Loudness_PreLimiter_Level_Clip_Threshold)},
     {.cls = RowClass::Float, .id = PARAM_Loudness_PreLimiter_Smother, .key = "LdPreSmo", .name = "Extra loudness - Pre-limiter smothering", .labels = {"Smothering (0 for normal, 1 for top half only)|%4.2f", "Smothering|%4.2f"}, .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 10}, .init = InitSource::Engine, SUB(RowClass::Float, clipper.Loudness_PreLimiter_Smother)},
@@ -529,14 +589,14 @@ constexpr SectionRow kClipperBassHighsRows[] = {
     {.cls = RowClass::Float, .id = PARAM_clipper_bassshape_badness, .key = "LdBsShBa", .name = "Extra loudness - Bass shape - Badness", .labels = {"Bass shape: Badness (may cause knocking sound)|%.0f %%", "Bass shape: Badness|%.0f %%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 2, .resolution = 100, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::Float, clipper.clipper_bassshape_badness)},
     {.cls = RowClass::Heading, .id = ID_OPEN_CLIPBASSDC, .labels = {"DC offset"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_LoudnessRemoveDC, .key = "LdBsDc", .name = "Extra loudness - Forcibly remove DC component caused by Loudness", .labels = {"Forcibly remove DC caused by Advanced Clipper (reduces quality)|%s", "Forcibly remove DC caused by Adv. Clipper|%s", "Remove DC|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, COMMON(RowClass::Bool, planSettings.loudnessRemoveDc)},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPBASSBOOST, .labels = {"Bass protection (deprecated)"}, .payload = {.style = 1}, .hook = deprecated_shown, .hookModes = kDeclareAnd34},
+    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPBASSBOOST, .labels = {"Bass protection (deprecated)"}, .payload = {.style = 1}, .hook = deprecated_kept<PARAM_BassProtection_Enabled>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_BassProtection_Enabled, .key = "LdBsPrEn", .name = "Bass protection - Enabled", .labels = {"Bass protection|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, bassProtection.enabled), .deprecated = true},
     {.cls = RowClass::Bool, .id = PARAM_BassProtection_2Steps, .key = "LdBsPr2S", .name = "Bass protection - Two steps", .labels = {"Bass protection: 2 steps|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, bassProtection.two_steps), .deprecated = true},
     {.cls = RowClass::Float, .id = PARAM_BassProtection_FilterLevel, .key = "LdBsFilt", .name = "Bass protection - Clip level", .labels = {"Bass protection: Clip level|%.0f%%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine, SUB(RowClass::Float, bassProtection.clip_level), .deprecated = true},
     {.cls = RowClass::Float, .id = PARAM_BassProtection_BassBoost, .key = "LdBsShap", .name = "Bass protection - Deep bass boost", .labels = {"Bass protection: Deep bass boost|%.0f%%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 100, .resolution = 1000}, .init = InitSource::Engine, SUB(RowClass::Float, bassProtection.deep_bass_boost), .deprecated = true},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_HIGHS, .labels = {"Highs"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_CLIPHIGHS, .labels = {"Highs de-esser"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_MAIN_loudness_deesser, .key = "LdHiDees", .name = "Extra loudness - De-esser limit", .labels = {"De-esser limit|%+.2f dB"}, .payload = {.decimals = 2, .minimum = 16384, .maximum = 200000, .resolution = 262144, .reference = 87000}, .init = InitSource::Engine, SUB(RowClass::FloatDb, extra.MAIN_loudness_deesser), .hook = high_special<kOff, 199998.0f>, .hookModes = kDeclareAnd34},
+    {.cls = RowClass::FloatDb, .id = PARAM_MAIN_loudness_deesser, .key = "LdHiDees", .name = "Extra loudness - De-esser limit", .labels = {"De-esser limit|%+.2f dB"}, .payload = {.decimals = 2, .minimum = 16384, .maximum = 200000, .resolution = 262144, .reference = 87000}, .init = InitSource::Engine, SUB(RowClass::FloatDb, deesserLimit), .hook = high_special<kOff, 199998.0f>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_deesser_slope, .key = "LdHiDeSl", .name = "Extra loudness - De-esser slope", .labels = {"De-esser slope|%.0f%%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::Float, deesserSlope)},
     {.cls = RowClass::DisplayOne, .id = ID_Loudness_DeEsser, .labels = {"|"}, .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 0, .peakMode = true, .color = 15, .extra = -1}, .engine = track<59>, .post = kPostTrackBypass},
     {.cls = RowClass::Heading, .id = ID_OPEN_SMALLFILTER, .labels = {"Small filter (latency 1024)"}, .payload = {.style = 1}},
@@ -565,7 +625,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_clipper_smoothe_highs_early, .key = "LdGapSE", .name = "Extra loudness - Smoothe highs early", .labels = {"Smoothe highs early (potentially more distortion)|%s", "Smoothe highs early|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.clipper_smoothe_highs_early), .deprecated = true},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_CPU, .labels = {"CPU"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_CLIPCPU, .labels = {"CPU"}, .payload = {.style = 1}},
-    {.cls = RowClass::Int, .id = PARAM_clipper_quality, .key = "LdQual", .name = "Extra loudness - Clipping strictness", .labels = {"Strictness (CPU)|%d", "Strictness|%d"}, .payload = {.minimum = 0, .maximum = 20, .resolution = 50}, .init = InitSource::Engine, SUB(RowClass::Int, clipper.clipper_quality)},
+    {.cls = RowClass::Int, .id = PARAM_clipper_quality, .key = "LdQual", .name = "Extra loudness - Clipping strictness", .labels = {"Strictness (CPU)|%d", "Strictness|%d"}, .payload = {.minimum = 0, .maximum = 20, .resolution = 50}, .init = InitSource::Engine, SUB(RowClass::Int, clipper.clipper_quality), .clamp = true},
     {.cls = RowClass::Heading, .id = ID_OPEN_LOUDNESS_CPU_MORE, .labels = {"CPU usage settings"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_clipper_small_overlap_lq_mode, .key = "LdSomeLq", .name = "Extra loudness - Take some shortcuts (CPU)", .labels = {"Take some shortcuts (CPU, reduces quality)|%s", "Shortcuts|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.clipper_small_overlap_lq_mode)},
     {.cls = RowClass::Bool, .id = PARAM_clipper_oversample_lq_mode, .key = "LdOverLq", .name = "Extra loudness - Take oversampling shortcuts", .labels = {"Take oversampling shortcuts|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, clipper.clipper_oversample_lq_mode)},
@@ -690,7 +750,7 @@ constexpr SectionRow kClipperSoundRows[] = {
     {.cls = RowClass::Heading, .id = ID_OPEN_CONTROLLEDDISTORTION_SAND, .labels = {"'Sand paper' sound prevention"}, .payload = {.style = 1}, .post = kPostDisabled},
     {.cls = RowClass::Float, .id = PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, .key = "LdDisSW", .name = "Extra loudness - Controlled Distortion - Sand filter width", .labels = {"Filter width|%.0f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 10000, .resolution = 50000}, .init = InitSource::Engine, SUB(RowClass::Float, clipper.ControlledDistortion_controlled_distortion_sand_filter_width), .post = kPostDisabled},
     {.cls = RowClass::FloatDb, .id = PARAM_ControlledDistortion_controlled_distortion_sand_filter_threshold, .key = "LdDisST", .name = "Extra loudness - Controlled Distortion - Sand filter threshold", .labels = {"Filter threshold|%.1f dB"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, clipper.ControlledDistortion_controlled_distortion_sand_filter_threshold), .post = kPostDisabled, .hook = distortion_offset_store, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Peq, .id = PARAM_Distortion_per, .key = "ClPEQ", .name = "PER", .labels = {"Maximum distortion per frequency|"}, .payload = {.curveMode = 1}, SUB(RowClass::Peq, clipperPeq), .post = kPostTrackBypass | kPostEnabledFollowsShown, .webWidth = 200, .webHeight = 350, .hook = distortion_curve_declared, .hookModes = kDeclareAnd34},
+    {.cls = RowClass::Peq, .id = PARAM_Distortion_per, .key = "ClPEQ", .name = "PER", .labels = {"Maximum distortion per frequency|"}, .payload = {.curveMode = 1}, SUB(RowClass::Peq, clipperPeq), .post = kPostTrackBypass | kPostEnabledFollowsShown, .webWidth = 200, .webHeight = 350, .hook = hooks<distortion_curve_declared, legacy_clipper_check>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_TIRVAN, .labels = {"Tirvane FM", "Tirvane", "Tirvan FM"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_CLIPTIRVAN, .labels = {"Tirvane (same as under FM MPX)"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_TIRVAN_CPU, .labels = {"Tirvane CPU usage"}, .payload = {.style = 1}},
@@ -820,15 +880,291 @@ const PassRule kBs412PagesRules[] = {
     SHOWN(PARAM_Singleband2_ratio_412, kHotOn),
     SHOWN(PARAM_Singleband3_ratio_progressive_412, kHotOn),
 };
+
+// ---- the passes' shown conditions of the clipper pages ----
+template <bool (*Condition)(ParSet&)>
+bool when(ParSet& set, Param&) {
+    return Condition(set);
+}
+bool never_shown(ParSet&, Param&) { return false; }
+// The bass clipper: its switch while it can be heard (the hear gate before its place) and the
+// block size is above 128 samples; its settings while it is on.
+constexpr auto kBassClipperOn = front_rules::on_is<PARAM_BassClipper_Enabled>;
+bool bass_clipper_switch_shown(ParSet& set, Param&) {
+    return block_audible(set, kBassClipperGroup) && value_int(set, PARAM_QualityLatency_BlockSize) > 7;
+}
+bool bass_clipper_on(ParSet& set) { return on(set, PARAM_BassClipper_Enabled); }
+bool harmonics_removed(ParSet& set) { return value_float(set, PARAM_BASSCLIPPER_remove_harmonics) > 0.0f; }
+bool bass_deform_shown(ParSet& set, Param&) { return bass_clipper_on(set) && bass_clipper_configurable(set); }
+bool bass_post_clip_shown(ParSet& set, Param&) { return bass_clipper_on(set) && bass_post_clip(set); }
+bool bass_post_after_shown(ParSet& set, Param&) {
+    return on(set, PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on) && harmonics_removed(set);
+}
+bool bass_harmonics_type_shown(ParSet& set, Param&) { return bass_clipper_on(set) && harmonics_removed(set); }
+bool bass_harmonic_levels_shown(ParSet& set, Param&) {
+    return harmonics_limited(set) && shown(set, PARAM_BASSCLIPPER_remove_harmonics_type_experimental);
+}
+// The simple clipper's pre-limiter only while the advanced clipper is off.
+bool simple_prelimit_shown(ParSet& set, Param&) {
+    return on(set, PARAM_FinalLimiterEnabled) && advanced_clipper_off(set);
+}
+constexpr auto kBassLevels = bass_harmonic_levels_shown;
+const PassRule kClipperPagesRules[] = {
+    SHOWN(ID_OPEN_BASSCLIPPER2, front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    SHOWN(ID_OPEN_BASSCLIPPER, front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    SHOWN(PARAM_BassClipper_Enabled, bass_clipper_switch_shown),
+    SHOWN(PARAM_BassClipper_Difference, front_rules::on_with_hear<PARAM_BassClipper_Enabled>),
+    SHOWN(PARAM_BassClipper_Hear, front_rules::hear_allowed),
+    SHOWN(PARAM_BASSCLIPPER_mode_3_deform_factor, bass_deform_shown),
+    SHOWN(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on, bass_post_clip_shown),
+    SHOWN(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_level, front_rules::on_is<PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on>),
+    SHOWN(PARAM_BASSCLIPPER_post_clipper_after_harmonics_filter, bass_post_after_shown),
+    SHOWN(PARAM_BASSCLIPPER_remove_harmonics_type_experimental, bass_harmonics_type_shown),
+    SHOWN(PARAM_BASSCLIPPER_remove_all_harmonics_offset, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_bypass_artifact_cleanup_filter, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x3, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x5, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x7, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x9, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x11, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x13, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x15, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x17, kBassLevels),
+    SHOWN(PARAM_BASSCLIPPER_remove_specific_harmonic_x19, kBassLevels),
+    SHOWN(ID_OPEN_FINALCLIP_GEN, front_rules::shown_is<PARAM_FinalLimiterEnabled>),
+    SHOWN(PARAM_FinalLimiterEnabled, front_rules::shown_always),
+    SHOWN(PARAM_FinalLimiterDiff, front_rules::on_with_hear<PARAM_FinalLimiterEnabled>),
+    SHOWN(PARAM_FinalLimiterPreLimit, simple_prelimit_shown),
+    SHOWN(PARAM_FinalLimiterPreLimitVolume, front_rules::on_is<PARAM_FinalLimiterPreLimit>),
+};
+const PageShown kClipperPages[] = {{ID_SUBLEVEL_BASSCLIPPER, kBassClipperOn},
+                                   {ID_SUBLEVEL_FINALLIMITER, front_rules::on_is<PARAM_FinalLimiterEnabled>}};
+
+// The advanced clipper's main page (limiter mode for the rows not named) and its pre-limiter
+// page (the pre-limiter on).
+constexpr auto kClipperOn = when<clipper_on>;
+constexpr auto kLimiterMode = front_rules::on_is<PARAM_clipper_run_as_limiter>;
+constexpr auto kPreLimiterOn = front_rules::on_is<PARAM_Loudness_PreLimiter_On>;
+bool drive_shown(ParSet& set, Param&) { return clipper_on(set) && !on(set, PARAM_bs412_on); }
+bool fm_signal_shown(ParSet& set, Param&) { return on(set, PARAM_FM_Enabled) && clipper_on(set); }
+bool clipper_needed_available(ParSet& set, Param&) { return !clipper_on(set); }
+const PassRule kAdvancedClipperRules[] = {
+    SHOWN(ID_OPEN_LOUDNESS_MAIN, front_rules::shown_always),
+    SHOWN(ID_OPEN_CLIPVOL, front_rules::shown_always),
+    SHOWN(PARAM_LoudnessOn, front_rules::gate_at<62>),
+    {.id = ID_NEEDS_ADVANCED_CLIPPER, .shown = front_rules::on_is<PARAM_FM_StereoEncoder>, .available = clipper_needed_available},
+    SHOWN(PARAM_Loudness, drive_shown),
+    SHOWN(PARAM_Loudness_Normal, when<streaming_in_use>),
+    SHOWN(ID_Loudness_OutBar, kClipperOn),
+    SHOWN(ID_OPEN_CLIPFM, kClipperOn),
+    SHOWN(ID_OPEN_GENCOM_OVERSAMPLE, front_rules::shown_is<PARAM_MAIN_loudness_oversampling_on>),
+    SHOWN(ID_OPEN_COMPOSITE2, front_rules::shown_is<PARAM_Loudness>),
+    SHOWN(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE, front_rules::on_is<PARAM_composite_clipper_on>),
+    SHOWN(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE_CPU, front_rules::on_is<PARAM_composite_clipper_on>),
+    SHOWN(ID_OPEN_ALLOWQUADRATURE2, front_rules::shown_always),
+    SHOWN(ID_OPEN_MULTIPATH_STEREO2, fm_signal_shown),
+    SHOWN(ID_OPEN_STREAMING_STEREO2, when<streaming_in_use>),
+    SHOWN(ID_GOTO_FM_COMPOSITE, front_rules::shown_is<ID_OPEN_MULTIPATH_STEREO2>),
+    SHOWN(ID_GOTO_HD, front_rules::shown_is<ID_OPEN_STREAMING_STEREO2>),
+    SHOWN(ID_SUBLEVEL_LOUDNESS_OPEN_STREAMING, when<streaming_in_use>),
+    SHOWN(ID_SUBLEVEL_LOUDNESS_OPEN_FM, kClipperOn),
+    SHOWN(PARAM_clipper_run_as_limiter, when<streaming_in_use>),
+    SHOWN(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT2, kClipperOn),
+    SHOWN(ID_OPEN_LOUDNESS_DEPRECATED, kClipperOn),
+    SHOWN(PARAM_Loudness_PreLimiter_On, when<prelimiter_allowed>),
+    SHOWN(PARAM_Loudness_PreLimiter_Diff, front_rules::on_with_hear<PARAM_Loudness_PreLimiter_On>),
+    SHOWN(PARAM_Loudness_PreLimiter_Hear, front_rules::hear_allowed),
+};
+const PageShown kAdvancedClipperPages[] = {{ID_SUBLEVEL_LOUDNESS, kLimiterMode},
+                                           {ID_SUBLEVEL_LOUDNESS_PRELIMITER, kPreLimiterOn}};
+
+// The bass, highs and CPU pages (the advanced clipper on for the rows not named).
+constexpr auto kPreLimiterAllowed = when<prelimiter_allowed>;
+bool bass_shape_detail_shown(ParSet& set, Param&) { return shown_regular(set, PARAM_clipper_bassshape_strength); }
+bool deesser_detail_shown(ParSet& set, Param&) {
+    return prelimiter_allowed(set) && value_float(set, PARAM_MAIN_loudness_deesser) < 199998.0f;
+}
+bool small_filter_shown(ParSet& set, Param&) {
+    return value_int(set, PARAM_QualityLatency_BlockSize) == 10 && clipper_on(set);
+}
+bool gap_stages_shown(ParSet& set, Param&) { return gap_stages(set) && prelimiter_allowed(set); }
+bool gap_method_shown(ParSet& set, Param&) { return gap_method(set) && prelimiter_allowed(set); }
+bool gap_priority_shown(ParSet& set, Param&) {
+    return shown(set, PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on) &&
+           !value_on(set, PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on);
+}
+bool gap_legacy_shown(ParSet& set, Param&) { return gap_legacy(set) && prelimiter_allowed(set); }
+bool never_enabled(ParSet&, Param&) { return false; }
+bool quality_shown(ParSet& set, Param&) {
+    return prelimiter_allowed(set) && !shown(set, PARAM_clipper_quality_composite);
+}
+bool oversample_shortcut_shown(ParSet& set, Param&) {
+    return clipper_on(set) && !on(set, PARAM_composite_clipper_on);
+}
+bool reflection_shown(ParSet& set, Param&) {
+    return prelimiter_allowed(set) && !on(set, PARAM_composite_clipper_on) && value_int(set, PARAM_clipper_quality) < 6;
+}
+const PassRule kClipperBassHighsRules[] = {
+    SHOWN(PARAM_clipper_bassshape_maxharmfreq, bass_shape_detail_shown),
+    SHOWN(PARAM_clipper_bassshape_badness, bass_shape_detail_shown),
+    SHOWN(ID_OPEN_CLIPBASSDC, front_rules::on_is<PARAM_AM_Enabled>),
+    SHOWN(PARAM_BassProtection_2Steps, front_rules::on_is<PARAM_BassProtection_Enabled>),
+    SHOWN(PARAM_BassProtection_FilterLevel, front_rules::on_is<PARAM_BassProtection_Enabled>),
+    SHOWN(PARAM_BassProtection_BassBoost, front_rules::on_is<PARAM_BassProtection_Enabled>),
+    SHOWN(ID_OPEN_CLIPHIGHS, front_rules::shown_is<PARAM_MAIN_loudness_deesser>),
+    SHOWN(PARAM_MAIN_loudness_deesser, kPreLimiterAllowed),
+    SHOWN(PARAM_deesser_slope, deesser_detail_shown),
+    SHOWN(ID_Loudness_DeEsser, deesser_detail_shown),
+    SHOWN(PARAM_clipper_smallfilter, small_filter_shown),
+    SHOWN(PARAM_clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod, kPreLimiterAllowed),
+    SHOWN(PARAM_clipper_new_highs_gap_protection, kPreLimiterAllowed),
+    SHOWN(PARAM_clipper_new_bass_gap_protection_on, gap_stages_shown),
+    SHOWN(PARAM_clipper_new_bass_gap_protection_bassfreq, front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+    SHOWN(PARAM_clipper_new_bass_gap_protection_separate_stages, front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+    SHOWN(PARAM_clipper_new_bass_gap_protection_total_stages, front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+    {.id = PARAM_new_highs_gap_protection_bass_priority, .shown = gap_stages_shown, .enabled = never_enabled},
+    SHOWN(PARAM_new_highs_gap_protection_threshold, gap_stages_shown),
+    SHOWN(PARAM_loudHighsGapProtection_high_frequency_priority, gap_method_shown),
+    SHOWN(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on, gap_method_shown),
+    SHOWN(PARAM_loudHighsGapProtection_highs_offset, gap_priority_shown),
+    SHOWN(PARAM_clipper_new_highs_gap_protection_preclip_on, gap_priority_shown),
+    SHOWN(PARAM_clipper_new_highs_gap_protection_preclip_level, front_rules::on_is<PARAM_clipper_new_highs_gap_protection_preclip_on>),
+    SHOWN(PARAM_clipper_highs_gap_protection_always, gap_legacy_shown),
+    SHOWN(PARAM_clipper_highs_gap_protection_always_hq, gap_legacy_shown),
+    SHOWN(PARAM_clipper_highs_gap_protection_preemphasized, gap_legacy_shown),
+    SHOWN(PARAM_clipper_highs_gap_protection_preemphasized_hq, gap_legacy_shown),
+    SHOWN(PARAM_clipper_smoothe_highs_early, kPreLimiterAllowed),
+    SHOWN(PARAM_clipper_quality, quality_shown),
+    SHOWN(PARAM_clipper_oversample_lq_mode, oversample_shortcut_shown),
+    SHOWN(PARAM_Loudness_reflection_strength, reflection_shown),
+    SHOWN(PARAM_clipper_quality_reps_medium_size, kPreLimiterAllowed),
+};
+
+// The bass intermodulation distortion protection (the protection on for the rows not named).
+bool protection_lossy_shown(ParSet& set, Param&) { return protection_on(set) && lossy_tuning_inactive(set); }
+template <int32_t Stage>
+bool stage_shown(ParSet& set, Param&) {
+    return protection_on(set) && value_on(set, Stage);
+}
+template <int32_t Legacy>
+bool not_legacy_shown(ParSet& set, Param&) {
+    return shown(set, Legacy) && !value_on(set, Legacy);
+}
+constexpr auto kStage1 = stage_shown<PARAM_stage1_clipper_lowbass_on>;
+constexpr auto kStage3 = stage_shown<PARAM_stage3_clipper_lowbass_on>;
+constexpr auto kNewImd = not_legacy_shown<PARAM_clipper_bass_high_imd_reduction_legacy>;
+const PassRule kClipperDistortionRules[] = {
+    SHOWN(ID_OPEN_LOUDNESS_DISTORTION, kClipperOn),
+    SHOWN(ID_OPEN_LOUDNESS_DISTORTION_BASSHIGHS, kClipperOn),
+    SHOWN(ID_OPEN_CLIPPROTECT, kClipperOn),
+    SHOWN(PARAM_bass_clip_enabled, kClipperOn),
+    SHOWN(PARAM_bass_clip_Diff, front_rules::on_with_hear<PARAM_bass_clip_enabled>),
+    SHOWN(PARAM_Loudness_sloppy_followup_distortion, protection_lossy_shown),
+    SHOWN(PARAM_clipper_protect_voice_vibrations, protection_lossy_shown),
+    SHOWN(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_1, kStage1),
+    SHOWN(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_2, kStage1),
+    SHOWN(PARAM_stage1_lowbass_clip_level, kStage1),
+    SHOWN(PARAM_stage1_clipper_bass_strict_clipping_reps, kStage1),
+    SHOWN(PARAM_stage1_bol, kStage1),
+    SHOWN(PARAM_bass_new_900_bass_clipper_steps, not_legacy_shown<PARAM_bass_legacy_855_bass_clipper>),
+    SHOWN(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_1, kStage3),
+    SHOWN(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_2, kStage3),
+    SHOWN(PARAM_stage3_lowbass_clip_level, kStage3),
+    SHOWN(PARAM_stage3_clipper_bass_strict_clipping_reps, kStage3),
+    SHOWN(PARAM_clipper_bass_high_imd_reduction_strength, kNewImd),
+    SHOWN(PARAM_clipper_bass_high_imd_reduction_threshold, kNewImd),
+    SHOWN(PARAM_clipper_bass_high_imd_reduction_start, kNewImd),
+};
+
+// The sound and Tirvane pages (the advanced clipper on for the rows not named).
+constexpr auto kOpenSound = when<open_sound_allowed>;
+constexpr auto kSparklingOn = front_rules::on_is<PARAM_sparkling_highs_on>;
+bool artistic_shown(ParSet& set, Param&) {
+    return clipper_on(set) && (prelimiter_allowed(set) || protection_on(set)) && lossy_tuning_inactive(set);
+}
+bool clipper_lossy_shown(ParSet& set, Param&) { return clipper_on(set) && lossy_tuning_inactive(set); }
+bool even_shown(ParSet& set, Param&) { return even_harmonics_possible(set) && clipper_on(set); }
+bool tone_purity_shown(ParSet& set, Param&) {
+    return on(set, PARAM_disable_distortion_on_tones) && on(set, PARAM_sparkling_highs_on) &&
+           value_float(set, PARAM_small_filter_minimum_spread) < 0.995f;
+}
+bool controlled_distortion_shown(ParSet& set, Param&) {
+    return clipper_on(set) && (transmitter_or_clipping(set) || protection_on(set)) && lossy_tuning_inactive(set);
+}
+constexpr auto kControlledOn = front_rules::on_is<PARAM_ControlledDistortion>;
+constexpr auto kControlledPossible = when<controlled_distortion_possible>;
+bool sensitivity_used(ParSet& set) { return value_float(set, PARAM_ControlledDistortion_sensitivity) > 0.0f; }
+bool cd_threshold_shown(ParSet& set, Param&) { return on(set, PARAM_ControlledDistortion) && sensitivity_used(set); }
+bool cd_threshold_enabled(ParSet& set, Param&) { return controlled_distortion_possible(set) && sensitivity_used(set); }
+bool tirvane_smoothing_shown(ParSet& set, Param&) {
+    return on(set, PARAM_clipper_tirvane) && on(set, PARAM_composite_clipper_on);
+}
+const PassRule kClipperSoundRules[] = {
+    SHOWN(ID_OPEN_CLIPOPEN, kOpenSound),
+    SHOWN(ID_OPEN_CLIPOPEN_MORE, kOpenSound),
+    SHOWN(PARAM_clipper_hiss_local_distortion_multiplier, kOpenSound),
+    SHOWN(PARAM_clipper_hiss_longterm_distortion_multiplier, kOpenSound),
+    SHOWN(PARAM_clipper_hiss_local_distortion_multiplier_beepsens, kOpenSound),
+    SHOWN(PARAM_clipper_max_audio_time_spread_short, kOpenSound),
+    SHOWN(PARAM_clipper_max_audio_time_spread_medium, kOpenSound),
+    SHOWN(ID_OPEN_PRIORITIZEMIDSGAIN, kPreLimiterAllowed),
+    SHOWN(ID_OPEN_PRIORITIZEMIDS, kPreLimiterAllowed),
+    SHOWN(PARAM_clipper_prioritize_mids, kPreLimiterAllowed),
+    SHOWN(ID_OPEN_CLIPARTISTIC, artistic_shown),
+    SHOWN(PARAM_Loudness_dirty_bass_protection, artistic_shown),
+    SHOWN(PARAM_Loudness_allow_more_distortion, kOpenSound),
+    SHOWN(PARAM_MAIN_loudness_allow_more_distortion_highs, kOpenSound),
+    SHOWN(PARAM_disable_distortion_on_tones, when<dirty_sound_shown>),
+    SHOWN(PARAM_disable_distortion_on_little_highs, when<dirty_sound_shown>),
+    SHOWN(ID_OPEN_SPARKLINGHIGHS, kOpenSound),
+    SHOWN(PARAM_sparkling_highs_on, kOpenSound),
+    SHOWN(ID_OPEN_SPARKLING_MORE, kSparklingOn),
+    SHOWN(ID_OPEN_SPARKLING_MORE_ALWAYS, kSparklingOn),
+    SHOWN(PARAM_sparkling_highs_multiplier, kSparklingOn),
+    SHOWN(PARAM_small_filter_minimum_spread, kSparklingOn),
+    SHOWN(PARAM_tone_purity_vs_punch, tone_purity_shown),
+    SHOWN(PARAM_big_filter_highs_distortion, kSparklingOn),
+    SHOWN(ID_OPEN_CLIPPER_EVENHARMONICS, clipper_lossy_shown),
+    SHOWN(PARAM_Clipper_even_harmonics_on, clipper_lossy_shown),
+    {.id = ID_OPEN_CLIPPER_EVENHARMONICS_MORE, .shown = even_shown, .enabled = when<even_harmonics_possible>},
+    SHOWN(ID_OPEN_CLIPPER_EVENHARMONICS_MORE2, clipper_lossy_shown),
+    {.id = PARAM_Clipper_even_upto_start, .shown = even_shown, .enabled = when<even_harmonics_possible>},
+    {.id = PARAM_Clipper_even_upto_end, .shown = even_shown, .enabled = when<even_harmonics_possible>},
+    {.id = PARAM_Clipper_even_multiply, .shown = even_shown, .enabled = when<even_harmonics_possible>},
+    {.id = PARAM_Clipper_even_limit, .shown = even_shown, .enabled = when<even_harmonics_possible>},
+    SHOWN(ID_OPEN_CLIPDISTORTIONPER, clipper_lossy_shown),
+    SHOWN(PARAM_ControlledDistortion, controlled_distortion_shown),
+    {.id = ID_OPEN_CLIPDISTORTIONPER_EXTRA, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = ID_OPEN_CONTROLLEDDISTORTION_IMD, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = PARAM_ControlledDistortion_lowerlimit, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = PARAM_ControlledDistortion_sensitivity, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = PARAM_ControlledDistortion_threshold, .shown = cd_threshold_shown, .enabled = cd_threshold_enabled},
+    {.id = ID_OPEN_CONTROLLEDDISTORTION_SAND, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, .shown = kControlledOn, .enabled = kControlledPossible},
+    {.id = PARAM_ControlledDistortion_controlled_distortion_sand_filter_threshold, .shown = kControlledOn, .enabled = kControlledPossible},
+    SHOWN(PARAM_Distortion_per, kControlledOn),
+    SHOWN(PARAM_clipper_tirvane_amplification, never_shown),
+    SHOWN(PARAM_tirvan_skip_smoothing, tirvane_smoothing_shown),
+    SHOWN(PARAM_tirvan_faster_smoothing, tirvane_smoothing_shown),
+    SHOWN(ID_OPEN_RF3, front_rules::shown_always),
+};
 #undef SHOWN
 // The highs pages' rows not named are the Dezedere Rediv's (HI).
 const auto kHighsEffectsRowsWalked = with_pass_rules(kHighsEffectsRows, kHighsEffectsRules, front_rules::on_is<PARAM_hiyf_on>);
 const auto kLimitingBs412RowsWalked = with_pass_rules(kLimitingBs412Rows, kLimitingBs412Rules, bs412_shown);
 const auto kBs412PagesRowsWalked = with_pass_rules(kBs412PagesRows, kBs412PagesRules, bs412_modern_shown);
+const auto kClipperPagesRowsWalked =
+    with_pass_rules_by_page(kClipperPagesRows, kClipperPagesRules, kBassClipperOn, kClipperPages);
+const auto kAdvancedClipperRowsWalked =
+    with_pass_rules_by_page(kAdvancedClipperRows, kAdvancedClipperRules, kLimiterMode, kAdvancedClipperPages);
+const auto kClipperBassHighsRowsWalked = with_pass_rules(kClipperBassHighsRows, kClipperBassHighsRules, kClipperOn);
+const auto kClipperDistortionRowsWalked =
+    with_pass_rules(kClipperDistortionRows, kClipperDistortionRules, front_rules::on_is<PARAM_bass_clip_enabled>);
+const auto kClipperSoundRowsWalked = with_pass_rules(kClipperSoundRows, kClipperSoundRules, kClipperOn);
 
-template <int N>
-constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
+template <size_t N>
+SectionTable walked(const char* name, const std::array<SectionRow, N>& rows) {
+    return {name, rows.data(), static_cast<int>(N)};
 }
 
 }  // namespace
@@ -839,11 +1175,11 @@ const SectionTable kLimitingBs412Table{"limiting and BS412", kLimitingBs412RowsW
                                        static_cast<int>(kLimitingBs412RowsWalked.size())};
 const SectionTable kBs412PagesTable{"BS412 intervals and Hot Sound", kBs412PagesRowsWalked.data(),
                                     static_cast<int>(kBs412PagesRowsWalked.size())};
-const SectionTable kClipperPagesTable = table("bass and simple clippers", kClipperPagesRows);
-const SectionTable kAdvancedClipperTable = table("advanced clipper", kAdvancedClipperRows);
-const SectionTable kClipperBassHighsTable = table("advanced clipper bass, highs and CPU", kClipperBassHighsRows);
-const SectionTable kClipperDistortionTable = table("advanced clipper distortion protection", kClipperDistortionRows);
-const SectionTable kClipperSoundTable = table("advanced clipper sound and Tirvane", kClipperSoundRows);
+const SectionTable kClipperPagesTable = walked("bass and simple clippers", kClipperPagesRowsWalked);
+const SectionTable kAdvancedClipperTable = walked("advanced clipper", kAdvancedClipperRowsWalked);
+const SectionTable kClipperBassHighsTable = walked("advanced clipper bass, highs and CPU", kClipperBassHighsRowsWalked);
+const SectionTable kClipperDistortionTable = walked("advanced clipper distortion protection", kClipperDistortionRowsWalked);
+const SectionTable kClipperSoundTable = walked("advanced clipper sound and Tirvane", kClipperSoundRowsWalked);
 const SectionTable* const kHighsClippingTables[8] = {
     &kHighsEffectsTable,   &kLimitingBs412Table,    &kBs412PagesTable,        &kClipperPagesTable,
     &kAdvancedClipperTable, &kClipperBassHighsTable, &kClipperDistortionTable, &kClipperSoundTable};

@@ -32,12 +32,14 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
+#include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
@@ -1175,8 +1177,311 @@ bool rds_range_shown(ParSet& set, Param& item) {
         .width = FieldWidth::AtomicInt32, .webWidth = 60                                                         \
     }
 
+// ---- what the visibility pass shows of the transmitter pages ----
+// The states the FM section reads as the walk reaches it, before any of its items is refreshed:
+// the switches declared later in the section are seen as the previous run left them.
+constexpr uint32_t kClipperNow = 1u << 20, kHardLimiter = 1u << 21, kFmWas = 1u << 22, kAmWas = 1u << 23,
+                   kStereoWas = 1u << 24, kRdsWas = 1u << 25;
+void take_transmitter_states(ParSet& set, Param&, int, int) {
+    using front_rules::on;
+    uint32_t l = set.walkLatches & ~(kClipperNow | kHardLimiter | kFmWas | kAmWas | kStereoWas | kRdsWas);
+    const std::pair<int32_t, uint32_t> taken[] = {{PARAM_LoudnessOn, kClipperNow}, {PARAM_HardLimit, kHardLimiter},
+                                                  {PARAM_FM_Enabled, kFmWas},       {PARAM_AM_Enabled, kAmWas},
+                                                  {PARAM_FM_StereoEncoder, kStereoWas}, {PARAM_FM_RdsEncoder, kRdsWas}};
+    for (const auto& [id, bit] : taken)
+        if (on(set, id)) l |= bit;
+    set.walkLatches = l;
+}
+template <uint32_t Bits>
+bool latched(ParSet& set) {
+    return (set.walkLatches & Bits) != 0;
+}
+template <uint32_t Bits>
+bool was(ParSet& set, Param&) {
+    return latched<Bits>(set);
+}
+bool fm_on(ParSet& set) { return front_rules::on(set, PARAM_FM_Enabled); }
+bool fm_on_shown(ParSet& set, Param&) { return fm_on(set); }
+bool fm_with_clipper(ParSet& set, Param&) { return fm_on(set) && latched<kClipperNow>(set); }
+bool clipper_now(ParSet& set, Param&) { return latched<kClipperNow>(set); }
+bool stereo_or_rds(ParSet& set) { return latched<kStereoWas | kRdsWas>(set); }
+bool lossy_fm_shown(ParSet& set, Param&) {
+    return latched<kFmWas | kAmWas>(set) && !stereo_or_rds(set) && latched<kHardLimiter | kClipperNow>(set);
+}
+bool composite_in_use(ParSet& set) {
+    return latched<kStereoWas>(set) && latched<kClipperNow>(set) && front_rules::on(set, PARAM_composite_clipper_on);
+}
+bool composite_shown(ParSet& set, Param&) { return composite_in_use(set); }
+bool tirvane_on(ParSet& set) { return front_rules::on(set, PARAM_clipper_tirvane); }
+bool heavy_processing_limited(ParSet& set) {
+    return front_rules::shown(set, PARAM_block_heavy_processing) &&
+           front_rules::value_int(set, PARAM_block_heavy_processing) > 2;
+}
+// An output runs at a rate that carries the multiplex (a forced encoding counts as one).
+bool high_rate_possible(ParSet& set) {
+    const Common* engine = set.GetEngine();
+    const bool planned = engine && engine->entry.fmOutputOn.load(std::memory_order_relaxed) != 0;
+    const bool forced = front_rules::on(set, PARAM_always_encode_for_high_sample_rate);
+    if (set.startup.vlk) return forced || planned;
+    return set.DsoCondition(1) || forced || planned;
+}
+bool overdrive_shown(ParSet& set, Param&) {
+    return stereo_or_rds(set) && latched<kHardLimiter>(set) && !front_rules::on(set, PARAM_composite_clipper_on);
+}
+bool overdrive_bar_shown(ParSet& set, Param& item) {
+    return overdrive_shown(set, item) && front_rules::value_float(set, PARAM_FM_overdrive_volume) > 1.01f;
+}
+bool preemphasis_time_shown(ParSet& set, Param&) {
+    return fm_on(set) && front_rules::on(set, PARAM_FM_PreemphasisEnabled);
+}
+bool preemphasized_output_shown(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_FM_PreemphasisTime) &&
+           front_rules::value_int(set, PARAM_FM_PreemphasisTime) != -1 && !stereo_or_rds(set);
+}
+bool nonlinear_deemphasis_shown(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_FM_PreemphasizeOutput) && !front_rules::value_on(set, PARAM_FM_PreemphasizeOutput);
+}
+bool rf_display_shown(ParSet& set, Param&) { return stereo_or_rds(set) && front_rules::on(set, OUTPUT_FM_RF_On); }
+bool rds_switch_shown(ParSet& set, Param&) { return fm_on(set) && !front_rules::on(set, PARAM_FM_StereoEncoder_Polar); }
+bool quadrature_shown(ParSet& set, Param&) {
+    return latched<kRdsWas>(set) && !front_rules::on(set, PARAM_QLX_Encoder_Enabled);
+}
+bool mpx_display_shown(ParSet& set, Param&) { return latched<kAmWas>(set) || fm_on(set); }
+bool sca_page_enabled(ParSet& set, Param&) {
+    return front_rules::shown(set, PARAM_INPUT2_Mode) && front_rules::value_int(set, PARAM_INPUT2_Mode) == kInput2ModeSca;
+}
+bool sca_switch_shown(ParSet& set, Param&) {
+    return !front_rules::on(set, PARAM_process_at_38K) &&
+           front_rules::value_int(set, PARAM_INPUT2_Mode) == kInput2ModeSca && fm_on(set);
+}
+bool sca_lowpass_shown(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_FM_Sca1On) || front_rules::on(set, PARAM_FM_Sca2On);
+}
+bool tirvane_allowed(ParSet& set, Param&) {
+    return latched<kStereoWas>(set) && latched<kClipperNow>(set) &&
+           (front_rules::on(set, PARAM_composite_clipper_on) ||
+            front_rules::on(set, PARAM_force_tirvane_even_if_no_composite_bad));
+}
+bool tirvane_shown(ParSet& set, Param&) { return tirvane_on(set); }
+bool tirvane_value(ParSet& set, Param&) { return front_rules::value_on(set, PARAM_clipper_tirvane); }
+bool tirvane_force_shown(ParSet& set, Param&) { return tirvane_on(set) && !composite_in_use(set); }
+bool tirvane_composite_shown(ParSet& set, Param&) { return tirvane_on(set) && composite_in_use(set); }
+bool tirvane_strict_shown(ParSet& set, Param&) {
+    return tirvane_on(set) && !front_rules::on(set, PARAM_tirvane_before902_legacy_mode) && !heavy_processing_limited(set);
+}
+bool composite_off_value(ParSet& set, Param&) { return !front_rules::value_on(set, PARAM_composite_clipper_on); }
+bool composite_switch_shown(ParSet& set, Param&) {
+    return high_rate_possible(set) && latched<kStereoWas>(set) && latched<kClipperNow>(set);
+}
+bool stereo_was_off(ParSet& set, Param&) { return !latched<kStereoWas>(set); }
+bool high_rate_needed(ParSet& set, Param&) { return !high_rate_possible(set) && fm_on(set); }
+bool composite_drive_shown(ParSet& set, Param&) {
+    return composite_in_use(set) && front_rules::shown(set, PARAM_Loudness);
+}
+bool composite_not_mirror_shown(ParSet& set, Param&) {
+    return composite_in_use(set) && !front_rules::on(set, PARAM_new_clip_method_mirror_drom);
+}
+bool mirror_reps_shown(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_new_clip_method_mirror_drom) && !tirvane_on(set);
+}
+bool composite_high_shown(ParSet& set, Param&) {
+    return composite_in_use(set) && !front_rules::on(set, PARAM_composite_low_frequencies_traditional_method);
+}
+bool composite_ssb_shown(ParSet& set, Param&) {
+    return composite_in_use(set) && !front_rules::on(set, PARAM_QLX_Encoder_Enabled);
+}
+bool multipath_clipper_shown(ParSet& set, Param&) { return composite_in_use(set) && !tirvane_on(set); }
+bool quadrature_add_shown(ParSet& set, Param&) {
+    return composite_in_use(set) && !front_rules::on(set, PARAM_composite_ssb_on);
+}
+bool quadrature_steps_shown(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_composite_add_quadrature) && !heavy_processing_limited(set);
+}
+// AM and HD.
+bool am_on(ParSet& set) { return front_rules::on(set, PARAM_AM_Enabled); }
+bool am_on_shown(ParSet& set, Param&) { return am_on(set); }
+bool am_switch_shown(ParSet& set, Param&) { return !fm_on(set); }
+bool am_stereo_shown(ParSet& set, Param&) { return am_on(set) && !front_rules::on(set, PARAM_AM_Downmix); }
+bool asymmetry_shown(ParSet& set, Param&) {
+    const bool relevant = am_on(set) || (fm_on(set) && front_rules::value_on(set, PARAM_AM_Asymmetry_AlsoForFM));
+    return relevant && !composite_in_use(set);
+}
+bool asymmetry_for_fm_shown(ParSet& set, Param&) {
+    return front_rules::on(set, PARAM_AM_AsymmetryEnabled) && fm_on(set);
+}
+bool streaming_selected(ParSet& set) { return set.FmAmCondition(1); }
+bool no_hd_enabled(ParSet& set, Param&) { return !streaming_selected(set); }
+bool streaming_oversampling_shown(ParSet& set, Param&) {
+    return latched<kHardLimiter | kClipperNow>(set) && streaming_selected(set);
+}
+bool streaming_with_clipper(ParSet& set, Param&) { return streaming_selected(set) && latched<kClipperNow>(set); }
+bool streaming_shown(ParSet& set, Param&) { return streaming_selected(set); }
+template <int32_t Id>
+bool value_is(ParSet& set, Param&) {
+    return front_rules::value_on(set, Id);
+}
+
+#define SHOWN(ident, ...) {.id = ident, .shown = __VA_ARGS__}
+using front_rules::on_is;
+using front_rules::shown_always;
+using front_rules::shown_is;
+const PassRule kFmSignalRules[] = {
+    SHOWN(PARAM_SpikeProtection_preemphasize_on_FM, lossy_fm_shown),
+    SHOWN(PARAM_SpikeProtection_preemphasize_emphasis_FM, on_is<PARAM_SpikeProtection_preemphasize_on_FM>),
+    SHOWN(ID_OPEN_FM_MAIN, was<kFmWas>),
+    SHOWN(ID_OPEN_FM_AUDIO, was<kFmWas>),
+    SHOWN(ID_OPEN_FM_EXTRA_AUDIO, was<kFmWas>),
+    SHOWN(ID_OPEN_FM_STEREO, was<kFmWas>),
+    SHOWN(ID_OPEN_FM_STEREO_CARRIER, was<kStereoWas>),
+    SHOWN(ID_OPEN_FM_EXTRA_STEREO, was<kStereoWas>),
+    SHOWN(ID_OPEN_FM_RDS, was<kRdsWas>),
+    SHOWN(ID_OPEN_FM_EXTRA_RDS, was<kRdsWas>),
+    SHOWN(ID_OPEN_FM, was<kFmWas>),
+    // The engine offers FM from its start.
+    SHOWN(PARAM_FM_Enabled, shown_always),
+    SHOWN(PARAM_FM_LowpassFilterFrequency_Enabled, fm_on_shown),
+    SHOWN(PARAM_FM_LowpassFilterFrequency, on_is<PARAM_FM_LowpassFilterFrequency_Enabled>),
+    SHOWN(PARAM_MultipathStereo_on, fm_with_clipper),
+    SHOWN(PARAM_MultipathStereo_diff, front_rules::on_with_hear<PARAM_MultipathStereo_on>),
+    SHOWN(PARAM_MultipathStereo_Filter1, on_is<PARAM_MultipathStereo_on>),
+    SHOWN(PARAM_MultipathStereo_Filter2, on_is<PARAM_MultipathStereo_on>),
+    SHOWN(PARAM_MultipathStereo_MaxAngle, on_is<PARAM_MultipathStereo_on>),
+    SHOWN(PARAM_MultipathStereo_StereoCenterBass, fm_with_clipper),
+    SHOWN(PARAM_MultipathStereo_StereoCenterBass_Freq, on_is<PARAM_MultipathStereo_StereoCenterBass>),
+    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE, .shown = on_is<PARAM_MultipathStereo_on>, .enabled = value_is<PARAM_MultipathStereo_on>},
+    SHOWN(ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, on_is<PARAM_MultipathStereo_on>),
+    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE_BASS, .shown = on_is<PARAM_MultipathStereo_StereoCenterBass>,
+     .enabled = value_is<PARAM_MultipathStereo_StereoCenterBass>},
+    SHOWN(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, on_is<PARAM_MultipathStereo_StereoCenterBass>),
+    SHOWN(ID_OPEN_FMPREEMP, fm_on_shown),
+    SHOWN(PARAM_FM_PreemphasisEnabled, fm_on_shown),
+    SHOWN(PARAM_FM_PreemphasisTime, preemphasis_time_shown),
+    SHOWN(PARAM_FM_PreemphasizeOutput, preemphasized_output_shown),
+    SHOWN(PARAM_FM_NonLinearDeemphasis, nonlinear_deemphasis_shown),
+    SHOWN(ID_OPEN_RF1, shown_always),
+    SHOWN(OUTPUT_FM_RF, rf_display_shown),
+    SHOWN(ID_OPEN_FMSTEREO, fm_on_shown),
+    SHOWN(PARAM_FM_StereoEncoder, fm_on_shown),
+    SHOWN(PARAM_FM_PilotVolume, was<kStereoWas>),
+    SHOWN(PARAM_FM_StereoEncoder_Polar, was<kStereoWas>),
+    SHOWN(ID_OPEN_FMRDS1, fm_on_shown),
+    SHOWN(ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, rds_switch_shown),
+    SHOWN(PARAM_FM_RdsEncoder, rds_switch_shown),
+    SHOWN(PARAM_FM_RdsVolume, was<kRdsWas>),
+    SHOWN(PARAM_FM_RdsEncoderQuadrature, quadrature_shown),
+    SHOWN(ID_OPEN_FMDRIVE, fm_on_shown),
+    SHOWN(PARAM_FM_overdrive_volume, overdrive_shown),
+    SHOWN(ID_OVERDRIVE_bar, overdrive_bar_shown),
+    SHOWN(PARAM_FM_MPX_oversampling, fm_on_shown),
+    SHOWN(ID_OPEN_FMOUTPUT, fm_on_shown),
+    SHOWN(PARAM_always_encode_for_high_sample_rate, fm_on_shown),
+    SHOWN(OUTPUT_FM_MPX, mpx_display_shown),
+    SHOWN(OUTPUT_FM_RDS_BOTH, was<kRdsWas>),
+    {.id = ID_SUBLEVEL_FM_SCA, .enabled = sca_page_enabled},
+    SHOWN(ID_OPEN_FMSCA, fm_on_shown),
+    SHOWN(PARAM_FM_Sca1On, sca_switch_shown),
+    SHOWN(PARAM_FM_Sca2On, sca_switch_shown),
+    SHOWN(PARAM_FM_Sca1Volume, on_is<PARAM_FM_Sca1On>),
+    SHOWN(PARAM_FM_Sca1Frequency, on_is<PARAM_FM_Sca1On>),
+    SHOWN(PARAM_FM_Sca2Volume, on_is<PARAM_FM_Sca2On>),
+    SHOWN(PARAM_FM_Sca2Frequency, on_is<PARAM_FM_Sca2On>),
+    SHOWN(PARAM_FM_ScaLowpass, sca_lowpass_shown),
+    SHOWN(ID_OPEN_412_GEN, fm_on_shown),
+    SHOWN(PARAM_bs412_on, fm_on_shown),
+    SHOWN(ID_OPEN_412_GEN_AUDIO, on_is<PARAM_bs412_on>),
+    SHOWN(ID_OPEN_412_TARGET, on_is<PARAM_bs412_on>),
+    SHOWN(ID_GOTO_BS412_FM, on_is<PARAM_bs412_on>),
+    SHOWN(ID_GOTO_BS412_AUDIO, on_is<PARAM_bs412_on>),
+    SHOWN(PARAM_bs412_target_level, on_is<PARAM_bs412_on>),
+    SHOWN(PARAM_bs412_maxdev, on_is<PARAM_bs412_on>),
+    SHOWN(PARAM_clipper_tirvane, tirvane_allowed),
+    {.id = ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, .shown = tirvane_shown, .enabled = tirvane_value},
+    {.id = ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, .shown = tirvane_shown, .enabled = tirvane_value},
+    SHOWN(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, tirvane_shown),
+    SHOWN(PARAM_force_tirvane_even_if_no_composite_bad, tirvane_force_shown),
+    SHOWN(PARAM_clipper_tirvane_loosen, tirvane_composite_shown),
+    SHOWN(PARAM_tirvan_move_mask_up, tirvane_composite_shown),
+    SHOWN(PARAM_tirvan_audioquality, tirvane_composite_shown),
+    SHOWN(PARAM_tirvan_UseArea, tirvane_composite_shown),
+    SHOWN(PARAM_tirvane_before902_legacy_mode, tirvane_shown),
+    SHOWN(PARAM_tirvane_final_strict_filter, tirvane_strict_shown),
+    SHOWN(PARAM_tirvan_sides_level, tirvane_shown),
+    SHOWN(ID_OPEN_CLIPTIRVAN2, fm_with_clipper),
+    SHOWN(ID_OPEN_CLIPTIRVAN2_FM, on_is<PARAM_FM_StereoEncoder>),
+    {.id = ID_NEEDS_COMPOSITE_CLIPPER, .shown = fm_with_clipper, .available = composite_off_value},
+    {.id = ID_NEEDS_COMPOSITE_CLIPPER_FM, .shown = on_is<PARAM_FM_StereoEncoder>, .available = composite_off_value},
+    SHOWN(ID_OPEN_TIRVAN_CPU2, clipper_now),
+    SHOWN(ID_OPEN_RF2, shown_always),
+    SHOWN(ID_OPEN_COMPOSITE, fm_with_clipper),
+    SHOWN(ID_OPEN_COMPOSITE_FM, was<kStereoWas>),
+    SHOWN(PARAM_composite_clipper_on, composite_switch_shown),
+    {.id = ID_NEEDS_STEREO_ENCODING, .shown = fm_with_clipper, .available = stereo_was_off},
+    {.id = ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, .shown = on_is<PARAM_FM_StereoEncoder>, .available = high_rate_needed},
+    SHOWN(PARAM_Loudness_composite, composite_drive_shown),
+    SHOWN(PARAM_new_clip_method_mirror_drom, composite_shown),
+    SHOWN(PARAM_clipper_quality_composite_drom, on_is<PARAM_new_clip_method_mirror_drom>),
+    SHOWN(PARAM_clipper_quality_composite_drom_reps_upsampled, mirror_reps_shown),
+    SHOWN(PARAM_clipper_quality_composite, composite_not_mirror_shown),
+    SHOWN(PARAM_composite_clipper_normal_also, composite_shown),
+    SHOWN(PARAM_composite_clipper_normal_also_level, on_is<PARAM_composite_clipper_normal_also>),
+    SHOWN(PARAM_composite_low_frequencies_traditional_method, composite_shown),
+    SHOWN(PARAM_composite_high_frequencies_traditional_method, composite_high_shown),
+    SHOWN(PARAM_preclip_oversample_x16, composite_shown),
+    SHOWN(PARAM_composite_ssb_on, composite_ssb_shown),
+    SHOWN(PARAM_composite_ssb_type, on_is<PARAM_composite_ssb_on>),
+    SHOWN(PARAM_multipath_clipper_on, multipath_clipper_shown),
+    SHOWN(PARAM_multipath_clipper, on_is<PARAM_multipath_clipper_on>),
+    SHOWN(ID_OPEN_ALLOWQUADRATURE, quadrature_add_shown),
+    SHOWN(PARAM_composite_add_quadrature, quadrature_add_shown),
+    SHOWN(PARAM_composite_add_quadrature_steps, quadrature_steps_shown),
+    SHOWN(PARAM_composite_add_quadrature_cliplevel, on_is<PARAM_composite_add_quadrature>),
+    SHOWN(ID_OPEN_MULTIPATH_STEREO, composite_shown),
+    SHOWN(ID_OPEN_GENCOM_AM, on_is<PARAM_AM_Enabled>),
+    SHOWN(PARAM_AM_Enabled, am_switch_shown),
+    SHOWN(PARAM_AM_LowpassFilterFrequency_Enabled, am_on_shown),
+    SHOWN(PARAM_AM_LowpassFilterFrequency, on_is<PARAM_AM_LowpassFilterFrequency_Enabled>),
+    SHOWN(ID_OPEN_GENCOM_AM3, am_on_shown),
+    SHOWN(PARAM_AM_Preemphasis, am_on_shown),
+    {.id = PARAM_AM_Preemphasize_output, .shown = on_is<PARAM_AM_Preemphasis>, .enabled = value_is<PARAM_AM_Preemphasis>},
+    SHOWN(ID_OPEN_GENCOM_AM4, am_on_shown),
+    SHOWN(PARAM_AM_Downmix, am_on_shown),
+    SHOWN(PARAM_AM_Stereo, am_stereo_shown),
+    SHOWN(ID_OPEN_GENCOM_AM2, shown_is<PARAM_AM_AsymmetryEnabled>),
+    SHOWN(PARAM_AM_AsymmetryEnabled, asymmetry_shown),
+    {.id = PARAM_AM_AsymmetryDirection, .shown = on_is<PARAM_AM_AsymmetryEnabled>, .enabled = value_is<PARAM_AM_AsymmetryEnabled>},
+    SHOWN(PARAM_AM_AsymmetryStrength, on_is<PARAM_AM_AsymmetryEnabled>),
+    {.id = PARAM_AM_AsymmetryHeadroom, .shown = on_is<PARAM_AM_AsymmetryEnabled>, .enabled = value_is<PARAM_AM_AsymmetryEnabled>},
+    SHOWN(PARAM_AM_Asymmetry_AlsoForFM, asymmetry_for_fm_shown),
+    {.id = ID_NO_HD_MESSAGE, .shown = shown_always, .enabled = no_hd_enabled},
+    SHOWN(PARAM_MAIN_loudness_oversampling_on, streaming_oversampling_shown),
+    SHOWN(PARAM_SpikeProtection_preemphasize_on, streaming_with_clipper),
+    SHOWN(PARAM_SpikeProtection_preemphasize_emphasis, on_is<PARAM_SpikeProtection_preemphasize_on>),
+    SHOWN(PARAM_override_optimize_for_lossy_codec, streaming_shown),
+    SHOWN(PARAM_StreamingStereo_on, streaming_with_clipper),
+    {.id = ID_OPEN_STREAMING_STEREO2_MORE, .shown = on_is<PARAM_StreamingStereo_on>, .enabled = value_is<PARAM_StreamingStereo_on>},
+    SHOWN(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_diff, front_rules::on_with_hear<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_Filter1, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_Filter2, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_MultPhase, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_MultSeparation, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_MaxAngle, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_StereoCenterBass, on_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingStereo_StereoCenterBass_Freq, on_is<PARAM_StreamingStereo_StereoCenterBass>),
+    {.id = ID_OPEN_STREAMING_STEREO2_MORE_BASS, .shown = on_is<PARAM_StreamingStereo_StereoCenterBass>,
+     .enabled = value_is<PARAM_StreamingStereo_StereoCenterBass>},
+    SHOWN(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, on_is<PARAM_StreamingStereo_StereoCenterBass>),
+    SHOWN(PARAM_StreamingOutput_HD_deemphasize_on, shown_is<PARAM_StreamingStereo_on>),
+    SHOWN(PARAM_StreamingOutput_HD_deemphasize_emphasis, on_is<PARAM_StreamingOutput_HD_deemphasize_on>),
+};
+#undef SHOWN
+
 constexpr SectionRow kFmSignalRows[] = {
-    page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
+    as_row(page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
+           [](SectionRow& r) {
+               r.hook = take_transmitter_states;
+               r.hookModes = front_rules::kPasses34;
+           }),
     as_row(page(ID_SUBLEVEL_FM, 1, "FM transmitter", "FM signal settings"),
            [](SectionRow& r) {
                r.hook = transmitter_page_declared;
@@ -1914,4 +2219,9 @@ static_assert(row_saved_names_unique(kFmSpans), "two saved FM items share sectio
 
 }  // namespace
 
-const SectionTable kFmTable{"FM transmitter", kFmSignalRows, static_cast<int>(std::size(kFmSignalRows))};
+namespace {
+// The transmitter rows as the passes walk them: the RDS range keeps its own condition, the rows
+// the rules do not name are always shown.
+const auto kFmSignalRowsWalked = with_pass_rules(kFmSignalRows, kFmSignalRules, front_rules::shown_always);
+}  // namespace
+const SectionTable kFmTable{"FM transmitter", kFmSignalRowsWalked.data(), static_cast<int>(kFmSignalRowsWalked.size())};

@@ -135,6 +135,7 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
     // file left untouched. An election while the file is applied refreshes nothing.
     relevelRequested = true;
     autoDependenciesPending = true;
+    legacyClipperRecheck = true;
     presetLoading = true;
     try {
         ApplyToEngine();

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -16,6 +18,7 @@
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/section_rows.h"
+#include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace bound_items {
@@ -99,6 +102,22 @@ inline void expect_stored(Common& engine, const std::vector<Wanted>& wanted) {
         else stored = *static_cast<float*>(field);
         EXPECT_FLOAT_EQ(float(stored), float(w.value)) << param_id_name(w.step->id) << " + " << w.step->number - 1;
     }
+}
+
+// A change that must move no byte of the audio settings: every byte two unchanged transfers leave
+// alike (change counts move on every transfer) stays as it was after the change and a transfer.
+inline void expect_no_byte_moves(ParSet& set, Common& engine, const std::function<void()>& change) {
+    const size_t size = sizeof(AudioSubchainSettings);
+    std::vector<unsigned char> a(size), b(size), c(size);
+    set.StoreToEngine();
+    std::memcpy(a.data(), engine.settings, size);
+    set.StoreToEngine();
+    std::memcpy(b.data(), engine.settings, size);
+    change();
+    set.StoreToEngine();
+    std::memcpy(c.data(), engine.settings, size);
+    for (size_t i = 0; i < size; ++i)
+        if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
 }
 
 }  // namespace bound_items

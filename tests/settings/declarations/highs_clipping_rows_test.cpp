@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/equalizer/peq_data.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
@@ -145,15 +146,19 @@ TEST_F(HighsClipping, GateLevelsAndDistortionOffsetFollowTheirFormulas) {
     AudioSubchainExtra& x = r.engine->settings->extra;
     EXPECT_EQ(x.hiyf_gate_level[0], 409.6f);
     EXPECT_EQ(x.hiyf_gate_level[3], highs_gate_level(1.0f, 0.5f));
-    EXPECT_EQ(x.distortionCurveOffset.value, 6.0206f);
-    EXPECT_EQ(x.distortionCurveOffset.changes, 1u);
-    // An unchanged pass counts no change; a changed base counts one.
+    // The offset is the floor of the clipper's distortion curve.
+    const peq_data& curve = r.engine->settings->clipperPeq;
+    EXPECT_EQ(curve.floorLevel, 6.0206f);
+    // After the first transfer (which copies the curve's points): an unchanged pass counts no
+    // change; a changed base counts one.
     r.set.StoreToEngine();
-    EXPECT_EQ(x.distortionCurveOffset.changes, 1u);
+    const int32_t counted = curve.changeCounter;
+    r.set.StoreToEngine();
+    EXPECT_EQ(curve.changeCounter, counted);
     r.Float(PARAM_ControlledDistortion_lowerlimit)->SetValue(0.0f);
     r.set.StoreToEngine();
-    EXPECT_EQ(x.distortionCurveOffset.value, 0.0f);
-    EXPECT_EQ(x.distortionCurveOffset.changes, 2u);
+    EXPECT_EQ(curve.floorLevel, 0.0f);
+    EXPECT_EQ(curve.changeCounter, counted + 1);
     // A moved threshold gives the same levels as a declaration with it.
     r.Float(PARAM_hiyf_NoiseLevel)->SetValue(0.0f);
     r.set.StoreToEngine();

@@ -594,8 +594,11 @@ TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
     static_cast<PBool*>(r.Item(PARAM_FM_LowpassFilterFrequency_Enabled))->SetValue(false);
     r.set.UpdateVisibility();
     EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-15000 Hz|");
-    // A transmitter's lowpass below it ends the band (the AM one, at its factory 4500 Hz).
+    // A transmitter's lowpass below it ends the band (the AM one, at its factory 4500 Hz; shown
+    // with the AM transmitter on, which the line, earlier in the list, sees one run later).
+    static_cast<PBool*>(r.Item(PARAM_AM_Enabled))->SetValue(true);
     static_cast<PBool*>(r.Item(PARAM_AM_LowpassFilterFrequency_Enabled))->SetValue(true);
+    r.set.UpdateVisibility();
     r.set.UpdateVisibility();
     EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-4500 Hz|");
     // Rows that give no web box keep the display's own.

@@ -323,10 +323,12 @@ TEST_F(BassHighsPasses, LimitingAndBs412Pages) {
     EXPECT_FALSE(shown(t, PARAM_Singleband2_on_412));
     EXPECT_TRUE(shown(t, ID_OPEN_412_OUTPUT1));
     EXPECT_FALSE(t.Item(ID_SUBLEVEL_FM_BS412_SETTINGS)->active.load());
+    // The limiter's switch is the FM transmitter's: shown with the transmitter on.
+    set_bool(t, PARAM_FM_Enabled, true);
     set_bool(t, PARAM_HardLimit, true);
     set_bool(t, PARAM_bs412_on, true);
     hear_at(t, false, 99);
-    if (!shown(t, PARAM_bs412_on)) GTEST_SKIP() << "the FM section hides the limiter's switch here";
+    ASSERT_TRUE(shown(t, PARAM_bs412_on));
     EXPECT_TRUE(shown(t, PARAM_HardLimit_Faster));
     EXPECT_TRUE(shown(t, PARAM_bs412_headroom));
     EXPECT_TRUE(shown(t, PARAM_bs412_interval_level_band0 + 3));

@@ -359,23 +359,12 @@ TEST_F(WidebandStereoPasses, Pass4StoresEveryBoundItemWhateverTheType) {
         t.set.StoreToEngine();
         bound_items::expect_stored(*t.engine, wanted);
 
-        const size_t size = sizeof(AudioSubchainSettings);
-        std::vector<unsigned char> a(size), b(size), c(size);
-        t.set.StoreToEngine();
-        std::memcpy(a.data(), t.engine->settings, size);
-        t.set.StoreToEngine();
-        std::memcpy(b.data(), t.engine->settings, size);
-        auto* strength = t.Float(PARAM_StereoPhaseMaxStrength);
-        strength->SetValue(strength->GetValue(kValueCurrent) > 0.5f ? 0.1f : 0.9f);
-        auto* master = dynamic_cast<PBool*>(t.Item(PARAM_StereoEnabled));
-        master->SetValue(!master->GetValue(kValueCurrent));
-        t.set.StoreToEngine();
-        std::memcpy(c.data(), t.engine->settings, size);
-        for (size_t i = 0; i < size; ++i) {
-            if (a[i] == b[i]) {
-                EXPECT_EQ(b[i], c[i]) << "byte " << i;
-            }
-        }
+        bound_items::expect_no_byte_moves(t.set, *t.engine, [&] {
+            auto* strength = t.Float(PARAM_StereoPhaseMaxStrength);
+            strength->SetValue(strength->GetValue(kValueCurrent) > 0.5f ? 0.1f : 0.9f);
+            auto* master = dynamic_cast<PBool*>(t.Item(PARAM_StereoEnabled));
+            master->SetValue(!master->GetValue(kValueCurrent));
+        });
     }
 }
 
