@@ -147,6 +147,13 @@ void Common::BlockStart(float rate) {
             const bool composite = fm && e.fmOutputOn.load(r);
             const float rdsLevel = e.rdsVolume.load(r);
             fw->fm_switch.store(fm, r);
+            // The processing runs pre-emphasized for FM (the final pre-emphasis of the closing
+            // stages); the normal output is de-emphasized back to flat unless the settings ask for
+            // a pre-emphasized output. The multiplex always takes the pre-emphasized signal.
+            const bool preemphasis = fm && e.fmPreemphasisEnabled.load(r) != 0 && e.fmPreemphasisTime.load(r) >= 0.0f;
+            const bool keepOutput =
+                settings && std::atomic_ref<uint8_t>(const_cast<uint8_t&>(settings->fm.preemphasizeOutput)).load(r);
+            fw->deemphasis_switch.store(preemphasis && !keepOutput, r);
             cs.composite_on.store(composite, r);
             cs.stereo_on.store(composite && plan.flags.stereoEncoder, r);
             cs.rds_on.store(composite && plan.flags.rdsOn && rdsLevel > 0.0f, r);
@@ -367,6 +374,13 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext* context) 
     sw.amPreemphasis[0].store(secondary && amPre, std::memory_order_relaxed);
     sw.amPreemphasis[1].store(secondary && amPre, std::memory_order_relaxed);
     sw.fmPreemphasis.store(fmOn && fmPre, std::memory_order_relaxed);
+    // The final pre-emphasis of the closing stages and the time constant of the chain's emphasis
+    // blocks (the same constant de-emphasizes the normal output): 75 us for emphasis value 1,
+    // else 50 us. The custom curve of a time constant t is the fixed 50 or 75 us curve exactly.
+    sw.outputPrep.finalPreemphasis.store(fmOn && fmPre, std::memory_order_relaxed);
+    sw.outputPrep.emphasisCustom.store(1, std::memory_order_relaxed);
+    sw.outputPrep.emphasisTime.store(e.fmPreemphasisTime.load(std::memory_order_relaxed) == 1.0f ? 75.0f : 50.0f,
+                                     std::memory_order_relaxed);
     const float spikeTime = e.spikePreemphasisTime.load(std::memory_order_relaxed);
     sw.spikePreemphasis.store(e.spikePreemphasisOn.load(std::memory_order_relaxed) && spikeTime > 0.0f,
                               std::memory_order_relaxed);

@@ -53,7 +53,7 @@ void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext
     e->AttachScratch(arena, fftWork);
     e->sample_rate = main->sampleRate;
     e->SetFftOrder(order);
-    e->Process();
+    e->Design();
     const FftSpec* plan = fft_specs[order - 1];
     if (!plan) return;
     const int half = 1 << (order - 1);

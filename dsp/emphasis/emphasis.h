@@ -10,7 +10,7 @@
 // 0 .. N/2), `complex_response` set while the complex response was built at the last design,
 // `mode` the time mode of the settings (0 = 50 us, 1 = 75 us, anything else flat), `bin_count`
 // N/2 + 1 after a design. EmphasisResponse::Process leaves the tables as they were set (the
-// chain's apply until it runs the design); Emphasis::Process(curve) designs them.
+// chain's frame apply); Design (the whole-block apply) and Process(curve) design them.
 //
 // Limits: the gains serve N up to 16,384; with the equalizer curve applied N stays at or below
 // 4,096; the complex response needs N/2 + 1 bins within the class's capacity. A design outside
@@ -30,8 +30,11 @@ public:
     static constexpr int kMaxBins = 2049;          // bins the chain's apply handles (order 12)
     static constexpr int kResponseFloats = 8240;   // real gains: N up to 16,384
     static constexpr int kCurveFloats = 2144;      // the equalizer curve: N up to 4,096
-    // Keeps the tables as set (the chain's apply calls it before multiplying).
+    // Keeps the tables as set (the chain's frame apply calls it before multiplying).
     void Process() {}
+    // Designs the tables for the block's current rate, order and settings when any of them
+    // changed (the chain's whole-block apply calls it before multiplying); the base keeps them.
+    virtual void Design() {}
     int32_t mode = 0;  // the time mode of the block's settings
     int32_t bin_count = 0;
     uint8_t complex_response = 0;
@@ -60,6 +63,8 @@ public:
     // set sample_rate and the FFT order). curve: the equalizer record to apply (null: `record`).
     void Process(const peq_data* curve);
     using EmphasisResponse::Process;
+    // The whole-block apply's design: on the block's own equalizer record.
+    void Design() override { Process(static_cast<const peq_data*>(nullptr)); }
     // Designs, multiplies the four floats of every stereo bin 0 .. N/2 - 1 by the gains, then
     // applies the mid-band peak compensation while level_compensation > 0.
     void Run(float* spectrum, const peq_data* curve = nullptr);

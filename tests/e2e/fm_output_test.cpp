@@ -400,4 +400,75 @@ TEST_F(FmOutput, CompositeRdsWithoutTheStereoEncoderHasNoPilot) {
                     0.0, true);
 }
 
+
+// The levels of tones in the multiplex (amplitude, as a share of full modulation) over samples
+// [from, to) at the server rate (a whole number of seconds, so each tone lies on a bin).
+std::vector<double> tone_shares(const std::vector<float>& mpx, size_t from, size_t to, const std::vector<int>& hz) {
+    testsupport::TempDir dir;
+    const std::string file = dir.file("mpx.f32");
+    if (!testsupport::write_float_rows(file, {&mpx}, from, to)) return {};
+    std::string list;
+    for (int f : hz) list += std::to_string(f) + ",";
+    return testsupport::python_numbers(
+        "import numpy as np\n"
+        "m = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64)\n"
+        "w = np.hanning(len(m))\n"
+        "x = np.abs(np.fft.rfft(m * w)) * 2 / np.sum(w)\n"
+        "for f in [" + list + "]:\n"
+        "    k = int(round(f * len(m) / " + std::to_string(kRate) + "))\n"
+        "    print(max(x[k - 1:k + 2]))\n");
+}
+
+// FM pre-emphasis reaches the multiplex: the program runs 4 s with a settings file that switches
+// the FM transmitter on (mono, no RDS, composite clipping off) with the given pre-emphasis lines;
+// tones of 100 Hz, 10 kHz and 15 kHz at -30 dBFS each on both channels. The main channel carries
+// the 10 and 15 kHz tones this many dB above the 100 Hz tone.
+void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, double at10k, double at15k,
+                        double tolerance) {
+    const int frames = 4 * kRate;
+    const std::string settings = "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+                                 "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=0\nRDS encoder enabled=0\n"
+                                 "Use composite clipping=0\n" + lines;
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, settings.c_str(), 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    const double level = std::pow(10.0, -30.0 / 20.0);
+    std::vector<std::vector<float>> tones(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i) {
+        const double t = double(i) / kRate;
+        tones[0][size_t(i)] = tones[1][size_t(i)] =
+            float(level * (std::sin(2.0 * M_PI * 100.0 * t) + std::sin(2.0 * M_PI * 10000.0 * t) +
+                           std::sin(2.0 * M_PI * 15000.0 * t)));
+    }
+    run.probe->Play(tones);
+    run.WatchRecording(frames, frames, std::chrono::seconds(40));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    run.QuitAndCheck();
+    // Two whole seconds past the start and the latency.
+    const std::vector<float>& mpx = run.probe->Record(0);
+    const std::vector<double> v = tone_shares(mpx, size_t(kRate), size_t(3 * kRate), {100, 10000, 15000});
+    ASSERT_EQ(v.size(), 3u) << "python3 did not run";
+    ASSERT_GT(v[0], 1e-4) << "the FM output carries no composite";
+    const double d10 = 20.0 * std::log10(v[1] / v[0]), d15 = 20.0 * std::log10(v[2] / v[0]);
+    std::printf("10 kHz %+.2f dB, 15 kHz %+.2f dB over 100 Hz\n", d10, d15);
+    EXPECT_NEAR(d10, at10k, tolerance);
+    EXPECT_NEAR(d15, at15k, tolerance);
+}
+
+// A first-order pre-emphasis of time constant t lifts f by 10 log10(1 + (2 pi f t)^2) against
+// 100 Hz (which it lifts by under 0.01 dB): 50 us gives 10.35 and 13.66 dB at 10 and 15 kHz,
+// 75 us 13.66 and 17.07 dB. Off, the chain passes the three tones alike.
+TEST_F(FmOutput, CompositePreemphasisOf50MicrosecondsLiftsTheHighs) {
+    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\n", 10.35, 13.66, 0.5);
+}
+
+TEST_F(FmOutput, CompositePreemphasisOf75MicrosecondsLiftsTheHighsFurther) {
+    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=75\n", 13.66, 17.07, 0.5);
+}
+
+TEST_F(FmOutput, CompositeWithoutPreemphasisIsFlat) {
+    expect_preemphasis(run, "Pre-emphasize=0\n", 0.0, 0.0, 0.2);
+}
+
 }  // namespace

@@ -123,7 +123,9 @@ std::vector<SettingsCase> cases() {
          PathKind::Text,
          {{"Orlavex Configuration", "Framerate", "60"}, {"Orlavex", "GuiFrameRate", "0.5"}},
          {bounded("Framerate", "Orlavex Configuration", "nan"), bounded("GuiFrameRate", "Orlavex", "-5")}},
-        {"RdsAndPilotLevels", kFmOn + "RDS signal volume=1e30\nPilot signal volume=50\n", PathKind::Text,
+        // Without pre-emphasis: the case bounds the subcarrier levels, and the noise's highs lifted
+        // by up to 14 dB with no clipper on would reach full modulation by themselves.
+        {"RdsAndPilotLevels", kFmOn + "RDS signal volume=1e30\nPilot signal volume=50\nPre-emphasize=0\n", PathKind::Text,
          {{"FM Transmitter", "RDS signal volume", "9"}, {"FM Transmitter", "Pilot signal volume", "18"}},
          {bounded("RDS signal volume", "FM Transmitter", "1e30"), bounded("Pilot signal volume", "FM Transmitter", "50")},
          192000},

@@ -247,6 +247,12 @@ TEST(MultibandStages, CombineHandOverStaysWithItsBlock) {
     EXPECT_EQ(spy.wrong, 0);
 }
 
+// An emphasis block that keeps the tables a test wrote instead of designing them.
+struct TableEmphasis final : Emphasis<false, false> {
+    using Emphasis::Emphasis;
+    void Design() override {}
+};
+
 // The emphasis pairs around compressors that pass their audio, with reciprocal test tables: the
 // programme comes back (against the same run with the compressors off) within -60 dB, with and
 // without the compressors sharing one filter path. With combining only pre-emphasis 1 and
@@ -278,7 +284,7 @@ TEST(MultibandStages, ReciprocalEmphasisPairsAreTransparent) {
             std::unique_ptr<Emphasis<false, false>> emphasis[4];
             for (int i = 0; i < 2; ++i) mb[i].reset(new Multiband3(false, &records[i], 30 * (i + 1), false, false, false));
             for (int i = 0; i < 4; ++i) {
-                emphasis[i].reset(new Emphasis<false, false>(i % 2 == 0, nullptr));
+                emphasis[i].reset(new TableEmphasis(i % 2 == 0, nullptr));
                 emphasis[i]->bin_count = bins;
                 for (int j = 0; j < bins; ++j) {
                     const float g = 1.0f + 3.0f * float(j) / float(bins);  // a rising test curve

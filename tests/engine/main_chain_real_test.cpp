@@ -59,16 +59,14 @@ std::vector<double> band_ratios_db(const std::vector<float>& in, const std::vect
     return out_db;
 }
 
-// The input emphasis set to a 6 dB cut above 5 kHz: the played noise is the input noise, 6 dB
-// lower above the edge and unchanged below it.
+// The input emphasis in mode 0, a 50 us de-emphasis, designed by the block itself when the stage
+// applies it: each band of the played noise is the input's, times the mean of the curve's power
+// gain 1 / (1 + (2 pi f 50 us)^2) over the band's bins (the PSD's 1024-point grid).
 TEST(RealChain, InputEmphasisTiltsTheNoise) {
     FftUser fft;
     RealChain rc;
     const int order = 12, N = 1 << order;
-    Emphasis<false, false>* e = rc.chain->blocks.inputEmphasis;
-    ASSERT_NE(e, nullptr);
-    e->bin_count = N / 2 + 1;
-    for (int k = 0; k < e->bin_count; ++k) e->gains[k] = float(k) * kRate / float(N) >= 5000.0f ? 0.5011872f : 1.0f;
+    ASSERT_NE(rc.chain->blocks.inputEmphasis, nullptr);
     const int n = int(6 * kRate);
     std::vector<float> l, r, outL, outR;
     l = gaussian_noise(n, 1);
@@ -83,11 +81,26 @@ TEST(RealChain, InputEmphasisTiltsTheNoise) {
     }
     EXPECT_EQ(error_count(), errorsBefore);
     const std::vector<std::pair<double, double>> bands = {{200.0, 4500.0}, {5600.0, 20000.0}};
+    std::vector<double> expected;
+    for (const auto& [lo, hi] : bands) {
+        double sum = 0.0;
+        int count = 0;
+        for (int k = 0; k <= 512; ++k) {
+            const double f = k * double(kRate) / 1024.0;
+            if (f < lo || f >= hi) continue;
+            const double w = 2.0 * M_PI * f * 50e-6;
+            sum += 1.0 / (1.0 + w * w);
+            ++count;
+        }
+        expected.push_back(10.0 * std::log10(sum / count));
+    }
     for (int ch = 0; ch < 2; ++ch) {
         const auto db = band_ratios_db(ch ? r : l, ch ? outR : outL, size_t(3 * N), bands);
         ASSERT_EQ(db.size(), 2u);
-        EXPECT_NEAR(db[0], 0.0, 0.2) << "channel " << ch << " below the edge";
-        EXPECT_NEAR(db[1], -6.0, 0.2) << "channel " << ch << " above the edge";
+        // The Hann window's leakage over a smooth curve and the noise's own spread in some 500
+        // averaged spectra stay well within 0.2 dB.
+        EXPECT_NEAR(db[0], expected[0], 0.2) << "channel " << ch << " below 4.5 kHz";
+        EXPECT_NEAR(db[1], expected[1], 0.2) << "channel " << ch << " above 5.6 kHz";
     }
 }
 

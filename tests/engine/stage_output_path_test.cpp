@@ -547,16 +547,15 @@ struct Stage34Spy {
             k.paths = wk.path_count;
             k.mark = wk.path1_emphasis;
             k.late = wk.late_copy;
-            const ChainContext& m = wk.contexts[0];
-            const int N = 1 << m.fftOrder;
+            // The two de-emphasis curves of the test tables, 1 / sqrt(1 + (2 pi f t)^2), whatever
+            // set-up stage 29 wrote: the blocks design them from their time constant when the
+            // stage applies them.
             for (int i = 0; i < 2; ++i) {
                 Emphasis<false, true>* e = s->fw->chain.load()->workerSets[worker].phaseEmphasis[i];
-                e->bin_count = N / 2 + 1;
-                e->complex_response = 0;
-                for (int b = 0; b <= N / 2; ++b) {
-                    const double w = 2.0 * M_PI * b * m.sampleRate / N * kTimes[i];
-                    e->gains[b] = float(1.0 / std::sqrt(1.0 + w * w));
-                }
+                e->tables_mode = 0;
+                e->custom_time = 1;
+                e->time_us = float(kTimes[i] * 1e6);
+                e->analog_phase = 0;
             }
         }
         if (stage == 35) {
