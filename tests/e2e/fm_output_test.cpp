@@ -421,17 +421,20 @@ std::vector<double> tone_shares(const std::vector<float>& mpx, size_t from, size
 
 // FM pre-emphasis reaches the multiplex: the program runs 4 s with a settings file that switches
 // the FM transmitter on (mono, no RDS, composite clipping off) with the given pre-emphasis lines;
-// tones of 100 Hz, 10 kHz and 15 kHz at -30 dBFS each on both channels. The main channel carries
-// the 10 and 15 kHz tones this many dB above the 100 Hz tone.
-void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, double at10k, double at15k,
-                        double tolerance) {
+// tones of 100 Hz, 10 kHz and 15 kHz at -30 dBFS each on both channels. The multiplex's main
+// channel carries the 10 and 15 kHz tones `composite` dB above the 100 Hz tone, the Normal
+// output's left channel `normal` dB above it.
+struct Lift {
+    double at10k, at15k, tolerance;
+};
+void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, Lift composite, Lift normal) {
     const int frames = 4 * kRate;
     const std::string settings = "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
                                  "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=0\nRDS encoder enabled=0\n"
                                  "Use composite clipping=0\n" + lines;
     ASSERT_TRUE(run.Start(kRate, 1024, frames, settings.c_str(), 6));
     ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));
     const double level = std::pow(10.0, -30.0 / 20.0);
     std::vector<std::vector<float>> tones(2, std::vector<float>(size_t(frames), 0.0f));
     for (int i = 0; i < frames; ++i) {
@@ -446,29 +449,40 @@ void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, doub
     ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
     run.QuitAndCheck();
     // Two whole seconds past the start and the latency.
-    const std::vector<float>& mpx = run.probe->Record(0);
-    const std::vector<double> v = tone_shares(mpx, size_t(kRate), size_t(3 * kRate), {100, 10000, 15000});
-    ASSERT_EQ(v.size(), 3u) << "python3 did not run";
-    ASSERT_GT(v[0], 1e-4) << "the FM output carries no composite";
-    const double d10 = 20.0 * std::log10(v[1] / v[0]), d15 = 20.0 * std::log10(v[2] / v[0]);
-    std::printf("10 kHz %+.2f dB, 15 kHz %+.2f dB over 100 Hz\n", d10, d15);
-    EXPECT_NEAR(d10, at10k, tolerance);
-    EXPECT_NEAR(d15, at15k, tolerance);
+    const char* names[2] = {"multiplex", "normal output"};
+    const Lift lifts[2] = {composite, normal};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(names[k]);
+        const std::vector<double> v = tone_shares(run.probe->Record(k), size_t(kRate), size_t(3 * kRate), {100, 10000, 15000});
+        ASSERT_EQ(v.size(), 3u) << "python3 did not run";
+        ASSERT_GT(v[0], 1e-4) << "no signal";
+        const double d10 = 20.0 * std::log10(v[1] / v[0]), d15 = 20.0 * std::log10(v[2] / v[0]);
+        std::printf("%s: 10 kHz %+.2f dB, 15 kHz %+.2f dB over 100 Hz\n", names[k], d10, d15);
+        EXPECT_NEAR(d10, lifts[k].at10k, lifts[k].tolerance);
+        EXPECT_NEAR(d15, lifts[k].at15k, lifts[k].tolerance);
+    }
 }
 
 // A first-order pre-emphasis of time constant t lifts f by 10 log10(1 + (2 pi f t)^2) against
 // 100 Hz (which it lifts by under 0.01 dB): 50 us gives 10.35 and 13.66 dB at 10 and 15 kHz,
-// 75 us 13.66 and 17.07 dB. Off, the chain passes the three tones alike.
+// 75 us 13.66 and 17.07 dB. The Normal output is de-emphasized with the same curve back to flat
+// unless the settings ask for a pre-emphasized output. Off, the chain passes the three tones alike.
+constexpr Lift kFlat{0.0, 0.0, 0.2}, kLift50{10.35, 13.66, 0.5}, kLift75{13.66, 17.07, 0.5};
+
 TEST_F(FmOutput, CompositePreemphasisOf50MicrosecondsLiftsTheHighs) {
-    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\n", 10.35, 13.66, 0.5);
+    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\n", kLift50, kFlat);
 }
 
 TEST_F(FmOutput, CompositePreemphasisOf75MicrosecondsLiftsTheHighsFurther) {
-    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=75\n", 13.66, 17.07, 0.5);
+    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=75\n", kLift75, kFlat);
+}
+
+TEST_F(FmOutput, CompositePreemphasisReachesTheNormalOutputWhenItIsToBePreemphasized) {
+    expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\nOutput is pre-emphasized=1\n", kLift50, kLift50);
 }
 
 TEST_F(FmOutput, CompositeWithoutPreemphasisIsFlat) {
-    expect_preemphasis(run, "Pre-emphasize=0\n", 0.0, 0.0, 0.2);
+    expect_preemphasis(run, "Pre-emphasize=0\n", kFlat, kFlat);
 }
 
 }  // namespace
