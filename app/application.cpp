@@ -267,14 +267,15 @@ void Orlavex::StartModalThread() {
     modal_operations = std::make_unique<ModelModalOperations>(m);
     modal_thread = std::make_unique<ModalThread>(modal_operations.get());
     modal_thread->Begin(KZ_Window::GuiAffinity());
-    ModalThread* thread = modal_thread.get();
-    m->SetModalRequestHandler([thread](int id) { return thread->RequestAction(id); });
+    modal_requests = std::make_unique<ModalWindowRequests>(modal_thread.get());
+    m->SetWindowRequests(modal_requests.get());
 }
 
 void Orlavex::StopModalThread() {
     if (!modal_thread) return;
-    if (Model* m = model ? model->GetRegistryModel() : nullptr) m->SetModalRequestHandler(nullptr);
+    if (Model* m = model ? model->GetRegistryModel() : nullptr) m->SetWindowRequests(nullptr);
     modal_thread->Stop();
+    modal_requests.reset();
     modal_thread.reset();
     modal_operations.reset();
 }

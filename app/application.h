@@ -217,6 +217,7 @@ private:
     // The settings-file dialogs' thread, started with the window; the model's buttons reach it.
     std::unique_ptr<ModelModalOperations> modal_operations;
     std::unique_ptr<ModalThread> modal_thread;
+    std::unique_ptr<ModalWindowRequests> modal_requests;  // the model's window requests while the window runs
     std::atomic<bool> closing{false};
     std::atomic<int> busy_count{0};
     std::chrono::steady_clock::time_point start_clock;

@@ -253,10 +253,6 @@ public:
     // file written into the preset folder, the preset entered in the library and selected.
     // False after "Could not parse preset file" or "Could not export new preset".
     bool ImportPresetFile(const std::string& path);
-    // The modal actions (file dialogs) the buttons ask for, through the handler the application
-    // sets; false when none is set or the request was refused.
-    void SetModalRequestHandler(std::function<bool(int)> handler);
-    bool RequestModalAction(int id);
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;
@@ -354,9 +350,8 @@ private:
     std::atomic<bool> firstUpdateDone{false};
     std::atomic<bool> guiActive{false};
     std::atomic<bool> guiVisible{false};
-    std::mutex windowRequestMutex;  // guards the two handlers and selectedSublevels
+    std::mutex windowRequestMutex;  // guards the window-shown handler and selectedSublevels
     std::function<void(bool)> windowShownHandler;
-    std::function<bool(int)> modalRequestHandler;
     std::vector<int32_t> selectedSublevels[4];
     std::atomic<bool> windowEmbedded{false};
     std::atomic<bool> bypassed{false};

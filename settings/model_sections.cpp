@@ -275,16 +275,3 @@ bool Model::ImportPresetFile(const std::string& path) {
     return true;
 }
 
-void Model::SetModalRequestHandler(std::function<bool(int)> handler) {
-    std::lock_guard<std::mutex> lock(windowRequestMutex);
-    modalRequestHandler = std::move(handler);
-}
-
-bool Model::RequestModalAction(int id) {
-    std::function<bool(int)> handler;
-    {
-        std::lock_guard<std::mutex> lock(windowRequestMutex);
-        handler = modalRequestHandler;
-    }
-    return handler && handler(id);
-}

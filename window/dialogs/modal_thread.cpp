@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/spawn.h"
 #include "platform/thread_failure.h"
 #include "settings/model.h"
 #include "platform/thread_registry.h"
@@ -127,3 +128,7 @@ bool ModelModalOperations::ExportPreset(const std::string& path, int slot) {
 }
 
 bool ModelModalOperations::ImportPresetFile(const std::string& path) { return model && model->ImportPresetFile(path); }
+
+bool ModalWindowRequests::RequestModalAction(int32_t action) { return thread && thread->RequestAction(action); }
+
+bool ModalWindowRequests::OpenWebPage(const std::string& address) { return spawn_detached({"xdg-open", address}); }

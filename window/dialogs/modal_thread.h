@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/kz_thread.h"
+#include "settings/window_requests.h"
 
 // What the actions do once they have a path (the model's operations). Each reports success.
 struct ModalOperations {
@@ -74,4 +75,17 @@ private:
     std::atomic<int32_t> requestedAction{-1};
     std::atomic<int32_t> runningAction{-1};
     sem_t wakeSemaphore;
+};
+
+// What the settings ask of the program while it has a window: the modal actions go to the modal
+// thread and web pages open in the desktop's browser; the preset selector and the page popups
+// are not drawn by the window yet, so those requests say so as a program without a window does.
+class ModalWindowRequests : public HeadlessWindowRequests {
+public:
+    explicit ModalWindowRequests(ModalThread* thread) : thread(thread) {}
+    bool RequestModalAction(int32_t action) override;
+    bool OpenWebPage(const std::string& address) override;
+
+private:
+    ModalThread* thread;
 };

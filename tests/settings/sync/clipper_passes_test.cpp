@@ -23,6 +23,7 @@
 #include "params/param_ids.h"
 #include "settings/files/settings_map.h"
 #include "settings/par_set.h"
+#include "settings/sync/front_rules.h"
 #include "support/bound_items.h"
 #include "support/pass_states.h"
 
@@ -69,7 +70,19 @@ TEST_F(ClipperPasses, BassClipperSwitchFollowsTheHearGateOfItsLocation) {
         for (int heard : {0, c.position - 2, c.position - 1, c.position, c.position + 1, 63, 99}) {
             SCOPED_TRACE("place " + std::to_string(c.place) + " heard " + std::to_string(heard));
             t.set.StoreToEngine();
-            flags(t).placement[SingleChoiceFlags::kBassClipperLocation].store(c.place);
+            // The clipper moves through its location item: every pass stores the placements. A
+            // place the item cannot hold reaches the field only from outside the passes (the
+            // next pass puts the item's place back), so only its chain position is checked.
+            const bool holdable = c.place == 0 || c.place == 1;
+            if (holdable) {
+                set_enum(t, PARAM_BassClipper_Location, c.place);
+                t.set.StorePlacements();
+                ASSERT_EQ(flags(t).placement[SingleChoiceFlags::kBassClipperLocation].load(), c.place);
+            } else {
+                flags(t).placement[SingleChoiceFlags::kBassClipperLocation].store(c.place);
+                EXPECT_EQ(front_rules::chain_position(t.set, 57), c.position);
+                continue;
+            }
             flags(t).hear_gate.store(1);
             flags(t).hear_position.store(heard);
             t.set.UpdateVisibility();

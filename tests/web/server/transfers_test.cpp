@@ -45,7 +45,9 @@ std::string preset_body(size_t total, const std::string& name = "Morning Drive",
             (filename.empty() ? std::string() : "; filename=\"" + filename + "\"") +
             "\r\nContent-Type: application/octet-stream\r\n\r\n";
     std::string preset = "[Preset info]\nName=" + name + "\nAuthor=Tester\n[Settings]\nWebSw=1\n";
-    preset += std::string("Content-Length: 5\n") + '\0' + "\n";
+    // A header-like line inside the preset must not be taken for the request's length (the
+    // part searches go by length; the multipart table has NUL bytes in its parts too).
+    preset += "Content-Length: 5\n";
     const std::string tail = "\r\n--" + b + "--\r\n";
     const size_t fixed = head.size() + preset.size() + tail.size();
     if (total > fixed) preset += std::string(total - fixed - 1, ';') + "\n";

@@ -170,6 +170,18 @@ TEST(ModalThread, ImportTakesTheChosenFileAsItIsAndSaysWhenItFailed) {
     EXPECT_EQ(rig.zenity.Calls().at(0), open);
 }
 
+// The window's requests, which the model's buttons call, hand their actions to the thread.
+TEST(ModalThread, TheWindowsRequestsHandTheButtonsActionsToTheThread) {
+    ModalRig rig;
+    ModalWindowRequests requests(&rig.thread);
+    ASSERT_TRUE(requests.RequestModalAction(ModalThread::kExportPreset));
+    ASSERT_TRUE(rig.zenity.Answer(rig.In("asked")));
+    ASSERT_TRUE(rig.ops.WaitForCalls(1));
+    EXPECT_EQ(rig.ops.Calls().back(), "preset " + rig.In("asked.kzs") + " 0");
+    ModalWindowRequests withoutThread(nullptr);
+    EXPECT_FALSE(withoutThread.RequestModalAction(ModalThread::kExportPreset));
+}
+
 TEST(ModalThread, UnknownActionsAreSaidAndStopEndsTheIdleThreadAtOnce) {
     ModalRig rig;
     testing::internal::CaptureStderr();
