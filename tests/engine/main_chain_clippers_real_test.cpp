@@ -1,7 +1,7 @@
 // The bass clipper and the simple clipper together in the real main chain at 48 kHz, built on the
 // engine's settings object as the engine builds its chain, with the switches the engine's block
 // start makes, run through the framework on one and on three workers: a 47 Hz tone at -1 dBFS is
-// held by the bass clipper (hard, threshold 0.5) to half full scale and raised by the simple
+// held by the bass clipper (hard, threshold 0.5) to half full scale and scaled by the simple
 // clipper's drive; with its pre-limiter on, a hot programme stays within the pre-limiter's level;
 // three workers give the one-worker output, a hop later per added worker.
 #include <gtest/gtest.h>
