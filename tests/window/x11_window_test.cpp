@@ -6,6 +6,7 @@
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/colour_style.h"
 #include "platform/thread_failure.h"
+#include "platform/thread_registry.h"
 #include "window/x11/clipboard.h"
 #include "window/x11/kz_window.h"
 #include "window/x11/timed_events.h"
@@ -25,6 +26,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -330,6 +333,45 @@ TEST(X11Window, CloseReturnsAfterReleaseAndEndsTheEventThread) {
         EXPECT_FALSE(window.has_x_window.load());
         EXPECT_FALSE(window.Destroying());
     }
+}
+
+// A GUI affinity changed while the window runs reaches the event thread at its next event, and
+// "all CPUs" gives it back the CPUs the process started with.
+TEST(X11Window, TheEventThreadFollowsTheGuiAffinityAtItsNextEvent) {
+    PLAIN_BUILD_ONLY();
+    cpu_set_t start;
+    ASSERT_EQ(sched_getaffinity(0, sizeof start, &start), 0);
+    if (CPU_COUNT(&start) < 2) GTEST_SKIP() << "one CPU: nothing to restrict";
+    int cpu = -1;
+    for (int c = 0; c < 32; ++c)
+        if (CPU_ISSET(c, &start)) cpu = c;
+    ASSERT_GE(cpu, 0);
+    static CpuAffinitySetting setting;
+    setting = CpuAffinitySetting{};
+    CpuAffinitySetting* const before = KZ_Window::GuiAffinity();
+    KZ_Window::SetGuiAffinity(&setting);
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    auto loop_cpus = [] {
+        cpu_set_t s;
+        CPU_ZERO(&s);
+        pthread_getaffinity_np(x_state().loop.native_handle(), sizeof s, &s);
+        return s;
+    };
+    setting.choice = cpu;
+    int x = 5;
+    ASSERT_TRUE(wait_until([&] {
+        run("xdotool mousemove --window " + shown.Id() + " " + std::to_string(x++) + " 5");
+        const cpu_set_t s = loop_cpus();
+        return CPU_COUNT(&s) == 1 && CPU_ISSET(cpu, &s);
+    })) << "the event thread kept its CPUs after the setting named CPU " << cpu;
+    setting.choice = CpuAffinitySetting::kAll;
+    ASSERT_TRUE(wait_until([&] {
+        run("xdotool mousemove --window " + shown.Id() + " " + std::to_string(x++) + " 5");
+        cpu_set_t s = loop_cpus();
+        return CPU_EQUAL(&s, &start);
+    })) << "all CPUs did not give the event thread back its starting CPUs";
+    KZ_Window::SetGuiAffinity(before);
 }
 
 // Key input through the X server's test extension into the focused window.

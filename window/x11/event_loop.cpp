@@ -151,6 +151,9 @@ void message_loop_thread() {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     bool restricted = false;
     while (xs.windowCount.load() > 0) {
+        // The GUI affinity is applied at the start, on a reapply request and again at every event,
+        // so a setting changed while the program runs reaches this thread (a thread never
+        // restricted is left alone while the setting means all CPUs).
         if (xs.affinityDue.exchange(false)) {
             if (CpuAffinitySetting* a = xs.guiAffinity.load()) apply_cpu_affinity(pthread_self(), *a, restricted);
         }
@@ -161,6 +164,7 @@ void message_loop_thread() {
                 idle = false;
                 XEvent e;
                 XNextEvent(xs.display, &e);
+                if (CpuAffinitySetting* a = xs.guiAffinity.load()) apply_cpu_affinity(pthread_self(), *a, restricted);
                 try {
                     WindowEventLoop::Handle(e);
                 } catch (...) {
