@@ -392,8 +392,10 @@ TEST(X11Window, KeysBecomeTheirMessages) {
         {"key alt+Return", {{48, 0}}},
         {"key F11", {{48, 0}}},
         {"key alt+a", {}},
-        {"type é", {{41, 0xE9}}},
-        {"type €", {{41, 0x20AC}}},
+        // xdotool types a character the keymap lacks on a keycode it maps for the key and maps
+        // back after half the delay: the delay gives the window time to read the key first.
+        {"type --delay 200 é", {{41, 0xE9}}},
+        {"type --delay 200 €", {{41, 0x20AC}}},
         {"key Num_Lock KP_5 Num_Lock", {{41, '5'}}},
     };
     for (const Case& c : cases) {
