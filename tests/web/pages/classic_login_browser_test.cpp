@@ -153,8 +153,10 @@ const std::string kHelpers = R"JS(
     out.typed = await type(name, 'Admin') && await type(pw, password);
     // The press is decided while its request is answered: wait for an answer after it.
     const client = right().orlavex_client, replies = client.replies;
-    await until(() => right().button_click, 1000);
-    doc('right').getElementById('button_' + (LOGIN0 + VIEW) + '_M').click();
+    // The button is enabled once both fields hold text: the page shows it so before the click.
+    const button = doc('right').getElementById('button_' + (LOGIN0 + VIEW) + '_M');
+    out.buttonReady = !!(await until(() => button.src && !button.src.includes('-disabled'), 5000));
+    button.click();
     out.answered = !!(await until(() => !client.commands[LOGIN0 + VIEW] && client.replies > replies + 1, 5000));
     out.fieldAfter = pw.value;
     return out;
@@ -203,6 +205,7 @@ public:
         const nlohmann::json& a = r_[key];
         EXPECT_TRUE(a["form"].get<bool>()) << r_.dump();
         EXPECT_TRUE(a["typed"].get<bool>()) << r_.dump();
+        EXPECT_TRUE(a["buttonReady"].get<bool>()) << r_.dump();
         EXPECT_TRUE(a["answered"].get<bool>()) << r_.dump();
         EXPECT_EQ(a["fieldAfter"], "");
     }
