@@ -27,7 +27,7 @@ folders="platform app engine params settings fmrds audio_io dsp web codec gui wi
 # senders, real time) run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
 # live in test_app and test_audio_io, which the plain build makes.
-real_server_tests='^(WebServerHost|WebServerThreads|WebNetns|JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|AoipNetns|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
+real_server_tests='^(WebServerHost|WebServerThreads|WebNetns|JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|AoipNetns|Process|ClassicProcess|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'

@@ -262,6 +262,7 @@ Slider::Slider(VisualSources* s, Param*, ParamTextfield* field, ParamSlider* sli
 }
 
 void Slider::Build(VisualSources* s, bool withCaption) {
+    membersMade = true;
     SetSizeStyle(&s->metrics->sliderBar);
     bar.SetSizeStyle(&s->metrics->sliderHandle);
     valueEntry.ownerSlider = this;
@@ -337,6 +338,9 @@ void Slider::MakeResetStuff(VisualSources* s) {
 }
 
 Slider::~Slider() {
+    // The members go in reverse order, and the bar still tells this slider of its extent when
+    // it leaves, after the rows the measuring reads are gone.
+    membersMade = false;
     if (editingSlider == this) editingSlider = nullptr;
     if (lastLoadedLabel && lastLoadedLabel->owner == this) {
         lastLoadedLabel->owner = nullptr;
@@ -404,6 +408,7 @@ void Slider::UpdateActiveState() {
 }
 
 void Slider::OnExtentChanged() {
+    if (!membersMade) return;
     MeasureChildren();
     RequestRelayout();
 }
@@ -414,6 +419,7 @@ void Slider::ArrangeChildren(bool relayout) {
 }
 
 void Slider::MeasureChildren() {
+    if (!membersMade) return OverlayBox::MeasureChildren();
     int64_t w = valueRow.preferredSize.x + (sizeStyle ? sizeStyle->borderLeft + sizeStyle->borderRight : 0);
     w = std::max<int64_t>(w, 2 * (sizeStyle ? sizeStyle->extent : 0));
     valueOverlay.SetFixedSize(Point{w, valueOverlay.fixedSize.y});
@@ -421,7 +427,7 @@ void Slider::MeasureChildren() {
 }
 
 void Slider::UpdateMarker() {
-    if (lastLoadedEnabled && marker) {
+    if (membersMade && lastLoadedEnabled && marker) {
         Param* p = GetParam();
         ParamSlider* sp = SliderInterface();
         if (p && sp && p->active.load() && p->IsIncluded(0) && !sp->EqualsValueOfKind(kValueReference)) {
@@ -441,7 +447,7 @@ void Slider::UpdateMarker() {
 }
 
 void Slider::RefreshMarkerLook() {
-    if (lastLoadedEnabled && marker) {
+    if (membersMade && lastLoadedEnabled && marker) {
         const uint8_t alpha = markerHovered ? 255 : 127;
         if (marker->contentAlpha != alpha) {
             marker->contentAlpha = alpha;

@@ -164,6 +164,9 @@ public:
     ParamTextfield* textfield;
     ParamSlider* sliderParam;
     LastLoadedLabel* lastLoadedLabel = nullptr;
+    // Set while every member exists: the bar tells its parent (this) of its extent as it is made
+    // and as it goes, before the rows the measuring reads are made and after they are gone.
+    bool membersMade = false;
     ParamSplitBox bar;
     IconBox* marker = nullptr;
     OverlayBox barOverlay;
