@@ -151,13 +151,23 @@ const std::string kHelpers = R"JS(
     out.form = !!name && !!pw && !!doc('right').getElementById('button_' + (LOGIN0 + VIEW) + '_M');
     if (!out.form) return out;
     out.typed = await type(name, 'Admin') && await type(pw, password);
-    // The press is decided while its request is answered: wait for an answer after it.
-    const client = right().orlavex_client, replies = client.replies;
+    out.typedText = password;
+    const client = right().orlavex_client;
     // The button is enabled once both fields hold text: the page shows it so before the click.
     const button = doc('right').getElementById('button_' + (LOGIN0 + VIEW) + '_M');
     out.buttonReady = !!(await until(() => button.src && !button.src.includes('-disabled'), 5000));
+    // An operator pauses before the click: the program's own passes run in between; the typed
+    // password outlasts them, in the program (the button stays enabled) and in the field.
+    const paused = client.replies;
+    await until(() => client.replies > paused + 10, 5000);
+    out.stillReady = !button.src.includes('-disabled');
+    out.keptText = pw.value;
+    // The press is decided while its request is answered, and the field cleared by the attempt
+    // comes with the answer after: three answers after the click (the one on its way at the
+    // click, the press's and the next) hold both.
+    const replies = client.replies;
     button.click();
-    out.answered = !!(await until(() => !client.commands[LOGIN0 + VIEW] && client.replies > replies + 1, 5000));
+    out.answered = !!(await until(() => !client.commands[LOGIN0 + VIEW] && client.replies > replies + 2, 5000));
     out.fieldAfter = pw.value;
     return out;
   };
@@ -172,7 +182,10 @@ const std::string kOpenForm = R"JS(
   doc('left').querySelector('a[href^="../left/10178?"]').click();
   out.accountListed = !!(await until(() => doc('left').querySelector('a[href^="../left/' + ACCOUNT_PAGE + '?"]'), 5000));
   doc('left').querySelector('a[href^="../left/' + ACCOUNT_PAGE + '?"]').click();
+  // The form's text is read once the page is complete and its first update answered.
   const nameField = await until(() => right().location.pathname.startsWith('/right/' + ACCOUNT_PAGE + ',')
+                                      && doc('right').readyState === 'complete'
+                                      && right().orlavex_client && right().orlavex_client.replies > 0
                                       && doc('right').querySelector('input[id^="string_"]'), 10000);
   globalThis.VIEW = nameField ? parseInt(nameField.id.substring(7), 10) - USER_NAME0 : -1;
   out.view = VIEW;
@@ -206,8 +219,10 @@ public:
         EXPECT_TRUE(a["form"].get<bool>()) << r_.dump();
         EXPECT_TRUE(a["typed"].get<bool>()) << r_.dump();
         EXPECT_TRUE(a["buttonReady"].get<bool>()) << r_.dump();
+        EXPECT_TRUE(a["stillReady"].get<bool>()) << r_.dump();
+        EXPECT_EQ(a["keptText"], a["typedText"]) << r_.dump();
         EXPECT_TRUE(a["answered"].get<bool>()) << r_.dump();
-        EXPECT_EQ(a["fieldAfter"], "");
+        EXPECT_EQ(a["fieldAfter"], "") << r_.dump();
     }
 
 private:
@@ -248,6 +263,7 @@ TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdm
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
     const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
   out.right = await logIn(KZPASS);
+  // The login took effect while the press was answered: the page opened next shows it.
   await openPage(ACCOUNT_PAGE);
   out.rightText = doc('right').body.innerText;
   out.click = await clickSwitch();
