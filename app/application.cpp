@@ -231,8 +231,8 @@ void Orlavex::InstallDefaultPresets() {
     const bool loaded = state == SettingsFileState::Read;
     if (loaded) e->LoadSettings(settings);
     if (par_set && Engine()) apply_device_settings(*par_set, loaded ? &settings : nullptr, *Engine());
-    // The web server and low-latency items and the engine values agree (a file of the earlier
-    // form holds those values in "[Orlavex]").
+    // The web server, low-latency, frame-rate and low-latency thread items and the engine values
+    // agree (a file of the earlier form holds those values in "[Orlavex]").
     if (par_set) model->JoinInstanceItems(settings);
     if (loaded && par_set && Engine()) report_unplaced_lines(readPath, settings);
     if (!loaded) {

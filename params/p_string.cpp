@@ -96,16 +96,19 @@ bool PString::SetSource(PString* source) {
 bool PString::SetValue(const char* text) {
     if (!text) text = "";
     typedLen.store(*text ? 10 : 0);
+    bool result = false;
+    if (!ValuesEqual(Current().c_str(), text) && changeable.load()) result = ApplyValue(text);
+    if (!result) return false;
+    textChanged.store(true);
+    // A digest made with this text is of no use once the text changes; the same text set again
+    // (a load from the engine, a repeated entry) leaves it.
     std::set<PString*> dependents;
     {
         std::lock_guard<std::mutex> lock(dependentsMutex);
         dependents = hashDependents;
     }
     for (PString* d : dependents) d->SetValue("");
-    bool result = false;
-    if (!ValuesEqual(Current().c_str(), text) && changeable.load()) result = ApplyValue(text);
-    if (result) textChanged.store(true);
-    return result;
+    return true;
 }
 
 std::string PString::HashPassword(const char* text) {

@@ -86,10 +86,11 @@ ScopedInclusion::ScopedInclusion() {
     for (auto& s : scopes) s.store(true, std::memory_order_relaxed);
 }
 
-void ScopedInclusion::Update(Param& owner, const int32_t* inclusionWords) {
+void ScopedInclusion::Update(Param& owner, int rightsMask, const int32_t* inclusionWords) {
     if (!inclusionWords) return;
     for (int s = 0; s < kScopeCount; ++s) {
-        const bool flag = ((static_cast<uint32_t>(inclusionWords[s]) >> s) & 1u) != 0;
+        // As for a value: the scope's word must grant the parameter's rights category.
+        const bool flag = (inclusionWords[s] & rightsMask) != 0;
         if (scopes[s].exchange(flag) != flag && included.load()) owner.MarkValueChanged(s);
     }
 }
@@ -109,7 +110,7 @@ PCopy::PCopy(ParamOwner* model, char* textPool) : Param(model, textPool, -1, TYP
 void PCopy::UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                                  const int32_t* inclusionWords) {
     Param::UpdateViewMembership(threshold, level, rightsMask, rights, inclusionWords);
-    inclusion.Update(*this, inclusionWords);
+    inclusion.Update(*this, rightsMask, inclusionWords);
 }
 
 bool PCopy::IsIncluded(int scope) { return inclusion.Get(scope); }
@@ -138,7 +139,7 @@ PSubLevel::PSubLevel(ParamOwner* model, char* textPool, int32_t id, int32_t leve
 void PSubLevel::UpdateViewMembership(int threshold, int lvl, int rightsMask, const int32_t* rights,
                                      const int32_t* inclusionWords) {
     Param::UpdateViewMembership(threshold, lvl, rightsMask, rights, inclusionWords);
-    inclusion.Update(*this, inclusionWords);
+    inclusion.Update(*this, rightsMask, inclusionWords);
 }
 
 bool PSubLevel::IsIncluded(int scope) { return inclusion.Get(scope); }
@@ -187,7 +188,7 @@ PButton::PButton(ParamOwner* model, char* textPool, int32_t id, ModelAction acti
 void PButton::UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                                    const int32_t* inclusionWords) {
     Param::UpdateViewMembership(threshold, level, rightsMask, rights, inclusionWords);
-    inclusion.Update(*this, inclusionWords);
+    inclusion.Update(*this, rightsMask, inclusionWords);
 }
 
 bool PButton::IsIncluded(int scope) { return changeable.load() && inclusion.Get(scope); }

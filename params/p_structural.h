@@ -54,13 +54,13 @@ public:
     const char* GetLabelText(int scope, int index) override;
 };
 
-// Per-scope inclusion shared by copies, pages and buttons: each scope's flag follows the
-// scope's bit in that scope's inclusion word.
+// Per-scope inclusion shared by copies, pages and buttons: each scope's flag follows whether
+// that scope's inclusion word grants the parameter's rights category.
 class ScopedInclusion {
 public:
     ScopedInclusion();
-    // Returns, per scope, whether the flag changed.
-    void Update(Param& owner, const int32_t* inclusion);
+    // Marks, per scope, a flag that changed.
+    void Update(Param& owner, int rightsMask, const int32_t* inclusion);
     bool Get(int scope) const;
 
     std::atomic<bool> included{true};

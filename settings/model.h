@@ -282,7 +282,8 @@ public:
 
     // Per-scope display delay in seconds.
     float GetDisplayDelay(int scope) const override;
-    // The window's frame rate (the instance's "GuiFrameRate"); 60 until a rate is attached.
+    // The window's frame rate (the "Framerate" item's, as the instance holds it); 60 until a rate
+    // is attached.
     float GetScaleFactor() const override;
     void AttachFrameRate(const std::atomic<float>* rate) { frameRate.store(rate, std::memory_order_release); }
     void SetDisplayDelay(int scope, float seconds);

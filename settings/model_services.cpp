@@ -26,6 +26,7 @@
 #include "params/number_text.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_float.h"
 #include "params/p_int.h"
 #include "params/p_string.h"
 #include "params/param.h"
@@ -131,8 +132,8 @@ std::string float_text(float v) {
     return std::string(buf, r.ptr);
 }
 
-// The setting name of the low-latency path's worker threads.
-constexpr char kLowLatencyThreadsKey[] = "GloLTHRD";
+constexpr const char* kLowLatencyThreadsKey = InstanceEngine::kLowLatencyThreadsKey;
+constexpr const char* kFrameRateKey = InstanceEngine::kFrameRateKey;
 constexpr const char* kLowLatencyOutputKey = InstanceEngine::kLowLatencyOutputKey;
 constexpr const char* kLowLatencyBlockKey = InstanceEngine::kLowLatencyBlockKey;
 
@@ -144,31 +145,29 @@ std::string int_text(long long v) {
 
 }  // namespace
 
-void InstanceEngine::WriteSettings(SettingsMap& map, bool itemsInTree) const {
+void InstanceEngine::WriteSettings(SettingsMap& map, const std::vector<std::string>& itemKeys) const {
     // This writer owns its keys of "[Orlavex]"; the section's other lines stay after them.
     SettingsSection& own = map.Section("Orlavex");
-    const std::pair<std::string, std::string> itemValues[] = {
+    const std::pair<std::string, std::string> values[] = {
         {kWebserverEnableKey, int_text(webserver_enable.load() ? 1 : 0)},
         {kWebserverPortKey, int_text(webserver_port.load())},
         {kWebserverWhitelistKey, Whitelist()},
         {kLowLatencyOutputKey, int_text(lqll_enabled.load() ? 1 : 0)},
         {kLowLatencyBlockKey, int_text(lqll_block_size.load())},
-    };
-    const std::pair<std::string, std::string> ownValues[] = {
         {"MessageHost", MessageHost()},
-        {"GuiFrameRate", float_text(gui_frame_rate.load())},
+        {kFrameRateKey, float_text(gui_frame_rate.load())},
         {"InstanceName", InstanceName()},
         {kLowLatencyThreadsKey, int_text(lqll_threads.load())},
     };
-    std::vector<std::pair<std::string, std::string>> values;
-    if (!itemsInTree) values.assign(std::begin(itemValues), std::end(itemValues));
-    values.insert(values.end(), std::begin(ownValues), std::end(ownValues));
+    const auto item_key = [&](const std::string& key) {
+        return std::find(itemKeys.begin(), itemKeys.end(), key) != itemKeys.end();
+    };
     std::vector<SettingsLine> lines;
-    for (const auto& [key, value] : values) lines.push_back({key, value});
+    for (const auto& [key, value] : values)
+        if (!item_key(key)) lines.push_back({key, value});
     for (const SettingsLine& l : own.lines) {
-        bool owned = false;
-        for (const auto& v : itemValues) owned = owned || v.first == l.key;
-        for (const auto& v : ownValues) owned = owned || v.first == l.key;
+        bool owned = item_key(l.key);
+        for (const auto& v : values) owned = owned || v.first == l.key;
         if (!owned) lines.push_back(l);
     }
     own.lines = std::move(lines);
@@ -212,8 +211,14 @@ bool leading_int(const std::string& v, int& x) {
     return std::from_chars(b, e, x).ec == std::errc();
 }
 
-// The window's frame rate: what the window can run at (FrameIntervalMs clamps to the same).
-constexpr float kFrameRateLow = 0.5f, kFrameRateHigh = 250.0f, kFrameRateDefault = 30.0f;
+// The window's frame rate: the range and start value of its item ("Framerate"), which the key
+// of the earlier form stands for (the window itself could run from 0.5 to 250 frames a second).
+constexpr float kFrameRateLow = 1.0f, kFrameRateHigh = 60.0f, kFrameRateDefault = 60.0f;
+
+// A frame rate within that range; a value that is not finite gives `otherwise`.
+float bounded_frame_rate(float x, float otherwise) {
+    return std::isfinite(x) ? std::clamp(x, kFrameRateLow, kFrameRateHigh) : otherwise;
+}
 
 }  // namespace
 
@@ -250,11 +255,11 @@ void InstanceEngine::LoadSettings(const SettingsMap& map) {
     read_int_key(kWebserverPortKey, 1, 65535, webserver_port);
     if (const std::string* v = instance_value(map, kWebserverWhitelistKey)) SetWhitelist(*v);
     if (const std::string* v = instance_value(map, "MessageHost")) SetMessageHost(*v);
-    if (const std::string* v = instance_value(map, "GuiFrameRate")) {
+    if (const std::string* v = instance_value(map, kFrameRateKey)) {
         const float x = parse_leading_float(v->c_str());
-        const float bounded = !std::isfinite(x) ? kFrameRateDefault : std::clamp(x, kFrameRateLow, kFrameRateHigh);
+        const float bounded = bounded_frame_rate(x, kFrameRateDefault);
         gui_frame_rate.store(bounded);
-        if (!(bounded == x)) ReportBounds("GuiFrameRate", *v, float_text(bounded));
+        if (!(bounded == x)) ReportBounds(kFrameRateKey, *v, float_text(bounded));
     }
     if (const std::string* v = instance_value(map, "InstanceName")) SetInstanceName(*v);
     read_switch_key(kLowLatencyOutputKey, lqll_enabled);
@@ -268,33 +273,58 @@ namespace {
 // The items that stand for engine values of the instance.
 struct InstanceItem {
     int32_t id;
+    // The key in "[Orlavex]" that held the value before the item did.
+    const char* earlierKey;
     // The engine value into the item, and the item's value into the engine.
     void (*toItem)(InstanceEngine& e, Param& item);
     void (*toEngine)(InstanceEngine& e, Param& item);
 };
 const InstanceItem kInstanceItems[] = {
-    {PARAM_WebserverEnable,
+    {PARAM_WebserverEnable, InstanceEngine::kWebserverEnableKey,
      [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.webserver_enable.load()); },
      [](InstanceEngine& e, Param& p) { e.webserver_enable.store(get_current_bool_value(&p)); }},
-    {PARAM_WebserverPort, [](InstanceEngine& e, Param& p) { static_cast<PInt&>(p).SetValue(e.webserver_port.load()); },
+    {PARAM_WebserverPort, InstanceEngine::kWebserverPortKey, [](InstanceEngine& e, Param& p) { static_cast<PInt&>(p).SetValue(e.webserver_port.load()); },
      [](InstanceEngine& e, Param& p) {
          // A port out of reach keeps the one in use.
          const int64_t port = static_cast<PInt&>(p).GetValue(kValueCurrent);
          if (port >= 1 && port <= 65535) e.webserver_port.store(static_cast<int>(port));
      }},
-    {PARAM_WebServer_Whitelist,
+    {PARAM_WebServer_Whitelist, InstanceEngine::kWebserverWhitelistKey,
      [](InstanceEngine& e, Param& p) { static_cast<PString&>(p).SetValue(e.Whitelist().c_str()); },
      [](InstanceEngine& e, Param& p) {
          const char* text = static_cast<PString&>(p).GetText(0);
          e.SetWhitelist(text ? text : "");
      }},
-    {PARAM_LQLL_Enabled, [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.lqll_enabled.load()); },
+    {PARAM_LQLL_Enabled, kLowLatencyOutputKey, [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.lqll_enabled.load()); },
      [](InstanceEngine& e, Param& p) { e.lqll_enabled.store(get_current_bool_value(&p)); }},
-    {PARAM_QualityLatency_BlockSize_LQLL,
+    {PARAM_QualityLatency_BlockSize_LQLL, kLowLatencyBlockKey,
      [](InstanceEngine& e, Param& p) { static_cast<PEnum&>(p).SetValue(e.lqll_block_size.load()); },
      [](InstanceEngine& e, Param& p) {
          const int32_t order = static_cast<PEnum&>(p).GetValue(kValueCurrent);
          if (order == 7 || order == 8) e.lqll_block_size.store(order);
+     }},
+    // The window's frame rate and the low-latency path's threads; what the item took (within
+    // its range) is what the engine value holds.
+    {PARAM_Framerate, kFrameRateKey,
+     [](InstanceEngine& e, Param& p) {
+         auto& rate = static_cast<PFloat&>(p);
+         rate.SetValue(e.gui_frame_rate.load());
+         e.gui_frame_rate.store(bounded_frame_rate(rate.GetValue(kValueCurrent), kFrameRateDefault));
+     },
+     [](InstanceEngine& e, Param& p) {
+         const float rate = static_cast<PFloat&>(p).GetValue(kValueCurrent);
+         e.gui_frame_rate.store(bounded_frame_rate(rate, e.gui_frame_rate.load()));
+     }},
+    {PARAM_cpu_nof_threads_LQLL, kLowLatencyThreadsKey,
+     [](InstanceEngine& e, Param& p) {
+         auto& threads = static_cast<PEnum&>(p);
+         threads.SetValue(e.lqll_threads.load());
+         const int32_t taken = threads.GetValue(kValueCurrent);
+         if (taken >= 1 && taken <= 3) e.lqll_threads.store(taken);
+     },
+     [](InstanceEngine& e, Param& p) {
+         const int32_t threads = static_cast<PEnum&>(p).GetValue(kValueCurrent);
+         if (threads >= 1 && threads <= 3) e.lqll_threads.store(threads);
      }},
 };
 
@@ -441,10 +471,13 @@ bool ModelServices::SaveSettings(const char* path) {
     SettingsMap map;
     ParSet* set = GetParSet();
     if (set) set->WriteSettings(map, false, ID_SAVE_TOTALINI);
-    const bool itemsInTree = set && set->GetParam(PARAM_WebserverPort) != nullptr;
-    engine->WriteSettings(map, itemsInTree);
+    // The keys whose items the tree holds are written by the items, in their own sections.
+    std::vector<std::string> itemKeys;
+    for (const InstanceItem& i : kInstanceItems)
+        if (FindParam(i.id)) itemKeys.emplace_back(i.earlierKey);
+    engine->WriteSettings(map, itemKeys);
     // The earlier form's lines of the items are not carried over: the rewrite holds the new form.
-    if (itemsInTree) engine->WriteSettings(old, true);
+    if (!itemKeys.empty()) engine->WriteSettings(old, itemKeys);
     if (state == SettingsFileState::Read) keep_foreign_lines(map, old);
     // The instance's settings hold its stream key and network settings: its owner's alone.
     return SaveSettingsFile(path, map, true);

@@ -66,7 +66,8 @@ public:
     const char* SettingsPath() const { return settings_path; }
     std::atomic<bool> save_on_close{false};
     std::atomic<bool> first_start{false};
-    std::atomic<float> gui_frame_rate{30.0f};  // frames per second of the window
+    // Frames per second of the window (the "Framerate" item's value, 1 to 60).
+    std::atomic<float> gui_frame_rate{60.0f};
     std::atomic<bool> window_visible{false};
 
     std::string InstanceName() const;
@@ -108,7 +109,7 @@ public:
     // low-latency output route while it is on.
     std::atomic<bool> lqll_enabled{false};
     // Its frame as the FFT order (setting "LQLLLate": 7 = 128 frames, 8 = 256) and its worker
-    // threads (setting "GloLTHRD": 1 to 3).
+    // threads (the "CPU threads LQLL" item's value: 1 to 3).
     std::atomic<int> lqll_block_size{7};
     std::atomic<int> lqll_threads{1};
 
@@ -122,19 +123,22 @@ public:
     // Writes the settings file (the "C" number format); false when it cannot be written.
     bool SaveSettings(const char* path) const;
     // Puts this object's keys into the section "[Orlavex]" of map, ahead of the section's other
-    // lines, replacing their old lines. With itemsInTree the web server and low-latency values
-    // are items of the parameter tree, which writes them in their own sections: their keys are
-    // left out here and their old lines in "[Orlavex]" dropped.
-    void WriteSettings(SettingsMap& map, bool itemsInTree = false) const;
+    // lines, replacing their old lines. The keys in itemKeys belong to items of the parameter
+    // tree (web server, low-latency output, frame rate, low-latency threads), which write them
+    // in their own sections: they are left out here and their old lines in "[Orlavex]" dropped.
+    void WriteSettings(SettingsMap& map, const std::vector<std::string>& itemKeys = {}) const;
     // Reads a settings file; false when there is none or it cannot be read.
     bool LoadSettings(const char* path);
-    // The keys of "[Orlavex]" that the parameter tree's items took over (web server and
-    // low-latency output): files of the earlier form still hold them there.
+    // The keys of "[Orlavex]" that the parameter tree's items took over (web server,
+    // low-latency output, frame rate and low-latency threads): files of the earlier form still
+    // hold them there.
     static constexpr const char* kWebserverEnableKey = "WebserverEnable";
     static constexpr const char* kWebserverPortKey = "WebserverPort";
     static constexpr const char* kWebserverWhitelistKey = "WebserverWhitelist";
     static constexpr const char* kLowLatencyOutputKey = "ScLqEnab";
     static constexpr const char* kLowLatencyBlockKey = "LQLLLate";
+    static constexpr const char* kFrameRateKey = "GuiFrameRate";
+    static constexpr const char* kLowLatencyThreadsKey = "GloLTHRD";
     // Reads this object's keys from a settings file's map: the first line of each key in
     // "[Orlavex]" (or, in files of earlier versions, in "[Settings]" or before any section),
     // each value within its bounds (reported once per key otherwise).
@@ -203,9 +207,11 @@ public:
     // the engine's own keys); 1 when it was loaded, 0 otherwise.
     int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
     // After a settings file was read into the engine values and the tree: the items that stand
-    // for engine values (web server, low-latency output) and the values agree. An item whose own
-    // line is in map gives its value to the engine value; otherwise the engine value (read from
-    // the file's "[Orlavex]" key of the earlier form, or the start value) becomes the item's.
+    // for engine values (web server, low-latency output, frame rate, low-latency threads) and
+    // the values agree. An item whose own line is in map gives its value to the engine value;
+    // otherwise the engine value (read from the file's "[Orlavex]" key of the earlier form, or
+    // the start value) becomes the item's, and the engine value then holds what the item took
+    // within its own bounds.
     void JoinInstanceItems(const SettingsMap& map);
     // The model's periodic update: an item of those changed since is carried into the engine value.
     void CarryInstanceItems();

@@ -23,6 +23,10 @@
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
 #include "engine/low_latency_feed.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/param_ids.h"
+#include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
 #include "app/engine_fixture.h"
@@ -106,6 +110,69 @@ TEST_F(LowLatencyWiring, WithoutTheSettingOrWithoutThePathTheOutputStaysOff) {
     EXPECT_FALSE(app->Engine()->io.requestedEnabled[1]);
     EXPECT_FALSE(app->Engine()->io.lowLatencyActive);
     app->Teardown();
+}
+
+// The low-latency path's worker threads and the window's frame rate are the items "CPU threads
+// LQLL" and "Framerate" of "[Orlavex Configuration]"; a file of the earlier form holds them as
+// "GloLTHRD" and "GuiFrameRate" in "[Orlavex]", read where the item's own line is absent. The
+// path plans the threads the item holds, the window paints at its rate, and the file written at
+// the quit holds the item lines alone.
+TEST_F(LowLatencyWiring, ThreadsAndFrameRateFollowTheirItemsWithTheEarlierKeysAsFallback) {
+    struct Case {
+        const char* name;
+        const char* file;
+        int threads;
+        float fps;
+    };
+    const Case cases[] = {
+        {"earlier keys only", "[Orlavex]\nGloLTHRD=2\nGuiFrameRate=25\n", 2, 25.0f},
+        {"items only", "[Orlavex Configuration]\nCPU threads LQLL=3\nFramerate=40\n", 3, 40.0f},
+        {"both: the items win",
+         "[Orlavex]\nGloLTHRD=2\nGuiFrameRate=25\n[Orlavex Configuration]\nCPU threads LQLL=3\nFramerate=40\n", 3,
+         40.0f},
+        {"neither: the items' start values", "[Orlavex]\n", 1, 60.0f},
+        // An earlier value the item cannot hold is taken within the item's range.
+        {"earlier frame rate out of the item's range", "[Orlavex]\nGuiFrameRate=250\n", 1, 60.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        app = std::make_unique<Orlavex>(-1);
+        ::testing::internal::CaptureStderr();
+        Common* c = StartWith(std::string("[Orlavex]\nScLqEnab=1\n") + k.file);
+        ::testing::internal::GetCapturedStderr();
+        ASSERT_NE(c, nullptr);
+        ASSERT_NE(c->frameworkA, nullptr) << "the process allows the low-latency path";
+        ModelServices* m = app->GetModel();
+        auto* threads = dynamic_cast<PEnum*>(m->FindParam(PARAM_cpu_nof_threads_LQLL));
+        auto* rate = dynamic_cast<PFloat*>(m->FindParam(PARAM_Framerate));
+        ASSERT_TRUE(threads && rate);
+        EXPECT_EQ(threads->GetValue(kValueCurrent), k.threads);
+        EXPECT_EQ(rate->GetValue(kValueCurrent), k.fps);
+        EXPECT_EQ(app->EngineValues()->lqll_threads.load(), k.threads);
+        EXPECT_EQ(c->planSettings.cpuThreadsLqll, k.threads) << "the path's next restart plans these";
+        EXPECT_EQ(app->Engine()->lowLatencyFrames, k.threads) << "pre-roll per worker";
+        EXPECT_EQ(app->FrameIntervalMs(), static_cast<int>(1000.0f / k.fps));
+
+        // An operator's change of the items reaches the window and the path's plan.
+        threads->SetAndNotify(k.threads == 3 ? 2 : 3);
+        rate->SetAndNotify(k.fps == 50.0f ? 20.0f : 50.0f);
+        m->GetRegistryModel()->PeriodicUpdate();
+        const int changedThreads = k.threads == 3 ? 2 : 3;
+        const float changedFps = k.fps == 50.0f ? 20.0f : 50.0f;
+        EXPECT_EQ(app->EngineValues()->lqll_threads.load(), changedThreads);
+        EXPECT_EQ(c->planSettings.cpuThreadsLqll, changedThreads);
+        EXPECT_EQ(app->FrameIntervalMs(), static_cast<int>(1000.0f / changedFps));
+        app->Teardown();
+
+        const SettingsMap saved = SettingsMap::Parse(testsupport::read_file(settings_path));
+        const std::string* savedThreads = saved.Find("Orlavex Configuration", "CPU threads LQLL");
+        const std::string* savedRate = saved.Find("Orlavex Configuration", "Framerate");
+        ASSERT_TRUE(savedThreads && savedRate) << testsupport::read_file(settings_path);
+        EXPECT_EQ(*savedThreads, std::to_string(changedThreads));
+        EXPECT_EQ(std::stof(*savedRate), changedFps);
+        EXPECT_EQ(saved.Find("Orlavex", "GloLTHRD"), nullptr) << testsupport::read_file(settings_path);
+        EXPECT_EQ(saved.Find("Orlavex", "GuiFrameRate"), nullptr) << testsupport::read_file(settings_path);
+    }
 }
 
 TEST_F(LowLatencyWiring, QueuedPositionsReachTheEnginesLowLatencyFramework) {

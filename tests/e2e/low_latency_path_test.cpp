@@ -129,7 +129,7 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
 struct LatencyCase {
     int period;   // JACK period (frames)
     int order;    // the path's frame as its FFT order (setting "LQLLLate")
-    int workers;  // its worker threads (setting "GloLTHRD")
+    int workers;  // its worker threads (setting "CPU threads LQLL")
 };
 void PrintTo(const LatencyCase& c, std::ostream* os) {
     *os << "period " << c.period << ", frame " << (1 << c.order) << ", " << c.workers << " workers";
@@ -161,7 +161,7 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     server = std::make_unique<JackServer>(tc.period, kRate, 4);
     ASSERT_TRUE(server->Running()) << "jackd did not start";
     testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"),
-                            "[Orlavex]\nGloLTHRD=" + std::to_string(tc.workers) +
+                            "[Orlavex Configuration]\nCPU threads LQLL=" + std::to_string(tc.workers) +
                                 "\n[Low latency output]\nEnabled=1\nLatency (samples)=" + std::to_string(frame) + "\n");
     const std::string exe = e2e::install_executable(dir.path(), kJackName);
     ASSERT_FALSE(exe.empty());

@@ -48,7 +48,7 @@ enum class PathKind {
 struct Line {
     const char* section;
     const char* key;
-    const char* value;  // as the file written at the quit holds it
+    const char* value;  // as the file written at the quit holds it; null: the file holds no such line
 };
 
 struct SettingsCase {
@@ -92,7 +92,8 @@ std::vector<SettingsCase> cases() {
           {"Equalizer", "Parametric equalizer LF gain", "12"},
           {"Equalizer", "Parametric equalizer LF Q", "0.125"},
           {"Equalizer", "PEQ 1016 Hz", "64"},
-          {"Orlavex", "GuiFrameRate", "30"}},
+          {"Orlavex Configuration", "Framerate", "60"},
+          {"Orlavex", "GuiFrameRate", nullptr}},
          {bounded("Number of rotations", "Phase Rotator", "-1e20"),
           bounded("Parametric equalizer LF gain", "Equalizer", "1e9"), bounded("GuiFrameRate", "Orlavex", "nan")}},
         {"EditedByHand",
@@ -121,7 +122,7 @@ std::vector<SettingsCase> cases() {
          {}},
         {"FrameRatesOutOfReach", "[Orlavex Configuration]\nFramerate=nan\n[Orlavex]\nGuiFrameRate=-5\n",
          PathKind::Text,
-         {{"Orlavex Configuration", "Framerate", "60"}, {"Orlavex", "GuiFrameRate", "0.5"}},
+         {{"Orlavex Configuration", "Framerate", "60"}, {"Orlavex", "GuiFrameRate", nullptr}},
          {bounded("Framerate", "Orlavex Configuration", "nan"), bounded("GuiFrameRate", "Orlavex", "-5")}},
         // Without pre-emphasis: the case bounds the subcarrier levels, and the noise's highs lifted
         // by up to 14 dB with no clipper on would reach full modulation by themselves.
@@ -222,6 +223,10 @@ TEST_P(SettingsFileCases, TheProgramStartsTheAudioPassesAndTheSavedFileHoldsValu
             const SettingsMap saved = SettingsMap::Parse(read_file(path));
             for (const Line& l : c.saved) {
                 const std::string* v = saved.Find(l.section, l.key);
+                if (!l.value) {
+                    EXPECT_EQ(v, nullptr) << "[" << l.section << "] " << l.key << " in\n" << read_file(path);
+                    continue;
+                }
                 ASSERT_NE(v, nullptr) << "[" << l.section << "] " << l.key << " in\n" << read_file(path);
                 EXPECT_EQ(*v, l.value) << "[" << l.section << "] " << l.key;
             }

@@ -103,6 +103,12 @@ TEST(PasswordTest, ChangingTheUserNameEmptiesItsPasswords) {
     first->SetFieldText("one", false);
     second->SetFieldText("two", false);
     ASSERT_FALSE(first->Current().empty());
+    // The same name set again (a load from the engine, the login form's fixed name) is no
+    // change: the digests made with it stay.
+    const std::string one = first->Current();
+    user->SetText("operator");
+    EXPECT_EQ(first->Current(), one);
+    EXPECT_FALSE(second->Current().empty());
     user->SetText("admin");
     EXPECT_EQ(first->Current(), "");
     EXPECT_EQ(second->Current(), "");

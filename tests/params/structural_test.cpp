@@ -51,6 +51,15 @@ TEST(StructuralTest, ButtonIgnoresPressesFromScopesItIsNotIncludedIn) {
     EXPECT_FALSE(button->IsIncluded(5));
     EXPECT_TRUE(button->IsIncluded(6));
     EXPECT_TRUE(button->TakeValueChanged(5));
+    // A locked-down scope whose word still grants the button's category (a login button under
+    // password protection) may press it; a word without that category may not.
+    for (int s = 0; s < kScopeCount; ++s) inclusion[s] = s == 4 ? 0x001 : 0x002;
+    button->UpdateViewMembership(0, 0, 0x002, rights, inclusion);
+    EXPECT_TRUE(button->IsIncluded(3));
+    EXPECT_TRUE(button->IsIncluded(5));
+    EXPECT_FALSE(button->IsIncluded(4));
+    for (int s = 0; s < kScopeCount; ++s) inclusion[s] = s == 5 ? 0 : -1;
+    button->UpdateViewMembership(0, 0, -1, rights, inclusion);
 
     WebClient excluded{5, nullptr};
     WebClient included{6, nullptr};

@@ -41,8 +41,8 @@ TEST(InstanceSettings, RewriteKeepsForeignLinesAndReadsBackLineBreaks) {
 }
 
 // The instance's own keys from a file edited by hand: each value outside what its key can hold
-// keeps the value before it (the frame rate: NaN and the infinities take the default, others the
-// nearest end of its range) and is said once; the file written afterwards holds only values
+// keeps the value before it (the frame rate, within the range of the item it stands for, 1 to 60:
+// NaN and the infinities take the default, others the nearest end of that range) and is said once; the file written afterwards holds only values
 // within range.
 TEST(InstanceSettings, ValuesOutOfRangeAreBoundedAndSaid) {
     struct Case {
@@ -50,10 +50,11 @@ TEST(InstanceSettings, ValuesOutOfRangeAreBoundedAndSaid) {
         const char* saved;  // the line written back
     };
     const Case cases[] = {
-        {"GuiFrameRate=nan", "GuiFrameRate=30"},
-        {"GuiFrameRate=inf", "GuiFrameRate=30"},
-        {"GuiFrameRate=1e9", "GuiFrameRate=250"},
-        {"GuiFrameRate=-4", "GuiFrameRate=0.5"},
+        {"GuiFrameRate=nan", "GuiFrameRate=60"},
+        {"GuiFrameRate=inf", "GuiFrameRate=60"},
+        {"GuiFrameRate=1e9", "GuiFrameRate=60"},
+        {"GuiFrameRate=-4", "GuiFrameRate=1"},
+        {"GuiFrameRate=0.5", "GuiFrameRate=1"},
         {"WebserverPort=99999", "WebserverPort=8080"},
         {"WebserverPort=-1", "WebserverPort=8080"},
         {"LQLLLate=9", "LQLLLate=7"},

@@ -137,7 +137,14 @@ function orlavex_apply(kind, id, flags, data) {
     case ORLAVEX_KIND.STRING:
       if (data.length >= 1) {
         var f = orlavex_read_text(data, 0), t = orlavex_read_text(data, f.next);
-        update_old_string(id, active, t.text);
+        // What the operator typed is kept: while it waits to be sent, and, for a password (whose
+        // text the program never sends back), while the program holds the entry (its field
+        // shows asterisks); an entry the program cleared empties the field.
+        var w = typeof WIDGET !== "undefined" ? WIDGET[id] : undefined;
+        var input = document.getElementById("string_" + id);
+        var text = t.text;
+        if (input && (orlavex_client.commands[id] || (w && w.is_password && f.text !== ""))) text = input.value;
+        update_old_string(id, active, text);
       }
       break;
     case ORLAVEX_KIND.BUTTON:
