@@ -197,6 +197,14 @@ constexpr SectionRow marked(SectionRow r) {
 
 #define IO_READ(expr, fallback) \
     [](Common& c, int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->expr) : (fallback); }
+// A field of the I/O record that pass 4 stores and pass 5 loads; the item keeps its own start.
+#define IO_FIELD(expr) \
+    static_cast<EngineFieldFn>([](Common& c) -> void* { return c.ioSettings ? &c.ioSettings->expr : nullptr; })
+constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = FieldWidth::Natural) {
+    r.engine = fn;
+    r.width = w;
+    return r;
+}
 #define CODEC_FIELD(member) [](Common& c) -> void* { return c.settings ? &c.settings->codec.member : nullptr; }
 #define CALIBRATION(c) ((c).settings ? &(c).settings->fmCalibration : nullptr)
 // The calibration record (points, running test, test tone) is read whole by the output stage:
@@ -559,8 +567,12 @@ constexpr SectionRow aoip_device_row(const char* key, int webWidth) {
 }
 template <int32_t Id, int32_t DeviceList>
 constexpr SectionRow aoip_channel_row(const char* key, int input) {
-    return only(width(hooked(posts(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"}, digits(5)),
-                                             input == 0 ? IO_READ(aoip[0].port, 5001) : IO_READ(aoip[1].port, 5001)),
+    return only(width(hooked(posts(io_field(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"},
+                                                           digits(5)),
+                                                      input == 0 ? IO_READ(aoip[0].port, 5001)
+                                                                 : IO_READ(aoip[1].port, 5001)),
+                                            input == 0 ? IO_FIELD(aoip[0].port) : IO_FIELD(aoip[1].port),
+                                            FieldWidth::Int32),
                                    kPostEnabledFollowsShown),
                              aoip_channel<DeviceList>),
                       50),
@@ -672,9 +684,10 @@ constexpr SectionRow kIoRows[] = {
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
     buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
-    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
-                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                    IO_READ(aoip[0].multicastSubrange, 192)),
+    only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
+                                                                  "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                             IO_READ(aoip[0].multicastSubrange, 192)),
+                                                   IO_FIELD(aoip[0].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
     only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
@@ -683,19 +696,23 @@ constexpr SectionRow kIoRows[] = {
                 also<kKeptNumber, announcement_interface>),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
-    only(width(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
-                                 "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
-                         IO_READ(pavolenDiscovery, 1)),
+    only(width(io_field(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
+                                          "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
+                                  IO_READ(pavolenDiscovery, 1)),
+                        IO_FIELD(pavolenDiscovery)),
                50),
          outside_vlk),
-    only(width(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
-                                 "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
-                         IO_READ(danteDiscovery, 0)),
+    only(width(io_field(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
+                                          "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
+                                  IO_READ(danteDiscovery, 0)),
+                        IO_FIELD(danteDiscovery)),
                50),
          outside_vlk),
-    only(width(hooked(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
-                                        "Discover Ravenna devices on the network", {"Enable Ravenna discovery|%s"}),
-                                IO_READ(ravennaDiscovery, 1)),
+    only(width(hooked(io_field(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
+                                                 "Discover Ravenna devices on the network",
+                                                 {"Enable Ravenna discovery|%s"}),
+                                         IO_READ(ravennaDiscovery, 1)),
+                               IO_FIELD(ravennaDiscovery)),
                       discovery_switches),
                50),
          outside_vlk),
@@ -824,9 +841,10 @@ constexpr SectionRow kIoRows[] = {
          outside_plm),
     only(heading(ID_OPEN_INPUTSOUNDCARD_GAIN2, "Low input level correction"), outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, "AES67"), outside_plm_vlk),
-    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
-                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                    IO_READ(aoip[1].multicastSubrange, 192)),
+    only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
+                                                                  "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                             IO_READ(aoip[1].multicastSubrange, 192)),
+                                                   IO_FIELD(aoip[1].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
     only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},

@@ -392,6 +392,43 @@ TEST_F(IoSection, Input2ModeSetsItsSwitchesAndTheEnginesUse) {
     }
 }
 
+// The audio-over-IP reception settings and the discovery switches are stored into the I/O record
+// by pass 4 and taken back by pass 5.
+TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
+    Registry r;
+    IoSettings& io = *r.engine->ioSettings;
+    struct Number {
+        int32_t id;
+        int64_t value;
+        int32_t* field;
+    };
+    const Number numbers[] = {{PARAM_Input1_Pavolen_Port, 5123, &io.aoip[0].port},
+                              {PARAM_Input2_Pavolen_Port, 5321, &io.aoip[1].port},
+                              {PARAM_Input1_Pavolen_SubIP, 17, &io.aoip[0].multicastSubrange},
+                              {PARAM_Input2_Pavolen_SubIP, 23, &io.aoip[1].multicastSubrange}};
+    struct Switch {
+        int32_t id;
+        uint8_t* field;
+    };
+    const Switch switches[] = {{PARAM_Input1_Pavolen_Discovery_Enabled, &io.pavolenDiscovery},
+                               {PARAM_Input1_Dante_Discovery_Enabled, &io.danteDiscovery},
+                               {PARAM_Input1_Ravenna_Discovery_Enabled, &io.ravennaDiscovery}};
+    for (const Number& n : numbers) r.Item<PInt>(n.id)->SetAndNotify(n.value);
+    for (const Switch& s : switches) r.Item<PBool>(s.id)->SetAndNotify(*s.field == 0);
+    r.set.StoreToEngine();
+    for (const Number& n : numbers) EXPECT_EQ(*n.field, n.value) << param_id_name(n.id);
+    const uint8_t stored[] = {*switches[0].field, *switches[1].field, *switches[2].field};
+    for (const Switch& s : switches)
+        EXPECT_EQ(*s.field, get_current_bool_value(r.set.GetParam(s.id)) ? 1 : 0) << param_id_name(s.id);
+    for (const Number& n : numbers) *n.field = static_cast<int32_t>(n.value + 1);
+    for (const Switch& s : switches) *s.field = *s.field ? 0 : 1;
+    r.set.LoadFromEngine();
+    for (const Number& n : numbers)
+        EXPECT_EQ(r.Item<PInt>(n.id)->GetValue(kValueCurrent), n.value + 1) << param_id_name(n.id);
+    for (size_t i = 0; i < std::size(switches); ++i)
+        EXPECT_EQ(get_current_bool_value(r.set.GetParam(switches[i].id)), stored[i] == 0) << param_id_name(switches[i].id);
+}
+
 // What the builder sets while it declares, from the engine's state.
 TEST_F(IoSection, ConstructionFollowsTheEngine) {
     const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
