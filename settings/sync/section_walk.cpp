@@ -113,13 +113,6 @@ struct PublishBrackets {
     }
 };
 
-// An engine integer outside the item's limits loads as the nearest limit.
-void load_integer(Param& item, int64_t v) {
-    auto& number = static_cast<PInt&>(item);
-    number.BoundValue(0, v);
-    number.SetValue(v);
-}
-
 void load_field(const SectionRow& row, Param& item, const void* field) {
     if (row.width != FieldWidth::Natural) {
         const double v = read_engine_field(row, field);
@@ -132,7 +125,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
             case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
             case RowClass::Int:
             case RowClass::Hex:
-            case RowClass::Dec: load_integer(item, static_cast<int64_t>(v)); break;
+            case RowClass::Dec: static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
             case RowClass::Enum: static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v)); break;
             default: break;
         }
@@ -147,7 +140,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
         case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
         case RowClass::Int:
         case RowClass::Hex:
-        case RowClass::Dec: load_integer(item, *static_cast<const int64_t*>(field)); break;
+        case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;
         case RowClass::Enum: static_cast<PEnum&>(item).SetValue(*static_cast<const int32_t*>(field)); break;
         case RowClass::String: static_cast<PString&>(item).SetText(static_cast<const char*>(field)); break;
         default: break;

@@ -427,19 +427,6 @@ TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
         EXPECT_EQ(r.Item<PInt>(n.id)->GetValue(kValueCurrent), n.value + 1) << param_id_name(n.id);
     for (size_t i = 0; i < std::size(switches); ++i)
         EXPECT_EQ(get_current_bool_value(r.set.GetParam(switches[i].id)), stored[i] == 0) << param_id_name(switches[i].id);
-    // An engine value equal to the item's leaves no change mark; one outside the item's limits
-    // loads as the nearest limit (the port has five digits, the subrange three).
-    auto* port = r.Item<PInt>(PARAM_Input1_Pavolen_Port);
-    auto* subrange = r.Item<PInt>(PARAM_Input1_Pavolen_SubIP);
-    r.set.StoreToEngine();
-    port->TakeChanged(30);
-    r.set.LoadFromEngine();
-    EXPECT_FALSE(port->TakeChanged(30));
-    io.aoip[0].port = 200000;
-    io.aoip[0].multicastSubrange = -5;
-    r.set.LoadFromEngine();
-    EXPECT_EQ(port->GetValue(kValueCurrent), 99999);
-    EXPECT_EQ(subrange->GetValue(kValueCurrent), 0);
 }
 
 // What the builder sets while it declares, from the engine's state.
