@@ -231,8 +231,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t toneOn = 0;
     } calibration;
     // The transmitter calibration's points, test switches and test tone (the settings record
-    // of the engine's calibration block).
+    // of the engine's calibration block). The output stage reads it whole: the settings passes
+    // publish it behind its sequence count (platform/published_record.h).
     FmCalibrationSettings fmCalibration;
+    PublishedSequence fmCalibrationSequence;
     float fmCalibrationPhaseShift[2] = {0.0f, 0.0f};
     peq_data emphasisPeq;
     uint8_t fmOutputTiltToneOn = 0;

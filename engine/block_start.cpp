@@ -171,8 +171,8 @@ void Common::BlockStart(float rate) {
             const float share = fw->stage.subcarrierInjection;
             if (calibrate) calibrate->pilot_rds_share.store(share, r);
             const FmCalibrationSettings* fc = calibrate ? calibrate->settings : nullptr;
-            cs.tone_mode.store(fc ? fc->testMode : 0, r);
-            cs.tone_index.store(fc ? fc->testIndex : 0, r);
+            cs.tone_mode.store(fc ? PublishedAccess::Load(fc->testMode) : 0, r);
+            cs.tone_index.store(fc ? PublishedAccess::Load(fc->testIndex) : 0, r);
             cs.tone_level.store(share, r);
         }
         // 9. Output mix and the back pointer.

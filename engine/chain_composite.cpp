@@ -325,10 +325,18 @@ static Calibrate* worker_calibration(Framework& fw, CompositeState& cs, int work
     if (worker < 0 || worker >= CompositeState::kPlanes - 1) return nullptr;
     Calibrate* own = cs.corrections[worker];
     if (!own) return nullptr;
-    // One copy of the record serves the whole block (the tone and the correction).
+    // One copy of the record serves the whole block (the tone and the correction). The settings
+    // passes may be writing the record: a copy that a write overlapped is dropped and the last
+    // whole one kept.
     FmCalibrationSettings& record = cs.calibration_records[worker];
     if (shared && shared->settings) {
-        record = *shared->settings;
+        if (!shared->settingsSequence) {
+            record = *shared->settings;
+        } else {
+            FmCalibrationSettings fresh;
+            if (read_published_record(shared->settings, &fresh, sizeof fresh, shared->settingsSequence->value))
+                record = fresh;
+        }
         own->settings = &record;
     } else {
         own->settings = nullptr;

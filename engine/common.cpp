@@ -171,7 +171,10 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     }
     // Blocks handed to framework B.
     calibrate = new Calibrate(&workContext, settings ? &settings->calibration : nullptr);
-    calibrate->settings = settings ? &settings->fmCalibration : nullptr;
+    if (calibrate) {
+        calibrate->settings = settings ? &settings->fmCalibration : nullptr;
+        calibrate->settingsSequence = settings ? &settings->fmCalibrationSequence : nullptr;
+    }
     emphasis = new Emphasis<true, true>(true, settings ? &settings->emphasisPeq : nullptr);
     emphasis2Peq = new peq_data(PeqUse::kEmphasis);
     emphasis2 = new Emphasis<true, true>(true, emphasis2Peq);

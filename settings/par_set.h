@@ -328,6 +328,9 @@ public:
     // presets optionally). The range of a scope is looked up once per walk.
     bool IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const;
     ScopeRange SaveRange(int32_t scope) const;
+    // Whether the range holds items of the I/O section (the instance's web access, network,
+    // device and stream settings): a file written from it is its owner's alone.
+    bool RangeHoldsIoSettings(const ScopeRange& range) const;
     // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
     // section title (the item's written title, "Settings" for items without one) once at its
     // first item, each value as key = value text. In a partial save only the items whose

@@ -111,15 +111,17 @@ float Calibrate::ToneLevel(int waveform, float phi, float h, float R, float tone
 
 void Calibrate::Process(const ChainContext* context, float* block, int channels, int n, int a, float x) {
     const FmCalibrationSettings* s = settings;
-    if (!s || !s->toneOn || !context || !block || n < 1) return;
+    // The shared block reads the live record while the settings passes write it: each tone field
+    // is one load of its own.
+    if (!s || !PublishedAccess::Load(s->toneOn) || !context || !block || n < 1) return;
     const float R = context->sampleRate;
     if (!(R > 0.0f)) return;
     // Entry 2i of the pairs array is frame position i's value (each value is held twice).
     const ChainWindows* set = context->chainWindows;
     const float* lifted_inverse = set && set->capacity >= n ? set->inverse_pairs : nullptr;
     const float G = 1.0f + 0.5f / R;
-    const int waveform = s->toneWaveform;
-    const float toneHz = s->toneFrequency;
+    const int waveform = PublishedAccess::Load(s->toneWaveform);
+    const float toneHz = PublishedAccess::Load(s->toneFrequency);
     const bool am = am_mode.load(std::memory_order_relaxed) != 0;
     const float gain = am ? am_level.load(std::memory_order_relaxed) * 0.5f * x : x;
     float saved_phase = tone_phase, saved_freq = sweep_frequency, saved_factor = sweep_factor;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 #include "dsp/common/audio.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
 
@@ -49,6 +50,9 @@ public:
     float sweep_frequency = 400.0f;
     float sweep_factor = 1.0f;
     FmCalibrationSettings* settings = nullptr;
+    // The sequence count behind which the settings passes publish `settings` (null: a private
+    // copy that nobody writes while the block runs).
+    const PublishedSequence* settingsSequence = nullptr;
 
 private:
     float ToneLevel(int waveform, float phase, float step, float rate, float toneHz) const;

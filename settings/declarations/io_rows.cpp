@@ -41,6 +41,7 @@
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "platform/published_record.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
@@ -196,8 +197,24 @@ constexpr SectionRow marked(SectionRow r) {
 
 #define IO_READ(expr, fallback) \
     [](Common& c, int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->expr) : (fallback); }
+// A field of the I/O record that pass 4 stores and pass 5 loads; the item keeps its own start.
+#define IO_FIELD(expr) \
+    static_cast<EngineFieldFn>([](Common& c) -> void* { return c.ioSettings ? &c.ioSettings->expr : nullptr; })
+constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = FieldWidth::Natural) {
+    r.engine = fn;
+    r.width = w;
+    return r;
+}
 #define CODEC_FIELD(member) [](Common& c) -> void* { return c.settings ? &c.settings->codec.member : nullptr; }
 #define CALIBRATION(c) ((c).settings ? &(c).settings->fmCalibration : nullptr)
+// The calibration record (points, running test, test tone) is read whole by the output stage:
+// pass 4 writes it behind its sequence count.
+PublishedSequence* calibration_published(Common& c) { return c.settings ? &c.settings->fmCalibrationSequence : nullptr; }
+constexpr SectionRow calibration_field(SectionRow r, EngineFieldFn fn) {
+    r.engine = fn;
+    r.published = calibration_published;
+    return r;
+}
 
 // ---- statements ----
 
@@ -382,6 +399,37 @@ void input2_mode(ParSet& set, Param&, int, int) {
     if (auto* mode = dynamic_cast<PEnum*>(set.GetParam(PARAM_INPUT2_Mode))) mode->SetValue(use);
 }
 
+// Pass 4, once the mode is stored: a changed mode (or a changed enable) sets the four switches
+// from it (mode 0 The ZIVO, 1 added to input 1, 2 as its backup, 3 external RDS, 4 none; a mode
+// above 4 leaves them). In every pass 4 the engine's use bytes then hold the switches while input
+// 2 is enabled and nothing while it is off, so a disabled input is used for nothing and the bytes
+// never alternate between passes.
+void input2_mode_to_switches(ParSet& set, Param& item, int mode, int) {
+    if (mode != kWalkStore) return;
+    const bool enabledChanged = took_change(set, PARAM_INPUT2_Enabled);
+    const bool modeChanged = item.TakeChanged(kChangeScope);
+    const int32_t use = static_cast<PEnum&>(item).GetValue(kValueCurrent);
+    if ((enabledChanged || modeChanged) && use >= 0 && use <= 4) {
+        const std::pair<int32_t, bool> switches[] = {{PARAM_INPUT2_AddToInput1, use == 1 || use == 2},
+                                                     {PARAM_INPUT2_AddToInput1_AsBackup, use == 2},
+                                                     {PARAM_INPUT2_ExternalRDS, use == 3},
+                                                     {PARAM_INPUT2_MODE_ZIVO, use == 0}};
+        for (const auto& [id, on] : switches)
+            if (auto* sw = dynamic_cast<PBool*>(set.GetParam(id))) {
+                sw->SetValue(on);
+                // Set from the mode: the mode's own rule need not derive it again.
+                sw->TakeChanged(kChangeScope);
+            }
+    }
+    Common* c = set.GetEngine();
+    if (!c) return;
+    const bool enabled = value_of(set, PARAM_INPUT2_Enabled);
+    const auto in_use = [&](int32_t id) { return enabled && value_of(set, id); };
+    PublishedAccess::Store(c->engineSettings.input2AddToInput1, uint8_t{in_use(PARAM_INPUT2_AddToInput1)});
+    PublishedAccess::Store(c->engineSettings.input2ExternalRds, uint8_t{in_use(PARAM_INPUT2_ExternalRDS)});
+    PublishedAccess::Store(c->planSettings.input2ModeZivo, int32_t{in_use(PARAM_INPUT2_MODE_ZIVO)});
+}
+
 // The engine's sample rate as the external sample-rate display shows it.
 void sample_rate_display(ParSet& set, Param& item, int mode, int) {
     if (mode != kWalkDeclare) return;
@@ -519,8 +567,12 @@ constexpr SectionRow aoip_device_row(const char* key, int webWidth) {
 }
 template <int32_t Id, int32_t DeviceList>
 constexpr SectionRow aoip_channel_row(const char* key, int input) {
-    return only(width(hooked(posts(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"}, digits(5)),
-                                             input == 0 ? IO_READ(aoip[0].port, 5001) : IO_READ(aoip[1].port, 5001)),
+    return only(width(hooked(posts(io_field(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"},
+                                                           digits(5)),
+                                                      input == 0 ? IO_READ(aoip[0].port, 5001)
+                                                                 : IO_READ(aoip[1].port, 5001)),
+                                            input == 0 ? IO_FIELD(aoip[0].port) : IO_FIELD(aoip[1].port),
+                                            FieldWidth::Int32),
                                    kPostEnabledFollowsShown),
                              aoip_channel<DeviceList>),
                       50),
@@ -632,9 +684,10 @@ constexpr SectionRow kIoRows[] = {
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
     buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
-    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
-                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                    IO_READ(aoip[0].multicastSubrange, 192)),
+    only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
+                                                                  "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                             IO_READ(aoip[0].multicastSubrange, 192)),
+                                                   IO_FIELD(aoip[0].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
     only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
@@ -643,19 +696,23 @@ constexpr SectionRow kIoRows[] = {
                 also<kKeptNumber, announcement_interface>),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
-    only(width(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
-                                 "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
-                         IO_READ(pavolenDiscovery, 1)),
+    only(width(io_field(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
+                                          "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
+                                  IO_READ(pavolenDiscovery, 1)),
+                        IO_FIELD(pavolenDiscovery)),
                50),
          outside_vlk),
-    only(width(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
-                                 "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
-                         IO_READ(danteDiscovery, 0)),
+    only(width(io_field(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
+                                          "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
+                                  IO_READ(danteDiscovery, 0)),
+                        IO_FIELD(danteDiscovery)),
                50),
          outside_vlk),
-    only(width(hooked(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
-                                        "Discover Ravenna devices on the network", {"Enable Ravenna discovery|%s"}),
-                                IO_READ(ravennaDiscovery, 1)),
+    only(width(hooked(io_field(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
+                                                 "Discover Ravenna devices on the network",
+                                                 {"Enable Ravenna discovery|%s"}),
+                                         IO_READ(ravennaDiscovery, 1)),
+                               IO_FIELD(ravennaDiscovery)),
                       discovery_switches),
                50),
          outside_vlk),
@@ -763,10 +820,11 @@ constexpr SectionRow kIoRows[] = {
                         {"Use as Backup Input|%s", "Backup Input|%s"}),
                 input2_mode),
          outside_plm),
-    only(posts(bound(item(RowClass::Enum, PARAM_INPUT2_Mode, nullptr, "Input 2 Mode", {"Use for|%s"},
-                          enum_list(kInput2Modes, 128)),
-                     [](Common& c) -> void* { return &c.planSettings.input2Mode; }),
-               kPostEnabledFollowsShown),
+    only(hooked(posts(bound(item(RowClass::Enum, PARAM_INPUT2_Mode, nullptr, "Input 2 Mode", {"Use for|%s"},
+                                 enum_list(kInput2Modes, 128)),
+                            [](Common& c) -> void* { return &c.planSettings.input2Mode; }),
+                      kPostEnabledFollowsShown),
+                input2_mode_to_switches, walk_mode_bit(kWalkStore)),
          outside_plm),
     only(marked<kResetIndividually>(posts(constant(item(RowClass::FloatDb, PARAM_INPUT2_AddToInput1_AsBackup_Level,
                                                         "ScI2AdBL", "Add to normal Input - Backup - Threshold level",
@@ -783,9 +841,10 @@ constexpr SectionRow kIoRows[] = {
          outside_plm),
     only(heading(ID_OPEN_INPUTSOUNDCARD_GAIN2, "Low input level correction"), outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, "AES67"), outside_plm_vlk),
-    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
-                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                    IO_READ(aoip[1].multicastSubrange, 192)),
+    only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
+                                                                  "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                             IO_READ(aoip[1].multicastSubrange, 192)),
+                                                   IO_FIELD(aoip[1].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
     only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
@@ -1001,25 +1060,34 @@ constexpr SectionRow kIoRows[] = {
          outside_vlk),
     only(buffer_usage(ID_Sc_Fm, "FM output buffer usage|%.1f %%", 0), outside_vlk),
     only(heading(ID_OPEN_FMSOUNDCARDTILT2, "Test signals"), outside_vlk),
-    only(width(posts(read_from(boolean(PARAM_fmoutputtilt_tone_on, nullptr, nullptr,
-                                       {"Generate test tone|%s", "Test tone|%s", "Test tn|%s"}, 1),
-                               [](Common& c, int) -> double { return CALIBRATION(c) ? CALIBRATION(c)->toneOn : 0; }),
+    only(width(posts(calibration_field(
+                         read_from(boolean(PARAM_fmoutputtilt_tone_on, nullptr, nullptr,
+                                           {"Generate test tone|%s", "Test tone|%s", "Test tn|%s"}, 1),
+                                   [](Common& c, int) -> double { return CALIBRATION(c) ? CALIBRATION(c)->toneOn : 0; }),
+                         [](Common& c) -> void* { return CALIBRATION(c) ? &CALIBRATION(c)->toneOn : nullptr; }),
                      kPostNotSaved),
                50),
          outside_vlk),
-    only(width(posts(read_from(item(RowClass::Enum, PARAM_fmoutputtilt_tone_square, nullptr, nullptr,
-                                    {"Test tone|%s"}, enum_list(kTestTones, 64)),
-                               [](Common& c, int) -> double {
-                                   return CALIBRATION(c) ? CALIBRATION(c)->toneWaveform : 0;
-                               }),
+    only(width(posts(calibration_field(read_from(item(RowClass::Enum, PARAM_fmoutputtilt_tone_square, nullptr,
+                                                      nullptr, {"Test tone|%s"}, enum_list(kTestTones, 64)),
+                                                 [](Common& c, int) -> double {
+                                                     return CALIBRATION(c) ? CALIBRATION(c)->toneWaveform : 0;
+                                                 }),
+                                       [](Common& c) -> void* {
+                                           return CALIBRATION(c) ? &CALIBRATION(c)->toneWaveform : nullptr;
+                                       }),
                      kPostNotSaved),
                50),
          outside_vlk),
-    only(hooked(posts(read_from(item(RowClass::Float, PARAM_fmoutputtilt_tone_freq, nullptr, nullptr,
-                                     {"Frequency|%6.1f Hz", "Freq|%6.1f Hz"}, float_range(0, 80000, 1, 100000, 1, 4)),
-                                [](Common& c, int) -> double {
-                                    return CALIBRATION(c) ? CALIBRATION(c)->toneFrequency : 400;
-                                }),
+    only(hooked(posts(calibration_field(read_from(item(RowClass::Float, PARAM_fmoutputtilt_tone_freq, nullptr, nullptr,
+                                                       {"Frequency|%6.1f Hz", "Freq|%6.1f Hz"},
+                                                       float_range(0, 80000, 1, 100000, 1, 4)),
+                                                  [](Common& c, int) -> double {
+                                                      return CALIBRATION(c) ? CALIBRATION(c)->toneFrequency : 400;
+                                                  }),
+                                        [](Common& c) -> void* {
+                                            return CALIBRATION(c) ? &CALIBRATION(c)->toneFrequency : nullptr;
+                                        }),
                       kPostNotSaved),
                 tone_frequency_enabled),
          outside_vlk),
@@ -1195,10 +1263,87 @@ template <int B>
 double band_phase(Common& c, int) {
     return CALIBRATION(c) ? CALIBRATION(c)->phase[B] : 0.0;
 }
-// The frequency display's text: the band's frequency.
+// The record's fields of band b.
+template <int B>
+void* band_volume_field(Common& c) {
+    return CALIBRATION(c) ? &CALIBRATION(c)->gain[B] : nullptr;
+}
+template <int B>
+void* band_phase_field(Common& c) {
+    return CALIBRATION(c) ? &CALIBRATION(c)->phase[B] : nullptr;
+}
+
+// The one calibration tone the engine plays is the record's (test mode, test index). In pass 4
+// a tone switch that changed selects its tone when switched on and stops it when switched off
+// while it is the one playing (the index stays); changes of one pass apply in walk order, so the
+// last tone switched on wins. The bands whose phase has no test of its own (12, 15, 18, 19) play
+// nothing: their switch never selects a tone. Passes 4 and 5 then show on every switch whether
+// its tone is the one playing (show_playing_tone).
+struct Tone {
+    int32_t mode = 0;  // 0: the switch has no tone
+    int32_t index = 0;
+    bool anyIndex = false;  // the phase tone of band 11 keeps whatever index the record holds
+};
+constexpr Tone phase_tone_of(int b) {
+    if (b <= 10) return {2, b};
+    switch (b) {
+        case 11: return {3, 0, true};
+        case 13: return {4, 10};
+        case 14: return {4, 9};
+        case 16: return {5, 9};
+        case 17: return {5, 10};
+        default: return {};
+    }
+}
+bool tone_playing(const FmCalibrationSettings& s, const Tone& t) {
+    return t.mode != 0 && s.testMode == t.mode && (t.anyIndex || s.testIndex == t.index);
+}
+void select_tone(ParSet& set, Param& item, const Tone& t) {
+    Common* engine = set.GetEngine();
+    FmCalibrationSettings* s = engine ? CALIBRATION(*engine) : nullptr;
+    if (!item.TakeChanged(kChangeScope) || !s || t.mode == 0) return;
+    if (get_current_bool_value(&item)) {
+        PublishedAccess::Store(s->testMode, t.mode);
+        if (!t.anyIndex) PublishedAccess::Store(s->testIndex, t.index);
+    } else if (tone_playing(*s, t)) {
+        PublishedAccess::Store(s->testMode, int32_t{0});
+    }
+}
+template <int Mode, int Index, bool AnyIndex = false>
+void tone_switch(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkStore) select_tone(set, item, Tone{Mode, Index, AnyIndex});
+}
+template <int B>
+void phase_tone_switch(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkStore) select_tone(set, item, phase_tone_of(B));
+}
+void show_playing_tone(ParSet& set, int mode) {
+    Common* engine = set.GetEngine();
+    const FmCalibrationSettings* s = engine ? CALIBRATION(*engine) : nullptr;
+    if (!s) return;
+    const auto show = [&](int32_t id, bool on) {
+        auto* sw = dynamic_cast<PBool*>(set.GetParam(id));
+        if (!sw) return;
+        sw->SetValue(on);
+        // Pass 4's own write-back is no operator's choice: the next pass does not take it as one.
+        if (mode == kWalkStore) sw->TakeChanged(kChangeScope);
+    };
+    for (int b = 1; b <= 19; ++b) {
+        show(kVolumeTestBase + b, tone_playing(*s, Tone{1, b}));
+        show(kPhaseTestBase + b, tone_playing(*s, phase_tone_of(b)));
+    }
+    for (int t = 0; t < 3; ++t) show(PARAM_FM_Calibrate_StereoTest_0 + t, tone_playing(*s, Tone{-1, -1 - t}));
+}
+// The last stereo test switch: its own change, then every switch shows the tone playing.
+void last_stereo_test_switch(ParSet& set, Param& item, int mode, int number) {
+    tone_switch<-1, -3>(set, item, mode, number);
+    if (mode == kWalkStore || mode == kWalkLoad) show_playing_tone(set, mode);
+}
+
+// The frequency display's text: the band's frequency (also set again by passes 4 and 5).
 template <int B>
 void band_frequency_text(ParSet&, Param& item, int mode, int) {
-    if (mode != kWalkDeclare) return;
+    if (mode != kWalkDeclare && mode != kWalkStore && mode != kWalkLoad) return;
     char text[32];
     std::snprintf(text, sizeof text, "%d Hz", kBandHz[B]);
     if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
@@ -1212,23 +1357,27 @@ constexpr std::array<SectionRow, 5> band_rows() {
     return {{
         {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
          .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .hook = band_frequency_text<B>,
-         .hookModes = kDeclareOnly},
+         .hookModes = kEveryWalk},
         {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
          .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
          .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
-         .init = InitSource::Read, .initRead = band_volume<B>, .webWidth = 100, .exists = outside_vlk,
-         .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+         .init = InitSource::Read, .initRead = band_volume<B>, .engine = band_volume_field<B>, .webWidth = 100,
+         .exists = outside_vlk, .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly,
+         .published = calibration_published},
         {.cls = RowClass::Bool, .id = kVolumeTestBase + B, .labels = {"Vol test|%s", "Vol|%s"}, .fixedLabels = true,
          .payload = {.style = 0, .flag = false}, .init = InitSource::Read, .initRead = volume_test<B>,
-         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk},
+         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk, .hook = tone_switch<1, B>,
+         .hookModes = kAllPasses},
         {.cls = RowClass::Float, .id = kPhaseBase + B, .key = "FmCaP%d",
          .name = "FM Transmitter Calibration - Phase shift %d Hz", .labels = {"Phase {%d} Hz|%%.2f deg"},
          .textBase = B, .labelBase = f, .nameShift = f - B, .payload = float_range(-0.25, 0.25, 2, 2, 180),
-         .init = InitSource::Read, .initRead = band_phase<B>, .webWidth = 100, .exists = outside_vlk,
-         .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+         .init = InitSource::Read, .initRead = band_phase<B>, .engine = band_phase_field<B>, .webWidth = 100,
+         .exists = outside_vlk, .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly,
+         .published = calibration_published},
         {.cls = RowClass::Bool, .id = kPhaseTestBase + B, .labels = {"Phase test|%s", "Phase|%s", "Ph|%s"},
          .fixedLabels = true, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-         .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk},
+         .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
+         .hook = phase_tone_switch<B>, .hookModes = kAllPasses},
     }};
 }
 template <int... I>
@@ -1259,22 +1408,25 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
         only(heading(ID_FM_Calibrate_Testing, "Testing"), outside_vlk),
         only(heading(ID_FM_Calibrate_Frequency, "Frequency"), outside_vlk),
         SectionRow{.cls = RowClass::Family, .exists = outside_vlk, .family = &kBandFamilies[I]}...,
-        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_0, nullptr, nullptr,
-                                           {"Test right silence|%s", "Right silence|%s", "R. silence|%s"}),
-                                   stereo_test<-1>),
-                         kPostNotSaved),
+        only(width(hooked(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_0, nullptr, nullptr,
+                                                  {"Test right silence|%s", "Right silence|%s", "R. silence|%s"}),
+                                          stereo_test<-1>),
+                                kPostNotSaved),
+                          tone_switch<-1, -1>, kAllPasses),
                    100),
              outside_vlk),
-        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_1, nullptr, nullptr,
-                                           {"Test SSB lower|%s", "Low SSB|%s"}),
-                                   stereo_test<-2>),
-                         kPostNotSaved),
+        only(width(hooked(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_1, nullptr, nullptr,
+                                                  {"Test SSB lower|%s", "Low SSB|%s"}),
+                                          stereo_test<-2>),
+                                kPostNotSaved),
+                          tone_switch<-1, -2>, kAllPasses),
                    100),
              outside_vlk),
-        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_2, nullptr, nullptr,
-                                           {"Test SSB higher|%s", "High SSB|%s"}),
-                                   stereo_test<-3>),
-                         kPostNotSaved),
+        only(width(hooked(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_2, nullptr, nullptr,
+                                                  {"Test SSB higher|%s", "High SSB|%s"}),
+                                          stereo_test<-3>),
+                                kPostNotSaved),
+                          last_stereo_test_switch, kAllPasses),
                    100),
              outside_vlk),
     }};

@@ -1,5 +1,7 @@
 #include "settings/files/settings_file.h"
 
+#include <algorithm>
+#include <iterator>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,7 @@
 
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/files/settings_map.h"
 #include "settings/par_set.h"
@@ -35,6 +38,17 @@ const char* written_title(Param* p) {
 ScopeRange ParSet::SaveRange(int32_t scope) const {
     if (scope == ID_SAVE_TOTALINI) return {0, static_cast<int>(ordered.size())};
     return GetScopeRange(scope);
+}
+
+bool ParSet::RangeHoldsIoSettings(const ScopeRange& range) const {
+    const SectionTable* const io[] = {&kIoWebTable, &kIoTable, &kIoCalibrationTable, &kIoOutputTailTable,
+                                      &kIoCodecTable};
+    for (const SectionSpan& span : sections) {
+        if (std::find(std::begin(io), std::end(io), span.table) == std::end(io)) continue;
+        const int first = static_cast<int>(span.first), end = first + static_cast<int>(span.count);
+        if (first < range.end && range.first < end) return true;
+    }
+    return false;
 }
 
 bool ParSet::IsHearItem(int index) const {
@@ -184,6 +198,7 @@ bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vect
     if (scope == -1) return false;
     SettingsMap map;
     for (const auto& [key, value] : header) map.Add(kPresetInfoSection, key, value);
+    bool ioSettings = false;
     if (scope == ID_SAVE_SELECTED_SUBLEVELS) {
         // A page inside one written before is written with it.
         std::vector<ScopeRange> written;
@@ -195,11 +210,13 @@ bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vect
             if (inside || r.Empty()) continue;
             written.push_back(r);
             WriteSettings(map, false, page);
+            ioSettings = ioSettings || RangeHoldsIoSettings(r);
         }
     } else {
         WriteSettings(map, false, scope);
+        ioSettings = RangeHoldsIoSettings(SaveRange(scope));
     }
-    return SaveSettingsFile(path, map);
+    return SaveSettingsFile(path, map, ioSettings);
 }
 
 int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
@@ -258,7 +275,7 @@ int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial
     // Rewriting the settings file keeps what other writers put there.
     SettingsMap old;
     if (scope == ID_SAVE_TOTALINI && SettingsMap::ReadFile(path, old)) keep_foreign_lines(map, old);
-    return SaveSettingsFile(path, map) ? kSaveDone : kSaveFailed;
+    return SaveSettingsFile(path, map, set->RangeHoldsIoSettings(set->SaveRange(scope))) ? kSaveDone : kSaveFailed;
 }
 
 void ResetScope(ParSet* set, int32_t scope, int mode, int, int) {

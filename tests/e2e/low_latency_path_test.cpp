@@ -3,8 +3,14 @@
 // playback ports (the low-latency output plays to the third and fourth), noise played into the
 // program comes back on low_l/low_r after one constant latency, whole and without dropouts.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <jack/jack.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +39,33 @@ using testsupport::wait_until;
 
 std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
 
+// The status line of a plain HTTP request for the start page on the loopback port ("" when
+// nothing answers there).
+std::string http_status_line(int tcpPort) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return "";
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(tcpPort));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string request = "GET /index.html HTTP/1.0\r\n\r\n";
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[256];
+        while (answer.find("\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            answer.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    const size_t end = answer.find("\r\n");
+    return end == std::string::npos ? answer : answer.substr(0, end);
+}
+
 class LowLatencyPath : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,10 +73,10 @@ protected:
     }
     // Starts the server with four playback ports and the program with the low-latency output
     // switched on in its settings file.
-    ::testing::AssertionResult Start(int recordFrames) {
+    ::testing::AssertionResult Start(int recordFrames, const std::string& settings = "[Orlavex]\nScLqEnab=1\n") {
         server = std::make_unique<JackServer>(kPeriod, kRate, 4);
         if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
-        testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), "[Orlavex]\nScLqEnab=1\n");
+        testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settings);
         const std::string exe = e2e::install_executable(dir.path(), kJackName);
         if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
         if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
@@ -121,6 +154,61 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
         EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
         EXPECT_LE(c->errorDb, -80.0) << c->Describe();
         EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe();
+    }
+}
+
+// An operator's settings file switches the web interface on at port 8321 and the low-latency
+// output on, each in its page's own section and under the items' long names: the running program
+// answers HTTP on 8321 and plays the input on low_l/low_r.
+TEST_F(LowLatencyPath, WebPortAndLowLatencyOutputComeFromTheirOwnSections) {
+    constexpr int kWebPort = 8321;
+    if (!http_status_line(kWebPort).empty()) GTEST_SKIP() << "something else answers on port " << kWebPort;
+    constexpr int kSeconds = 2;
+    constexpr int frames = kSeconds * kRate;
+    ASSERT_TRUE(Start(frames, "[Orlavex Configuration]\nEnable web interface=1\nPort=8321\n"
+                              "[Low latency output]\nEnabled=1\n"));
+    ASSERT_TRUE(wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) && program.Alive())
+        << "the low-latency output did not connect\nstderr:\n" << program.Err();
+    std::string status;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            status = http_status_line(kWebPort);
+            return !status.empty() || !program.Alive();
+        },
+        20000ms))
+        << "nothing answers on " << kWebPort << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    EXPECT_EQ(status, "HTTP/1.0 200 OK");
+
+    ASSERT_TRUE(probe->Connect("probe:src_1", port("in_1")));
+    ASSERT_TRUE(probe->Connect("probe:src_2", port("in_2")));
+    ASSERT_TRUE(probe->Connect(port("low_l"), "probe:rec_1"));
+    ASSERT_TRUE(probe->Connect(port("low_r"), "probe:rec_2"));
+    const auto signal = seeded_noise(2, frames, 8321);
+    probe->Play(signal);
+    ASSERT_TRUE(wait_until([&] { return probe->Recorded() >= frames || !program.Alive(); },
+                           std::chrono::milliseconds(kSeconds * 1000 + 20000)));
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_EQ(probe->Recorded(), frames) << "the server stalled";
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
+    // The quit closes the web server with the program.
+    EXPECT_EQ(http_status_line(kWebPort), "");
+    const std::string saved = testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc"));
+    EXPECT_NE(saved.find("Port=8321\n"), std::string::npos) << saved;
+    // The file holds the instance's network settings: its owner's alone.
+    struct stat st{};
+    ASSERT_EQ(::stat(dir.file(std::string(".") + kJackName + ".rc").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // What the output plays is the input at one latency (the bound of the default set-up).
+    const int bound = e2e::low_latency_bound(128, kPeriod, 1);
+    for (int c = 0; c < 2; ++c) {
+        const e2e::FirstSampleCheck check = e2e::check_from_first_sample(signal[c], probe->Record(c), frames, bound);
+        SCOPED_TRACE(check.Describe());
+        ASSERT_GE(check.firstHeard, 0) << "the low-latency output stayed silent";
+        EXPECT_GE(check.lag, 0);
+        EXPECT_GE(check.compared, kRate);
+        EXPECT_LE(check.errorDb, -80.0);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -201,6 +202,233 @@ TEST_F(IoSection, CalibrationBandsAlternateBetweenTheTwoHalvesOfTheBandList) {
     EXPECT_EQ(page[103]->id, PARAM_FM_Calibrate_StereoTest_2);
 }
 
+// Pass 4 stores the calibration table and the test tone into the calibration record behind its
+// sequence count; passes 4 and 5 set the band texts.
+TEST_F(IoSection, CalibrationTableAndTestToneReachTheRecord) {
+    Registry r;
+    FmCalibrationSettings& record = r.engine->settings->fmCalibration;
+    r.Item<PFloat>(PARAM_FM_Calibrate_Enabled + 5)->SetAndNotify(0.5f);
+    r.Item<PFloat>(181 + 13)->SetAndNotify(0.125f);
+    r.Item<PBool>(PARAM_fmoutputtilt_tone_on)->SetAndNotify(true);
+    r.Item<PEnum>(PARAM_fmoutputtilt_tone_square)->SetAndNotify(1);
+    r.Item<PFloat>(PARAM_fmoutputtilt_tone_freq)->SetAndNotify(1000.0f);
+    const uint32_t before = r.engine->settings->fmCalibrationSequence.Count();
+    r.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(record.gain[5], 0.5f);
+    EXPECT_FLOAT_EQ(record.gain[4], 1.0f);
+    EXPECT_FLOAT_EQ(record.phase[13], 0.125f);
+    EXPECT_EQ(record.toneOn, 1);
+    EXPECT_EQ(record.toneWaveform, 1);
+    EXPECT_FLOAT_EQ(record.toneFrequency, 1000.0f);
+    // Two sections write the record (the FM output page's tone and the calibration page), each
+    // behind one bracket of the count, closed when the pass ends.
+    const uint32_t after = r.engine->settings->fmCalibrationSequence.Count();
+    EXPECT_EQ(after - before, 4u);
+    EXPECT_EQ(after % 2, 0u);
+    // Pass 5 takes the record back.
+    record.gain[5] = 0.25f;
+    record.toneFrequency = 50.0f;
+    r.set.LoadFromEngine();
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_Calibrate_Enabled + 5)->GetValue(kValueCurrent), 0.25f);
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_fmoutputtilt_tone_freq)->GetValue(kValueCurrent), 50.0f);
+    for (int b : {1, 11, 19}) {
+        SCOPED_TRACE(b);
+        auto* text = r.Item<PDisplayText>(kBandFrequency0 + b - 1);
+        text->SetValue("");
+        r.set.StoreToEngine();
+        EXPECT_EQ(std::string(text->GetText(0)), std::to_string(static_cast<int>(frequency_choice(b))) + " Hz");
+        text->SetValue("");
+        r.set.LoadFromEngine();
+        EXPECT_EQ(std::string(text->GetText(0)), std::to_string(static_cast<int>(frequency_choice(b))) + " Hz");
+    }
+}
+
+// One calibration tone plays at a time: switch changes of one pass apply in walk order, and every
+// switch then shows whether its tone is the one playing.
+TEST_F(IoSection, OneCalibrationToneAtATime) {
+    const auto volume = [](int b) { return kVolumeTone0 + b - 1; };
+    const auto phase = [](int b) { return kPhaseTone0 + b - 1; };
+    struct Step {
+        std::vector<std::pair<int32_t, bool>> switches;  // set as an operator sets them, in one pass
+        int32_t mode, index;                             // the record's tone afterwards
+        std::vector<int32_t> on;                         // the switches on afterwards
+        std::pair<int32_t, int32_t> engineTone = {0, -100};  // the engine's tone before the pass (-100: as it is)
+    };
+    struct Case {
+        const char* what;
+        int32_t startMode, startIndex;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a phase tone, then a level tone", 0, 0,
+         {{{{phase(13), true}}, 4, 10, {phase(13)}}, {{{volume(5), true}}, 1, 5, {volume(5)}}}},
+        {"bands 11 and 2 in one pass: band 2 comes later and wins", 0, 0,
+         {{{{volume(11), true}, {volume(2), true}}, 1, 2, {volume(2)}}}},
+        {"a band without a phase test plays nothing", 0, 0,
+         {{{{phase(12), true}}, 0, 0, {}}, {{{phase(19), true}}, 0, 0, {}}}},
+        {"a level tone before a phase tone in the walk: the phase tone wins", 0, 0,
+         {{{{volume(1), true}, {phase(13), true}}, 4, 10, {phase(13)}}}},
+        {"switching off a tone that is not playing changes nothing", 2, 7,
+         {{{{phase(7), false}}, 1, 3, {volume(3)}, {1, 3}}}},
+        {"switching off the playing tone stops it, the index stays", 2, 7,
+         {{{{phase(7), false}}, 0, 7, {}}}},
+        {"band 11's phase tone keeps the index", 1, 6, {{{{phase(11), true}}, 3, 6, {phase(11)}}}},
+        {"paired phase tones and a stereo test", 0, 0,
+         {{{{phase(16), true}}, 5, 9, {phase(16)}},
+          {{{phase(17), true}}, 5, 10, {phase(17)}},
+          {{{PARAM_FM_Calibrate_StereoTest_2, true}}, -1, -3, {PARAM_FM_Calibrate_StereoTest_2}},
+          {{{PARAM_FM_Calibrate_StereoTest_0, true}}, -1, -1, {PARAM_FM_Calibrate_StereoTest_0}}}},
+    };
+    std::vector<int32_t> all;
+    for (int b = 1; b <= 19; ++b) all.insert(all.end(), {volume(b), phase(b)});
+    for (int32_t id : {PARAM_FM_Calibrate_StereoTest_0, PARAM_FM_Calibrate_StereoTest_1,
+                       PARAM_FM_Calibrate_StereoTest_2})
+        all.push_back(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r({}, {.prepare = [&c](Common& e) {
+                         e.settings->fmCalibration.testMode = c.startMode;
+                         e.settings->fmCalibration.testIndex = c.startIndex;
+                     }});
+        r.set.StoreToEngine();
+        const FmCalibrationSettings& record = r.engine->settings->fmCalibration;
+        for (size_t n = 0; n < c.steps.size(); ++n) {
+            SCOPED_TRACE(n);
+            const Step& step = c.steps[n];
+            if (step.engineTone.second != -100) {
+                r.engine->settings->fmCalibration.testMode = step.engineTone.first;
+                r.engine->settings->fmCalibration.testIndex = step.engineTone.second;
+            }
+            for (const auto& [id, on] : step.switches) r.Item<PBool>(id)->SetAndNotify(on);
+            r.set.StoreToEngine();
+            EXPECT_EQ(record.testMode, step.mode);
+            EXPECT_EQ(record.testIndex, step.index);
+            for (int32_t id : all)
+                EXPECT_EQ(r.Item<PBool>(id)->GetValue(kValueCurrent),
+                          std::find(step.on.begin(), step.on.end(), id) != step.on.end())
+                    << id;
+            // A pass with nothing changed keeps the tone.
+            r.set.StoreToEngine();
+            EXPECT_EQ(record.testMode, step.mode);
+            EXPECT_EQ(record.testIndex, step.index);
+        }
+    }
+}
+
+// Pass 5 shows the engine's tone on the switches and takes no switch's change as a choice.
+TEST_F(IoSection, EnginesToneShownByTheEngineReadingPass) {
+    struct Case {
+        int32_t mode, index, on;  // on: the one switch on, -1 for none
+    };
+    const Case cases[] = {{4, 10, kPhaseTone0 + 12}, {4, 9, kPhaseTone0 + 13}, {5, 9, kPhaseTone0 + 15},
+                          {5, 10, kPhaseTone0 + 16}, {3, 4, kPhaseTone0 + 10}, {1, 12, kVolumeTone0 + 11},
+                          {2, 12, -1},               {-1, -3, PARAM_FM_Calibrate_StereoTest_2}, {0, 5, -1}};
+    Registry r;
+    FmCalibrationSettings& record = r.engine->settings->fmCalibration;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.index));
+        record.testMode = c.mode;
+        record.testIndex = c.index;
+        r.set.LoadFromEngine();
+        for (int b = 0; b < 19; ++b)
+            for (int32_t id : {kVolumeTone0 + b, kPhaseTone0 + b})
+                EXPECT_EQ(get_current_bool_value(r.set.GetParam(id)), id == c.on) << id;
+        for (int32_t id : {PARAM_FM_Calibrate_StereoTest_0, PARAM_FM_Calibrate_StereoTest_1,
+                           PARAM_FM_Calibrate_StereoTest_2})
+            EXPECT_EQ(get_current_bool_value(r.set.GetParam(id)), id == c.on) << id;
+        // The next pass 4 plays the same tone.
+        r.set.StoreToEngine();
+        EXPECT_EQ(record.testMode, c.mode);
+        EXPECT_EQ(record.testIndex, c.index);
+    }
+}
+
+// A changed input-2 mode sets its four switches in pass 4; the engine's use bytes hold the
+// switches while input 2 is enabled and nothing while it is off, in every pass alike.
+TEST_F(IoSection, Input2ModeSetsItsSwitchesAndTheEnginesUse) {
+    struct Case {
+        const char* what;
+        bool enabled;
+        int32_t mode;
+        bool add, backup, rds, zivo;       // the switches afterwards
+        uint8_t addByte, rdsByte;           // the engine's bytes
+        int32_t zivoWord;
+    };
+    const Case cases[] = {
+        {"enabled, as backup", true, 2, true, true, false, false, 1, 0, 0},
+        {"enabled, external RDS", true, 3, false, false, true, false, 0, 1, 0},
+        {"enabled, The ZIVO", true, 0, false, false, false, true, 0, 0, 1},
+        {"disabled, as backup", false, 2, true, true, false, false, 0, 0, 0},
+        {"enabled, unused", true, 4, false, false, false, false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r;
+        r.Item<PBool>(PARAM_INPUT2_Enabled)->SetAndNotify(c.enabled);
+        r.set.StoreToEngine();
+        r.Item<PEnum>(PARAM_INPUT2_Mode)->SetAndNotify(c.mode == 4 ? 1 : 4);
+        r.set.StoreToEngine();
+        r.Item<PEnum>(PARAM_INPUT2_Mode)->SetAndNotify(c.mode);
+        // The pass of the change and the next one, with nothing changed, agree.
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            r.set.StoreToEngine();
+            EXPECT_EQ(get_current_bool_value(r.set.GetParam(PARAM_INPUT2_AddToInput1)), c.add);
+            EXPECT_EQ(get_current_bool_value(r.set.GetParam(PARAM_INPUT2_AddToInput1_AsBackup)), c.backup);
+            EXPECT_EQ(get_current_bool_value(r.set.GetParam(PARAM_INPUT2_ExternalRDS)), c.rds);
+            EXPECT_EQ(get_current_bool_value(r.set.GetParam(PARAM_INPUT2_MODE_ZIVO)), c.zivo);
+            EXPECT_EQ(r.Item<PEnum>(PARAM_INPUT2_Mode)->GetValue(kValueCurrent), c.mode);
+            EXPECT_EQ(r.engine->engineSettings.input2AddToInput1, c.addByte);
+            EXPECT_EQ(r.engine->engineSettings.input2ExternalRds, c.rdsByte);
+            EXPECT_EQ(r.engine->planSettings.input2ModeZivo, c.zivoWord);
+        }
+        if (!c.enabled) {
+            // Switched on, the input is used as its switches say.
+            r.Item<PBool>(PARAM_INPUT2_Enabled)->SetAndNotify(true);
+            r.set.StoreToEngine();
+            EXPECT_EQ(r.engine->engineSettings.input2AddToInput1, 1);
+            EXPECT_TRUE(get_current_bool_value(r.set.GetParam(PARAM_INPUT2_AddToInput1_AsBackup)));
+        }
+    }
+}
+
+// The audio-over-IP reception settings and the discovery switches are stored into the I/O record
+// by pass 4 and taken back by pass 5.
+TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
+    Registry r;
+    IoSettings& io = *r.engine->ioSettings;
+    struct Number {
+        int32_t id;
+        int64_t value;
+        int32_t* field;
+    };
+    const Number numbers[] = {{PARAM_Input1_Pavolen_Port, 5123, &io.aoip[0].port},
+                              {PARAM_Input2_Pavolen_Port, 5321, &io.aoip[1].port},
+                              {PARAM_Input1_Pavolen_SubIP, 17, &io.aoip[0].multicastSubrange},
+                              {PARAM_Input2_Pavolen_SubIP, 23, &io.aoip[1].multicastSubrange}};
+    struct Switch {
+        int32_t id;
+        uint8_t* field;
+    };
+    const Switch switches[] = {{PARAM_Input1_Pavolen_Discovery_Enabled, &io.pavolenDiscovery},
+                               {PARAM_Input1_Dante_Discovery_Enabled, &io.danteDiscovery},
+                               {PARAM_Input1_Ravenna_Discovery_Enabled, &io.ravennaDiscovery}};
+    for (const Number& n : numbers) r.Item<PInt>(n.id)->SetAndNotify(n.value);
+    for (const Switch& s : switches) r.Item<PBool>(s.id)->SetAndNotify(*s.field == 0);
+    r.set.StoreToEngine();
+    for (const Number& n : numbers) EXPECT_EQ(*n.field, n.value) << param_id_name(n.id);
+    const uint8_t stored[] = {*switches[0].field, *switches[1].field, *switches[2].field};
+    for (const Switch& s : switches)
+        EXPECT_EQ(*s.field, get_current_bool_value(r.set.GetParam(s.id)) ? 1 : 0) << param_id_name(s.id);
+    for (const Number& n : numbers) *n.field = static_cast<int32_t>(n.value + 1);
+    for (const Switch& s : switches) *s.field = *s.field ? 0 : 1;
+    r.set.LoadFromEngine();
+    for (const Number& n : numbers)
+        EXPECT_EQ(r.Item<PInt>(n.id)->GetValue(kValueCurrent), n.value + 1) << param_id_name(n.id);
+    for (size_t i = 0; i < std::size(switches); ++i)
+        EXPECT_EQ(get_current_bool_value(r.set.GetParam(switches[i].id)), stored[i] == 0) << param_id_name(switches[i].id);
+}
+
 // What the builder sets while it declares, from the engine's state.
 TEST_F(IoSection, ConstructionFollowsTheEngine) {
     const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
@@ -319,6 +547,22 @@ TEST_F(IoSection, StreamKeyStaysInTheOwnersSettingsFile) {
     EXPECT_NE(all.find("[Varnok Quillex]"), std::string::npos) << "the codec's settings are in the preset";
     EXPECT_EQ(all.find("00112233445566778899aabbccddeeff"), std::string::npos) << all;
     EXPECT_EQ(all.find("Stream hash key="), std::string::npos) << all;
+    // Files that hold I/O settings (web access, network and device settings) are their owner's
+    // alone: the all-settings preset, a page selection with an I/O page, the program's full
+    // settings file; an audio preset holds none and stays readable.
+    const auto mode_of = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 0777) : 0u;
+    };
+    EXPECT_EQ(mode_of(preset), 0600u);
+    ASSERT_TRUE(r.set.ExportPreset(dir.file("audio.kzs"), ID_SAVE_AUDIO, {}));
+    EXPECT_EQ(mode_of(dir.file("audio.kzs")), 0644u);
+    ASSERT_TRUE(r.set.ExportPreset(dir.file("pages.kzs"), ID_SAVE_SELECTED_SUBLEVELS, {ID_SUBLEVEL_EQ}));
+    EXPECT_EQ(mode_of(dir.file("pages.kzs")), 0644u);
+    ASSERT_TRUE(r.set.ExportPreset(dir.file("io.kzs"), ID_SAVE_SELECTED_SUBLEVELS, {ID_SUBLEVEL_EQ, ID_SUBLEVEL_IO}));
+    EXPECT_EQ(mode_of(dir.file("io.kzs")), 0600u);
+    ASSERT_EQ(save_settings_file(&r.set, dir.file("full.rc").c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
+    EXPECT_EQ(mode_of(dir.file("full.rc")), 0600u);
 
     const std::string settings = dir.file("instance.rc");
     testsupport::write_file(settings, "[Orlavex]\n");

@@ -798,7 +798,7 @@ TEST_F(FrontRules, EachSettingLandsInExactlyItsEngineField) {
                 &s.outputBands.sequence,          &s.micNoiseGate.sequence,       &s.micAgc.sequence,
                 &s.micSingleband3.sequence,       &s.singleband1A.sequence,       &s.singleband3.sequence,
                 &s.llb.sequence,                  &s.stereoReverb.peq.table->sequence,
-                &s.vozaZiri.equalizer.peq.table->sequence};
+                &s.vozaZiri.equalizer.peq.table->sequence, &s.fmCalibrationSequence};
             const auto counted = [&](const uint8_t* at) {
                 for (const PublishedSequence* sequence : sequences) {
                     const auto* q = reinterpret_cast<const uint8_t*>(sequence);
