@@ -438,6 +438,8 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         // after the multiplex combination.
         tone = step_calibration_tone(fw, calibration, fx);
         if (sfx && sfx->inverse) {
+            // The codec takes the frame at the composite rate.
+            if (fx.sampleRate > 0.0f) W->sampleRate = fx.sampleRate;
             W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
             res.handoff_passed = W->handoffPassed == 98;
         }

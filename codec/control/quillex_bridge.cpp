@@ -256,9 +256,11 @@ bool QuillexBridge::ApplyLocked() {
     // 6. Destinations follow the previous pass's result.
     for (int j = 0; j < kDestinations; ++j) {
         Destination& d = destinations[j];
-        const bool wanted = pushed.enabled && a->slotEnabled[j];
         char host[kTextChars + 1], interfaceName[kTextChars + 1];
         copy_cut(host, a->slotHost[j], kTextChars);
+        // A slot without a host names no destination: asking the sender for one would only fill
+        // its request ring (and, refused, ask again every pass).
+        const bool wanted = pushed.enabled && a->slotEnabled[j] && host[0] != '\0';
         copy_cut(interfaceName, a->slotInterfaceText[j], kTextChars);
         const int32_t port = a->slotPort[j];
         if (!d.active) {

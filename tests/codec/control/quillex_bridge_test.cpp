@@ -156,10 +156,13 @@ TEST(QuillexBridgePass, DestinationsFollowTheSlots) {
     b.area.slotEnabled[0] = 1;
     std::snprintf(b.area.slotHost[0], sizeof b.area.slotHost[0], "127.0.0.1");
     b.area.slotPort[0] = first.Port();
+    // Enabled slots without a host name no destination.
+    for (int j = 1; j < QuillexBridge::kDestinations; ++j) b.area.slotEnabled[j] = 1;
     b.bridge.ApplySettings();
     EXPECT_EQ(b.bridge.destinations[0].active, 0) << "destinations follow one pass after the switch";
     b.bridge.ApplySettings();
     ASSERT_EQ(b.bridge.destinations[0].active, 1);
+    for (int j = 1; j < QuillexBridge::kDestinations; ++j) EXPECT_EQ(b.bridge.destinations[j].active, 0) << j;
     const int32_t id = b.bridge.destinations[0].id;
     ASSERT_GE(id, 0);
     b.bridge.ApplySettings();
