@@ -429,7 +429,14 @@ double QuillexBridge::RandomizeCounter() {
 void QuillexBridge::SetPendingKey(const char* key) {
     copy_cut(pendingKey, key, QuillexSettingsArea::kKeyChars);
     ++pendingKeyCalls;
-    if (handle) handle->SetString(int(QuillexStringKey::PendingKey), pendingKey);
+    if (handle) {
+        handle->SetString(int(QuillexStringKey::PendingKey), pendingKey);
+    } else if (codecArea) {
+        // Without a codec the bridge itself says whether the text is a key.
+        bool key = std::strlen(pendingKey) == QuillexSettingsArea::kKeyChars;
+        for (const char* p = pendingKey; key && *p; ++p) key = std::isxdigit(static_cast<unsigned char>(*p)) != 0;
+        codecArea->keyPresent = key ? 1 : 0;
+    }
     ApplySettings();
 }
 
