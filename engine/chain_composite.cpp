@@ -12,6 +12,7 @@
 #include "dsp/filters/output_filter.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/emphasis_apply.h"
 #include "engine/fft_bandpass_stream.h"
@@ -396,6 +397,11 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         W->handoffStage2 = 98;
         W->handoffPassed = 0;
         if (chain) W->pilotPhaseStore = &chain->pilotPhaseStore;
+        // The level handed to the codec with every piece: the FM record's RDS switch and level.
+        if (const AudioSubchainSettings* s = fw.settings) {
+            W->codecLevelOn = s->fm.rdsEncoder;
+            W->codecLevel = s->fm.rdsVolume;
+        }
     }
     // 5. Multiplex mode and the transmitter gain.
     const bool multiplex = cs.multiplex.load(kRelaxed) != 0;
@@ -440,6 +446,8 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         // after the multiplex combination.
         tone = step_calibration_tone(fw, calibration, fx);
         if (sfx && sfx->inverse) {
+            // The codec takes the frame at the composite rate.
+            if (fx.sampleRate > 0.0f) W->sampleRate = fx.sampleRate;
             W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
             res.handoff_passed = W->handoffPassed == 98;
         }

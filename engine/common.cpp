@@ -211,7 +211,10 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     StartRdsSync();
     SetPathsAndDefaultTexts();
     chainB = new ProcessingChain();
-    if (chainB) chainB->Create(affinityOther, 0, 0, settings, history, nullptr);
+    if (chainB) {
+        chainB->Create(affinityOther, 0, 0, settings, history, nullptr);
+        chainB->AttachCodec(codecLink);
+    }
     chainA = nullptr;
     if (engine_low_latency_enabled.load()) CreateLowLatencyEngine();
     srand(static_cast<unsigned>(time(nullptr)));
@@ -365,10 +368,16 @@ void Common::DestroyRdsEncoder() {
 void Common::CreateCodecLink(const InstanceDescriptor* descriptor) {
     if (!descriptor || !descriptor->wantsCodecLink || !sse2_supported || !settings) return;
     if (descriptor->hostCodecSettings) settings->codec.hostSettings = descriptor->hostCodecSettings;
+    if (descriptor->codecCpuMask != 0) settings->codec.cpuMask = descriptor->codecCpuMask;
     codecLink = new QuillexBridge(&settings->codec);
     if (!codecLink) return;
-    codecLink->handle = new QuillexEncoderHandle(paths.program_folder, descriptor->hostContext, 0, settings->codec.hostSettings,
-                                                 192000, 2040);
+    // The codec's daily log files go beside the instance's own log file.
+    std::string folder = paths.log_path;
+    const size_t slash = folder.rfind('/');
+    folder = slash == std::string::npos ? std::string(paths.program_folder) : folder.substr(0, slash);
+    codecLink->handle = new QuillexEncoderHandle(folder.c_str(), descriptor->codecLogCallback,
+                                                 uint32_t(settings->codec.cpuMask), QuillexEncoderHandle::kSampleRate,
+                                                 QuillexEncoderHandle::kBlockSize);
     if (codecLink->handle) {
         codecLink->handle->Start();
         codecLink->handle->SetInternalBool(2, true);

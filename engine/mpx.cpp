@@ -78,8 +78,8 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
         handoffChain = nullptr;
         return;
     }
-    bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
-    if (!bridge->ApplySettings()) {
+    bridge->SetHostSampleRate(static_cast<int32_t>(sampleRate));
+    if (!bridge->TryApplySettings()) {
         if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
         handoffChain = nullptr;
         return;

@@ -315,6 +315,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
             s.mpx->handoffStreams[i] = main && codecStreams ? codecStreams + size_t(i) * kCodecStreamFloats
                                                             : &codecScalars[i];
         s.mpx->pilotPhaseStore = &pilotPhaseStore;
+        if (main && codecBridge) s.mpx->bridge = codecBridge;
     }
     s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
     s.bassExciter = MakeForWorker<HighInYourFace>(
@@ -324,6 +325,13 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     for (auto*& e : s.outputEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     for (auto*& e : s.routeEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     StartJobThread(w, 1, affinityTable ? &affinityTable[2 * w + 1].setting : nullptr);
+}
+
+void ProcessingChain::AttachCodec(QuillexBridge* bridge) {
+    if (lowLatency) return;
+    codecBridge = bridge;
+    for (int w = 0; w < kMaxChainWorkers; ++w)
+        if (workerSets[w].mpx) workerSets[w].mpx->bridge = bridge;
 }
 
 void ProcessingChain::Destroy() {

@@ -15,6 +15,7 @@ class OldSamples;
 struct AffinityEntry;
 class Audio;
 class Mpx;
+class QuillexBridge;
 class OutputFilter;
 class FmHiss;
 template <bool A, bool B>
@@ -267,6 +268,10 @@ public:
     float* codecStreams = nullptr;  // main chain: left, right, composite, 16,416 floats each
     float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
     float pilotPhaseStore = 0.0f;
+    // The engine's codec link: the main chain's workers hand their composite to it.
+    QuillexBridge* codecBridge = nullptr;
+    // Sets the codec link and gives it to every worker already made (main chain only).
+    void AttachCodec(QuillexBridge* bridge);
     EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};
     StereoSettings* monoStereoSettings = nullptr;  // private stereo record of the mono fold, mode 1
     void* phaseEqualizerField = nullptr;  // filled by the run

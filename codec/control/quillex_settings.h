@@ -113,6 +113,12 @@ public:
         std::lock_guard<std::mutex> lock(textMutex_);
         strings_[at(k)] = v;
     }
+    // Whether test holds for the text, read in place (nothing copied, nothing allocated).
+    template <class Test>
+    bool TestString(StringKey k, Test test) const {
+        std::lock_guard<std::mutex> lock(textMutex_);
+        return test(strings_[at(k)]);
+    }
     // A null text sets the empty text.
     void SetStringText(StringKey k, const char* v) {
         std::lock_guard<std::mutex> lock(textMutex_);

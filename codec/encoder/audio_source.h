@@ -96,6 +96,10 @@ public:
     uint64_t PacketsMade() const { return packetsMade_.load(std::memory_order_acquire); }
     // The measured input rate (0 until measured).
     double MeasuredRate() const;
+    // Host side: records waiting in the input ring, and the amount the rate measurement has
+    // taken in since its last window.
+    uint64_t InputHeld() const { return ring_.Held(); }
+    double RateAccumulator() const { return accumulated_; }
     GpsTimeStamper& Stamper() { return stamper_; }
     pthread_t ThreadHandle() const { return thread_.Handle(); }
 

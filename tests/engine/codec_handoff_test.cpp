@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "codec/control/quill_log_sinks.h"
 #include "codec/control/quillex_bridge.h"
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
@@ -23,20 +24,24 @@ struct Piece {
     float firstAux;
 };
 
+// The codec's log lines go nowhere.
+struct SilentLog : QuillLogger::HostLogCallback {
+    void LogMessage(int32_t, const char*) override {}
+} silent_log;
+
 class FakeEncoder : public QuillexEncoderHandle {
 public:
-    FakeEncoder() : QuillexEncoderHandle("", nullptr, 0, nullptr, 0, 0) { starts = 1; }
-    void WriteAudio(const float* l, const float* r, const float* aux, const float* c, int n, float phase,
+    FakeEncoder() : QuillexEncoderHandle("", &silent_log, 0, kSampleRate, kBlockSize) {}
+    bool WriteAudio(const float* l, const float* r, const float* aux, const float* c, int n, float phase,
                     float level) override {
         pieces.push_back({n, phase, level, l[0], r[0], c[0], aux ? aux[0] : -1.0f});
         // Every sample of a piece is touched, so a piece longer than its staging fails the
         // address sanitizer.
         for (int i = 0; i < n; ++i) sum += l[i] + r[i] + c[i];
+        return true;
     }
-    bool IsRunning() const override { return running; }
     std::vector<Piece> pieces;
     double sum = 0.0;
-    bool running = true;
 };
 
 constexpr float kRate = 192000.0f;
@@ -49,9 +54,13 @@ float wrap(float x) { return x - std::round(x); }
 struct Rig {
     std::vector<float> streams[3];
     float store = 0.0f;
-    QuillexBridge bridge{nullptr};
+    QuillexSettingsArea area;
+    QuillexBridge bridge{&area};
     FakeEncoder* codec = new FakeEncoder();
     Rig() {
+        // The codec runs, with no destination.
+        area.encoderEnabled = 1;
+        area.slotEnabled[0] = 0;
         bridge.handle = codec;
         for (auto& s : streams) s.assign(16416, 0.0f);
     }
@@ -137,7 +146,7 @@ TEST(CodecHandOff, NoNewSamplesAndStoppedCodec) {
     EXPECT_TRUE(rig.codec->pieces.empty());
     EXPECT_NEAR(rig.store, 0.25f - 19000.0f / kRate * float(kN - 1), 1e-5f);
     // A codec that does not run gets nothing, and the streams stay as they were.
-    rig.codec->running = false;
+    rig.area.encoderEnabled = 0;
     rig.streams[0][0] = 123.0f;
     m->HandOffToCodec(x.data(), x.data(), kN, 0, false, window.data());
     EXPECT_TRUE(rig.codec->pieces.empty());

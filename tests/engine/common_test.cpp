@@ -7,6 +7,7 @@
 
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
+#include "codec/control/quillex_core.h"
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/filters/output_filter.h"
@@ -367,22 +368,22 @@ TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
     ASSERT_NE(e->codecLink, nullptr);  // the build machine has SSE2
     EXPECT_EQ(e->settings->codec.hostSettings, &hostSettings);
     EXPECT_EQ(e->codecLink->codecArea, &e->settings->codec);
-    EXPECT_EQ(e->codecLink->markers[0], -1);
-    for (const auto& dst : e->codecLink->destinations) EXPECT_EQ(dst.enabled, 0);
-    const QuillexEncoderHandle* h = e->codecLink->handle;
+    for (const auto& dst : e->codecLink->destinations) EXPECT_EQ(dst.active, 0);
+    QuillexEncoderHandle* h = e->codecLink->handle;
     ASSERT_NE(h, nullptr);
-    EXPECT_EQ(h->sampleRate, 192000);
-    EXPECT_EQ(h->blockSize, 2040);
-    EXPECT_EQ(h->hostContext, &hostContext);
-    EXPECT_EQ(h->hostSettings, &hostSettings);
-    EXPECT_EQ(h->starts, 1);
+    EXPECT_EQ(h->Core().SampleRate(), 192000);
+    EXPECT_EQ(h->Core().BlockSize(), 2040);
+    EXPECT_TRUE(h->Started());
+    EXPECT_NE(h->Source(), nullptr);
+    // The area's CPU mask (all CPUs) reaches the codec's threads.
+    EXPECT_EQ(uint32_t(h->GetInt(18)), 0xFFFFFFFFu);
     EXPECT_TRUE(h->InternalBool(2));
     EXPECT_TRUE(h->InternalBool(5));
     EXPECT_FALSE(h->InternalBool(3));
     EXPECT_EQ(e->mpx->lastRecord, e->codecLink);
     // The codec link answers the interface queries.
-    EXPECT_EQ(e->GetNetworkInterfaceCount(), e->codecLink->interfaces.Count());
-    EXPECT_EQ(e->codecLink->interfaces.EnumerationCount(), 1);
+    EXPECT_EQ(e->GetNetworkInterfaceCount(), e->codecLink->handle->Interfaces().Count());
+    EXPECT_EQ(e->codecLink->handle->Interfaces().EnumerationCount(), 1);
     EXPECT_EQ(e->interfaces.EnumerationCount(), 0);
     EXPECT_EQ(e->GetNetworkInterface(0).index, e->codecLink->Interface(0).index);
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control/quill_log_sinks.h"
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
 #include "engine/audio_subchain_settings.h"
@@ -69,17 +70,21 @@ struct CompositeRun {
 };
 
 // A codec stand-in that records the pilot phase and length of every piece it is handed.
+struct QuietCodecLog : QuillLogger::HostLogCallback {
+    void LogMessage(int32_t, const char*) override {}
+} quiet_codec_log;
+
 class PieceRecorder : public QuillexEncoderHandle {
 public:
-    PieceRecorder() : QuillexEncoderHandle("", nullptr, 0, nullptr, 0, 0) { starts = 1; }
-    void WriteAudio(const float* left, const float*, const float*, const float*, int n, float phase, float) override {
+    PieceRecorder() : QuillexEncoderHandle("", &quiet_codec_log, 0, kSampleRate, kBlockSize) {}
+    bool WriteAudio(const float* left, const float*, const float*, const float*, int n, float phase, float) override {
         double energy = 0.0;
         for (int i = 0; left && i < n; ++i) energy += double(left[i]) * double(left[i]);
         // The hand-off orders the writers; the lock only keeps a broken order from corrupting the list.
         std::lock_guard<std::mutex> lock(mutex);
         pieces.push_back({n, phase, energy});
+        return true;
     }
-    bool IsRunning() const override { return true; }
     struct Piece {
         int n;
         float phase;
@@ -205,7 +210,10 @@ INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
 // 19 kHz pilot (a block out of order or twice would jump by a hop's phase). The tilt emphasis is
 // on, so the workers also design and apply their tilt blocks at the same time.
 TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
-    QuillexBridge bridge{nullptr};
+    QuillexSettingsArea area;
+    area.encoderEnabled = 1;
+    area.slotEnabled[0] = 0;
+    QuillexBridge bridge{&area};
     auto* codec = new PieceRecorder();
     bridge.handle = codec;
     run_chain(3, 1.0f, &bridge, 50.0f);
@@ -242,7 +250,10 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
     std::vector<PieceRecorder::Piece> pieces[2];
     CompositeRun runs[2];
     for (int withTone : {0, 1}) {
-        QuillexBridge bridge{nullptr};
+        QuillexSettingsArea area;
+        area.encoderEnabled = 1;
+        area.slotEnabled[0] = 0;
+        QuillexBridge bridge{&area};
         auto* codec = new PieceRecorder();
         bridge.handle = codec;
         runs[withTone] = run_chain(3, 1.0f, &bridge, 0.0f, withTone ? calibrate.get() : nullptr);
