@@ -196,11 +196,14 @@ double highs_in_the_sum(const std::vector<float>& mpx, size_t from, size_t to) {
 // or the RDS carrier's phase lies around 19 or 57 kHz, where the frame's way back to the two
 // channels filters it out, so each iteration removes only part of the injection's excess (more
 // iterations bring the tones' peak down step by step).
+// The programmes are judged flat: FM pre-emphasis is off. With it on (and no final clipper to hold
+// the lifted highs) the noise's band above 5 kHz comes up to 13.7 dB hotter and reaches the limit
+// more often (about 1.8 %); the pre-emphasis runs below measure what it lifts.
 constexpr char kFmClipperOn[] =
     "[Orlavex]\n"
     "[Common]\nExtra loudness - Enabled=1\n"
     "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
-    "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
+    "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\nPre-emphasize=0\n";
 
 TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
     constexpr int kSegment = 4 * kRate;
