@@ -116,48 +116,14 @@ TEST_F(EngineWiring, RemoteControlServersFromASettingsFileTakeFramesAndTextComma
         << uecptest::script(*c->rds, GroupPs);
 
     // 10,000 malformed frames and lines, half to each server: wrong checksums, lengths that lie,
-    // broken byte stuffing, random bodies and bytes; 9 KB lines, lines of NULs, random text. A
-    // frame cut off without its end byte takes everything up to the next end byte with it (the
-    // receiver's scan), so the random runs are closed by one, as a client resynchronising sends.
+    // broken byte stuffing, random bodies and bytes; 9 KB lines, lines of NULs, random text. (A
+    // frame cut off without its end byte takes everything up to the next end byte with it, as
+    // the receiver scans, so the random runs end with one.)
     std::mt19937 random(1234);
-    const auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
     for (int i = 0; i < 5000; ++i) {
-        Bytes f;
-        switch (i % 5) {
-            case 0: f = uecptest::frame_bad_crc(ps_element("BADCRC")); break;
-            case 1: f = uecptest::frame_bad_mfl(ps_element("BADMFL"), static_cast<int>(byte())); break;
-            case 2:
-                f = uecptest::frame(ps_element("STUFF"));
-                f.insert(f.begin() + 3, {0xFD, static_cast<uint8_t>(3 + byte() % 250)});
-                break;
-            case 3: {
-                f = {0xFE};
-                const int n = 1 + static_cast<int>(random() % 700);
-                for (int k = 0; k < n; ++k) {
-                    const uint8_t b = byte();
-                    f.push_back(b >= 0xFE ? 0x02 : b);
-                }
-                f.push_back(0xFF);
-                break;
-            }
-            default: {
-                const int n = 1 + static_cast<int>(random() % 300);
-                for (int k = 0; k < n; ++k) f.push_back(byte());
-                f.push_back(0xFF);
-                break;
-            }
-        }
+        const Bytes f = uecptest::malformed_frame(i, random);
         ASSERT_TRUE(uecptest::send_all(client, f.data(), f.size())) << i;
-        std::string line;
-        switch (i % 4) {
-            case 0: line = "PS=" + std::string(9 * 1024, 'X') + "\r\n"; break;
-            case 1: line = std::string(64, '\0') + "\r\n"; break;
-            case 2: line = "PS\0=NUL\r\n"; break;
-            default:
-                for (int k = 0, n = 1 + static_cast<int>(random() % 200); k < n; ++k)
-                    line.push_back(static_cast<char>(byte()));
-                break;
-        }
+        const std::string line = uecptest::malformed_line(i, random);
         uecptest::send_udp(udp, udpPort, line.data(), line.size());
     }
     const Bytes remote3 = uecptest::frame(ps_element("FRAMETWO"));
