@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,8 @@
 #include "app/application.h"
 #include "app/http_get.h"
 #include "app/process_modes.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
 #include "platform/thread_registry.h"
 #include "platform/thread_failure.h"
 #include "settings/model_services.h"
@@ -17,6 +20,17 @@
 #include "web/server/web_server.h"
 
 // ---------------------------------------------------------------- web and RDS servers
+
+namespace {
+// The FM transmitter and its RDS encoder both switched on in the engine's settings.
+bool transmitter_rds_on(const Common& c) {
+    if (!c.settings) return false;
+    const auto on = [](const uint8_t& b) {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(b)).load(std::memory_order_relaxed) != 0;
+    };
+    return on(c.settings->fm.enabled) && on(c.settings->fm.rdsEncoder);
+}
+}  // namespace
 
 void Orlavex::StopNetworkServers() {
     std::lock_guard<std::mutex> lock(services_mutex);
@@ -72,9 +86,13 @@ void Orlavex::ApplyNetworkServices() {
         web_server = nullptr;
     }
 
-    // 2. RDS remote-control servers.
-    if (e->fm_enabled.load() && e->fm_rds_encoder.load()) {
-        UecpConfig& rc = e->rds_remote;
+    // 2. RDS remote-control servers. A running engine holds what the settings gave them (the
+    // transmitter's switches and the remote-control record, which the settings passes write) and
+    // the RDS encoder they serve; without one the instance's own values stand in.
+    Common* core = EngineCore();
+    if (core) e->rds_settings = core->rdsSettings;
+    if (core ? transmitter_rds_on(*core) : (e->fm_enabled.load() && e->fm_rds_encoder.load())) {
+        UecpConfig& rc = core ? core->uecp : e->rds_remote;
         bool clients = false;
         for (int i = 0; i < kUecpServerSlots; ++i) {
             const bool wanted = rc.enable[i] != 0 && (i == 0 || e->rds_extra_slots_allowed.load());

@@ -1,5 +1,6 @@
 #include "engine/audio_subchain_settings.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/processing_chain.h"
@@ -49,6 +50,7 @@ AudioSubchainSettings::AudioSubchainSettings() {
     singleband2.band = &singleband2Band;
     singleband2.kind = 0;
     PresetWidebandCompressor(singleband2);
+    TakeWidebandCompressorType(singleband2);
     setup_stage(singleband3, &singleband2Band, 0);
     setup_stage(llb, &llbBand, 4);
 
@@ -122,4 +124,11 @@ void AudioSubchainSettings::PresetWidebandCompressor(BandDynamicsSettings& recor
     record.alternative = 1;
     record.ApplyPreset();
     record.alternative = 0;
+}
+
+void AudioSubchainSettings::TakeWidebandCompressorType(BandDynamicsSettings& record) {
+    const int32_t type = std::atomic_ref<int32_t>(record.kind).load(std::memory_order_relaxed);
+    std::atomic_ref<uint8_t>(record.alternative)
+        .store(type == kAdaptiveCompressorType ? 1 : 0, std::memory_order_release);
+    std::atomic_ref<float>(record.thresholdScale).store(1.0f, std::memory_order_release);
 }

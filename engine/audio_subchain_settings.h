@@ -52,6 +52,16 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // wideband compressors start outside it (their gain kernels at work), so it is cleared
     // after the preset.
     static void PresetWidebandCompressor(BandDynamicsSettings& record);
+    // The wideband compressor's engine type (the record's kind: 1 "Digital", 2 "Analog", 3
+    // "Adaptive") sets the gain-shape mode and the threshold factor of its Compressor block: the
+    // gain-shape mode is the adaptive type's (gains of 1 or more that follow onsets and the
+    // level's spread), the digital type compresses with its gain kernels, and the analog type
+    // runs Compressor2, which leaves the record as the digital type has it. Every type keeps the
+    // threshold where the operator set it (factor 1): both engines read the one band record's
+    // threshold, so a change of type never moves the level where compression starts. Pass 4
+    // calls it after storing the type.
+    static void TakeWidebandCompressorType(BandDynamicsSettings& record);
+    static constexpr int32_t kAdaptiveCompressorType = 3;
 
     // The four records of the stereo image blocks, their record types (preset modes) fixed by
     // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,

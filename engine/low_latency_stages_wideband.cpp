@@ -14,6 +14,7 @@
 #include "dsp/filters/output_filter.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/compressor_settings_view.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_block_switches.h"
 #include "engine/low_latency_stages.h"
@@ -158,7 +159,8 @@ void low_latency_wideband_real_call(LowLatencyStageRun& r, const LowLatencyCall&
         return;
     case LowLatencyBlock::WidebandCompressor:
         if (Compressor* k = b.wideband) {
-            k->thresholdScale = 1.0f;  // stored before every block, as the main chain does
+            // Stored before every block from the record, as the main chain does.
+            k->thresholdScale = k->settings ? compressor_fields::thresholdScale(*k->settings) : 1.0f;
             k->Process(&pair1, ctx, x, channels, &r.direction);
             r.wideband.gain = k->outputGain;
         }

@@ -405,9 +405,10 @@ bool Framework::WidebandStage(int w) {
     if (wide && p.compressor && k.wideband) {
         StoreDifference(wk, block, p.compressor_difference);
         Report(wk, ChainCallKind::WidebandCompressor, block);
-        // The wideband compressor's threshold factor is stored before every block (no other
-        // setting scales its threshold).
-        k.wideband->thresholdScale = 1.0f;
+        // The wideband compressor's threshold factor is stored before every block, from the
+        // record that its type sets.
+        k.wideband->thresholdScale =
+            k.wideband->settings ? compressor_fields::thresholdScale(*k.wideband->settings) : 1.0f;
         k.wideband->Process(&arena, main, block, channels, &wk.channel_order_toggle);
         ApplyDifference(wk, block);
     }

@@ -76,6 +76,7 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     // The stand-alone detector and compressor records, by their own selectors.
     PresetWidebandCompressor(singleband1);
     PresetWidebandCompressor(singleband2);
+    TakeWidebandCompressorType(singleband2);
     singleband1A.ApplyPreset();
     singleband3.ApplyPreset();
     llb.ApplyPreset();

@@ -96,7 +96,10 @@ public:
     void Reset();
 
     void SetQuadrature(int quadrature, int second);
+    // The configured choice, and the mode the modulator runs (off while a codec encoder carries
+    // the RDS).
     int GetQuadrature() const { return quadratureChoice; }
+    int GetEffectiveQuadrature() const { return quadrature; }
     void SelectBaseFrequency(int flag31250);
     int GetReference() const { return referenceInt; }
     // Recomputes the tables when rate, reference or phase changed.

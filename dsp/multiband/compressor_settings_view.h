@@ -18,6 +18,7 @@
 //   SmoothRight (backward and forward release), NewMul, NewSub (level weight and offset), NewMax
 //   (largest gain step), FollowSpeed (adaptation), BigSpikeRemoval (onset cap) and lastValue
 //   (second rise-scale factor).
+#include <atomic>
 #include <cstdint>
 
 #include "dsp/multiband/multiband_section.h"
@@ -41,6 +42,13 @@ inline bool directEnvelope(const BandDynamicsSettings& r) { return r.byteValue !
 inline float holdTime(const BandDynamicsSettings& r) { return r.releasePair[0]; }
 inline float releaseHoldScale(const BandDynamicsSettings& r) { return r.releasePair[1]; }
 inline bool kernelFlag(const BandDynamicsSettings& r) { return r.releaseSwitch != 0; }
-inline bool gainShapeMode(const BandDynamicsSettings& r) { return r.alternative != 0; }
+// The gain-shape mode and the threshold factor are written by the settings thread while the
+// blocks run: relaxed loads.
+inline bool gainShapeMode(const BandDynamicsSettings& r) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(r.alternative)).load(std::memory_order_relaxed) != 0;
+}
+inline float thresholdScale(const BandDynamicsSettings& r) {
+    return std::atomic_ref<float>(const_cast<float&>(r.thresholdScale)).load(std::memory_order_relaxed);
+}
 
 }  // namespace compressor_fields

@@ -75,7 +75,10 @@ struct BandDynamicsSettings : AlignedNew<BandDynamicsSettings> {
     float continuous_release = 0.0f;
     float releasePair[2] = {0.0f, 0.0f};
     uint8_t releaseSwitch = 0;
-    uint8_t alternative = 0;  // preset selector
+    uint8_t alternative = 0;  // preset selector; a compressor's gain-shape mode
+    // The threshold factor that the chain runs store into a stand-alone compressor before each
+    // of its blocks; the wideband compressor's type gives it (the presets keep it).
+    float thresholdScale = 1.0f;
     float DynamicsDetection = 0.0f;
     float detectionPair[2] = {0.0f, 0.0f};
     float Multiplier = 0.0f;

@@ -171,8 +171,15 @@ void on_declared(ParSet& set, Param& item, int, int) {
     set.build.SetFlag(kOn, is_on(&item));
     set.build.SetFlag(kSwitchedOn, get_current_bool_value(&item));
 }
-// The engine type (kept for old settings), counted as loaded at 1 ("Digital").
-void type_declared(ParSet& set, Param& item, int, int) {
+// The engine type (kept for old settings), counted as loaded at 1 ("Digital"). Pass 4, once the
+// type is stored, sets the gain-shape mode and the threshold factor that the type gives the
+// digital engine's record.
+void type_hook(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkStore) {
+        if (Common* engine = set.GetEngine(); engine && engine->settings)
+            AudioSubchainSettings::TakeWidebandCompressorType(sub(*engine).singleband2);
+        return;
+    }
     static_cast<PEnum&>(item).SetLoadedValue(1);
     set.build.SetFlag(kNew, get_current_int_value(&item) == 2);
 }
@@ -325,7 +332,8 @@ constexpr SectionRow kWidebandRows[] = {
     // choose between the two engines (1 the old, digital compressor; 2 the new, analog one).
     {.cls = RowClass::Enum, .id = PARAM_Singleband2_Type12, .key = "Sb12", .name = "Compressor Type",
      .labels = {"Compressor type|%s", "Type|%s"}, .payload = {.resolution = 20, .optionCount = 2, .optionList = 50},
-     .init = InitSource::Engine, .engine = DIGITAL_FIELD(kind), .deprecated = true, AGC_ON_DECLARE(type_declared)},
+     .init = InitSource::Engine, .engine = DIGITAL_FIELD(kind), .deprecated = true, .hook = type_hook,
+     .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
     AGC_HEAD(ID_OPEN_SINGLEBAND_SPEEDS, "Speeds"),
     AGC_HEAD(ID_OPEN_SINGLEBAND_OTHER, "Other settings"),
     AGC_HEAD(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY, "Compatibility settings"),

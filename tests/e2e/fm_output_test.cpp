@@ -7,16 +7,23 @@
 // errors once synchronised.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "fmrds/rds_render.h"
+#include "fmrds/uecp_test_util.h"
 #include "jack_edition_run.h"
 #include "support/float_rows.h"
 #include "support/test_support.h"
@@ -157,6 +164,79 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
         EXPECT_NE(std::find(afCodes.begin(), afCodes.end(), code), afCodes.end()) << "AF code " << code;
     EXPECT_GE(groups.size(), 30u);
     EXPECT_GE(whole, 3) << rds;
+}
+
+// A settings file that also opens the first remote-control input (UECP frames over TCP on a
+// loopback port): a client connects to the running program, sends 2,000 malformed frames and
+// then a PS frame; the composite carries the remote PS from then on (the tests' RDS decoder reads
+// it whole, and no other PS after it), and the program keeps running its audio to the end.
+TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
+    const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
+    const int frames = seconds * kRate;
+    int port = -1;
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t n = sizeof a;
+        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+            port = ntohs(a.sin_port);
+        if (fd >= 0) close(fd);
+    }
+    ASSERT_GT(port, 0);
+    const std::string file = std::string(kFmOn) + "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
+                             std::to_string(port) + "\n";
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    int client = -1;
+    ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(port)) >= 0; }))
+        << run.program.Err();
+    std::mt19937 random(77);
+    for (int i = 0; i < 2000; ++i) {
+        const uecptest::Bytes f = uecptest::malformed_frame(i, random);
+        ASSERT_TRUE(uecptest::send_all(client, f.data(), f.size())) << i;
+    }
+    const std::string remote = "REMOTEPS";
+    uecptest::Bytes element = {0x02, 0, 0};
+    element.insert(element.end(), remote.begin(), remote.end());
+    const uecptest::Bytes frame = uecptest::frame(element);
+    ASSERT_TRUE(uecptest::send_all(client, frame.data(), frame.size()));
+    std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i)
+        tone[0][size_t(i)] = tone[1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
+    std::string out;
+    PlayAndQuit(tone, frames, out);
+    close(client);
+
+    const std::vector<float>& rec = run.probe->Record(0);
+    const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
+    const std::string rds =
+        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    std::string ps(8, '?'), seen;
+    int next = 0, remoteReads = 0;
+    for (const testsupport::RdsGroupWords& g : testsupport::rds_groups(rds)) {
+        if ((g.b >> 11) != 0) continue;
+        const int segment = int(g.b & 3);
+        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
+        ps[size_t(2 * segment)] = char(g.d >> 8);
+        ps[size_t(2 * segment + 1)] = char(g.d & 255);
+        if (next < 4) continue;
+        next = 0;
+        seen += "\"" + ps + "\" ";
+        if (ps == remote)
+            ++remoteReads;
+        else
+            EXPECT_EQ(remoteReads, 0) << "PS \"" << ps << "\" after the remote one";
+    }
+    std::printf("RDS PS read whole: %s\n", seen.c_str());
+    EXPECT_GE(remoteReads, 3) << rds;
 }
 
 // The level of the multiplex's 6-15 kHz band (the sum signal's highs) against its 0.2-5 kHz band,

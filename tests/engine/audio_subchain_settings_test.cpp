@@ -367,6 +367,28 @@ TEST_F(AudioSubchainSettingsTest, WidebandCompressorsStartOutsideTheGainShapeMod
     }
 }
 
+// The wideband compressor's engine type sets its Compressor block's gain-shape mode (the
+// adaptive type's alone) and a threshold factor of 1 for every type, whatever the record held
+// before; the defaults leave the record as its factory type gives it.
+TEST_F(AudioSubchainSettingsTest, WidebandCompressorTypeSetsTheGainShapeModeAndThresholdFactor) {
+    BandDynamicsSettings& r = s->singleband2;
+    for (int32_t type : {0, 1, 2, 3, 4, -1}) {
+        SCOPED_TRACE(type);
+        const bool adaptive = type == AudioSubchainSettings::kAdaptiveCompressorType;
+        r.kind = type;
+        r.alternative = adaptive ? 0 : 1;
+        r.thresholdScale = 0.25f;
+        AudioSubchainSettings::TakeWidebandCompressorType(r);
+        EXPECT_EQ(compressor_fields::gainShapeMode(r), adaptive);
+        EXPECT_EQ(compressor_fields::thresholdScale(r), 1.0f);
+        EXPECT_EQ(r.kind, type);
+    }
+    r.thresholdScale = 0.25f;
+    s->SetDefaults(true);
+    EXPECT_EQ(r.thresholdScale, 1.0f);
+    EXPECT_FALSE(compressor_fields::gainShapeMode(r));
+}
+
 TEST_F(AudioSubchainSettingsTest, SectionRecords) {
     struct Sec {
         const char* name;

@@ -399,12 +399,28 @@ TEST(LowLatencyClosingBlocks, RealCallsWriteTheBlocksSettings) {
         EXPECT_EQ(agc->target_level[1], 20000.0f);
         EXPECT_EQ(agc->peak_allowance[0], 1.25f);
         EXPECT_EQ(agc->peak_allowance[1], 1.25f);
-        // The wideband compressor's threshold factor is stored before its block, whatever it held.
+        // The wideband compressor's threshold factor is stored before its block from its record,
+        // whatever the block held; the record's gain-shape mode (the adaptive type's) is the one
+        // the block runs: its three channel loops leave the run's direction byte turned over.
         Compressor* wide = chain->blocks.wideband;
         ASSERT_NE(wide, nullptr);
-        wide->thresholdScale = 0.25f;
-        run(LowLatencyBlock::WidebandCompressor, 0, 0, 0.0f, 0.0f);
-        EXPECT_EQ(wide->thresholdScale, 1.0f);
+        ASSERT_EQ(wide->settings, &settings->singleband2);
+        for (float factor : {0.5f, 1.0f}) {
+            settings->singleband2.thresholdScale = factor;
+            wide->thresholdScale = 0.25f;
+            run(LowLatencyBlock::WidebandCompressor, 0, 0, 0.0f, 0.0f);
+            EXPECT_EQ(wide->thresholdScale, factor);
+        }
+        for (int32_t type : {1, 3, 2}) {
+            SCOPED_TRACE(type);
+            settings->singleband2.kind = type;
+            settings->singleband2.thresholdScale = 0.5f;
+            AudioSubchainSettings::TakeWidebandCompressorType(settings->singleband2);
+            r.direction = 0;
+            run(LowLatencyBlock::WidebandCompressor, 0, 0, 0.0f, 0.0f);
+            EXPECT_EQ(r.direction, type == 3 ? 1 : 0);
+            EXPECT_EQ(wide->thresholdScale, 1.0f);
+        }
         OutputFilter* B = chain->workerSets[0].filters[0];
         OutputFilter* A = chain->workerSets[0].filters[1];
         ASSERT_TRUE(A && B && A->settings && B->settings);

@@ -189,8 +189,8 @@ TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
 TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
     FftUser fft;
     // staleScale: a threshold factor left in the compressor before each block's wideband stage;
-    // the chain stores the wideband compressor's factor (1) before every block, so the curve
-    // stays where it is.
+    // the chain stores the factor of the compressor's record (1 for the digital type) before
+    // every block, so the curve stays where it is.
     struct Case {
         bool on;
         float ratio;
@@ -209,9 +209,13 @@ TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
         BandRecord& b = s.singleband2Band;
         d.kind = 1;
         d.ApplyPreset();
+        // The digital type's record: out of the gain-shape mode and at a threshold factor of 1,
+        // whatever it held (here the flag an older preset left set, and another factor).
+        d.alternative = 1;
+        d.thresholdScale = 0.25f;
+        AudioSubchainSettings::TakeWidebandCompressorType(d);
         // The kernel path with level detection and table release: the static curve alone sets
         // the settled gain. No drive, no limit, no knee.
-        d.alternative = 0;
         d.continuous_release = 0.0f;
         d.lookahead = 0.0f;
         d.releaseSwitch = 0;

@@ -59,6 +59,47 @@ Bytes frame_bad_crc(const Bytes& elements) { return build(elements, 0, 0, 0, sta
 
 Bytes frame_bad_mfl(const Bytes& elements, int mfl) { return build(elements, 0, 0, 0, mfl, 0); }
 
+Bytes malformed_frame(int i, std::mt19937& random) {
+    const auto byte = [&] { return static_cast<uint8_t>(random() & 0xFF); };
+    const Bytes ps = {0x02, 0, 0, 'M', 'A', 'L', 'F', 'O', 'R', 'M', 'D'};
+    Bytes f;
+    switch (i % 5) {
+        case 0: return frame_bad_crc(ps);
+        case 1: return frame_bad_mfl(ps, static_cast<int>(byte()));
+        case 2:
+            f = frame(ps);
+            f.insert(f.begin() + 3, {0xFD, static_cast<uint8_t>(3 + byte() % 250)});
+            return f;
+        case 3: {
+            f = {0xFE};
+            for (int k = 0, n = 1 + static_cast<int>(random() % 700); k < n; ++k) {
+                const uint8_t b = byte();
+                f.push_back(b >= 0xFE ? 0x02 : b);
+            }
+            break;
+        }
+        default:
+            for (int k = 0, n = 1 + static_cast<int>(random() % 300); k < n; ++k) f.push_back(byte());
+            break;
+    }
+    f.push_back(0xFF);
+    return f;
+}
+
+std::string malformed_line(int i, std::mt19937& random) {
+    switch (i % 4) {
+        case 0: return "PS=" + std::string(9 * 1024, 'X') + "\r\n";
+        case 1: return std::string(64, '\0') + "\r\n";
+        case 2: return std::string("PS\0=NUL\r\n", 9);
+        default: {
+            std::string line;
+            for (int k = 0, n = 1 + static_cast<int>(random() % 200); k < n; ++k)
+                line.push_back(static_cast<char>(random() & 0xFF));
+            return line;
+        }
+    }
+}
+
 std::string script(RDS& rds, int cls) {
     RdsTextSource* s = rds.texts[cls];
     std::lock_guard<std::mutex> lock(s->scriptLock);

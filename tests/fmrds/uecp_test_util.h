@@ -2,6 +2,7 @@
 // Helpers of the remote-control tests: UECP frames built here from their definition (own CRC and
 // byte stuffing), the encoder's live values read back, and loopback client sockets.
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ Bytes frame(const Bytes& elements, int site = 0, int encoder = 0, int sequence =
 // Same with a wrong CRC or a wrong MFL.
 Bytes frame_bad_crc(const Bytes& elements);
 Bytes frame_bad_mfl(const Bytes& elements, int mfl);
+
+// The i-th of a flood of malformed frames (wrong checksum, a length that lies, broken byte
+// stuffing, a random body, random bytes); each ends with an end byte, as a client that
+// resynchronises sends, so the frame after the flood is read on its own.
+Bytes malformed_frame(int i, std::mt19937& random);
+// The i-th of a flood of malformed text lines (9 KB long, NULs, random bytes).
+std::string malformed_line(int i, std::mt19937& random);
 
 // The script the encoder holds for a text class, its restart flag and mode.
 std::string script(RDS& rds, int cls);

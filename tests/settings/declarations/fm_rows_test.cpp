@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control/quillex_bridge.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/framework.h"
@@ -1312,19 +1313,52 @@ TEST_F(FmRows, RdsRightsFollowTheLevelOfEachItem) {
 }
 
 // The quadrature pair: the configured choice follows the item, the effective mode only when the
-// configured choice changes.
+// configured choice changes, and stays off while the codec encoder carries the RDS.
 TEST_F(FmRows, RdsQuadratureStoresOnlyAChangedChoice) {
     RdsRegistry r;
     auto* item = r.Item<PBool>(PARAM_FM_RdsEncoderQuadrature);
     item->SetValue(true);
     r.set.StoreToEngine();
     EXPECT_EQ(r.rds().GetQuadrature(), 1);
+    EXPECT_EQ(r.rds().GetEffectiveQuadrature(), 1);
+    // An unchanged choice writes nothing: an effective mode set meanwhile stays.
+    r.rds().SetQuadrature(0, 1);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.rds().GetEffectiveQuadrature(), 0);
     r.rds().SetQuadrature(0, 0);
     item->SetValue(false);
     r.set.StoreToEngine();
     EXPECT_EQ(r.rds().GetQuadrature(), 0);
+    EXPECT_EQ(r.rds().GetEffectiveQuadrature(), 0);
     r.set.LoadFromEngine();
     EXPECT_FALSE(item->GetValue(kValueCurrent));
+    // With the codec encoder on (a codec link declares its items), the configured choice is
+    // kept and the modulator stays off; off again, the next changed choice reaches it.
+    std::unique_ptr<QuillexBridge> bridge;
+    Registry coded(true, {}, [&](Common& e) {
+        bridge = std::make_unique<QuillexBridge>(&e.settings->codec);
+        e.codecLink = bridge.get();
+    });
+    // The engine lets go of the link before the registry goes (the bridge is the test's).
+    struct Unlink {
+        Common* engine;
+        ~Unlink() { engine->codecLink = nullptr; }
+    } unlink{coded.engine.get()};
+    auto* codec = coded.Item<PBool>(PARAM_QLX_Encoder_Enabled);
+    auto* choice = coded.Item<PBool>(PARAM_FM_RdsEncoderQuadrature);
+    ASSERT_NE(codec, nullptr);
+    RdsSettings& rds = *coded.engine->rdsSettings;
+    codec->SetValue(true);
+    choice->SetValue(true);
+    coded.set.StoreToEngine();
+    EXPECT_EQ(rds.GetQuadrature(), 1);
+    EXPECT_EQ(rds.GetEffectiveQuadrature(), 0);
+    codec->SetValue(false);
+    choice->SetValue(false);
+    coded.set.StoreToEngine();
+    choice->SetValue(true);
+    coded.set.StoreToEngine();
+    EXPECT_EQ(rds.GetEffectiveQuadrature(), 1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the detection, the RMS size and the gate and limit levels show and make available; the display
 // scales; the gate floor; the old page's deprecation and lag; the hear gates of the stereo
 // switches; the delay's high-pass by block size; the reverb's room text and parametric bands;
+// the gain-shape mode and threshold factor the type gives the digital engine, also from a file;
 // every bound item stored, and the two items kept out of the engine moving no byte.
 #include <gtest/gtest.h>
 
@@ -20,12 +21,15 @@
 #include "params/p_int.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
+#include "platform/cpu.h"
 #include "settings/declarations/section_rows.h"
+#include "settings/files/settings_file.h"
 #include "settings/par_set.h"
 #include "support/bound_items.h"
 #include "support/comma_locale.h"
 #include "support/declared_tree.h"
 #include "support/pass_states.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -332,6 +336,63 @@ TEST_F(WidebandStereoPasses, ReverbRoomTextAndParametricBands) {
     EXPECT_FALSE(shown(t, PARAM_REVERB_EQ_PEQ_Gain_HF));
     EXPECT_FALSE(t.Active(ID_REVERB_EQ_PEQ));
     EXPECT_TRUE(t.Item(PARAM_reverb_equalizer_peq)->IsIncluded(0));
+}
+
+// The type sets what the digital engine's record gives its Compressor block: pass 4 takes the
+// record out of the gain-shape mode and back to a threshold factor of 1 for either type (the
+// record starts as an older preset with the flag set would have left it); the same holds for the
+// type a settings file brings, which comes back unchanged when the file is written again. The
+// adaptive type the option list names is not offered: a file naming it brings the factory type,
+// and the mode stays off.
+TEST_F(WidebandStereoPasses, TheTypeSetsTheGainShapeModeAndThresholdFactorOfTheDigitalEngine) {
+    const auto stale = [](Common& c) {
+        c.settings->singleband2.alternative = 1;
+        c.settings->singleband2.thresholdScale = 0.25f;
+    };
+    const auto expect_digital_record = [](Tree& t, int32_t type) {
+        const BandDynamicsSettings& r = t.engine->settings->singleband2;
+        EXPECT_EQ(r.kind, type);
+        EXPECT_EQ(r.alternative, 0);
+        EXPECT_EQ(r.thresholdScale, 1.0f);
+    };
+    {
+        Tree t(stale);
+        set_bool(t, PARAM_Singleband2_on, true);
+        ASSERT_EQ(t.engine->settings->singleband2.alternative, 1) << "declaring the tree stores nothing";
+        for (int32_t type : {1, 2, 1}) {
+            SCOPED_TRACE("type " + std::to_string(type));
+            stale(*t.engine);
+            set_enum(t, PARAM_Singleband2_Type12, type);
+            t.set.StoreToEngine();
+            expect_digital_record(t, type);
+        }
+    }
+    testsupport::TempDir dir;
+    const std::string path = dir.file("wideband.kzs");
+    for (int32_t type : {1, 2}) {
+        SCOPED_TRACE("file with type " + std::to_string(type));
+        Tree first;
+        set_bool(first, PARAM_Singleband2_on, true);
+        set_enum(first, PARAM_Singleband2_Type12, type);
+        run_passes(first);
+        ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+        const std::string line = std::string("\nCompressor Type=") + (type == 1 ? "Old" : "New") + "\n";
+        EXPECT_NE(testsupport::read_file(path).find(line), std::string::npos);
+        Tree second(stale);
+        ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+        run_passes(second);
+        EXPECT_EQ(dynamic_cast<PEnum&>(*second.Item(PARAM_Singleband2_Type12)).GetValue(kValueCurrent), type);
+        expect_digital_record(second, type);
+        ASSERT_EQ(save_settings_file(&second.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+        EXPECT_NE(testsupport::read_file(path).find(line), std::string::npos);
+    }
+    Tree adaptive(stale);
+    const int32_t factory = dynamic_cast<PEnum&>(*adaptive.Item(PARAM_Singleband2_Type12)).GetValue(kValueCurrent);
+    testsupport::write_file(path, "[Singleband Compressor 2]\nEnabled=1\nCompressor Type=Dynamic\n");
+    ASSERT_EQ(LoadKzs(&adaptive.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    run_passes(adaptive);
+    EXPECT_TRUE(get_current_bool_value(adaptive.Item(PARAM_Singleband2_on)));
+    expect_digital_record(adaptive, factory);
 }
 
 // Every item bound to the engine from the wideband compressor's page to the stereo group's end,
