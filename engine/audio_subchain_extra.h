@@ -29,7 +29,8 @@ struct AudioSubchainExtra {
     float Dadiruzadud_SpectralHole_background_noise = 0;
     int32_t Dadiruzadud_SpectralHole_reconstruct_top_type = 1;
     // The Dezedere Rediv gate's band weights and the levels the settings passes derive from them
-    // and the gate threshold (no block reads them yet).
-    float hiyf_gate_weight[7] = {1, 1, 1, 1, 1, 1, 1};
-    float hiyf_gate_level[7] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
+    // and the gate threshold (no block reads them yet). Entry k - 1 holds the gate's band k
+    // (1 to 7).
+    float hiyfBandWeight[7] = {1, 1, 1, 1, 1, 1, 1};
+    float hiyfGateLevel[7] = {0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f, 0.1f};
 };

@@ -173,7 +173,7 @@ void gate_levels(ParSet& set, Param& item, int mode, int) {
     const float t = mode == kWalkStore ? value_float(set, item.id)
                                        : std::atomic_ref<float>(x.hiyf_NoiseLevel).load(std::memory_order_relaxed);
     for (int i = 0; i < 7; ++i)
-        std::atomic_ref<float>(x.hiyf_gate_level[i]).store(highs_gate_level(t, x.hiyf_gate_weight[i]),
+        std::atomic_ref<float>(x.hiyfGateLevel[i]).store(highs_gate_level(t, x.hiyfBandWeight[i]),
                                                             std::memory_order_relaxed);
 }
 

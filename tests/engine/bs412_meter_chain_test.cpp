@@ -1,7 +1,8 @@
 // The BS.412 power meter of the real main chain: the framework fed at 48 kHz writes the
 // transmitter output at 192 kHz, the collect loop hands every pair of it to the meter, and the
 // level the engine reads from the meter is compared with an independent integration of the very
-// pairs that left the chain.
+// pairs that left the chain. Then the limiter on the engine's settings, which holds a hot tone at
+// the settings' target.
 #include <gtest/gtest.h>
 
 #include <algorithm>

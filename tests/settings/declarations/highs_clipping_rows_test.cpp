@@ -140,12 +140,12 @@ TEST_F(HighsClipping, GateLevelsAndDistortionOffsetFollowTheirFormulas) {
 
     Registry r([](Common& c) {
         c.settings->extra.hiyf_NoiseLevel = 1.0f;
-        c.settings->extra.hiyf_gate_weight[3] = 0.5f;
+        c.settings->extra.hiyfBandWeight[3] = 0.5f;
         c.settings->extra.ControlledDistortion_lowerlimit = 1.0f;
     });
     AudioSubchainExtra& x = r.engine->settings->extra;
-    EXPECT_EQ(x.hiyf_gate_level[0], 409.6f);
-    EXPECT_EQ(x.hiyf_gate_level[3], highs_gate_level(1.0f, 0.5f));
+    EXPECT_EQ(x.hiyfGateLevel[0], 409.6f);
+    EXPECT_EQ(x.hiyfGateLevel[3], highs_gate_level(1.0f, 0.5f));
     // The offset is the floor of the clipper's distortion curve.
     const peq_data& curve = r.engine->settings->clipperPeq;
     EXPECT_EQ(curve.floorLevel, 6.0206f);
@@ -162,7 +162,7 @@ TEST_F(HighsClipping, GateLevelsAndDistortionOffsetFollowTheirFormulas) {
     // A moved threshold gives the same levels as a declaration with it.
     r.Float(PARAM_hiyf_NoiseLevel)->SetValue(0.0f);
     r.set.StoreToEngine();
-    for (float level : x.hiyf_gate_level) EXPECT_EQ(level, 0.1f);
+    for (float level : x.hiyfGateLevel) EXPECT_EQ(level, 0.1f);
 }
 
 TEST_F(HighsClipping, IntervalTextsArePrintedFromTheIntervalLengths) {
