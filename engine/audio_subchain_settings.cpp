@@ -31,10 +31,13 @@ AudioSubchainSettings::AudioSubchainSettings() {
     clipperPeq.SetUse(PeqUse::kDistortionCurve);
     SetClipperDefaults();
     phaseEqualizer.peq.SetUse(PeqUse::kPhaseEqualizer);
-    // BS.412 compressor stage with its own band record, first flag set, no mode byte.
-    bs412.compressorBand = new BandRecord();
+    // The Hot Sound compressor: a compressor stage with its own band record, first flag set, no
+    // mode byte, then the page's factory values.
     bs412.compressor = new Compressor2Settings();
-    if (bs412.compressor) setup_stage(*bs412.compressor, bs412.compressorBand, 0);
+    if (bs412.compressor) setup_stage(*bs412.compressor, new BandRecord(), 0);
+    SetHotSoundDefaults();
+    // Every interval counts at its measured level.
+    for (float& w : bs412.window_weights) w = 1.0f;
 
     azimuth.ApplyPreset(0);
     azimuth.ResolveStrength();  // a setting of 0 .. 1
@@ -65,19 +68,6 @@ AudioSubchainSettings::AudioSubchainSettings() {
     bassEq.Init(2, 2, false, true, true, false);
 
     vizuror.InitVizuror();
-
-    highsEnhancer.volume = 1.0f;
-    highsEnhancer.oneBand = 0;
-    highsEnhancer.x4 = 0;
-    highsEnhancer.shapeWidth = 32;
-    highsEnhancer.shapeDistance = 0.5f;
-    highsEnhancer.collectImmediately = 0;
-    highsEnhancer.startFrequency[0] = 11025.0f;
-    highsEnhancer.startFrequency[1] = 9200.0f;
-    highsEnhancer.dadiruzadudHighpassDetection = 1;
-    highsEnhancer.automatic = 0;
-    highsEnhancer.peakDistanceMultiplier = 2.5f;
-    highsEnhancer.maximum = 1000.0f;
 
     spectralHoleFiller.on = 1;
     spectralHoleFiller.volume = 1.41f;
@@ -115,9 +105,28 @@ AudioSubchainSettings::AudioSubchainSettings() {
 
 AudioSubchainSettings::~AudioSubchainSettings() {
     delete agc.peq;
+    if (bs412.compressor) delete bs412.compressor->band;
     delete bs412.compressor;
-    delete bs412.compressorBand;
     // The section records free their bands themselves.
+}
+
+void AudioSubchainSettings::SetHotSoundDefaults() {
+    if (!bs412.compressor || !bs412.compressor->band) return;  // an allocation failed
+    Compressor2Settings& c = *bs412.compressor;
+    BandRecord& b = *c.band;
+    reinterpret_cast<uint8_t*>(&b.ints[0])[0] = 0;  // the on byte
+    b.gains[0] = 1.0f;                              // density
+    b.gains[4] = 1.0f;                              // drive
+    b.threshold = 7770.516f;
+    b.knee = 6.0f;
+    b.clip = 32768.0f;
+    b.downspeed = 50.0f;
+    b.upspeed = 500.0f;
+    b.ratio = 4.0f;
+    c.limit_speed = 4.0f;
+    c.limit_speed_right = 1.0f;
+    c.nonlinearRelease = 0.0f;
+    c.ratio_progressive = 0;
 }
 
 void AudioSubchainSettings::PresetWidebandCompressor(BandDynamicsSettings& record) {

@@ -17,6 +17,7 @@
 #include "dsp/exciter/generator_settings.h"
 #include "dsp/exciter/highs_exciter.h"
 #include "dsp/loudness/bass_protection.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/phase/phase_settings.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
@@ -47,6 +48,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // The clipper record's factory values (its listed settings and the composite values without
     // a row of their own); the record's fields without a parameter keep their own defaults.
     void SetClipperDefaults();
+    // The Hot Sound compressor's factory values (its band record's switch, density, drive,
+    // threshold, knee, limit, speeds and ratio; the stage's limit times, exponential release and
+    // progressive ratio).
+    void SetHotSoundDefaults();
     // A wideband compressor's settings record (singleband1 or singleband2) from its preset,
     // which is the one of the alternative flag; the flag is also the gain-shape mode, and both
     // wideband compressors start outside it (their gain kernels at work), so it is cleared
@@ -197,44 +202,19 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         Compressor2Settings compressor;
         BandRecord compressorBand;
     } vozaZiri;
-    // Highs enhancer, highs exciter, spectral hole filler, bass exciter.
-    struct HighsRecord {
-        uint8_t on = 0;
-        float volume = 1.0f;
-        uint8_t oneBand = 0, x4 = 0;
-        int32_t shapeWidth = 32;
-        float shapeDistance = 0.5f;
-        uint8_t collectImmediately = 0;
-        float startFrequency[2] = {0.0f, 0.0f};
-        uint8_t dadiruzadudHighpassDetection = 0, automatic = 0;
-        float peakDistanceMultiplier = 0.0f, maximum = 0.0f;
-        float threshold = 0.0f;
-        uint8_t slowUpReconstruction = 0, flutter = 0, strongerFlutter = 0, mp3Detection = 0;
-        float maxGapSize = 0.0f;
-        uint8_t histograms = 0, swapChannels = 0;
-        float voiceEffect = 0.0f;
-    };
-    HighsRecord highsEnhancer;
+    // Highs enhancer (Dezedere Rediv), highs exciter, spectral hole filler, bass exciter. The
+    // chains' three highs enhancers (jobs 70 to 72) are built on the first record.
+    HighInYourFaceSettings highsEnhancer = HighInYourFaceSettings::Highs();
     // The highs exciter's record (the chains' highs exciters are built on it).
     HighsExciterSettings highsExciter;
     // The spectral hole filler (job 75) reads the generator's own record.
     HighInYourFaceSettings spectralHoleFiller = HighInYourFaceSettings::HoleFiller();
     // The bass exciter (job 120) reads the generator's own record too.
     HighInYourFaceSettings bassExciter = HighInYourFaceSettings::BassExciter();
-    // BS.412, calibration and output emphasis.
-    struct {
-        float headroom = 0.15f, maxDeviationKhz = 75.0f;
-        uint8_t autoAdjust = 1;
-        float targetLevel = 0.0f, powerPush = 2.75f, smartDeesser = 1.0f, smartDebasser = 1.0f,
-              debasserPump = 0.5f, dropPower = 3.0f;
-        float upSpeed = 0.000022565f, downSpeed = 0.000252777f, removeRemainingPeaksAbove = 1.5f;
-        uint8_t noBs1770ForBass = 0, legacy = 0;
-        float extraPowerMultiplier = 4.0f;
-        uint8_t testSwitches = 0, forcedDropOnHighOutput = 1;
-        float dropMixStrength = 0.5f, dropDownMultiplier = 2.5f, dropUpMultiplier = 0.5f;
-        Compressor2Settings* compressor = nullptr;  // allocated, with its own band record
-        BandRecord* compressorBand = nullptr;
-    } bs412;
+    // BS.412: the limiter's record (the main chain's BS412 block is built on it; its derived
+    // fields are written by the rate plan, its sample rate by the collect loop). Its compressor
+    // is the Hot Sound compressor's record, allocated with its own band record (compressor->band).
+    Bs412Settings bs412;
     struct CalibrationRecord {
         float level = 1.0f;
         float toneFrequency = 400.0f;

@@ -381,6 +381,8 @@ public:
     // Rate plan for the input sample rate, its inputs, and the settings services that go with it.
     void PlanSampleRates(float inputRate);
     RatePlanInputs GatherPlanInputs(float inputRate) const;
+    // The BS.412 record's derived fields from the last plan (run by PlanSampleRates).
+    void WriteBs412Derived(AudioSubchainSettings& s) const;
     void SetInternalRate();
     void UpdateOutputGain(bool chainAOnly);
     // Low-latency entry and the synchronising input resampler.
@@ -488,8 +490,6 @@ public:
         uint8_t amAsymmetryDirection = 0;
         float amAsymmetryHeadroom = 1.0f;
         uint8_t noPilot = 0;
-        float bs412TargetLevel = 0.0f, bs412PowerPush = 0.0f, bs412SmartDeesser = 0.0f, bs412SmartDebasser = 0.0f,
-              bs412Headroom = 0.0f;
         float input1Gain = 1.0f, input1Balance = 1.0f;
         uint8_t sampleRateFollow = 0;                     // PARAM_sample_rate_follow_enabled
         uint8_t followFmOutput = 0, followNormalOutput = 0;  // what the I/O settings synchronise to

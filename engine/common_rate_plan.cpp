@@ -21,6 +21,23 @@
 #include "engine/tilt.h"
 #include "fmrds/rds_settings.h"
 
+namespace {
+template <class T>
+T relaxed_load(const T& v) {
+    return std::atomic_ref<T>(const_cast<T&>(v)).load(std::memory_order_relaxed);
+}
+// The Hot Sound compressor's switch: the low byte of its band record's first word.
+bool hot_sound_on(const AudioSubchainSettings& s) {
+    const Compressor2Settings* c = s.bs412.compressor;
+    if (!c || !c->band) return false;
+    return relaxed_load(reinterpret_cast<const uint8_t*>(&c->band->ints[0])[0]) != 0;
+}
+template <class T>
+void relaxed_store(T& field, T v) {
+    std::atomic_ref<T>(field).store(v, std::memory_order_relaxed);
+}
+}  // namespace
+
 RatePlanInputs Common::GatherPlanInputs(float inputRate) const {
     RatePlanInputs in;
     const PlanSettings& p = planSettings;
@@ -86,11 +103,18 @@ RatePlanInputs Common::GatherPlanInputs(float inputRate) const {
     in.syncFmOutput = p.followFmOutput;
     in.syncNormalOutput = p.followNormalOutput;
     in.dsoHostOutput = p.dsoHostOutput;
-    in.bs412TargetLevel = p.bs412TargetLevel;
-    in.bs412PowerPush = p.bs412PowerPush;
-    in.bs412SmartDeesser = p.bs412SmartDeesser;
-    in.bs412SmartDebasser = p.bs412SmartDebasser;
-    in.bs412Headroom = p.bs412Headroom;
+    // The BS.412 limiter's settings and the Hot Sound compressor's switch and extra dynamics (the
+    // settings passes store them with atomic stores).
+    if (settings) {
+        const Bs412Settings& b = settings->bs412;
+        in.bs412TargetLevel = relaxed_load(b.target_level);
+        in.bs412PowerPush = relaxed_load(b.power_push);
+        in.bs412SmartDeesser = relaxed_load(b.smart_deesser);
+        in.bs412SmartDebasser = relaxed_load(b.smart_debasser);
+        in.bs412Headroom = relaxed_load(b.headroom);
+        in.singleband412On = hot_sound_on(*settings);
+        in.singleband412ExtraDynamics = relaxed_load(b.hot_extra_dynamics);
+    }
     in.input1Gain = p.input1Gain;
     in.input1Balance = p.input1Balance;
     // Multiband compressors 1 and 2: their settings and the activity their band work reports.
@@ -193,11 +217,29 @@ void Common::PlanSampleRates(float inputRate) {
     if (analysis) analysis->header.sampleRate = plan.processingRate;
     if (rdsSettings && plan.internalCompositeRate > 0.0f) rdsSettings->SetSampleRate(plan.internalCompositeRate);
     if (settings) settings->fm.compositeOutputRate = plan.compositeOutputRate;
+    if (settings) WriteBs412Derived(*settings);
     set_frame(chainContexts[0], plan.block, plan.overlap, engineSettings.quality2, plan.order, plan.internalRate);
     set_frame(chainContexts[1], plan.internalBlock, plan.internalOverlap, engineSettings.quality2, plan.order,
               plan.processingRate);
     if (codecLink && ioSettings && ioSettings->status.restartRequest.load(std::memory_order_acquire))
         codecLink->RequestReset();
+}
+
+// The BS.412 record's derived values from the plan's targets: the target amplitude (the level
+// reference), the gate amplitude (the audio target, the pilot and RDS powers taken off while the
+// transmitter counts them), the power budget (with the Hot Sound extra dynamics while that
+// compressor is on), the multiplex peak factor and the treble and bass limiters' factors; and the
+// Hot Compressor's switch, which the block reads in its record.
+void Common::WriteBs412Derived(AudioSubchainSettings& s) const {
+    Bs412Settings& b = s.bs412;
+    const RatePlanBs412& d = plan.bs412;
+    relaxed_store(b.target_amplitude, d.levelTarget);
+    relaxed_store(b.gate_amplitude, d.audioTarget);
+    relaxed_store(b.power_budget, d.pushTarget);
+    relaxed_store(b.peak_factor, d.multiplexFactor);
+    relaxed_store(b.treble_factor, d.deesserRatio);
+    relaxed_store(b.bass_factor, d.debasserRatio);
+    relaxed_store(b.hot_compressor_on, uint8_t(hot_sound_on(s) ? 1 : 0));
 }
 
 // The maximum-rate request is the engine's start-up limit; its counter rises by one per frame of

@@ -500,7 +500,7 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
         k.equalizer = relaxed(s->equalizer.on);
         k.equalizerHear = relaxed(s->equalizer.difference);
         k.equalizerPlace = relaxed(s->extra.equalizer_before_mb);
-        k.absoluteHighsPlace = relaxed(s->extra.hiyf_before_mb);
+        k.absoluteHighsPlace = relaxed(s->highsEnhancer.place);
         k.bassEqPlace = relaxed(s->bassEq.after_mb1);
         k.bassEqHearPlace = k.bassEqPlace;
         k.preAgcLinked = relaxed(s->extra.DualbandEnabled_PRE);

@@ -209,7 +209,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     enhancerValues.current_voza.store(k.bassInYourFace[0], std::memory_order_relaxed);
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
-    for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, static_cast<SpectrumHistory*>(nullptr));
+    // The highs enhancer's three placements share its record.
+    for (int i = 0; i < 3; ++i)
+        k.enhancers[i] = Make<HighInYourFace>(s ? static_cast<void*>(&s->highsEnhancer) : rec, 70 + i,
+                                              static_cast<SpectrumHistory*>(nullptr));
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
     k.highsExciter = Make<HighsExciter>(s ? static_cast<void*>(&s->highsExciter) : rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
@@ -239,7 +242,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
                             s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
         for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
-        k.bs412 = Make<BS412>(static_cast<Bs412Settings*>(nullptr));
+        k.bs412 = Make<BS412>(s ? &s->bs412 : static_cast<Bs412Settings*>(nullptr));
     }
     k.finalAgc = Make<SinglebandFinalAgc>(s ? static_cast<void*>(&s->finalAgc) : rec);
     k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);

@@ -63,7 +63,7 @@ void take_enhancer_switches(EnhancerSwitches& k, const ProcessingChain& c) {
         k.voza_place = s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
         k.exciter_place = s->singleChoice.Placement(SingleChoiceFlags::kHePlace);
         k.bass_boost_place = s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
-        k.highs_place = relaxed(s->extra.hiyf_before_mb);
+        k.highs_place = relaxed(s->highsEnhancer.place);
         k.equalizer_place = relaxed(s->extra.equalizer_before_mb);
         k.bass_eq_place = relaxed(s->bassEq.after_mb1);
         k.bass_eq_hear_place = k.bass_eq_place;

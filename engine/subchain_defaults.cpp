@@ -87,6 +87,8 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     vozaZiri.compressor.ApplyPreset();
     vozaZiri.compressor.rms_size = 20;
     if (bs412.compressor) bs412.compressor->ApplyPreset();
+    SetHotSoundDefaults();
+    for (float& w : bs412.window_weights) w = 1.0f;
     // Every listed setting; the FM and AM transmitter only with full.
 #define SUBCHAIN_DEFAULT(kind, id, field, value) \
     if (kind == SET || (kind == FULL && full)) assign(field, value);

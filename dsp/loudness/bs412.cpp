@@ -32,7 +32,7 @@ void bs412_derive(Bs412Settings& s) {
     const float push = std::exp2(s.power_push / 6.0f);
     s.target_amplitude = 5869.854f * std::exp2(s.target_level / 6.0f);
     s.gate_amplitude = s.target_amplitude * h;
-    s.power_budget = s.gate_amplitude * push;
+    s.power_budget = s.gate_amplitude * push * (s.hot_compressor_on ? s.hot_extra_dynamics : 1.0f);
     s.treble_factor = std::exp2(s.smart_deesser / 6.0f) / push * h;
     s.bass_factor = std::exp2(s.smart_debasser / 6.0f) / push * h;
 }

@@ -51,8 +51,12 @@ struct Bs412Settings {
     float upspeed = 0.000022565f, downspeed = 0.000252777f;
     float remove_remaining_peaks_above = 1.5f;
     uint8_t no_itu1770_for_bass = 0;              // bass weighting by the low-pass filter
+    // The Hot Sound extra dynamics (PARAM_Singleband2_412_extra_dynamics): the compressor factor
+    // of the power budget while the Hot Compressor is on.
+    float hot_extra_dynamics = 1.12202f;
     uint8_t legacy_mode = 0;
     float extra_pw_multiplier = 4.0f;
+    // The weights of the time intervals (the settings' interval weights, PARAM_bs412_interval_level_band0..7).
     float window_weights[8] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};  // derived: 60 s .. 0.46875 s
     float target_amplitude = 5869.854f;           // derived: 5,869.854 x 2^(target/6)
     float power_budget = 0.0f;                    // derived: gate amplitude x 2^(push/6) (x compressor factor)
@@ -63,7 +67,7 @@ struct Bs412Settings {
             test_linear_rise_speed = 0, test_forced_drop_on_high_output_levels = 1;
     float drop_mix_strength = 0.5f, drop_down_multiplier = 2.5f, drop_up_multiplier = 0.5f;
     uint8_t treble_switch = 0;                    // the chain's treble-limiter switch
-    uint8_t hot_compressor_on = 0;                // PARAM_Singleband2_on_412
+    uint8_t hot_compressor_on = 0;                // the Hot Compressor's on byte (PARAM_Singleband2_on_412)
     // Rate of the output meter (Hz). The collect loop sets it to the rate of the pairs it feeds.
     std::atomic<float> sample_rate{48000.0f};
     Compressor2Settings* compressor = nullptr;    // the Hot Compressor's record, not owned

@@ -186,12 +186,12 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(vozaZiri.compressor.jumpValue, 30), F(vozaZiri.compressor.rms_size, 20),
         F(vozaZiri.compressor.jump_protection_threshold, 2),
         F(vozaZiri.compressor.flagAfter, 1),
-        F(highsEnhancer.volume, 1.0f), F(highsEnhancer.oneBand, 0), F(highsEnhancer.x4, 0),
-        F(highsEnhancer.shapeWidth, 32), F(highsEnhancer.shapeDistance, 0.5f),
-        F(highsEnhancer.collectImmediately, 0), F(highsEnhancer.startFrequency[0], 11025),
-        F(highsEnhancer.startFrequency[1], 9200), F(highsEnhancer.dadiruzadudHighpassDetection, 1),
-        F(highsEnhancer.automatic, 0), F(highsEnhancer.peakDistanceMultiplier, 2.5f),
-        F(highsEnhancer.maximum, 1000), F(highsExciter.on, 0), F(highsExciter.start_freq, 3500), F(highsExciter.end_freq, 8000),
+        F(highsEnhancer.volume, 1.0f), F(highsEnhancer.wideband, 0), F(highsEnhancer.x4, 0),
+        F(highsEnhancer.shape_width, 32), F(highsEnhancer.shape_distance, 0.5f),
+        F(highsEnhancer.collect_immediately, 0), F(highsEnhancer.start_at_freq_1, 11025),
+        F(highsEnhancer.start_at_freq_2, 9200), F(highsEnhancer.follow_dadiruzadud, 1),
+        F(highsEnhancer.auto_highpass, 0), F(highsEnhancer.peak_distance_multiplier, 2.5f),
+        F(highsEnhancer.peak_distance_maximum, 1000), F(highsExciter.on, 0), F(highsExciter.start_freq, 3500), F(highsExciter.end_freq, 8000),
         F(highsExciter.invert, 0), F(highsExciter.swap_channels, 0), F(highsExciter.percentage_of_peak, 0.25f),
         F(highsExciter.percentage_of_adjustment, 0.01f), F(highsExciter.use_climbing_offset, 0), F(spectralHoleFiller.on, 1),
         F(spectralHoleFiller.volume, 1.41f), F(spectralHoleFiller.start_at_freq_2, 600),
@@ -201,13 +201,18 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(spectralHoleFiller.show_histograms, 0), F(bassExciter.on, 0), F(bassExciter.volume, 1.0f),
         F(bassExciter.start_at_freq_1, 0), F(bassExciter.start_at_freq_2, 0), F(extra.exciter_swap_channels, 0),
         F(bassExciter.voice_effect, 1.0f),
-        F(bs412.headroom, 0.15f), F(bs412.maxDeviationKhz, 75), F(bs412.autoAdjust, 1), F(bs412.targetLevel, 0),
-        F(bs412.powerPush, 2.75f), F(bs412.smartDeesser, 1.0f), F(bs412.smartDebasser, 1.0f),
-        F(bs412.debasserPump, 0.5f), F(bs412.dropPower, 3.0f), F(bs412.upSpeed, 0.000022565f),
-        F(bs412.downSpeed, 0.000252777f), F(bs412.removeRemainingPeaksAbove, 1.5f), F(bs412.noBs1770ForBass, 0),
-        F(bs412.legacy, 0), F(bs412.extraPowerMultiplier, 4.0f), F(bs412.testSwitches, 0),
-        F(bs412.forcedDropOnHighOutput, 1), F(bs412.dropMixStrength, 0.5f), F(bs412.dropDownMultiplier, 2.5f),
-        F(bs412.dropUpMultiplier, 0.5f), F(fmOutputTiltToneOn, 0), F(fmOutputTiltToneFreq, 30),
+        F(bs412.headroom, 0.15f), F(bs412.max_deviation, 75), F(bs412.amplification_autoadjust, 1), F(bs412.target_level, 0),
+        F(bs412.power_push, 2.75f), F(bs412.smart_deesser, 1.0f), F(bs412.smart_debasser, 1.0f),
+        F(bs412.debasser_pump, 0.5f), F(bs412.drop_power, 3.0f), F(bs412.upspeed, 0.000022565f),
+        F(bs412.downspeed, 0.000252777f), F(bs412.remove_remaining_peaks_above, 1.5f), F(bs412.no_itu1770_for_bass, 0),
+        F(bs412.legacy_mode, 0), F(bs412.extra_pw_multiplier, 4.0f),
+        F(bs412.test_forced_drop_on_high_output_levels, 1), F(bs412.drop_mix_strength, 0.5f), F(bs412.drop_down_multiplier, 2.5f),
+        F(bs412.drop_up_multiplier, 0.5f), F(bs412.hot_extra_dynamics, 1.12202f), F(bs412.window_weights[0], 1),
+        F(bs412.window_weights[7], 1), F(bs412.compressor->band->ints[0] & 0xff, 0), F(bs412.compressor->band->gains[0], 1),
+        F(bs412.compressor->band->threshold, 7770.516f), F(bs412.compressor->band->knee, 6),
+        F(bs412.compressor->band->clip, 32768), F(bs412.compressor->band->downspeed, 50),
+        F(bs412.compressor->band->upspeed, 500), F(bs412.compressor->band->ratio, 4), F(bs412.compressor->limit_speed, 4),
+        F(bs412.compressor->limit_speed_right, 1), F(highsEnhancer.place, 2), F(fmOutputTiltToneOn, 0), F(fmOutputTiltToneFreq, 30),
         F(fm.enabled, 0), F(fm.preemphasisEnabled, 1), F(fm.preemphasizeOutput, 0), F(fm.nonLinearDeemphasis, 0),
         F(fm.stereoEncoder, 0), F(fm.stereoEncoderPolar, 0), F(fm.rdsEncoder, 0), F(fm.compositeClipperOn, 1),
         F(fm.tirvane, 0), F(fm.tirvaneAmplification, 0.91f), F(fm.bs412On, 0), F(fm.rdsVolume, 4.5f),
@@ -332,7 +337,6 @@ TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
     }
     EXPECT_EQ(s->llb.band, &s->llbBand);
     EXPECT_EQ(s->agc.preAgc.band, s->dualbandAgc.bands[0]);
-    EXPECT_EQ(s->bs412.compressor->band, s->bs412.compressorBand);
     EXPECT_EQ(s->micAgc.band, &s->micAgcBand);
     EXPECT_EQ(s->vozaZiri.compressor.band, &s->vozaZiri.compressorBand);
 }

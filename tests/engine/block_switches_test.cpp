@@ -11,6 +11,9 @@
 
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/exciter/exciter_blocks.h"
+#include "dsp/loudness/bs412.h"
+#include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -416,8 +419,9 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
 }
 
-// The engine's main chain builds its bass clipper, simple clipper, highs exciter and bass
-// protection on the settings object's records, which they read live.
+// The engine's main chain builds its bass clipper, simple clipper, highs exciter, highs
+// enhancers, BS.412 limiter (with its Hot Sound compressor) and bass protection on the settings
+// object's records, which they read live.
 TEST_F(BlockSwitchesTest, ClippersRunOnTheEnginesRecords) {
     const ChainBlocks& k = e->chainB->blocks;
     ASSERT_NE(k.bassClipper, nullptr);
@@ -428,6 +432,14 @@ TEST_F(BlockSwitchesTest, ClippersRunOnTheEnginesRecords) {
     EXPECT_EQ(k.highsExciter->settings, &e->settings->highsExciter);
     ASSERT_NE(k.loudnessProtection, nullptr);
     EXPECT_EQ(k.loudnessProtection->settings, &e->settings->bassProtection);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(k.enhancers[i], nullptr) << i;
+        EXPECT_EQ(k.enhancers[i]->settings, &e->settings->highsEnhancer) << i;
+    }
+    ASSERT_NE(k.bs412, nullptr);
+    EXPECT_EQ(k.bs412->settings, &e->settings->bs412);
+    ASSERT_NE(k.bs412->compressor, nullptr);
+    EXPECT_EQ(k.bs412->compressor->settings, e->settings->bs412.compressor);
 }
 
 // The elected Hear point holds for the next block of framework B, and only from its start.

@@ -1,12 +1,14 @@
 // The BS.412 power meter of the real main chain: the framework fed at 48 kHz writes the
 // transmitter output at 192 kHz, the collect loop hands every pair of it to the meter, and the
 // level the engine reads from the meter is compared with an independent integration of the very
-// pairs that left the chain.
+// pairs that left the chain. Then the limiter on the engine's settings, which holds a hot tone at
+// the settings' target.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,7 +19,12 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/mpx.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
 #include "engine/processing_chain.h"
+#include "support/test_engine.h"
+#include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -126,4 +133,60 @@ INSTANTIATE_TEST_SUITE_P(
                       ToneCase{"LeftOnly", kZeroDbrPeak * 1.6329931618554521, 0.0}),  // sqrt(8/3)
     [](const ::testing::TestParamInfo<ToneCase>& info) { return std::string(info.param.name); });
 
+// The limiter itself, on the engine's settings object as the engine builds its chain and with the
+// switches and derived targets of the engine's block start: a mono 1 kHz tone 6 dB above 0 dBr,
+// fed for 70 s, leaves the transmitter output 6 dB up while the limiter is off; with the limiter
+// on and the settings' target at -2 dB, the power of the last minute stays within that target.
+TEST(Bs412ChainLimiter, AHotToneLeavesAtTheTargetPowerWithTheLimiterOn) {
+    if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "the meter test starts the same threads";
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    FftUser fft;
+    testsupport::TestEngine e = testsupport::make_test_engine();
+    ASSERT_TRUE(e && e->settings);
+    double levels[2] = {0.0, 0.0};
+    for (int on = 0; on < 2; ++on) {
+        SCOPED_TRACE(on ? "limiter on" : "limiter off");
+        e->settings->fm.bs412On = uint8_t(on);
+        e->settings->bs412.target_level = -2.0f;
+        e->BlockStart(kRate);
+        ProcessingChain chain;
+        chain.Create(nullptr, 0, 0, e->settings, nullptr, nullptr);
+        e->ApplyBlockSettings(&chain, &e->chainContexts[0]);
+        BS412* bs = chain.blocks.bs412;
+        ASSERT_NE(bs, nullptr);
+        ASSERT_EQ(bs->settings, &e->settings->bs412);
+        EXPECT_EQ(chain.blockSwitches.outputPrep.bs412.load(), on);
+        int words[4] = {};
+        std::unique_ptr<Mpx> mpx(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
+        {
+            BlockParams p = params_48k(12);
+            p.oversample_factor = 4;
+            p.oversampled_rate = 4.0f * kRate;
+            auto fw = chain_framework(&chain, p, 1);
+            fw->fm_switch = 1;
+            fw->mpx = mpx.get();
+            fw->Composite().multiplex = 0;
+            const int n = int(70.0f * kRate);
+            std::vector<float> x(static_cast<size_t>(n)), ol, orr;
+            for (int t = 0; t < n; ++t) x[size_t(t)] = float(2.0 * kZeroDbrPeak * std::sin(kTwoPi * 1000.0 * t / kRate));
+            feed_stereo(*fw, x, x, ol, orr);
+            fw->Stop();
+        }
+        ASSERT_GE(bs->MeasuredSteps(), int64_t((60.0 * 4.0 * kRate + 128.0) / 256.0));
+        levels[on] = db(bs->MeasuredLevel(5869.854f));  // relative to 0 dBr
+        std::printf("BS412 %s: last minute at %+.2f dBr\n", on ? "on" : "off", levels[on]);
+        chain.Destroy();
+    }
+    // Off, the chain passes the tone at unity (its float rounding moves the power by some 1e-5 dB,
+    // the meter test's figure). On, the target is a limit (-2 dBr, never above); the limiter holds
+    // the power rather than merely lowering it, so it lands within one dB under the target (its
+    // aim lies between the search's floors, 0.06 and 0.12 dB under it at h = 0.15, and the minute
+    // still holds the first seconds in which the gain settles).
+    EXPECT_NEAR(levels[0], 20.0 * std::log10(2.0), 1e-3);
+    EXPECT_LE(levels[1], -2.0);
+    EXPECT_GE(levels[1], -3.0);
+}
+
 }  // namespace
+

@@ -404,7 +404,7 @@ TEST(LowLatencyLevelSwitches, TakenFromChainAsEngineSwitchesAndRecords) {
     std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
     std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
     settings->extra.equalizer_before_mb = 3;
-    settings->extra.hiyf_before_mb = 2;
+    settings->highsEnhancer.place = 2;
     settings->bassEq.after_mb1 = 1;
     settings->equalizer.on = 1;
     settings->equalizer.difference = 1;

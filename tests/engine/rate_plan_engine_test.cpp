@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "audio_io/io_settings.h"
@@ -366,6 +367,49 @@ TEST_F(EngineRatePlan, MultichannelEntryPublishesTheBlockStatus) {
     EXPECT_EQ(a.header.io, e->ioSettings);
     EXPECT_EQ(a.header.engine, e.get());
     EXPECT_EQ(a.header.rings[AnalysisBlock::kRingCorrected0], e->history->inputRings[2]);
+}
+
+}  // namespace
+
+namespace {
+
+// The BS.412 limiter's settings reach the record its block reads with their derived values at
+// the next plan: target amplitude 5869.854 x 2^(target/6); gate amplitude that times
+// sqrt(1 - 0.1 h); power budget the gate amplitude x 2^(push/6), x the Hot Sound extra dynamics
+// only while the Hot Sound compressor (its band record's switch byte) is on; treble and bass
+// factors 2^(threshold/6) / 2^(push/6) x sqrt(1 - 0.1 h); and the block sees the Hot
+// Compressor's switch.
+TEST_F(EngineRatePlan, Bs412SettingsReachTheBlocksRecordWithTheirDerivedValues) {
+    Bs412Settings& b = e->settings->bs412;
+    ASSERT_NE(e->chainB, nullptr);
+    ASSERT_EQ(e->chainB->blocks.bs412->settings, &b);
+    uint8_t& hotSwitch = reinterpret_cast<uint8_t*>(&b.compressor->band->ints[0])[0];
+    b.target_level = 6.0f;  // 2^(6/6) = 2
+    b.headroom = 0.4f;      // sqrt(1 - 0.04)
+    b.power_push = -6.0f;   // 2^(-1)
+    b.smart_deesser = 0.0f;
+    b.smart_debasser = 12.0f;
+    b.hot_extra_dynamics = 1.5f;
+    struct Case {
+        bool hot;
+        float budgetFactor;
+    };
+    for (const Case& c : {Case{false, 1.0f}, Case{true, 1.5f}, Case{false, 1.0f}}) {
+        SCOPED_TRACE(c.hot ? "Hot Sound on" : "Hot Sound off");
+        hotSwitch = c.hot ? 1 : 0;
+        Plan(48000.0f);
+        const float h = std::sqrt(1.0f - 0.1f * 0.4f);
+        // Each value is a product of at most four single-precision factors, each within half an
+        // ulp of its exact value, and exp2 of an integer is exact: 4 ulps relative.
+        const float tol = 4.0f * 1.2e-7f;
+        EXPECT_NEAR(b.target_amplitude, 5869.854f * 2.0f, 5869.854f * 2.0f * tol);
+        EXPECT_NEAR(b.gate_amplitude, 5869.854f * 2.0f * h, 5869.854f * 2.0f * tol);
+        EXPECT_NEAR(b.power_budget, 5869.854f * 2.0f * h * 0.5f * c.budgetFactor, 5869.854f * 2.0f * tol);
+        EXPECT_NEAR(b.treble_factor, 1.0f / 0.5f * h, 4.0f * tol);
+        EXPECT_NEAR(b.bass_factor, 4.0f / 0.5f * h, 16.0f * tol);
+        EXPECT_EQ(b.peak_factor, 1.1218199f);
+        EXPECT_EQ(b.hot_compressor_on, c.hot ? 1 : 0);
+    }
 }
 
 }  // namespace

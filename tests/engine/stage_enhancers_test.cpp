@@ -368,7 +368,7 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     s.equalizer.on = (k.on & kEq) != 0;
     s.extra.equalizer_before_mb = k.eq;
     s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = k.voza;
-    s.extra.hiyf_before_mb = k.highs;
+    s.highsEnhancer.place = k.highs;
     s.bassEq.after_mb1 = uint8_t(k.bassEq);
 }
 

@@ -666,7 +666,7 @@ TEST_F(SubchainDefaultsTest, FreshEngineValues) {
     EXPECT_EQ(s->codec.gpsDevice, -1);
     EXPECT_EQ(s->codec.gpsBaudRate, 9600);
     EXPECT_EQ(s->highsEnhancer.volume, 1.0f);
-    EXPECT_EQ(s->highsEnhancer.startFrequency[1], 9200.0f);
+    EXPECT_EQ(s->highsEnhancer.start_at_freq_2, 9200.0f);
     EXPECT_EQ(s->bassExciter.start_at_freq_2, 0.0f);
     // The records keep their selectors and links.
     EXPECT_EQ(s->llb.variant4, 1);

@@ -535,7 +535,7 @@ TEST_F(FmRows, CompositeSettingsReachTheEngineAndTheFile) {
     r.set.StoreToEngine();
     const AudioSubchainSettings& a = *r.engine->settings;
     EXPECT_EQ(a.fm.bs412On, 1);
-    EXPECT_FLOAT_EQ(a.bs412.maxDeviationKhz, 50.0f);
+    EXPECT_FLOAT_EQ(a.bs412.max_deviation, 50.0f);
     EXPECT_EQ(a.fm.tirvane, 1);
     EXPECT_EQ(a.fm.compositeClipperOn, 0);
     EXPECT_EQ(a.extra.composite_ssb_type, 2);

@@ -140,12 +140,12 @@ TEST_F(HighsClipping, GateLevelsAndDistortionOffsetFollowTheirFormulas) {
 
     Registry r([](Common& c) {
         c.settings->extra.hiyf_NoiseLevel = 1.0f;
-        c.settings->extra.hiyf_gate_weight[3] = 0.5f;
+        c.settings->extra.hiyfBandWeight[3] = 0.5f;
         c.settings->extra.ControlledDistortion_lowerlimit = 1.0f;
     });
     AudioSubchainExtra& x = r.engine->settings->extra;
-    EXPECT_EQ(x.hiyf_gate_level[0], 409.6f);
-    EXPECT_EQ(x.hiyf_gate_level[3], highs_gate_level(1.0f, 0.5f));
+    EXPECT_EQ(x.hiyfGateLevel[0], 409.6f);
+    EXPECT_EQ(x.hiyfGateLevel[3], highs_gate_level(1.0f, 0.5f));
     // The offset is the floor of the clipper's distortion curve.
     const peq_data& curve = r.engine->settings->clipperPeq;
     EXPECT_EQ(curve.floorLevel, 6.0206f);
@@ -162,7 +162,7 @@ TEST_F(HighsClipping, GateLevelsAndDistortionOffsetFollowTheirFormulas) {
     // A moved threshold gives the same levels as a declaration with it.
     r.Float(PARAM_hiyf_NoiseLevel)->SetValue(0.0f);
     r.set.StoreToEngine();
-    for (float level : x.hiyf_gate_level) EXPECT_EQ(level, 0.1f);
+    for (float level : x.hiyfGateLevel) EXPECT_EQ(level, 0.1f);
 }
 
 TEST_F(HighsClipping, IntervalTextsArePrintedFromTheIntervalLengths) {
@@ -307,9 +307,26 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
         {PARAM_FinalLimiterEnabled, 1, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.enabled; }},
         {PARAM_FinalLimiterPreAmp, 1.25, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.drive; }},
         {PARAM_HE_on, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.on; }},
-        {PARAM_hiyf_shape_width, 64, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.shapeWidth; }},
-        {PARAM_bs412_drop_power, 2.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.dropPower; }},
-        {PARAM_bs412_interval_level_band0 + 5, 1.5, [](const AudioSubchainSettings& x) -> double { return x.extra.bs412_interval_weight[5]; }},
+        {PARAM_hiyf_shape_width, 64, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.shape_width; }},
+        {PARAM_hiyf_diff, 1, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.difference; }},
+        {PARAM_hiyf_before_mb, 1, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.place; }},
+        {PARAM_hiyf_on_beta008_one_band, 1, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.wideband; }},
+        {PARAM_hiyf_start_at_freq_1, 4000, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.start_at_freq_1; }},
+        {PARAM_hiyf_start_at_freq_2, 12000, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.start_at_freq_2; }},
+        {PARAM_bs412_amplification, 1.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.input_amplification; }},
+        {PARAM_bs412_legacy_mode, 1, [](const AudioSubchainSettings& x) -> double { return x.bs412.legacy_mode; }},
+        {PARAM_bs412_TEST_linear_rise_speed, 1, [](const AudioSubchainSettings& x) -> double { return x.bs412.test_linear_rise_speed; }},
+        {PARAM_Singleband2_412_extra_dynamics, 1.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.hot_extra_dynamics; }},
+        {PARAM_Singleband2_on_412, 1, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->ints[0] & 0xff; }},
+        {PARAM_Singleband2_threshold_412, 8192, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->threshold; }},
+        {PARAM_Singleband2_DensityDrive_412, 2, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->gains[0]; }},
+        {PARAM_Singleband2_amplification_412, 1.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->gains[4]; }},
+        {PARAM_Singleband2_ratio_412, 8, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->ratio; }},
+        {PARAM_Singleband2_upspeed_412, 250, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->band->upspeed; }},
+        {PARAM_Singleband3_limit_speed_412, 8, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->limit_speed; }},
+        {PARAM_Singleband3_ratio_progressive_412, 1, [](const AudioSubchainSettings& x) -> double { return x.bs412.compressor->ratio_progressive; }},
+        {PARAM_bs412_drop_power, 2.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.drop_power; }},
+        {PARAM_bs412_interval_level_band0 + 5, 1.5, [](const AudioSubchainSettings& x) -> double { return x.bs412.window_weights[5]; }},
         {PARAM_clipper_quality, 9, [](const AudioSubchainSettings& x) -> double { return x.clipper.clipper_quality; }},
         {PARAM_Clipper_even_limit, 3, [](const AudioSubchainSettings& x) -> double { return x.clipper.Clipper_even_limit; }},
     };
@@ -325,6 +342,13 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
     // Every value is a small integer or a binary fraction a float holds exactly, and pass 4 copies
     // it unchanged: the record holds exactly the value set.
     for (const Case& c : cases) EXPECT_EQ(c.read(s), c.value) << c.id;
+    // The streaming outputs' de-emphasis goes to the engine's own copies, which the output
+    // stages read.
+    static_cast<PBool*>(r.Item(PARAM_StreamingOutput_deemphasize_on))->SetValue(true);
+    r.Float(PARAM_StreamingOutput_deemphasize_emphasis)->SetValue(12.5f);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.engine->engineSettings.streamingDeemphasizeOn, 1);
+    EXPECT_EQ(r.engine->engineSettings.streamingDeemphasizeTime, 12.5f);
     s.simpleClipper.drive = 0.5f;
     r.set.LoadFromEngine();
     EXPECT_EQ(r.Float(PARAM_FinalLimiterPreAmp)->GetValue(kValueCurrent), 0.5f);

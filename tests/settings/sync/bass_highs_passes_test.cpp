@@ -341,7 +341,7 @@ TEST_F(BassHighsPasses, LimitingAndBs412Pages) {
     EXPECT_FALSE(shown(t, PARAM_bs412_extra_pw_multiplier));
     EXPECT_FALSE(shown(t, PARAM_bs412_interval_level_band0 + 6));
     EXPECT_FALSE(shown(t, PARAM_bs412_drop_mix_strength));
-    EXPECT_EQ(t.engine->settings->extra.bs412_interval_weight[6], 0.25f);
+    EXPECT_EQ(t.engine->settings->bs412.window_weights[6], 0.25f);
     // Hot Sound: on, then its limit off.
     set_bool(t, PARAM_Singleband2_on_412, true);
     hear_at(t, false, 99);
