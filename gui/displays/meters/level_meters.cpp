@@ -1,7 +1,9 @@
 #include "gui/displays/meters/level_meters.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <type_traits>
 
@@ -56,6 +58,39 @@ void for_each_label(const ParamScaled& scale, int axis, int kind, int64_t length
 }
 
 }  // namespace
+
+// ---- Caption row texts ----
+
+namespace {
+// "%.<decimals>f%" of v into out (size n, terminated), in the "C" notation.
+void format_percent(char* out, size_t n, double v, int decimals) {
+    char digits[64];
+    const auto r = std::to_chars(digits, digits + sizeof(digits) - 2, v, std::chars_format::fixed, decimals);
+    char* end = r.ec == std::errc() ? r.ptr : digits;
+    *end++ = '%';
+    *end = '\0';
+    std::strncpy(out, digits, n - 1);
+    out[n - 1] = '\0';
+}
+void copy_text(char* out, size_t n, const char* text) {
+    std::strncpy(out, text, n - 1);
+    out[n - 1] = '\0';
+}
+}  // namespace
+
+ResampleLabelTexts resample_label_texts(int kind, float ratio, bool rateWarning) {
+    ResampleLabelTexts t;
+    if (kind == 1) {
+        copy_text(t.caption, sizeof(t.caption), "Buffer filling");
+        format_percent(t.value, sizeof(t.value), double(ratio * 50.0f), 0);
+        t.valueStretch = ratio >= 1.0f ? 1 : 2;
+        return t;
+    }
+    copy_text(t.caption, sizeof(t.caption), rateWarning ? "Resample rate (turbo mode)" : "Resample rate");
+    format_percent(t.value, sizeof(t.value), double((ratio - 1.0f) * 100.0f), 4);
+    t.valueStretch = rateWarning ? 2 : (ratio >= 1.0f ? 1 : 2);
+    return t;
+}
 
 // ---- SlidingMeter ----
 

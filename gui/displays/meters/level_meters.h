@@ -70,6 +70,18 @@ public:
     GuiMetrics* metrics;
 };
 
+// The caption and value texts of a resampler meter's caption row, with the value's horizontal
+// stretch mode (1 or 2; its vertical mode is always 3). Rate (kind 0): "%.4f%%" of the ratio's
+// deviation from 1 in percent, the caption naming the turbo mode while the rate warning holds.
+// Filling (other kinds): "%.0f%%" of half the filling ratio. The numbers are written with a '.'
+// whatever the process locale; the texts are cut to their buffers.
+struct ResampleLabelTexts {
+    char caption[128] = {};
+    char value[32] = {};
+    int32_t valueStretch = 1;
+};
+ResampleLabelTexts resample_label_texts(int kind, float ratio, bool rateWarning);
+
 extern template class SlidingMeter<PDisplayOne>;
 extern template class SlidingMeter<PDisplayTwo>;
 extern template class SlidingMeter<PResample>;

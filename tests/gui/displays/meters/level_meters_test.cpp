@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "params/p_status.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/comma_locale.h"
 
 namespace {
 
@@ -362,6 +365,41 @@ TEST_F(LevelMeters, ScaleActiveRulesAndItsParameterWatch) {
         root.RemoveChild(&scale);
     }
     EXPECT_EQ(p->liveWatchers.load(), 0);
+}
+
+// The resampler meters' caption and value texts, written with a '.' under a process locale
+// with a decimal comma.
+TEST(ResampleLabels, TextsAndStretchInTheCNotation) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.active);
+    char probe[16];
+    std::snprintf(probe, sizeof(probe), "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5");  // the process locale does write a comma
+    struct Case {
+        int kind;
+        float ratio;
+        bool warning;
+        const char* caption;
+        const char* value;
+        int32_t stretch;
+    } cases[] = {
+        {0, 1.00012f, false, "Resample rate", "0.0120%", 1},
+        {0, 0.9999f, false, "Resample rate", "-0.0100%", 2},
+        {0, 1.03f, true, "Resample rate (turbo mode)", "3.0000%", 2},
+        {1, 0.5f, false, "Buffer filling", "25%", 2},
+        {1, 1.2f, false, "Buffer filling", "60%", 1},
+        {1, 1.0f, false, "Buffer filling", "50%", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const ResampleLabelTexts t = resample_label_texts(c.kind, c.ratio, c.warning);
+        EXPECT_STREQ(t.caption, c.caption);
+        EXPECT_STREQ(t.value, c.value);
+        EXPECT_EQ(t.valueStretch, c.stretch);
+    }
+    // A value too long for its buffer is cut, never written past it.
+    const ResampleLabelTexts huge = resample_label_texts(1, 1e30f, false);
+    EXPECT_EQ(std::strlen(huge.value), sizeof(huge.value) - 1);
 }
 
 }  // namespace
