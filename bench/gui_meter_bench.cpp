@@ -8,7 +8,10 @@
 #include <vector>
 
 #include "engine/analysis_block.h"
+#include "gui/displays/meters/level_meters.h"
 #include "gui/displays/meters/meter_renderers.h"
+#include "gui/widgets/containers.h"
+#include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/theme.h"
 #include "settings/model.h"
@@ -58,5 +61,61 @@ void BM_FortyMetersPerFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FortyMetersPerFrame)->Unit(benchmark::kMicrosecond);
+
+// A root that counts as shown without a parent.
+class BenchRoot : public OrderedMultiBox {
+public:
+    BenchRoot() : OrderedMultiBox(1) { UpdateEffectivelyHidden(); }
+    bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
+};
+
+// The same forty meters as meter boxes, each with its numbered scale below it (percent labels
+// every 5 units), laid out in one column and drawn through the boxes: the meters' content and
+// the scales' cached labels. The budget is the same 0.5 ms per frame on one core.
+void BM_FortyMeterBoxesWithScalesPerFrame(benchmark::State& state) {
+    Model model;
+    Theme theme;
+    GuiMetrics metrics(true);
+    VisualSources sources{&metrics, &theme};
+    std::vector<std::unique_ptr<MeterHistory>> tracks;
+    std::vector<std::unique_ptr<Param>> params;
+    std::vector<std::unique_ptr<Box>> boxes;
+    ParamLabels labels;
+    make_param_labels_cleared(labels, "Level");
+    const auto track = [&](float level) {
+        tracks.push_back(std::make_unique<MeterHistory>());
+        MeterHistory& t = *tracks.back();
+        t.Clear();
+        t.entryInterval.store(-1.0f);
+        t.Append(level, level + 0.1f, 0.2f, 0.3f, -1.0f);
+        t.displayValue.store(level);
+        return &t;
+    };
+    BenchRoot root;
+    for (int i = 0; i < 20; ++i) {
+        auto* p = new PDisplayOne(&model, model.GetParSet()->TextPool(), 7200 + i, SCALE_PERCENT, 30, -30, 5, 1,
+                                  track(0.02f * float(i)), 1, true, 34, nullptr, 0, false, labels);
+        p->RefreshFromEngine(0, 0.0f);
+        params.emplace_back(p);
+        boxes.push_back(std::make_unique<SlidingMeter<PDisplayOne>>(sources, p, 0));
+        boxes.push_back(std::make_unique<Scale<PDisplayOne>>(sources, p, p, 0, 2));
+        auto* q = new PDisplayTwo(&model, model.GetParSet()->TextPool(), 7300 + i, SCALE_PERCENT, 20, -20, 6, 1,
+                                  track(0.03f * float(i)), track(0.025f * float(i)), 0, true, 5, "", 4);
+        q->RefreshFromEngine(0, 0.0f);
+        params.emplace_back(q);
+        boxes.push_back(std::make_unique<SlidingMeter<PDisplayTwo>>(sources, q, 0, false));
+    }
+    for (auto& b : boxes) root.AddChild(b.get());
+    root.ApplySize(Point{220, 1600}, false);
+    if (root.layoutLevel != 0) root.ApplySize(root.allocatedSize, true);
+    DrawBufferBase window;
+    window.Resize(Point{240, 1700});
+    for (auto _ : state) {
+        for (auto& b : boxes) b->DrawContent(&window);
+        benchmark::DoNotOptimize(window.Row(0));
+    }
+    for (auto& b : boxes) root.RemoveChild(b.get());
+}
+BENCHMARK(BM_FortyMeterBoxesWithScalesPerFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

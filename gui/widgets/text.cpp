@@ -233,7 +233,8 @@ bool ContentBoxBase::UpdateContentRect(bool tellParent) {
 bool ContentBoxBase::HasSurface() {
     if (!LacksSurface()) return true;
     if (contentAlpha == 0 || clipRect.IsEmpty()) return false;
-    return GetContent()->IsReady();
+    Content* c = GetContent();
+    return c && c->IsReady();
 }
 
 void ContentBoxBase::LayoutChildren() { InvalidateRect(childrenRect, DAMAGE_FULL); }
@@ -247,8 +248,11 @@ void ContentBoxBase::UpdateContentColour(bool damage) {
 }
 
 void ContentBoxBase::DrawContent(IDrawBufferBase* buffer) {
+    // A box whose content is not made (a meter kind without a renderer) draws nothing.
+    Content* c = GetContent();
+    if (!c) return;
     const Rect saved = buffer->IntersectClip(childrenRect);
-    if (!buffer->GetClip().IsEmpty()) GetContent()->Draw(buffer, contentOrigin, contentColour);
+    if (!buffer->GetClip().IsEmpty()) c->Draw(buffer, contentOrigin, contentColour);
     buffer->SetClip(saved);
 }
 
