@@ -116,7 +116,6 @@ struct FormPictures : ControlRig {
         EXPECT_TRUE(golden::pictures_match(name, ref.buffer.pixels.data(), buffer.pixels.data(), w, h));
         ASSERT_TRUE(golden::write_png(name + ".png", buffer.pixels.data(), w, h));
     }
-    static uint64_t Hover(const Box& b) { return b.stateBits & STATE_HOVER; }
 
     struct NoAction : ControlFunctionBase {
         bool Invoke(WidgetWindow*) override { return true; }
@@ -141,18 +140,19 @@ TEST_F(FormPictures, ButtonsIdlePressedAndDisabled) {
     Paint();
     ASSERT_TRUE(pressed.pressed);
     Reference ref(buffer.width, buffer.height);
-    const uint64_t faceBits[3] = {0, STATE_PRESSED, 0};  // a disabled button greys its caption only
-    const uint64_t textBits[3] = {0, STATE_PRESSED, STATE_DISABLED};
+    // The pointer rests on the pressed button, which is lit; a disabled button greys its caption only.
+    const uint64_t faceBits[3] = {0, STATE_PRESSED | STATE_HOVER, 0};
+    const uint64_t textBits[3] = {0, STATE_PRESSED | STATE_HOVER, STATE_DISABLED};
     const char* names[3] = {"Idle", "Pressed", "Disabled"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         FlatButton& b = *buttons[static_cast<size_t>(i)];
         const uint32_t face =
-            ref.Surface(frame_of(b), metrics.statusRow, theme.fieldFrame, faceBits[i] | Hover(b), kWindow);
+            ref.Surface(frame_of(b), metrics.statusRow, theme.fieldFrame, faceBits[i], kWindow);
         ASSERT_NE(b.caption, nullptr);
         EXPECT_EQ(b.caption->sizeStyle, &metrics.sidePadding);
         EXPECT_EQ(b.caption->colourStyle, &theme.blockItemText);
-        ref.Label(*b.caption, cps(names[i]), textBits[i] | Hover(*b.caption), face);
+        ref.Label(*b.caption, cps(names[i]), textBits[i], face);
     }
     // The border is drawn, and the disabled caption in another colour than the idle one.
     EXPECT_GT(metrics.statusRow.borderTop, 0);
@@ -191,6 +191,14 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
     const Point menuAt{editing.childrenRect.left + 60, editing.clipRect.top + 3};
     menu->OpenFor(&editing, menuAt);
     Paint();
+    // The pointer rests on "Copy to clipboard": that entry alone is lit.
+    ContextMenuItem* copy = nullptr;
+    for (ContextMenuItem* item : menu->items)
+        if (item->kind == CA_COPY) copy = item;
+    ASSERT_NE(copy, nullptr);
+    window.pointerPosition = Point{(copy->clipRect.left + copy->clipRect.right) / 2, (copy->clipRect.top + copy->clipRect.bottom) / 2};
+    window.DispatchMessage(MSG_POINTER_MOVE);
+    Paint();
     ASSERT_TRUE(editing.editing);
     ASSERT_TRUE(menu->IsOpen());
 
@@ -203,7 +211,7 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
         SCOPED_TRACE(i);
         ParamTextEntryField& f = *fields[static_cast<size_t>(i)];
         const SizeStyle& s = metrics.entryField;
-        const uint64_t b = bits[i] | Hover(f);
+        const uint64_t b = bits[i];  // none is lit: the pointer rests on the menu
         ref.Surface(frame_of(f), s, theme.textEntry, b, kWindow);
         // The text starts at the left inset (it fits, so nothing scrolls).
         const Point origin = f.GetTextOrigin();
@@ -233,7 +241,7 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
     // The menu at the pointer, its children stacked from its content top.
     const SizeStyle& ms = metrics.contextMenu;
     EXPECT_EQ(menu->position, menuAt);
-    const uint32_t panel = ref.Surface(frame_of(*menu), ms, theme.contextMenuPanel, Hover(*menu), kWindow);
+    const uint32_t panel = ref.Surface(frame_of(*menu), ms, theme.contextMenuPanel, 0, kWindow);
     const int64_t left = menu->position.x + ms.borderLeft + ms.paddingLeft;
     const int64_t right = menu->position.x + menu->size.x - ms.borderRight - ms.paddingRight;
     int64_t y = menu->position.y + ms.borderTop + ms.paddingTop;
@@ -270,10 +278,12 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
         const uint32_t face = panel;
         ASSERT_NE(item.icon, nullptr);
         ref.Icon(&metrics, make_icon_spec(14, row.icon), item.icon->contentOrigin,
-                 resolve_state_colour(theme.accentText.content, Hover(*item.icon)), item.icon->childrenRect);
+                 resolve_state_colour(theme.accentText.content, 0), item.icon->childrenRect);
+        // The entry under the pointer is lit: its row shaded, its texts in their hover colour.
+        const uint64_t lit = &item == copy ? STATE_HOVER : 0;
         const uint32_t rowFace =
-            ref.Surface(frame_of(item.innerRow), metrics.itemSpacing, theme.contextMenuItem, Hover(item.innerRow), face);
-        ref.Label(*item.text, cps(row.text), Hover(*item.text), rowFace);
+            ref.Surface(frame_of(item.innerRow), metrics.itemSpacing, theme.contextMenuItem, lit, face);
+        ref.Label(*item.text, cps(row.text), lit, rowFace);
         y = r.bottom + ms.spacingY;
     }
     EXPECT_EQ(next, shown.size());
