@@ -1,7 +1,8 @@
 // The looks of the forms as drawn: push buttons idle, pressed (held down) and disabled; parameter
 // entry fields idle, disabled and editing (a caret and a selection inside the text); and the
-// context menu open over the editing field with its entries and separators. Each is painted into
-// the memory draw buffer, kept as a PNG and compared pixel for pixel with a reference.
+// context menu open over the editing field with its entries and separators, the entry under the
+// pointer lit. Each is painted into the memory draw buffer, kept as a PNG and compared pixel for
+// pixel with a reference.
 //
 // The reference is painted here from the styles' description and the theme's and metrics' values:
 // every box's face in the background colour its state bits select (composited over what it
@@ -37,7 +38,9 @@ namespace {
 
 constexpr uint32_t kWindow = 0xFF3A5F7D;  // not black, so that black borders show
 
-Rect frame_of(const Box& b) { return Rect{b.position.x, b.position.x + b.size.x, b.position.y, b.position.y + b.size.y}; }
+Rect frame_of(const Box& b) {
+    return Rect{b.position.x, b.position.x + b.size.x, b.position.y, b.position.y + b.size.y};
+}
 Rect cut(Rect r, const Rect& by) {
     r.Intersect(by);
     return r;
@@ -87,7 +90,8 @@ struct Reference {
     // A text box's own face (its style has no border) and its text in the style's content colour.
     uint32_t Label(TextBox& box, const CodePoints& text, uint64_t bits, uint32_t under) {
         static const SizeStyle none;  // a text without size style has no border
-        const uint32_t face = Surface(frame_of(box), box.sizeStyle ? *box.sizeStyle : none, *box.colourStyle, bits, under);
+        const uint32_t face =
+            Surface(frame_of(box), box.sizeStyle ? *box.sizeStyle : none, *box.colourStyle, bits, under);
         Glyphs(box.content->font, text, box.contentOrigin, resolve_state_colour(box.colourStyle->content, bits),
                box.childrenRect);
         return face;
@@ -180,7 +184,7 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
     window.pointerPosition = Point{editing.clipRect.left + 2, (editing.clipRect.top + editing.clipRect.bottom) / 2};
     window.DispatchMessage(MSG_POINTER_MOVE);
     ASSERT_TRUE(editing.OnActivate(&window));
-    // "3702" with the caret between "1" and "2" after selecting "70" from its left.
+    // "3702" with "70" selected from its left, so the caret stands between "0" and "2".
     const CodePoints edited = cps("3702");
     ASSERT_EQ(editing.codepoints, edited);
     Send(MSG_KEY_LEFT);
@@ -196,7 +200,8 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
     for (ContextMenuItem* item : menu->items)
         if (item->kind == CA_COPY) copy = item;
     ASSERT_NE(copy, nullptr);
-    window.pointerPosition = Point{(copy->clipRect.left + copy->clipRect.right) / 2, (copy->clipRect.top + copy->clipRect.bottom) / 2};
+    window.pointerPosition =
+        Point{(copy->clipRect.left + copy->clipRect.right) / 2, (copy->clipRect.top + copy->clipRect.bottom) / 2};
     window.DispatchMessage(MSG_POINTER_MOVE);
     Paint();
     ASSERT_TRUE(editing.editing);
@@ -221,9 +226,7 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
             auto pen = [&](int32_t k) { return k == 0 ? int64_t{0} : shaped.records[static_cast<size_t>(k - 1)].x; };
             const Rect clip = f.childrenRect;
             const Rect selection{origin.x + pen(1), origin.x + pen(3), origin.y, origin.y + textHeight};
-            const Rect old = ref.buffer.SetClip(clip);
             ref.Fill(cut(selection, clip), theme.displayColours[DISPLAY_COLOUR_COUNT - 1]);
-            ref.buffer.SetClip(old);
             const uint32_t ink = resolve_state_colour(theme.textEntry.content, b);
             ref.Glyphs(f.content->font, edited, origin, ink, clip);
             const int64_t w = s.extent, x = pen(3);
@@ -238,7 +241,7 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
     EXPECT_GT(metrics.entryField.borderLeft, 0);
     EXPECT_GT(metrics.entryField.extent, 0);
 
-    // The menu at the pointer, its children stacked from its content top.
+    // The menu where it was opened, its children stacked from its content top.
     const SizeStyle& ms = metrics.contextMenu;
     EXPECT_EQ(menu->position, menuAt);
     const uint32_t panel = ref.Surface(frame_of(*menu), ms, theme.contextMenuPanel, 0, kWindow);
@@ -251,9 +254,12 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
         int32_t icon;
     };
     const std::vector<Row> rows = {{CA_RESET_LAST_LOADED, "Reset to last loaded value", 0xf0e2},
-                                   {CA_RESET_FACTORY, "Reset to factory default", 0xf0e2},  {-1, nullptr, 0},
-                                   {CA_PASTE, "Paste from clipboard", 0xf0ea},            {CA_COPY, "Copy to clipboard", 0xf0c5},
-                                   {-1, nullptr, 0},                                       {CA_WHAT_IS_THIS, "What is this?", 0xf059}};
+                                   {CA_RESET_FACTORY, "Reset to factory default", 0xf0e2},
+                                   {-1, nullptr, 0},
+                                   {CA_PASTE, "Paste from clipboard", 0xf0ea},
+                                   {CA_COPY, "Copy to clipboard", 0xf0c5},
+                                   {-1, nullptr, 0},
+                                   {CA_WHAT_IS_THIS, "What is this?", 0xf059}};
     size_t next = 0;  // the next shown item
     std::vector<ContextMenuItem*> shown;
     for (ContextMenuItem* item : menu->items)
@@ -275,14 +281,13 @@ TEST_F(FormPictures, EntryFieldsAndTheContextMenuOpenOverTheEditingOne) {
         const Rect r{left, right, y, y + item.size.y};
         // The entry button (variant 1) has no colours of its own: it shows the panel.
         EXPECT_EQ(item.colourStyle, nullptr);
-        const uint32_t face = panel;
         ASSERT_NE(item.icon, nullptr);
         ref.Icon(&metrics, make_icon_spec(14, row.icon), item.icon->contentOrigin,
                  resolve_state_colour(theme.accentText.content, 0), item.icon->childrenRect);
         // The entry under the pointer is lit: its row shaded, its texts in their hover colour.
         const uint64_t lit = &item == copy ? STATE_HOVER : 0;
         const uint32_t rowFace =
-            ref.Surface(frame_of(item.innerRow), metrics.itemSpacing, theme.contextMenuItem, lit, face);
+            ref.Surface(frame_of(item.innerRow), metrics.itemSpacing, theme.contextMenuItem, lit, panel);
         ref.Label(*item.text, cps(row.text), lit, rowFace);
         y = r.bottom + ms.spacingY;
     }
