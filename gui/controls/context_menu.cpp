@@ -59,6 +59,9 @@ ContextMenuItem::~ContextMenuItem() {
 void ContextMenuItem::UpdateHover(WidgetWindow* window) {
     Button::UpdateHover(window);
     const bool lit = enabled && hovered;
+    // The inner row carries the entry's hover shade: the pointer rests on the entry, never on the
+    // row itself, so the row is lit with the texts (their lit colour is meant for that shade).
+    innerRow.SetStateBits(STATE_HOVER, lit);
     text->SetStateBits(STATE_HOVER, lit);
     labelText->SetStateBits(STATE_HOVER, lit);
 }

@@ -74,6 +74,14 @@ public:
     bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
 };
 
+// A root that stacks the page column and the floating boxes (menu, labels) over the whole
+// window, as the interface's overlay layer does; it counts as shown without a parent.
+class FloatingRoot : public OverlayBox {
+public:
+    FloatingRoot() { UpdateEffectivelyHidden(); }
+    bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
+};
+
 inline CodePoints cps(const char* utf8) { return make_codepoints(utf8); }
 
 inline std::string utf8_of(const CodePoints& text) {

@@ -24,14 +24,6 @@ using namespace numtest;
 
 namespace {
 
-// The root of the slider window: the page column under a floating layer that holds the
-// last-loaded label, both over the whole window.
-class FloatingRoot : public OverlayBox {
-public:
-    FloatingRoot() { UpdateEffectivelyHidden(); }
-    bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
-};
-
 struct SliderRig : ControlRig {
     void SetUp() override {
         ControlRig::SetUp();
