@@ -15,74 +15,9 @@
 #include "params/spectrum_displays.h"
 #include "platform/fft.h"
 
-bool encode_wave_columns(PWave& wave, int scope, int width, int height, WaveColumns& out) {
-    out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
-    out.scrollX = 0;
-    out.startDataX = 0;
-    if (width < 1 || scope < 0 || scope >= kScopeCount) return false;
-    const WaveScopeState& st = wave.State(scope);
-    const int window = st.windowLength.load();
-    if (window <= 0 || !wave.HasHistoryFor(scope, window, st.timeOffset.load())) return false;
-    std::vector<float> samples(static_cast<size_t>(window));
-    if (!wave.FetchSamples(scope, samples.data(), nullptr, window, nullptr, 0) && samples.empty()) return false;
-    const float half = static_cast<float>(std::max(height, 1)) * 0.5f;
-    for (int c = 0; c < width; ++c) {
-        const int from = static_cast<int>(static_cast<long long>(c) * window / width);
-        const int to = std::max(from + 1, static_cast<int>(static_cast<long long>(c + 1) * window / width));
-        float lo = samples[static_cast<size_t>(from)], hi = lo;
-        for (int i = from; i < to && i < window; ++i) {
-            lo = std::min(lo, samples[static_cast<size_t>(i)]);
-            hi = std::max(hi, samples[static_cast<size_t>(i)]);
-        }
-        const auto row = [&](float v) {
-            const float r = half - std::clamp(v / 32768.0f, -1.0f, 1.0f) * half;
-            return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(height)));
-        };
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        col.top[0] = col.top[1] = col.top[2] = row(hi);
-        col.bottom[0] = col.bottom[1] = col.bottom[2] = row(lo);
-    }
-    return true;
-}
-
-void write_wave_column_words(const WaveColumns& cols, uint16_t* out, int& pos) {
-    const auto limit = [](int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 32767)); };
-    const int n = static_cast<int>(cols.columns.size());
-    for (int c = std::max(0, cols.startDataX); c < n; ++c) {
-        const WaveColumn& col = cols.columns[static_cast<size_t>(c)];
-        const WaveColumn& prev = cols.columns[static_cast<size_t>(c > 0 ? c - 1 : c)];
-        int32_t t1 = col.top[0], t2 = col.top[1], t3 = col.top[2];
-        if (t2 == 9999) t2 = t1;
-        if (t3 == 9999) t3 = t2;
-        const int32_t b1raw = col.bottom[0], b2raw = col.bottom[1], b3raw = col.bottom[2];
-        int32_t b3 = b3raw > 0 ? b3raw : t3;
-        int32_t b2 = b2raw > 0 ? b2raw : b3;
-        if (b2 == 0 && b1raw > 0) b2 = b1raw;
-        int32_t b1 = b1raw > 0 ? b1raw : b2;
-        if (b3 == 0) b3 = b2;
-        if (t3 == 0) t3 = b3;
-        if (t2 == 0) t2 = t3;
-        if (col.top[0] <= 0) t1 = t2;
-        out[pos++] = limit(t1);
-        out[pos++] = limit(t2);
-        out[pos++] = limit(t3);
-        out[pos++] = limit(b3 + 1);
-        out[pos++] = limit(b2 + 1);
-        out[pos++] = limit(b1 + 1);
-        out[pos++] = limit(std::max(col.markerHigh, prev.markerHigh));
-        out[pos++] = limit(std::min(col.markerLow, prev.markerLow));
-    }
-}
-
 // ---------------------------------------------------------------- shared
 
 namespace {
-
-int32_t wave_row(float v, int height) {
-    const float half = static_cast<float>(std::max(height, 1)) * 0.5f;
-    const float r = half - std::clamp(v / 32768.0f, -1.0f, 1.0f) * half;
-    return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(height)));
-}
 
 // The span of source entries [from, to) that column c of width shows out of count entries.
 void column_span(int c, int width, int count, int& from, int& to) {
@@ -121,6 +56,15 @@ GraphRun run_of(const GraphWorkArea& area) {
 
 }  // namespace
 
+GraphWorkArea::GraphWorkArea() {
+    for (CoverageLayer& layer : layers) {
+        std::fill(std::begin(layer.top), std::end(layer.top), kNoTopRow);
+        std::fill(std::begin(layer.bottom), std::end(layer.bottom), 0);
+    }
+    std::fill(std::begin(markHigh), std::end(markHigh), 0);
+    std::fill(std::begin(markLow), std::end(markLow), kNoTopRow);
+}
+
 GraphWorkArea::~GraphWorkArea() {
     for (FftSpec*& s : fft) {
         fft_spec_free(s);
@@ -147,101 +91,270 @@ int32_t db_row(float level, float reference, float rangeDb, int height) {
     return static_cast<int32_t>(std::clamp(row, 0.0, static_cast<double>(height)));
 }
 
-// ---------------------------------------------------------------- declipper capture
+// ---------------------------------------------------------------- wave raster
 
-bool encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float, WaveColumns& out) {
-    out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
-    out.scrollX = 0;
-    out.startDataX = 0;
-    const int count = std::min(wave.CapturedLength(), kDcWaveMaxWindow);
-    if (width < 1 || count <= 0) return false;
-    for (auto& t : area.traces) t.assign(static_cast<size_t>(count), 0);
-    wave.FetchTrace(area.traces[0].data(), area.traces[1].data(), area.traces[2].data(), area.traces[3].data(),
-                    count);
-    for (int c = 0; c < width; ++c) {
-        int from, to;
-        column_span(c, width, count, from, to);
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        bool marked = false;
-        for (int t = 0; t < 2; ++t) {
-            int32_t lo = area.traces[t][static_cast<size_t>(from)], hi = lo;
-            for (int i = from; i < to; ++i) {
-                lo = std::min(lo, area.traces[t][static_cast<size_t>(i)]);
-                hi = std::max(hi, area.traces[t][static_cast<size_t>(i)]);
+namespace {
+
+uint8_t coverage_level(double x) {
+    const int bits = static_cast<int>(static_cast<long long>(x) & 0xFF);
+    return static_cast<uint8_t>(bits >= 208 ? 3 : bits / 64);
+}
+
+struct CoverageTable {
+    uint8_t entries[8 * 32];
+    CoverageTable() {
+        for (int i = 0; i < 8; ++i) {
+            const double c = i / 8.0, o = 1.0 - c;
+            const auto n = [&](double w) {
+                return std::sqrt(std::max({w * c, (1 - w) * c, w * o, (1 - w) * o}));
+            };
+            const auto s = [&](double w) { return (w == 0.5 ? 112.0 : 224.0) / (n(w) * std::sqrt(n(w))); };
+            uint8_t* e = entries + i * 32;
+            e[0] = coverage_level(s(1) * o);
+            e[2] = coverage_level(s(1) * c);
+            e[1] = e[3] = 0;
+            const double weights[3] = {0.875, 0.75, 0.625};
+            for (int g = 0; g < 3; ++g) {
+                const double w = weights[g];
+                uint8_t* q = e + 4 * (g + 1);
+                q[0] = coverage_level(s(w) * w * o);
+                q[1] = coverage_level(s(w) * (1 - w) * o);
+                q[2] = coverage_level(s(w) * w * c);
+                q[3] = coverage_level(s(w) * (1 - w) * c);
             }
-            col.top[t] = wave_row(static_cast<float>(hi), height);
-            col.bottom[t] = wave_row(static_cast<float>(lo), height);
-        }
-        for (int i = from; i < to; ++i) marked = marked || area.traces[2][static_cast<size_t>(i)] != 0;
-        col.top[2] = col.top[1];
-        col.bottom[2] = col.bottom[1];
-        if (marked) {
-            col.markerHigh = col.top[0];
-            col.markerLow = col.bottom[0];
+            e[16] = e[17] = coverage_level(s(0.5) * o);
+            e[18] = e[19] = coverage_level(s(0.5) * c);
+            // The right half mirrors the left: groups 5, 6, 7 are groups 3, 2, 1 with the
+            // pixel and its right neighbour exchanged.
+            const int copies[12] = {13, 12, 15, 14, 9, 8, 11, 10, 5, 4, 7, 6};
+            for (int k = 0; k < 12; ++k) e[20 + k] = e[copies[k]];
         }
     }
-    return true;
+};
+
+void enter_row(CoverageLayer& layer, int c, int r) {
+    if (c < 0 || c >= kGraphColumns) return;
+    layer.top[c] = std::min(layer.top[c], r);
+    layer.bottom[c] = std::max(layer.bottom[c], r);
+}
+
+void plot_point(GraphWorkArea& area, float x, float y) {
+    const int p = static_cast<int>(x), o = static_cast<int>(y);
+    const int fx = static_cast<int>((x - static_cast<float>(p)) * 8.0f) & 7;
+    const int fy = static_cast<int>((y - static_cast<float>(o)) * 8.0f) & 7;
+    const uint8_t* g = coverage_table() + fy * 32 + fx * 4;
+    enter_row(area.layers[g[0]], p, o);
+    enter_row(area.layers[g[1]], p + 1, o);
+    enter_row(area.layers[g[2]], p, o + 1);
+    enter_row(area.layers[g[3]], p + 1, o + 1);
+}
+
+void mark_point(GraphWorkArea& area, float x, float y, int height) {
+    const int p = static_cast<int>(x), o = static_cast<int>(y);
+    if (p < 0 || p >= kGraphColumns) return;
+    if (o < height / 2) area.markHigh[p] = std::max(area.markHigh[p], o + 2);
+    else area.markLow[p] = std::min(area.markLow[p], o);
+}
+
+void clear_columns(GraphWorkArea& area, int count, bool markers) {
+    count = std::min(count, kGraphColumns);
+    for (int l = 1; l <= 3; ++l) {
+        std::fill(area.layers[l].top, area.layers[l].top + count, kNoTopRow);
+        std::fill(area.layers[l].bottom, area.layers[l].bottom + count, 0);
+    }
+    if (!markers) return;
+    std::fill(area.markLow, area.markLow + count, kNoTopRow);
+    std::fill(area.markHigh, area.markHigh + count, 0);
+}
+
+}  // namespace
+
+const uint8_t* coverage_table() {
+    static const CoverageTable table;
+    return table.entries;
+}
+
+void rasterize_wave(GraphWorkArea& area, int width, int height, int count, int start, const float* values,
+                    const float* markers, bool marked, int markerShift) {
+    width = std::clamp(width, 0, kGraphColumns - 4);
+    const float step = static_cast<float>(width - 1) / static_cast<float>(std::max(count, 1));
+    const int h7 = height / 7;
+    const int inner = height - 1 - 2 * h7;
+    const float scale = static_cast<float>(inner) / 65536.0f;
+    const float centre = static_cast<float>(h7 + inner / 2);
+    const auto row = [&](float v) {
+        const float y = centre - v * scale;
+        if (!(y > -400000.0f && y < 400000.0f)) return static_cast<float>(height / 2);
+        return std::max(std::min(y, static_cast<float>(height - 2)), 0.0f);
+    };
+    clear_columns(area, width + 4, true);
+    start = std::max(start, 0);
+    area.scroll = width - (static_cast<int>(static_cast<float>(start) * step + 0.5f) + 4);
+    // Without samples there is no column to send (the first column's division needs one).
+    if (count < 1 || !values) {
+        area.firstColumn = width;
+        return;
+    }
+    area.firstColumn = static_cast<int32_t>((static_cast<int64_t>(width - 1) * start + count - 1) / count);
+    const auto flagged = [&](int i) {
+        if (!marked || !markers) return false;
+        const float m = markers[i >> markerShift];
+        return m != 0.0f && !std::isnan(m);
+    };
+    const int p = std::max(start - 1, 0);
+    float px = static_cast<float>(p) * step, py = row(values[p]);
+    bool pmark = false;
+    for (int i = start; i < count; ++i) {
+        const float x = static_cast<float>(i) * step, y = row(values[i]);
+        const bool mark = flagged(i);
+        if (i > 0) {
+            // A steep edge is filled with one point a row (or a column, whichever is more).
+            const float d = y - py;
+            const float n = std::max(std::fabs(d), step);
+            if (n > 1.0f) {
+                float rx = px, ry = py;
+                const int steps = static_cast<int>(n);
+                for (int j = 1; j <= steps; ++j) {
+                    rx += step / n;
+                    ry += d / n;
+                    plot_point(area, rx, ry);
+                    if (pmark && mark) mark_point(area, rx, ry, height);
+                }
+            }
+        }
+        plot_point(area, x, y);
+        if (mark) mark_point(area, x, y, height);
+        px = x;
+        py = y;
+        pmark = mark;
+    }
+}
+
+void write_span_code(const GraphWorkArea& area, int c, bool limit, uint16_t* out, int& pos) {
+    const auto lim = [limit](int32_t v) { return limit ? std::clamp(v, 0, 32767) : v; };
+    const int32_t t1 = lim(area.layers[1].top[c]), t2 = lim(area.layers[2].top[c]), t3 = lim(area.layers[3].top[c]);
+    const int32_t u1 = lim(area.layers[1].bottom[c]), u2 = lim(area.layers[2].bottom[c]),
+                  u3 = lim(area.layers[3].bottom[c]);
+    int32_t a1 = t1;
+    int32_t a2 = t2 != kNoTopRow ? t2 : a1;
+    int32_t a3 = t3 != kNoTopRow ? t3 : a2;
+    int32_t b3 = u3 > 0 ? u3 : a3;
+    int32_t b2 = u2 > 0 ? u2 : b3;
+    const int32_t b1 = u1 > 0 ? u1 : b2;
+    if (b2 == 0) b2 = b1;
+    if (b3 == 0) b3 = b2;
+    if (a3 == 0) a3 = b3;
+    if (a2 == 0) a2 = a3;
+    if (!(t1 > 0)) a1 = a2;
+    out[pos++] = static_cast<uint16_t>(a1);
+    out[pos++] = static_cast<uint16_t>(a2);
+    out[pos++] = static_cast<uint16_t>(a3);
+    out[pos++] = static_cast<uint16_t>(b3 + 1);
+    out[pos++] = static_cast<uint16_t>(b2 + 1);
+    out[pos++] = static_cast<uint16_t>(b1 + 1);
+}
+
+void write_marker_columns(const GraphWorkArea& area, int from, int width, uint16_t* out, int& pos) {
+    width = std::min(width, kGraphColumns);
+    const auto lim = [](int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 32767)); };
+    for (int c = std::max(from, 0); c < width; ++c) {
+        const int prev = std::max(c, 1) - 1;
+        write_span_code(area, c, true, out, pos);
+        out[pos++] = lim(std::max(area.markHigh[prev], area.markHigh[c]));
+        out[pos++] = lim(std::min(area.markLow[prev], area.markLow[c]));
+    }
+}
+
+void encode_wave_graph(GraphWorkArea& area, int scope, int width, int height, PWave& wave, bool forced,
+                       float displayDelay) {
+    area.scroll = 0;
+    area.firstColumn = 0;
+    if (scope < 0 || scope >= kScopeCount) return;
+    const float zoom = wave.Root()->GetValue(kValueCurrent);
+    float offset = displayDelay;
+    if (offset + zoom > 5.0f) offset = std::max(5.0f - zoom, 0.0f);
+    const int count = std::min(wave.GetEffectiveZoom(), kWaveMaxWindow);
+    wave.LockScope(scope);
+    if (count > 0 && wave.HasHistoryFor(scope, count, offset)) {
+        bool marked = wave.HasBufferB();
+        area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(count)));
+        if (marked) area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(count)));
+        int shift = 0;
+        wave.FetchEnvelope(scope, count, &shift, offset);
+        int start = 0;
+        if (!forced) {
+            const int fresh = wave.State(scope).scrollCount.load();
+            if (fresh > 0 && fresh < count) start = count - fresh;
+        }
+        if (!wave.GetRingRatio()) marked = false;
+        if (wave.IsActive()) start = 0;
+        // Three columns before the new samples are drawn again (their edges join the new ones).
+        start = std::max(start - static_cast<int>(3.0f / static_cast<float>(width - 1) * count + 0.5f), 0);
+        wave.FetchSamples(scope, area.samples.data(), marked ? area.samplesB.data() : nullptr, count, &shift, start);
+        rasterize_wave(area, width, height, count, start, area.samples.data(),
+                       marked ? area.samplesB.data() : nullptr, marked, shift);
+    }
+    wave.UnlockScope(scope);
+}
+
+// ---------------------------------------------------------------- declipper capture
+
+void encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float) {
+    const int count = std::min(wave.CapturedLength(), kDcWaveMaxWindow);
+    if (count < 0) return;
+    for (int t = 0; t < 3; ++t) area.traces[t].assign(static_cast<size_t>(std::max(count, 1)), 0);
+    area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(std::max(count, 1))));
+    area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(std::max(count, 1))));
+    wave.FetchTrace(area.traces[0].data(), area.traces[1].data(), area.traces[2].data(), nullptr, count);
+    for (int i = 0; i < count; ++i) {
+        area.samples[static_cast<size_t>(i)] = static_cast<float>(area.traces[0][static_cast<size_t>(i)]);
+        area.samplesB[static_cast<size_t>(i)] = static_cast<float>(area.traces[2][static_cast<size_t>(i)]);
+    }
+    rasterize_wave(area, width, height, count, 0, area.samples.data(), area.samplesB.data(), true, 0);
 }
 
 // ---------------------------------------------------------------- multiplex spectrum
 
-int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay,
-                     WaveColumns& out) {
-    out.columns.clear();
-    out.scrollX = 0;
-    out.startDataX = 0;
+int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay) {
+    if (width >= 1) clear_columns(area, width, false);
     const int window = mpx.GetEffectiveZoom();
-    if (width < 1 || window < 2) return 0;
+    if (window < 2) return width;
     int order = 1;
     while (order < BlackmanHarris::kMaxOrder && (2 << order) <= window) ++order;
-    const int size = 1 << order;
-    area.samples.assign(static_cast<size_t>(size) + 2, 0.0f);
-    // The analyser windows and transforms the samples in place: the complex spectrum.
-    if (mpx.FetchSamples(scope, area.samples.data(), size, size + 2, false, displayDelay) != order) return 0;
-    const int bins = std::clamp(mpx.GetTimeScale(size), 1, size / 2);
-    const int n = std::min(width, bins);
-    // A full-scale sine (32768) gives |X| = 32768 x (window sum) / 2; the window's sum is
-    // 0.3635819 x size for the four-term window of the analyser.
-    const float fullScale = 32768.0f * 0.3635819f * static_cast<float>(size) * 0.5f;
-    out.columns.assign(static_cast<size_t>(n), WaveColumn{});
-    for (int c = 0; c < n; ++c) {
-        int from, to;
-        column_span(c, n, bins, from, to);
-        float best = 0.0f;
-        for (int b = from; b < to; ++b) {
-            const float re = area.samples[static_cast<size_t>(2 * b)], im = area.samples[static_cast<size_t>(2 * b + 1)];
-            best = std::max(best, std::sqrt(re * re + im * im));
+    const int n = 1 << order;
+    area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(n) + 2));
+    // The analyser windows and transforms the samples in place: bin k at (2k, 2k + 1).
+    if (mpx.FetchSamples(scope, area.samples.data(), n, n + 2, false, displayDelay) != order) return width;
+    OldSamples* ring = mpx.GetSource();
+    const float rate = PWave::RingRate(ring);
+    const float step = static_cast<float>(PWave::RingFactor(ring));
+    float f = static_cast<float>(mpx.GetScaleSetting());
+    if (rate / step >= 1.0f) f = step * (f / rate);
+    f = std::min(f, 0.5f);
+    const int bins = std::min(static_cast<int>(f * static_cast<float>(n)), n / 2);
+    int cols = width, span = width - 1;
+    if (bins < width - 1) {
+        cols = bins + 1;
+        span = bins;
+    }
+    if (bins > 0) {
+        const float dx = static_cast<float>(span) / static_cast<float>(std::max(bins, 1));
+        const float limit = static_cast<float>(height) - 1.1f;
+        float x = 0.0f, m2 = 0.0f, m1 = 0.0f;
+        for (int k = 0; k < bins; ++k) {
+            const float re = area.samples[static_cast<size_t>(2 * k)], im = area.samples[static_cast<size_t>(2 * k + 1)];
+            const float p = re * re + im * im;
+            const float mag = p <= 7.378697629483821e19f ? std::sqrt(p) * 0.5f : 0.0f;
+            const float v = (m2 + m1 + mag) * 9.090909e-9f + 1e-35f;
+            float y = std::log(v) * 0.09650988f;
+            y = y <= 0.0f ? std::min(-y, 2.0f) * static_cast<float>(height) : 0.0f;
+            plot_point(area, x, std::min(y, limit));
+            x += dx;
+            m2 = m1;
+            m1 = mag;
         }
-        const int32_t row = db_row(best, fullScale, 90.0f, height);
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        col.top[0] = col.top[1] = col.top[2] = row;
-        col.bottom[0] = col.bottom[1] = col.bottom[2] = height;
     }
-    return n;
-}
-
-void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos) {
-    n = std::min(n, static_cast<int>(cols.columns.size()));
-    for (int c = 0; c < n; ++c) {
-        const WaveColumn& col = cols.columns[static_cast<size_t>(c)];
-        int32_t t1 = col.top[0], t2 = col.top[1], t3 = col.top[2];
-        if (t2 == 9999) t2 = t1;
-        if (t3 == 9999) t3 = t2;
-        const int32_t bot1 = col.bottom[0], bot2 = col.bottom[1], bot3 = col.bottom[2];
-        int32_t b3 = bot3 != 0 ? bot3 : t3;
-        int32_t b1 = bot1 != 0 ? bot1 : (bot2 != 0 ? bot2 : b3);
-        int32_t b2 = bot2 != 0 ? bot2 : (b3 != 0 ? b3 : b1);
-        if (b3 == 0) b3 = b2;
-        if (t3 == 0) t3 = b3;
-        if (t2 == 0) t2 = t3;
-        if (t1 == 0) t1 = t2;
-        out[pos++] = static_cast<uint16_t>(t1);
-        out[pos++] = static_cast<uint16_t>(t2);
-        out[pos++] = static_cast<uint16_t>(t3);
-        out[pos++] = static_cast<uint16_t>(b3 + 1);
-        out[pos++] = static_cast<uint16_t>(b2 + 1);
-        out[pos++] = static_cast<uint16_t>(b1 + 1);
-    }
+    return cols;
 }
 
 // ---------------------------------------------------------------- spectrum, RF, bands

@@ -21,23 +21,20 @@ class PMbBands;
 class PPeq;
 struct FftSpec;
 
-struct WaveColumn {
-    int32_t top[3] = {9999, 9999, 9999};  // 9999 = none
-    int32_t bottom[3] = {0, 0, 0};        // 0 = none
-    int32_t markerHigh = 0;
-    int32_t markerLow = 0;
-};
+// Columns of the coverage layers (the widest wave record and its four columns of margin fit).
+constexpr int kGraphColumns = 4096;
+constexpr int32_t kNoTopRow = 9999;
 
-struct WaveColumns {
-    int32_t scrollX = 0;
-    int32_t startDataX = 0;
-    std::vector<WaveColumn> columns;
+// The rows a layer covers in each column: top kNoTopRow and bottom 0 when it covers none.
+struct CoverageLayer {
+    int32_t top[kGraphColumns];
+    int32_t bottom[kGraphColumns];
 };
 
 // The scratch of one web worker: sample and spectrum buffers, transform set-ups made on first
 // use, and the run of words an encoder returns (valid until the next encoder call).
 struct GraphWorkArea {
-    GraphWorkArea() = default;
+    GraphWorkArea();
     ~GraphWorkArea();
     GraphWorkArea(const GraphWorkArea&) = delete;
     GraphWorkArea& operator=(const GraphWorkArea&) = delete;
@@ -50,6 +47,16 @@ struct GraphWorkArea {
     std::vector<float> response;
     std::vector<int32_t> traces[4];
     FftSpec* fft[17] = {};
+
+    // The wave raster: layer 0 takes the pixels of coverage level 0 and is never sent; layers 1
+    // to 3 the three intensity steps. The marker limits per column (high empty 0, low empty
+    // kNoTopRow) and the two header ints the raster writes.
+    CoverageLayer layers[4];
+    int32_t markHigh[kGraphColumns];
+    int32_t markLow[kGraphColumns];
+    int32_t scroll = 0;
+    int32_t firstColumn = 0;
+    std::vector<float> samplesB;
 };
 // This thread's work area.
 GraphWorkArea& graph_work_area();
@@ -64,28 +71,39 @@ struct GraphRun {
 // row height; limited to 0..height.
 int32_t db_row(float level, float reference, float rangeDb, int height);
 
-// Rasterises the view's window of the wave into width columns of height rows; false when the
-// ring does not yet hold the window (the graph is not sent this time).
-bool encode_wave_columns(PWave& wave, int scope, int width, int height, WaveColumns& out);
-// Eight words per column from startDataX on: start2, start3, start4, end4, end3, end2, endred1,
-// startred2, each limited to 0..32767.
-void write_wave_column_words(const WaveColumns& cols, uint16_t* out, int& pos);
+// The coverage levels (0..3) of a point by its horizontal and vertical eighths: 8 rows of 32
+// entries, the group of eighth fx in row fy holding the levels of the pixel, its right
+// neighbour, the pixel below and the pixel below-right.
+const uint8_t* coverage_table();
 
-// The declipper's capture: min(captured length, 512) points around the loudest one, rasterised
-// as a wave (trace 1 at the first intensity step, trace 2 at the second, the marker trace as the
-// red limits), whole each time. False when there is nothing captured.
-bool encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float displayDelay,
-                          WaveColumns& out);
+// Anti-aliased raster of samples start..count - 1 of values (one column step (width - 1) / count a
+// sample, the rows of +-32768 spanning the middle of the height) into layers 1 to 3, with the
+// marker limits of the samples whose marker value (markers[i >> markerShift]) is set when marked
+// is true. Writes the header ints: the scroll value and the first column the new samples
+// changed. Without samples (count 0) the columns are cleared and the first column is width: no
+// column is sent.
+void rasterize_wave(GraphWorkArea& area, int width, int height, int count, int start, const float* values,
+                    const float* markers, bool marked, int markerShift);
+// The six words of column c of layers 1 to 3 (tops of levels 1, 2, 3, bottoms + 1 of levels 3, 2,
+// 1, empty layers taking their neighbours' rows); limited first to 0..32767 when limit is set.
+void write_span_code(const GraphWorkArea& area, int c, bool limit, uint16_t* out, int& pos);
+// Columns from..width - 1, eight words each: the limited span code, the higher of this and the
+// previous column's high markers and the lower of their low markers.
+void write_marker_columns(const GraphWorkArea& area, int from, int width, uint16_t* out, int& pos);
 
-// The multiplex spectrum: GetEffectiveZoom samples of the view's window (rounded down to a power
-// of two), Blackman-Harris windowed, transformed; the magnitudes up to the top frequency on a
-// 90 dB scale below full scale, one column per display column (at most one per bin). Each column
-// is lit from its level down to the bottom row. Returns the number of columns, 0 when nothing
-// could be read.
-int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay,
-                     WaveColumns& out);
-// Six words per column (T1, T2, T3, B3 + 1, B2 + 1, B1 + 1) by the multiplex display's rules.
-void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos);
+// The newest samples of a wave or goniometer: sets the header ints to 0, then rasterises the
+// samples the view's window holds when the ring holds them; unless forced only those from the
+// samples the last refresh brought (and three columns before them) on.
+void encode_wave_graph(GraphWorkArea& area, int scope, int width, int height, PWave& wave, bool forced,
+                       float displayDelay);
+// The declipper's capture: at most 512 points of trace 1 around the loudest one, rasterised
+// whole with the capture's marker trace.
+void encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float displayDelay);
+// The multiplex spectrum drawn as points: GetEffectiveZoom samples of the view's window (rounded
+// down to a power of two), Blackman-Harris windowed and transformed, bins up to the scale
+// frequency, the sum of three neighbouring magnitudes on a logarithmic row scale. Returns the
+// number of columns: one a bin plus one when there are fewer bins than columns, else width.
+int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay);
 
 // The spectrogram: width frames of the view's bank (the parameter's channel count; none when it
 // is negative), oldest first, each the word height - 1 and height point bytes packed two a word

@@ -2,6 +2,7 @@
 // declipper-capture graphs for known inputs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -194,27 +195,159 @@ TEST(BandGraph, CurvesWhenChangedAndLiveLevels) {
     EXPECT_EQ(quiet.w[2], 0);
 }
 
-TEST(MpxGraph, ColumnWordRules) {
-    WaveColumns cols;
-    cols.columns.resize(4);
-    // Complete column.
-    cols.columns[0].top[0] = 5; cols.columns[0].top[1] = 6; cols.columns[0].top[2] = 7;
-    cols.columns[0].bottom[0] = 20; cols.columns[0].bottom[1] = 19; cols.columns[0].bottom[2] = 18;
-    // Only the first step: T2 and T3 take T1; the bottoms follow B1.
-    cols.columns[1].top[0] = 9;
-    cols.columns[1].bottom[0] = 30;
-    // No bottom at all: B3 takes T3, B1 and B2 take B3.
-    cols.columns[2].top[0] = 4; cols.columns[2].top[1] = 4; cols.columns[2].top[2] = 8;
-    // Zero tops take the bottoms.
-    cols.columns[3].top[0] = 0; cols.columns[3].top[1] = 0; cols.columns[3].top[2] = 0;
-    cols.columns[3].bottom[2] = 12;
-    std::vector<uint16_t> out(64, 0xEEEE);
+// Column span codes: empty layers take their neighbours' rows in the given order; the wave
+// records limit every row to 0..32767 first, the multiplex record does not.
+TEST(WaveRaster, SpanCodeRules) {
+    struct Case {
+        const char* what;
+        int32_t top[3], bottom[3];
+        bool limit;
+        uint16_t words[6];
+    };
+    const Case cases[] = {
+        {"all three layers", {5, 6, 7}, {20, 19, 18}, false, {5, 6, 7, 19, 20, 21}},
+        {"level 1 only", {9, kNoTopRow, kNoTopRow}, {30, 0, 0}, false, {9, 9, 9, 10, 10, 31}},
+        {"level 3 only", {kNoTopRow, kNoTopRow, 49}, {0, 0, 49}, false, {kNoTopRow, kNoTopRow, 49, 50, 50, 50}},
+        {"zero tops take the bottoms", {0, 0, 0}, {0, 0, 12}, false, {12, 12, 12, 13, 13, 13}},
+        {"limited rows", {5, 6, 7}, {20, 19, 40000}, true, {5, 6, 7, 32768, 20, 21}},
+    };
+    auto area = std::make_unique<GraphWorkArea>();
+    for (const Case& k : cases) {
+        for (int l = 0; l < 3; ++l) {
+            area->layers[l + 1].top[2] = k.top[l];
+            area->layers[l + 1].bottom[2] = k.bottom[l];
+        }
+        uint16_t out[6] = {};
+        int pos = 0;
+        write_span_code(*area, 2, k.limit, out, pos);
+        ASSERT_EQ(pos, 6);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], k.words[i]) << k.what << " " << i;
+    }
+    // A marker column adds the higher high marker and the lower low marker of this and the
+    // previous column (column 0 is its own previous).
+    area->markHigh[1] = 40;
+    area->markHigh[2] = 33;
+    area->markLow[1] = 70;
+    area->markLow[2] = kNoTopRow;
+    std::vector<uint16_t> out(24, 0xEEEE);
     int pos = 0;
-    write_mpx_column_words(cols, 4, out.data(), pos);
-    const std::vector<uint16_t> expected = {5, 6, 7, 19, 20, 21,  9, 9, 9, 10, 10, 31,
-                                            4, 4, 8, 9,  9,  9,   12, 12, 12, 13, 13, 13};
-    ASSERT_EQ(pos, 24);
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out[i], expected[i]) << i;
+    write_marker_columns(*area, 2, 3, out.data(), pos);
+    ASSERT_EQ(pos, 8);
+    EXPECT_EQ(out[6], 40);
+    EXPECT_EQ(out[7], 70);
+}
+
+// The vertical map of height 89: 12 rows of margin, 64 rows for the full range (1/1024 of a row a
+// unit), the centre at row 44, so these values land exactly on rows.
+constexpr int kRasterHeight = 89;
+float value_at_row(float row) { return (44.0f - row) * 1024.0f; }
+
+// A flat trace on pixel corners (one column a sample) lights only each pixel itself, at the
+// highest level; its neighbours go to layer 0, which is never sent.
+TEST(WaveRaster, PointsOnPixelCornersLightThePixelAlone) {
+    EXPECT_EQ(coverage_table()[0], 3);
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(coverage_table()[i], 0) << i;
+    auto area = std::make_unique<GraphWorkArea>();
+    const std::vector<float> values(4, value_at_row(30.0f));
+    rasterize_wave(*area, 5, kRasterHeight, 4, 0, values.data(), nullptr, false, 0);
+    for (int c = 0; c < 5; ++c) {
+        const bool lit = c < 4;
+        EXPECT_EQ(area->layers[3].top[c], lit ? 30 : kNoTopRow) << c;
+        EXPECT_EQ(area->layers[3].bottom[c], lit ? 30 : 0) << c;
+        for (int l = 1; l <= 2; ++l) EXPECT_EQ(area->layers[l].top[c], kNoTopRow) << l << " " << c;
+    }
+    EXPECT_EQ(area->layers[0].top[4], 30);     // the last point's right neighbour
+    EXPECT_EQ(area->layers[0].bottom[0], 31);  // the first point's lower neighbours
+}
+
+// A steep edge between two samples is filled with one point a row; a gentle one is not.
+TEST(WaveRaster, SteepEdgeIsFilledRowByRow) {
+    auto area = std::make_unique<GraphWorkArea>();
+    const std::vector<float> steep = {value_at_row(44.0f), value_at_row(34.0f)};
+    rasterize_wave(*area, 3, kRasterHeight, 2, 0, steep.data(), nullptr, false, 0);
+    // Ten points at rows 43..34 at x = 0.1, 0.2, ... 1.0: column 0 is lit from row 35 down.
+    int top = kNoTopRow, bottom = 0;
+    for (int l = 1; l <= 3; ++l) {
+        top = std::min(top, area->layers[l].top[0]);
+        bottom = std::max(bottom, area->layers[l].bottom[0]);
+    }
+    EXPECT_LE(top, 36);
+    EXPECT_GE(bottom, 44);
+    EXPECT_EQ(area->layers[3].top[1], 34);
+
+    const std::vector<float> gentle = {value_at_row(44.0f), value_at_row(43.5f)};
+    rasterize_wave(*area, 3, kRasterHeight, 2, 0, gentle.data(), nullptr, false, 0);
+    top = kNoTopRow;
+    for (int l = 1; l <= 3; ++l) top = std::min(top, area->layers[l].top[0]);
+    EXPECT_GE(top, 43);  // no rows above the two samples' own
+}
+
+// The header ints: the scroll value and the first column the new samples change; values off the
+// display or not numbers on the middle row; no samples at all sends no column.
+TEST(WaveRaster, HeaderIntsMarkersAndEmptyInput) {
+    auto area = std::make_unique<GraphWorkArea>();
+    std::vector<float> values(4800, 0.0f);
+    struct Case {
+        int start, scroll, first;
+    };
+    // 4670 = 4700 new samples less three columns' worth (trunc(3 / 479 x 4800 + 0.5) = 30).
+    for (const Case& k : {Case{4670, 480 - (466 + 4), 467}, Case{0, 476, 0}}) {
+        rasterize_wave(*area, 480, 300, 4800, k.start, values.data(), nullptr, false, 0);
+        EXPECT_EQ(area->scroll, k.scroll) << k.start;
+        EXPECT_EQ(area->firstColumn, k.first) << k.start;
+    }
+
+    // Marked samples: above the middle the high marker (row + 2), below it the low marker.
+    const std::vector<float> marked = {value_at_row(20.0f), value_at_row(20.0f), value_at_row(60.0f),
+                                       value_at_row(60.0f)};
+    const std::vector<float> flags = {1.0f, 1.0f, std::nanf(""), 1.0f};
+    rasterize_wave(*area, 5, kRasterHeight, 4, 0, marked.data(), flags.data(), true, 0);
+    EXPECT_EQ(area->markHigh[0], 22);
+    EXPECT_EQ(area->markHigh[1], 22);
+    EXPECT_EQ(area->markLow[2], kNoTopRow);  // a not-a-number flag is no flag
+    EXPECT_EQ(area->markLow[3], 60);
+    // The marker shift reads one flag for 2^shift samples.
+    const std::vector<float> halfFlags = {0.0f, 1.0f};
+    rasterize_wave(*area, 5, kRasterHeight, 4, 0, marked.data(), halfFlags.data(), true, 1);
+    EXPECT_EQ(area->markHigh[0], 0);
+    EXPECT_EQ(area->markLow[3], 60);
+
+    const std::vector<float> wild = {1e12f, std::nanf(""), -1e12f};
+    rasterize_wave(*area, 4, kRasterHeight, 3, 0, wild.data(), nullptr, false, 0);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(area->layers[3].top[c], kRasterHeight / 2) << c;
+
+    // No samples: the columns are emptied and none is sent.
+    rasterize_wave(*area, 6, kRasterHeight, 0, 0, values.data(), nullptr, false, 0);
+    EXPECT_EQ(area->firstColumn, 6);
+    EXPECT_EQ(area->scroll, 2);
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(area->layers[3].top[c], kNoTopRow) << c;
+}
+
+// A multiplex spectrum whose scale gives 300 bins on a display 500 columns wide has 301 columns.
+TEST(MpxGraph, FewerBinsThanColumnsGiveOneColumnABin) {
+    Model model;
+    OldSamples ring(nullptr, nullptr, true);
+    ring.SetRate(81920.0f);
+    // 3000 Hz of 81,920 is 75/2048, exactly 300 of the 8192 bins.
+    PMpx mpx(&model, model.GetParSet()->TextPool(), 8205, &ring, 3000, false);
+    for (int i = 0; i < 20000; ++i) ring.Push(8192.0f * static_cast<float>(std::sin(0.3 * i)));
+    ring.MarkBlock(0);
+    ring.Publish(0);
+    ring.SyncReaders(3);
+    WebClient client;
+    client.scope = 3;
+    WebUpdateState st = sized(500, 200);
+    Words out;
+    mpx.WriteWebUpdate(client, st, out.w.data(), out.pos);
+    EXPECT_EQ(out.w[0], 301);
+    EXPECT_EQ(out.w[1], 200);
+    EXPECT_EQ(out.pos, 2 + 301 * 6);
+
+    // A gate that fails (no width) leaves the echo words alone.
+    WebUpdateState none = sized(0, 200);
+    Words empty;
+    mpx.WriteWebUpdate(client, none, empty.w.data(), empty.pos);
+    EXPECT_EQ(empty.pos, 2);
 }
 
 // A sine of half full scale on a bin of the 8192-point transform shows as a column 6 dB below the
@@ -236,26 +369,29 @@ TEST(MpxGraph, SineShowsAtItsBin) {
     WebUpdateState st = sized(1024, height);
     Words out;
     mpx.WriteWebUpdate(client, st, out.w.data(), out.pos);
-    const int bins = mpx.GetTimeScale(8192);
-    ASSERT_EQ(bins, 2645);
-    ASSERT_EQ(out.w[2], 1024);  // one column per display column (fewer columns than bins)
-    ASSERT_EQ(out.pos, 3 + 1024 * 6);
-    int column = -1;  // the column whose bins hold the sine's
-    for (int c = 0; c < 1024; ++c)
-        if (c * bins / 1024 <= bin && bin < (c + 1) * bins / 1024) column = c;
-    ASSERT_GE(column, 0);
+    // 62 kHz of 192 kHz: trunc(0.3229 x 8192) = 2645 bins, more than the columns.
+    ASSERT_EQ(out.w[0], 1024);
+    ASSERT_EQ(out.pos, 2 + 1024 * 6);
+    // Bin k is drawn at x = k x 1023 / 2645; a point's level sums bins k - 2..k, so the
+    // highest point is one or two bins above the sine's.
+    const double dx = 1023.0 / 2645.0;
+    // The top of a column is the highest of its three layers' tops.
+    const auto top = [&](int c) {
+        const uint16_t* w = &out.w[size_t(2 + c * 6)];
+        return std::min({w[0], w[1], w[2]});
+    };
     int highest = height, highestAt = -1;
     for (int c = 0; c < 1024; ++c) {
-        if (out.w[3 + c * 6] < highest) {
-            highest = out.w[3 + c * 6];
+        if (top(c) < highest) {
+            highest = top(c);
             highestAt = c;
         }
     }
-    EXPECT_EQ(highestAt, column);
-    EXPECT_NEAR(highest, 60, 1);  // -6 dB of 90 over 900 rows
-    EXPECT_EQ(out.w[3 + column * 6 + 5], height + 1);  // lit down to the bottom
-    for (int c : {0, 50, 600})
-        EXPECT_GE(out.w[3 + c * 6], height - 1) << c;
+    EXPECT_GE(highestAt, static_cast<int>(bin * dx));
+    EXPECT_LE(highestAt, static_cast<int>((bin + 2) * dx) + 1);
+    EXPECT_LT(highest, height / 4);
+    // Far from the sine the window's side lobes lie far below: the bottom rows.
+    for (int c : {0, 50, 600}) EXPECT_GE(top(c), height - 3) << c;
 }
 
 TEST(EqualizerGraph, CurveRowsAndGraphRange) {
@@ -351,7 +487,7 @@ TEST(MpxGraph, WorkersEncodeWhileTheEngineWrites) {
             ring.SyncReaders(scope);
             Words out;
             mpx.WriteWebRecord(client, request, 2, out.w.data(), out.pos);
-            if (out.pos > 9 && out.w[8] == 512) encoded.fetch_add(1);
+            if (out.pos == 6 + 2 + 512 * 6 && out.w[6] == 512) encoded.fetch_add(1);
         }
     };
     std::thread a(worker, 3), b(worker, 7);
