@@ -66,6 +66,7 @@ GraphWorkArea::GraphWorkArea() {
 }
 
 GraphWorkArea::~GraphWorkArea() {
+    delete analyser;
     for (FftSpec*& s : fft) {
         fft_spec_free(s);
         s = nullptr;
@@ -355,6 +356,79 @@ int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx
         }
     }
     return cols;
+}
+
+// ---------------------------------------------------------------- 33-band overlay
+
+namespace {
+
+// Copies count samples, one every step entries times the step, from the reader slot's position
+// less count steps and back entries; false (out untouched) while the ring is frozen or too short.
+bool read_ring_steps(OldSamples& ring, int scope, long long back, int count, float* out) {
+    if (scope < 0 || scope >= kScopeCount || count <= 0) return false;
+    const int step = PWave::RingFactor(&ring);
+    ring.scopeBusy[scope].store(1);
+    bool ok = false;
+    {
+        OldSamples::ReadGuard guard(ring, scope);
+        const long long size = guard.length();
+        if (guard.samples() && size > 0 && !ring.Hold() && static_cast<long long>(count) * step <= size) {
+            const long long end = ring.scopeEnd[scope].load(std::memory_order_acquire);
+            long long idx = end - back - static_cast<long long>(count) * step;
+            idx %= size;
+            if (idx < 0) idx += size;
+            for (int i = 0; i < count; ++i) {
+                out[i] = guard.At(static_cast<int>(idx)) * static_cast<float>(step);
+                idx += step;
+                if (idx >= size) idx -= size;
+            }
+            ok = true;
+        }
+    }
+    ring.scopeBusy[scope].store(0);
+    return ok;
+}
+
+}  // namespace
+
+int encode_audio_bands(GraphWorkArea& area, int scope, OldSamples& ring, int q, float displayDelay,
+                       float floorValue) {
+    constexpr int kN = kAudioBandSamples;
+    if (area.words.size() < static_cast<size_t>(q) + 34) area.words.resize(static_cast<size_t>(q) + 34);
+    if (area.audioBands.size() < kN) area.audioBands.assign(kN, 0.0f);
+    if (area.audioSpectrum.size() < kN + 2) area.audioSpectrum.assign(kN + 2, 0.0f);
+    if (!area.analyser) area.analyser = new BlackmanHarris();
+    const float rate = PWave::RingRate(&ring);
+    const int step = PWave::RingFactor(&ring);
+    long long back = static_cast<long long>(displayDelay * rate + 0.5f);
+    if (displayDelay == 0.0f) back += 256LL * step;
+    // A frozen ring keeps the samples of the previous read (the picture stands still).
+    read_ring_steps(ring, scope, back, kN, area.audioBands.data());
+    float* bins = area.audioSpectrum.data();
+    std::copy_n(area.audioBands.data(), kN, bins);
+    const bool transformed = area.analyser->ApplyWindow(bins, kN, kN + 2, false) == 13;
+    if (!transformed) std::fill_n(bins, kN + 2, 0.0f);
+    const float s = 96000.0f / std::max(1.0f, rate);
+    const auto third = [](int j) { return static_cast<float>(std::exp(j * 0.23104906018664845)); };
+    uint16_t* out = area.words.data() + q;
+    out[0] = 33;
+    for (int n = 1; n <= 33; ++n) {
+        const float lower = n == 1 ? 1.0f : third(n - 2), upper = n == 1 ? third(1) : third(n);
+        const int lo = std::min(static_cast<int>(s * lower), kN / 2 - 1);
+        const int hi = std::min(static_cast<int>(s * upper), kN / 2 - 1);
+        double e = 0.0;
+        if (lo <= hi) {
+            double power = 0.0;
+            for (int k = lo; k <= hi; ++k) {
+                const double re = bins[2 * k], im = bins[2 * k + 1];
+                power += re * re + im * im;
+            }
+            e = 6.0 * std::log(std::sqrt(power) + 1.0);
+        }
+        const double h = std::max(e - floorValue, 0.0);
+        out[n] = h <= 1023.953125 ? static_cast<uint16_t>(static_cast<int>(h * 32.0 + 0.5)) : 32767;
+    }
+    return q + 34;
 }
 
 // ---------------------------------------------------------------- spectrum, RF, bands

@@ -19,6 +19,8 @@ class PSpectrum;
 class PRf;
 class PMbBands;
 class PPeq;
+class OldSamples;
+class BlackmanHarris;
 struct FftSpec;
 
 // Columns of the coverage layers (the widest wave record and its four columns of margin fit).
@@ -57,6 +59,11 @@ struct GraphWorkArea {
     int32_t scroll = 0;
     int32_t firstColumn = 0;
     std::vector<float> samplesB;
+    // The 33-band overlay: the ring's last samples (kept while a ring is frozen), their spectrum
+    // and the analyser that windows and transforms them (made on first use).
+    std::vector<float> audioBands;
+    std::vector<float> audioSpectrum;
+    BlackmanHarris* analyser = nullptr;
 };
 // This thread's work area.
 GraphWorkArea& graph_work_area();
@@ -104,6 +111,17 @@ void encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& w
 // frequency, the sum of three neighbouring magnitudes on a logarithmic row scale. Returns the
 // number of columns: one a bin plus one when there are fewer bins than columns, else width.
 int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay);
+
+// Samples of the 33-band overlay.
+constexpr int kAudioBandSamples = 8192;
+// The 33-band overlay of the equalizer and band displays at words[q .. q + 33] (words grows to
+// hold them): 33, then per band of two thirds of an octave (band n from 2^((n - 2) / 3) to
+// 2^(n / 3) of 96 kHz / rate bins, band 1 from 1) 32 x max(6 ln(sqrt(band power) + 1) - floor, 0),
+// 32767 above 1023.953125. The last 8192 samples (times the ring's step) of the ring's reader
+// slot, ending the display delay back (256 steps back without a delay), Blackman-Harris windowed
+// and transformed. Returns q + 34.
+int encode_audio_bands(GraphWorkArea& area, int scope, OldSamples& ring, int q, float displayDelay,
+                       float floorValue);
 
 // The spectrogram: width frames of the view's bank (the parameter's channel count; none when it
 // is negative), oldest first, each the word height - 1 and height point bytes packed two a word

@@ -499,3 +499,62 @@ TEST(MpxGraph, WorkersEncodeWhileTheEngineWrites) {
 }
 
 }  // namespace
+
+namespace {
+
+// The 33-band overlay of a 1 kHz sine at 48 kHz peaks in a band that holds 1 kHz, and every band
+// word is within one of a numpy model of the same read, window, transform and band sums.
+TEST(AudioBands, SinePeaksInItsBandAsNumpyHasIt) {
+    OldSamples ring(nullptr, nullptr, true);
+    ring.SetRate(48000.0f);
+    constexpr int kPushed = 20000;
+    for (int i = 0; i < kPushed; ++i)
+        ring.Push(8192.0f * static_cast<float>(std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)));
+    ring.MarkBlock(0);
+    ring.Publish(0);
+    ring.SyncReaders(3);
+    auto area = std::make_unique<GraphWorkArea>();
+    area->words.assign(5, 0xEEEE);
+    ASSERT_EQ(encode_audio_bands(*area, 3, ring, 5, 0.0f, 0.0f), 39);
+    ASSERT_EQ(area->words.size(), 39u);
+    EXPECT_EQ(area->words[4], 0xEEEE);  // nothing before q is touched
+    EXPECT_EQ(area->words[5], 33);
+    // The samples read are the 8192 before the last 256 (no display delay).
+    const std::vector<double> model = testsupport::python_numbers(R"(
+import numpy as np
+N, pushed = 8192, 20000
+i = np.arange(pushed - 256 - N, pushed - 256)
+x = (np.float32(8192.0) * np.sin(2 * np.pi * 1000.0 * i / 48000.0).astype(np.float32)).astype(np.float64)
+t = np.arange(N // 2) / N
+half = 0.3635819 - 0.4891775 * np.cos(2 * np.pi * t) + 0.1365995 * np.cos(4 * np.pi * t) - 0.0106411 * np.cos(6 * np.pi * t)
+X = np.fft.rfft(x * np.concatenate([half, half[::-1]]))
+p = np.abs(X) ** 2
+s = 96000.0 / 48000.0
+third = lambda j: float(np.float32(np.exp(j * 0.23104906018664845)))
+for n in range(1, 34):
+    lo_f, hi_f = (1.0, third(1)) if n == 1 else (third(n - 2), third(n))
+    lo, hi = min(int(s * lo_f), 4095), min(int(s * hi_f), 4095)
+    e = 6 * np.log(np.sqrt(p[lo:hi + 1].sum()) + 1) if lo <= hi else 0.0
+    print(int(e * 32 + 0.5) if e <= 1023.953125 else 32767)
+)");
+    ASSERT_EQ(model.size(), 33u);
+    int peak = 1;
+    for (int n = 1; n <= 33; ++n) {
+        // Single-precision window and transform against double: a relative error near 1e-6 in
+        // the band power moves 32 x 6 ln(...) by about 1e-4, so only a rounding boundary (one
+        // word) can differ.
+        EXPECT_NEAR(area->words[size_t(5 + n)], model[size_t(n - 1)], 1.0) << n;
+        if (area->words[size_t(5 + n)] > area->words[size_t(5 + peak)]) peak = n;
+    }
+    // Band n spans 2^((n - 2) / 3) .. 2^(n / 3) of 2 bins of 5.86 Hz: 1 kHz (bin 170.7) lies in
+    // bands 20 (bins 161..203) and 21 (203..256).
+    EXPECT_TRUE(peak == 20 || peak == 21) << peak;
+    const double binHz = 48000.0 / 8192.0;
+    EXPECT_LE(2.0 * std::pow(2.0, (peak - 2) / 3.0) * binHz, 1000.0 + binHz);
+    EXPECT_GE(2.0 * std::pow(2.0, peak / 3.0) * binHz, 1000.0 - binHz);
+    // A floor far below the levels sends 32767.
+    encode_audio_bands(*area, 3, ring, 0, 0.0f, -1000.0f);
+    EXPECT_EQ(area->words[size_t(peak)], 32767);
+}
+
+}  // namespace
