@@ -559,53 +559,46 @@ GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int he
 
 // ---------------------------------------------------------------- equalizer
 
-GraphRun encode_peq_graph(GraphWorkArea& area, int scope, int width, int height, PPeq& peq, bool curveChanged,
-                          float displayDelay, bool liveChanged, int, float sampleRate) {
+GraphRun encode_peq_graph(GraphWorkArea& area, int scope, PPeq& peq, bool curveFlag, bool overlayFlag,
+                          float displayDelay, int fftSize) {
     area.words.clear();
-    if (width < 1 || !(sampleRate > 0.0f)) return run_of(area);
-    constexpr int kSize = PPeq::kCurveFftSize;
-    constexpr int kOrder = 12;
-    OldSamples* ring = peq.Ring();
-    const bool live = liveChanged && ring;
-    const int range = peq.EditorRange();
-    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
-    area.words.push_back(static_cast<uint16_t>(range));
-    const auto frequencyOf = [&](int x) {
-        return width > 1 ? 10.0 * std::pow(2400.0, static_cast<double>(x) / (width - 1)) : 10.0;
-    };
-    if (curveChanged) {
-        area.response.assign(kSize / 2 + 1, 0.0f);
-        peq.ComputeResponse(sampleRate, area.response.data(), kSize, -1, true);
-        for (int x = 0; x < width; ++x) {
-            const long bin = std::lround(frequencyOf(x) * kSize / sampleRate);
-            const float db = area.response[static_cast<size_t>(std::clamp(bin, 0L, static_cast<long>(kSize / 2)))];
-            const double row = std::round((range - db) / (2.0 * range) * height);
-            area.words.push_back(static_cast<uint16_t>(std::clamp(row, 0.0, static_cast<double>(height))));
-        }
+    if (!peq.GetModel() || fftSize < 2 || fftSize > kPeqMaxFftSize || scope < 0 || scope >= kScopeCount)
+        return run_of(area);
+    const int level = peq.EditorRange();
+    area.words.push_back(static_cast<uint16_t>(static_cast<int>(static_cast<float>(level))));
+    area.words.push_back(0);  // no equalizer shows its levels in per cent
+    area.words.push_back(overlayFlag ? 1 : 0);
+    if (overlayFlag) {
+        if (OldSamples* ring = peq.Ring())
+            encode_audio_bands(area, scope, *ring, 3, displayDelay, static_cast<float>(108 - 4 * level));
+        else
+            area.words.push_back(0);
     }
-    if (live) {
-        const float rate = PWave::RingRate(ring) > 0.0f ? PWave::RingRate(ring) : sampleRate;
-        area.samples.assign(kSize + 2, 0.0f);
-        FftSpec* setup = area.Fft(kOrder);
-        const bool ok = setup && ring->Fetch(scope, kSize, displayDelay, area.samples.data());
-        if (ok) {
-            for (int i = 0; i < kSize; ++i)
-                area.samples[static_cast<size_t>(i)] *=
-                    0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979323846 * i / kSize));
-            fft_forward_inplace(setup, area.samples.data(), nullptr);
+    const int32_t counter = peq.ChangeCounter();
+    bool full = true;
+    if (area.peqSent == peq.Serial() && area.peqCounter == counter) {
+        if (!curveFlag) {
+            area.words.push_back(0);
+            return run_of(area);
         }
-        // A full-scale sine gives |X| = 32768 x (Hann window sum = size / 2) / 2.
-        const float fullScale = 32768.0f * kSize * 0.25f;
-        for (int x = 0; x < width; ++x) {
-            float level = 0.0f;
-            if (ok) {
-                const long bin = std::clamp(std::lround(frequencyOf(x) * kSize / rate), 0L, static_cast<long>(kSize / 2));
-                const float re = area.samples[static_cast<size_t>(2 * bin)];
-                const float im = area.samples[static_cast<size_t>(2 * bin + 1)];
-                level = std::sqrt(re * re + im * im);
-            }
-            area.words.push_back(static_cast<uint16_t>(db_row(level, fullScale, 96.0f, height)));
-        }
+        full = false;
+    } else {
+        area.peqSent = peq.Serial();
+        area.peqCounter = counter;
+    }
+    const int bands = peq.SettingValueCount();
+    area.words.push_back(static_cast<uint16_t>(bands));
+    const auto coded = [](float v) { return static_cast<uint16_t>(static_cast<int>(v * 512.0f + 32768.5f)); };
+    for (int i = 0; i < bands; ++i) area.words.push_back(coded(peq.GetBandValue(i)));
+    const float rates[2] = {44100.0f, 48000.0f};
+    const int slots[2] = {scope + 174, scope + 205};
+    for (int j = 0; j < 2; ++j) {
+        std::vector<float>& curve = area.peqCurves[j];
+        if (curve.size() < static_cast<size_t>(kPeqMaxFftSize / 2 + 1)) curve.assign(kPeqMaxFftSize / 2 + 1, 0.0f);
+        peq.ComputeResponse(rates[j], curve.data(), fftSize, slots[j], full);
+        const int half = fftSize / 2;
+        area.words.push_back(static_cast<uint16_t>(half));
+        for (int i = 0; i < half; ++i) area.words.push_back(coded(curve[static_cast<size_t>(i)]));
     }
     return run_of(area);
 }

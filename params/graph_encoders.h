@@ -64,6 +64,11 @@ struct GraphWorkArea {
     std::vector<float> audioBands;
     std::vector<float> audioSpectrum;
     BlackmanHarris* analyser = nullptr;
+    // The equalizer this worker sent last and its data's change counter then (-1: none), and
+    // the two response curves (44.1 and 48 kHz) of its records.
+    uint64_t peqSent = 0;  // the equalizer's serial
+    int32_t peqCounter = -1;
+    std::vector<float> peqCurves[2];
 };
 // This thread's work area.
 GraphWorkArea& graph_work_area();
@@ -139,10 +144,13 @@ GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf);
 // ring B, ending the display delay back.
 GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int height, PMbBands& bands,
                                bool curveChanged, float displayDelay, bool liveChanged);
-// Equalizer graph: a flags word (bit 0 curve follows, bit 1 live spectrum follows) and the graph
-// range R (dB); with the curve, width rows of the response at 10 x 2400^(x / (width - 1)) Hz
-// (+R dB at row 0, -R at the bottom, limited to the Nyquist frequency); with the live spectrum,
-// width rows of the ring's last 4096 samples (Hann window) on a 96 dB scale below full scale at
-// the same frequencies.
-GraphRun encode_peq_graph(GraphWorkArea& area, int scope, int width, int height, PPeq& peq, bool curveChanged,
-                          float displayDelay, bool liveChanged, int viewIndex, float sampleRate);
+// The largest transform size whose curve (N / 2 values) an equalizer record carries.
+constexpr int kPeqMaxFftSize = 50176;
+// Equalizer graph: the display level, the percentage flag and the overlay flag; with the overlay
+// flag the 33-band overlay of the ring (floor 108 - 4 x level; the word 0 without a ring); then
+// the word 0 while this worker already sent the equalizer's current data and no curve is asked
+// for, else the band count, a word per band (512 a unit around 32768) and the response at 44.1
+// and 48 kHz as N / 2 followed by N / 2 words on the same scale. Empty without a model, and for
+// a transform size above kPeqMaxFftSize (its curve does not fit the record's buffers).
+GraphRun encode_peq_graph(GraphWorkArea& area, int scope, PPeq& peq, bool curveFlag, bool overlayFlag,
+                          float displayDelay, int fftSize);

@@ -394,7 +394,10 @@ TEST(MpxGraph, SineShowsAtItsBin) {
     for (int c : {0, 50, 600}) EXPECT_GE(top(c), height - 3) << c;
 }
 
-TEST(EqualizerGraph, CurveRowsAndGraphRange) {
+// The equalizer record: level, percentage flag, overlay flag, (overlay block,) then the band
+// and curve data while this worker has not sent the current data or a curve is asked for, else
+// the word 0. A transform too large for the curve buffers sends nothing.
+TEST(EqualizerGraph, BandsAndCurvesOnlyWhenChangedForThisWorker) {
     Model model;
     std::unique_ptr<peq_data> engine(new peq_data());
     ParamNames names;
@@ -405,24 +408,42 @@ TEST(EqualizerGraph, CurveRowsAndGraphRange) {
     client.scope = 3;
     WebUpdateState st = sized(4, 96);
     st.forced = true;
-    Words flat;
-    eq.WriteWebUpdate(client, st, flat.w.data(), flat.pos);
-    // Flags (curve only: no ring), the range of 12 dB, then 0 dB in the middle row.
-    const std::vector<uint16_t> expectedFlat = {4, 96, 1, 12, 48, 48, 48, 48};
-    ASSERT_EQ(flat.pos, static_cast<int>(expectedFlat.size()));
-    for (size_t i = 0; i < expectedFlat.size(); ++i) EXPECT_EQ(flat.w[i], expectedFlat[i]) << i;
+    constexpr int kHalf = PPeq::kCurveFftSize / 2;
+    const int whole = 2 + 3 + 1 + 1 + 256 + 2 * (1 + kHalf);
+    Words first;
+    eq.WriteWebUpdate(client, st, first.w.data(), first.pos);
+    ASSERT_EQ(first.pos, whole);
+    // Level 12, no per cent, overlay asked (forced) but no ring: the word 0; 256 bands at 0 dB.
+    const std::vector<uint16_t> head = {4, 96, 12, 0, 1, 0, 256, 32768};
+    for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(first.w[i], head[i]) << i;
+    EXPECT_EQ(first.w[size_t(7 + 256)], kHalf);
+    EXPECT_EQ(first.w[size_t(7 + 256 + 1 + kHalf)], kHalf);
 
-    // +6 dB everywhere a quarter down; a parametric band through the engine's settings.
-    for (int i = 0; i < 256; ++i) eq.SetPointSliderPosition(i, 6.0f / 32.0f);
+    // Unchanged and not forced: level, flag, overlay flag, 0.
     st.forced = false;
+    Words again;
+    eq.WriteWebUpdate(client, st, again.w.data(), again.pos);
+    const std::vector<uint16_t> unchanged = {4, 96, 12, 0, 0, 0};
+    ASSERT_EQ(again.pos, static_cast<int>(unchanged.size()));
+    for (size_t i = 0; i < unchanged.size(); ++i) EXPECT_EQ(again.w[i], unchanged[i]) << i;
+
+    // Another worker has sent nothing yet: the whole data.
+    auto other = std::make_unique<GraphWorkArea>();
+    EXPECT_EQ(encode_peq_graph(*other, 3, eq, false, false, 0.0f, PPeq::kCurveFftSize).count, whole - 2 - 1);
+
+    // +6 dB on every point: new data, 6 x 512 above 32768, at 44.1 and 48 kHz alike.
+    for (int i = 0; i < 256; ++i) eq.SetPointSliderPosition(i, 6.0f / 32.0f);
     Words raised;
     eq.WriteWebUpdate(client, st, raised.w.data(), raised.pos);
-    ASSERT_EQ(raised.pos, 8);
-    for (int c = 0; c < 4; ++c) EXPECT_EQ(raised.w[4 + c], 24) << c;
-    Words none;
-    eq.WriteWebUpdate(client, st, none.w.data(), none.pos);
-    ASSERT_EQ(none.pos, 4);  // flags and range only: nothing changed
-    EXPECT_EQ(none.w[2], 0);
+    ASSERT_EQ(raised.pos, whole - 1);  // no overlay block asked
+    EXPECT_EQ(raised.w[5], 256);
+    EXPECT_EQ(raised.w[6], 32768 + 6 * 512);
+    EXPECT_EQ(raised.w[size_t(6 + 256 + 1 + 100)], 32768 + 6 * 512);
+    EXPECT_EQ(raised.w[size_t(6 + 256 + 1 + kHalf + 1 + 100)], 32768 + 6 * 512);
+
+    // A transform size above 50,176: the curve buffers cannot hold its curve, nothing is sent.
+    EXPECT_EQ(encode_peq_graph(*other, 3, eq, true, true, 0.0f, 65536).count, 0);
+    EXPECT_GT(encode_peq_graph(*other, 3, eq, true, false, 0.0f, 32768).count, 32768);
 }
 
 }  // namespace
