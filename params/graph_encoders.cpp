@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/kernels/blackman_harris.h"
@@ -18,25 +17,6 @@
 // ---------------------------------------------------------------- shared
 
 namespace {
-
-// The span of source entries [from, to) that column c of width shows out of count entries.
-void column_span(int c, int width, int count, int& from, int& to) {
-    from = static_cast<int>(static_cast<long long>(c) * count / width);
-    to = std::max(from + 1, static_cast<int>(static_cast<long long>(c + 1) * count / width));
-    to = std::min(to, count);
-}
-
-int32_t add_rows(std::vector<uint16_t>& words, int width, int height, int count, float reference, float rangeDb,
-                 const std::function<float(int)>& valueAt) {
-    for (int c = 0; c < width; ++c) {
-        int from, to;
-        column_span(c, width, count, from, to);
-        float best = 0.0f;
-        for (int i = from; i < to; ++i) best = std::max(best, valueAt(i));
-        words.push_back(static_cast<uint16_t>(db_row(best, reference, rangeDb, height)));
-    }
-    return width;
-}
 
 float read_float(const float* p) {
     return std::atomic_ref<float>(const_cast<float&>(*p)).load(std::memory_order_relaxed);
@@ -529,29 +509,75 @@ GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf) {
 }
 
 GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int height, PMbBands& bands,
-                               bool curveChanged, float displayDelay, bool liveChanged) {
+                               bool curveFlag, bool overlayFlag, float displayDelay) {
     area.words.clear();
-    if (width < 1) return run_of(area);
-    const bool live = liveChanged && bands.GetSourceA() && bands.GetSourceB();
-    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
-    if (curveChanged) {
-        const int count = std::clamp(bands.GetBandCount(), 0, PMbBands::kMaxBands);
-        area.words.push_back(static_cast<uint16_t>(count));
-        area.samples.assign(PMbBands::kCurveRow, 0.0f);
-        for (int b = 0; b < count; ++b) {
-            area.words.push_back(bands.GetBandFlag(b));
-            bands.CopyBandCurves(b, area.samples.data(), nullptr, PMbBands::kCurveRow);
-            add_rows(area.words, width, height, PMbBands::kCurveRow, 1.0f, 48.0f,
-                     [&](int i) { return area.samples[size_t(i)]; });
+    const int size = std::clamp(bands.GetFftSize(), 0, 2 * kMbTableBins);
+    const float rate = bands.GetSampleRate();
+    const float ref = bands.GetFloatSetting();
+    const float inv = ref >= 0.0001f ? 1.0f / ref : 10000.0f;
+    const int count = std::clamp(bands.GetBandCount(), 0, PMbBands::kMaxBands);
+    bool any = false;
+    for (int j = 0; j < count; ++j) any = any || bands.GetBandFlag(j) != 0;
+    const int sets = bands.HasBands() ? 2 : 1;
+    width = std::max(width, 0);
+    if (!curveFlag) {
+        area.words.insert(area.words.end(), {0, 0, static_cast<uint16_t>(overlayFlag ? 1 : 0)});
+    } else {
+        area.words.insert(area.words.end(), {static_cast<uint16_t>(sets), static_cast<uint16_t>(count),
+                                             static_cast<uint16_t>(overlayFlag ? 1 : 0)});
+        const int binCount = size / 2;
+        if (rate != area.mbRate || width != area.mbWidth || size != area.mbSize) {
+            area.mbRate = rate;
+            area.mbWidth = width;
+            area.mbSize = size;
+            ++area.mbTableBuilds;
+            // Bins below 10 Hz have no column on the axis: they are skipped.
+            for (int i = 0; i < binCount; ++i) {
+                const float f = std::clamp(static_cast<float>(i) * (rate / static_cast<float>(size)), 1.0f, 24000.0f);
+                area.mbColumn[i] =
+                    f >= 10.0f ? static_cast<int32_t>((std::log(f) - 2.3025851f) * width * 0.12848146f + 0.5f) : -1;
+            }
+        }
+        area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(PMbBands::kCurveRow)));
+        area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(PMbBands::kCurveRow)));
+        for (int s = 0; s < sets; ++s) {
+            for (int j = 0; j < count; ++j) {
+                area.words.push_back(any ? bands.GetBandFlag(j) : 1);
+                const size_t base = area.words.size();
+                area.words.resize(base + static_cast<size_t>(width), static_cast<uint16_t>(height));
+                uint16_t* rows = area.words.data() + base;
+                bands.CopyBandCurves(j, area.samples.data(), s == 1 ? area.samplesB.data() : nullptr, binCount);
+                int prevX = 0, prevY = height / 2 - 1;
+                bool first = true;
+                for (int i = 0; i < binCount; ++i) {
+                    const int x = area.mbColumn[i];
+                    if (x < 0) continue;
+                    float value = area.samples[static_cast<size_t>(i)];
+                    if (s == 1) value *= area.samplesB[static_cast<size_t>(i)];
+                    const double yv = 0.5 - std::log(static_cast<double>(value * inv)) * height * 0.18095604;
+                    const int y = std::isnan(yv) ? height : static_cast<int>(std::clamp(yv, 0.0, double(height)));
+                    int dy = 0;
+                    if (first) prevY = y;
+                    else dy = y - prevY;
+                    const int n = std::max(std::abs(dy), x - prevX);
+                    for (int k = 0; k < n; ++k) {
+                        const int c = static_cast<int>(prevX + static_cast<double>(k) * (x - prevX) / n);
+                        if (c >= 0 && c < width)
+                            rows[c] = static_cast<uint16_t>(static_cast<int>(prevY + static_cast<double>(k) * dy / n));
+                    }
+                    prevX = x;
+                    prevY = y;
+                    first = false;
+                }
+                const int from = size < 2 ? 0 : static_cast<int>(prevX + 0.99);
+                for (int c = std::max(from, 0); c < width; ++c) rows[c] = static_cast<uint16_t>(height);
+            }
         }
     }
-    if (live) {
-        area.samples.assign(256, 0.0f);
+    if (overlayFlag) {
         for (OldSamples* ring : {bands.GetSourceA(), bands.GetSourceB()}) {
-            float peak = 0.0f;
-            if (ring->Fetch(scope, 256, displayDelay, area.samples.data()))
-                for (float v : area.samples) peak = std::max(peak, std::fabs(v));
-            area.words.push_back(static_cast<uint16_t>(db_row(peak, 32768.0f, 60.0f, height)));
+            if (ring) encode_audio_bands(area, scope, *ring, static_cast<int>(area.words.size()), displayDelay, 84.0f);
+            else area.words.push_back(0);
         }
     }
     return run_of(area);

@@ -26,6 +26,8 @@ struct FftSpec;
 // Columns of the coverage layers (the widest wave record and its four columns of margin fit).
 constexpr int kGraphColumns = 4096;
 constexpr int32_t kNoTopRow = 9999;
+// Transform bins the band display's column table holds (a transform of at most 4096 points).
+constexpr int kMbTableBins = 2048;
 
 // The rows a layer covers in each column: top kNoTopRow and bottom 0 when it covers none.
 struct CoverageLayer {
@@ -69,6 +71,13 @@ struct GraphWorkArea {
     uint64_t peqSent = 0;  // the equalizer's serial
     int32_t peqCounter = -1;
     std::vector<float> peqCurves[2];
+    // The band display's column of each transform bin (-1: below 10 Hz, not drawn), the rate,
+    // width and transform size it was built for, and how often it was built.
+    int32_t mbColumn[kMbTableBins] = {};
+    float mbRate = -1.0f;
+    int32_t mbWidth = -1;
+    int32_t mbSize = -1;
+    int32_t mbTableBuilds = 0;
 };
 // This thread's work area.
 GraphWorkArea& graph_work_area();
@@ -138,12 +147,14 @@ GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int he
 // pairs of level and peak-hold rows (2 % of the height a dB below 1.0, bins -122..122
 // interpolated; height, height outside). Empties the peak hold afterwards, also for width 0.
 GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf);
-// Band graph: a flags word (bit 0 band curves follow, bit 1 live levels follow); with the curves
-// the band count, then per band its flag byte and width rows of its curve A (48 dB scale); with
-// the live levels the peak rows (60 dB below full scale) of the last 256 samples of ring A and
-// ring B, ending the display delay back.
+// Band graph: sets (2 with the flat-response set, else 1), the band count and the overlay flag
+// (0, 0 and the overlay flag when no curve is asked for); with the curves, per set and band its
+// flag word (1 for every band while none is monitored) and width rows of curve A (set 0) or A x B
+// (set 1) on a logarithmic axis from 10 Hz at column 0 to 24 kHz at column width, H right of the
+// last bin; with the overlay flag the 33-band overlays of rings A and B (floor 84; 0 without a
+// ring). The axis table is rebuilt only when the rate, width or transform size changes.
 GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int height, PMbBands& bands,
-                               bool curveChanged, float displayDelay, bool liveChanged);
+                               bool curveFlag, bool overlayFlag, float displayDelay);
 // The largest transform size whose curve (N / 2 values) an equalizer record carries.
 constexpr int kPeqMaxFftSize = 50176;
 // Equalizer graph: the display level, the percentage flag and the overlay flag; with the overlay

@@ -155,44 +155,98 @@ TEST(RfGraph, MaskLevelPairsAndPeakHoldClearedByEachRecord) {
     EXPECT_EQ(hidden.pos, 2);
 }
 
-TEST(BandGraph, CurvesWhenChangedAndLiveLevels) {
+// The band record: sets, band count, overlay flag; per set and band its flag word and the rows of
+// its curve on the logarithmic axis (10 Hz at column 0, 24 kHz at column W), H right of the last
+// bin; the two overlay blocks. The axis table is built again only for a new rate, width or size,
+// and bins below 10 Hz are skipped.
+struct BandGraphFixture : ::testing::Test {
     Model model;
     MultibandSection section;
-    std::unique_ptr<Multiband3> block(new Multiband3(false, &section, 30, false, false, false));
-    OldSamples ringA(nullptr, nullptr), ringB(nullptr, nullptr);
-    PMbBands bands(&model, model.GetParSet()->TextPool(), 8203, block.get(), &ringA, &ringB);
-    section.Bands = 2;
-    section.monitor[1] = 7;
-    for (int i = 0; i < Multiband3::kFftRow; ++i) {
-        block->bandWeights[0][i] = 1.0f;     // band 0 at 0 dB
-        block->bandWeights[1][i] = 0.0625f;  // band 1 about -24 dB
-    }
-    for (int i = 0; i < 2000; ++i) {
-        ringA.Push(16384.0f);  // -6 dB
-        ringB.Push(32.768f);   // -60 dB
-    }
-    for (OldSamples* r : {&ringA, &ringB}) {
-        r->MarkBlock(0);
-        r->Publish(0);
-        r->SyncReaders(3);
-    }
+    std::unique_ptr<Multiband3> block{new Multiband3(false, &section, 30, false, false, false)};
+    OldSamples ringA{nullptr, nullptr}, ringB{nullptr, nullptr};
     WebClient client;
-    client.scope = 3;
-    WebUpdateState st = sized(3, 48);
-    st.forced = true;  // a new client: everything
+    BandGraphFixture() {
+        section.Bands = 2;
+        section.monitor[1] = 7;
+        section.Drive = 1.0f;
+        block->shownSampleRate.store(48000.0f);
+        block->shownFftSize.store(4096);
+        for (int i = 0; i < Multiband3::kFftRow; ++i) {
+            block->bandWeights[0][i] = 1.0f;     // row 0
+            block->bandWeights[1][i] = 0.0625f;  // 0.5 + 48 x 0.18095604 x ln 16 = 24.6: row 24
+        }
+        for (int i = 0; i < 20000; ++i) {
+            ringA.Push(8192.0f * static_cast<float>(std::sin(0.1 * i)));
+            ringB.Push(0.0f);
+        }
+        for (OldSamples* r : {&ringA, &ringB}) {
+            r->MarkBlock(0);
+            r->Publish(0);
+            r->SyncReaders(3);
+        }
+        client.scope = 3;
+    }
+};
+
+TEST_F(BandGraphFixture, CurvesOnTheLogAxisAndTwoOverlays) {
+    PMbBands bands(&model, model.GetParSet()->TextPool(), 8203, block.get(), &ringA, &ringB);
+    WebUpdateState st = sized(100, 48);
+    st.forced = true;
     Words out;
     bands.WriteWebUpdate(client, st, out.w.data(), out.pos);
-    const std::vector<uint16_t> expected = {3, 48, 3, 2, 0, 0, 0, 0, 7, 24, 24, 24, 5, 48};
-    ASSERT_EQ(out.pos, static_cast<int>(expected.size()));
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(out.w[i], expected[i]) << i;
+    ASSERT_EQ(out.pos, 2 + 3 + 2 * 2 * 101 + 2 * 34);
+    const std::vector<uint16_t> head = {100, 48, 2, 2, 1};
+    for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(out.w[i], head[i]) << i;
+    EXPECT_EQ(out.w[5], 0);    // band 0 not monitored
+    EXPECT_EQ(out.w[106], 7);  // band 1 monitored
+    // Bin 1 (11.7 Hz) at column 2, the last bin (23,988 Hz) at column 100: every column drawn.
+    for (int c = 0; c < 100; ++c) {
+        EXPECT_EQ(out.w[size_t(6 + c)], 0) << c;
+        EXPECT_EQ(out.w[size_t(107 + c)], 24) << c;
+    }
+    const size_t overlays = 2 + 3 + 2 * 2 * 101;
+    EXPECT_EQ(out.w[overlays], 33);
+    EXPECT_EQ(out.w[overlays + 34], 33);
+    EXPECT_EQ(out.w[overlays + 34 + 10], 0);  // ring B is silent: 6 ln 1 - 84 is below 0
 
-    // Not forced and nothing changed: only the flags word.
-    st.forced = false;
-    bands.TakeChanged(3);
-    Words quiet;
-    bands.WriteWebUpdate(client, st, quiet.w.data(), quiet.pos);
-    ASSERT_EQ(quiet.pos, 3);
-    EXPECT_EQ(quiet.w[2], 0);
+    // Without a curve request: 0, 0 and the overlay flag; without rings each overlay is 0.
+    PMbBands bare(&model, model.GetParSet()->TextPool(), 8208, block.get(), nullptr, nullptr);
+    auto area = std::make_unique<GraphWorkArea>();
+    const GraphRun quiet = encode_mb_bands_graph(*area, 3, 100, 48, bare, false, true, 0.0f);
+    ASSERT_EQ(quiet.count, 5);
+    const uint16_t expected[] = {0, 0, 1, 0, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(quiet.words[i], expected[i]) << i;
+}
+
+TEST_F(BandGraphFixture, AxisTableRebuiltOnlyWhenItsKeyChanges) {
+    PMbBands bands(&model, model.GetParSet()->TextPool(), 8203, block.get(), &ringA, &ringB);
+    auto area = std::make_unique<GraphWorkArea>();
+    encode_mb_bands_graph(*area, 3, 100, 48, bands, true, false, 0.0f);
+    EXPECT_EQ(area->mbTableBuilds, 1);
+    EXPECT_EQ(area->mbColumn[0], -1);  // 0 Hz: below the axis
+    EXPECT_EQ(area->mbColumn[1], 2);
+    encode_mb_bands_graph(*area, 3, 100, 48, bands, true, false, 0.0f);
+    EXPECT_EQ(area->mbTableBuilds, 1);
+    encode_mb_bands_graph(*area, 3, 120, 48, bands, true, false, 0.0f);
+    EXPECT_EQ(area->mbTableBuilds, 2);
+
+    // At 16 kHz bins 1 and 2 (3.9 and 7.8 Hz) lie below 10 Hz: skipped, not left at the
+    // columns the previous table gave them.
+    block->shownSampleRate.store(16000.0f);
+    encode_mb_bands_graph(*area, 3, 120, 48, bands, true, false, 0.0f);
+    EXPECT_EQ(area->mbTableBuilds, 3);
+    EXPECT_EQ(area->mbColumn[1], -1);
+    EXPECT_EQ(area->mbColumn[2], -1);
+    EXPECT_GE(area->mbColumn[3], 0);
+
+    // At 38 kHz the last bin (18,990 Hz) lies at column W - 3 = 97: the rows of columns 0..96
+    // come from the curve, columns 97..99 carry H.
+    block->shownSampleRate.store(38000.0f);
+    const GraphRun run = encode_mb_bands_graph(*area, 3, 100, 48, bands, true, false, 0.0f);
+    ASSERT_EQ(run.count, 3 + 2 * 2 * 101);
+    const uint16_t* band1 = run.words + 3 + 101 + 1;
+    for (int c = 0; c < 97; ++c) EXPECT_EQ(band1[c], 24) << c;
+    for (int c = 97; c < 100; ++c) EXPECT_EQ(band1[c], 48) << c;
 }
 
 // Column span codes: empty layers take their neighbours' rows in the given order; the wave
