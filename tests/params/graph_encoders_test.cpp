@@ -633,3 +633,52 @@ for n in range(1, 34):
 }
 
 }  // namespace
+
+namespace {
+
+// The wave record of 4800 samples on 480 columns: with 100 new samples since the last refresh
+// only the columns from (479 x 4670 + 4799) div 4800 = 467 on are sent (the new samples and
+// three columns before them); forced, all 480 columns from start 0 with the scroll value W - 4.
+TEST(WaveGraph, UnforcedRecordSendsTheColumnsOfTheNewSamples) {
+    Model model;
+    OldSamples ring(nullptr, nullptr);
+    ring.SetRate(48000.0f);
+    PWave wave(&model, model.GetParSet()->TextPool(), 8209, TYPE_WAVE, &ring, 0.1f, nullptr, nullptr, false,
+               false, false, ParamNames{}, ParamNames{}, ParamLabels{}, ParamKey{});
+    ASSERT_EQ(wave.GetEffectiveZoom(), 4800);
+    wave.HasHistoryFor(3, 4800, 0.0f);  // asks the ring for the history the window needs
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 80000; ++i) ring.Push(4096.0f * static_cast<float>(std::sin(0.01 * i)));
+        ring.MarkBlock(0);
+        ring.Publish(0);
+        ring.Retire();
+    }
+    ring.SyncReaders(3);
+    ASSERT_TRUE(wave.HasHistoryFor(3, 4800, 0.0f));
+    WebClient client;
+    client.scope = 3;
+    struct Case {
+        bool forced;
+        int scroll, first;
+    };
+    for (const Case& k : {Case{false, 480 - (466 + 4), 467}, Case{true, 476, 0}}) {
+        wave.State(3).scrollCount.store(100);
+        WebUpdateState st = sized(480, 300);
+        st.forced = k.forced;
+        Words out;
+        wave.WriteWebUpdate(client, st, out.w.data(), out.pos);
+        ASSERT_EQ(out.pos, 7 + (480 - k.first) * 8) << k.forced;
+        EXPECT_EQ(out.w[2], 0);  // not active
+        EXPECT_EQ(out.w[3], k.scroll) << k.forced;
+        EXPECT_EQ(out.w[4], k.first) << k.forced;
+        EXPECT_EQ(out.w[5], 205);  // trunc(0.1 x 2048 + 0.5), low word first
+        EXPECT_EQ(out.w[6], 0);
+        // Every sent column shows the trace: some row of a layer in the picture's middle band.
+        for (int c = 0; c < 480 - k.first; ++c) {
+            const uint16_t* w = &out.w[size_t(7 + c * 8)];
+            EXPECT_LT(std::min({w[0], w[1], w[2]}), 300) << c;
+        }
+    }
+}
+
+}  // namespace
