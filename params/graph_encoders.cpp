@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <iterator>
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/kernels/blackman_harris.h"
@@ -12,7 +13,6 @@
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"
 #include "params/spectrum_displays.h"
-#include "platform/fft.h"
 
 // ---------------------------------------------------------------- shared
 
@@ -47,29 +47,11 @@ GraphWorkArea::GraphWorkArea() {
 
 GraphWorkArea::~GraphWorkArea() {
     delete analyser;
-    for (FftSpec*& s : fft) {
-        fft_spec_free(s);
-        s = nullptr;
-    }
-}
-
-FftSpec* GraphWorkArea::Fft(int order) {
-    if (order < kFftMinOrder || order > kFftMaxOrder) return nullptr;
-    if (!fft[order]) fft[order] = fft_spec_create(order);
-    return fft[order];
 }
 
 GraphWorkArea& graph_work_area() {
     thread_local GraphWorkArea area;
     return area;
-}
-
-int32_t db_row(float level, float reference, float rangeDb, int height) {
-    if (height <= 0) return 0;
-    if (!(level > 0.0f) || !(reference > 0.0f) || !(rangeDb > 0.0f)) return height;
-    const double db = -20.0 * std::log10(static_cast<double>(level) / reference);
-    const double row = std::round(db / rangeDb * height);
-    return static_cast<int32_t>(std::clamp(row, 0.0, static_cast<double>(height)));
 }
 
 // ---------------------------------------------------------------- wave raster

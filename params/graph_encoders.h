@@ -1,14 +1,14 @@
 #pragma once
-// Web graph encoders: turn a display parameter's data into the rows a browser draws; the
-// display parameters call them while they write their web records. The wave encoder
-// rasterises a wave's window per column (top and bottom rows at three intensity steps and the
-// marker limits); the column words follow the wave's web record layout. The spectrum, RF,
-// band and equalizer encoders return a run of 16-bit words that the parameter appends
-// unchanged; the multiplex encoder fills per-column rows that its parameter writes.
+// Web graph encoders: turn a display parameter's data into the words a browser draws; the
+// display parameters call them while they write their web records. The wave, declipper-capture
+// and multiplex encoders draw anti-aliased points into coverage layers (top and bottom row per
+// column at three intensity steps, and the marker limits), which their parameters write as
+// column span codes. The spectrum, RF, band and equalizer encoders return a run of 16-bit words
+// that the parameter appends unchanged.
 //
-// Rows count from the top of the graph (row 0) to its height; levels are drawn on decibel
-// scales. Each web worker thread has its own work area (graph_work_area), so encoders need no
-// lock of their own; the parameters lock what they share.
+// Rows count from the top of the graph (row 0) to its height. Each web worker thread has its
+// own work area (graph_work_area), so encoders need no lock of their own; the parameters lock
+// what they share.
 #include <cstdint>
 #include <vector>
 
@@ -21,7 +21,6 @@ class PMbBands;
 class PPeq;
 class OldSamples;
 class BlackmanHarris;
-struct FftSpec;
 
 // Columns of the coverage layers (the widest wave record and its four columns of margin fit).
 constexpr int kGraphColumns = 4096;
@@ -35,22 +34,18 @@ struct CoverageLayer {
     int32_t bottom[kGraphColumns];
 };
 
-// The scratch of one web worker: sample and spectrum buffers, transform set-ups made on first
-// use, and the run of words an encoder returns (valid until the next encoder call).
+// The scratch of one web worker: sample buffers, the coverage layers, the caches of the
+// equalizer and band records, and the run of words an encoder returns (valid until the next
+// encoder call).
 struct GraphWorkArea {
     GraphWorkArea();
     ~GraphWorkArea();
     GraphWorkArea(const GraphWorkArea&) = delete;
     GraphWorkArea& operator=(const GraphWorkArea&) = delete;
-    // The transform of 2^order points (null when it cannot be made).
-    FftSpec* Fft(int order);
 
     std::vector<uint16_t> words;
     std::vector<float> samples;
-    std::vector<float> spectrum;
-    std::vector<float> response;
     std::vector<int32_t> traces[4];
-    FftSpec* fft[17] = {};
 
     // The wave raster: layer 0 takes the pixels of coverage level 0 and is never sent; layers 1
     // to 3 the three intensity steps. The marker limits per column (high empty 0, low empty
@@ -88,9 +83,6 @@ struct GraphRun {
     int count = 0;
 };
 
-// Row of a level on a decibel scale: 0 dB (relative to reference) at row 0, rangeDb below it at
-// row height; limited to 0..height.
-int32_t db_row(float level, float reference, float rangeDb, int height);
 
 // The coverage levels (0..3) of a point by its horizontal and vertical eighths: 8 rows of 32
 // entries, the group of eighth fx in row fy holding the levels of the pixel, its right

@@ -39,15 +39,6 @@ WebUpdateState sized(int width, int height, int scope = 3) {
     return st;
 }
 
-TEST(DbRow, LevelsOnADecibelScale) {
-    EXPECT_EQ(db_row(1.0f, 1.0f, 96.0f, 96), 0);
-    EXPECT_EQ(db_row(0.001f, 1.0f, 96.0f, 96), 60);
-    EXPECT_EQ(db_row(2.0f, 1.0f, 96.0f, 96), 0);     // above the reference: the top row
-    EXPECT_EQ(db_row(1e-9f, 1.0f, 96.0f, 96), 96);   // below the range: the bottom row
-    EXPECT_EQ(db_row(0.0f, 1.0f, 96.0f, 96), 96);
-    EXPECT_EQ(db_row(0.5f, 0.5f, 60.0f, 30), 0);
-}
-
 // The spectrogram record: W frames oldest first, each H - 1 and the H point bytes two a word (an
 // odd count repeating its last byte); the intensities as a numpy model of the point sums reads
 // them, from bins 0..526 only (the frame's last float is no bin: a huge value planted there must
