@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <functional>
+#include <iterator>
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/kernels/blackman_harris.h"
@@ -13,95 +13,10 @@
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"
 #include "params/spectrum_displays.h"
-#include "platform/fft.h"
-
-bool encode_wave_columns(PWave& wave, int scope, int width, int height, WaveColumns& out) {
-    out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
-    out.scrollX = 0;
-    out.startDataX = 0;
-    if (width < 1 || scope < 0 || scope >= kScopeCount) return false;
-    const WaveScopeState& st = wave.State(scope);
-    const int window = st.windowLength.load();
-    if (window <= 0 || !wave.HasHistoryFor(scope, window, st.timeOffset.load())) return false;
-    std::vector<float> samples(static_cast<size_t>(window));
-    if (!wave.FetchSamples(scope, samples.data(), nullptr, window, nullptr, 0) && samples.empty()) return false;
-    const float half = static_cast<float>(std::max(height, 1)) * 0.5f;
-    for (int c = 0; c < width; ++c) {
-        const int from = static_cast<int>(static_cast<long long>(c) * window / width);
-        const int to = std::max(from + 1, static_cast<int>(static_cast<long long>(c + 1) * window / width));
-        float lo = samples[static_cast<size_t>(from)], hi = lo;
-        for (int i = from; i < to && i < window; ++i) {
-            lo = std::min(lo, samples[static_cast<size_t>(i)]);
-            hi = std::max(hi, samples[static_cast<size_t>(i)]);
-        }
-        const auto row = [&](float v) {
-            const float r = half - std::clamp(v / 32768.0f, -1.0f, 1.0f) * half;
-            return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(height)));
-        };
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        col.top[0] = col.top[1] = col.top[2] = row(hi);
-        col.bottom[0] = col.bottom[1] = col.bottom[2] = row(lo);
-    }
-    return true;
-}
-
-void write_wave_column_words(const WaveColumns& cols, uint16_t* out, int& pos) {
-    const auto limit = [](int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 32767)); };
-    const int n = static_cast<int>(cols.columns.size());
-    for (int c = std::max(0, cols.startDataX); c < n; ++c) {
-        const WaveColumn& col = cols.columns[static_cast<size_t>(c)];
-        const WaveColumn& prev = cols.columns[static_cast<size_t>(c > 0 ? c - 1 : c)];
-        int32_t t1 = col.top[0], t2 = col.top[1], t3 = col.top[2];
-        if (t2 == 9999) t2 = t1;
-        if (t3 == 9999) t3 = t2;
-        const int32_t b1raw = col.bottom[0], b2raw = col.bottom[1], b3raw = col.bottom[2];
-        int32_t b3 = b3raw > 0 ? b3raw : t3;
-        int32_t b2 = b2raw > 0 ? b2raw : b3;
-        if (b2 == 0 && b1raw > 0) b2 = b1raw;
-        int32_t b1 = b1raw > 0 ? b1raw : b2;
-        if (b3 == 0) b3 = b2;
-        if (t3 == 0) t3 = b3;
-        if (t2 == 0) t2 = t3;
-        if (col.top[0] <= 0) t1 = t2;
-        out[pos++] = limit(t1);
-        out[pos++] = limit(t2);
-        out[pos++] = limit(t3);
-        out[pos++] = limit(b3 + 1);
-        out[pos++] = limit(b2 + 1);
-        out[pos++] = limit(b1 + 1);
-        out[pos++] = limit(std::max(col.markerHigh, prev.markerHigh));
-        out[pos++] = limit(std::min(col.markerLow, prev.markerLow));
-    }
-}
 
 // ---------------------------------------------------------------- shared
 
 namespace {
-
-int32_t wave_row(float v, int height) {
-    const float half = static_cast<float>(std::max(height, 1)) * 0.5f;
-    const float r = half - std::clamp(v / 32768.0f, -1.0f, 1.0f) * half;
-    return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(height)));
-}
-
-// The span of source entries [from, to) that column c of width shows out of count entries.
-void column_span(int c, int width, int count, int& from, int& to) {
-    from = static_cast<int>(static_cast<long long>(c) * count / width);
-    to = std::max(from + 1, static_cast<int>(static_cast<long long>(c + 1) * count / width));
-    to = std::min(to, count);
-}
-
-int32_t add_rows(std::vector<uint16_t>& words, int width, int height, int count, float reference, float rangeDb,
-                 const std::function<float(int)>& valueAt) {
-    for (int c = 0; c < width; ++c) {
-        int from, to;
-        column_span(c, width, count, from, to);
-        float best = 0.0f;
-        for (int i = from; i < to; ++i) best = std::max(best, valueAt(i));
-        words.push_back(static_cast<uint16_t>(db_row(best, reference, rangeDb, height)));
-    }
-    return width;
-}
 
 float read_float(const float* p) {
     return std::atomic_ref<float>(const_cast<float&>(*p)).load(std::memory_order_relaxed);
@@ -121,17 +36,17 @@ GraphRun run_of(const GraphWorkArea& area) {
 
 }  // namespace
 
-GraphWorkArea::~GraphWorkArea() {
-    for (FftSpec*& s : fft) {
-        fft_spec_free(s);
-        s = nullptr;
+GraphWorkArea::GraphWorkArea() {
+    for (CoverageLayer& layer : layers) {
+        std::fill(std::begin(layer.top), std::end(layer.top), kNoTopRow);
+        std::fill(std::begin(layer.bottom), std::end(layer.bottom), 0);
     }
+    std::fill(std::begin(markHigh), std::end(markHigh), 0);
+    std::fill(std::begin(markLow), std::end(markLow), kNoTopRow);
 }
 
-FftSpec* GraphWorkArea::Fft(int order) {
-    if (order < kFftMinOrder || order > kFftMaxOrder) return nullptr;
-    if (!fft[order]) fft[order] = fft_spec_create(order);
-    return fft[order];
+GraphWorkArea::~GraphWorkArea() {
+    delete analyser;
 }
 
 GraphWorkArea& graph_work_area() {
@@ -139,109 +54,343 @@ GraphWorkArea& graph_work_area() {
     return area;
 }
 
-int32_t db_row(float level, float reference, float rangeDb, int height) {
-    if (height <= 0) return 0;
-    if (!(level > 0.0f) || !(reference > 0.0f) || !(rangeDb > 0.0f)) return height;
-    const double db = -20.0 * std::log10(static_cast<double>(level) / reference);
-    const double row = std::round(db / rangeDb * height);
-    return static_cast<int32_t>(std::clamp(row, 0.0, static_cast<double>(height)));
+// ---------------------------------------------------------------- wave raster
+
+namespace {
+
+uint8_t coverage_level(double x) {
+    const int bits = static_cast<int>(static_cast<long long>(x) & 0xFF);
+    return static_cast<uint8_t>(bits >= 208 ? 3 : bits / 64);
+}
+
+struct CoverageTable {
+    uint8_t entries[8 * 32];
+    CoverageTable() {
+        for (int i = 0; i < 8; ++i) {
+            const double c = i / 8.0, o = 1.0 - c;
+            const auto n = [&](double w) {
+                return std::sqrt(std::max({w * c, (1 - w) * c, w * o, (1 - w) * o}));
+            };
+            const auto s = [&](double w) { return (w == 0.5 ? 112.0 : 224.0) / (n(w) * std::sqrt(n(w))); };
+            uint8_t* e = entries + i * 32;
+            e[0] = coverage_level(s(1) * o);
+            e[2] = coverage_level(s(1) * c);
+            e[1] = e[3] = 0;
+            const double weights[3] = {0.875, 0.75, 0.625};
+            for (int g = 0; g < 3; ++g) {
+                const double w = weights[g];
+                uint8_t* q = e + 4 * (g + 1);
+                q[0] = coverage_level(s(w) * w * o);
+                q[1] = coverage_level(s(w) * (1 - w) * o);
+                q[2] = coverage_level(s(w) * w * c);
+                q[3] = coverage_level(s(w) * (1 - w) * c);
+            }
+            e[16] = e[17] = coverage_level(s(0.5) * o);
+            e[18] = e[19] = coverage_level(s(0.5) * c);
+            // The right half mirrors the left: groups 5, 6, 7 are groups 3, 2, 1 with the
+            // pixel and its right neighbour exchanged.
+            const int copies[12] = {13, 12, 15, 14, 9, 8, 11, 10, 5, 4, 7, 6};
+            for (int k = 0; k < 12; ++k) e[20 + k] = e[copies[k]];
+        }
+    }
+};
+
+void enter_row(CoverageLayer& layer, int c, int r) {
+    if (c < 0 || c >= kGraphColumns) return;
+    layer.top[c] = std::min(layer.top[c], r);
+    layer.bottom[c] = std::max(layer.bottom[c], r);
+}
+
+void plot_point(GraphWorkArea& area, float x, float y) {
+    const int p = static_cast<int>(x), o = static_cast<int>(y);
+    const int fx = static_cast<int>((x - static_cast<float>(p)) * 8.0f) & 7;
+    const int fy = static_cast<int>((y - static_cast<float>(o)) * 8.0f) & 7;
+    const uint8_t* g = coverage_table() + fy * 32 + fx * 4;
+    enter_row(area.layers[g[0]], p, o);
+    enter_row(area.layers[g[1]], p + 1, o);
+    enter_row(area.layers[g[2]], p, o + 1);
+    enter_row(area.layers[g[3]], p + 1, o + 1);
+}
+
+void mark_point(GraphWorkArea& area, float x, float y, int height) {
+    const int p = static_cast<int>(x), o = static_cast<int>(y);
+    if (p < 0 || p >= kGraphColumns) return;
+    if (o < height / 2) area.markHigh[p] = std::max(area.markHigh[p], o + 2);
+    else area.markLow[p] = std::min(area.markLow[p], o);
+}
+
+void clear_columns(GraphWorkArea& area, int count, bool markers) {
+    count = std::min(count, kGraphColumns);
+    for (int l = 1; l <= 3; ++l) {
+        std::fill(area.layers[l].top, area.layers[l].top + count, kNoTopRow);
+        std::fill(area.layers[l].bottom, area.layers[l].bottom + count, 0);
+    }
+    if (!markers) return;
+    std::fill(area.markLow, area.markLow + count, kNoTopRow);
+    std::fill(area.markHigh, area.markHigh + count, 0);
+}
+
+}  // namespace
+
+const uint8_t* coverage_table() {
+    static const CoverageTable table;
+    return table.entries;
+}
+
+void rasterize_wave(GraphWorkArea& area, int width, int height, int count, int start, const float* values,
+                    const float* markers, bool marked, int markerShift) {
+    width = std::clamp(width, 0, kGraphColumns - 4);
+    const float step = static_cast<float>(width - 1) / static_cast<float>(std::max(count, 1));
+    const int h7 = height / 7;
+    const int inner = height - 1 - 2 * h7;
+    const float scale = static_cast<float>(inner) / 65536.0f;
+    const float centre = static_cast<float>(h7 + inner / 2);
+    const auto row = [&](float v) {
+        const float y = centre - v * scale;
+        if (!(y > -400000.0f && y < 400000.0f)) return static_cast<float>(height / 2);
+        return std::max(std::min(y, static_cast<float>(height - 2)), 0.0f);
+    };
+    clear_columns(area, width + 4, true);
+    start = std::max(start, 0);
+    area.scroll = width - (static_cast<int>(static_cast<float>(start) * step + 0.5f) + 4);
+    // Without samples there is no column to send (the first column's division needs one).
+    if (count < 1 || !values) {
+        area.firstColumn = width;
+        return;
+    }
+    area.firstColumn = static_cast<int32_t>((static_cast<int64_t>(width - 1) * start + count - 1) / count);
+    const auto flagged = [&](int i) {
+        if (!marked || !markers) return false;
+        const float m = markers[i >> markerShift];
+        return m != 0.0f && !std::isnan(m);
+    };
+    const int p = std::max(start - 1, 0);
+    float px = static_cast<float>(p) * step, py = row(values[p]);
+    bool pmark = false;
+    for (int i = start; i < count; ++i) {
+        const float x = static_cast<float>(i) * step, y = row(values[i]);
+        const bool mark = flagged(i);
+        if (i > 0) {
+            // A steep edge is filled with one point a row (or a column, whichever is more).
+            const float d = y - py;
+            const float n = std::max(std::fabs(d), step);
+            if (n > 1.0f) {
+                float rx = px, ry = py;
+                const int steps = static_cast<int>(n);
+                for (int j = 1; j <= steps; ++j) {
+                    rx += step / n;
+                    ry += d / n;
+                    plot_point(area, rx, ry);
+                    if (pmark && mark) mark_point(area, rx, ry, height);
+                }
+            }
+        }
+        plot_point(area, x, y);
+        if (mark) mark_point(area, x, y, height);
+        px = x;
+        py = y;
+        pmark = mark;
+    }
+}
+
+void write_span_code(const GraphWorkArea& area, int c, bool limit, uint16_t* out, int& pos) {
+    const auto lim = [limit](int32_t v) { return limit ? std::clamp(v, 0, 32767) : v; };
+    const int32_t t1 = lim(area.layers[1].top[c]), t2 = lim(area.layers[2].top[c]), t3 = lim(area.layers[3].top[c]);
+    const int32_t u1 = lim(area.layers[1].bottom[c]), u2 = lim(area.layers[2].bottom[c]),
+                  u3 = lim(area.layers[3].bottom[c]);
+    int32_t a1 = t1;
+    int32_t a2 = t2 != kNoTopRow ? t2 : a1;
+    int32_t a3 = t3 != kNoTopRow ? t3 : a2;
+    int32_t b3 = u3 > 0 ? u3 : a3;
+    int32_t b2 = u2 > 0 ? u2 : b3;
+    const int32_t b1 = u1 > 0 ? u1 : b2;
+    if (b2 == 0) b2 = b1;
+    if (b3 == 0) b3 = b2;
+    if (a3 == 0) a3 = b3;
+    if (a2 == 0) a2 = a3;
+    if (!(t1 > 0)) a1 = a2;
+    out[pos++] = static_cast<uint16_t>(a1);
+    out[pos++] = static_cast<uint16_t>(a2);
+    out[pos++] = static_cast<uint16_t>(a3);
+    out[pos++] = static_cast<uint16_t>(b3 + 1);
+    out[pos++] = static_cast<uint16_t>(b2 + 1);
+    out[pos++] = static_cast<uint16_t>(b1 + 1);
+}
+
+void write_marker_columns(const GraphWorkArea& area, int from, int width, uint16_t* out, int& pos) {
+    width = std::min(width, kGraphColumns);
+    const auto lim = [](int32_t v) { return static_cast<uint16_t>(std::clamp(v, 0, 32767)); };
+    for (int c = std::max(from, 0); c < width; ++c) {
+        const int prev = std::max(c, 1) - 1;
+        write_span_code(area, c, true, out, pos);
+        out[pos++] = lim(std::max(area.markHigh[prev], area.markHigh[c]));
+        out[pos++] = lim(std::min(area.markLow[prev], area.markLow[c]));
+    }
+}
+
+void encode_wave_graph(GraphWorkArea& area, int scope, int width, int height, PWave& wave, bool forced,
+                       float displayDelay) {
+    area.scroll = 0;
+    area.firstColumn = 0;
+    if (scope < 0 || scope >= kScopeCount) return;
+    const float zoom = wave.Root()->GetValue(kValueCurrent);
+    float offset = displayDelay;
+    if (offset + zoom > 5.0f) offset = std::max(5.0f - zoom, 0.0f);
+    const int count = std::min(wave.GetEffectiveZoom(), kWaveMaxWindow);
+    wave.LockScope(scope);
+    if (count > 0 && wave.HasHistoryFor(scope, count, offset)) {
+        bool marked = wave.HasBufferB();
+        area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(count)));
+        if (marked) area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(count)));
+        int shift = 0;
+        wave.FetchEnvelope(scope, count, &shift, offset);
+        int start = 0;
+        if (!forced) {
+            const int fresh = wave.State(scope).scrollCount.load();
+            if (fresh > 0 && fresh < count) start = count - fresh;
+        }
+        if (!wave.GetRingRatio()) marked = false;
+        if (wave.IsActive()) start = 0;
+        // Three columns before the new samples are drawn again (their edges join the new ones).
+        start = std::max(start - static_cast<int>(3.0f / static_cast<float>(width - 1) * count + 0.5f), 0);
+        wave.FetchSamples(scope, area.samples.data(), marked ? area.samplesB.data() : nullptr, count, &shift, start);
+        rasterize_wave(area, width, height, count, start, area.samples.data(),
+                       marked ? area.samplesB.data() : nullptr, marked, shift);
+    }
+    wave.UnlockScope(scope);
 }
 
 // ---------------------------------------------------------------- declipper capture
 
-bool encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float, WaveColumns& out) {
-    out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
-    out.scrollX = 0;
-    out.startDataX = 0;
+void encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float) {
     const int count = std::min(wave.CapturedLength(), kDcWaveMaxWindow);
-    if (width < 1 || count <= 0) return false;
-    for (auto& t : area.traces) t.assign(static_cast<size_t>(count), 0);
-    wave.FetchTrace(area.traces[0].data(), area.traces[1].data(), area.traces[2].data(), area.traces[3].data(),
-                    count);
-    for (int c = 0; c < width; ++c) {
-        int from, to;
-        column_span(c, width, count, from, to);
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        bool marked = false;
-        for (int t = 0; t < 2; ++t) {
-            int32_t lo = area.traces[t][static_cast<size_t>(from)], hi = lo;
-            for (int i = from; i < to; ++i) {
-                lo = std::min(lo, area.traces[t][static_cast<size_t>(i)]);
-                hi = std::max(hi, area.traces[t][static_cast<size_t>(i)]);
-            }
-            col.top[t] = wave_row(static_cast<float>(hi), height);
-            col.bottom[t] = wave_row(static_cast<float>(lo), height);
-        }
-        for (int i = from; i < to; ++i) marked = marked || area.traces[2][static_cast<size_t>(i)] != 0;
-        col.top[2] = col.top[1];
-        col.bottom[2] = col.bottom[1];
-        if (marked) {
-            col.markerHigh = col.top[0];
-            col.markerLow = col.bottom[0];
-        }
+    if (count < 0) return;
+    for (int t = 0; t < 3; ++t) area.traces[t].assign(static_cast<size_t>(std::max(count, 1)), 0);
+    area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(std::max(count, 1))));
+    area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(std::max(count, 1))));
+    wave.FetchTrace(area.traces[0].data(), area.traces[1].data(), area.traces[2].data(), nullptr, count);
+    for (int i = 0; i < count; ++i) {
+        area.samples[static_cast<size_t>(i)] = static_cast<float>(area.traces[0][static_cast<size_t>(i)]);
+        area.samplesB[static_cast<size_t>(i)] = static_cast<float>(area.traces[2][static_cast<size_t>(i)]);
     }
-    return true;
+    rasterize_wave(area, width, height, count, 0, area.samples.data(), area.samplesB.data(), true, 0);
 }
 
 // ---------------------------------------------------------------- multiplex spectrum
 
-int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay,
-                     WaveColumns& out) {
-    out.columns.clear();
-    out.scrollX = 0;
-    out.startDataX = 0;
+int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay) {
+    if (width >= 1) clear_columns(area, width, false);
     const int window = mpx.GetEffectiveZoom();
-    if (width < 1 || window < 2) return 0;
+    if (window < 2) return width;
     int order = 1;
     while (order < BlackmanHarris::kMaxOrder && (2 << order) <= window) ++order;
-    const int size = 1 << order;
-    area.samples.assign(static_cast<size_t>(size) + 2, 0.0f);
-    // The analyser windows and transforms the samples in place: the complex spectrum.
-    if (mpx.FetchSamples(scope, area.samples.data(), size, size + 2, false, displayDelay) != order) return 0;
-    const int bins = std::clamp(mpx.GetTimeScale(size), 1, size / 2);
-    const int n = std::min(width, bins);
-    // A full-scale sine (32768) gives |X| = 32768 x (window sum) / 2; the window's sum is
-    // 0.3635819 x size for the four-term window of the analyser.
-    const float fullScale = 32768.0f * 0.3635819f * static_cast<float>(size) * 0.5f;
-    out.columns.assign(static_cast<size_t>(n), WaveColumn{});
-    for (int c = 0; c < n; ++c) {
-        int from, to;
-        column_span(c, n, bins, from, to);
-        float best = 0.0f;
-        for (int b = from; b < to; ++b) {
-            const float re = area.samples[static_cast<size_t>(2 * b)], im = area.samples[static_cast<size_t>(2 * b + 1)];
-            best = std::max(best, std::sqrt(re * re + im * im));
-        }
-        const int32_t row = db_row(best, fullScale, 90.0f, height);
-        WaveColumn& col = out.columns[static_cast<size_t>(c)];
-        col.top[0] = col.top[1] = col.top[2] = row;
-        col.bottom[0] = col.bottom[1] = col.bottom[2] = height;
+    const int n = 1 << order;
+    area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(n) + 2));
+    // The analyser windows and transforms the samples in place: bin k at (2k, 2k + 1).
+    if (mpx.FetchSamples(scope, area.samples.data(), n, n + 2, false, displayDelay) != order) return width;
+    OldSamples* ring = mpx.GetSource();
+    const float rate = PWave::RingRate(ring);
+    const float step = static_cast<float>(PWave::RingFactor(ring));
+    float f = static_cast<float>(mpx.GetScaleSetting());
+    if (rate / step >= 1.0f) f = step * (f / rate);
+    f = std::min(f, 0.5f);
+    const int bins = std::min(static_cast<int>(f * static_cast<float>(n)), n / 2);
+    int cols = width, span = width - 1;
+    if (bins < width - 1) {
+        cols = bins + 1;
+        span = bins;
     }
-    return n;
+    if (bins > 0) {
+        const float dx = static_cast<float>(span) / static_cast<float>(std::max(bins, 1));
+        const float limit = static_cast<float>(height) - 1.1f;
+        float x = 0.0f, m2 = 0.0f, m1 = 0.0f;
+        for (int k = 0; k < bins; ++k) {
+            const float re = area.samples[static_cast<size_t>(2 * k)], im = area.samples[static_cast<size_t>(2 * k + 1)];
+            const float p = re * re + im * im;
+            const float mag = p <= 7.378697629483821e19f ? std::sqrt(p) * 0.5f : 0.0f;
+            const float v = (m2 + m1 + mag) * 9.090909e-9f + 1e-35f;
+            float y = std::log(v) * 0.09650988f;
+            y = y <= 0.0f ? std::min(-y, 2.0f) * static_cast<float>(height) : 0.0f;
+            plot_point(area, x, std::min(y, limit));
+            x += dx;
+            m2 = m1;
+            m1 = mag;
+        }
+    }
+    return cols;
 }
 
-void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos) {
-    n = std::min(n, static_cast<int>(cols.columns.size()));
-    for (int c = 0; c < n; ++c) {
-        const WaveColumn& col = cols.columns[static_cast<size_t>(c)];
-        int32_t t1 = col.top[0], t2 = col.top[1], t3 = col.top[2];
-        if (t2 == 9999) t2 = t1;
-        if (t3 == 9999) t3 = t2;
-        const int32_t bot1 = col.bottom[0], bot2 = col.bottom[1], bot3 = col.bottom[2];
-        int32_t b3 = bot3 != 0 ? bot3 : t3;
-        int32_t b1 = bot1 != 0 ? bot1 : (bot2 != 0 ? bot2 : b3);
-        int32_t b2 = bot2 != 0 ? bot2 : (b3 != 0 ? b3 : b1);
-        if (b3 == 0) b3 = b2;
-        if (t3 == 0) t3 = b3;
-        if (t2 == 0) t2 = t3;
-        if (t1 == 0) t1 = t2;
-        out[pos++] = static_cast<uint16_t>(t1);
-        out[pos++] = static_cast<uint16_t>(t2);
-        out[pos++] = static_cast<uint16_t>(t3);
-        out[pos++] = static_cast<uint16_t>(b3 + 1);
-        out[pos++] = static_cast<uint16_t>(b2 + 1);
-        out[pos++] = static_cast<uint16_t>(b1 + 1);
+// ---------------------------------------------------------------- 33-band overlay
+
+namespace {
+
+// Copies count samples, one every step entries times the step, from the reader slot's position
+// less count steps and back entries; false (out untouched) while the ring is frozen or too short.
+bool read_ring_steps(OldSamples& ring, int scope, long long back, int count, float* out) {
+    if (scope < 0 || scope >= kScopeCount || count <= 0) return false;
+    const int step = PWave::RingFactor(&ring);
+    ring.scopeBusy[scope].store(1);
+    bool ok = false;
+    {
+        OldSamples::ReadGuard guard(ring, scope);
+        const long long size = guard.length();
+        if (guard.samples() && size > 0 && !ring.Hold() && static_cast<long long>(count) * step <= size) {
+            const long long end = ring.scopeEnd[scope].load(std::memory_order_acquire);
+            long long idx = end - back - static_cast<long long>(count) * step;
+            idx %= size;
+            if (idx < 0) idx += size;
+            for (int i = 0; i < count; ++i) {
+                out[i] = guard.At(static_cast<int>(idx)) * static_cast<float>(step);
+                idx += step;
+                if (idx >= size) idx -= size;
+            }
+            ok = true;
+        }
     }
+    ring.scopeBusy[scope].store(0);
+    return ok;
+}
+
+}  // namespace
+
+int encode_audio_bands(GraphWorkArea& area, int scope, OldSamples& ring, int q, float displayDelay,
+                       float floorValue) {
+    constexpr int kN = kAudioBandSamples;
+    if (area.words.size() < static_cast<size_t>(q) + 34) area.words.resize(static_cast<size_t>(q) + 34);
+    if (area.audioBands.size() < kN) area.audioBands.assign(kN, 0.0f);
+    if (area.audioSpectrum.size() < kN + 2) area.audioSpectrum.assign(kN + 2, 0.0f);
+    if (!area.analyser) area.analyser = new BlackmanHarris();
+    const float rate = PWave::RingRate(&ring);
+    const int step = PWave::RingFactor(&ring);
+    long long back = static_cast<long long>(displayDelay * rate + 0.5f);
+    if (displayDelay == 0.0f) back += 256LL * step;
+    // A frozen ring keeps the samples of the previous read (the picture stands still).
+    read_ring_steps(ring, scope, back, kN, area.audioBands.data());
+    float* bins = area.audioSpectrum.data();
+    std::copy_n(area.audioBands.data(), kN, bins);
+    const bool transformed = area.analyser->ApplyWindow(bins, kN, kN + 2, false) == 13;
+    if (!transformed) std::fill_n(bins, kN + 2, 0.0f);
+    const float s = 96000.0f / std::max(1.0f, rate);
+    const auto third = [](int j) { return static_cast<float>(std::exp(j * 0.23104906018664845)); };
+    uint16_t* out = area.words.data() + q;
+    out[0] = 33;
+    for (int n = 1; n <= 33; ++n) {
+        const float lower = n == 1 ? 1.0f : third(n - 2), upper = n == 1 ? third(1) : third(n);
+        const int lo = std::min(static_cast<int>(s * lower), kN / 2 - 1);
+        const int hi = std::min(static_cast<int>(s * upper), kN / 2 - 1);
+        double e = 0.0;
+        if (lo <= hi) {
+            double power = 0.0;
+            for (int k = lo; k <= hi; ++k) {
+                const double re = bins[2 * k], im = bins[2 * k + 1];
+                power += re * re + im * im;
+            }
+            e = 6.0 * std::log(std::sqrt(power) + 1.0);
+        }
+        const double h = std::max(e - floorValue, 0.0);
+        out[n] = h <= 1023.953125 ? static_cast<uint16_t>(static_cast<int>(h * 32.0 + 0.5)) : 32767;
+    }
+    return q + 34;
 }
 
 // ---------------------------------------------------------------- spectrum, RF, bands
@@ -342,29 +491,75 @@ GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf) {
 }
 
 GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int height, PMbBands& bands,
-                               bool curveChanged, float displayDelay, bool liveChanged) {
+                               bool curveFlag, bool overlayFlag, float displayDelay) {
     area.words.clear();
-    if (width < 1) return run_of(area);
-    const bool live = liveChanged && bands.GetSourceA() && bands.GetSourceB();
-    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
-    if (curveChanged) {
-        const int count = std::clamp(bands.GetBandCount(), 0, PMbBands::kMaxBands);
-        area.words.push_back(static_cast<uint16_t>(count));
-        area.samples.assign(PMbBands::kCurveRow, 0.0f);
-        for (int b = 0; b < count; ++b) {
-            area.words.push_back(bands.GetBandFlag(b));
-            bands.CopyBandCurves(b, area.samples.data(), nullptr, PMbBands::kCurveRow);
-            add_rows(area.words, width, height, PMbBands::kCurveRow, 1.0f, 48.0f,
-                     [&](int i) { return area.samples[size_t(i)]; });
+    const int size = std::clamp(bands.GetFftSize(), 0, 2 * kMbTableBins);
+    const float rate = bands.GetSampleRate();
+    const float ref = bands.GetFloatSetting();
+    const float inv = ref >= 0.0001f ? 1.0f / ref : 10000.0f;
+    const int count = std::clamp(bands.GetBandCount(), 0, PMbBands::kMaxBands);
+    bool any = false;
+    for (int j = 0; j < count; ++j) any = any || bands.GetBandFlag(j) != 0;
+    const int sets = bands.HasBands() ? 2 : 1;
+    width = std::max(width, 0);
+    if (!curveFlag) {
+        area.words.insert(area.words.end(), {0, 0, static_cast<uint16_t>(overlayFlag ? 1 : 0)});
+    } else {
+        area.words.insert(area.words.end(), {static_cast<uint16_t>(sets), static_cast<uint16_t>(count),
+                                             static_cast<uint16_t>(overlayFlag ? 1 : 0)});
+        const int binCount = size / 2;
+        if (rate != area.mbRate || width != area.mbWidth || size != area.mbSize) {
+            area.mbRate = rate;
+            area.mbWidth = width;
+            area.mbSize = size;
+            ++area.mbTableBuilds;
+            // Bins below 10 Hz have no column on the axis: they are skipped.
+            for (int i = 0; i < binCount; ++i) {
+                const float f = std::clamp(static_cast<float>(i) * (rate / static_cast<float>(size)), 1.0f, 24000.0f);
+                area.mbColumn[i] =
+                    f >= 10.0f ? static_cast<int32_t>((std::log(f) - 2.3025851f) * width * 0.12848146f + 0.5f) : -1;
+            }
+        }
+        area.samples.resize(std::max(area.samples.size(), static_cast<size_t>(PMbBands::kCurveRow)));
+        area.samplesB.resize(std::max(area.samplesB.size(), static_cast<size_t>(PMbBands::kCurveRow)));
+        for (int s = 0; s < sets; ++s) {
+            for (int j = 0; j < count; ++j) {
+                area.words.push_back(any ? bands.GetBandFlag(j) : 1);
+                const size_t base = area.words.size();
+                area.words.resize(base + static_cast<size_t>(width), static_cast<uint16_t>(height));
+                uint16_t* rows = area.words.data() + base;
+                bands.CopyBandCurves(j, area.samples.data(), s == 1 ? area.samplesB.data() : nullptr, binCount);
+                int prevX = 0, prevY = height / 2 - 1;
+                bool first = true;
+                for (int i = 0; i < binCount; ++i) {
+                    const int x = area.mbColumn[i];
+                    if (x < 0) continue;
+                    float value = area.samples[static_cast<size_t>(i)];
+                    if (s == 1) value *= area.samplesB[static_cast<size_t>(i)];
+                    const double yv = 0.5 - std::log(static_cast<double>(value * inv)) * height * 0.18095604;
+                    const int y = std::isnan(yv) ? height : static_cast<int>(std::clamp(yv, 0.0, double(height)));
+                    int dy = 0;
+                    if (first) prevY = y;
+                    else dy = y - prevY;
+                    const int n = std::max(std::abs(dy), x - prevX);
+                    for (int k = 0; k < n; ++k) {
+                        const int c = static_cast<int>(prevX + static_cast<double>(k) * (x - prevX) / n);
+                        if (c >= 0 && c < width)
+                            rows[c] = static_cast<uint16_t>(static_cast<int>(prevY + static_cast<double>(k) * dy / n));
+                    }
+                    prevX = x;
+                    prevY = y;
+                    first = false;
+                }
+                const int from = size < 2 ? 0 : static_cast<int>(prevX + 0.99);
+                for (int c = std::max(from, 0); c < width; ++c) rows[c] = static_cast<uint16_t>(height);
+            }
         }
     }
-    if (live) {
-        area.samples.assign(256, 0.0f);
+    if (overlayFlag) {
         for (OldSamples* ring : {bands.GetSourceA(), bands.GetSourceB()}) {
-            float peak = 0.0f;
-            if (ring->Fetch(scope, 256, displayDelay, area.samples.data()))
-                for (float v : area.samples) peak = std::max(peak, std::fabs(v));
-            area.words.push_back(static_cast<uint16_t>(db_row(peak, 32768.0f, 60.0f, height)));
+            if (ring) encode_audio_bands(area, scope, *ring, static_cast<int>(area.words.size()), displayDelay, 84.0f);
+            else area.words.push_back(0);
         }
     }
     return run_of(area);
@@ -372,53 +567,46 @@ GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int he
 
 // ---------------------------------------------------------------- equalizer
 
-GraphRun encode_peq_graph(GraphWorkArea& area, int scope, int width, int height, PPeq& peq, bool curveChanged,
-                          float displayDelay, bool liveChanged, int, float sampleRate) {
+GraphRun encode_peq_graph(GraphWorkArea& area, int scope, PPeq& peq, bool curveFlag, bool overlayFlag,
+                          float displayDelay, int fftSize) {
     area.words.clear();
-    if (width < 1 || !(sampleRate > 0.0f)) return run_of(area);
-    constexpr int kSize = PPeq::kCurveFftSize;
-    constexpr int kOrder = 12;
-    OldSamples* ring = peq.Ring();
-    const bool live = liveChanged && ring;
-    const int range = peq.EditorRange();
-    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
-    area.words.push_back(static_cast<uint16_t>(range));
-    const auto frequencyOf = [&](int x) {
-        return width > 1 ? 10.0 * std::pow(2400.0, static_cast<double>(x) / (width - 1)) : 10.0;
-    };
-    if (curveChanged) {
-        area.response.assign(kSize / 2 + 1, 0.0f);
-        peq.ComputeResponse(sampleRate, area.response.data(), kSize, -1, true);
-        for (int x = 0; x < width; ++x) {
-            const long bin = std::lround(frequencyOf(x) * kSize / sampleRate);
-            const float db = area.response[static_cast<size_t>(std::clamp(bin, 0L, static_cast<long>(kSize / 2)))];
-            const double row = std::round((range - db) / (2.0 * range) * height);
-            area.words.push_back(static_cast<uint16_t>(std::clamp(row, 0.0, static_cast<double>(height))));
-        }
+    if (!peq.GetModel() || fftSize < 2 || fftSize > kPeqMaxFftSize || scope < 0 || scope >= kScopeCount)
+        return run_of(area);
+    const int level = peq.EditorRange();
+    area.words.push_back(static_cast<uint16_t>(static_cast<int>(static_cast<float>(level))));
+    area.words.push_back(0);  // no equalizer shows its levels in per cent
+    area.words.push_back(overlayFlag ? 1 : 0);
+    if (overlayFlag) {
+        if (OldSamples* ring = peq.Ring())
+            encode_audio_bands(area, scope, *ring, 3, displayDelay, static_cast<float>(108 - 4 * level));
+        else
+            area.words.push_back(0);
     }
-    if (live) {
-        const float rate = PWave::RingRate(ring) > 0.0f ? PWave::RingRate(ring) : sampleRate;
-        area.samples.assign(kSize + 2, 0.0f);
-        FftSpec* setup = area.Fft(kOrder);
-        const bool ok = setup && ring->Fetch(scope, kSize, displayDelay, area.samples.data());
-        if (ok) {
-            for (int i = 0; i < kSize; ++i)
-                area.samples[static_cast<size_t>(i)] *=
-                    0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979323846 * i / kSize));
-            fft_forward_inplace(setup, area.samples.data(), nullptr);
+    const int32_t counter = peq.ChangeCounter();
+    bool full = true;
+    if (area.peqSent == peq.Serial() && area.peqCounter == counter) {
+        if (!curveFlag) {
+            area.words.push_back(0);
+            return run_of(area);
         }
-        // A full-scale sine gives |X| = 32768 x (Hann window sum = size / 2) / 2.
-        const float fullScale = 32768.0f * kSize * 0.25f;
-        for (int x = 0; x < width; ++x) {
-            float level = 0.0f;
-            if (ok) {
-                const long bin = std::clamp(std::lround(frequencyOf(x) * kSize / rate), 0L, static_cast<long>(kSize / 2));
-                const float re = area.samples[static_cast<size_t>(2 * bin)];
-                const float im = area.samples[static_cast<size_t>(2 * bin + 1)];
-                level = std::sqrt(re * re + im * im);
-            }
-            area.words.push_back(static_cast<uint16_t>(db_row(level, fullScale, 96.0f, height)));
-        }
+        full = false;
+    } else {
+        area.peqSent = peq.Serial();
+        area.peqCounter = counter;
+    }
+    const int bands = peq.SettingValueCount();
+    area.words.push_back(static_cast<uint16_t>(bands));
+    const auto coded = [](float v) { return static_cast<uint16_t>(static_cast<int>(v * 512.0f + 32768.5f)); };
+    for (int i = 0; i < bands; ++i) area.words.push_back(coded(peq.GetBandValue(i)));
+    const float rates[2] = {44100.0f, 48000.0f};
+    const int slots[2] = {scope + 174, scope + 205};
+    for (int j = 0; j < 2; ++j) {
+        std::vector<float>& curve = area.peqCurves[j];
+        if (curve.size() < static_cast<size_t>(kPeqMaxFftSize / 2 + 1)) curve.assign(kPeqMaxFftSize / 2 + 1, 0.0f);
+        peq.ComputeResponse(rates[j], curve.data(), fftSize, slots[j], full);
+        const int half = fftSize / 2;
+        area.words.push_back(static_cast<uint16_t>(half));
+        for (int i = 0; i < half; ++i) area.words.push_back(coded(curve[static_cast<size_t>(i)]));
     }
     return run_of(area);
 }

@@ -142,12 +142,12 @@ void PDcWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* ou
     if (!graph_display_gate(*this, client, st.width)) return;
     changed.Take(st.viewScope);  // this view is drawn now
     const float delay = model ? model->GetDisplayDelay(st.viewScope) : 0.0f;
-    WaveColumns cols;
-    if (!encode_dc_wave_graph(graph_work_area(), st.width, st.height, *this, delay, cols)) return;
+    GraphWorkArea& area = graph_work_area();
+    encode_dc_wave_graph(area, st.width, st.height, *this, delay);
     out[pos++] = webFlag;
-    out[pos++] = static_cast<uint16_t>(cols.scrollX);
-    out[pos++] = static_cast<uint16_t>(cols.startDataX);
-    out[pos++] = 0;  // no display time: a capture is not a time window
+    out[pos++] = static_cast<uint16_t>(area.scroll);
+    out[pos++] = static_cast<uint16_t>(area.firstColumn);
     out[pos++] = 0;
-    write_wave_column_words(cols, out, pos);
+    out[pos++] = 0;
+    write_marker_columns(area, area.firstColumn, st.width, out, pos);
 }

@@ -48,11 +48,19 @@ int PPeq::PointFrequency(int index, int count) {
     return f;
 }
 
+namespace {
+uint64_t next_serial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1) + 1;
+}
+}  // namespace
+
 PPeq::PPeq(ParamOwner* model_, char* textPool_, int32_t id_, int curveMode_, peq_data* engineRecord,
            OldSamples* engineRing, const ParamKey& key_, const ParamNames& altNames_, const ParamNames& longNames_,
            const ParamLabels& labels_)
     : ValueParam<peq_data*>(model_, textPool_, id_, TYPE_PEQ, labels_, key_, altNames_, longNames_, nullptr),
-      valueCount(bounded_count(engineRecord ? engineRecord->valueCount : peq_data::kValues)), ring(engineRing),
+      valueCount(bounded_count(engineRecord ? engineRecord->valueCount : peq_data::kValues)),
+      serial(next_serial()), ring(engineRing),
       curveMode(curveMode_) {
     value.store(copy_of(engineRecord));
     factoryValue.store(copy_of(engineRecord));
@@ -264,8 +272,8 @@ void PPeq::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, 
     const bool curveChanged = changed.Take(scope) || st.forced;
     const bool liveChanged = TakeContentChanged(scope) || st.forced;
     const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
-    const GraphRun run = encode_peq_graph(graph_work_area(), scope, st.width, st.height, *this, curveChanged, delay,
-                                          liveChanged, st.viewIndex, EngineSampleRate());
+    const GraphRun run =
+        encode_peq_graph(graph_work_area(), scope, *this, curveChanged, liveChanged, delay, kCurveFftSize);
     for (int i = 0; i < run.count; ++i) out[pos++] = run.words[i];
 }
 
@@ -373,6 +381,11 @@ float PPeq::GetCurve(float sampleRate) {
 
 bool PPeq::ComputeResponse(float sampleRate, float* out, int fftSize, int slot, bool force) {
     return UpdateResponse(sampleRate, out, fftSize, slot, force);
+}
+
+int32_t PPeq::ChangeCounter() {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return value.load()->changeCounter;
 }
 
 int PPeq::EditorRange() {

@@ -80,6 +80,11 @@ public:
     // The same computation into the caller's array of fftSize / 2 + 1 values on its own slot.
     bool ComputeResponse(float sampleRate, float* out, int fftSize, int slot, bool force);
     OldSamples* Ring() const { return ring; }
+    // The change counter of the current record (raised by every edit and recomputation).
+    int32_t ChangeCounter();
+    // A number no other equalizer of the process has (a cache that remembers an equalizer by it
+    // cannot mistake a later one at the same address for it).
+    uint64_t Serial() const { return serial; }
     // The editor record's graph range (dB above and below 0).
     int EditorRange();
 
@@ -98,6 +103,7 @@ private:
     bool UpdateResponse(float sampleRate, float* out, int fftSize, int slot, bool force);
 
     int valueCount;
+    uint64_t serial;
     OldSamples* ring;
     int curveMode;
     std::vector<std::string> settingNames;  // fixed at construction: prefix and count never change

@@ -427,16 +427,16 @@ void PWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out,
     if (!graph_display_gate(*this, client, st.width)) return;
     const int scope = st.viewScope;
     changed.Take(scope);  // this view is drawn now
-    const int columns = st.width;
-    WaveColumns cols;
-    if (!encode_wave_columns(*this, scope, columns, st.height, cols)) return;
-    out[pos++] = IsActive() ? 1 : 0;                       // display_ghosting
-    out[pos++] = static_cast<uint16_t>(cols.scrollX);      // scroll_x
-    out[pos++] = static_cast<uint16_t>(cols.startDataX);   // start_data_x
-    const uint32_t seconds = static_cast<uint32_t>(GetValue(kValueCurrent) * 2048.0f + 0.5f);
+    const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
+    GraphWorkArea& area = graph_work_area();
+    encode_wave_graph(area, scope, st.width, st.height, *this, st.forced, delay);
+    out[pos++] = IsActive() ? 1 : 0;
+    out[pos++] = static_cast<uint16_t>(area.scroll);
+    out[pos++] = static_cast<uint16_t>(area.firstColumn);
+    const uint32_t seconds = static_cast<uint32_t>(Root()->GetValue(kValueCurrent) * 2048.0f + 0.5f);
     out[pos++] = static_cast<uint16_t>(seconds & 0xFFFFu);
     out[pos++] = static_cast<uint16_t>(seconds >> 16);
-    write_wave_column_words(cols, out, pos);
+    write_marker_columns(area, area.firstColumn, st.width, out, pos);
 }
 
 // ---------------------------------------------------------------- PGonio
@@ -487,18 +487,19 @@ bool PMpx::HandleWebInput(WebClient&, const int32_t* request, int inputCount, We
 }
 
 void PMpx::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, int& pos) {
-    out[pos++] = static_cast<uint16_t>(st.width);
-    out[pos++] = static_cast<uint16_t>(st.height);
-    if (!graph_display_gate(*this, client, st.width)) return;
     const int scope = st.viewScope;
-    if (scope < 0 || scope >= kScopeCount) return;
+    if (!graph_display_gate(*this, client, st.width) || scope < 0 || scope >= kScopeCount) {
+        out[pos++] = static_cast<uint16_t>(st.width);
+        out[pos++] = static_cast<uint16_t>(st.height);
+        return;
+    }
     changed.Take(scope);  // this view is drawn now
     const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
-    WaveColumns cols;
-    const int n = encode_mpx_graph(graph_work_area(), scope, st.width, st.height, *this, delay, cols);
-    out[pos++] = static_cast<uint16_t>(std::max(n, 0));
-    if (n < 1) return;
-    write_mpx_column_words(cols, n, out, pos);
+    GraphWorkArea& area = graph_work_area();
+    const int cols = encode_mpx_graph(area, scope, st.width, st.height, *this, delay);
+    out[pos++] = static_cast<uint16_t>(cols);
+    out[pos++] = static_cast<uint16_t>(st.height);
+    for (int c = 0; c < cols; ++c) write_span_code(area, c, false, out, pos);
 }
 
 int PMpx::FetchSamples(int scope, float* out, int count, int capacity, bool magnitudes, float delay) {

@@ -181,9 +181,9 @@ void PMbBands::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* o
     const bool curveChanged = changed.Take(scope) || st.forced;
     const bool liveChanged = TakeContentChanged(scope) || st.forced;
     const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
-    append_run(encode_mb_bands_graph(graph_work_area(), scope, st.width, st.height, *this, curveChanged, delay,
-                                     liveChanged),
-               out, pos);
+    append_run(
+        encode_mb_bands_graph(graph_work_area(), scope, st.width, st.height, *this, curveChanged, liveChanged, delay),
+        out, pos);
 }
 
 void PMbBands::RefreshFromEngine(int scope, float) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "params/graph_encoders.h"
 #include "params/p_dc_wave.h"
 #include "params/web_client.h"
 #include "settings/model.h"
@@ -141,19 +142,26 @@ TEST_F(DcWaveFixture, WebRecordCarriesTheCaptureAsColumns) {
     int pos = 0;
     wave->WriteWebUpdate(client, st, out.data(), pos);
     ASSERT_EQ(pos, 7 + 4 * 8);
+    // The display flag, scroll W - 4 = 0 and first column 0 (the capture is drawn whole), 0, 0.
     const std::vector<uint16_t> head = {4, 100, 5, 0, 0, 0, 0};
     for (size_t i = 0; i < head.size(); ++i) EXPECT_EQ(out[i], head[i]) << i;
-    // T1 25 (trace 1), T2 = T3 = 75 (trace 2); B3 + 1, B2 + 1 = 76, B1 + 1 = 26; the markers
-    // span trace 1's rows.
-    const std::vector<uint16_t> column = {25, 75, 75, 76, 76, 26, 25, 25};
-    for (int c = 0; c < 4; ++c)
-        for (int k = 0; k < 8; ++k) EXPECT_EQ(out[7 + c * 8 + k], column[k]) << c << " " << k;
+    // 512 points over three columns at row 49 - 16384 x 71 / 65536 = 31.25 (height 100: 14 rows
+    // of margin, 71 for the full range, the centre at 49): the tops at row 31, the bottoms at
+    // row 31 or 32; every point marked above the middle: high marker 33, no low marker.
+    for (int c = 0; c < 4; ++c) {
+        const uint16_t* w = &out[size_t(7 + c * 8)];
+        for (int k = 0; k < 3; ++k) EXPECT_TRUE(w[k] == 31 || w[k] == 32) << c << " " << k;
+        for (int k = 3; k < 6; ++k) EXPECT_TRUE(w[k] == 32 || w[k] == 33) << c << " " << k;
+        EXPECT_EQ(w[6], 33) << c;
+        EXPECT_EQ(w[7], kNoTopRow) << c;
+    }
 
-    // Nothing captured: the size only.
+    // Nothing captured: the header with the first column at the width, and no column.
     length.store(0);
     pos = 0;
     wave->WriteWebUpdate(client, st, out.data(), pos);
-    EXPECT_EQ(pos, 2);
+    EXPECT_EQ(pos, 7);
+    EXPECT_EQ(out[4], 4);
 }
 
 // Through the client's update request: each new capture is sent once.
