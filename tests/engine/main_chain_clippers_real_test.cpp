@@ -6,51 +6,19 @@
 // three workers give the one-worker output, a hop later per added worker.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <memory>
-#include <vector>
 
-#include "dsp/clipper/bass_clipper.h"
-#include "dsp/clipper/final_clipper.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/framework_test_support.h"
-#include "engine/processing_chain.h"
+#include "engine/clippers_chain_run.h"
 #include "support/test_engine.h"
 #include "support/test_support.h"
 #include "support/thread_checks.h"
 
 namespace {
 
-constexpr int kRate = 48000;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kFullScale = 32768.0;
+using namespace clippers_chain;
 
-struct Programme {
-    double bassDb = -1.0;  // the 47 Hz tone, both channels
-    double highDb = -200.0;  // a 1 kHz tone beside it (left; the right carries it inverted)
-};
-
-std::vector<float> tones(const Programme& k, int n, double sign) {
-    std::vector<float> x(size_t(n), 0.0f);
-    const double a = kFullScale * std::pow(10.0, k.bassDb / 20.0), b = kFullScale * std::pow(10.0, k.highDb / 20.0);
-    for (int t = 0; t < n; ++t)
-        x[size_t(t)] = float(a * std::sin(2.0 * kPi * 47.0 * t / kRate) + sign * b * std::sin(2.0 * kPi * 1000.0 * t / kRate));
-    return x;
-}
-
-// The clippers' records as the settings write them for a file with the bass clipper on (hard
-// shape, threshold 0.5, no extra softness) and the simple clipper on at the drive, its
-// pre-limiter at the level or off (0).
-struct Records {
-    bool bass = true, simple = true;
-    float drive = 1.5f, preLimitLevel = 0.0f;
-};
-
-void write_records(AudioSubchainSettings& s, const Records& k) {
+// The clippers' records as the settings write them for a file with these clippers.
+void write_records(AudioSubchainSettings& s, const Choice& k) {
     s.bassClipper.enabled = k.bass ? 1 : 0;
     s.bassClipper.mode = 0;
     s.bassClipper.threshold = 0.5f;
@@ -59,55 +27,6 @@ void write_records(AudioSubchainSettings& s, const Records& k) {
     s.simpleClipper.drive = k.drive;
     s.simpleClipper.preLimit = k.preLimitLevel > 0.0f ? 1 : 0;
     if (k.preLimitLevel > 0.0f) s.simpleClipper.preLimitLevel = k.preLimitLevel;
-}
-
-struct Output {
-    std::vector<float> l, r;
-    bool bassSwitch = false;
-    int workers = 0;
-};
-
-// The programme through a chain made on the engine's settings object, with the engine's block
-// switches, on the workers.
-Output run(Common& e, const Programme& programme, int workers, int n) {
-    Output out;
-    out.workers = workers;
-    ProcessingChain chain;
-    chain.Create(nullptr, 0, 0, e.settings, nullptr, nullptr);
-    e.ApplyBlockSettings(&chain, &e.chainContexts[0]);
-    out.bassSwitch = chain.blockSwitches.outputPrep.bassClipper.load() != 0;
-    EXPECT_EQ(chain.blocks.bassClipper->settings, &e.settings->bassClipper);
-    EXPECT_EQ(chain.blocks.finalClipper->settings, &e.settings->simpleClipper);
-    auto fw = chain_framework(&chain, params_48k(11), workers);
-    feed_stereo(*fw, tones(programme, n, 1.0), tones(programme, n, -1.0), out.l, out.r);
-    fw->Stop();
-    fw.reset();
-    chain.Destroy();
-    return out;
-}
-
-double peak(const Output& o, size_t from, size_t to) {
-    double p = 0.0;
-    for (const std::vector<float>* c : {&o.l, &o.r})
-        for (size_t i = from; i < std::min(to, c->size()); ++i) p = std::max(p, double(std::fabs((*c)[i])));
-    return p;
-}
-
-double db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
-
-// The one-worker output against the three-worker output, which comes two hops later: the first
-// sample from which they differ, or -1. The shared clippers see the blocks in their order on
-// either count, so the outputs agree bit for bit, except in the first block each worker runs:
-// each worker's own completion clip starts from its reset state there. Those first blocks end
-// (in the one-worker output) one ring block less one plus three hops in.
-constexpr int kHop = 1024;  // order 11, half overlap
-constexpr size_t kWorkersStarted = 2048 - 1 + 3 * kHop;
-
-long first_difference(const Output& one, const Output& three) {
-    const size_t shift = 2 * kHop;
-    for (size_t t = kWorkersStarted; t + shift < one.l.size(); ++t)
-        if (one.l[t] != three.l[t + shift] || one.r[t] != three.r[t + shift]) return long(t);
-    return -1;
 }
 
 class ClippersReal : public ::testing::Test {
@@ -123,33 +42,14 @@ protected:
     testsupport::TestEngine engine;
 };
 
-struct LevelRow {
-    const char* name;
-    Records records;
-    double peak;       // the expected output peak, a factor of full scale
-    double toleranceDb;
-};
-
-// The 47 Hz tone's peak over the last second. The bass clipper's figure is the one the program
-// shows at its output (within 1 dB of the threshold: the clipped tone's harmonics are filtered
-// off by the clipper's output low-pass, which changes the peak of what remains). Below the
-// clipping, the simple clipper's drive is one product per sample and the rest of the chain
-// passes the tone at unity: 0.05 dB holds the blocks' float rounding and dither.
-const LevelRow kLevelRows[] = {
-    {"both clippers off", {false, false}, std::pow(10.0, -1.0 / 20.0), 0.05},
-    {"bass clipper, simple clipper at drive 1", {true, true, 1.0f}, 0.5, 1.0},
-    {"bass clipper, simple clipper at drive 0.5", {true, true, 0.5f}, 0.25, 1.0},
-    {"simple clipper alone at drive 0.5", {false, true, 0.5f}, 0.5 * std::pow(10.0, -1.0 / 20.0), 0.05},
-};
-
 TEST_F(ClippersReal, BassAndSimpleClippersSetTheLevelOnOneAndThreeWorkers) {
     const int n = 2 * kRate;
     for (const LevelRow& row : kLevelRows) {
         if (testsupport::kUnderThreadChecks && &row != &kLevelRows[1]) continue;  // one row starts the same threads
         SCOPED_TRACE(row.name);
-        write_records(*engine->settings, row.records);
+        write_records(*engine->settings, row.choice);
         const Output one = run(*engine, Programme{}, 1, n), three = run(*engine, Programme{}, 3, n);
-        EXPECT_EQ(one.bassSwitch, row.records.bass);
+        EXPECT_EQ(one.bassSwitch, row.choice.bass);
         for (const Output* o : {&one, &three}) {
             const double p = peak(*o, size_t(n - kRate), size_t(n)) / kFullScale;
             std::printf("%s, %d workers: peak %.2f dBFS\n", row.name, o->workers, db(p));
@@ -172,7 +72,7 @@ TEST_F(ClippersReal, PreLimiterHoldsAHotProgrammeAtItsLevel) {
     double peaks[2] = {0.0, 0.0};
     for (int on = 0; on < 2; ++on) {
         SCOPED_TRACE(on ? "pre-limiter on" : "pre-limiter off");
-        write_records(*engine->settings, Records{true, true, 1.5f, on ? 1.0f : 0.0f});
+        write_records(*engine->settings, Choice{true, true, 1.5f, on ? 1.0f : 0.0f});
         const Output one = run(*engine, hot, 1, n), three = run(*engine, hot, 3, n);
         peaks[on] = peak(one, size_t(kRate / 2), size_t(n)) / kFullScale;
         const double peak3 = peak(three, size_t(kRate / 2 + 2 * kHop), size_t(n)) / kFullScale;
