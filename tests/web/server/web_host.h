@@ -20,42 +20,13 @@
 
 #include "engine/common.h"
 #include "params/p_bool.h"
-#include "params/param_ids.h"
-#include "settings/declarations/section_rows.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/server/web_server.h"
 
-#include "../../settings/declarations/class_rows.h"
+#include "support/web_host_rows.h"
 
 namespace webtest {
-
-constexpr int32_t kSwitchId = 0x2A;
-
-inline ParamNames section_record(const char* name) {
-    ParamNames n;
-    make_param_names(n, name, nullptr);
-    return n;
-}
-
-// The generated rows behind a page, and a switch of the generated kind under 0x2A.
-inline const std::vector<SectionRow>& host_rows() {
-    static const ParamNames section = section_record("Web");
-    static const std::vector<SectionRow> rows = [] {
-        std::vector<SectionRow> r = {{.cls = RowClass::Page, .id = ID_SUBLEVEL_TOP1, .labels = {"Web"},
-                                      .payload = {.level = 1, .title = "Web"}, .section = &section}};
-        r.insert(r.end(), std::begin(generated_rows::kRows), std::end(generated_rows::kRows));
-        SectionRow sw = generated_rows::kRows[0];
-        sw.id = kSwitchId;
-        sw.key = "WebSw";
-        sw.name = "Web switch";
-        sw.labels[0] = "Web switch|%s";
-        for (int i = 1; i < 4; ++i) sw.labels[i] = nullptr;
-        r.push_back(sw);
-        return r;
-    }();
-    return rows;
-}
 
 inline uint16_t free_port() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
