@@ -687,7 +687,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      .hookModes = kDeclareAnd34, .published = sub_bass_published},
     HEADS(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect", 2),
     {.cls = RowClass::FloatDb, .id = PARAM_biyf_biyfEqualizer_effectStrength, .key = "BeqStre", .name = "Compressor Effect strength", .labels = {"Effect strength|%.1f dB (%.0f %%)"}, .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 32, .multiplier = 100}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(extra.biyf_biyfEqualizer_effectStrength), .hook = quick_scaled<PARAM_QUICK_BIYF>,
+     .engine = SUB_FIELD(vozaZiri.equalizerStrength), .hook = quick_scaled<PARAM_QUICK_BIYF>,
      .hookModes = kDeclareAnd34},
     METER(ID_BIYF_CompressorEffect, kSubBassEffectMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12),
     {.cls = RowClass::Float, .id = PARAM_biyf_biyfEqualizer_reduction, .key = "BEqDrop", .name = "Minimum remaining level", .labels = {"Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine,
