@@ -344,6 +344,34 @@ TEST_F(BassRows, StoredValuesReachTheBlocksRecords) {
     EXPECT_EQ(s.singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb), 2);
 }
 
+// A scope-30 change of the Sub Bass Boost curve or of its parametric frequency or Q is taken by
+// the next pass (3 or 4), which marks the curve changed for every view; its switch shapes no curve.
+TEST_F(BassRows, SubBassBoostCurveChangesMarkEveryView) {
+    Tree t;
+    Param* curve = t.Item(PARAM_biyf_equalizer_peq);
+    ASSERT_NE(curve, nullptr);
+    const auto clear_curve = [&] {
+        for (int s = 0; s < 31; ++s) curve->changed.Take(s);
+    };
+    for (bool visibility : {true, false}) {
+        for (int32_t id : {PARAM_biyf_equalizer_peq, PARAM_BIYF_EQ_PEQ_Frequency_0, PARAM_BIYF_EQ_PEQ_Q_0}) {
+            SCOPED_TRACE(std::string(param_id_name(id)) + (visibility ? " pass 3" : " pass 4"));
+            clear_curve();
+            t.Item(id)->changed.Mark(30, 1);
+            if (visibility)
+                t.set.UpdateVisibility();
+            else
+                t.set.StoreToEngine();
+            EXPECT_FALSE(t.Item(id)->changed.Get(30));
+            EXPECT_TRUE(curve->changed.Get(0));
+        }
+    }
+    clear_curve();
+    t.Item(PARAM_biyf_equalizer_on)->changed.Mark(30, 1);
+    t.set.UpdateVisibility();
+    EXPECT_FALSE(curve->changed.Get(0)) << "the switch does not shape the curve";
+}
+
 // The Sub Bass Boost's hand-drawn curve, written to a settings file and read by the next start,
 // reaches that start's engine record with the same bits in every point.
 TEST_F(BassRows, SubBassBoostCurveComesBackBitEqual) {
