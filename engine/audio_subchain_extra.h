@@ -17,7 +17,6 @@ struct AudioSubchainExtra {
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;
     int32_t equalizer_before_mb = 0;
-    float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t BE_diff = 0;
     uint8_t exciter_swap_channels = 0;
     uint8_t Loudness_composite = 0;

@@ -194,6 +194,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Boost's equalizer record (its curve, switch and Difference; the chain's three sub-bass
     // equalizers read it) and compressor records.
     struct VozaZiri : BassInYourFaceSettings {
+        // The Sub Bass Boost's effect strength (the boost the compressor leaves is added
+        // strength - 1 times over) and its minimum remaining level.
+        float equalizerStrength = 1.0f;
         float equalizerReduction = 1.0f;
         // Quick adjust's deep bass synthesis factor for the sub-bass equalizer (written by the
         // settings passes with relaxed atomic stores; the bands take theirs in quick_amount).

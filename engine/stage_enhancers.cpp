@@ -32,8 +32,8 @@
 namespace {
 // A setting the settings pass may write while blocks run, read once per block.
 template <class T>
-T relaxed(T& v) {
-    return std::atomic_ref<T>(v).load(std::memory_order_relaxed);
+T relaxed(const T& v) {
+    return std::atomic_ref<T>(const_cast<T&>(v)).load(std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -495,9 +495,10 @@ bool Framework::VozaZiriSubBass(MainWorker& wk, int p) {
     Compressor2* comp = k.bassCompressors[p];
     if (!e.sub_bass || !sw.Passes(sub_bass_gate(p)) || !eq || !comp) return true;
     const AudioSubchainSettings* s = c->settings;
-    StoreDifference(wk, block, s ? s->vozaZiri.equalizer.difference : 0);
-    const float r = sub_bass_reduction(s ? s->vozaZiri.equalizerReduction : 1.0f);
-    const float strength = s ? s->extra.biyf_biyfEqualizer_effectStrength : 1.0f;
+    // The settings passes store these while the chain runs.
+    StoreDifference(wk, block, s ? relaxed(s->vozaZiri.equalizer.difference) : 0);
+    const float r = sub_bass_reduction(s ? relaxed(s->vozaZiri.equalizerReduction) : 1.0f);
+    const float strength = s ? relaxed(s->vozaZiri.equalizerStrength) : 1.0f;
     const float scale = eq->settings ? eq->settings->user_floats[0] : 1.0f;
     const float g = sub_bass_gain(biyf ? biyf->settings->voice_effect : 0.0f, voice, strength, scale, r);
     ScratchClaim claim(wk.pool);

@@ -94,6 +94,10 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     if (kind == SET || (kind == FULL && full)) assign(field, value);
 #include "engine/subchain_defaults.def"
 #undef SUBCHAIN_DEFAULT
+    // The records' own places (what their rows bind and load from) follow the chain's factory
+    // placements.
+    vozaZiri.location = singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
+    highsExciter.place = singleChoice.Placement(SingleChoiceFlags::kHePlace);
     SetClipperDefaults();
     if (!full) {
         fm.enabled = 0;

@@ -130,6 +130,14 @@ void scaled_by(ParSet& set, Param& item, int, int) {
 void sub_bass_parametric_declared(ParSet& set, Param& item, int, int) {
     include_curve_unless_parametric(set, item, PARAM_biyf_equalizer_peq);
 }
+// After the Sub Bass Boost's last setting: when its curve or its parametric frequency or Q was
+// changed for scope 30, every view of the curve redraws it (the curve asks for no refresh of
+// its own).
+void sub_bass_change_report(ParSet& set, Param&, int, int) {
+    int32_t refresh = 0;
+    report_curve_changes(set, PARAM_biyf_equalizer_peq, {PARAM_BIYF_EQ_PEQ_Frequency_0, PARAM_BIYF_EQ_PEQ_Q_0}, {}, 0,
+                         refresh);
+}
 void sub_bass_parametric_enabled(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_int(set, PARAM_BIYF_EQ_PEQ_on) == 1);
 }
@@ -231,6 +239,12 @@ bool bass_boost_legacy_shown(ParSet& set, Param&) {
 // in matt mode counts up to N, otherwise up to L.
 int bass_eq_count(ParSet& set) { return static_cast<int>(std::clamp<int64_t>(value_int(set, PARAM_NCME_BASS_Bands), 2, 5)); }
 bool bass_eq_on(ParSet& set) { return on(set, PARAM_NCME_BASS_on); }
+// Passes 3 and 4: the deprecated bass-boost page stays in view, even with deprecated settings
+// hidden, while the bass boost was on in the previous run.
+void bass_boost_page_marked(ParSet& set, Param& item, int, int) {
+    const Common* c = set.GetEngine();
+    item.SetDeprecated(!(c && c->engineSettings.forceShowDeprecated != 0), on(set, PARAM_BassBoost_Enabled));
+}
 bool bass_eq_shown(ParSet& set, Param&) { return bass_eq_on(set); }
 bool bass_eq_switch_shown(ParSet& set, Param&) { return block_audible(set, kBassEqGroup); }
 bool bass_eq_flat_response_shown(ParSet& set, Param&) {
@@ -687,7 +701,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      .hookModes = kDeclareAnd34, .published = sub_bass_published},
     HEADS(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect", 2),
     {.cls = RowClass::FloatDb, .id = PARAM_biyf_biyfEqualizer_effectStrength, .key = "BeqStre", .name = "Compressor Effect strength", .labels = {"Effect strength|%.1f dB (%.0f %%)"}, .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 32, .multiplier = 100}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(extra.biyf_biyfEqualizer_effectStrength), .hook = quick_scaled<PARAM_QUICK_BIYF>,
+     .engine = SUB_FIELD(vozaZiri.equalizerStrength), .hook = quick_scaled<PARAM_QUICK_BIYF>,
      .hookModes = kDeclareAnd34},
     METER(ID_BIYF_CompressorEffect, kSubBassEffectMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12),
     {.cls = RowClass::Float, .id = PARAM_biyf_biyfEqualizer_reduction, .key = "BEqDrop", .name = "Minimum remaining level", .labels = {"Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine,
@@ -721,7 +735,8 @@ constexpr SectionRow kVozaZiriRows[] = {
      .engine = SUB_BAND_FIELD(itu1770_bass), .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Float, .id = PARAM_biyf_Singleband_release_hold, .key = "BICRHold", .name = "Release hold speed", .labels = {"Release hold|%.0f ms"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 2500, .resolution = 1}, .init = InitSource::Engine,
      .engine = SUB_FIELD(vozaZiri.compressor.release_hold), .hook = low_special<kOff, 0.0f>, .hookModes = kDeclareOnly},
-    METER(ID_BIYF_Singleband_OutBar, kSubBassMeter, kPostTrackBypass, 1, -24, 0, 6, 1, 0, 0, 19),
+    METER(ID_BIYF_Singleband_OutBar, kSubBassMeter, kPostTrackBypass, 1, -24, 0, 6, 1, 0, 0, 19,
+          .hook = sub_bass_change_report, .hookModes = front_rules::kPasses34),
 };
 #undef VOZA_BAND
 #undef SUB_BAND_FIELD
@@ -780,7 +795,8 @@ const EnumOption kExciterQualityOptions[] = {
      .engine = SUB_FIELD(bassExciter.phase)}
 
 constexpr SectionRow kVudadororezaRows[] = {
-    PAGE(ID_SUBLEVEL_BASSBOOST, 2, "Vudadororeza", "Vudadororeza", .deprecated = true, .section = &kBassBoostSection),
+    PAGE(ID_SUBLEVEL_BASSBOOST, 2, "Vudadororeza", "Vudadororeza", .deprecated = true,
+         .hook = bass_boost_page_marked, .hookModes = front_rules::kPasses34, .section = &kBassBoostSection),
     HEAD(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs"),
     HEAD(ID_OPEN_BB_GEN, "General"),
     {SWITCH(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", 1, "Veze Vode|%s"), .engine = SUB_FIELD(bassBoost.enabled)},

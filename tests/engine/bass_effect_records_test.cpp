@@ -123,7 +123,7 @@ TEST(RealChainBassEffects, VozaZiriAndSubBassBoostSettingsMoveTheOutput) {
          [](ProcessingChain& c, AudioSubchainSettings& s) {
              c.blockSwitches.subBass = 1;
              // The boost the compressor leaves is added (strength - 1) times over.
-             s.extra.biyf_biyfEqualizer_effectStrength = 4.0f;
+             s.vozaZiri.equalizerStrength = 4.0f;
              PeqSettings& bands = *s.vozaZiri.equalizer.peq.table;
              bands.mode = 1;
              bands.gains[0] = 12.0f;

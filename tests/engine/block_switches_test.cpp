@@ -401,7 +401,9 @@ TEST_F(BlockSwitchesTest, BassBoostFormsExcludeEachOther) {
 }
 
 // The Vidodevez Eded placement reaches the chain at the next block start, and the engine's chain
-// runs its bass effects on the engine's settings records.
+// runs its bass effects on the engine's settings records: Voza Ziri's three placements with
+// their Sub Bass Boost equalizers and compressors share the Voza Ziri record and its own
+// equalizer and compressor records.
 TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();
@@ -417,6 +419,15 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     EXPECT_EQ(k.bassVudadororeza[0]->settings, &e->settings->vidodevezEded);
     EXPECT_EQ(k.bassVudadororeza[7]->settings, &e->settings->vudadororeza);
     EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(k.bassInYourFace[i], nullptr) << i;
+        ASSERT_NE(k.bassEqualizers[i], nullptr) << i;
+        ASSERT_NE(k.bassCompressors[i], nullptr) << i;
+        EXPECT_EQ(k.bassInYourFace[i]->settings, &e->settings->vozaZiri) << i;
+        EXPECT_EQ(k.bassEqualizers[i]->settings, &e->settings->vozaZiri.equalizer) << i;
+        EXPECT_EQ(k.bassCompressors[i]->settings, &e->settings->vozaZiri.compressor) << i;
+        EXPECT_EQ(k.bassCompressors[i]->settings->band, &e->settings->vozaZiri.compressorBand) << i;
+    }
 }
 
 // The engine's main chain builds its bass clipper, simple clipper, highs exciter, highs

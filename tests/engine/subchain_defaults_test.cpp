@@ -656,6 +656,19 @@ TEST_F(SubchainDefaultsTest, ResetWithoutFullKeepsTheTransmitter) {
     }
 }
 
+// The Voza Ziri and highs exciter records keep their own place (their rows load from it), which
+// a reset brings back to the chain's factory placement with the placement itself.
+TEST_F(SubchainDefaultsTest, RecordPlacesFollowTheFactoryPlacements) {
+    s->vozaZiri.location = 2;
+    s->highsExciter.place = 1;
+    scribble(*s);
+    s->SetDefaults(false);
+    EXPECT_EQ(s->vozaZiri.location, s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb));
+    EXPECT_EQ(s->highsExciter.place, s->singleChoice.Placement(SingleChoiceFlags::kHePlace));
+    EXPECT_EQ(s->vozaZiri.location, 0);
+    EXPECT_EQ(s->highsExciter.place, 0);
+}
+
 TEST_F(SubchainDefaultsTest, FreshEngineValues) {
     s->SetDefaults(true);
     EXPECT_EQ(s->stereoImage.amplifier, 1.0f);

@@ -300,9 +300,25 @@ TEST_F(BassRows, StoredValuesReachTheBlocksRecords) {
         {PARAM_BASSTOLVENK_multiply_effect, 0.5f, [&] { return s.vidodevezEded.multiply_effect; }},
         {PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2 + 3, -40, [&] { return s.vidodevezEded.harmonic_max_level[8]; }},
         {PARAM_biyf_on, 1, [&] { return float(s.vozaZiri.on); }},
+        {PARAM_biyf_before_mb, 2, [&] { return float(s.vozaZiri.location); }},
+        {PARAM_biyf_relative_non_phase_linear_hpf_frequency, 0.5f, [&] { return s.vozaZiri.relative_hpf_frequency; }},
+        {PARAM_biyf_compatibility_legacy_incoming_copy, 1, [&] { return float(s.vozaZiri.legacy_incoming_copy); }},
+        {PARAM_BIYF_voice_effect, 0.25f, [&] { return s.vozaZiri.voice_effect; }},
+        {PARAM_biyf1_on, 0, [&] { return float(s.vozaZiri.band1_settings.on); }},
+        {PARAM_biyf2_diff, 1, [&] { return float(s.vozaZiri.band2_settings.diff); }},
         {PARAM_biyf2_volume, 2.5f, [&] { return s.vozaZiri.band2_settings.volume; }},
         {PARAM_biyf1_lowpass_freq, 70, [&] { return s.vozaZiri.band1_settings.lowpass_freq; }},
+        {PARAM_biyf2_lpf_pre_filter, 5, [&] { return s.vozaZiri.band2_settings.lpf_pre_filter; }},
+        {PARAM_biyf1_prering_clip_level, 0.5f, [&] { return s.vozaZiri.band1_settings.prering_clip_level; }},
+        {PARAM_biyf2_lows_vs_voice_multiplier, 2, [&] { return s.vozaZiri.band2_settings.lows_vs_voice_multiplier; }},
         {PARAM_biyf_equalizer_on, 1, [&] { return float(s.vozaZiri.equalizer.on); }},
+        {PARAM_biyf_equalizer_diff, 1, [&] { return float(s.vozaZiri.equalizer.difference); }},
+        {PARAM_BIYF_EQ_PEQ_on, 1, [&] { return float(s.vozaZiri.equalizer.peq.table->mode); }},
+        {PARAM_BIYF_EQ_PEQ_Q_0, 2.5f, [&] { return s.vozaZiri.equalizer.peq.table->q[0]; }},
+        {PARAM_biyf_biyfEqualizer_effectStrength, 2, [&] { return s.vozaZiri.equalizerStrength; }},
+        {PARAM_biyf_biyfEqualizer_reduction, 0.5f, [&] { return s.vozaZiri.equalizerReduction; }},
+        {PARAM_biyf_Singleband_threshold, 16384, [&] { return s.vozaZiri.compressorBand.threshold; }},
+        {PARAM_biyf_Singleband_ratio, 8, [&] { return s.vozaZiri.compressorBand.ratio; }},
         {PARAM_biyf_Singleband_release_hold, 300, [&] { return s.vozaZiri.compressor.release_hold; }},
         {PARAM_VUDADOROREZA_lookahead, 20, [&] { return s.vudadororeza.lookahead; }},
         {PARAM_BassBoost_Freq2, 150, [&] { return s.bassBoost.input_end; }},
@@ -324,6 +340,36 @@ TEST_F(BassRows, StoredValuesReachTheBlocksRecords) {
     for (const Case& c : cases) EXPECT_FLOAT_EQ(c.field(), c.value) << param_id_name(c.id);
     // The Vidodevez Eded place reaches the chain's placement too.
     EXPECT_EQ(s.singleChoice.Placement(SingleChoiceFlags::kBassBrenkelPlace), 4);
+    // So does Voza Ziri's (with its Sub Bass Boost).
+    EXPECT_EQ(s.singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb), 2);
+}
+
+// A scope-30 change of the Sub Bass Boost curve or of its parametric frequency or Q is taken by
+// the next pass (3 or 4), which marks the curve changed for every view; its switch shapes no curve.
+TEST_F(BassRows, SubBassBoostCurveChangesMarkEveryView) {
+    Tree t;
+    Param* curve = t.Item(PARAM_biyf_equalizer_peq);
+    ASSERT_NE(curve, nullptr);
+    const auto clear_curve = [&] {
+        for (int s = 0; s < 31; ++s) curve->changed.Take(s);
+    };
+    for (bool visibility : {true, false}) {
+        for (int32_t id : {PARAM_biyf_equalizer_peq, PARAM_BIYF_EQ_PEQ_Frequency_0, PARAM_BIYF_EQ_PEQ_Q_0}) {
+            SCOPED_TRACE(std::string(param_id_name(id)) + (visibility ? " pass 3" : " pass 4"));
+            clear_curve();
+            t.Item(id)->changed.Mark(30, 1);
+            if (visibility)
+                t.set.UpdateVisibility();
+            else
+                t.set.StoreToEngine();
+            EXPECT_FALSE(t.Item(id)->changed.Get(30));
+            EXPECT_TRUE(curve->changed.Get(0));
+        }
+    }
+    clear_curve();
+    t.Item(PARAM_biyf_equalizer_on)->changed.Mark(30, 1);
+    t.set.UpdateVisibility();
+    EXPECT_FALSE(curve->changed.Get(0)) << "the switch does not shape the curve";
 }
 
 // The Sub Bass Boost's hand-drawn curve, written to a settings file and read by the next start,

@@ -307,6 +307,17 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
         {PARAM_FinalLimiterEnabled, 1, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.enabled; }},
         {PARAM_FinalLimiterPreAmp, 1.25, [](const AudioSubchainSettings& x) -> double { return x.simpleClipper.drive; }},
         {PARAM_HE_on, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.on; }},
+        {PARAM_HE_diff, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.difference; }},
+        {PARAM_HE_place, 2, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.place; }},
+        {PARAM_HE_start_freq, 4000, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.start_freq; }},
+        {PARAM_HE_end_freq, 12000, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.end_freq; }},
+        {PARAM_HE_invert, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.invert; }},
+        {PARAM_HE_swap_channels, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.swap_channels; }},
+        {PARAM_HE_effectStrength, 2, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.effect_strength; }},
+        {PARAM_HE_percentage_of_peak, 0.5, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.percentage_of_peak; }},
+        {PARAM_HE_percentage_of_adjustment, 0.0625, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.percentage_of_adjustment; }},
+        {PARAM_HE_use_climbing_offset, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.use_climbing_offset; }},
+        {PARAM_HE_oversample, 1, [](const AudioSubchainSettings& x) -> double { return x.highsExciter.oversample; }},
         {PARAM_hiyf_shape_width, 64, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.shape_width; }},
         {PARAM_hiyf_diff, 1, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.difference; }},
         {PARAM_hiyf_before_mb, 1, [](const AudioSubchainSettings& x) -> double { return x.highsEnhancer.place; }},
@@ -342,6 +353,8 @@ TEST_F(HighsClipping, BoundSettingsReachTheEngineRecords) {
     // Every value is a small integer or a binary fraction a float holds exactly, and pass 4 copies
     // it unchanged: the record holds exactly the value set.
     for (const Case& c : cases) EXPECT_EQ(c.read(s), c.value) << c.id;
+    // The highs exciter's place reaches the chain's placement (which the chain runs read) too.
+    EXPECT_EQ(s.singleChoice.Placement(SingleChoiceFlags::kHePlace), 2);
     // The streaming outputs' de-emphasis goes to the engine's own copies, which the output
     // stages read.
     static_cast<PBool*>(r.Item(PARAM_StreamingOutput_deemphasize_on))->SetValue(true);

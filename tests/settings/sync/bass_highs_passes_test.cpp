@@ -308,6 +308,27 @@ TEST_F(BassHighsPasses, VudadororezaOrLegacyBassBoost) {
     }
 }
 
+// The deprecated bass-boost page stays in view while the bass boost was on in the previous run,
+// even with deprecated settings hidden; off, it is hidden as deprecated unless they are forced.
+TEST_F(BassHighsPasses, DeprecatedBassBoostPageKeptWhileTheBoostIsOn) {
+    for (bool boost : {false, true})
+        for (bool force : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "boost " << boost << " force " << force);
+            Tree t;
+            set_bool(t, PARAM_Force_show_deprecated_settings, force);
+            set_bool(t, PARAM_AllBassHighs_Enabled, true);
+            set_bool(t, PARAM_BassBoost_Enabled, boost);
+            hear_at(t, false, 99);
+            Param* page = t.Item(ID_SUBLEVEL_BASSBOOST);
+            EXPECT_EQ(page->deprecated.load(), !force);
+            EXPECT_EQ(page->showDeprecated.load(), boost);
+            // Pass 4 keeps the same mark.
+            t.set.StoreToEngine();
+            EXPECT_EQ(page->deprecated.load(), !force);
+            EXPECT_EQ(page->showDeprecated.load(), boost);
+        }
+}
+
 // The highs pages: the final peak remover's settings follow its switch; the BS412 pages follow
 // the limiter's FM switch, and its legacy mode hides what that mode does not use (the values
 // still reach the engine); the Hot Sound limit times hide while its limit is off.
