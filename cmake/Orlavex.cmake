@@ -6,6 +6,48 @@
 set(ORLAVEX_LIBRARY_PCH <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <algorithm> <atomic> <mutex> <string>
     <vector> <xmmintrin.h> <emmintrin.h>)
 
+# A library's files compiled ORLAVEX_UNITY_SIZE at a time, in groups whose files share no name
+# one of them keeps to itself (scripts/unity_groups.py says how they are found): most of a
+# library file's compile time is what every file of the folder repeats (the program's headers and
+# their templates), above all under the sanitizers. 1 compiles each file on its own, as a
+# developer's build does by default (a changed file recompiles only itself). Files with options of
+# their own (floating-point contraction, constant-evaluation limits) compile on their own.
+set(ORLAVEX_UNITY_SIZE 1 CACHE STRING "Library files compiled together (1: each on its own)")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(orlavex_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  set(grouped "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$" OR NOT IS_ABSOLUTE ${source})
+      continue()
+    endif()
+    set(own "")
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                     SKIP_UNITY_BUILD_INCLUSION GENERATED)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND grouped ${source})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/unity_groups.py
+                          ${ORLAVEX_UNITY_SIZE} ${grouped}
+                  OUTPUT_VARIABLE lines COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+)\t(.*)$")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Regrouped whenever a file changes, so that a new helper's name never meets another's.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${grouped})
+endfunction()
+
 # orlavex_library(<folder> [DEPS targets...])
 # Builds orlavex_<folder> from every .cpp below the folder (app/main.cpp excepted).
 function(orlavex_library folder)
@@ -21,6 +63,11 @@ function(orlavex_library folder)
     list(LENGTH sources count)
     if(count GREATER_EQUAL 10)
       target_precompile_headers(${target} PRIVATE ${ORLAVEX_LIBRARY_PCH})
+    endif()
+    if(ORLAVEX_UNITY_SIZE GREATER 1)
+      # After the folder's own file, which may give some files options of their own (a deferred
+      # call reads its arguments when it runs: the name is written into it now).
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL orlavex_unity_groups ${target})")
     endif()
   else()
     add_library(${target} INTERFACE)
@@ -61,7 +108,6 @@ endfunction()
 # took a fifth less compile time than batches of 8, at about 1 GB per compiler under the address
 # checks.)
 set(ORLAVEX_TEST_BATCH 32 CACHE STRING "Test files compiled together (1: each on its own)")
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # orlavex_test_sources(<target> <out-var> sources...)
 # Replaces the test files among the sources with generated batch files.
