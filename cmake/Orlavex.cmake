@@ -83,6 +83,12 @@ function(orlavex_test_compile_options target)
   # -pthread for every test program, as some packages' flags bring it to some: the programs then
   # share one precompiled header (below), which a differing _REENTRANT would make unusable.
   target_compile_options(${target} PRIVATE -O1 -g1 -pthread)
+  # Under the sanitizers the test code is not optimised at all: optimising the instrumented test
+  # bodies was about two fifths of their compile time, and the tests' time is spent in the code
+  # under test.
+  if(NOT ORLAVEX_SANITIZE STREQUAL "")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   # The undefined-behaviour checks instrument the program's code; on the test code they cost
   # about a third of the address-checked build and check only the tests' own arithmetic.
   # Nor does the test code check its own stack variables for use after their scope: that check
