@@ -44,8 +44,9 @@ function(orlavex_unity_groups target)
     endif()
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
-  # Regrouped whenever a file changes, so that a new helper's name never meets another's.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${grouped})
+  # Regrouped at every configuration, which the build scripts run each time (not at every edit:
+  # that would configure the whole tree again, about six seconds); a changed file whose new name
+  # meets another file's stops the build with a redefinition until the next configuration.
 endfunction()
 
 # orlavex_library(<folder> [DEPS targets...])
