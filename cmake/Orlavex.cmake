@@ -84,11 +84,12 @@ function(orlavex_test_compile_options target)
   # -pthread for every test program, as some packages' flags bring it to some: the programs then
   # share one precompiled header (below), which a differing _REENTRANT would make unusable.
   target_compile_options(${target} PRIVATE -O1 -g1 -pthread)
-  # Under the sanitizers the test code is not optimised at all: optimising the instrumented test
-  # bodies was about two fifths of their compile time, and the tests' time is spent in the code
-  # under test.
+  # Under the sanitizers the test code takes only the optimisations that keep it debuggable (-Og):
+  # optimising the instrumented test bodies fully was about a third of their compile time. (-O0
+  # took half, but the tests' own loops, their signal generators and references, then ran two to
+  # four times slower: a fifth more suite time.)
   if(NOT ORLAVEX_SANITIZE STREQUAL "")
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
   # The undefined-behaviour checks instrument the program's code; on the test code they cost
   # about a third of the address-checked build and check only the tests' own arithmetic.
