@@ -6,6 +6,49 @@
 set(ORLAVEX_LIBRARY_PCH <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <algorithm> <atomic> <mutex> <string>
     <vector> <xmmintrin.h> <emmintrin.h>)
 
+# A library's files compiled ORLAVEX_UNITY_SIZE at a time, in groups whose files share no name
+# one of them keeps to itself (scripts/unity_groups.py says how they are found): most of a
+# library file's compile time is what every file of the folder repeats (the program's headers and
+# their templates), above all under the sanitizers. 1 compiles each file on its own, as a
+# developer's build does by default (a changed file recompiles only itself). Files with options of
+# their own (floating-point contraction, constant-evaluation limits) compile on their own.
+set(ORLAVEX_UNITY_SIZE 1 CACHE STRING "Library files compiled together (1: each on its own)")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+function(orlavex_unity_groups target)
+  get_target_property(sources ${target} SOURCES)
+  set(grouped "")
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$" OR NOT IS_ABSOLUTE ${source})
+      continue()
+    endif()
+    set(own "")
+    foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                     SKIP_UNITY_BUILD_INCLUSION GENERATED)
+      get_source_file_property(value ${source} ${property})
+      if(value)
+        set(own TRUE)
+      endif()
+    endforeach()
+    if(NOT own)
+      list(APPEND grouped ${source})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/unity_groups.py
+                          ${ORLAVEX_UNITY_SIZE} ${grouped}
+                  OUTPUT_VARIABLE lines COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" lines "${lines}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^([0-9]+)\t(.*)$")
+      set_source_files_properties(${CMAKE_MATCH_2} PROPERTIES UNITY_GROUP ${target}_${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # Regrouped at every configuration, which the build scripts run each time (not at every edit:
+  # that would configure the whole tree again, about six seconds); a changed file whose new name
+  # meets another file's stops the build with a redefinition until the next configuration.
+endfunction()
+
 # orlavex_library(<folder> [DEPS targets...])
 # Builds orlavex_<folder> from every .cpp below the folder (app/main.cpp excepted).
 function(orlavex_library folder)
@@ -22,6 +65,11 @@ function(orlavex_library folder)
     if(count GREATER_EQUAL 10)
       target_precompile_headers(${target} PRIVATE ${ORLAVEX_LIBRARY_PCH})
     endif()
+    if(ORLAVEX_UNITY_SIZE GREATER 1)
+      # After the folder's own file, which may give some files options of their own (a deferred
+      # call reads its arguments when it runs: the name is written into it now).
+      cmake_language(EVAL CODE "cmake_language(DEFER CALL orlavex_unity_groups ${target})")
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -36,6 +84,13 @@ function(orlavex_test_compile_options target)
   # -pthread for every test program, as some packages' flags bring it to some: the programs then
   # share one precompiled header (below), which a differing _REENTRANT would make unusable.
   target_compile_options(${target} PRIVATE -O1 -g1 -pthread)
+  # Under the sanitizers the test code takes only the optimisations that keep it debuggable (-Og):
+  # optimising the instrumented test bodies fully was about a third of their compile time. (-O0
+  # took half, but the tests' own loops, their signal generators and references, then ran two to
+  # four times slower: a fifth more suite time.)
+  if(NOT ORLAVEX_SANITIZE STREQUAL "")
+    target_compile_options(${target} PRIVATE -Og)
+  endif()
   # The undefined-behaviour checks instrument the program's code; on the test code they cost
   # about a third of the address-checked build and check only the tests' own arithmetic.
   # Nor does the test code check its own stack variables for use after their scope: that check
@@ -61,7 +116,6 @@ endfunction()
 # took a fifth less compile time than batches of 8, at about 1 GB per compiler under the address
 # checks.)
 set(ORLAVEX_TEST_BATCH 32 CACHE STRING "Test files compiled together (1: each on its own)")
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # orlavex_test_sources(<target> <out-var> sources...)
 # Replaces the test files among the sources with generated batch files.

@@ -4,6 +4,8 @@
 # threads under ThreadSanitizer. Tests labelled `long` (runs over about ten seconds) are left out.
 #   ORLAVEX_SANITIZERS=""  skips the sanitizer runs (for a quick local check).
 #   --long                 runs only the `long` tests, in the plain build.
+#   ORLAVEX_UNITY_SIZE=N   library files compiled together in every build (8 by default; 1 compiles
+#                          each on its own, as a developer's build/ does unless this command made it).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 # Each stage reports its wall time, so the command's budget can be watched stage by stage.
@@ -11,6 +13,7 @@ mark=$SECONDS
 took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
+export ORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}"
 
 if [ "${1:-}" = "--long" ]; then
   bash "$here/scripts/build.sh"
@@ -83,9 +86,9 @@ finish_sanitizer_build() {
 san_list=($sanitizers)
 if [[ " $sanitizers " == *" address "* ]]; then
   ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io" \
-    bash "$here/scripts/build.sh"
+    bash "$here/scripts/build.sh" -DORLAVEX_UNITY_SIZE="$ORLAVEX_UNITY_SIZE"
 else
-  bash "$here/scripts/build.sh"
+  bash "$here/scripts/build.sh" -DORLAVEX_UNITY_SIZE="$ORLAVEX_UNITY_SIZE"
 fi
 took "build"
 if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi

@@ -17,6 +17,7 @@
 
 #include "gui/widgets/box.h"
 #include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/split_controller.h"
 #include "gui/widgets/theme.h"
 #include "platform/thread_failure.h"
 #include "window/x11/draw_buffer_x11.h"
@@ -88,8 +89,6 @@ XState& x_state() {
     static XState state;
     return state;
 }
-
-int64_t round_half_away(double x) { return static_cast<int64_t>(std::llround(x)); }
 
 int64_t to_96dpi_units(int64_t pixels, int32_t dpi) {
     return round_half_away(static_cast<double>(pixels) * 96.0 / (dpi < 1 ? 96.0 : dpi));

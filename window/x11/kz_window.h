@@ -29,9 +29,8 @@ struct WindowRect {
 // The coordinates of an unset point or stored window coordinate.
 constexpr int64_t kUnsetWindowCoordinate = -1000;
 
-// Rounds to the nearest integer, halves away from zero.
-int64_t round_half_away(double x);
-// pixels x 96 / dpi (96 taken for a DPI below 1), rounded as above: the stored 96-dpi units.
+// pixels x 96 / dpi (96 taken for a DPI below 1), rounded to the nearest integer, halves away from
+// zero: the stored 96-dpi units.
 int64_t to_96dpi_units(int64_t pixels, int32_t dpi);
 
 // Reads an X resource value as an integer the way the DPI resource is read: decimal,
