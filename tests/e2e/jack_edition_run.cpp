@@ -113,8 +113,16 @@ void JackEditionRun::QuitAndCheck() {
 std::vector<float> play_through_normal_output(int rate, const std::string& settingsFile,
                                               const std::vector<std::vector<float>>& programme, int frames) {
     using namespace std::chrono_literals;
+    // One server for all the runs of a test process at one rate: the process's JACK client library
+    // does not reach a second server started after its first one went away (the start of the
+    // second test run then fails), so a test's runs with and without a file share the server.
+    static std::unique_ptr<JackServer> kept;
+    static int keptRate = 0;
     JackEditionRun run;
+    if (kept && keptRate == rate && kept->Running()) run.server = std::move(kept);
+    kept.reset();
     const ::testing::AssertionResult started = run.Start(rate, 256, frames, settingsFile);
+    keptRate = rate;
     if (!started) {
         ADD_FAILURE() << started.message();
         return {};
@@ -133,7 +141,9 @@ std::vector<float> play_through_normal_output(int rate, const std::string& setti
     EXPECT_TRUE(run.program.Alive()) << run.program.Err();
     EXPECT_EQ(probe.Recorded(), frames) << "the server stalled";
     run.QuitAndCheck();
-    return probe.Record(0);
+    std::vector<float> heard = probe.Record(0);
+    kept = std::move(run.server);
+    return heard;
 }
 
 }  // namespace e2e

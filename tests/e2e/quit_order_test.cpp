@@ -84,8 +84,10 @@ TEST_P(QuitWithLowLatencyOutput, OtherClientsPlayOnAndTheSettingsAreSaved) {
         ASSERT_TRUE(program.Signal(signal));
         EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
         ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= kFrames; }, 20000ms)) << "the server stalled";
-        EXPECT_NE(testsupport::read_file(settingsPath).find("\nScLqEnab=1\n"), std::string::npos)
+        // The earlier key read at the start is written back as the low-latency output's own item.
+        EXPECT_NE(testsupport::read_file(settingsPath).find("\n[Low latency output]\nEnabled=1\n"), std::string::npos)
             << "settings file: '" << testsupport::read_file(settingsPath) << "'";
+        EXPECT_EQ(testsupport::read_file(settingsPath).find("ScLqEnab"), std::string::npos);
 
         const std::string log = testsupport::read_file(logPath);
         EXPECT_EQ(late_client_lines(log.substr(logBefore)), "") << "server log:\n" << log;
