@@ -126,12 +126,10 @@ TEST_F(EngineWiring, RemoteControlServersFromASettingsFileTakeFramesAndTextComma
         const std::string line = uecptest::malformed_line(i, random);
         uecptest::send_udp(udp, udpPort, line.data(), line.size());
     }
-    const Bytes remote3 = uecptest::frame(ps_element("FRAMETWO"));
-    ASSERT_TRUE(uecptest::send_all(client, remote3.data(), remote3.size()));
-    EXPECT_TRUE(eventually([&] { return uecptest::script(*c->rds, GroupPs) == "FRAMETWO"; }))
-        << uecptest::script(*c->rds, GroupPs);
     // Datagrams that find the server's receive queue full are dropped on the way (the flood may
-    // still fill it): the client sends its line again until it is on air.
+    // still fill it): the client sends its line again until it is on air. Once it is, the text
+    // server has taken every line of the flood before it (some of them set a PS of their own: a
+    // 9 KB "PS=XXX..." is cut to eight characters), so the frame after it is the last PS.
     const std::string remote4 = "PS=REMOTE4\r\n";
     bool onAir = false;
     for (int attempt = 0; attempt < 10 && !onAir; ++attempt) {
@@ -139,6 +137,10 @@ TEST_F(EngineWiring, RemoteControlServersFromASettingsFileTakeFramesAndTextComma
         onAir = eventually([&] { return uecptest::script(*c->rds, GroupPs) == "REMOTE4"; });
     }
     EXPECT_TRUE(onAir) << uecptest::script(*c->rds, GroupPs);
+    const Bytes remote3 = uecptest::frame(ps_element("FRAMETWO"));
+    ASSERT_TRUE(uecptest::send_all(client, remote3.data(), remote3.size()));
+    EXPECT_TRUE(eventually([&] { return uecptest::script(*c->rds, GroupPs) == "FRAMETWO"; }))
+        << uecptest::script(*c->rds, GroupPs);
     app->ApplyNetworkServices();
     EXPECT_EQ(app->GetUecpServer(0), frames) << "the servers keep serving";
     EXPECT_EQ(app->GetUecpServer(1), text);
