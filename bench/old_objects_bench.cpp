@@ -25,18 +25,6 @@
 
 namespace {
 
-uint16_t loopback_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
-
 // The whole answer to one request (the server closes the connection after a script).
 size_t fetch(uint16_t port, const std::string& request) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -67,7 +55,7 @@ void serve_old_objects(benchmark::State& state, Declare declare) {
     model.UpdateParSet();
     WebServerShared shared;
     std::unique_ptr<WebServer> server(new WebServer());
-    const uint16_t port = loopback_port();
+    const uint16_t port = webtest::free_port();
     server->Start(&model, port, [] { return std::string(); }, &shared);
     const std::string request = "GET /old_objects.js?-1 HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     size_t bytes = 0;

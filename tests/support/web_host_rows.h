@@ -1,7 +1,12 @@
 #pragma once
 // The declaration rows of the web test host: a page, the generated rows (one item per class) and
-// a switch of the generated kind under identifier 0x2A. Free of GoogleTest, so that the
-// benchmarks build their hosts from the same rows.
+// a switch of the generated kind under identifier 0x2A, and a free loopback port for its server.
+// Free of GoogleTest, so that the benchmarks build their hosts from the same rows.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -14,6 +19,19 @@
 namespace webtest {
 
 constexpr int32_t kSwitchId = 0x2A;
+
+// A loopback port that was free a moment ago.
+inline uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
 
 inline ParamNames section_record(const char* name) {
     ParamNames n;

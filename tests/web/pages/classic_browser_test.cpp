@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "frame_scenario.h"
 #include "params/p_bool.h"
 #include "params/p_int.h"
 #include "params/p_string.h"
@@ -146,17 +147,7 @@ protected:
 
 // Helpers of the scenarios: waiting for a condition (polled every 20 ms up to a deadline) and
 // the frames of the frameset.
-const std::string kHelpers = R"JS(
-  const sleep = ms => new Promise(r => setTimeout(r, ms));
-  const until = async (f, ms) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      try { const v = await f(); if (v) return v; } catch (e) {}
-      if (Date.now() > end) return null;
-      await sleep(20);
-    }
-  };
-  const doc = name => frames[name].document;
+const std::string kHelpers = kFrameScenarioHelpers + R"JS(
   const json = async request => (await (await fetch('/json-1/' + encodeURIComponent(request))).json());
 )JS";
 

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "frame_scenario.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_string.h"
@@ -115,17 +116,7 @@ protected:
 // frames of the frameset, a settings page opened in the right frame for the frameset's session,
 // and the login form: its fields typed into and its button clicked, waiting until the server
 // answered the press.
-const std::string kHelpers = R"JS(
-  const sleep = ms => new Promise(r => setTimeout(r, ms));
-  const until = async (f, ms) => {
-    const end = Date.now() + ms;
-    for (;;) {
-      try { const v = await f(); if (v) return v; } catch (e) {}
-      if (Date.now() > end) return null;
-      await sleep(20);
-    }
-  };
-  const doc = name => frames[name].document;
+const std::string kHelpers = kFrameScenarioHelpers + R"JS(
   const right = () => frames['right'];
   const session = () => frames['left'].location.search.substring(1);
   const ids = () => [...doc('right').querySelectorAll('[id]')].map(e => e.id);
