@@ -40,6 +40,8 @@ ExternalDemodulatedAudioSource::ExternalDemodulatedAudioSource(VXPSender* sender
 }
 
 ExternalDemodulatedAudioSource::~ExternalDemodulatedAudioSource() {
+    // The encoding thread calls the source's virtual members: it ends before this object does.
+    StopEncoding();
     for (int i = 3; i >= 0; --i) destroy_resampler(resamplers_[i]);
 }
 
