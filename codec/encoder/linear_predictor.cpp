@@ -181,11 +181,13 @@ void LinearPredictor<T, H, P, S, K, R>::ApplyTaper(int n, int k) {
     for (int j = kTaperLength - k; j < kTaperLength; ++j) x[H - kTaperLength + j] *= falling[j];
 }
 
+// The sums start at the window's first sample: before it every product is 0 x 0 = +0, and
+// adding +0 to a sum that is still +0 leaves it +0, so skipping them changes no bit.
 template <class T, int H, int P, int S, int K, bool R>
-void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r) const {
+void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r, int from) const {
     constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
     for (int L = 0; L < kLags; ++L) r[L] = T(0);
-    lag_sums<kLags / lanes>(window_ + kPad, 0, H, 0, r);
+    lag_sums<kLags / lanes>(window_ + kPad, from, H, 0, r);
 }
 
 // Levinson-Durbin to order P: each reflection coefficient from the sum a1 r[m-1] + ... taken in
@@ -219,7 +221,7 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
     if constexpr (!R) {
         Fill(history, 0, H, count);
         ApplyTaper(n, TaperLength(count));
-        FullAutocorrelation(r);
+        FullAutocorrelation(r, H - n);
     } else {
         // The single-precision long form: the window's middle moves by one sample per call, so
         // its part of each lag is a running sum; only the edges are read again.
@@ -234,7 +236,7 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
         }
         ApplyTaper(n, K);
         if (count < uint64_t(H)) {
-            FullAutocorrelation(r);
+            FullAutocorrelation(r, H - n);
             history.dirty = true;
         } else {
             if (history.dirty)

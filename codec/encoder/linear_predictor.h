@@ -72,7 +72,8 @@ private:
 
     void Fill(const PredictionHistory<T>& history, int from, int to, uint64_t count);
     void ApplyTaper(int n, int k);
-    void FullAutocorrelation(T* r) const;
+    // The lag sums over window positions from .. H - 1; every position before from holds 0.
+    void FullAutocorrelation(T* r, int from) const;
     void Levinson(const T* r);
 
     alignas(64) T window_[kPad + History + 4];
