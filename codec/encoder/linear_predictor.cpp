@@ -136,6 +136,7 @@ void LinearPredictor<T, H, P, S, K, R>::Init() {
     std::memset(window_, 0, sizeof window_);
     std::memset(coefficients_, 0, sizeof coefficients_);
     std::memset(runningSums_, 0, sizeof runningSums_);
+    ForgetFillingSums();
     limit_ = T(1.5);
     byteScale_ = 128;
     const auto& table = predictor_taper_table();
@@ -181,11 +182,48 @@ void LinearPredictor<T, H, P, S, K, R>::ApplyTaper(int n, int k) {
     for (int j = kTaperLength - k; j < kTaperLength; ++j) x[H - kTaperLength + j] *= falling[j];
 }
 
+// The sums start at the window's first sample: before it every product is 0 x 0 = +0, and
+// adding +0 to a sum that is still +0 leaves it +0, so skipping them changes no bit.
 template <class T, int H, int P, int S, int K, bool R>
-void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r) const {
+void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r, int from) const {
     constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
     for (int L = 0; L < kLags; ++L) r[L] = T(0);
-    lag_sums<kLags / lanes>(window_ + kPad, 0, H, 0, r);
+    lag_sums<kLags / lanes>(window_ + kPad, from, H, 0, r);
+}
+
+template <class T, int H, int P, int S, int K, bool R>
+void LinearPredictor<T, H, P, S, K, R>::ForgetFillingSums() {
+    for (T& v : fillingSums_) v = T(0);
+    fillingTerms_ = 0;
+    fillingHistory_ = nullptr;
+    fillingWritten_ = 0;
+}
+
+// The sums of FullAutocorrelation, the same additions in the same order, without taking the
+// older terms again on every call: until the history is full no sample leaves it, so a sample
+// outside the falling taper's K newest keeps its window value (the rising taper over the K
+// oldest is fixed to the same samples), and the sums over those samples' terms grow by one term
+// per new sample. They are kept and continued; the newest K terms are added afresh each time.
+// Anything but the same history with at most one sample more since the last call (a cleared or
+// reloaded history, another one) starts them over.
+template <class T, int H, int P, int S, int K, bool R>
+void LinearPredictor<T, H, P, S, K, R>::FillingAutocorrelation(const PredictionHistory<T>& history, int n,
+                                                              bool continued, T* r) {
+    constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
+    const T* x = window_ + kPad;
+    const int first = H - n;
+    const int stable = std::max(0, n - K);
+    const uint64_t count = history.written;
+    if (!continued || fillingHistory_ != &history || count < fillingWritten_ || count > fillingWritten_ + 1 ||
+        fillingTerms_ > stable) {
+        ForgetFillingSums();
+        fillingHistory_ = &history;
+    }
+    fillingWritten_ = count;
+    lag_sums<kLags / lanes>(x, first + fillingTerms_, first + stable, 0, fillingSums_);
+    fillingTerms_ = stable;
+    for (int L = 0; L < kLags; ++L) r[L] = fillingSums_[L];
+    lag_sums<kLags / lanes>(x, first + stable, H, 0, r);
 }
 
 // Levinson-Durbin to order P: each reflection coefficient from the sum a1 r[m-1] + ... taken in
@@ -219,12 +257,13 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
     if constexpr (!R) {
         Fill(history, 0, H, count);
         ApplyTaper(n, TaperLength(count));
-        FullAutocorrelation(r);
+        FullAutocorrelation(r, H - n);
     } else {
         // The single-precision long form: the window's middle moves by one sample per call, so
         // its part of each lag is a running sum; only the edges are read again.
         static_assert(H == 320 && kLags == 12);
         T* x = window_ + kPad;
+        const bool continued = history.dirty;
         history.dirty = history.dirty || count < uint64_t(H);
         if (n < H || history.dirty) {
             Fill(history, 0, H, count);
@@ -234,7 +273,7 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
         }
         ApplyTaper(n, K);
         if (count < uint64_t(H)) {
-            FullAutocorrelation(r);
+            FillingAutocorrelation(history, n, continued, r);
             history.dirty = true;
         } else {
             if (history.dirty)
@@ -284,6 +323,7 @@ void LinearPredictor<T, H, P, S, K, R>::Clear(PredictionHistory<T>& history) {
     std::memset(window_, 0, sizeof window_);
     std::memset(coefficients_, 0, sizeof coefficients_);
     std::memset(runningSums_, 0, sizeof runningSums_);
+    ForgetFillingSums();
     std::fill(history.samples, history.samples + H, T(0));
     history.writePos = S;
     history.written = S;

@@ -72,7 +72,12 @@ private:
 
     void Fill(const PredictionHistory<T>& history, int from, int to, uint64_t count);
     void ApplyTaper(int n, int k);
-    void FullAutocorrelation(T* r) const;
+    // The lag sums over window positions from .. H - 1; every position before from holds 0.
+    void FullAutocorrelation(T* r, int from) const;
+    // The lag sums of a filling history of n samples (single-precision long form).
+    // continued: the history was left by the previous filling analysis (its flag still set).
+    void FillingAutocorrelation(const PredictionHistory<T>& history, int n, bool continued, T* r);
+    void ForgetFillingSums();
     void Levinson(const T* r);
 
     alignas(64) T window_[kPad + History + 4];
@@ -80,6 +85,13 @@ private:
     T limit_;
     int32_t byteScale_;
     double runningSums_[Running ? kLags : 1];
+    // While the history fills (single-precision long form): the lag sums over its oldest
+    // samples, which keep their window values until it is full, the samples they cover, and the
+    // history and its count when they were taken.
+    T fillingSums_[Running ? kLags : 1];
+    int fillingTerms_;
+    const PredictionHistory<T>* fillingHistory_;
+    uint64_t fillingWritten_;
     T taper_[kTaperRows][kTaperLength];
 };
 

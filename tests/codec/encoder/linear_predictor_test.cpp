@@ -3,11 +3,13 @@
 // long form against a recomputation, and the fallback of the single-precision forms.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "codec/encoder/encoder_state.h"
@@ -223,6 +225,77 @@ TYPED_TEST(PredictorFormTest, NotANumberInTheHistoryPredictsZero) {
         P::Push(h, T(0.5 * std::sin(0.1 * i)));
     }
     EXPECT_NE(p->Predict(h), T(0));
+}
+
+// While the history fills (after a reset block), every analysis equals one over the whole window
+// with its empty part as zeros: the lag sums from window position 0 in increasing order, then
+// Levinson-Durbin, operation for operation as a receiver repeats them. Compared bit for bit, over
+// a fill that a reload interrupts halfway, one that the state's own reset interrupts, and a
+// whole one.
+TYPED_TEST(PredictorFormTest, FillingHistoryAnalysesTheWholeWindow) {
+    using P = TypeParam;
+    using T = typename TestFixture::T;
+    constexpr int H = P::kHistory, Q = P::kOrder;
+    auto& p = this->p;
+    PredictionHistory<T>& h = this->h;
+    std::mt19937 rng(5);
+    std::normal_distribution<double> d(0.0, 0.3);
+    std::vector<T> samples;  // oldest first
+    int compared = 0;
+    for (int round = 0; round < 3; ++round) {
+        samples.clear();
+        if (round == 1) {
+            this->state->Reset();
+        } else {
+            std::vector<uint8_t> bytes(size_t(P::kStateBytes));
+            for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(100 + 7 * i + 13 * round);
+            p->LoadState(bytes.data(), h);
+            for (int i = 0; i < P::kStateBytes; ++i) samples.push_back(h.samples[i]);
+        }
+        const uint64_t end = round == 2 ? uint64_t(H) : uint64_t(H / 2 + 3 * round);
+        while (h.written < end) {
+            const int n = int(samples.size());
+            const int k = P::TaperLength(h.written);
+            std::vector<T> x(size_t(H), T(0));
+            for (int i = 0; i < n; ++i) x[size_t(H - n + i)] = samples[size_t(i)];
+            for (int j = 0; j < k && H - n + j < H; ++j) x[size_t(H - n + j)] *= p->Taper()[2 * k][j];
+            for (int j = kTaperLength - k; j < kTaperLength; ++j)
+                x[size_t(H - kTaperLength + j)] *= p->Taper()[2 * k + 1][j];
+            T r[Q + 1];
+            for (int L = 0; L <= Q; ++L) {
+                r[L] = T(0);
+                for (int m = 0; m < H; ++m) r[L] = r[L] + x[size_t(m)] * (m >= L ? x[size_t(m - L)] : T(0));
+            }
+            auto reciprocal = [](T e) {
+                if constexpr (std::is_same_v<T, double>) return e > DBL_MIN ? T(1) / e : T(0x1p1022);
+                else return e > 0x1p-114f ? T(1) / e : T(0x1p114f);
+            };
+            T a[Q + 1] = {};
+            T c = r[1] * reciprocal(r[0]);
+            a[1] = c;
+            T e = (T(1) - c * c) * r[0];
+            for (int m = 2; m <= Q; ++m) {
+                T sum = T(0);
+                for (int j = 1; j < m; ++j) sum = sum + a[j] * r[m - j];
+                c = (r[m] - sum) * reciprocal(e);
+                for (int j = 1, i = m - 1; j <= i; ++j, --i) {
+                    const T aj = a[j], ai = a[i];
+                    a[j] = aj - c * ai;
+                    if (i != j) a[i] = ai - c * aj;
+                }
+                a[m] = c;
+                e = e * (T(1) - c * c);
+            }
+            p->Predict(h);
+            for (int j = 0; j < Q; ++j)
+                ASSERT_EQ(p->Coefficients()[j], a[j + 1]) << "round " << round << ", history " << n << ", a" << j + 1;
+            ++compared;
+            const T y = T(d(rng));
+            P::Push(h, y);
+            samples.push_back(y);
+        }
+    }
+    EXPECT_EQ(compared, (H / 2 - P::kStateBytes) + (H / 2 + 3) + (H - P::kStateBytes));
 }
 
 // With a full history the predictor tracks two tones: its residual is far below the signal (the
