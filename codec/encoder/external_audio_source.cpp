@@ -53,15 +53,15 @@ void ExternalDemodulatedAudioSource::ResetResampling() {
     ++resamplingResets_;
 }
 
-void ExternalDemodulatedAudioSource::FillDirect(const float* b1, const float* b2, const float* b3, const float* b4,
-                                                uint32_t n) {
+void ExternalDemodulatedAudioSource::FillRecords(const float* b1, const float* b2, const float* b3, const float* b4,
+                                                 const float* phases, uint32_t n) {
     for (uint32_t i = 0; i < n; ++i) {
         AudioFrame& f = records_[i];
         f.channel1 = b1[i];
         f.channel2 = b2[i];
         f.rds = b3[i];
         f.channel3 = b4[i];
-        f.pilotPhase = chunkPhases_[i];
+        f.pilotPhase = phases[i];
     }
 }
 
@@ -141,17 +141,10 @@ bool ExternalDemodulatedAudioSource::Write(const float* buffer1, const float* bu
             psi -= back;
             if (psi < 0.0f) psi += 1.0f;
         }
-        for (size_t j = 0; j < C; ++j) {
-            AudioFrame& f = records_[j];
-            f.channel1 = resampled1_[j];
-            f.channel2 = resampled2_[j];
-            f.rds = resampledRds_[j];
-            f.channel3 = resampled3_[j];
-            f.pilotPhase = resampledPhases_[j];
-        }
+        FillRecords(resampled1_, resampled2_, resampledRds_, resampled3_, resampledPhases_, uint32_t(C));
         records = uint32_t(C);
     } else {
-        FillDirect(b1, b2, b3, b4, n);
+        FillRecords(b1, b2, b3, b4, chunkPhases_, n);
     }
     const bool ok = WriteSamples(records_, records);
     if (ok) {

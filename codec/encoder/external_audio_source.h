@@ -41,7 +41,8 @@ public:
     uint64_t ResamplingResets() const { return resamplingResets_; }
 
 private:
-    void FillDirect(const float* b1, const float* b2, const float* b3, const float* b4, uint32_t n);
+    void FillRecords(const float* b1, const float* b2, const float* b3, const float* b4, const float* phases,
+                     uint32_t n);
 
     QuillexCore* core_;
     Resampler* resamplers_[4] = {nullptr, nullptr, nullptr, nullptr};

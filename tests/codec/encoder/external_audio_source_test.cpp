@@ -111,7 +111,9 @@ TEST(HostAudioInput, At176400HzTheResamplersFeedTheCodecRate) {
     const double before = in.source->RateAccumulator();
     // The resamplers hold 256 samples and make nothing yet: nothing reaches the input ring.
     ASSERT_TRUE(in.Write(256));
-    EXPECT_NEAR(in.source->RateAccumulator() - before, 55.7279, 1e-4);
+    // 256 x 32/147 = 8192/147 = 55.72789...: one double product and one sum; the accumulator
+    // stays below the input rate, where half an ulp is under 4e-12, so 1e-9 holds them both.
+    EXPECT_NEAR(in.source->RateAccumulator() - before, 256.0 * 32.0 / 147.0, 1e-9);
     EXPECT_EQ(in.source->InputRate(), 38400u);
     EXPECT_EQ(in.source->InputHeld(), 0u);
     EXPECT_EQ(in.source->PhasesHeld(), 256u);
