@@ -868,7 +868,9 @@ def check(path):
 def main(argv):
     if len(argv) == 3 and argv[1] == "--check":
         return check(argv[2])
-    if len(argv) < 2:
+    # An option in the output's place (--help, a --check without its table) is a wrong call,
+    # never the name of a file to write.
+    if len(argv) < 2 or argv[1].startswith("-"):
         print(__doc__, file=sys.stderr)
         return 2
     out = argv[1]
