@@ -60,13 +60,21 @@ void* title_text(Common& c) {
     return c.history ? c.history->titleText : nullptr;
 }
 
-// The uptime is formatted when a view refreshes what it shows.
+// The uptime is formatted when a view refreshes what it shows (declaration and pass 3); pass 4
+// shows the text as last formatted.
 void uptime_hook(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkVisibility && mode != kWalkDeclare) return;
-    set.FormatDuration();
+    if (mode != kWalkVisibility && mode != kWalkDeclare && mode != kWalkStore) return;
+    if (mode != kWalkStore) set.FormatDuration();
     const std::string text = set.UptimeText();
     auto& display = static_cast<PDisplayText&>(item);
     if (text != display.GetText(0)) display.SetValue(text.c_str());
+}
+
+// The program's version, given again by pass 4.
+constexpr char kVersionText[] = "10.11";
+void version_hook(ParSet&, Param& item, int, int) {
+    auto& display = static_cast<PDisplayText&>(item);
+    if (std::strcmp(display.GetText(0), kVersionText) != 0) display.SetValue(kVersionText);
 }
 
 Param* make_error_list(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
@@ -122,7 +130,7 @@ constexpr SectionRow kGeneralRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL, .labels = {"Configuration", "Config"},
      .payload = {.level = 0, .title = "Configuration"}},
     {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWVERSION, .labels = {"Software version|%s"},
-     .payload = {.textLength = 24, .text = "10.11"}},
+     .payload = {.textLength = 24, .text = kVersionText}, .hook = version_hook, .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWUPTIME, .labels = {"Uptime|%s"},
      .payload = {.textLength = 64, .text = ""}, .hook = uptime_hook, .hookModes = kEverywhere},
     {.cls = RowClass::Button, .id = NOSAVEPARAM_BUTTON_VISITWEBSITE,
