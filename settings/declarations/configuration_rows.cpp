@@ -7,6 +7,7 @@
 
 #include <sched.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -44,6 +45,7 @@ const ParamNames kPollingSection = section_record("Polling", "Orlavex Dynamic Se
 
 constexpr uint32_t kDeclare = walk_mode_bit(kWalkDeclare);
 constexpr uint32_t kEverywhere = kDeclare | kAllPasses;
+constexpr uint32_t kPasses34 = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 
 template <uint32_t Marks>
 void marked(ParSet&, Param& item, int mode, int) {
@@ -58,13 +60,21 @@ void* title_text(Common& c) {
     return c.history ? c.history->titleText : nullptr;
 }
 
-// The uptime is formatted when a view refreshes what it shows.
+// The uptime is formatted when a view refreshes what it shows (declaration and pass 3); pass 4
+// shows the text as last formatted.
 void uptime_hook(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkVisibility && mode != kWalkDeclare) return;
-    set.FormatDuration();
+    if (mode != kWalkVisibility && mode != kWalkDeclare && mode != kWalkStore) return;
+    if (mode != kWalkStore) set.FormatDuration();
     const std::string text = set.UptimeText();
     auto& display = static_cast<PDisplayText&>(item);
     if (text != display.GetText(0)) display.SetValue(text.c_str());
+}
+
+// The program's version, given again by pass 4.
+constexpr char kVersionText[] = "10.11";
+void version_hook(ParSet&, Param& item, int, int) {
+    auto& display = static_cast<PDisplayText&>(item);
+    if (std::strcmp(display.GetText(0), kVersionText) != 0) display.SetValue(kVersionText);
 }
 
 Param* make_error_list(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
@@ -76,21 +86,31 @@ double language_index(Common& c, int) { return c.history ? c.history->language :
 // The language choice: pass 4 applies it (loading the texts when it changed), pass 5 shows the
 // engine's index.
 void language_hook(ParSet& set, Param& item, int mode, int) {
-    if (mode == kWalkDeclare) apply_declare_marks(item, kMarkResetNever);
+    if (mode == kWalkDeclare || mode == kWalkVisibility) apply_declare_marks(item, kMarkResetNever);
     if (mode == kWalkStore) set.ApplyLanguageChoice(item);
     if (mode == kWalkLoad && set.GetEngine() && set.GetEngine()->history)
         static_cast<PEnum&>(item).SetValue(set.GetEngine()->history->language);
 }
 
-// The processor-feature switches: pass 4 sets the targets, pass 5 shows them; after the AVX2
-// switch the kernels' use flags follow the targets and what the processor supports.
+// The processor-feature switches: pass 4 sets the targets, pass 5 shows them; right after the
+// AVX2 switch (declaration, passes 3 and 4) the kernels' use flags follow the targets and what
+// the processor supports. Each switch is shown only on a processor that has the feature.
 template <bool Avx2>
 void cpu_feature_hook(ParSet&, Param& item, int mode, int) {
     std::atomic<bool>& target = Avx2 ? avx2_target : sse2_target;
     auto& flag = static_cast<PBool&>(item);
     if (mode == kWalkStore) target.store(flag.GetValue(kValueCurrent));
     if (mode == kWalkLoad) flag.SetValue(target.load());
-    if (Avx2 && (mode == kWalkDeclare || mode == kWalkStore)) update_display_flags();
+    if (Avx2 && (mode == kWalkDeclare || mode == kWalkVisibility || mode == kWalkStore)) update_display_flags();
+}
+bool sse2_shown(ParSet&, Param&) { return sse2_supported; }
+bool avx2_shown(ParSet&, Param&) { return avx2_supported; }
+// Tooltips are texts of the built-in language: a translation has none to show.
+bool tooltips_shown(ParSet& set, Param&) { return get_current_int_value(set.GetParam(PARAM_Language)) == 0; }
+// Resetting the medians means something only while they are shown.
+bool reset_medians_shown(ParSet& set, Param&) {
+    Param* hide = set.GetParam(PARAM_ALL_HIDEMEDIAN);
+    return hide && hide->enabled.load() && !get_current_bool_value(hide);
 }
 double sse2_target_value(Common&, int) { return sse2_target.load() ? 1 : 0; }
 double avx2_target_value(Common&, int) { return avx2_target.load() ? 1 : 0; }
@@ -110,7 +130,7 @@ constexpr SectionRow kGeneralRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL, .labels = {"Configuration", "Config"},
      .payload = {.level = 0, .title = "Configuration"}},
     {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWVERSION, .labels = {"Software version|%s"},
-     .payload = {.textLength = 24, .text = "10.11"}},
+     .payload = {.textLength = 24, .text = kVersionText}, .hook = version_hook, .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWUPTIME, .labels = {"Uptime|%s"},
      .payload = {.textLength = 64, .text = ""}, .hook = uptime_hook, .hookModes = kEverywhere},
     {.cls = RowClass::Button, .id = NOSAVEPARAM_BUTTON_VISITWEBSITE,
@@ -123,8 +143,9 @@ constexpr SectionRow kGeneralRows[] = {
     HEADING(ID_OPEN_LANGUAGE, "Language", 1),
     {.cls = RowClass::Enum, .id = PARAM_Language, .key = "LANGUAGE", .name = "Language", .labels = {"Language|%s"},
      .payload = {.resolution = 256, .optionList = kRuntimeLanguages, .unknownAllowed = true},
-     .init = InitSource::Read, .initRead = language_index, .webWidth = 100, .hook = language_hook,
-     .hookModes = kDeclare | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
+     .init = InitSource::Read, .initRead = language_index, .webWidth = 100, .requiredLevel = 100,
+     .hook = language_hook,
+     .hookModes = kDeclare | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
     {.cls = RowClass::Button, .id = NOSAVEPARAM_EXPORT_LANGUAGE, .labels = {"Export language file Export.kzl|"},
      .payload = {.action = &Model::ExportLanguageFile}, .webWidth = 50},
     HEADING(ID_OPEN_SYSTEM_UPTIME, "System info", 1),
@@ -136,7 +157,8 @@ constexpr SectionRow kGeneralRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_OperatingMode, .key = "MODE", .name = "Operating mode",
      .labels = {"Operating mode|%s"}, .payload = {.resolution = 16, .optionList = 47}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(config.operatingMode)},
-    SWITCH(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", HISTORY_FIELD(tooltips), "Show tooltips|%s"),
+    as_row(SWITCH(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", HISTORY_FIELD(tooltips), "Show tooltips|%s"),
+           [](SectionRow& r) { r.shownWhen = tooltips_shown; }),
     SWITCH(PARAM_Force_show_deprecated_settings, "GlobDepr", "Force display deprecated settings",
            COMMON_FIELD(engineSettings.forceShowDeprecated), "Show deprecated settings|%s", "Show deprecated|%s"),
     {.cls = RowClass::Bool, .id = PARAM_Force_keep_deprecated_settings, .key = "GlobDepK",
@@ -177,7 +199,7 @@ constexpr SectionRow kGeneralRows[] = {
      .labels = {"Show median levels|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(config.hideMedians), .hook = marked<kMarkInverted>, .hookModes = kDeclare},
     {.cls = RowClass::Button, .id = PARAM_ALL_RESETMEDIAN, .labels = {"Reset medians|"},
-     .payload = {.action = &Model::ResetMedians}},
+     .payload = {.action = &Model::ResetMedians}, .shownWhen = reset_medians_shown},
     HEADING(ID_OPEN_ENVIRONMENT, "Environment", 1),
     {.cls = RowClass::Enum, .id = PARAM_VMware, .key = "VMWARE", .name = "Running in VMware",
      .labels = {"Running in VMware|%s"}, .payload = {.resolution = 10, .optionList = 54}, .init = InitSource::Engine,
@@ -185,12 +207,12 @@ constexpr SectionRow kGeneralRows[] = {
     HEADING(ID_CPUFEATURES_SSEAVX, "CPU feature support", 1),
     {.cls = RowClass::Bool, .id = PARAM_CPUFEATURES_TARGET_SSE2, .key = "CPUSSE2", .name = "CPU FEATURES SSE2",
      .labels = {"CPU SSE2|%s"}, .payload = {.flag = false}, .init = InitSource::Read, .initRead = sse2_target_value,
-     .post = kPostNotSaved, .hook = cpu_feature_hook<false>,
+     .post = kPostNotSaved, .shownWhen = sse2_shown, .hook = cpu_feature_hook<false>,
      .hookModes = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
     {.cls = RowClass::Bool, .id = PARAM_CPUFEATURES_TARGET_AVX2, .key = "CPUAVX2", .name = "CPU FEATURES AVX2",
      .labels = {"CPU AVX2|%s"}, .payload = {.flag = false}, .init = InitSource::Read, .initRead = avx2_target_value,
-     .post = kPostNotSaved, .hook = cpu_feature_hook<true>,
-     .hookModes = kDeclare | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
+     .post = kPostNotSaved, .shownWhen = avx2_shown, .hook = cpu_feature_hook<true>,
+     .hookModes = kDeclare | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
 };
 
 // ---- login section ----
@@ -324,34 +346,88 @@ constexpr SectionRow kLoginRows[] = {
 
 // ---- skin, sizes and application settings ----
 
-// A colour names its theme colour and its companion record; its changed flag is taken. The
-// store pass that carries a changed colour (typed, loaded or reset) marks the window's theme,
-// which recomputes its sets from the colours at its next paint.
+// The colour settings (the theme's) and the font and size settings (the metrics'), in list
+// order. Passes 3 and 4 both store their values into the model's records and then, at the last
+// item of each group, take the group's change marks in list order: whichever pass runs first
+// after a change marks the window's theme or metrics once, and the records it marks on already
+// hold the new values. The window recomputes its styles from the records at its next paint, on
+// its own thread.
+constexpr int32_t kThemeItems[] = {PARAM_SKIN_MAIN_DARK, PARAM_SKIN_MAIN_LIGHT, PARAM_SKIN_MAIN_ACCENT,
+                                   PARAM_SKIN_BACKGROUND, PARAM_SKIN_BLOCK, PARAM_SKIN_BLOCKFADE};
+constexpr int32_t kMetricsItems[] = {PARAM_FONT_PT_TINY,     PARAM_FONT_PT_MEDIUM,     PARAM_FONT_PT_NORMAL,
+                                     PARAM_FONT_PT_HEADER,   PARAM_FONT_PT_PAGEHEADER, PARAM_FONT_PT_HUGE,
+                                     PARAM_FONT_PT_TOPBAR,   PARAM_Zoom,               PARAM_Compact,
+                                     PARAM_BlockSpacing,     PARAM_BlocksPerLine};
+
+template <class T>
+void store_style(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+float float_of(ParSet& set, int32_t id) { return get_current_float_value(set.GetParam(id)); }
+int64_t int_of(ParSet& set, int32_t id) { return get_current_int_value(set.GetParam(id)); }
+
+// Pass 3's copies into the records (pass 4's are the rows' own engine fields, written by the walk
+// before the hooks run). An item that is not declared leaves its field as it is.
+void store_theme_values(ParSet& set, Model& m) {
+    for (int n = 0; n < 5; ++n)
+        if (set.GetParam(kThemeItems[n])) store_style(m.skin.colors[n], int_of(set, kThemeItems[n]));
+    if (set.GetParam(PARAM_SKIN_BLOCKFADE)) store_style(m.skin.blockIntensity, float_of(set, PARAM_SKIN_BLOCKFADE));
+}
+void store_metrics_values(ParSet& set, Model& m) {
+    for (int n = 0; n < 7; ++n)
+        if (set.GetParam(kMetricsItems[n])) store_style(m.metrics.fontSizes[n], float_of(set, kMetricsItems[n]));
+    if (set.GetParam(PARAM_Zoom)) store_style(m.metrics.zoom, float_of(set, PARAM_Zoom));
+    if (set.GetParam(PARAM_Compact)) store_style(m.metrics.compactness, float_of(set, PARAM_Compact));
+    if (set.GetParam(PARAM_BlockSpacing)) store_style(m.metrics.spacing, float_of(set, PARAM_BlockSpacing));
+    if (set.GetParam(PARAM_BlocksPerLine)) store_style(m.metrics.blocksPerRow, int_of(set, PARAM_BlocksPerLine));
+}
+// Takes every mark of the group (none is left for the next pass); true when any was set.
+template <size_t N>
+bool take_group_marks(ParSet& set, const int32_t (&ids)[N]) {
+    bool any = false;
+    for (int32_t id : ids)
+        if (Param* p = set.GetParam(id)) any = p->TakeChanged(30) || any;
+    return any;
+}
+Model* style_model(ParSet& set) {
+    const Common* engine = set.GetEngine();
+    return engine && engine->model ? engine->model : set.GetModel();
+}
+// At the group's last item in passes 3 and 4: the values stored, then the marks taken and the
+// window's theme (Theme true) or metrics marked once.
+template <bool Theme>
+void style_group_end(ParSet& set, int mode) {
+    if (mode != kWalkVisibility && mode != kWalkStore) return;
+    Model* m = style_model(set);
+    if (m && mode == kWalkVisibility) {
+        if (Theme) store_theme_values(set, *m);
+        else store_metrics_values(set, *m);
+    }
+    const bool changed = Theme ? take_group_marks(set, kThemeItems) : take_group_marks(set, kMetricsItems);
+    if (changed && m) {
+        if (Theme) m->MarkThemeDirty();
+        else m->MarkMetricsDirty();
+    }
+}
+
+// A colour names its theme colour and its companion record; its changed flag is taken at
+// declaration.
 template <int Colour>
-void colour_declared(ParSet& set, Param& item, int mode, int) {
+void colour_declared(ParSet&, Param& item, int mode, int) {
     if (mode == kWalkDeclare) {
         static_cast<PHex&>(item).colorReference.store(Colour);
         item.TakeChanged(30);
-        return;
     }
-    if (mode == kWalkStore && item.TakeChanged(30))
-        if (Model* m = set.GetModel()) m->MarkThemeDirty();
 }
-// A font or size setting likewise: the store pass that carries a change marks the window's
-// metrics (the block intensity, which the theme reads, marks the theme), which recompute from the
-// settings at the next paint.
-template <bool ThemeSetting>
+// A font or size setting likewise; the block intensity, which the theme reads, ends the theme's
+// group, the blocks per line the metrics' group.
+template <bool GroupEnd, bool Theme>
 void style_size_declared(ParSet& set, Param& item, int mode, int) {
     if (mode == kWalkDeclare) {
         item.TakeChanged(30);
         return;
     }
-    if (mode == kWalkStore && item.TakeChanged(30)) {
-        if (Model* m = set.GetModel()) {
-            if (ThemeSetting) m->MarkThemeDirty();
-            else m->MarkMetricsDirty();
-        }
-    }
+    if (GroupEnd) style_group_end<Theme>(set, mode);
 }
 void blocks_per_line_declared(ParSet& set, Param& item, int mode, int scope) {
     if (mode == kWalkDeclare) {
@@ -359,7 +435,7 @@ void blocks_per_line_declared(ParSet& set, Param& item, int mode, int scope) {
         count.SetMinimum(1);
         count.SetSpecialValueName(6, "Unlimited");
     }
-    style_size_declared<false>(set, item, mode, scope);
+    style_size_declared<true, false>(set, item, mode, scope);
 }
 
 // Without a model the items start from the records' own defaults.
@@ -368,18 +444,17 @@ constexpr MetricsRecord kMetricsDefaults{};
 #define COLOUR(ident, k, nm, label, n)                                                                         \
     {.cls = RowClass::Hex, .id = ident, .key = k, .name = nm, .labels = {label}, .payload = {.digits = 6},     \
      .init = InitSource::Engine, .initValue = static_cast<double>(kSkinDefaults.colors[n - 1]),                \
-     .engine = SKIN_FIELD(skin.colors[n - 1]), .hook = colour_declared<n>,                                  \
-     .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
+     .engine = SKIN_FIELD(skin.colors[n - 1]), .hook = colour_declared<n>, .hookModes = kDeclare}
 #define FONT(ident, k, nm, label, n)                                                                            \
     {.cls = RowClass::Float, .id = ident, .key = k, .name = nm, .labels = {label},                              \
      .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,     \
      .initValue = kMetricsDefaults.fontSizes[n], .engine = SKIN_FIELD(metrics.fontSizes[n]),                    \
-     .hook = style_size_declared<false>, .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
-#define SIZE_OF(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback, themeSetting)                         \
+     .hook = style_size_declared<false, false>, .hookModes = kDeclare}
+#define SIZE_OF(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback, groupEnd)                             \
     {.cls = RowClass::Float, .id = ident, .key = k, .name = nm, .labels = {label},                              \
      .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = div, .multiplier = mult},          \
      .init = InitSource::Engine, .initValue = fallback, .engine = SKIN_FIELD(field),                        \
-     .hook = style_size_declared<themeSetting>, .hookModes = kDeclare | walk_mode_bit(kWalkStore)}
+     .hook = style_size_declared<groupEnd, groupEnd>, .hookModes = kDeclare | kPasses34}
 #define SIZE(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback) \
     SIZE_OF(ident, k, nm, label, dec, lo, hi, div, mult, field, fallback, false)
 
@@ -415,7 +490,7 @@ constexpr SectionRow kSkinRows[] = {
     {.cls = RowClass::Dec, .id = PARAM_BlocksPerLine, .key = "TomPlopt", .name = "Max blocks per line",
      .labels = {"Maximum number of setting blocks in a row|%d"}, .payload = {.digits = 1}, .init = InitSource::Engine,
      .initValue = static_cast<double>(kMetricsDefaults.blocksPerRow), .engine = SKIN_FIELD(metrics.blocksPerRow), .hook = blocks_per_line_declared,
-     .hookModes = kDeclare | walk_mode_bit(kWalkStore)},
+     .hookModes = kDeclare | kPasses34},
     // The application-settings page: headings that group items of other builders.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SYSTEM, .labels = {"Application settings"}, .payload = {.level = 1},
      .section = &kConfigurationSection},
@@ -425,11 +500,11 @@ constexpr SectionRow kSkinRows[] = {
     HEADING(ID_OPEN_UI_SETTINGS, "User interface settings", 1),
     HEADING(ID_OPEN_UI_DRAW_SETTINGS, "Graphical settings", 1),
     {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY_LQLL, .labels = {"Low latency monitoring"},
-     .payload = {.style = 1}, .exists = low_latency_exists},
+     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
     {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY_MENU_LQLL, .labels = {"Processing latency"},
-     .payload = {.style = 1}, .exists = low_latency_exists},
+     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
     {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_QUALITY_MENU_LQLL, .labels = {"Audio quality"},
-     .payload = {.style = 1}, .exists = low_latency_exists},
+     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
     HEADING(ID_OPEN_KZX_IO_LATENCY, "Processing latency", 1),
     HEADING(ID_OPEN_KZX_IO_QUALITY, "Audio quality", 1),
     HEADING(ID_OPEN_KZX_IO_LATENCY_FMNORMAL, "FM / HD", 1),
@@ -781,26 +856,35 @@ std::string schedule_file_text(const Common& c, int k) {
     return std::string(c.scheduler.presetNames[k], strnlen(c.scheduler.presetNames[k], 256));
 }
 double schedule_active_value(Common& c, int k) { return c.config.scheduleActive == k ? 1 : 0; }
+bool poll_file_on(ParSet& set, Param&) { return is_on(set.GetParam(NOSAVEPARAM_PollKzsFileEnabled)); }
+bool schedule_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_PollKzsTimeSchedule)); }
+// An entry's active item is shown while the schedule runs with that entry in force.
+bool schedule_active_shown(ParSet& set, Param&) {
+    const Common* engine = set.GetEngine();
+    const WalkStep* step = set.CurrentStep();
+    return is_on(set.GetParam(PARAM_PollKzsTimeSchedule)) && engine && engine->scheduler.enabled != 0 &&
+           step && engine->config.scheduleActive == step->number - 1;
+}
 std::string poll_file_text(const Common& c, int) { return std::string(c.config.pollFile); }
 
 constexpr SectionRow kScheduleEntryRows[] = {
     {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsTimeScheduleTime_0, .key = "GlPS%4d", .name = "Schedule time %d",
      .labels = {"Time|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.textLength = 31},
      .init = InitSource::Read, .initTextRead = schedule_time_text, .engineAt = schedule_time,
-     .post = kPostNotInPresets},
+     .post = kPostNotInPresets, .shownWhen = schedule_on},
     // A file path chosen here is the program's to open: kept out of presets, so that a preset
     // from elsewhere cannot point the scheduler at another file.
     {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsTimeScheduleFile_0, .key = "GlPT%4d", .name = "Schedule file %d",
      .labels = {"File|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.textLength = 256},
      .init = InitSource::Read, .initTextRead = schedule_file_text, .engineAt = schedule_file,
-     .post = kPostNotInPresets},
+     .post = kPostNotInPresets, .shownWhen = schedule_on},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsTimeSchedule_Test_0, .key = "GlTT%4d", .name = "Test scheduler %d",
      .labels = {"Test|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engineAt = schedule_test, .post = kPostNotSaved, .webWidth = 50},
+     .init = InitSource::Engine, .engineAt = schedule_test, .post = kPostNotSaved, .webWidth = 50, .shownWhen = schedule_on},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsTimeSchedule_Active_0, .labels = {"Active|%s"},
      .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false}, .init = InitSource::Read,
-     .initRead = schedule_active_value, .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50,
-     .hook = schedule_entry_statements, .hookModes = kEverywhere},
+     .initRead = schedule_active_value, .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50, .shownWhen = schedule_active_shown,
+     .hook = schedule_entry_statements, .hookModes = kDeclare | kPasses34},
 };
 constexpr RowFamily kScheduleEntries = row_family(kScheduleEntryRows, 12);
 
@@ -816,19 +900,19 @@ constexpr SectionRow kSchedulerRows[] = {
     {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsFileName, .key = "GlobPolF", .name = "Poll KZS File name",
      .labels = {"Poll KZS file path|%s"}, .payload = {.textLength = 256}, .init = InitSource::Read,
      .initTextRead = poll_file_text, .engine = ROW_TEXT_FIELD(c.config.pollFile, 256), .post = kPostNotInPresets,
-     .exists = scheduler_exists},
+     .exists = scheduler_exists, .shownWhen = poll_file_on},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsFileLoadAll, .key = "GlobPolA", .name = "Poll KZS Load all settings",
      .labels = {"Include configuration settings (can overwrite polling settings)|%s",
                 "Also configuration settings (risky)|%s"},
      .payload = {.flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(config.pollLoadAll),
-     .exists = scheduler_exists},
+     .exists = scheduler_exists, .shownWhen = poll_file_on},
     {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULED_POLLING, .labels = {"Scheduled preset file switching"},
      .payload = {.style = 1}, .exists = scheduler_exists},
     {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULED_POLLING_MODAL, .labels = {"Time schedule settings"},
-     .payload = {.style = 1}, .exists = scheduler_exists},
+     .payload = {.style = 1}, .exists = scheduler_exists, .shownWhen = schedule_on},
     {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULE2,
      .labels = {"Time schedule (example times: 'mon 10:30', '22:45', 'sat sun 12:00')"}, .payload = {.style = 3},
-     .exists = scheduler_exists},
+     .exists = scheduler_exists, .shownWhen = schedule_on},
     {.cls = RowClass::Bool, .id = PARAM_PollKzsTimeSchedule, .key = "GlobPolS", .name = "Scheduler Enabled",
      .labels = {"Time schedule|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(scheduler.enabled), .exists = scheduler_exists},
@@ -836,10 +920,10 @@ constexpr SectionRow kSchedulerRows[] = {
      .labels = {"Include configuration settings (can overwrite scheduling settings)|%s",
                 "Also configuration settings (risky)|%s"},
      .payload = {.flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(scheduler.loadAll),
-     .exists = scheduler_exists},
+     .exists = scheduler_exists, .shownWhen = schedule_on},
     {.cls = RowClass::Built, .id = PARAM_LISTMANAGER_TIMESCHEDULE, .key = "GlobPolN", .name = "Scheduler items shown",
      .payload = {.minimum = 1, .maximum = 12, .resolution = 127, .make = make_schedule_manager},
-     .exists = scheduler_exists, .hook = schedule_count_hook,
+     .exists = scheduler_exists, .shownWhen = schedule_on, .hook = schedule_count_hook,
      .hookModes = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
     {.cls = RowClass::Family, .exists = scheduler_exists, .family = &kScheduleEntries},
 };

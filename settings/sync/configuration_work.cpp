@@ -536,8 +536,12 @@ void enable_schedule_entry(ParSet& set, int a, bool on) {
         }
 }
 
-void schedule_entry_statements(ParSet& set, Param&, int, int number) {
+void schedule_entry_statements(ParSet& set, Param& active, int mode, int number) {
     const int i = number - 1;
+    if (mode == kWalkVisibility || mode == kWalkStore) {
+        const Common* c = set.GetEngine();
+        if (auto* flag = dynamic_cast<PBool*>(&active)) flag->SetValue(c && c->config.scheduleActive == i);
+    }
     bool changed = false;
     for (int32_t base : {NOSAVEPARAM_PollKzsTimeScheduleTime_0, NOSAVEPARAM_PollKzsTimeScheduleFile_0})
         if (Param* p = set.GetParam(base + i)) changed = p->TakeChanged(30) || changed;
@@ -550,7 +554,8 @@ void schedule_entry_statements(ParSet& set, Param&, int, int number) {
             set_switch(set, NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + j, false);
             if (Param* other = set.GetParam(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + j)) other->TakeChanged(30);
         }
-    if (!(changed || testChanged)) return;
+    // Marks taken while the items are made are not changes of the schedule.
+    if (!(changed || testChanged) || mode == kWalkDeclare) return;
     if (auto* manager = dynamic_cast<PListManager*>(set.GetParam(PARAM_LISTMANAGER_TIMESCHEDULE))) manager->EnsureItem(i);
     set.schedulerChanged = true;
 }

@@ -68,8 +68,9 @@ void clear_schedule_entry(ParSet& set, int a);
 void move_schedule_entry(ParSet& set, int a, int b);
 // Enables or disables entry a's four items and takes their changed flags.
 void enable_schedule_entry(ParSet& set, int a, bool on);
-// After an entry's items: a changed entry is in use and the schedule is parsed again; a test
-// switch turned on leaves the other entries' test switches off.
+// After an entry's items, in passes 3 and 4: the active item shows whether the entry is the one
+// in force; a changed entry is in use and the schedule is parsed again; a test switch turned on
+// leaves the other entries' test switches off. At declaration the marks are only taken.
 void schedule_entry_statements(ParSet& set, Param& item, int mode, int number);
 // The number of entries shown, to and from the engine.
 void schedule_count_hook(ParSet& set, Param& item, int mode, int number);

@@ -4,6 +4,9 @@
 // of further sections.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +21,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "params/param_ids.h"
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
@@ -235,6 +239,134 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
             EXPECT_LE(got, r.highest) << "output " << ch;
         }
     }
+}
+
+// The processing bypass from a settings file: with the band-pass's 4 kHz low-pass on as in the
+// first case above (where the chain leaves the highs 30 dB down), "Bypass Orlavex" plays the
+// input through unfiltered: the output above 6 kHz keeps the input's level (within 1 dB; the
+// two are the same noise, the output delayed by the path's latency, over one second).
+TEST_F(SettingsPasses, BypassPlaysTheInputThroughUnfiltered) {
+    constexpr int kRate = 48000;
+    const int frames = 2 * kRate;
+    e2e::JackEditionRun run;
+    auto played = seeded_noise(2, frames, 10401);
+    for (auto& ch : played)
+        for (float& v : ch) v *= 0.5f;
+    play_through(run, kRate,
+                 "[Orlavex Configuration]\nBypass Orlavex=1\n[Output Filter]\nEnabled=1\nLowpass filter=4000\n",
+                 played);
+    if (HasFatalFailure()) return;
+    const size_t from = size_t(frames - kRate), to = size_t(frames);
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::vector<float>& out = run.probe->Record(ch);
+        ASSERT_GT(rms(out, from, to), 1e-3) << "output " << ch << " is silent\n" << run.program.Err();
+        const double highs =
+            rms(above(out, kRate, 6000.0), from, to) / rms(above(played[ch], kRate, 6000.0), from, to);
+        const double whole = rms(out, from, to) / rms(played[ch], from, to);
+        EXPECT_NEAR(20.0 * std::log10(std::max(highs, 1e-12)), 0.0, 1.0) << "output " << ch << " above 6 kHz";
+        EXPECT_NEAR(20.0 * std::log10(std::max(whole, 1e-12)), 0.0, 1.0) << "output " << ch;
+    }
+    const std::string saved = read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
+    EXPECT_NE(saved.find("Bypass Orlavex=1"), std::string::npos) << saved;
+}
+
+// ---- the configuration page through the web interface ----
+
+std::string url_encoded(const std::string& s) {
+    std::string out;
+    char hex[4];
+    for (unsigned char ch : s) {
+        if (std::isalnum(ch)) {
+            out += static_cast<char>(ch);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+std::string http_get(int port, const std::string& path) {
+    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
+}
+
+// One "/json" request on the fixed session; the reply's text.
+std::string ask_json(int port, const std::string& request) {
+    return http_get(port, "/json-1/" + url_encoded(request));
+}
+
+// The quoted field of an item's entry in a "/json" reply ("" when missing).
+std::string json_field(const std::string& reply, int id, const std::string& field) {
+    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
+    if (at == std::string::npos) return "";
+    const size_t key = reply.find("\"" + field + "\": \"", at);
+    if (key == std::string::npos) return "";
+    const size_t start = key + field.size() + 5;
+    return reply.substr(start, reply.find('"', start) - start);
+}
+
+// The state a classic page writes into an item's box ("enabled" shown, "disabled" hidden; ""
+// when the page has no box for it).
+std::string box_state(const std::string& page, int id) {
+    const size_t at = page.find("BoxIn(" + std::to_string(id) + ", ");
+    if (at == std::string::npos) return "";
+    const size_t end = page.find(" + BoxOut()", at);
+    const std::string call = page.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (call.find(", 'enabled', ") != std::string::npos) return "enabled";
+    if (call.find(", 'disabled', ") != std::string::npos) return "disabled";
+    return "?";
+}
+
+// The JACK edition with its web interface on: choosing a translation through "/json" hides
+// "Show tooltips" (on the configuration page the classic interface serves, too), and a second
+// schedule entry's test switch leaves only that one on.
+TEST_F(SettingsPasses, TheWebInterfaceChoosesALanguageAndOneScheduleTest) {
+    constexpr int kRate = 48000;
+    uint16_t port = 0;
+    const int held = testsupport::listen_on_free_port(port);
+    ASSERT_GE(held, 0);
+    ::close(held);
+    e2e::JackEditionRun run;
+    // A translation in the folder the program starts in.
+    testsupport::write_file(run.dir.file("Testish.kzl"), "Show tooltips|%s=Tooltips|%s\n");
+    ASSERT_TRUE(run.Start(kRate, 256, kRate,
+                          "[Orlavex Configuration]\nEnable web interface=1\nPort=" + std::to_string(port) + "\n"));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return !http_get(port, "/json-1/%7B%7D").empty() || !run.program.Alive(); }, 30000));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+
+    constexpr int kTooltips = PARAM_GUI_show_tooltips, kLanguage = PARAM_Language;
+    const std::string tooltips = "{\"" + std::to_string(kTooltips) + "\":{}}";
+    EXPECT_EQ(json_field(ask_json(port, tooltips), kTooltips, "active"), "1");
+    const std::string page = "/right/" + std::to_string(ID_SUBLEVEL_GLOBAL) + ",900?-1";
+    EXPECT_EQ(box_state(http_get(port, page), kTooltips), "enabled");
+
+    const std::string chosen =
+        ask_json(port, "{\"" + std::to_string(kLanguage) + "\":{\"new_value\":\"Testish\"}}");
+    EXPECT_EQ(json_field(chosen, kLanguage, "value"), "Testish") << chosen;
+    EXPECT_EQ(json_field(ask_json(port, tooltips), kTooltips, "active"), "0");
+    EXPECT_EQ(box_state(http_get(port, page), kTooltips), "disabled");
+    // The page's own refresh from the engine keeps the choice: the update cycle stored it.
+    EXPECT_EQ(json_field(ask_json(port, "{\"" + std::to_string(kLanguage) + "\":{}}"), kLanguage, "value"), "Testish");
+
+    // The schedule on, entry 1 under test, then entry 3: only entry 3 stays on.
+    auto set = [&](int id, const char* v) {
+        return ask_json(port, "{\"" + std::to_string(id) + "\":{\"new_value\":\"" + v + "\"}}");
+    };
+    set(PARAM_PollKzsTimeSchedule, "1");
+    set(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + 1, "1");
+    set(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + 3, "1");
+    std::string all = "{";
+    for (int j = 0; j < 6; ++j)
+        all += std::string(j ? "," : "") + "\"" + std::to_string(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + j) + "\":{}";
+    const std::string tests = ask_json(port, all + "}");
+    for (int j = 0; j < 6; ++j)
+        EXPECT_EQ(json_field(tests, NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + j, "value"), j == 3 ? "1" : "0")
+            << "entry " << j << "\n" << tests;
+
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsPasses, ::testing::ValuesIn(kCases),

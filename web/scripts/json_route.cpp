@@ -177,7 +177,14 @@ public:
             case TYPE_ENUM:
             case TYPE_ENUMACTION:
             case TYPE_ENUMACTION2:
-                if (v && included) p->SetFromSettingText(0, v);
+                if (v && included) {
+                    // A choice that moved is an operator's change like any other: the model
+                    // runs its update cycle on it (the language switch is made there).
+                    auto* choice = dynamic_cast<PEnum*>(p);
+                    const int32_t before = choice ? choice->GetValue(kValueCurrent) : 0;
+                    p->SetFromSettingText(0, v);
+                    if (choice && choice->GetValue(kValueCurrent) != before) choice->NotifyUserChange();
+                }
                 Entry(sep, id, enabled, activeFlag, "\"value\": \"%s\"", json_escaped(p->GetSettingValueText(0).c_str()).c_str());
                 Text(*p);
                 return;

@@ -360,12 +360,13 @@ TEST_F(Configured, MovingScheduleEntriesCarriesTheActiveEntry) {
     move_schedule_entry(set, 5, 1);
     EXPECT_EQ(engine->config.scheduleActive, -1);
     for (int i = 0; i < 12; ++i) EXPECT_FALSE(active(i)) << i;
-    // An edited entry is in use and the schedule is parsed again; one test switch at a time.
+    // An edited entry is in use and the schedule is parsed again; one test switch at a time
+    // (passes 3 and 4 apply both).
     set.schedulerChanged = false;
     Item<PBool>(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + 2).SetValue(true);
-    set.ProcessChanges();
+    set.UpdateVisibility();
     Item<PBool>(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + 4).SetValue(true);
-    set.ProcessChanges();
+    set.StoreToEngine();
     EXPECT_TRUE(set.schedulerChanged);
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(Item<PBool>(NOSAVEPARAM_PollKzsTimeSchedule_Test_0 + i).GetValue(kValueCurrent), i == 4) << i;
