@@ -144,7 +144,7 @@ TEST_F(HelpTextsProcessing, SeriesHaveTheirTextOnTheFirstMemberOnly) {
 // of a label of some declared item. Option texts are not labels; the few that texts quote are
 // allowed by name.
 TEST_F(HelpTextsProcessing, QuotedCaptionsExistInTheInterface) {
-    const std::set<std::string> optionTexts = {"Before all processing"};
+    const std::set<std::string> optionTexts = {"Current AGC", "Legacy AGC"};
     std::set<std::string> captions;
     for (Param* p : tree->set.Params()) {
         const ParamLabels& labels = p->GetDeclaredLabels();
