@@ -89,7 +89,8 @@ TEST_F(BassHelpTexts, TheBuilderShowsTextsForExactlyTheListedSettings) {
     const std::set<int32_t> listed(help_lists::kBassHighsClipping.begin(), help_lists::kBassHighsClipping.end());
     ASSERT_EQ(listed.size(), help_lists::kBassHighsClipping.size());
 
-    for (int32_t id : listed) EXPECT_TRUE(declared.count(id)) << id << " is listed but the builder does not declare it";
+    for (int32_t id : listed)
+        EXPECT_TRUE(declared.count(id)) << id << " is listed but the builder does not declare it";
     for (int32_t id : declared) {
         const bool hasText = help_text(id)[0] != '\0';
         if (listed.count(id)) {
@@ -99,9 +100,10 @@ TEST_F(BassHelpTexts, TheBuilderShowsTextsForExactlyTheListedSettings) {
         }
     }
 
-    for (int32_t id : std::initializer_list<int32_t>{PARAM_NCME_BASS_threshold_band1, PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2 + 1,
-                       PARAM_biyf2_volume, PARAM_biyf2_lowpass_freq, PARAM_BASSCLIPPER_remove_specific_harmonic_x3})
-        EXPECT_STREQ(help_text(id), "") << id;
+    const std::initializer_list<int32_t> laterMembers = {
+        PARAM_NCME_BASS_threshold_band1, PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2 + 1, PARAM_biyf2_volume,
+        PARAM_biyf2_lowpass_freq, PARAM_BASSCLIPPER_remove_specific_harmonic_x3};
+    for (int32_t id : laterMembers) EXPECT_STREQ(help_text(id), "") << id;
 }
 
 // A listed setting's text is its own: no other identifier points at it.
