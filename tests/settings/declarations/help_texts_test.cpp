@@ -16,6 +16,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "help_text_lists.h"
 #include "help_text_lists_processing.h"
+#include "help_text_lists_bass.h"
 #include "params/param_ids.h"
 #include "settings/declarations/help_texts.h"
 #include "support/declared_tree.h"
@@ -61,6 +62,7 @@ TEST(HelpTexts, ExactlyTheListedSettingsHaveAText) {
     listed.insert(help_lists::kConfigurationIo.begin(), help_lists::kConfigurationIo.end());
     listed.insert(help_lists::kInputCleaningMicrophone.begin(), help_lists::kInputCleaningMicrophone.end());
     listed.insert(help_lists::kProcessingWritten.begin(), help_lists::kProcessingWritten.end());
+    listed.insert(help_lists::kBassHighsClipping.begin(), help_lists::kBassHighsClipping.end());
     const std::set<int32_t> table = help_ids_with_text();
     std::vector<int32_t> extra, missing;
     for (int32_t id : table)
