@@ -69,20 +69,35 @@ constexpr bool shared_texts_shared(const HelpTextRow* rows, size_t count, const 
     return true;
 }
 
+constexpr uint64_t text_hash(const char* s) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (size_t i = 0; s[i] != '\0'; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
+    return h;
+}
+
 // No two stored texts read the same: the shared texts differ from each other, and every text of
 // its own differs from every shared text and from every other text of its own.
+// Compares the texts' hashes pair by pair and reads the characters only where two hashes agree,
+// so the check stays within the compiler's evaluation limit for the whole table.
 constexpr bool no_copies(const HelpTextRow* rows, size_t count, const char* const* shared, size_t sharedCount) {
-    for (size_t a = 0; a < sharedCount; ++a)
-        for (size_t b = a + 1; b < sharedCount; ++b)
-            if (same_text(shared[a], shared[b])) return false;
-    for (size_t i = 0; i < count; ++i) {
-        if (rows[i].shared >= 0) continue;
-        for (size_t k = 0; k < sharedCount; ++k)
-            if (same_text(rows[i].text, shared[k])) return false;
-        for (size_t j = i + 1; j < count; ++j)
-            if (rows[j].shared < 0 && same_text(rows[i].text, rows[j].text)) return false;
-    }
-    return true;
+    const size_t total = sharedCount + count;
+    const char** texts = new const char*[total];
+    uint64_t* hashes = new uint64_t[total];
+    size_t n = 0;
+    for (size_t k = 0; k < sharedCount; ++k) texts[n++] = shared[k];
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].shared < 0) texts[n++] = rows[i].text;
+    for (size_t i = 0; i < n; ++i) hashes[i] = text_hash(texts[i]);
+    bool ok = true;
+    for (size_t a = 0; a < n && ok; ++a)
+        for (size_t b = a + 1; b < n; ++b)
+            if (hashes[a] == hashes[b] && same_text(texts[a], texts[b])) {
+                ok = false;
+                break;
+            }
+    delete[] hashes;
+    delete[] texts;
+    return ok;
 }
 
 }  // namespace help_checks
