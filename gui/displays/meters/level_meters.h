@@ -34,7 +34,8 @@ public:
     SlidingMeter(const VisualSources& sources, P* param, int mode, bool mono = false);
     ~SlidingMeter() override;
 
-    // The size style's extent, when it sets one, is the marker's half thickness.
+    // The size style's extent, when it sets one, is the marker's half thickness (the meter takes
+    // the metrics' thinExtent style, no border of its own: its compound meter frames it).
     void OnExtentChanged() override;
     bool IsParamActive() override;
 

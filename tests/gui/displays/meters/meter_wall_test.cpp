@@ -223,6 +223,7 @@ struct Wall {
 
         root.SetColourStyle(&theme.windowBackground);
         root.SetSizeStyle(&metrics.blockPanel);
+        root.SetAlignment(DISTRIBUTE_FROM_FIRST);
         s1 = std::make_unique<ScaledMeter<PDisplayOne, PDisplayOne>>(sources, single.get(), single.get(), 0, false);
         s2 = std::make_unique<ScaledMeter<PDisplayTwo, PDisplayDbs>>(sources, stereo.get(), ruler.get(), 0, false);
         s3 = std::make_unique<ScaledMeter<PDisplayTwo, PDisplayDbs>>(sources, mono.get(), ruler.get(), 0, false, true);
