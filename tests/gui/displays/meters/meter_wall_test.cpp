@@ -1,5 +1,6 @@
 // The level meters against the real model and the window's paint step: a level written into a
-// meter's history reaches the window after the model's periodic update and one paint, and a
+// meter's history reaches the window (the bar and the value text over it, repainted as a fresh
+// drawing of the whole tree gives them) after the model's periodic update and one paint, and a
 // hidden meter stops watching its parameter. A wall of scaled meters (single, dual stereo and
 // mono, rate, filling) painted on the dark and the light theme and written as PNG pictures,
 // checked against a reference painted from the meters' geometry: the bar, secondary, zone,
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -63,15 +65,11 @@ size_t entries_in_use() {
     return n;
 }
 
-// Pixels of colour along the middle row (or column) of a meter's content.
-int64_t bar_pixels(DrawBufferBase& buffer, const Box& meter, bool vertical, uint32_t colour) {
+// Pixels of colour along the first row of a meter's content (above the caption row's glyphs).
+int64_t bar_pixels(DrawBufferBase& buffer, const Box& meter, uint32_t colour) {
     const Rect& r = meter.childrenRect;
     int64_t n = 0;
-    if (vertical) {
-        for (int64_t y = r.top; y < r.bottom; ++y) n += buffer.Row(y)[(r.left + r.right) / 2] == colour;
-    } else {
-        for (int64_t x = r.left; x < r.right; ++x) n += buffer.Row((r.top + r.bottom) / 2)[x] == colour;
-    }
+    for (int64_t x = r.left; x < r.right; ++x) n += buffer.Row(r.top)[x] == colour;
     return n;
 }
 
@@ -83,9 +81,9 @@ TEST(MeterWithTheModel, LevelReachesTheWindowAfterThePeriodicUpdateAndOnePaint) 
     std::vector<std::unique_ptr<MeterHistory>> tracks;
     MeterHistory* track = fresh_track(tracks);
     ParamLabels labels;
-    make_param_labels_cleared(labels, "Level");
+    make_param_labels_cleared(labels, "Level|%.2f");
     PDisplayOne p(&model, model.GetParSet()->TextPool(), 7201, SCALE_NONE, 10, 0, -1, -1, track, 0, true, 5, nullptr,
-                  0, false, labels);
+                  0, true, labels);
     const size_t inUseBefore = entries_in_use();
 
     WallRoot root;
@@ -103,7 +101,7 @@ TEST(MeterWithTheModel, LevelReachesTheWindowAfterThePeriodicUpdateAndOnePaint) 
     const int64_t length = bar.contentSize.x;
     ASSERT_GT(length, 200);
     ASSERT_GT(bar.contentSize.y, 2);
-    EXPECT_EQ(bar_pixels(buffer, bar, false, kCurve), 0);  // nothing measured yet
+    EXPECT_EQ(bar_pixels(buffer, bar, kCurve), 0);  // nothing measured yet
 
     // The parameter reads the history at an update and judges what it read at the next one
     // (a redraw when the value changed visibly since it was last drawn): from then on, one paint
@@ -121,7 +119,17 @@ TEST(MeterWithTheModel, LevelReachesTheWindowAfterThePeriodicUpdateAndOnePaint) 
         paint_window(window, buffer);
         const float reported = meter_inputs(p.ReadLevels(0)).level;
         EXPECT_FLOAT_EQ(reported, level);
-        EXPECT_EQ(bar_pixels(buffer, bar, false, kCurve), rnd(double(reported) * double(length)));
+        EXPECT_EQ(bar_pixels(buffer, bar, kCurve), rnd(double(reported) * double(length)));
+        // The value text over the bar follows, and the repaint of the damaged bar leaves the
+        // window as a whole fresh drawing of the tree gives it.
+        char text[16];
+        std::snprintf(text, sizeof(text), "%.2f", double(level));
+        EXPECT_EQ(meter.label->value->codepoints, make_codepoints(text));
+        DrawBufferBase fresh;
+        fresh.Resize(Point{buffer.width, buffer.height});
+        root.Draw(&fresh, Rect{0, fresh.width, 0, fresh.height}, DAMAGE_FULL, true);
+        EXPECT_TRUE(golden::pictures_match("meter_refresh", fresh.Row(0), buffer.Row(0), int(buffer.width),
+                                           int(buffer.height)));
     }
     // The bar meters paint straight into the window: they hold no pool entry.
     EXPECT_EQ(entries_in_use(), inUseBefore);
@@ -138,7 +146,7 @@ TEST(MeterWithTheModel, LevelReachesTheWindowAfterThePeriodicUpdateAndOnePaint) 
     model.PeriodicUpdate();
     model.PeriodicUpdate();
     paint_window(window, buffer);
-    EXPECT_EQ(bar_pixels(buffer, bar, false, kCurve), rnd(0.1 * double(length)));
+    EXPECT_EQ(bar_pixels(buffer, bar, kCurve), rnd(0.1 * double(length)));
     root.RemoveChild(&meter);
 }
 
