@@ -118,4 +118,66 @@ void BM_FortyMeterBoxesWithScalesPerFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FortyMeterBoxesWithScalesPerFrame)->Unit(benchmark::kMicrosecond);
 
+// Forty scaled meters as the widget factory builds them (twenty single meters with their caption
+// row showing the value text, twenty stereo meters over a decibel ruler), in one column: per
+// frame every meter polls (the caption row refreshes its texts) and the window repaints what
+// that damaged, the caption rows drawn over their bars. The budget is the same 0.5 ms.
+void BM_FortyScaledMetersPerFrame(benchmark::State& state) {
+    Model model;
+    Theme theme;
+    GuiMetrics metrics(true);
+    VisualSources sources{&metrics, &theme};
+    std::vector<std::unique_ptr<MeterHistory>> tracks;
+    std::vector<std::unique_ptr<Param>> params;
+    std::vector<std::unique_ptr<Box>> boxes;
+    std::vector<Box*> meters;
+    ParamLabels labels;
+    make_param_labels_cleared(labels, "Level|%.1f%%");
+    const auto track = [&](float level) {
+        tracks.push_back(std::make_unique<MeterHistory>());
+        MeterHistory& t = *tracks.back();
+        t.Clear();
+        t.entryInterval.store(-1.0f);
+        t.Append(level, level + 0.1f, 0.2f, 0.3f, -1.0f);
+        t.displayValue.store(level);
+        return &t;
+    };
+    BenchRoot root;
+    root.SetColourStyle(&theme.windowBackground);
+    root.SetAlignment(DISTRIBUTE_FROM_FIRST);  // each meter at its own height, as in a meter bar
+    auto* ruler = new PDisplayDbs(&model, model.GetParSet()->TextPool(), 7400, -40, 0, 10, 5, 0);
+    params.emplace_back(ruler);
+    for (int i = 0; i < 20; ++i) {
+        auto* p = new PDisplayOne(&model, model.GetParSet()->TextPool(), 7200 + i, SCALE_PERCENT, 100, 0, 25, 5,
+                                  track(0.02f * float(i)), 1, true, 34, nullptr, 0, true, labels);
+        p->RefreshFromEngine(0, 0.0f);
+        params.emplace_back(p);
+        auto single = std::make_unique<ScaledMeter<PDisplayOne, PDisplayOne>>(sources, p, p, 0, false);
+        meters.push_back(&single->meter);
+        boxes.push_back(std::move(single));
+        auto* q = new PDisplayTwo(&model, model.GetParSet()->TextPool(), 7300 + i, SCALE_PERCENT, 20, -20, 5, 1,
+                                  track(0.03f * float(i)), track(0.025f * float(i)), 0, true, 5, "", 4);
+        q->RefreshFromEngine(0, 0.0f);
+        params.emplace_back(q);
+        auto dual = std::make_unique<ScaledMeter<PDisplayTwo, PDisplayDbs>>(sources, q, ruler, 0, false);
+        meters.push_back(&dual->meter);
+        boxes.push_back(std::move(dual));
+    }
+    for (auto& b : boxes) root.AddChild(b.get());
+    root.ApplySize(Point{220, 2400}, false);
+    if (root.layoutLevel != 0) root.ApplySize(root.allocatedSize, true);
+    DrawBufferBase window;
+    window.Resize(Point{220, 2400});
+    root.DrawDamaged(&window);
+    state.counters["meter_width"] = double(meters.back()->contentSize.x);
+    state.counters["meter_height"] = double(meters.back()->contentSize.y);
+    for (auto _ : state) {
+        for (Box* m : meters) m->UpdateValue();
+        root.DrawDamaged(&window);
+        benchmark::DoNotOptimize(window.Row(0));
+    }
+    for (auto& b : boxes) root.RemoveChild(b.get());
+}
+BENCHMARK(BM_FortyScaledMetersPerFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

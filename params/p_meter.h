@@ -85,6 +85,8 @@ public:
     bool HasFadedSecondary() const { return displayOption != 0; }
     bool HasCaption();
     bool CopyCaption(char* out);
+    // The meter's value text is the value part of its label (fixed at declaration).
+    bool ShowsValueText() const { return labelShowsValue; }
     void SetColor(int32_t c) { color.store(c); }
     // The loudness meter that a click on the integrated-loudness meter resets (set by the
     // builder that declares it).

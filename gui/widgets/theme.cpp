@@ -255,6 +255,7 @@ void Theme::SetSets() {
     W(scaleText).bgAlpha(0).ct(INKO(BK)).ct(IN, INK(BK, 51));
     W(rootBackground).bg(BK);
     W(displayBox).bg(BG).bd(INK(BK, 51)).bg(IN, over(BG, INK(BG, 25))).ct(INKO(BG));
+    W(meterLabelText).bgAlpha(0).ct(INKO(BG)).ct(PR, 0xFF000000);
 
     const uint32_t display[DISPLAY_COLOUR_COUNT] = {
         0x4C808080, 0xCC666666, 0x7FFFFFFF, BG,         BK,         INK(BG, 84), INK(BG, 51), INK(BG, 25),

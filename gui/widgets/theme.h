@@ -73,6 +73,10 @@ public:
     uint32_t displayColours[DISPLAY_COLOUR_COUNT] = {};
     // Every display box: the display background with a faint frame, tinted while inactive.
     ColourStyle displayBox;
+    // The caption and value texts that lie over a compound meter's bar: the display's ink, black
+    // over a bright bar (the pressed bit), no background of their own. (The meter itself takes
+    // blockFrame, its caption row pressHidesContent and the scales scaleText.)
+    ColourStyle meterLabelText;
 
 #define ORLAVEX_DECLARE_COLOUR_SET(name) ColourStyle name;
     ORLAVEX_COLOUR_SETS(ORLAVEX_DECLARE_COLOUR_SET)

@@ -101,7 +101,7 @@ SlidingMeter<P>::SlidingMeter(const VisualSources& sources, P* param, int mode, 
     kind = resampler ? static_cast<int16_t>(mode) : int16_t{2};
     orientation = resampler ? uint8_t{0} : static_cast<uint8_t>(mode);
     this->content = make_renderer(sources, param, mode, mono);
-    this->SetSizeStyle(&sources.metrics->meterBox);
+    this->SetSizeStyle(&sources.metrics->thinExtent);
 }
 
 template <class P>

@@ -4,17 +4,26 @@
 //   or the resampler's rate or buffer-filling meter).
 // - ScaleText<P>: the content that writes the numbers of a meter scale at its interior
 //   divisions; ticks are the renderers' own.
+// - CompoundMeter<P>: a sliding meter with, over it, an optional row of a caption and a value
+//   text; a right press runs the meter parameter's click action.
 // - Scale<P>: the display box that shows a ScaleText, sized by the labels it measured.
-// Instances: SlidingMeter of PDisplayOne, PDisplayTwo and PResample; ScaleText and Scale of
-// PDisplayOne, PDisplayDbs and PResample. Everything runs on the window's event-loop thread;
-// drawing creates no text objects after the first frame (the labels come from the metrics'
-// label cache).
+// - ScaledMeter<P, Q>: a column of a compound meter and the scale below it.
+// Instances: SlidingMeter and CompoundMeter of PDisplayOne, PDisplayTwo and PResample; ScaleText
+// and Scale of PDisplayOne, PDisplayDbs and PResample; ScaledMeter of (PDisplayOne, PDisplayOne),
+// (PDisplayTwo, PDisplayDbs) and (PResample, PResample). Everything runs on the window's
+// event-loop thread; drawing creates no text objects after the first frame (the labels come from
+// the metrics' label cache, the caption row's texts reserve their glyphs).
 #include <cstdint>
 
 #include "gui/displays/framework/display_box.h"
 #include "gui/displays/meters/meter_renderers.h"
+#include "gui/widgets/containers.h"
+#include "gui/widgets/control_functions.h"
 
 class PDisplayDbs;
+class TextBox;
+template <class P>
+class ParamController;
 
 template <class P>
 class SlidingMeter : public KZ_ContentBox<P, GUI_KZ_Content<P>> {
@@ -25,7 +34,8 @@ public:
     SlidingMeter(const VisualSources& sources, P* param, int mode, bool mono = false);
     ~SlidingMeter() override;
 
-    // The size style's extent, when it sets one, is the marker's half thickness.
+    // The size style's extent, when it sets one, is the marker's half thickness (the meter takes
+    // the metrics' thinExtent style, no border of its own: its compound meter frames it).
     void OnExtentChanged() override;
     bool IsParamActive() override;
 
@@ -82,6 +92,71 @@ struct ResampleLabelTexts {
 };
 ResampleLabelTexts resample_label_texts(int kind, float ratio, bool rateWarning);
 
+// The caption row of a compound meter: a caption (elided) and a value text in a row that lies
+// over the bar. Both texts hide while empty. Owned by its compound meter.
+struct CompoundMeterLabel {
+    CompoundMeterLabel(const VisualSources& sources, const char* captionText);
+    // The row, the value text, then the caption text.
+    ~CompoundMeterLabel();
+    CompoundMeterLabel(const CompoundMeterLabel&) = delete;
+    CompoundMeterLabel& operator=(const CompoundMeterLabel&) = delete;
+
+    char captionBuffer[128] = {};
+    TextBox* caption = nullptr;
+    char valueBuffer[32] = {};
+    TextBox* value = nullptr;
+    OrderedMultiBox* row = nullptr;
+};
+
+// Whether a state colour counts as bright: its red, green and blue add up to more than 272. The
+// caption row's texts then take the pressed state bit (dark ink over the bar).
+bool is_bright_state_colour(uint32_t argb);
+
+template <class P>
+class CompoundMeter : public OverlayBox {
+public:
+    // mode: the orientation for the level meters, the kind for the resampler (as SlidingMeter).
+    // bare: no caption row. The single meter builds its caption row only when horizontal and not
+    // bare, the resampler's unless bare ("Resampling rate (turbo mode)" for the rate,
+    // "Buffer filling" for the filling), the dual meter never.
+    CompoundMeter(const VisualSources& sources, P* param, int mode, bool bare, bool mono = false);
+    // The caption row, then the sliding meter (with its renderer).
+    ~CompoundMeter() override;
+
+    // The sliding meter's poll, then the caption row's texts.
+    void UpdateValue() override;
+    // The sliding meter's active state; this box's inactive bit follows the renderer, and the
+    // caption row shows only while the renderer is active.
+    void UpdateActiveState() override;
+    // The caption row from the parameter (single meter and resampler).
+    void RefreshLabel();
+    // The right press: the parameter's click action once the pointer grab is taken.
+    bool OnRightPress(WidgetWindow* window);
+    // Whether the renderer draws (false without one).
+    bool IsRendererActive() const { return meter.content && meter.content->active; }
+
+    uint8_t bare;
+    SlidingMeter<P> meter;
+    CompoundMeterLabel* label = nullptr;
+    ControlFunctionW<CompoundMeter<P>> rightPress;
+    ParamController<P>* controller = nullptr;  // owned as paramControl
+};
+
+template <class P, class Q>
+class ScaledMeter : public OrderedMultiBox {
+public:
+    // meterParam drives the compound meter (mode 0, or the resampler's kind), scaleParam the
+    // scale below it (horizontal; percent labels for the level meters, the resampler's own scale
+    // of that kind), which also watches the meter's parameter.
+    ScaledMeter(const VisualSources& sources, P* meterParam, Q* scaleParam, int kind, bool bare, bool mono = false);
+    // The scale, then the compound meter.
+    ~ScaledMeter() override = default;
+
+    uint8_t bare;
+    CompoundMeter<P> meter;
+    Scale<Q> scale;
+};
+
 extern template class SlidingMeter<PDisplayOne>;
 extern template class SlidingMeter<PDisplayTwo>;
 extern template class SlidingMeter<PResample>;
@@ -91,3 +166,9 @@ extern template class ScaleText<PResample>;
 extern template class Scale<PDisplayOne>;
 extern template class Scale<PDisplayDbs>;
 extern template class Scale<PResample>;
+extern template class CompoundMeter<PDisplayOne>;
+extern template class CompoundMeter<PDisplayTwo>;
+extern template class CompoundMeter<PResample>;
+extern template class ScaledMeter<PDisplayOne, PDisplayOne>;
+extern template class ScaledMeter<PDisplayTwo, PDisplayDbs>;
+extern template class ScaledMeter<PResample, PResample>;

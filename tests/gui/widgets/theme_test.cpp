@@ -68,6 +68,19 @@ TEST(Theme, RecomputingTwiceKeepsTheSameOverrides) {
     EXPECT_EQ(theme.displayColours[DISPLAY_COLOUR_COUNT - 1], 0xCC999999u);
 }
 
+// The texts over a compound meter's bar: the display's ink, black over a bright bar (the pressed
+// bit), on either background; they paint no background of their own.
+TEST(Theme, MeterCaptionInkFollowsTheDisplayBackground) {
+    Theme theme;
+    EXPECT_EQ(theme.meterLabelText.backgroundAlpha, 0);
+    EXPECT_EQ(content_of(theme.meterLabelText, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(content_of(theme.meterLabelText, STATE_PRESSED), 0xFF000000u);
+    theme.backgroundColour = 0xF0F0F0;
+    theme.Recompute(nullptr);
+    EXPECT_EQ(content_of(theme.meterLabelText, 0), 0xFF000000u);
+    EXPECT_EQ(content_of(theme.meterLabelText, STATE_PRESSED), 0xFF000000u);
+}
+
 // The lightness test against the WCAG relative-luminance formula, computed apart in Python,
 // on every grey and on the colours the theme uses.
 TEST(Theme, LightnessFollowsTheRelativeLuminance) {

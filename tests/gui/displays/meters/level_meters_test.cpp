@@ -13,13 +13,19 @@
 #include <memory>
 #include <vector>
 
+#include "audio_io/io_settings.h"
+#include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
+#include "gui/controls/text_box.h"
+#include "gui/widgets/gui_message.h"
+#include "gui/widgets/widget_window.h"
 #include "gui/widgets/containers.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/text.h"
 #include "gui/widgets/theme.h"
 #include "params/p_status.h"
+#include "params/param_ids.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/comma_locale.h"
@@ -56,9 +62,27 @@ protected:
         p->RefreshFromEngine(0, 0.0f);
         return p;
     }
-    void Feed(float level) {
-        track.Append(level, -1.0f, -1.0f, -1.0f, -1.0f);
+    // A single meter with everything chosen: its style code, whether its label's value part
+    // is its value text, the I/O whose error text is its own caption, the label.
+    std::unique_ptr<PDisplayOne> OneWith(int32_t id, int32_t style, bool valueText, const IoStatusBlock* io,
+                                         const char* label, float level, float secondary = -1.0f) {
+        ParamLabels labels;
+        make_param_labels_cleared(labels, label);
+        auto p = std::make_unique<PDisplayOne>(&model, model.GetParSet()->TextPool(), id, SCALE_PERCENT, 100, 0, 25,
+                                               5, &track, 0, true, style, io, 4, valueText, labels);
+        Feed(level, secondary);
+        p->RefreshFromEngine(0, 0.0f);
+        return p;
+    }
+    void Feed(float level, float secondary = -1.0f) {
+        track.Append(level, secondary, -1.0f, -1.0f, -1.0f);
         track.displayValue.store(-1.0f);
+    }
+    // Sets the resampler's status: locked, the filling and rate ratio, no rate warning unless asked.
+    static void Status(PResample* r, float filling, float ratio, bool warning = false) {
+        const float s[PResample::kStatusCount] = {warning ? 1.5f : 1.0f, filling, ratio, 1.0f, 1.0f};
+        r->SetStatus(true, s);
+        r->ApplyPendingStatus();
     }
     PResample* Resampler() {
         auto* r = new PResample(&model, model.GetParSet()->TextPool(), 8101, nullptr, nullptr);
@@ -135,8 +159,8 @@ TEST_F(LevelMeters, SlidingMeterShowsTheLevelAsTheBarOfItsContent) {
             EXPECT_EQ(last, n - 1);
         }
         // The meter paints inside its content only.
-        EXPECT_EQ(window.Row(at.top - 1)[at.left], 0xFF777777u);
-        EXPECT_EQ(window.Row(at.top)[at.left - 1], 0xFF777777u);
+        EXPECT_EQ(window.Row(at.bottom)[at.left], 0xFF777777u);
+        EXPECT_EQ(window.Row(at.top)[at.right], 0xFF777777u);
         root.RemoveChild(&box);
     }
 }
@@ -171,10 +195,10 @@ TEST_F(LevelMeters, MarkerThicknessFollowsTheSizeStylesExtent) {
     auto p = One(SCALE_NONE, 10, 0, -1, -1, 0.5f);
     {
         SlidingMeter<PDisplayOne> box(sources, p.get(), 0);
-        EXPECT_EQ(box.sizeStyle, &metrics.meterBox);
-        // No extent in the style: the renderer keeps its own half thickness of 1.
-        EXPECT_EQ(static_cast<GUI_PDisplayOne*>(box.content)->markerHalfThickness, 1);
-        metrics.meterBox.SetExtent(3);
+        EXPECT_EQ(box.sizeStyle, &metrics.thinExtent);
+        ASSERT_TRUE(metrics.thinExtent.extentSet);
+        EXPECT_EQ(static_cast<GUI_PDisplayOne*>(box.content)->markerHalfThickness, metrics.thinExtent.extent);
+        metrics.thinExtent.SetExtent(3);
         EXPECT_EQ(static_cast<GUI_PDisplayOne*>(box.content)->markerHalfThickness, 3);
     }
     SlidingMeter<PDisplayOne> later(sources, p.get(), 0);  // the style's extent is taken at once
@@ -400,6 +424,273 @@ TEST(ResampleLabels, TextsAndStretchInTheCNotation) {
     // A value too long for its buffer is cut, never written past it.
     const ResampleLabelTexts huge = resample_label_texts(1, 1e30f, false);
     EXPECT_EQ(std::strlen(huge.value), sizeof(huge.value) - 1);
+}
+
+// ---- Compound and scaled meters ----
+
+// Which compound meters have a caption row, and how it is built: the single meter only when
+// horizontal and not bare, the resampler's unless bare, the dual meter never.
+TEST_F(LevelMeters, CompoundMetersBuildTheirCaptionRowByKind) {
+    auto p = One(SCALE_PERCENT, 100, 0, 25, 5, 0.5f);
+    PResample* r = Resampler();
+    auto q = std::make_unique<PDisplayTwo>(&model, model.GetParSet()->TextPool(), 7102, SCALE_PERCENT, 100, 0, 25, 5,
+                                           &track, &track, 0, true, 5, "", 4);
+    CompoundMeter<PDisplayOne> horizontal(sources, p.get(), 0, false);
+    CompoundMeter<PDisplayOne> vertical(sources, p.get(), 1, false);
+    CompoundMeter<PDisplayOne> bare(sources, p.get(), 0, true);
+    CompoundMeter<PDisplayTwo> dual(sources, q.get(), 0, false);
+    CompoundMeter<PResample> rate(sources, r, 0, false);
+    CompoundMeter<PResample> filling(sources, r, 1, false);
+    CompoundMeter<PResample> bareRate(sources, r, 0, true);
+    EXPECT_NE(horizontal.label, nullptr);
+    EXPECT_EQ(vertical.label, nullptr);
+    EXPECT_EQ(bare.label, nullptr);
+    EXPECT_EQ(dual.label, nullptr);
+    ASSERT_NE(rate.label, nullptr);
+    ASSERT_NE(filling.label, nullptr);
+    EXPECT_EQ(bareRate.label, nullptr);
+    EXPECT_EQ(vertical.meter.orientation, 1);
+    EXPECT_EQ(filling.meter.kind, 1);
+
+    // The bar first, the row over it; the meter's, the row's and the texts' styles.
+    ASSERT_EQ(horizontal.children.size(), 2u);
+    EXPECT_EQ(horizontal.children[0], &horizontal.meter);
+    EXPECT_EQ(horizontal.children[1], horizontal.label->row);
+    EXPECT_EQ(vertical.children, std::vector<Box*>{&vertical.meter});
+    EXPECT_EQ(horizontal.colourStyle, &theme.blockFrame);
+    EXPECT_EQ(horizontal.sizeStyle, &metrics.smallDisplay);
+    EXPECT_EQ(bare.sizeStyle, &metrics.smallDisplay);
+    EXPECT_EQ(horizontal.meter.sizeStyle, &metrics.thinExtent);
+    const CompoundMeterLabel& row = *horizontal.label;
+    EXPECT_EQ(row.row->sizeStyle, &metrics.sliderRow);
+    EXPECT_EQ(row.row->colourStyle, &theme.pressHidesContent);
+    EXPECT_EQ(row.row->distribution, DISTRIBUTE_FROM_LAST);
+    EXPECT_EQ(row.row->children, (std::vector<Box*>{row.caption, row.value}));
+    EXPECT_EQ(row.caption->colourStyle, &theme.meterLabelText);
+    EXPECT_EQ(row.value->colourStyle, &theme.meterLabelText);
+    EXPECT_EQ(row.caption->layoutMode, TEXT_ELIDE);
+    EXPECT_EQ(row.value->layoutMode, TEXT_FIXED);
+    // The single meter centres its caption and puts its value at the end; the resampler's
+    // caption keeps its natural size.
+    EXPECT_EQ(row.caption->stretch[0], 3);
+    EXPECT_EQ(row.value->stretch[0], 2);
+    EXPECT_EQ(rate.label->caption->stretch[0], 0);
+    // No own caption and no value text: both texts hidden, so the row draws nothing.
+    EXPECT_TRUE(row.caption->hidden);
+    EXPECT_TRUE(row.value->hidden);
+    EXPECT_EQ(filling.label->caption->codepoints, make_codepoints("Buffer filling"));
+}
+
+// The resampler meters' value texts under a process locale with a decimal comma, and where
+// they sit (stretch mode 1 at the start, 2 at the end of the row).
+TEST_F(LevelMeters, ResamplerCaptionRowsFollowTheStatusInTheCNotation) {
+    testsupport::CommaLocale comma;
+    ASSERT_TRUE(comma.active);
+    PResample* r = Resampler();
+    CompoundMeter<PResample> rate(sources, r, 0, false);
+    CompoundMeter<PResample> filling(sources, r, 1, false);
+    struct Case {
+        float filling, ratio;
+        bool warning;
+        const char* caption;
+        const char* rateText;
+        int32_t rateStretch;
+        const char* fillingText;
+        int32_t fillingStretch;
+    } cases[] = {
+        {0.5f, 1.00012f, false, "Resample rate", "0.0120%", 1, "25%", 2},
+        {1.2f, 0.9999f, false, "Resample rate", "-0.0100%", 2, "60%", 1},
+        {1.0f, 1.03f, true, "Resample rate (turbo mode)", "3.0000%", 2, "50%", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rateText);
+        Status(r, c.filling, c.ratio, c.warning);
+        rate.UpdateValue();
+        filling.UpdateValue();
+        EXPECT_EQ(rate.label->caption->codepoints, make_codepoints(c.caption));
+        EXPECT_EQ(rate.label->value->codepoints, make_codepoints(c.rateText));
+        EXPECT_EQ(rate.label->value->stretch[0], c.rateStretch);
+        EXPECT_EQ(rate.label->value->stretch[1], 3);
+        EXPECT_EQ(filling.label->caption->codepoints, make_codepoints("Buffer filling"));
+        EXPECT_EQ(filling.label->value->codepoints, make_codepoints(c.fillingText));
+        EXPECT_EQ(filling.label->value->stretch[0], c.fillingStretch);
+    }
+}
+
+// The single meter's row: its own caption (the I/O's error text) while it has one, the value
+// part of its label when it shows one, and dark ink over a bright state colour.
+TEST_F(LevelMeters, SingleMeterCaptionRowFollowsItsParameter) {
+    IoStatusBlock io;
+    auto p = OneWith(7103, 5, true, &io, "Level|%.1f%%", 0.5f);
+    CompoundMeter<PDisplayOne> box(sources, p.get(), 0, false);
+    const CompoundMeterLabel& row = *box.label;
+    EXPECT_TRUE(row.caption->hidden);
+    EXPECT_FALSE(row.value->hidden);
+    EXPECT_EQ(row.value->codepoints, make_codepoints("50.0%"));
+
+    io.overflow[4].store(true);
+    Feed(0.25f);
+    p->RefreshFromEngine(0, 0.0f);
+    box.UpdateValue();
+    EXPECT_FALSE(row.caption->hidden);
+    EXPECT_EQ(row.caption->codepoints, make_codepoints("Stream restarted after BUFFER OVERFLOW"));
+    EXPECT_EQ(row.value->codepoints, make_codepoints("25.0%"));
+    io.overflow[4].store(false);
+    p->RefreshFromEngine(0, 0.0f);
+    box.UpdateValue();
+    EXPECT_TRUE(row.caption->hidden);
+
+    // Without the value-text flag the value stays hidden.
+    auto plain = OneWith(7104, 5, false, nullptr, "Level|%.1f%%", 0.5f);
+    CompoundMeter<PDisplayOne> quiet(sources, plain.get(), 0, false);
+    EXPECT_TRUE(quiet.label->value->hidden);
+
+    // A state display: the state code's colour decides the ink of both texts.
+    const uint32_t ink = resolve_state_colour(theme.meterLabelText.content, 0);
+    ASSERT_EQ(ink, 0xFFFFFFFFu);  // white on the dark display
+    struct Case {
+        float code;
+        bool bright;
+    } cases[] = {{-1, true}, {-2, false}, {-3, false}, {-4, true}, {-7, true}, {-8, true}, {0, false}, {-6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto state = OneWith(7105, -1, true, nullptr, "State|%.1f%%", 0.5f, c.code);
+        CompoundMeter<PDisplayOne> meter(sources, state.get(), 0, false);
+        const CompoundMeterLabel& l = *meter.label;
+        const uint32_t colour = static_cast<GUI_PDisplayOne*>(meter.meter.content)->StateColour(int(c.code));
+        const uint32_t sum = ((colour >> 16) & 255) + ((colour >> 8) & 255) + (colour & 255);
+        ASSERT_EQ(sum > 272, c.bright);
+        EXPECT_EQ((l.caption->stateBits & 8) != 0, c.bright);
+        EXPECT_EQ((l.value->stateBits & 8) != 0, c.bright);
+        EXPECT_EQ(l.value->contentColour, c.bright ? 0xFF000000u : ink);
+    }
+}
+
+TEST_F(LevelMeters, CompoundMeterActiveStateMarksTheBoxAndHidesTheRow) {
+    auto p = One(SCALE_PERCENT, 100, 0, 25, 5, 0.5f);
+    CompoundMeter<PDisplayOne> box(sources, p.get(), 0, false);
+    EXPECT_EQ(box.stateBits & 2, 0u);
+    EXPECT_FALSE(box.label->row->hiddenByCode);
+    p->active = false;
+    box.UpdateActiveState();
+    EXPECT_EQ(box.stateBits & 2, 2u);
+    EXPECT_EQ(box.meter.stateBits & 2, 2u);
+    EXPECT_TRUE(box.label->row->hiddenByCode);
+    p->active = true;
+    box.UpdateActiveState();
+    EXPECT_EQ(box.stateBits & 2, 0u);
+    EXPECT_FALSE(box.label->row->hiddenByCode);
+
+    // The resampler's meter is inactive until the converter locks.
+    PResample* r = Resampler();
+    CompoundMeter<PResample> rate(sources, r, 0, false);
+    EXPECT_EQ(rate.stateBits & 2, 2u);
+    EXPECT_TRUE(rate.label->row->hiddenByCode);
+    Status(r, 1.0f, 1.0f);
+    rate.UpdateActiveState();
+    EXPECT_EQ(rate.stateBits & 2, 0u);
+    EXPECT_FALSE(rate.label->row->hiddenByCode);
+}
+
+// A window that records the context menus it is asked to open.
+class MenuWindow : public WidgetWindow {
+public:
+    void OpenContextMenu(Box* box) override { opened.push_back(box); }
+    std::vector<Box*> opened;
+};
+
+// A right press on the integrated-loudness meter resets the loudness meter; without the
+// pointer grab nothing happens. On a meter with a help entry the press runs the meter's action
+// and never opens the context menu that the help entry brought, which the resampler's meter
+// (no click action) opens.
+TEST_F(LevelMeters, RightPressRunsTheMetersClickAction) {
+    R128 loudness;
+    ParamLabels labels;
+    make_param_labels_cleared(labels, "Integrated");
+    PDisplayOne integrated(&model, model.GetParSet()->TextPool(), kR128NormalLevelId, SCALE_DECIBEL, 30, -30, 6, 1,
+                           &track, 0, false, 4, nullptr, 0, false, labels);
+    integrated.SetLoudnessMeter(&loudness);
+    MenuWindow window;
+    CompoundMeter<PDisplayOne> box(sources, &integrated, 0, false);
+    root.AddChild(&box);
+    EXPECT_FALSE(box.DispatchMessage(MSG_RIGHT_DOWN, &window));  // not under the pointer
+    EXPECT_FALSE(loudness.ResetPending());
+    window.SetHoveredBox(&box);
+    EXPECT_TRUE(box.DispatchMessage(MSG_RIGHT_DOWN, &window));
+    EXPECT_TRUE(loudness.ResetPending());
+    EXPECT_EQ(window.grabBox, &box);
+    window.ReleasePointerGrab();
+    root.RemoveChild(&box);
+
+    int32_t helped = 1;
+    while (helped < kLastParamId && model.HelpText(helped)[0] == '\0') ++helped;
+    ASSERT_LT(helped, kLastParamId);
+    PDisplayOne plain(&model, model.GetParSet()->TextPool(), helped, SCALE_PERCENT, 100, 0, 25, 5, &track, 0, false,
+                      5, nullptr, 0, false, labels);
+    CompoundMeter<PDisplayOne> meter(sources, &plain, 0, false);
+    ASSERT_NE(meter.GetContextAction(CA_WHAT_IS_THIS), nullptr);
+    auto* r = new PResample(&model, model.GetParSet()->TextPool(), helped, nullptr, nullptr);
+    model.GetParSet()->Own(r);
+    CompoundMeter<PResample> rate(sources, r, 0, false);
+    ASSERT_NE(rate.GetContextAction(CA_WHAT_IS_THIS), nullptr);
+    for (Box* b : {static_cast<Box*>(&meter), static_cast<Box*>(&rate)}) {
+        root.AddChild(b);
+        window.SetHoveredBox(b);
+        EXPECT_TRUE(b->DispatchMessage(MSG_RIGHT_DOWN, &window));
+        window.ReleasePointerGrab();
+        root.RemoveChild(b);
+    }
+    EXPECT_EQ(window.opened, std::vector<Box*>{&rate});
+}
+
+// The scaled meters: the compound meter over its scale, the scale drawn from the scale
+// parameter and watching the meter's.
+TEST_F(LevelMeters, ScaledMetersStackTheMeterOverItsScale) {
+    auto p = One(SCALE_PERCENT, 100, 0, 25, 5, 0.5f);
+    auto q = std::make_unique<PDisplayTwo>(&model, model.GetParSet()->TextPool(), 7106, SCALE_DECIBEL, -40, 0, 10, 5,
+                                           &track, &track, 0, true, 5, "", 4);
+    PDisplayDbs dbs(&model, model.GetParSet()->TextPool(), 7107, -40, 0, 10, 5, 0);
+    PResample* r = Resampler();
+    ScaledMeter<PDisplayOne, PDisplayOne> single(sources, p.get(), p.get(), 0, false);
+    ScaledMeter<PDisplayTwo, PDisplayDbs> dual(sources, q.get(), &dbs, 0, false, true);
+    ScaledMeter<PResample, PResample> filling(sources, r, r, 1, true);
+    EXPECT_EQ(single.children, (std::vector<Box*>{&single.meter, &single.scale}));
+    EXPECT_EQ(single.axis, 1);
+    EXPECT_EQ(single.distribution, DISTRIBUTE_FROM_FIRST);
+    EXPECT_EQ(single.sizeStyle, &metrics.meterBox);
+    EXPECT_EQ(single.meter.sizeStyle, &metrics.wideDisplay);
+    EXPECT_NE(single.meter.label, nullptr);
+    EXPECT_EQ(single.scale.text.scale, static_cast<const ParamScaled*>(p.get()));
+    EXPECT_EQ(single.scale.text.kind, 2);
+    EXPECT_EQ(dual.scale.text.scale, static_cast<const ParamScaled*>(&dbs));
+    EXPECT_EQ(dual.scale.paramControl->watched_param, q.get());
+    EXPECT_EQ(dual.meter.label, nullptr);
+    EXPECT_TRUE(static_cast<GUI_PDisplayTwo*>(dual.meter.meter.content)->mono);
+    EXPECT_EQ(filling.meter.label, nullptr);  // bare
+    EXPECT_EQ(filling.scale.text.scale, &FillingMeter::Scale());
+    EXPECT_EQ(filling.meter.meter.kind, 1);
+
+    Lay(single, Point{300, 80});
+    EXPECT_GE(single.scale.outerRect.top, single.meter.outerRect.bottom);
+    EXPECT_GT(single.meter.meter.contentSize.x, 200);
+    EXPECT_GT(single.meter.meter.contentSize.y, 0);
+    root.RemoveChild(&single);
+}
+
+// The scale of a meter that shows its own caption is drawn in the inactive colours.
+TEST_F(LevelMeters, ScaleOfAMeterWithItsOwnCaptionShowsInactive) {
+    IoStatusBlock io;
+    auto p = OneWith(7108, 5, false, &io, "Level", 0.5f);
+    Scale<PDisplayOne> scale(sources, p.get(), p.get(), 0, 2);
+    EXPECT_EQ(scale.stateBits & 2, 0u);
+    io.overflow[4].store(true);
+    p->RefreshFromEngine(0, 0.0f);
+    ASSERT_TRUE(p->HasCaption());
+    scale.UpdateActiveState();
+    EXPECT_EQ(scale.stateBits & 2, 2u);
+    EXPECT_EQ(scale.contentColour, resolve_state_colour(theme.scaleText.content, 2));
+    EXPECT_NE(scale.contentColour, resolve_state_colour(theme.scaleText.content, 0));
+    EXPECT_TRUE(scale.text.IsReady());  // the labels are still drawn
 }
 
 }  // namespace
