@@ -15,6 +15,7 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -274,6 +275,67 @@ TEST_F(BassHighsPasses, DeprecatedOverviewRowsAreNeverToggled) {
     }
     EXPECT_FALSE(shown(t, LOCK_BB_VISIBLE));
     EXPECT_FALSE(t.Item(LOCK_BB_VISIBLE)->IsSaved());
+}
+
+// The shared copy item and line break go with the deprecated overview rows: both passes leave the
+// bass part with them shown exactly while the rows are (the lock switch and the registry's overview
+// flag), whatever earlier sections left, and the copy item at the sizes the Bass EQ and the Sub
+// Bass Boost give it; no view is asked to lay out again for them.
+TEST_F(BassHighsPasses, SharedLayoutItemsFollowTheDeprecatedOverviewRows) {
+    Tree t;
+    struct Watch {
+        int boostAt;
+        ParSet* set;
+        int seen = 0;
+        bool copy = false, lineBreak = false;
+        int copyWidth = 0;
+        int subBassAt = 0, subBassWidth = 0, subBassHeight = 0;
+    } watch{t.set.GetIndex(OUTPUT_BB), &t.set};
+    watch.subBassAt = t.set.GetIndex(PARAM_biyf_equalizer_hear);
+    ASSERT_NE(t.set.SharedCopy(), nullptr);
+    ASSERT_NE(t.set.SharedBreak(), nullptr);
+    EXPECT_TRUE(t.set.SharedCopy()->layoutSilent.load());
+    EXPECT_TRUE(t.set.SharedBreak()->layoutSilent.load());
+    t.set.sectionDone = [](void* context, const SectionSpan& span, uint32_t, ptrdiff_t) {
+        auto& w = *static_cast<Watch*>(context);
+        const auto in = [&](int at) { return at >= int(span.first) && at < int(span.first + span.count); };
+        if (in(w.subBassAt)) {
+            w.subBassWidth = w.set->SharedCopy()->webWidth;
+            w.subBassHeight = w.set->SharedCopy()->webHeight;
+        }
+        if (!in(w.boostAt)) return;
+        ++w.seen;
+        w.copy = w.set->SharedCopy()->visible.load();
+        w.lineBreak = w.set->SharedBreak()->visible.load();
+        w.copyWidth = w.set->SharedCopy()->webWidth;
+    };
+    t.set.sectionDoneContext = &watch;
+    const struct {
+        bool overview, lock;
+    } cases[] = {{false, true}, {true, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "overview " << c.overview << ", lock " << c.lock);
+        t.set.vudadororezaOverview = c.overview;
+        set_bool(t, LOCK_BB_VISIBLE, c.lock);
+        for (bool pass4 : {true, false}) {
+            t.set.SharedCopy()->SetVisible(!(c.overview && c.lock));
+            t.set.SharedBreak()->SetVisible(!(c.overview && c.lock));
+            t.set.SharedCopy()->webWidth = t.set.SharedCopy()->webHeight = 0;
+            watch.seen = 0;
+            if (pass4) t.set.StoreToEngine();
+            else t.set.UpdateVisibility();
+            ASSERT_EQ(watch.seen, 1);
+            EXPECT_EQ(watch.copy, c.overview && c.lock) << (pass4 ? "pass 4" : "pass 3");
+            EXPECT_EQ(watch.lineBreak, c.overview && c.lock) << (pass4 ? "pass 4" : "pass 3");
+            EXPECT_EQ(t.Item(OUTPUT_BB)->visible.load(), c.overview && c.lock);
+            // The Bass EQ's band rows place the copy item a whole row wide; the Sub Bass Boost's
+            // Hear switch makes it a large box.
+            EXPECT_EQ(watch.copyWidth, 100);
+            EXPECT_EQ(watch.subBassWidth, 400);
+            EXPECT_EQ(watch.subBassHeight, 400);
+        }
+    }
+    t.set.sectionDone = nullptr;
 }
 
 // The overview's headings follow their blocks; the bass exciter's main heading follows the bass
