@@ -276,6 +276,26 @@ TEST_F(FmStore, CopyItemLeavesTheSectionVisibleExactlyWithoutTheAdvancedClipper)
     t.set.sectionDone = nullptr;
 }
 
+// With a window showing the views, runs that change nothing ask no view to lay out again, though
+// the sections move the shared copy item to and fro within each walk (the transmitter's clipping
+// headings show it without the advanced clipper, the root's bass places hide it again).
+TEST_F(FmStore, UnchangedRunsLayNoViewOutAgain) {
+    StoreTree t;
+    static_cast<PBool*>(t.set.GetParam(PARAM_LoudnessOn))->SetValue(false);
+    t.model.SetGuiActive(true);
+    const auto run = [&] {
+        for (int i = 0; i < 2; ++i) {
+            t.set.StoreToEngine();
+            t.set.UpdateVisibility();
+        }
+    };
+    run();
+    for (int scope = 0; scope < kScopeCount; ++scope) t.set.TakeLayoutChanged(scope);
+    run();
+    for (int scope = 0; scope < kScopeCount; ++scope) EXPECT_FALSE(t.set.TakeLayoutChanged(scope)) << scope;
+    t.model.SetGuiActive(false);
+}
+
 // The MPX oversampling mode and the Tirvane overshoot allowance are walked without a store: no
 // byte of the audio settings, the plan settings or the engine settings moves.
 TEST_F(FmStore, OversamplingAndTirvaneLoosenMoveNoEngineField) {
