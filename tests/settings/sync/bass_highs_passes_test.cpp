@@ -21,6 +21,7 @@
 #include "platform/fft_table.h"
 #include "settings/par_set.h"
 #include "settings/sync/front_rules.h"
+#include "support/bound_items.h"
 #include "support/declared_tree.h"
 
 namespace {
@@ -336,6 +337,27 @@ TEST_F(BassHighsPasses, SharedLayoutItemsFollowTheDeprecatedOverviewRows) {
         }
     }
     t.set.sectionDone = nullptr;
+}
+
+// Every item bound to the engine from the bass effects' page to the bass clipper's (the bass and
+// highs effects, the final peak remover, streaming output, the BS.412 limiter and its Hot Sound
+// compressor), given a value other than its own, reaches its field at the next store.
+TEST_F(BassHighsPasses, Pass4StoresEveryBoundBassHighsAndBs412Item) {
+    Tree t;
+    const std::vector<WalkStep>& steps = t.set.WalkRecord();
+    const bound_items::StepSpan span = bound_items::find_steps(steps, ID_SUBLEVEL_BASSEFFECTS, ID_SUBLEVEL_BASSCLIPPER);
+    ASSERT_LT(span.first, span.last);
+    const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
+        steps, span.first, span.last - 1, [](const WalkStep&) { return false; },
+        [](size_t i, int) { return 0.25 + 0.003 * double(i % 150); });
+    ASSERT_GT(wanted.size(), 200u);
+    // The walk spans every page named above.
+    for (int32_t id : {int32_t(PARAM_NCME_BASS_Bands), int32_t(PARAM_BassBoost_Enabled), int32_t(PARAM_HE_place), int32_t(PARAM_bs412_interval_level_band0 + 7),
+                       int32_t(PARAM_bs412_drop_up_multiplier), int32_t(PARAM_Singleband3_ratio_progressive_412)})
+        EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [&](const bound_items::Wanted& w) { return w.step->id == id; }))
+            << param_id_name(id);
+    t.set.StoreToEngine();
+    bound_items::expect_stored(*t.engine, wanted);
 }
 
 // The overview's headings follow their blocks; the bass exciter's main heading follows the bass
