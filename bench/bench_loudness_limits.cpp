@@ -65,8 +65,8 @@ void BM_Bs412ProcessAndLimit(benchmark::State& state) {
     Rig rig(0);
     Bs412Settings settings;
     settings.sample_rate = kRate;
-    settings.treble_switch = uint8_t(state.range(0));
     std::unique_ptr<BS412> bs(new BS412(&settings));
+    bs->treble_switch = uint8_t(state.range(0));
     bs->reference = settings.target_amplitude;
     std::unique_ptr<Emphasis<false, false>> e1(new Emphasis<false, false>(true, nullptr)),
         e2(new Emphasis<false, false>(false, nullptr));

@@ -140,10 +140,14 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Clipper and composite clipping.
     struct {
         uint8_t normalAlso = 0, addQuadrature = 0;
+        // The level demodulated peaks are clipped at (1: 0 dB).
+        float normalAlsoLevel = 1.0f;
         int32_t quadratureSteps = 3;
         float quadratureClipLevel = 0.1f;
-        // Tirvane mask.
-        float maskMove = 0.0f, maskAudioQuality = 3.0f, maskUseArea = 0.9f, maskSidesLevel = 40.0f;
+        // Tirvane mask: its movement, strictness (0 to 3), use area and sides level.
+        float maskMove = 0.0f;
+        int32_t maskAudioQuality = 3;
+        float maskUseArea = 0.9f, maskSidesLevel = 40.0f;
         uint8_t maskLegacy = 0, maskStrictPostFilter = 1;
     } composite;
     // The clipper blocks' settings record (with the composite clipping values it holds); its

@@ -318,6 +318,9 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     o.postFilterArtifacts.store(c.entry.highpassForcePostFilterAvoidArtifacts.load(r), r);
     o.bassClipper.store(s && s->bassClipper.enabled, r);
     o.bs412.store(s && s->fm.bs412On, r);
+    // The BS.412 limiter's treble branch limits the pre-emphasised highs that the multiplex power
+    // carries: it runs while the transmitter signal is pre-emphasised.
+    o.bs412Option.store(s && s->fm.preemphasisEnabled, r);
     store_wideband_switches(o, s);
     o.protection.store(engineSettings.loudnessOn && s && s->bassProtection.enabled, r);
     // Output paths: the hard limiters' switch; the separately processed transmitter path; the

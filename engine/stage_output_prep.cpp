@@ -430,6 +430,7 @@ bool Framework::WidebandStage(int w) {
         const WorkerEmphasis e = worker_emphasis(c->workerSets[w]);
         Interleaved(wk, Q, [&](float* q) {
             Report(wk, ChainCallKind::Bs412, q, p.bs412_option);
+            k.bs412->treble_switch = p.bs412_option;
             k.bs412->Process(&arena, wk.side, main, big, q, e.final_[2], e.output[2]);
         });
     }

@@ -98,6 +98,8 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     // placements.
     vozaZiri.location = singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
     highsExciter.place = singleChoice.Placement(SingleChoiceFlags::kHePlace);
+    bassBoost.location = singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
+    bassEq.after_mb1 = static_cast<uint8_t>(singleChoice.Placement(SingleChoiceFlags::kBassEqAfterMb1));
     SetClipperDefaults();
     if (!full) {
         fm.enabled = 0;

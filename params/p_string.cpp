@@ -97,7 +97,7 @@ bool PString::SetValue(const char* text) {
     if (!text) text = "";
     typedLen.store(*text ? 10 : 0);
     bool result = false;
-    if (!ValuesEqual(Current().c_str(), text) && changeable.load()) result = ApplyValue(text);
+    if (!CurrentEquals(text) && changeable.load()) result = ApplyValue(text);
     if (!result) return false;
     textChanged.store(true);
     // A digest made with this text is of no use once the text changes; the same text set again
@@ -203,7 +203,7 @@ bool PDisplayText::IsOwnType() { return typeCode == TYPE_PRESETS || typeCode == 
 bool PDisplayText::SetValue(const char* text) {
     if (!text) text = "";
     bool result = false;
-    if (!ValuesEqual(Current().c_str(), text) && changeable.load()) result = ApplyValue(text);
+    if (!CurrentEquals(text) && changeable.load()) result = ApplyValue(text);
     if (result) textChanged.store(true);
     return result;
 }

@@ -283,7 +283,7 @@ bool Param::IsShownDespiteDeprecation(int scope) {
 void Param::SetVisible(bool flag) {
     if (visibleFollowsRights.load() || visibilityLocked.load()) return;
     if (visible.exchange(flag) == flag) return;
-    if (model && model->IsGuiActive()) model->NotifyChannelRights(-1);
+    if (!layoutSilent.load() && model && model->IsGuiActive()) model->NotifyChannelRights(-1);
 }
 
 void Param::SetEnabled(bool flag) {

@@ -259,6 +259,9 @@ public:
     // While set, SetVisible leaves the visible flag as it is (a meter whose visibility its own
     // page decides).
     std::atomic<bool> visibilityLocked{false};
+    // Set on items that no view lays out (the registry's shared layout items, kept outside the
+    // ordered list): a change of their visible flag asks no view to lay itself out again.
+    std::atomic<bool> layoutSilent{false};
     std::atomic<bool> tracksAccessLevel{false};
     std::atomic<int32_t> accessLevel{0};
     std::atomic<bool> singleScope{false};

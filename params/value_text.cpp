@@ -1,5 +1,6 @@
 #include "params/value_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "params/label_format.h"
@@ -31,6 +32,20 @@ std::string ValueParam<char*>::GetValue(int kind) {
     }
 }
 
+size_t ValueParam<char*>::CopyCurrent(char* out, size_t capacity) {
+    if (capacity == 0) return 0;
+    std::lock_guard<std::mutex> lock(textMutex);
+    const size_t n = std::min(value.size(), capacity - 1);
+    std::memcpy(out, value.data(), n);
+    out[n] = '\0';
+    return n;
+}
+
+bool ValueParam<char*>::CurrentEquals(const char* text) {
+    std::lock_guard<std::mutex> lock(textMutex);
+    return ValuesEqual(value.c_str(), text);
+}
+
 bool ValueParam<char*>::ValuesEqual(const char* a, const char* b) {
     return std::strncmp(a ? a : "", b ? b : "", static_cast<size_t>(len)) == 0;
 }
@@ -41,7 +56,7 @@ bool ValueParam<char*>::IsValidValue(const char* text) { return text != nullptr;
 bool ValueParam<char*>::SetValue(const char* text) { return ApplyIfChanged(text); }
 
 bool ValueParam<char*>::ApplyIfChanged(const char* text) {
-    if (ValuesEqual(Current().c_str(), text) || !changeable.load()) return false;
+    if (CurrentEquals(text) || !changeable.load()) return false;
     return ApplyValue(text);
 }
 

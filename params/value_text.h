@@ -47,6 +47,11 @@ public:
     bool SetAndNotify(const char* text);
     ValueParam& SetLoadedValue(const char* text);
     std::string Current() { return GetValue(kValueCurrent); }
+    // Copies the current text into out (capacity bytes: at most capacity - 1 characters, then a
+    // NUL) without allocating; the copied length.
+    size_t CopyCurrent(char* out, size_t capacity);
+    // Whether the current text equals text (ValuesEqual), compared in place without a copy.
+    bool CurrentEquals(const char* text);
 
     const int len;
 

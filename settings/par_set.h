@@ -25,6 +25,7 @@
 
 class Common;
 class PCopy;
+class PBr;
 class PSubLevel;
 class StreamAnnouncementListener;
 namespace row_checks {
@@ -168,6 +169,10 @@ public:
     // The shared copy item: kept outside the ordered list; the declarations set its state.
     PCopy* SharedCopy() const { return sharedCopy; }
     void SetSharedCopy(PCopy* copy) { sharedCopy = copy; }
+    // The shared line break: kept outside the ordered list like the copy item; the passes set its
+    // visibility where the bass overview lays out its legacy rows.
+    PBr* SharedBreak() const { return sharedBreak; }
+    void SetSharedBreak(PBr* lineBreak) { sharedBreak = lineBreak; }
 
     // The engine's separate-output flag, rewritten by the processing chain; null counts as off.
     const std::atomic<uint8_t>* separateOutput = nullptr;
@@ -464,6 +469,7 @@ private:
     std::atomic<int> blockGroupResets[kBlockGroups][2] = {};
     Common* engine = nullptr;
     PCopy* sharedCopy = nullptr;
+    PBr* sharedBreak = nullptr;
     std::unique_ptr<char[]> scratch;
     int scratchNext = 0;
     std::vector<WalkStep> walkRecord;

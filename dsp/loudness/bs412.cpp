@@ -536,7 +536,7 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
         }
     }
     // 12. Treble branch.
-    if (st.treble_switch && first) {
+    if (treble_switch && first) {
         ScratchClaim claim(pool);
         float *w = nullptr, *b = nullptr, *a = nullptr, *v = nullptr, *u = nullptr;
         if (claim.Take(w, b, a, v, u)) {
@@ -568,7 +568,7 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
     L1->ceiling_hold = st.switch_byte;
     L1->gate_level = 3.012f * st.gate_amplitude * o;
     agc_process(L1, scratch, context, block, block, block, 0.0f, F, 0);
-    if (st.treble_switch && second) second->ProcessBlock(scratch, context, spectrum, block, block, nullptr);
+    if (treble_switch && second) second->ProcessBlock(scratch, context, spectrum, block, block, nullptr);
     history_changed[kHistoryPower].store(1, std::memory_order_release);
     history_changed[kHistoryPeak].store(1, std::memory_order_release);
 }

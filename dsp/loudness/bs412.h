@@ -66,7 +66,6 @@ struct Bs412Settings {
     uint8_t test_rise_faster_if_deep = 0, test_linear_down_speeds = 0, test_combine_multiplier_methods = 0,
             test_linear_rise_speed = 0, test_forced_drop_on_high_output_levels = 1;
     float drop_mix_strength = 0.5f, drop_down_multiplier = 2.5f, drop_up_multiplier = 0.5f;
-    uint8_t treble_switch = 0;                    // the chain's treble-limiter switch
     uint8_t hot_compressor_on = 0;                // the Hot Compressor's on byte (PARAM_Singleband2_on_412)
     // Rate of the output meter (Hz). The collect loop sets it to the rate of the pairs it feeds.
     std::atomic<float> sample_rate{48000.0f};
@@ -112,6 +111,9 @@ public:
     std::atomic<float> output_level{0.0f};
     std::atomic<float> applied_gain{1.0f};  // read by the meter
     float reference = 32768.0f;
+    // The chain's treble-limiter switch, copied in before every Process (the block's own byte: the
+    // two frameworks' blocks share one settings record).
+    uint8_t treble_switch = 0;
     // The ten arrays; entries not reached yet since construction hold 0 (history_filled tells how
     // many are in use). The window reads them while they are written, so every store goes through
     // std::atomic_ref (relaxed): arrays 0 to 8 by the chain thread, history 9 by the meter.

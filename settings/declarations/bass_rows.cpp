@@ -97,11 +97,22 @@ void frequency_text(ParSet& set, Param& item, int, int number) {
     const float f = current_float(set, PARAM_NCME_BASS_Freq_band0 + number - 1);
     static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
 }
-// The band mix is shown scaled by the band's output scale, which the engine keeps.
-void band_mix_declared(ParSet& set, Param& item, int, int number) {
+// The shared copy item's layout size where a page's rows place it (a height below 0 keeps its
+// height).
+template <int Width, int Height = -1>
+void copy_item_size(ParSet& set, Param&, int, int) {
+    PCopy* copy = set.SharedCopy();
+    if (!copy) return;
+    copy->webWidth = Width;
+    if (Height >= 0) copy->webHeight = Height;
+}
+// The band mix is shown scaled by the band's output scale, which the engine keeps; in passes 3
+// and 4 the shared copy item after it takes a whole row.
+void band_mix_declared(ParSet& set, Param& item, int mode, int number) {
     Common* engine = set.GetEngine();
     const BandRecord* band = engine && engine->settings ? engine->settings->bassEq.bands[number - 1] : nullptr;
     if (band) static_cast<PFloat&>(item).SetDisplayScale(band->gains[6]);
+    if (mode != kWalkDeclare) copy_item_size<100>(set, item, mode, number);
 }
 // The "All bass/highs effects" switch counts as loaded on.
 void all_bass_highs_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
@@ -111,6 +122,20 @@ void all_bass_highs_declared(ParSet&, Param& item, int, int) { static_cast<PBool
 // lays every view out again).
 void vudadororeza_overview(ParSet& set, Param& item, int, int) {
     item.SetVisible(front_rules::value_on(set, LOCK_BB_VISIBLE) && set.vudadororezaOverview);
+}
+// The same, and the shared copy item (beside the overview's heading and its place heading) or the
+// shared line break (after its meter) follows the rows. Not at declaration: the root's rows lay
+// the copy item out while the tree is built.
+template <bool LineBreak>
+void vudadororeza_overview_shared(ParSet& set, Param& item, int mode, int number) {
+    vudadororeza_overview(set, item, mode, number);
+    if (mode == kWalkDeclare) return;
+    const bool v = item.visible.load();
+    if constexpr (LineBreak) {
+        if (PBr* lineBreak = set.SharedBreak()) lineBreak->SetVisible(v);
+    } else {
+        if (PCopy* copy = set.SharedCopy()) copy->SetVisible(v);
+    }
 }
 void vudadororeza_lock_declared(ParSet& set, Param& item, int, int) {
     static_cast<PBool&>(item).SetValue(set.vudadororezaOverview);
@@ -329,11 +354,13 @@ constexpr SectionRow kOverviewRows[] = {
     {.cls = RowClass::Bool, .id = LOCK_BB_VISIBLE, .key = "", .name = "", .labels = {"|%s"},
      .payload = {.style = 0, .flag = false}, .post = kPostNotSaved, .hook = vudadororeza_lock_declared,
      .hookModes = kDeclareOnly, .section = &kBassBoostSection},
-    HEAD(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)", .hook = vudadororeza_overview,
+    HEAD(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)",
+         .hook = vudadororeza_overview_shared<false>, .hookModes = kDeclareAnd34),
+    HEAD(ID_OPEN_BB_PLACE_0, "Place in chain", .hook = vudadororeza_overview_shared<false>,
          .hookModes = kDeclareAnd34),
-    HEAD(ID_OPEN_BB_PLACE_0, "Place in chain", .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
     HEAD(ID_OPEN_BB_AMP_0, "Bass before/after", .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
-    METER(OUTPUT_BB, kBoostMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12, .hook = vudadororeza_overview, .hookModes = kDeclareAnd34),
+    METER(OUTPUT_BB, kBoostMeter, kPostTrackBypass, 0, 0, 0, -1, -1, 1, 1, 12,
+          .hook = vudadororeza_overview_shared<true>, .hookModes = kDeclareAnd34),
     HEAD(ID_OPEN_BASSEXITER, "Bass Exciter"),
     HEAD(ID_OPEN_BE_MAIN, "Main settings"),
     HEAD(ID_OPEN_BASSCLIPPER_0, "Bass Clipper", .section = &kBassClipperSection),
@@ -418,7 +445,8 @@ constexpr SectionRow kBassEqBands[] = {
      .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.perBand[kBands]), .engineStep = sizeof(float),
      .webWidth = 90, .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
     {.cls = RowClass::Float, .id = PARAM_NCME_BASS_wavessquaredvalue_band0, .key = "NCBFlV%02d", .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100}, .init = InitSource::Engine, .engine = SUB_FIELD(bassEq.wavessquaredvalue[0]), .engineStep = sizeof(float),
-     .shownWhen = bass_eq_flat_top_shown, .declareEnabled = flat_top_in_use, .enabledByContext = flat_top_in_use},
+     .shownWhen = bass_eq_flat_top_shown, .declareEnabled = flat_top_in_use, .hook = copy_item_size<100>,
+     .hookModes = front_rules::kPasses34, .enabledByContext = flat_top_in_use},
 };
 constexpr RowFamily kBassEqBandsFamily = row_family(kBassEqBands, kBands);
 
@@ -688,7 +716,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     {SWITCH(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", 0, "Difference|%s"),
      .engine = SUB_FIELD(vozaZiri.equalizer.difference), .post = kPostEnabledFollowsShown},
     {SWITCH(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(singleChoice.flags[32]),
-     .post = kPostHear},
+     .post = kPostHear, .hook = copy_item_size<400, 400>, .hookModes = front_rules::kPasses34},
     HEADS(ID_BIYF_EQ_PEQ, "Parametric equalizer", 2, .hook = sub_bass_parametric_enabled, .hookModes = kDeclareAnd34),
     {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Frequency_0, .key = "BStPFrq1",
      .name = "Parametric equalizer frequency 1", .labels = {"Frequency|%.0f Hz"},

@@ -179,6 +179,12 @@ constexpr SectionRow note(int32_t id, const char* label, uint32_t post = 0) {
             .post = post};
 }
 
+// The shared copy item shows beside the transmitter's clipping headings while the advanced
+// clipper is off (its value, whatever its shown state).
+void copy_item_without_clipper(ParSet& set, Param&, int, int) {
+    if (PCopy* copy = set.SharedCopy()) copy->SetVisible(!get_current_bool_value(set.GetParam(PARAM_LoudnessOn)));
+}
+
 // The legacy Tirvane mode counts as loaded on: a preset without its key keeps the legacy mode.
 void tirvane_legacy_declared(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(true);
@@ -670,6 +676,11 @@ char* rds_scratch() {
     static thread_local std::array<char, kRdsTextField + 1> scratch;
     return scratch.data();
 }
+// A second buffer of the same size: the item's own text, compared with the stored one.
+char* item_scratch() {
+    static thread_local std::array<char, kRdsTextField + 1> scratch;
+    return scratch.data();
+}
 // Whether two texts differ in their first n characters.
 bool texts_differ(const char* a, const char* b, size_t n) { return std::strncmp(a, b, n) != 0; }
 
@@ -738,7 +749,8 @@ constexpr RdsText kRdsTexts[] = {
 };
 
 // Pass 4 pushes a text that differs from the stored one in its first `length` characters; pass 5
-// takes the stored text into the item. The stored text is read through its copy getter.
+// takes the stored text into the item. The stored text is read through its copy getter, the
+// item's into a buffer of its own (a pass that changes nothing allocates nothing).
 template <class Get, class Put>
 void sync_text(Param& item, int mode, size_t length, Get get, Put put) {
     char* stored = rds_scratch();
@@ -746,8 +758,9 @@ void sync_text(Param& item, int mode, size_t length, Get get, Put put) {
     stored[length] = '\0';
     auto& text = static_cast<PString&>(item);
     if (mode == kWalkStore) {
-        const std::string current = text.Current();
-        if (texts_differ(current.c_str(), stored, length)) put(current.c_str());
+        char* current = item_scratch();
+        text.CopyCurrent(current, length + 1);
+        if (texts_differ(current, stored, length)) put(current);
     } else if (mode == kWalkLoad) {
         text.SetValue(stored);
     }
@@ -1695,10 +1708,10 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB"},
      .payload = {.decimals = 1, .minimum = -6, .maximum = 6, .resolution = 32}, .init = InitSource::Engine,
      .engine = SUB_FIELD(composite.maskMove)},
-    // The engine keeps the strictness as a float; the item starts from its factory value.
     {.cls = RowClass::Int, .id = PARAM_tirvan_audioquality, .key = "LdTirvAQ",
      .name = "Extra loudness - Tirvane - CPU - audio quality", .labels = {"Strictness (CPU)|%d"},
-     .payload = {.minimum = 0, .maximum = 3, .resolution = 10}, .initValue = 3},
+     .payload = {.minimum = 0, .maximum = 3, .resolution = 10}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(composite.maskAudioQuality), .width = FieldWidth::Int32},
     {.cls = RowClass::Float, .id = PARAM_tirvan_UseArea, .key = "LdTirvUA", .name = "Extra loudness - Tirvane - CPU - use area",
      .labels = {"Use area (CPU)|%.0f%%"},
      .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 10, .multiplier = 100},
@@ -1718,7 +1731,11 @@ constexpr SectionRow kFmSignalRows[] = {
      .engine = SUB_FIELD(composite.maskSidesLevel)},
     as_row(heading(ID_OPEN_CLIPTIRVAN2, "FM reception optimization: RF bandwidth limiting"),
            [](SectionRow& r) { r.section = &kFmBs412; }),
-    heading(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting"),
+    as_row(heading(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting"),
+           [](SectionRow& r) {
+               r.hook = copy_item_without_clipper;
+               r.hookModes = kOnStore;
+           }),
     note(ID_NEEDS_COMPOSITE_CLIPPER, "Requires composite clipper|", kPostHidden | kPostDisabled),
     note(ID_NEEDS_COMPOSITE_CLIPPER_FM, "Requires composite clipper|", kPostHidden | kPostDisabled),
     heading(ID_OPEN_TIRVAN_CPU2, "Tirvane CPU usage"),
@@ -1726,7 +1743,11 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_COMPOSITE, .labels = {"Composite Clipping", "Clipping"},
      .payload = {.level = 3, .title = "FM transmitter - FM signal - Composite clipping"}, .section = &kCompositeBs412},
     heading(ID_OPEN_COMPOSITE, "Composite clipping"),
-    heading(ID_OPEN_COMPOSITE_FM, "Composite clipping"),
+    as_row(heading(ID_OPEN_COMPOSITE_FM, "Composite clipping"),
+           [](SectionRow& r) {
+               r.hook = copy_item_without_clipper;
+               r.hookModes = kOnStore;
+           }),
     {.cls = RowClass::Bool, .id = PARAM_composite_clipper_on, .key = "COMPOS", .name = "Use composite clipping",
      .labels = {"Composite clipping|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = FM_FIELD(compositeClipperOn)},
@@ -1766,13 +1787,12 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Composite clipper - Clip demodulated peaks", .labels = {"Clip demodulated peaks|%s", "Clip demod peaks|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(composite.normalAlso),
      .webWidth = 50},
-    // The engine has no copy of the demodulated peak level yet: the item starts at 0 dB.
     {.cls = RowClass::FloatDb, .id = PARAM_composite_clipper_normal_also_level, .key = "COMPLimV",
      .name = "Compposite clipping - Clip demodulated peaks at",
      .labels = {"Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)",
                 "Clip at|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 1.5, .resolution = 2, .multiplier = 100}, .initValue = 1,
-     .webWidth = 50},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 1.5, .resolution = 2, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(composite.normalAlsoLevel), .webWidth = 50},
     {.cls = RowClass::Bool, .id = PARAM_composite_low_frequencies_traditional_method, .key = "COMPOST",
      .name = "Composite clipping - Not for low frequencies",
      .labels = {"Also composite clip low frequencies (CPU!)|%s", "Also low freqs (CPU!)|%s", "Also lows|%s"},
@@ -2146,12 +2166,13 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(entry.spikePreemphasisTime), .width = FieldWidth::AtomicFloat},
-    // The engine keeps no copy of the lossy-codec optimisation yet: the item starts off.
+    // The clipper record's switch: the clipper's channel engines read it.
     {.cls = RowClass::Bool, .id = PARAM_override_optimize_for_lossy_codec, .key = "FiLossy",
      .name = "Optimize clipper for lossy compression",
      .labels = {"Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
                 "Optimize for lossy compress|%s"},
-     .payload = {.style = 0, .flag = false}},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.override_optimize_for_lossy_codec)},
     {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_on, .key = "STImagEn",
      .name = "Stream - Streaming Stereo Enabled", .labels = {"Reduce parts of the stereo to help low bitrate codecs|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.enabled),

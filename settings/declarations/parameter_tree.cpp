@@ -148,11 +148,18 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
     set.DeclareSection(kAllSettingsEnd, index, group, true);
     set.ClearTranslations();
     set.ApplyLanguage();
-    // The shared copy item stays outside the list; the root's items set its state (its web box is
-    // half wide, shown with the bass block's third place).
+    // The shared copy item and line break stay outside the list; the sections' rules set their
+    // state as they lay out their pages (the copy item's web box is half wide, shown with the bass
+    // block's third place). No view lays them out, so the several settings of one walk re-lay none.
     auto* copy = new PCopy(set.GetModel(), set.TextPool());
+    copy->layoutSilent = true;
     set.Own(copy);
     set.SetSharedCopy(copy);
+    ParamLabels noLabel;
+    auto* lineBreak = new PBr(set.GetModel(), set.TextPool(), -1, make_param_labels_cleared(noLabel, ""));
+    lineBreak->layoutSilent = true;
+    set.Own(lineBreak);
+    set.SetSharedBreak(lineBreak);
     // The root's own items are kept under the global section.
     make_param_names(group, "Global processing settings", "Common");
     set.DeclareSection(kRootTable, index, group);

@@ -93,7 +93,7 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(dequantizer.bits, 16), F(dequantizer.maxReductionMultiplier, 2.0f),
         F(dequantizer.reductionStartMultiplier, 1.0f), F(simpleClipper.enabled, 0), F(simpleClipper.lowCpu, 0),
         F(simpleClipper.drive, 1.0f), F(simpleClipper.preLimitLevel, 1.75f), F(deesserSlope, 0.25f),
-        F(composite.normalAlso, 0), F(clipper.preclip_oversample_x16, 0), F(composite.addQuadrature, 0),
+        F(composite.normalAlso, 0), F(composite.normalAlsoLevel, 1), F(clipper.preclip_oversample_x16, 0), F(composite.addQuadrature, 0),
         F(composite.quadratureSteps, 3), F(composite.quadratureClipLevel, 0.1f), F(clipper.clipper_quality_composite, 15),
         F(clipper.composite_low_frequencies_traditional_method, 0),
         F(clipper.composite_high_frequencies_traditional_method, 1), F(clipper.override_optimize_for_lossy_codec, 1),

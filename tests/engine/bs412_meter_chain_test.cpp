@@ -188,5 +188,40 @@ TEST(Bs412ChainLimiter, AHotToneLeavesAtTheTargetPowerWithTheLimiterOn) {
     EXPECT_GE(levels[1], -3.0);
 }
 
+// The limiter's treble branch (its option byte) runs while the transmitter signal is
+// pre-emphasised: the block start takes the switch from the stored pre-emphasis, and the chain
+// copies it into the block before every call.
+TEST(Bs412ChainLimiter, TrebleBranchFollowsTheTransmittersPreemphasis) {
+    if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "the meter test starts the same threads";
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    FftUser fft;
+    testsupport::TestEngine e = testsupport::make_test_engine();
+    ASSERT_TRUE(e && e->settings);
+    e->settings->fm.bs412On = 1;
+    for (int pre : {0, 1, 0}) {
+        SCOPED_TRACE(pre);
+        e->settings->fm.preemphasisEnabled = uint8_t(pre);
+        e->BlockStart(kRate);
+        ProcessingChain chain;
+        chain.Create(nullptr, 0, 0, e->settings, nullptr, nullptr);
+        e->ApplyBlockSettings(&chain, &e->chainContexts[0]);
+        EXPECT_EQ(chain.blockSwitches.outputPrep.bs412Option.load(), pre);
+        BS412* bs = chain.blocks.bs412;
+        ASSERT_NE(bs, nullptr);
+        bs->treble_switch = uint8_t(1 - pre);
+        {
+            auto fw = chain_framework(&chain, params_48k(12), 1);
+            const int n = int(0.5f * kRate);
+            std::vector<float> x(static_cast<size_t>(n)), ol, orr;
+            for (int t = 0; t < n; ++t) x[size_t(t)] = float(0.5 * kZeroDbrPeak * std::sin(kTwoPi * 3000.0 * t / kRate));
+            feed_stereo(*fw, x, x, ol, orr);
+            fw->Stop();
+        }
+        EXPECT_EQ(bs->treble_switch, pre);
+        chain.Destroy();
+    }
+}
+
 }  // namespace
 

@@ -656,17 +656,24 @@ TEST_F(SubchainDefaultsTest, ResetWithoutFullKeepsTheTransmitter) {
     }
 }
 
-// The Voza Ziri and highs exciter records keep their own place (their rows load from it), which
-// a reset brings back to the chain's factory placement with the placement itself.
+// The Voza Ziri, highs exciter, Bass Boost and Bass EQ records keep their own place (their rows
+// load from it), which a reset brings back to the chain's factory placement with the placement
+// itself.
 TEST_F(SubchainDefaultsTest, RecordPlacesFollowTheFactoryPlacements) {
     s->vozaZiri.location = 2;
     s->highsExciter.place = 1;
+    s->bassBoost.location = 2;
+    s->bassEq.after_mb1 = 1;
     scribble(*s);
     s->SetDefaults(false);
     EXPECT_EQ(s->vozaZiri.location, s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb));
     EXPECT_EQ(s->highsExciter.place, s->singleChoice.Placement(SingleChoiceFlags::kHePlace));
+    EXPECT_EQ(s->bassBoost.location, s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb));
+    EXPECT_EQ(s->bassEq.after_mb1, s->singleChoice.Placement(SingleChoiceFlags::kBassEqAfterMb1));
     EXPECT_EQ(s->vozaZiri.location, 0);
     EXPECT_EQ(s->highsExciter.place, 0);
+    EXPECT_EQ(s->bassBoost.location, 1);
+    EXPECT_EQ(s->bassEq.after_mb1, 0);
 }
 
 TEST_F(SubchainDefaultsTest, FreshEngineValues) {

@@ -15,11 +15,13 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/par_set.h"
 #include "settings/sync/front_rules.h"
+#include "support/bound_items.h"
 #include "support/declared_tree.h"
 
 namespace {
@@ -274,6 +276,88 @@ TEST_F(BassHighsPasses, DeprecatedOverviewRowsAreNeverToggled) {
     }
     EXPECT_FALSE(shown(t, LOCK_BB_VISIBLE));
     EXPECT_FALSE(t.Item(LOCK_BB_VISIBLE)->IsSaved());
+}
+
+// The shared copy item and line break go with the deprecated overview rows: both passes leave the
+// bass part with them shown exactly while the rows are (the lock switch and the registry's overview
+// flag), whatever earlier sections left, and the copy item at the sizes the Bass EQ and the Sub
+// Bass Boost give it; no view is asked to lay out again for them.
+TEST_F(BassHighsPasses, SharedLayoutItemsFollowTheDeprecatedOverviewRows) {
+    Tree t;
+    struct Watch {
+        int boostAt;
+        ParSet* set;
+        int seen = 0;
+        bool copy = false, lineBreak = false;
+        int copyWidth = 0;
+        int subBassAt = 0, subBassWidth = 0, subBassHeight = 0;
+    } watch{t.set.GetIndex(OUTPUT_BB), &t.set};
+    watch.subBassAt = t.set.GetIndex(PARAM_biyf_equalizer_hear);
+    ASSERT_NE(t.set.SharedCopy(), nullptr);
+    ASSERT_NE(t.set.SharedBreak(), nullptr);
+    EXPECT_TRUE(t.set.SharedCopy()->layoutSilent.load());
+    EXPECT_TRUE(t.set.SharedBreak()->layoutSilent.load());
+    t.set.sectionDone = [](void* context, const SectionSpan& span, uint32_t, ptrdiff_t) {
+        auto& w = *static_cast<Watch*>(context);
+        const auto in = [&](int at) { return at >= int(span.first) && at < int(span.first + span.count); };
+        if (in(w.subBassAt)) {
+            w.subBassWidth = w.set->SharedCopy()->webWidth;
+            w.subBassHeight = w.set->SharedCopy()->webHeight;
+        }
+        if (!in(w.boostAt)) return;
+        ++w.seen;
+        w.copy = w.set->SharedCopy()->visible.load();
+        w.lineBreak = w.set->SharedBreak()->visible.load();
+        w.copyWidth = w.set->SharedCopy()->webWidth;
+    };
+    t.set.sectionDoneContext = &watch;
+    const struct {
+        bool overview, lock;
+    } cases[] = {{false, true}, {true, true}, {true, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "overview " << c.overview << ", lock " << c.lock);
+        t.set.vudadororezaOverview = c.overview;
+        set_bool(t, LOCK_BB_VISIBLE, c.lock);
+        for (bool pass4 : {true, false}) {
+            t.set.SharedCopy()->SetVisible(!(c.overview && c.lock));
+            t.set.SharedBreak()->SetVisible(!(c.overview && c.lock));
+            t.set.SharedCopy()->webWidth = t.set.SharedCopy()->webHeight = 0;
+            watch.seen = 0;
+            if (pass4) t.set.StoreToEngine();
+            else t.set.UpdateVisibility();
+            ASSERT_EQ(watch.seen, 1);
+            EXPECT_EQ(watch.copy, c.overview && c.lock) << (pass4 ? "pass 4" : "pass 3");
+            EXPECT_EQ(watch.lineBreak, c.overview && c.lock) << (pass4 ? "pass 4" : "pass 3");
+            EXPECT_EQ(t.Item(OUTPUT_BB)->visible.load(), c.overview && c.lock);
+            // The Bass EQ's band rows place the copy item a whole row wide; the Sub Bass Boost's
+            // Hear switch makes it a large box.
+            EXPECT_EQ(watch.copyWidth, 100);
+            EXPECT_EQ(watch.subBassWidth, 400);
+            EXPECT_EQ(watch.subBassHeight, 400);
+        }
+    }
+    t.set.sectionDone = nullptr;
+}
+
+// Every item bound to the engine from the bass effects' page to the bass clipper's (the bass and
+// highs effects, the final peak remover, streaming output, the BS.412 limiter and its Hot Sound
+// compressor), given a value other than its own, reaches its field at the next store.
+TEST_F(BassHighsPasses, Pass4StoresEveryBoundBassHighsAndBs412Item) {
+    Tree t;
+    const std::vector<WalkStep>& steps = t.set.WalkRecord();
+    const bound_items::StepSpan span = bound_items::find_steps(steps, ID_SUBLEVEL_BASSEFFECTS, ID_SUBLEVEL_BASSCLIPPER);
+    ASSERT_LT(span.first, span.last);
+    const std::vector<bound_items::Wanted> wanted = bound_items::give_other_values(
+        steps, span.first, span.last - 1, [](const WalkStep&) { return false; },
+        [](size_t i, int) { return 0.25 + 0.003 * double(i % 150); });
+    ASSERT_GT(wanted.size(), 200u);
+    // The walk spans every page named above.
+    for (int32_t id : {int32_t(PARAM_NCME_BASS_Bands), int32_t(PARAM_BassBoost_Enabled), int32_t(PARAM_HE_place), int32_t(PARAM_bs412_interval_level_band0 + 7),
+                       int32_t(PARAM_bs412_drop_up_multiplier), int32_t(PARAM_Singleband3_ratio_progressive_412)})
+        EXPECT_TRUE(std::any_of(wanted.begin(), wanted.end(), [&](const bound_items::Wanted& w) { return w.step->id == id; }))
+            << param_id_name(id);
+    t.set.StoreToEngine();
+    bound_items::expect_stored(*t.engine, wanted);
 }
 
 // The overview's headings follow their blocks; the bass exciter's main heading follows the bass

@@ -317,6 +317,8 @@ TEST_F(ClipperPasses, HighsPageRules) {
 // bass reduction hides its three settings.
 TEST_F(ClipperPasses, DistortionProtectionRules) {
     Tree t;
+    // The factory optimises for lossy codecs; the first states are those without it.
+    set_bool(t, PARAM_override_optimize_for_lossy_codec, false);
     set_bool(t, PARAM_bass_clip_enabled, true);
     set_bool(t, PARAM_stage1_clipper_lowbass_on, true);
     advanced_clipper(t, true);
@@ -360,6 +362,9 @@ TEST_F(ClipperPasses, DistortionProtectionRules) {
 // level is never shown nor saved, yet reaches the engine.
 TEST_F(ClipperPasses, SoundAndTirvaneRules) {
     Tree t;
+    // Without the lossy-codec optimisation (on from the factory), which hides distortion settings
+    // while no transmitter runs.
+    set_bool(t, PARAM_override_optimize_for_lossy_codec, false);
     set_bool(t, PARAM_sparkling_highs_on, true);
     set_bool(t, PARAM_disable_distortion_on_tones, true);
     set_float(t, PARAM_small_filter_minimum_spread, 0.5f);
