@@ -15,6 +15,7 @@
 #include "gui/png_golden.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/pixels.h"
+#include "gui/widgets/scrollable_box.h"
 #include "gui/widgets/size_style.h"
 #include "params/numbers_test_support.h"
 #include "params/p_enum.h"
@@ -575,6 +576,75 @@ TEST_F(ListRig, AListWithItsCaretAsDrawn) {
                           static_cast<int>(h));
     }
     root.RemoveChild(&list);
+}
+
+// ---------------------------------------------------------------- scrolling a long list
+
+// A draw buffer that adds up the area each fill covers.
+class FillCountingBuffer : public DrawBufferBase {
+public:
+    void Fill(uint32_t colour) override {
+        Count();
+        DrawBufferBase::Fill(colour);
+    }
+    void FillBlended(uint32_t colour) override {
+        Count();
+        DrawBufferBase::FillBlended(colour);
+    }
+    void Count() {
+        if (!clip.IsEmpty()) filled += (clip.right - clip.left) * (clip.bottom - clip.top);
+    }
+    int64_t filled = 0;
+};
+
+// One wheel step over a list of 2,000 rows in a scroll container smaller than the window: the
+// paint step that follows redraws pixels of the viewport only, each at most once per layer that
+// lies there (the window's background, a row's face, the bar's track and its thumb), whatever
+// the length of the list.
+TEST_F(ListRig, AWheelStepOverALongListRepaintsOnlyTheViewport) {
+    constexpr int64_t kBar = 10;
+    OptionList list(&sources, true, 0);
+    for (int i = 0; i < 2000; ++i) list.AddOption(cps(("Option " + std::to_string(i)).c_str()), i);
+    SizeStyle style;
+    style.SetExtent(kBar);
+    style.SetOffsets(0, 0);
+    ScrollableBox scroll(&sources, &list, 0);
+    scroll.SetSizeStyle(&style);
+    scroll.SetStretch(4, 0);  // the window's width, a height of its own
+    scroll.SetFixedSize(Point{200, 240});
+    root.AddChild(&scroll);
+    FillCountingBuffer counting;
+    window.drawBuffer = &counting;
+    window.windowSize = Point{200, 400};
+    window.resizePending = true;
+    paint_window(window, counting);
+    ASSERT_TRUE(scroll.scrollNeeded[1]);
+    const Rect view{scroll.position.x, scroll.position.x + scroll.size.x, scroll.position.y, scroll.position.y + scroll.size.y};
+    ASSERT_EQ(view.right - view.left, 200);
+    ASSERT_EQ(view.bottom - view.top, 240);
+    const int64_t area = 200 * 240;
+
+    constexpr uint32_t kUntouched = 0x12345678u;  // no colour the interface paints
+    std::fill(counting.pixels.begin(), counting.pixels.end(), kUntouched);
+    counting.filled = 0;
+    window.pointerPosition = Point{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
+    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));  // one notch towards the end
+    paint_window(window, counting);
+    ASSERT_GT(scroll.vertical.value, 0.0f);
+    ASSERT_LT(list.contentOffset.y, 0);  // the list moved up
+
+    int64_t inside = 0, outside = 0;
+    for (int64_t y = 0; y < counting.height; ++y)
+        for (int64_t x = 0; x < counting.width; ++x) {
+            if (counting.pixels[static_cast<size_t>(y * counting.width + x)] == kUntouched) continue;
+            ++(point_in_rect(view, Point{x, y}) ? inside : outside);
+        }
+    EXPECT_EQ(outside, 0);
+    // The rows' part of the viewport (left of the bar) is drawn again whole.
+    EXPECT_GE(inside, (200 - kBar) * 240);
+    EXPECT_LE(counting.filled, 4 * area);
+    root.RemoveChild(&scroll);
+    window.drawBuffer = &buffer;
 }
 
 }  // namespace
