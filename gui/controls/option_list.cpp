@@ -85,7 +85,11 @@ void OptionList::AddChild(Box*) {}
 
 bool OptionList::RemoveChild(Box* child) {
     auto it = std::find(rows.begin(), rows.end(), child);
-    if (it != rows.end()) rows.erase(it);
+    if (it != rows.end()) {
+        // A row taken out of the list does not keep the caret.
+        if (*it == caretRow) ClearCaret();
+        rows.erase(it);
+    }
     return OrderedMultiBox::RemoveChild(child);
 }
 

@@ -248,6 +248,34 @@ TEST_F(CaretRig, AForgottenRowIsHiddenAndPassedOverUntilItsKeyComesBack) {
     EXPECT_EQ(list.RowAbove(row[2]), row[1]);
 }
 
+TEST_F(CaretRig, RowsComeAndGoOnlyThroughTheListsOwnOperations) {
+    // A box added from outside is not taken.
+    Box stranger;
+    const size_t count = list.children.size();
+    list.AddChild(&stranger);
+    EXPECT_EQ(list.children.size(), count);
+    EXPECT_EQ(stranger.parent, nullptr);
+    // A row taken out leaves the row vector and does not keep the caret; AddRow puts it back
+    // at the end with its key.
+    list.SetCaretRow(row[1], true, false);
+    EXPECT_TRUE(list.RemoveChild(row[1]));
+    EXPECT_EQ(list.caretRow, nullptr);
+    EXPECT_FALSE(row[1]->stateBits & STATE_CARET);
+    EXPECT_EQ(std::find(list.rows.begin(), list.rows.end(), row[1]), list.rows.end());
+    list.AddRow(row[1]);
+    EXPECT_EQ(list.rows.back(), row[1]);
+    EXPECT_EQ(list.children.back(), row[1]);
+    EXPECT_EQ(list.rowKeys.at(row[1]), 1);
+    EXPECT_EQ(list.RowBelow(row[4]), row[1]);
+    // Taking every row out clears the selection; the rows live on with the list.
+    list.SetSelectedKey(4);
+    list.RemoveAllChildren();
+    EXPECT_TRUE(list.HasNoOptions());
+    EXPECT_FALSE(list.hasSelection);
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_EQ(list.ownedRows.size(), 6u);
+}
+
 // ---------------------------------------------------------------- lists of enumerations
 
 // The drop-down box as its option list sees it: the two value texts, the inactive looks and
