@@ -117,8 +117,9 @@ SimpleOption* OptionList::AddOption(const CodePoints& text, int key) {
     row->SetStretch(4, 3);
     row->SetSizeStyle(&sources->metrics->itemRow);
     row->SetColourStyle(styleVariant == 0 ? &sources->theme->optionRow : &sources->theme->optionRowTitleBar);
-    // Hidden until it has its key.
+    // Hidden until it has its key; greyed like the rows before it while the list is disabled.
     row->SetHiddenByModel(!HasRow(row));
+    row->SetStateBits(STATE_DISABLED, !enabled);
     ownedRows.push_back(row);
     rows.push_back(row);
     Box::AddChild(row);
@@ -129,6 +130,7 @@ SimpleOption* OptionList::AddOption(const CodePoints& text, int key) {
 
 void OptionList::AddRow(SimpleOption* row) {
     if (!row || row->parent == this) return;
+    row->SetStateBits(STATE_DISABLED, !enabled);
     rows.push_back(row);
     Box::AddChild(row);
 }

@@ -10,6 +10,7 @@
 // SetHiddenByModel and RequestRelayout, SetInactive (inactive, captionInactive) and SetOpen
 // (bool); a drop-down that shows the value as text also gives GetValueText () and
 // GetHeaderValueText () (TextBox pointers), which the list fills and sizes.
+#include <concepts>
 #include <cstdint>
 #include <string>
 

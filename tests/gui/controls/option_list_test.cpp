@@ -230,6 +230,13 @@ TEST_F(CaretRig, ADisabledListShowsTheCaretButSelectsNothing) {
     list.SetEnabled(true);
     EXPECT_TRUE(Send(MSG_RETURN));
     EXPECT_EQ(list.log, (std::vector<std::string>{"key", "1"}));
+    // Rows that come while the list is disabled look disabled too.
+    list.RemoveChild(row[1]);
+    list.SetEnabled(false);
+    EXPECT_TRUE(list.AddOption(cps("Late"), 9)->stateBits & STATE_DISABLED);
+    EXPECT_FALSE(row[1]->stateBits & STATE_DISABLED);  // out of the list while it was disabled
+    list.AddRow(row[1]);
+    EXPECT_TRUE(row[1]->stateBits & STATE_DISABLED);
 }
 
 TEST_F(CaretRig, AForgottenRowIsHiddenAndPassedOverUntilItsKeyComesBack) {
