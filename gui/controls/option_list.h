@@ -32,6 +32,9 @@ public:
     OptionList* list;  // not owned
 };
 
+// Instantiated once, in option_list.cpp.
+extern template class CaretManager<SimpleOption, int>;
+
 class OptionList : public OrderedMultiBox, public CaretManager<SimpleOption, int> {
 public:
     OptionList(VisualSources* sources, bool markSelection, int16_t styleVariant);
