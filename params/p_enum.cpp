@@ -74,7 +74,7 @@ bool PEnum::IsIndexInvalid(int index) {
     std::lock_guard<std::recursive_mutex> lock(optionsMutex);
     if (optionCount == 0) return true;
     if (index >= 0 && index < optionCount) return false;
-    if (!unknownAllowed && !unknownActive.load() && typeCode == TYPE_ENUM)
+    if (!unknownAllowed && !unknownActive.load() && typeCode == TYPE_ENUM && !overrunReported.exchange(true))
         std::fprintf(stderr, "Enum %s index is %d/%d while unknown is not active\n", param_id_name(id), index,
                      optionCount);
     return true;

@@ -80,7 +80,8 @@ public:
     void SetOptions(const EnumOption* options);
     void SetOptionList(const EnumOption* options, int count);
     // True when there are no options or the index is not below their count; prints the
-    // overrun for a plain enumeration without unknown values.
+    // overrun for a plain enumeration without unknown values, once in the parameter's life (its
+    // widgets ask at every refresh).
     bool IsIndexInvalid(int index);
     // The index of the first option with the value; the option count when none.
     int IndexOfValue(int32_t v);
@@ -112,6 +113,7 @@ protected:
     int optionCount;
     std::atomic<bool> unknownActive{false};
     std::atomic<bool> keepsNumbers{false};
+    std::atomic<bool> overrunReported{false};
     char nameText[kEnumTextLength + 1] = {};
     char captionText[kEnumTextLength + 1] = {};
     ScopeFlags optionsChanged;

@@ -39,7 +39,9 @@ public:
     bool enabled = true;
 };
 
-class CaretManager {
+// The row keys of the tree (the caret itself comes with the real tree box); named apart from
+// the toolkit's CaretManager template.
+class TreeCaretKeys {
 public:
     template <class K>
     void SetNodeKey(TreeNode* row, K key) {
@@ -63,5 +65,5 @@ public:
     std::vector<std::unique_ptr<TreeNode>> rows;
     // Identifier of a page to its row.
     std::map<int, TreeNode*> rowsById;
-    CaretManager caret;
+    TreeCaretKeys caret;
 };

@@ -9,6 +9,7 @@
 #include "gui/controls/text_entry_field.h"
 #include "gui/widgets/box.h"
 #include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/scrollable_box.h"
 
 TextEntryField* WidgetWindow::editingField = nullptr;
 bool WidgetWindow::pointerHidden = false;
@@ -68,6 +69,7 @@ void WidgetWindow::ForgetBox(Box* box) {
     if (editingField && static_cast<Box*>(editingField) == box) editingField = nullptr;
     for (Box*& target : scrollGesture.target)
         if (target == box) target = nullptr;
+    ScrollableBox::ForgetTarget(box);
 }
 
 bool WidgetWindow::IgnoreMessage(ControlFunctionBase*, WidgetWindow*) { return false; }

@@ -107,6 +107,8 @@ public:
     Point pressRight = kNoPoint;
     // Where the pointer was hidden for a fine drag; (-1000, -1000) while it is not.
     Point hiddenPointerPlace = kNoPoint;
+    // Where a pan gesture stands; the X window sends no pan messages and leaves it unset.
+    Point panPosition = kNoPoint;
     std::atomic<bool> mapped{false};
     // A new window size waits for the next paint step (see paint_window).
     bool resizePending = false;

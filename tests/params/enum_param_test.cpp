@@ -215,6 +215,15 @@ TEST(EnumTest, IndexOverrunIsReportedForPlainEnumerations) {
     testing::internal::CaptureStderr();
     EXPECT_TRUE(e->IsIndexInvalid(5));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Enum ID_ENUMACTION_LOAD index is 5/2 while unknown is not active\n");
+    // Widgets ask at every refresh: the overrun is printed once for the parameter, and still
+    // reported each time; another parameter prints its own.
+    PEnum* other = make_enum(model, ID_ENUMACTION_SAVE, kTwoCards, 2, false, 10);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(e->IsIndexInvalid(2 + i));
+    EXPECT_TRUE(other->IsIndexInvalid(-1));
+    EXPECT_TRUE(other->IsIndexInvalid(3));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Enum ID_ENUMACTION_SAVE index is -1/2 while unknown is not active\n");
+    EXPECT_FALSE(e->IsIndexInvalid(1));
     EXPECT_EQ(e->IndexOfValue(11), 1);
     EXPECT_EQ(e->IndexOfValue(99), 2);
 }
