@@ -69,12 +69,12 @@ struct ScrollRig : ControlRig {
     }
 
     SizeStyle style;
+    SizeStyle fade;  // outlives the container, whose fader leaves its listener list at the end
     std::unique_ptr<ScrollableBox> scroll;
 };
 
 TEST_F(ScrollRig, ContentThatFitsShowsNoBarsAndNoFade) {
     Rows rows(2, Point{100, 20});
-    SizeStyle fade;
     fade.SetSpacing(20, 20);
     Build(&rows.column, Point{200, 100}, &fade);
     EXPECT_FALSE(scroll->scrollNeeded[0]);
@@ -271,7 +271,6 @@ TEST_F(ScrollRig, DraggingTheThumbPastTheEndWaitsForThePointerToComeBack) {
 
 TEST_F(ScrollRig, FadeWidthsFollowTheScrollPosition) {
     Rows rows(1, Point{100, 300});  // a range of 200
-    SizeStyle fade;
     fade.SetSpacing(20, 20);
     Build(&rows.column, Point{200, 100}, &fade);
     ASSERT_FALSE(scroll->fader.hidden);
