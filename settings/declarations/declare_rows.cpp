@@ -186,7 +186,7 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
             const EnumOption* options = v.options;
             int32_t count = v.optionCount;
             if (!options && v.optionList > 0) {
-                const OptionList list = option_list(v.optionList);
+                const OptionTable list = option_list(v.optionList);
                 options = list.options;
                 count = count > 0 ? std::min<int32_t>(count, list.count) : list.count;
             } else if (!options && v.optionList < 0) {

@@ -89,7 +89,7 @@ void build_all() {
 
 void build_option_lists() { std::call_once(built_once, build_all); }
 
-OptionList option_list(int number) {
+OptionTable option_list(int number) {
     if (number < 1 || number > kLastOptionList) return {};
     build_option_lists();
     const auto& list = built_lists()[number];
@@ -103,8 +103,8 @@ const char* option_list_title(int number) {
     return built_lists()[number].title;
 }
 
-OptionList alternative_frequency_list(bool rbds) { return option_list(rbds ? 19 : 18); }
-OptionList programme_type_list(bool rbds) { return option_list(rbds ? 21 : 20); }
-OptionList detection_type_list(int compressorType) { return option_list(compressorType == 2 ? 45 : 46); }
+OptionTable alternative_frequency_list(bool rbds) { return option_list(rbds ? 19 : 18); }
+OptionTable programme_type_list(bool rbds) { return option_list(rbds ? 21 : 20); }
+OptionTable detection_type_list(int compressorType) { return option_list(compressorType == 2 ? 45 : 46); }
 
 int display_sync_option_count(bool vlk) { return vlk ? 2 : option_list(44).count; }

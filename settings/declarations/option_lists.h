@@ -7,7 +7,7 @@
 
 constexpr int kLastOptionList = 93;
 
-struct OptionList {
+struct OptionTable {
     const EnumOption* options = nullptr;
     int count = 0;
 };
@@ -17,15 +17,15 @@ struct OptionList {
 void build_option_lists();
 
 // The list with the number, {nullptr, 0} for a number without a list.
-OptionList option_list(int number);
+OptionTable option_list(int number);
 const char* option_list_title(int number);
 
 // The lists with a run-time alternative of the same length (PEnum::SetOptions keeps the
 // count): alternative frequencies 18 / 19 (RBDS mode), programme types 20 / 21 (RBDS
 // mode), detection types 45 / 46 (compressor type 2 / others).
-OptionList alternative_frequency_list(bool rbds);
-OptionList programme_type_list(bool rbds);
-OptionList detection_type_list(int compressorType);
+OptionTable alternative_frequency_list(bool rbds);
+OptionTable programme_type_list(bool rbds);
+OptionTable detection_type_list(int compressorType);
 
 // The tuning frequency of the alternative-frequency method uses the first 206 entries of
 // list 18: no frequency and the FM band.

@@ -873,7 +873,7 @@ TEST_F(FmRows, AlternativeFrequencyCodesFollowTheStandardTables) {
     ASSERT_EQ(expected.size(), 2u * (204 + 15 + 120)) << "python3 did not run";
     size_t at = 0;
     for (int list : {18, 19}) {
-        const OptionList options = option_list(list);
+        const OptionTable options = option_list(list);
         ASSERT_EQ(options.count, 351);
         for (int i = 0; i < options.count; ++i) {
             const EnumOption& o = options.options[i];
@@ -913,7 +913,7 @@ TEST_F(FmRows, ProgrammeTypeListsFollowTheStandardTables) {
         return t;
     };
     for (int table = 0; table < 2; ++table) {
-        const OptionList options = option_list(table == 0 ? 20 : 21);
+        const OptionTable options = option_list(table == 0 ? 20 : 21);
         ASSERT_EQ(options.count, 32);
         for (int code = 0; code < 32; ++code) {
             const EnumOption& o = options.options[code];
@@ -946,7 +946,7 @@ TEST_F(FmRows, ProgrammeItemNumbersFollowTheStandardLayout) {
         "            assert code < 1 << 16\n"
         "            print(code)\n");
     ASSERT_EQ(expected.size(), 31u * 24u * 60u) << "python3 did not run";
-    const OptionList days = option_list(15), hours = option_list(16), minutes = option_list(17);
+    const OptionTable days = option_list(15), hours = option_list(16), minutes = option_list(17);
     ASSERT_EQ(days.count, 31);
     ASSERT_EQ(hours.count, 24);
     ASSERT_EQ(minutes.count, 60);
@@ -1275,7 +1275,7 @@ TEST_F(FmRows, RdsPassesOpenListAndShowTheRangesItems) {
 // The regional option lists follow the pre-emphasis at the next pass; the values stay.
 TEST_F(FmRows, RdsListsFollowThePreemphasisWithoutChangingValues) {
     RdsRegistry r;
-    const OptionList europe = option_list(20), america = option_list(21);
+    const OptionTable europe = option_list(20), america = option_list(21);
     int differing = -1;
     for (int v = 0; v < europe.count && differing < 0; ++v)
         if (europe.options[v].caption != america.options[v].caption) differing = v;
@@ -1286,7 +1286,7 @@ TEST_F(FmRows, RdsListsFollowThePreemphasisWithoutChangingValues) {
         SCOPED_TRACE(time);
         r.Item<PEnum>(PARAM_FM_PreemphasisTime)->SetValue(time);
         r.set.UpdateVisibility();
-        const OptionList& names = time == 1 ? america : europe;
+        const OptionTable& names = time == 1 ? america : europe;
         EXPECT_NE(r.set.GetParam(PARAM_FM_RDS_PTY)->GetDisplayText().find(names.options[differing].caption),
                   std::string::npos);
         EXPECT_EQ(r.value(PARAM_FM_RDS_PTY), europe.options[differing].value);

@@ -115,7 +115,7 @@ class OptionListRows : public testing::TestWithParam<ListRow> {};
 
 TEST_P(OptionListRows, CountAndSpotRowMatchTheTable) {
     const ListRow& r = GetParam();
-    const OptionList list = option_list(r.list);
+    const OptionTable list = option_list(r.list);
     ASSERT_NE(list.options, nullptr);
     EXPECT_EQ(list.count, r.count);
     ASSERT_LT(r.index, list.count);
@@ -150,7 +150,7 @@ TEST(OptionLists, NumbersWithoutAListGiveNoOptions) {
     std::set<int> defined = {52};
     for (const ListRow& r : kRows) defined.insert(r.list);
     for (int n = 0; n <= kLastOptionList + 1; ++n) {
-        const OptionList list = option_list(n);
+        const OptionTable list = option_list(n);
         EXPECT_EQ(list.options != nullptr, defined.count(n) == 1) << n;
         EXPECT_EQ(list.count > 0, defined.count(n) == 1) << n;
     }
@@ -158,7 +158,7 @@ TEST(OptionLists, NumbersWithoutAListGiveNoOptions) {
 }
 
 TEST(OptionLists, SkinsAreTheDefaultThenSixNamedByAuthorAndName) {
-    const OptionList skins = option_list(52);
+    const OptionTable skins = option_list(52);
     ASSERT_EQ(skins.count, 7);
     const int32_t order[] = {0, 1, 7, 2, 3, 4, 8};
     for (int i = 0; i < 7; ++i) EXPECT_EQ(skins.options[i].value, order[i]) << i;
@@ -179,7 +179,7 @@ TEST(OptionLists, SkinsAreTheDefaultThenSixNamedByAuthorAndName) {
 }
 
 TEST(OptionLists, ShortFormsOfTheTuningFrequencyAndTheDisplaySource) {
-    const OptionList af = option_list(18);
+    const OptionTable af = option_list(18);
     ASSERT_GE(af.count, kTuningFrequencyOptionCount);
     // The short form ends with the top of the FM band; the long-wave rows follow.
     EXPECT_EQ(af.options[kTuningFrequencyOptionCount - 1].name, "107.9");
@@ -204,7 +204,7 @@ TEST(OptionLists, AlternativePairsHaveEqualCounts) {
 
 PEnum* make_enum(Model& model, int list, bool unknownAllowed = false, int32_t value = 0) {
     ParSet* set = model.GetParSet();
-    const OptionList l = option_list(list);
+    const OptionTable l = option_list(list);
     ParamKey key;
     ParamNames names, longNames;
     ParamLabels labels;

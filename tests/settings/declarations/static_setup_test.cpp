@@ -51,7 +51,7 @@ TEST(DeclarationTablesSetUp, HalfIsWrittenWithAPointWhateverTheUserLocale) {
     Model model;
     EXPECT_EQ(settings_text_of_half(model), "0.5") << "after the set-up";
     // The tables are there and a second set-up changes nothing.
-    const OptionList before = option_list(18);
+    const OptionTable before = option_list(18);
     set_up_declaration_tables();
     EXPECT_EQ(option_list(18).options, before.options);
     EXPECT_EQ(option_list(18).count, 351);
