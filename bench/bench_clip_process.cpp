@@ -105,12 +105,13 @@ BENCHMARK(BM_ClipProcessPlaceB)
 // with column 1 and the engine's second halves and channel 1 on job threads, at N = 2,048 and
 // 4,096 (half-frame hops of 21.3 and 42.7 ms, the counters' reference), with the model's first RF
 // option off (rf 0) or on (rf 1: the final loop's transforms run with the RF mask), with the
-// four-wide kernels as the program selects them on this processor (sse2 1) or the plain ones
-// (sse2 0).
+// four-wide kernels (and the eight-wide ones where the processor has AVX2) as the program selects
+// them on this processor (sse2 1) or the plain ones (sse2 0).
 void BM_ClipProcessComposite(benchmark::State& state) {
     const int order = int(state.range(2));
-    const bool saved = sse2_enabled.load();
+    const bool saved = sse2_enabled.load(), saved_avx2 = avx2_enabled.load();
     sse2_enabled.store(state.range(4) != 0 && cpu_has_sse2());
+    avx2_enabled.store(state.range(4) != 0 && cpu_has_avx2());
     Frame f(order);
     ClipSettings settings;
     settings.clipper_quality_composite = int32_t(state.range(0)) - 2;
@@ -133,6 +134,7 @@ void BM_ClipProcessComposite(benchmark::State& state) {
         },
         (1 << order) / 2);
     sse2_enabled.store(saved);
+    avx2_enabled.store(saved_avx2);
 }
 BENCHMARK(BM_ClipProcessComposite)
     ->ArgNames({"E", "threaded", "order", "rf", "sse2"})

@@ -26,6 +26,7 @@
 #include "engine/framework.h"
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
+#include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "low_latency_bench_rig.h"
 
@@ -62,6 +63,9 @@ void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
 void BM_LowLatencyFullPass(benchmark::State& state) {
     const int order = int(state.range(0)), threads = int(state.range(1));
     const bool realBlocks = state.range(2) != 0;
+    // The kernels as the program selects them at start-up on this processor (four-wide, and
+    // eight-wide where it has AVX2), whatever rows ran before in this process.
+    detect_cpu();
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();

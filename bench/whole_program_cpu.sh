@@ -6,13 +6,24 @@
 # output on. Each runs the end-to-end JACK runs (a private `jackd -d dummy`, the real executable,
 # a probe client) for the given seconds (default 60) and prints what they measure. With a second
 # argument (a PNG path) it also plots the test programme's input and output short-term loudness
-# and the gain (bench/plot_loudness.py).
+# and the gain (bench/plot_loudness.py). With a third argument (a settings file; default
+# bench/every_block.ini, which switches on every block a file reaches: band-pass, advanced clipper,
+# phase rotator and phase equalizer, equalizer, wideband compressor, FM output with stereo and RDS,
+# low-latency output) it also runs noise through the program on that file and in the factory
+# state, each at 48 kHz and at 192 kHz (where the FM output can carry the composite), and prints
+# the four figures side by side; "-" as the third argument leaves these runs out (an empty second
+# argument makes no plot).
 # Needs a built tree (scripts/build.sh), jackd, espeak-ng and, for the plot, python3-matplotlib.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 png="${2:-}"
+settings="${3:-$here/bench/every_block.ini}"
+if [ "$settings" != "-" ]; then
+  settings="$(cd "$(dirname "$settings")" && pwd)/$(basename "$settings")"
+  [ -r "$settings" ] || { echo "cannot read the settings file $settings" >&2; exit 2; }
+fi
 mkdir -p "$build/testrun/e2e"
 cd "$build/testrun/e2e"
 csv="$build/testrun/e2e/factory_loudness.csv"
@@ -41,6 +52,24 @@ printf 'noise run at 48 kHz: low-latency output off %s s, on %s s\n' "${off:-?}"
 # The output's integrated loudness at the three programme levels (the processing should hold it).
 levels="$(printf '%s\n' "$out" | sed -n 's/^programme level \([-+0-9.]*\) dB;.*output \([-0-9.]*\) LUFS.*/\1 dB: \2 LUFS/p' | paste -sd ';' -)"
 printf 'output integrated loudness by programme level: %s\n' "${levels:-?}"
+# cpu_run RATE [SETTINGS]: the whole program's CPU per second of audio (noise in both inputs).
+cpu_run() {
+  ORLAVEX_E2E_CPU_RATE="$1" ORLAVEX_E2E_CPU_SETTINGS="${2:-}" ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" \
+    ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
+    "$build/tests/test_e2e" --gtest_filter='WholeProgramCpu.NamedSettingsFileAtTheNamedRate' |
+    sed -n 's/^CPU of the whole program (.*) at [0-9]* Hz: \([0-9.]*\) s per second.*; FM output \(.*\)$/\1 s (FM output \2)/p' |
+    head -1 || true
+}
+if [ "$settings" != "-" ]; then
+  f48="$(cpu_run 48000)"
+  s48="$(cpu_run 48000 "$settings")"
+  f192="$(cpu_run 192000)"
+  s192="$(cpu_run 192000 "$settings")"
+  printf 'whole program CPU per second of audio, noise in:\n'
+  printf '  %-11s %-28s %s\n' "" "factory state" "$(basename "$settings")"
+  printf '  %-11s %-28s %s\n' "48 kHz" "${f48:-?}" "${s48:-?}"
+  printf '  %-11s %-28s %s\n' "192 kHz" "${f192:-?}" "${s192:-?}"
+fi
 if [ -n "$png" ] && [ -s "$csv" ]; then
   /usr/bin/python3 "$here/bench/plot_loudness.py" "$csv" "$png"
 fi

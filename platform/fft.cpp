@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 #include <fftw3.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+
+#include "platform/cpu.h"
 
 namespace {
 
@@ -240,6 +243,66 @@ inline void scale_in_place(float* x, int32_t n, float k) {
     for (; i < n; ++i) x[i] *= k;
 }
 
+// The split and join passes four pairs of bins at a time on processors with AVX: the same
+// operations per bin as the four-wide loops below (no fused multiply-adds: the target names no
+// FMA), so both give the same bits; they return the first bin left for those loops.
+[[gnu::target("avx")]] inline __m256 mirror_bins_256(__m256 v) {
+    // Bins (m, m+1, m+2, m+3) to (m+3, m+2, m+1, m).
+    const __m256 t = _mm256_permute2f128_ps(v, v, 0x01);
+    return _mm256_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
+}
+
+[[gnu::target("avx")]] int32_t split_bins_avx(const float* cs, const float* sn, const float* z, float* x, int32_t h,
+                                             int32_t q) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const int s = int(0x80000000u);
+    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    int32_t k = 1;
+    for (; k + 3 < q; k += 4) {
+        const int32_t m = h - k - 3;  // bins h - k - 3 .. h - k
+        const __m256 a = _mm256_loadu_ps(z + 2 * k);
+        const __m256 b = mirror_bins_256(_mm256_loadu_ps(z + 2 * m));
+        const __m256 bc = _mm256_xor_ps(b, imag_sign);
+        const __m256 e = _mm256_mul_ps(half, _mm256_add_ps(a, bc));
+        const __m256 d = _mm256_sub_ps(a, bc);
+        const __m256 o = _mm256_xor_ps(_mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
+        const __m256 os = _mm256_xor_ps(d, real_sign);
+        const __m256 wo = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(cs + 2 * k)),
+                                        _mm256_mul_ps(os, _mm256_loadu_ps(sn + 2 * k)));
+        _mm256_storeu_ps(x + 2 * k, _mm256_add_ps(e, wo));
+        _mm256_storeu_ps(x + 2 * m, mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)));
+    }
+    return k;
+}
+
+[[gnu::target("avx")]] int32_t join_bins_avx(const float* cs, const float* sn, float scale, const float* x, float* z,
+                                            int32_t h, int32_t q) {
+    const __m256 vscale = _mm256_set1_ps(scale);
+    const int s = int(0x80000000u);
+    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    int32_t k = 1;
+    for (; k + 3 < q; k += 4) {
+        const int32_t m = h - k - 3;
+        const __m256 a = _mm256_loadu_ps(x + 2 * k);
+        const __m256 b = mirror_bins_256(_mm256_loadu_ps(x + 2 * m));
+        const __m256 bc = _mm256_xor_ps(b, imag_sign);
+        const __m256 sum = _mm256_add_ps(a, bc);
+        const __m256 d = _mm256_sub_ps(a, bc);
+        const __m256 ds = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m256 p = _mm256_xor_ps(_mm256_add_ps(_mm256_mul_ps(ds, _mm256_loadu_ps(cs + 2 * k)),
+                                                     _mm256_mul_ps(d, _mm256_loadu_ps(sn + 2 * k))),
+                                       real_sign);
+        _mm256_storeu_ps(z + 2 * k, _mm256_mul_ps(_mm256_add_ps(sum, p), vscale));
+        const __m256 r = _mm256_xor_ps(_mm256_sub_ps(sum, p), imag_sign);
+        _mm256_storeu_ps(z + 2 * m, _mm256_mul_ps(mirror_bins_256(r), vscale));
+    }
+    return k;
+}
+
+inline bool eight_wide() { return avx2_enabled.load(std::memory_order_relaxed); }
+
 // The spectrum X of n reals from the half-length transform Z in z (n / 2 complex values), into x
 // (n + 2 floats; x may not be z). With E and O the spectra of the even and the odd samples,
 // Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
@@ -257,7 +320,7 @@ void split_half_spectra(const FftSpec* s, const float* z, float* x) {
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-    int32_t k = 1;
+    int32_t k = eight_wide() ? split_bins_avx(cs, sn, z, x, h, q) : 1;
     for (; k + 1 < q; k += 2) {
         const int32_t m = h - k - 1;  // bins h - k - 1 and h - k
         const __m128 a = _mm_loadu_ps(z + 2 * k);
@@ -303,7 +366,7 @@ void join_half_spectra(const FftSpec* s, const float* x, float* z) {
     const __m128 vscale = _mm_set1_ps(scale);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-    int32_t k = 1;
+    int32_t k = eight_wide() ? join_bins_avx(cs, sn, scale, x, z, h, q) : 1;
     for (; k + 1 < q; k += 2) {
         const int32_t m = h - k - 1;
         const __m128 a = _mm_loadu_ps(x + 2 * k);

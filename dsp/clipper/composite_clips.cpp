@@ -109,6 +109,65 @@ void clip_soft_record_vec(float* v, float* record, const float* T, int a, int b,
     });
 }
 
+// The eight-wide forms: AVX without fused multiply-adds (the target names no FMA, so nothing is
+// contracted), each operation the four-wide form's on eight lanes, so both give the same bits
+// (the 256-bit reciprocal estimate is the 128-bit one's table on both halves).
+namespace {
+
+[[gnu::target("avx")]] inline __m256 rcp_estimate_256(__m256 a) {
+#ifdef ORLAVEX_ESTIMATE_SKEW
+    return _mm256_set_m128(rcp_estimate_ps(_mm256_extractf128_ps(a, 1)), rcp_estimate_ps(_mm256_castps256_ps128(a)));
+#else
+    return _mm256_rcp_ps(a);
+#endif
+}
+
+[[gnu::target("avx")]] inline __m256 clamp_256(__m256 v, __m256 m) {
+    return _mm256_min_ps(_mm256_max_ps(v, _mm256_sub_ps(_mm256_setzero_ps(), m)), m);
+}
+
+}  // namespace
+
+[[gnu::target("avx")]] void clip_hard_record_avx(float* v, float* record, const float* T, int a, int b, int L,
+                                                 float x) {
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    for (int k = a; k < b; ++k) {
+        const __m256 m = _mm256_set1_ps(limit_of(T, k, x));
+        float* p = v + size_t(k) * L;
+        float* r = record + size_t(k) * L;
+        for (int j = 0; j < L; j += 8) {
+            const __m256 s = _mm256_loadu_ps(p + j);
+            const __m256 c = clamp_256(s, m);
+            _mm256_storeu_ps(r + j, _mm256_andnot_ps(sign, _mm256_sub_ps(s, c)));
+            _mm256_storeu_ps(p + j, c);
+        }
+    }
+}
+
+[[gnu::target("avx")]] void clip_soft_record_avx(float* v, float* record, const float* T, int a, int b, int L,
+                                                 float x, float knee) {
+    const __m256 kk = _mm256_set1_ps(knee), one = _mm256_set1_ps(1.0f), guard = _mm256_set1_ps(1e-8f);
+    const __m256 sign = _mm256_set1_ps(-0.0f), zero = _mm256_setzero_ps();
+    for (int k = a; k < b; ++k) {
+        const __m256 m = _mm256_set1_ps(limit_of(T, k, x));
+        float* p = v + size_t(k) * L;
+        float* r = record + size_t(k) * L;
+        for (int j = 0; j < L; j += 8) {
+            const __m256 s = _mm256_loadu_ps(p + j);
+            const __m256 c = clamp_256(s, m);
+            const __m256 e = _mm256_sub_ps(s, c);
+            const __m256 rho =
+                _mm256_mul_ps(_mm256_andnot_ps(sign, e), rcp_estimate_256(_mm256_add_ps(_mm256_loadu_ps(r + j), guard)));
+            const __m256 q = _mm256_sub_ps(one, _mm256_min_ps(rho, kk));
+            const __m256 ac = _mm256_andnot_ps(sign, c);
+            const __m256 g = _mm256_mul_ps(e, _mm256_sub_ps(rcp_estimate_256(q), one));
+            const __m256 u = _mm256_min_ps(_mm256_max_ps(g, _mm256_sub_ps(zero, ac)), ac);
+            _mm256_storeu_ps(p + j, _mm256_sub_ps(c, u));
+            _mm256_storeu_ps(r + j, _mm256_andnot_ps(sign, _mm256_add_ps(e, u)));
+        }
+    }
+}
+
 void clip_shaped(float* v, const float* T, int a, int b, int L, float x, float w) {
     each_lane(v, nullptr, T, a, b, L, x, [w](float& p, float&, float m) {
         const float e = p - std::min(std::max(p, -m), m);
@@ -138,9 +197,13 @@ float composite_soft_knee(float d) { return d <= 0.375f ? 0.5f + d : 0.875f; }
 void composite_clip_by_rule(float* v, float* record, const float* T, int a, int b, int L, float x, bool shaped,
                             int passes, float d, float w) {
     const bool wide = sse2_enabled.load(std::memory_order_relaxed);
+    const bool eight = wide && record && L % 8 == 0 && avx2_enabled.load(std::memory_order_relaxed);
     if (shaped) (wide ? clip_shaped_vec : clip_shaped)(v, T, a, b, L, x, w);
-    else if (passes == 1) (wide ? clip_hard_record_vec : clip_hard_record)(v, record, T, a, b, L, x);
-    else (wide ? clip_soft_record_vec : clip_soft_record)(v, record, T, a, b, L, x, composite_soft_knee(d));
+    else if (passes == 1)
+        (eight ? clip_hard_record_avx : wide ? clip_hard_record_vec : clip_hard_record)(v, record, T, a, b, L, x);
+    else
+        (eight ? clip_soft_record_avx : wide ? clip_soft_record_vec : clip_soft_record)(v, record, T, a, b, L, x,
+                                                                                        composite_soft_knee(d));
 }
 
 void composite_clip_plain(float* v, const float* T, int a, int b, int L, float x) {

@@ -25,6 +25,12 @@ void clip_hard_record_vec(float* v, float* record, const float* T, int a, int b,
 void clip_soft_record(float* v, float* record, const float* T, int a, int b, int L, float x, float knee);
 void clip_soft_record_vec(float* v, float* record, const float* T, int a, int b, int L, float x, float knee);
 
+// Eight-wide forms of both record clips (L = 8 or 16) for processors with AVX: the same bits as
+// the four-wide forms. composite_clip_by_rule takes them when the SSE2 switch and the AVX2 switch
+// (avx2_enabled: the setting and the processor) are both on.
+void clip_hard_record_avx(float* v, float* record, const float* T, int a, int b, int L, float x);
+void clip_soft_record_avx(float* v, float* record, const float* T, int a, int b, int L, float x, float knee);
+
 // Shaped clip with weight w (no record): e = v - clamp(v, -m, m); v' = v - w e, never past 0.
 void clip_shaped(float* v, const float* T, int a, int b, int L, float x, float w);
 void clip_shaped_vec(float* v, const float* T, int a, int b, int L, float x, float w);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fft_rounding.h"
+#include "platform/cpu.h"
 
 namespace {
 
@@ -264,6 +265,36 @@ TEST_P(FftLength, RoundTripInPlaceOutOfPlaceAndUnaligned) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, FftLength, ::testing::ValuesIn(all_lengths()), length_name);
+
+// The split and join passes four pairs of bins at a time (AVX) give the bits of the two-pair
+// loops: every length of the half-length form, forward and inverse, in place and out of place.
+TEST(Fft, EightWideSplitAndJoinGiveTheSameBits) {
+    if (!cpu_has_os_avx()) GTEST_SKIP() << "no AVX on this processor";
+    const bool saved = avx2_enabled.load();
+    for (int order = 4; order <= 16; ++order) {
+        SCOPED_TRACE(order);
+        const size_t n = size_t(1) << order;
+        SpecHolder spec(n);
+        ASSERT_NE(spec.setup, nullptr);
+        const std::vector<float> x = random_signal(n, 40u + unsigned(order));
+        std::vector<float> spectra[2], backs[2], inplace[2];
+        for (int eight = 0; eight < 2; ++eight) {
+            avx2_enabled.store(eight != 0);
+            spectra[eight].assign(n + 2, 0.0f);
+            backs[eight].assign(n + 2, 0.0f);
+            ASSERT_EQ(fft_forward(spec.setup, x.data(), spectra[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_inverse(spec.setup, spectra[eight].data(), backs[eight].data(), nullptr), kFftOk);
+            inplace[eight] = x;
+            inplace[eight].resize(n + 2, 0.0f);
+            ASSERT_EQ(fft_forward_inplace(spec.setup, inplace[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_inverse_inplace(spec.setup, inplace[eight].data(), nullptr), kFftOk);
+        }
+        EXPECT_EQ(0, std::memcmp(spectra[0].data(), spectra[1].data(), (n + 2) * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(backs[0].data(), backs[1].data(), n * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(inplace[0].data(), inplace[1].data(), n * sizeof(float)));
+    }
+    avx2_enabled.store(saved);
+}
 
 TEST(FftReference, RecursiveTransformAgreesWithDirectSummation) {
     const std::vector<float> x = random_signal(64, 5);

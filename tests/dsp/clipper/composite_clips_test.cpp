@@ -3,6 +3,8 @@
 // the four-wide forms against the plain ones.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cmath>
 #include <random>
 #include <vector>
@@ -97,6 +99,40 @@ TEST(CompositeClips, ZeroRecordWithExcessGivesTheFullKnee) {
 }
 
 // Four-wide and plain forms over many positions: the same bits except the soft clip's estimate.
+// The eight-wide record clips give the four-wide forms' bits: the same operations lane by lane,
+// over the record as the earlier passes leave it (zeros, tiny and large values, so that both the
+// guard and the knee decide some lanes).
+TEST(CompositeClips, EightWideRecordClipsGiveTheFourWideBits) {
+    if (!cpu_has_os_avx()) GTEST_SKIP() << "no AVX on this processor";
+    constexpr int kPositions = 64;
+    std::mt19937 gen(11);
+    std::normal_distribution<float> d(0.0f, 800.0f);
+    std::uniform_real_distribution<float> t(0.2f, 2.0f);
+    std::vector<float> T(kPositions);
+    for (float& x : T) x = t(gen);
+    for (int L : {8, 16}) {
+        SCOPED_TRACE(L);
+        std::vector<float> v(kPositions * L), r(kPositions * L);
+        for (float& x : v) x = d(gen);
+        for (size_t i = 0; i < r.size(); ++i) r[i] = i % 5 == 0 ? 0.0f : i % 5 == 1 ? 1e-9f : std::fabs(d(gen)) * 0.2f;
+        for (float knee : {0.5f, 0.7f, 0.875f}) {
+            auto a = v, b = v, ra = r, rb = r;
+            clip_soft_record_vec(a.data(), ra.data(), T.data(), 3, 61, L, 500.0f, knee);
+            clip_soft_record_avx(b.data(), rb.data(), T.data(), 3, 61, L, 500.0f, knee);
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float))) << knee;
+            EXPECT_EQ(0, std::memcmp(ra.data(), rb.data(), ra.size() * sizeof(float))) << knee;
+        }
+        auto a = v, b = v, ra = r, rb = r;
+        clip_hard_record_vec(a.data(), ra.data(), T.data(), 3, 61, L, 500.0f);
+        clip_hard_record_avx(b.data(), rb.data(), T.data(), 3, 61, L, 500.0f);
+        EXPECT_EQ(0, std::memcmp(a.data(), b.data(), a.size() * sizeof(float)));
+        EXPECT_EQ(0, std::memcmp(ra.data(), rb.data(), ra.size() * sizeof(float)));
+        // Positions outside [3, 61) are untouched.
+        for (int j = 0; j < 3 * L; ++j) EXPECT_EQ(b[j], v[j]);
+        for (int j = 61 * L; j < kPositions * L; ++j) EXPECT_EQ(b[j], v[j]);
+    }
+}
+
 TEST(CompositeClips, FourWideFormsMatchThePlainForms) {
     constexpr int kPositions = 64;
     std::mt19937 gen(3);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_settings.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/thread_registry.h"
@@ -166,6 +168,39 @@ TEST(ClipCompositePath, MultiplexPeakGuardBandAndSplitAgreeOverThePrograms) {
     }
 }
 
+
+// The record clips' eight-wide forms change nothing the path computes: the pink programme through
+// the factory strictness and the heaviest, with the model's first RF option off and on, whole
+// and split, gives the same output bits with the AVX2 switch off (the four-wide forms) and on.
+TEST(ClipCompositePath, TheEightWideRecordClipsGiveTheSameOutputBits) {
+    if (!cpu_has_sse2() || !cpu_has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
+    constexpr int kOrder = 11;
+    const int N = 1 << kOrder;
+    const double rate = 48000.0;
+    const auto in = kPrograms[1].make(rate, size_t(6 * N));
+    const bool saved = sse2_enabled.load(), saved_avx2 = avx2_enabled.load();
+    sse2_enabled.store(true);
+    for (int strictness : {15, 18})
+        for (int rf = 0; rf < 2; ++rf)
+            for (int split = 0; split < 2; ++split) {
+                SCOPED_TRACE(testing::Message() << "strictness " << strictness << " rf " << rf << " split " << split);
+                std::vector<Signal> outs[2];
+                for (int eight = 0; eight < 2; ++eight) {
+                    avx2_enabled.store(eight != 0);
+                    PathRig rig(kOrder, float(rate), split != 0);
+                    rig.settings.clipper_quality_composite = strictness;
+                    rig.model->option_a = rf != 0;
+                    outs[eight] = rig.Run(in, 2 * N);
+                }
+                for (int c = 0; c < 2; ++c) {
+                    ASSERT_EQ(outs[0][c].size(), outs[1][c].size());
+                    EXPECT_EQ(0, std::memcmp(outs[0][c].data(), outs[1][c].data(), outs[0][c].size() * sizeof(float)))
+                        << "channel " << c;
+                }
+            }
+    sse2_enabled.store(saved);
+    avx2_enabled.store(saved_avx2);
+}
 
 // The pair's pre-limiter with its monitor output (the path ends there): a loud frame of bass and
 // mids is changed, a quiet one kept; the whole-frame band merge (bands at the FFT order) and the
