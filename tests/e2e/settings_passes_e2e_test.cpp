@@ -174,6 +174,74 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
     }
 }
 
+// The legacy bass boost from a settings file, judged against its own design. The input low-pass
+// passes 60 Hz whole (its ramp starts at 150 Hz) and 2 kHz not at all (it ends at 250 Hz), and
+// the harmonics low-pass starts above 60 Hz too. So the 2 kHz tone only goes through the gain 2d
+// before the block and 0.5/d after it: 1. The 60 Hz tone s = 2d x is taken out P times and comes
+// back P times as l sin(s pi / 2l), whose fundamental is l 2 J1(theta) for a tone of peak
+// S (theta = S pi / 2l): the tone leaves with the gain 1 - P + P (pi / 2) 2 J1(theta) / theta,
+// l being full scale times the clip level (not relative to a detected level). With P = 2 that is
+// about pi - 1, +6.6 dB.
+double legacy_bass_boost_db(double strength, double drive, double clip_level, double peak) {
+    const double theta = 2.0 * drive * peak * M_PI / (2.0 * clip_level);
+    const double saturated = (M_PI / 2.0) * 2.0 * std::cyl_bessel_j(1.0, theta) / theta;
+    return 20.0 * std::log10(1.0 - strength + strength * saturated);
+}
+
+// Two tones of 0.05 each (about -26 dBFS: the chain stays linear there, as the equalizer's
+// +12 dB above shows) through the program with the bass boost's file, then without a file. With
+// the file 60 Hz comes out by the boost louder (within 2 dB: the frame windows' leakage near the
+// ramps, and the blocks after it, which a boost of this size leaves linear) and 2 kHz within
+// 1 dB of its input level; without it both keep their input levels within 1 dB.
+TEST_F(SettingsPasses, LegacyBassBoostLiftsTheBassByItsDesignedBoost) {
+    constexpr int kRate = 48000;
+    constexpr double kTone = 0.05, kStrength = 2.0, kDrive = 1.0, kClipLevel = 1.5;
+    const int frames = 2 * kRate;
+    const double boost = legacy_bass_boost_db(kStrength, kDrive, kClipLevel, kTone);
+    ASSERT_NEAR(boost, 20.0 * std::log10(M_PI - 1.0), 0.05) << "a small tone barely bends the sine";
+    struct Run {
+        std::string text;
+        double bassDb;
+    };
+    const Run runs[] = {
+        {"[Bass Boost]\nEnabled=1\nLegacy Bass Boost mode=1\nStrength=2\nDrive=1\n"
+         "Start lowpass frequency of input filter=150\nEnd lowpass frequency of input filter=250\n"
+         "Start lowpass frequency of output filter=250\nEnd lowpass frequency of output filter=400\n"
+         "Clip level is relative to estimated maximum level=0\nClip level=1.5\nPreserve louder peaks=0\n",
+         boost},
+        {"", 0.0},
+    };
+    std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
+    for (auto& ch : played)
+        for (int i = 0; i < frames; ++i)
+            ch[size_t(i)] = float(kTone * std::sin(2.0 * M_PI * 60.0 * i / kRate) +
+                                  kTone * std::sin(2.0 * M_PI * 2000.0 * i / kRate));
+    e2e::JackEditionRun run;
+    for (const Run& r : runs) {
+        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        run.probe.reset();
+        play_through(run, kRate, r.text, played);
+        if (HasFatalFailure()) return;
+        const char* what = r.text.empty() ? " without a file" : " with the bass boost";
+        if (!r.text.empty()) {
+            const std::string saved = read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
+            ASSERT_NE(saved.find("Legacy Bass Boost mode=1"), std::string::npos) << saved;
+        }
+        const size_t from = size_t(frames - kRate), to = size_t(frames);
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float>& out = run.probe->Record(ch);
+            const double low = tone_level(out, from, to, 60.0, kRate), high = tone_level(out, from, to, 2000.0, kRate);
+            ASSERT_GT(high, 1e-4) << "output " << ch << " lost the 2 kHz tone" << what << "\n" << run.program.Err();
+            const double lowDb = 20.0 * std::log10(std::max(low, 1e-12) / kTone), highDb = 20.0 * std::log10(high / kTone);
+            std::printf("output %d%s: 60 Hz %+.2f dB (designed %+.2f dB), 2 kHz %+.2f dB\n", ch, what, lowDb,
+                        r.bassDb, highDb);
+            std::fflush(stdout);  // before the next run forks the program
+            EXPECT_NEAR(lowDb, r.bassDb, r.text.empty() ? 1.0 : 2.0) << "output " << ch << what;
+            EXPECT_NEAR(highDb, 0.0, 1.0) << "output " << ch << what;
+        }
+    }
+}
+
 // Pink noise over seeded white noise, each part scaled to its RMS level in dBFS: levels[p] for
 // the p-th of the parts of partFrames each.
 std::vector<float> pink_noise_parts(const std::vector<double>& levels, int partFrames, unsigned seed) {
