@@ -68,7 +68,8 @@ TEST(HelpTextsFm, ExactlyTheListedSettingsHaveATextOfTheirOwn) {
         if (!listed.count(id)) extra.push_back(id);
     for (int32_t id : listed)
         if (!own.count(id)) missing.push_back(id);
-    EXPECT_TRUE(extra.empty()) << "first unlisted FM setting with a text of its own: " << (extra.empty() ? 0 : extra[0]);
+    EXPECT_TRUE(extra.empty()) << "first unlisted FM setting with a text of its own: "
+                               << (extra.empty() ? 0 : extra[0]);
     EXPECT_TRUE(missing.empty()) << "first listed FM setting without a text of its own: "
                                  << (missing.empty() ? 0 : missing[0]);
 }
