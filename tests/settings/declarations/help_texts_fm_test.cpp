@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -74,31 +73,47 @@ TEST(HelpTextsFm, ExactlyTheListedSettingsHaveATextOfTheirOwn) {
                                  << (missing.empty() ? 0 : missing[0]);
 }
 
-// A row that declares a numbered series (a repeated row, a family member) gives its text to the
-// first item it declares and to no other.
+// The FM builder's numbered series: the method-A entries, the AF lists, the EON lines, the
+// remote inputs and the site filters carry their text on the first member alone.
 TEST(HelpTextsFm, NumberedSeriesCarryATextOnTheirFirstMemberOnly) {
     FullTree full;
-    std::map<const SectionRow*, std::vector<const WalkStep*>> byRow;
-    for (const WalkStep& step : full.tree.set.WalkRecord()) byRow[step.row].push_back(&step);
-    const std::set<int32_t> listed(help_lists::kFmRdsTransmitter.begin(), help_lists::kFmRdsTransmitter.end());
-    int series = 0;
-    for (const auto& [row, steps] : byRow) {
-        if (steps.size() < 2 || !listed.count(steps.front()->id)) continue;
-        ++series;
-        EXPECT_NE(help_text(steps.front()->id)[0], '\0') << steps.front()->id;
-        for (size_t k = 1; k < steps.size(); ++k)
-            EXPECT_STREQ(help_text(steps[k]->id), "") << steps[k]->id << " follows " << steps.front()->id;
+    struct Series {
+        int32_t first;
+        std::vector<int32_t> later;
+    };
+    const Series series[] = {
+        {PARAM_FM_RDS_AltFreq1, {PARAM_FM_RDS_AltFreq1 + 1, PARAM_FM_RDS_AltFreq1 + 24}},
+        {PARAM_UECP_SFilter0, {PARAM_UECP_SFilter1, PARAM_UECP_SFilter3}},
+        {PARAM_UECP_SiteAddress, {PARAM_UECP_SiteAddress1}},
+        {NOSAVEPARAM_UECP_CONNECTED, {NOSAVEPARAM_UECP_CONNECTED_1, NOSAVEPARAM_UECP_CONNECTED_3}},
+        {PARAM_UECP_EonOn_S000, {PARAM_UECP_EonOn_S000 + 1}},
+        {PARAM_UECP_EonPsnAf_S000, {PARAM_UECP_EonPsnAf_S000 + 1}},
+        // The other remote inputs' switches, modes, transports and ports (unnamed numbers).
+        {PARAM_UECP_Enable, {6344, 6346}},
+        {PARAM_UECP_Mode, {6353}},
+        {PARAM_UECP_TCPUDP, {6362}},
+        {PARAM_UECP_Port, {6371}},
+    };
+    for (const Series& s : series) {
+        EXPECT_NE(help_text(s.first)[0], '\0') << s.first;
+        for (int32_t id : s.later) {
+            ASSERT_NE(full.tree.Item(id), nullptr) << id;
+            EXPECT_STREQ(help_text(id), "") << id << " follows " << s.first;
+        }
     }
-    // The method-A entries, the two kinds of AF lists, the EON line's thirteen items, the remote
-    // inputs' displays and the site filter and address.
-    EXPECT_GE(series, 18);
-    const std::initializer_list<int32_t> laterMembers = {
-        PARAM_FM_RDS_AltFreq1 + 1,    PARAM_FM_RDS_AltFreq1 + 24,   PARAM_UECP_SFilter1,
-        PARAM_UECP_SFilter3,          PARAM_UECP_SiteAddress1,      NOSAVEPARAM_UECP_CONNECTED_1,
-        NOSAVEPARAM_UECP_CONNECTED_3, PARAM_UECP_EonOn_S000 + 1};
-    for (int32_t later : laterMembers) {
-        ASSERT_NE(full.tree.Item(later), nullptr) << later;
-        EXPECT_STREQ(help_text(later), "") << later;
+    // The AF lists and the packet counters, found by the rows that declare them.
+    std::map<const SectionRow*, std::vector<int32_t>> byRow;
+    for (const WalkStep& step : full.tree.set.WalkRecord()) byRow[step.row].push_back(step.id);
+    for (int32_t first : {NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0,
+                          NOSAVEPARAM_UECP_COUNT}) {
+        const WalkStep* step = nullptr;
+        for (const WalkStep& s : full.tree.set.WalkRecord())
+            if (s.id == first) step = &s;
+        ASSERT_NE(step, nullptr) << first;
+        const std::vector<int32_t>& ids = byRow[step->row];
+        ASSERT_GE(ids.size(), 2u) << first;
+        EXPECT_EQ(ids.front(), first);
+        for (size_t k = 1; k < ids.size(); ++k) EXPECT_STREQ(help_text(ids[k]), "") << ids[k] << " follows " << first;
     }
 }
 

@@ -73,6 +73,22 @@ TEST(HelpTable, NoItemOfTheRootOrTheOverviewHasAText) {
     EXPECT_GE(builders[0].items, 100);  // the root's buttons, popups, meters and links
 }
 
+// In every numbered series a builder declares from one row (per band, line, entry or slot), only
+// the first item the row declares may have a text.
+TEST(HelpTable, OnlyTheFirstMemberOfASeriesHasAText) {
+    FullTree full;
+    std::map<const SectionRow*, std::vector<int32_t>> byRow;
+    for (const WalkStep& step : full.tree.set.WalkRecord()) byRow[step.row].push_back(step.id);
+    int series = 0;
+    for (const auto& [row, ids] : byRow) {
+        if (ids.size() < 2) continue;
+        if (help_text(ids.front())[0] != '\0') ++series;
+        for (size_t k = 1; k < ids.size(); ++k)
+            EXPECT_STREQ(help_text(ids[k]), "") << ids[k] << " follows " << ids.front();
+    }
+    EXPECT_GT(series, 20);
+}
+
 // "[b]", "[/b]" and "&mu;" are shown as written, and stand exactly in the texts that use them.
 TEST(HelpTable, MarkupTokensStandWhereTheyBelong) {
     struct Token {
