@@ -16,6 +16,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "help_text_lists.h"
 #include "help_text_lists_fm.h"
+#include "help_text_lists_processing.h"
 #include "params/param_ids.h"
 #include "settings/declarations/help_texts.h"
 #include "support/declared_tree.h"
@@ -103,6 +104,7 @@ TEST(HelpTexts, ExactlyTheListedSettingsHaveAText) {
     listed.insert(help_lists::kInputCleaningMicrophone.begin(), help_lists::kInputCleaningMicrophone.end());
     listed.insert(help_lists::kFmRdsTransmitter.begin(), help_lists::kFmRdsTransmitter.end());
     for (const FixedText& fixed : fixed_texts()) listed.insert(fixed.ids.begin(), fixed.ids.end());
+    listed.insert(help_lists::kProcessingWritten.begin(), help_lists::kProcessingWritten.end());
     const std::set<int32_t> table = help_ids_with_text();
     std::vector<int32_t> extra, missing;
     for (int32_t id : table)
