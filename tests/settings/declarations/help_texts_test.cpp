@@ -17,6 +17,7 @@
 #include "help_text_lists.h"
 #include "help_text_lists_fm.h"
 #include "help_text_lists_processing.h"
+#include "help_text_lists_bass.h"
 #include "params/param_ids.h"
 #include "settings/declarations/help_texts.h"
 #include "support/declared_tree.h"
@@ -86,7 +87,8 @@ TEST(HelpTexts, TextsOfTheirOwnBelongToOneSettingEach) {
     std::map<const char*, int> users;
     for (int32_t id = 0; id <= kLastHelpTableId; ++id) ++users[help_text(id)];
     for (const std::vector<int32_t>* list :
-         {&help_lists::kConfigurationIo, &help_lists::kInputCleaningMicrophone, &help_lists::kFmRdsTransmitter})
+         {&help_lists::kConfigurationIo, &help_lists::kInputCleaningMicrophone, &help_lists::kProcessingWritten,
+          &help_lists::kBassHighsClipping, &help_lists::kFmRdsTransmitter})
         for (int32_t id : *list) {
             const char* text = help_text(id);
             EXPECT_NE(text[0], '\0') << id;
@@ -105,6 +107,7 @@ TEST(HelpTexts, ExactlyTheListedSettingsHaveAText) {
     listed.insert(help_lists::kFmRdsTransmitter.begin(), help_lists::kFmRdsTransmitter.end());
     for (const FixedText& fixed : fixed_texts()) listed.insert(fixed.ids.begin(), fixed.ids.end());
     listed.insert(help_lists::kProcessingWritten.begin(), help_lists::kProcessingWritten.end());
+    listed.insert(help_lists::kBassHighsClipping.begin(), help_lists::kBassHighsClipping.end());
     const std::set<int32_t> table = help_ids_with_text();
     std::vector<int32_t> extra, missing;
     for (int32_t id : table)
