@@ -122,8 +122,8 @@ TEST(HelpTable, MarkupTokensStandWhereTheyBelong) {
 // caption (a label's part before '|') of some declared item, pages and headings included. Texts
 // of items that no builder declares yet are skipped.
 TEST(HelpTable, QuotedCaptionsAreCaptionsTheInterfaceShows) {
-    // Quoted texts that are no caption of their own: option texts of drop-downs.
-    const std::set<std::string> allowed = {};
+    // Quoted texts that are no caption of their own: the options of the AGC type drop-down.
+    const std::set<std::string> allowed = {"Current AGC", "Legacy AGC"};
     FullTree full;
     std::set<std::string> captions;
     for (Param* item : full.tree.set.Params()) {
