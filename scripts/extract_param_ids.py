@@ -842,6 +842,11 @@ OURS += [(f"Ours: the first codec destination's {what} item, numbered by its rul
          for what, first, name in (("enable", 4217, "PARAM_QLX_Enabled_0"), ("address", 4317, "PARAM_QLX_IP_0"),
                                    ("port", 4417, "PARAM_QLX_Port_0"), ("interface", 4653, "PARAM_QLX_Interface_0"))]
 
+# The first entry of the RDS method-A frequency list, which the help table names; the FM builder
+# numbers the 25 entries by rule from it (127 + j).
+OURS += [("Ours: the first RDS method-A frequency entry, numbered by its rule 127 + j.", 127,
+          ["PARAM_FM_RDS_AltFreq1"])]
+
 
 def read_existing(path):
     rows = []

@@ -335,7 +335,7 @@ constexpr bool never(const BuildContext&, int, int) { return false; }
 
 constexpr int kAfMethodMultiple = 2;  // method B with multiple lists
 constexpr int kAfEntriesA = 25;
-constexpr int32_t kAfEntryA1 = 127;  // method-A entry j has this identifier + j
+constexpr int32_t kAfEntryA1 = PARAM_FM_RDS_AltFreq1;  // method-A entry j has this identifier + j
 constexpr int kAfChannels = 205;     // 87.5 to 107.9 MHz in 0.1 MHz steps
 constexpr int kAfGridColumns = 16;
 

@@ -3,6 +3,7 @@
 // text once, every text non-empty plain 7-bit ASCII, every shared text used by two identifiers
 // or more, and no text stored twice (a text that two settings share is one constant, never a
 // copy). Rows name a shared text by its index into the shared texts; -1 marks a text of its own.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -69,35 +70,31 @@ constexpr bool shared_texts_shared(const HelpTextRow* rows, size_t count, const 
     return true;
 }
 
-constexpr uint64_t text_hash(const char* s) {
-    uint64_t h = 14695981039346656037ull;  // FNV-1a
-    for (size_t i = 0; s[i] != '\0'; ++i) h = (h ^ static_cast<unsigned char>(s[i])) * 1099511628211ull;
-    return h;
+// Orders texts by their characters (as unsigned bytes).
+constexpr bool text_before(const char* a, const char* b) {
+    size_t i = 0;
+    while (a[i] != '\0' && a[i] == b[i]) ++i;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
 }
 
 // No two stored texts read the same: the shared texts differ from each other, and every text of
-// its own differs from every shared text and from every other text of its own.
-// Compares the texts' hashes pair by pair and reads the characters only where two hashes agree,
-// so the check stays within the compiler's evaluation limit for the whole table.
+// its own differs from every shared text and from every other text of its own. The stored texts
+// are sorted, so that equal ones meet as neighbours: comparing every pair would take the compiler
+// past its evaluation limit with the whole table.
 constexpr bool no_copies(const HelpTextRow* rows, size_t count, const char* const* shared, size_t sharedCount) {
-    const size_t total = sharedCount + count;
-    const char** texts = new const char*[total];
-    uint64_t* hashes = new uint64_t[total];
+    size_t stored = sharedCount;
+    for (size_t i = 0; i < count; ++i)
+        if (rows[i].shared < 0) ++stored;
+    const char** texts = new const char*[stored > 0 ? stored : 1];
     size_t n = 0;
     for (size_t k = 0; k < sharedCount; ++k) texts[n++] = shared[k];
     for (size_t i = 0; i < count; ++i)
         if (rows[i].shared < 0) texts[n++] = rows[i].text;
-    for (size_t i = 0; i < n; ++i) hashes[i] = text_hash(texts[i]);
-    bool ok = true;
-    for (size_t a = 0; a < n && ok; ++a)
-        for (size_t b = a + 1; b < n; ++b)
-            if (hashes[a] == hashes[b] && same_text(texts[a], texts[b])) {
-                ok = false;
-                break;
-            }
-    delete[] hashes;
+    std::sort(texts, texts + n, text_before);
+    bool distinct = true;
+    for (size_t i = 1; i < n && distinct; ++i) distinct = !same_text(texts[i - 1], texts[i]);
     delete[] texts;
-    return ok;
+    return distinct;
 }
 
 }  // namespace help_checks

@@ -15,6 +15,7 @@
 
 #include "codec/control/quillex_bridge.h"
 #include "help_text_lists.h"
+#include "help_text_lists_fm.h"
 #include "help_text_lists_processing.h"
 #include "help_text_lists_bass.h"
 #include "params/param_ids.h"
@@ -24,6 +25,46 @@
 namespace {
 
 constexpr int32_t kLastHelpTableId = ID_IDCOUNT - 1;
+
+// The texts that are fixed word for word, with the settings that show each.
+struct FixedText {
+    std::vector<int32_t> ids;
+    const char* text;
+};
+const std::vector<FixedText>& fixed_texts() {
+    static const std::vector<FixedText> texts = {
+        {{PARAM_equalizer_before_mb, ID_TolvenkBass_PLACE_0, PARAM_NCME_BASS_after_mb1, ID_BM_PLACE,
+          PARAM_BassTolvenk_place, ID_OPEN_BB_PLACE, PARAM_bassboost_before_mb, ID_OPEN_BASSCLIPPER_PLACE,
+          PARAM_BassClipper_Location},
+         "Sets the place in the processing chain."},
+        {{PARAM_Singleband1A_legacy_limiter, PARAM_Multiband4_legacy_limiter_band0,
+          PARAM_Multiband5_legacy_limiter_band0, PARAM_Multiband5_allow_SPEEDUP, PARAM_Singleband3_allow_SPEEDUP,
+          PARAM_VUDADOROREZA_on},
+         "Setting for old preset compatibility. Do not turn this on.\n"},
+        {{ID_OPEN_PNR_ANALYSIS}, "The settings here are [b]only[/b] used during analysis!"},
+        {{PARAM_OperatingMode},
+         "[Select how extensive the user interface is.] With this pull-down menu you can choose how extensive "
+         "(and hence complicated to use) the user interface is.\n\nif you want to load a preset and only "
+         "change some simple things, use Simple. For normal users, Basic should be fine. Advanced and Expert "
+         "show a lot more settings that are difficult to use and can easily ruin the sound. Dizuzoz Udezodo "
+         "contains lots of obscure settings that you should probably never touch.\n"},
+        {{PARAM_NCME_protect_weird_shapes, PARAM_NCME_BASS_protect_weird_shapes}, "- "},
+        {{PARAM_StereoStereoOnly},
+         "\n  * -100 %: Play ONLY the mono sounds. \n  * 0 %: Don't do anything\n  * +100 %: Play ONLY the stereo "
+         "sounds. If an instrument is only present on one channel, -100% will completely remove it. If an "
+         "instrument is present at the center, +100% will completely remove it.\n\nNote: Image width amplifier "
+         "is performed first!\n\nUse 'stereo only' with care: High values can cause annoying artifacts.\n"},
+        {{PARAM_LowpassFilterFrequency},
+         "Remove high frequencies. Controls the lowpass frequency. Tones above this frequency are removed.\n\n"
+         "This filter is very steep. The volume starts to drop a few hundred Hz below the configured frequency, "
+         "and no frequencies above the set frequency should be coming through. The lowpass filter is always "
+         "phase linear.\n\nSome special values are: \n  * 15000\nThis is the lowpass frequency that should "
+         "officially be used for FM stations. Since the filter is very steep, slightly higher frequencies should "
+         "also work, and result in a better output quality.\n  * 4500 Hz The lowpass frequency for AM stations "
+         "in Europe.\n"},
+    };
+    return texts;
+}
 
 std::set<int32_t> help_ids_with_text() {
     std::set<int32_t> ids;
@@ -45,7 +86,9 @@ TEST(HelpTexts, EachSharedTextIsOneConstantForAllItsSettings) {
 TEST(HelpTexts, TextsOfTheirOwnBelongToOneSettingEach) {
     std::map<const char*, int> users;
     for (int32_t id = 0; id <= kLastHelpTableId; ++id) ++users[help_text(id)];
-    for (const std::vector<int32_t>* list : {&help_lists::kConfigurationIo, &help_lists::kInputCleaningMicrophone})
+    for (const std::vector<int32_t>* list :
+         {&help_lists::kConfigurationIo, &help_lists::kInputCleaningMicrophone, &help_lists::kProcessingWritten,
+          &help_lists::kBassHighsClipping, &help_lists::kFmRdsTransmitter})
         for (int32_t id : *list) {
             const char* text = help_text(id);
             EXPECT_NE(text[0], '\0') << id;
@@ -61,6 +104,8 @@ TEST(HelpTexts, ExactlyTheListedSettingsHaveAText) {
     for (const std::vector<int32_t>& group : help_lists::kShared) listed.insert(group.begin(), group.end());
     listed.insert(help_lists::kConfigurationIo.begin(), help_lists::kConfigurationIo.end());
     listed.insert(help_lists::kInputCleaningMicrophone.begin(), help_lists::kInputCleaningMicrophone.end());
+    listed.insert(help_lists::kFmRdsTransmitter.begin(), help_lists::kFmRdsTransmitter.end());
+    for (const FixedText& fixed : fixed_texts()) listed.insert(fixed.ids.begin(), fixed.ids.end());
     listed.insert(help_lists::kProcessingWritten.begin(), help_lists::kProcessingWritten.end());
     listed.insert(help_lists::kBassHighsClipping.begin(), help_lists::kBassHighsClipping.end());
     const std::set<int32_t> table = help_ids_with_text();
@@ -139,30 +184,8 @@ TEST(HelpTexts, BuildingAgainGivesTheSameTable) {
 }
 
 TEST(HelpTexts, FixedTextsAreByteExact) {
-    struct Case {
-        std::vector<int32_t> ids;
-        const char* text;
-    };
-    const Case cases[] = {
-        {{PARAM_equalizer_before_mb, ID_TolvenkBass_PLACE_0, PARAM_NCME_BASS_after_mb1, ID_BM_PLACE,
-          PARAM_BassTolvenk_place, ID_OPEN_BB_PLACE, PARAM_bassboost_before_mb, ID_OPEN_BASSCLIPPER_PLACE,
-          PARAM_BassClipper_Location},
-         "Sets the place in the processing chain."},
-        {{PARAM_Singleband1A_legacy_limiter, PARAM_Multiband4_legacy_limiter_band0,
-          PARAM_Multiband5_legacy_limiter_band0, PARAM_Multiband5_allow_SPEEDUP, PARAM_Singleband3_allow_SPEEDUP,
-          PARAM_VUDADOROREZA_on},
-         "Setting for old preset compatibility. Do not turn this on.\n"},
-        {{ID_OPEN_PNR_ANALYSIS}, "The settings here are [b]only[/b] used during analysis!"},
-        {{PARAM_OperatingMode},
-         "[Select how extensive the user interface is.] With this pull-down menu you can choose how extensive "
-         "(and hence complicated to use) the user interface is.\n\nif you want to load a preset and only "
-         "change some simple things, use Simple. For normal users, Basic should be fine. Advanced and Expert "
-         "show a lot more settings that are difficult to use and can easily ruin the sound. Dizuzoz Udezodo "
-         "contains lots of obscure settings that you should probably never touch.\n"},
-        {{PARAM_NCME_protect_weird_shapes, PARAM_NCME_BASS_protect_weird_shapes}, "- "},
-    };
-    for (const Case& c : cases)
-        for (int32_t id : c.ids) EXPECT_STREQ(help_text(id), c.text) << id;
+    for (const FixedText& fixed : fixed_texts())
+        for (int32_t id : fixed.ids) EXPECT_STREQ(help_text(id), fixed.text) << id;
 }
 
 // The texts are shown as written: no identifier names, list items "  * ", no empty paragraph at
