@@ -65,7 +65,9 @@ TEST_F(SwitcherRig, TheLargestIconSetsTheSizeWhicheverIsShown) {
         switcher.ShowIcon(shown);
         Paint();
         const Point own = switcher.icons[static_cast<size_t>(shown)]->content->size;
-        if (shown == 0) EXPECT_LT(own.x, big.x);  // the small icon shown: the size stays
+        if (shown == 0) {
+            EXPECT_LT(own.x, big.x);  // the small icon shown: the size stays
+        }
         EXPECT_EQ(switcher.minSize, big);
         EXPECT_EQ(switcher.preferredSize, big);
     }

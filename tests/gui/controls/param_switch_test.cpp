@@ -88,7 +88,9 @@ TEST_F(SwitchRig, PlacementsChooseTheirLooks) {
         EXPECT_EQ(sw.toggle.colourStyle, c.framed ? &theme.blockToggle : nullptr);
         EXPECT_EQ(sw.toggle.iconA.colourStyle, c.framed ? &theme.menuItemText : &theme.warningSwitchText);
         EXPECT_EQ(sw.toggle.iconB.colourStyle, c.framed ? &theme.warningSwitchLabel : &theme.titleBarMenuText);
-        if (c.caption) EXPECT_EQ(utf8_of(sw.caption->codepoints), "Limiter");
+        if (c.caption) {
+            EXPECT_EQ(utf8_of(sw.caption->codepoints), "Limiter");
+        }
     }
 }
 
