@@ -40,6 +40,7 @@ struct ScrollRig : ControlRig {
         scrollGesture = ScrollGesture{};
         style.SetExtent(kBar);
         style.SetOffsets(0, 0);  // the container may be smaller than its content
+        fade.SetSpacing(20, 20);
     }
     void TearDown() override {
         if (scroll) root.RemoveChild(scroll.get());
@@ -68,14 +69,14 @@ struct ScrollRig : ControlRig {
         return f;
     }
 
+    // The styles outlive the container, as the window's do.
     SizeStyle style;
+    SizeStyle fade;
     std::unique_ptr<ScrollableBox> scroll;
 };
 
 TEST_F(ScrollRig, ContentThatFitsShowsNoBarsAndNoFade) {
     Rows rows(2, Point{100, 20});
-    SizeStyle fade;
-    fade.SetSpacing(20, 20);
     Build(&rows.column, Point{200, 100}, &fade);
     EXPECT_FALSE(scroll->scrollNeeded[0]);
     EXPECT_FALSE(scroll->scrollNeeded[1]);
@@ -271,8 +272,6 @@ TEST_F(ScrollRig, DraggingTheThumbPastTheEndWaitsForThePointerToComeBack) {
 
 TEST_F(ScrollRig, FadeWidthsFollowTheScrollPosition) {
     Rows rows(1, Point{100, 300});  // a range of 200
-    SizeStyle fade;
-    fade.SetSpacing(20, 20);
     Build(&rows.column, Point{200, 100}, &fade);
     ASSERT_FALSE(scroll->fader.hidden);
     EXPECT_EQ(scroll->fader.size, (Point{200, 100}));
