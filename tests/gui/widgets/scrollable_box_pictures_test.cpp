@@ -30,8 +30,8 @@ TEST_F(ControlRig, AScrolledContainerWithBarsAndFades) {
     constexpr int64_t kRowW = 300, kRowH = 20;
     const Point view{200, 120};
     OrderedMultiBox column(1);
+    std::vector<std::unique_ptr<ColourStyle>> colours;  // outlive the rows that use them
     std::vector<std::unique_ptr<SizedBox>> rows;
-    std::vector<std::unique_ptr<ColourStyle>> colours;
     auto row_colour = [](int i) {
         return 0xFF000000u | static_cast<uint32_t>((40 + 13 * i) << 16 | (200 - 9 * i) << 8 | (90 + 7 * i));
     };
