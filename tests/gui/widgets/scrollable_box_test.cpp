@@ -337,6 +337,28 @@ TEST_F(ScrollRig, TheContentOutlivesItsContainerAndAKeptChildItsBranch) {
     EXPECT_EQ(rows.column.children.size(), 10u);
 }
 
+TEST_F(ScrollRig, AContainerOffThePointerGivesUpItsBarsWheelGestureAndABarLightsItsThumb) {
+    Rows rows(1, Point{100, 300});
+    Build(&rows.column, Point{200, 100});
+    // A gesture that one of its bars took, the pointer now elsewhere: the axis is let go.
+    scrollGesture.target[1] = &scroll->vertical;
+    scrollGesture.target[0] = &root;
+    window.hoveredBox = nullptr;
+    window.cursorBox = nullptr;
+    EXPECT_FALSE(scroll->OnWheel(&window));
+    EXPECT_EQ(scrollGesture.target[1], nullptr);
+    EXPECT_EQ(scrollGesture.target[0], &root);  // another box's hold stays
+    scrollGesture = ScrollGesture{};
+    // Over the vertical bar the thumb shows the hover look; the bar's own wheel takes the notch.
+    Scrollbar& bar = scroll->vertical;
+    PointAt(Point{(bar.outerRect.left + bar.outerRect.right) / 2, bar.outerRect.bottom - 2});
+    EXPECT_TRUE(bar.thumb.stateBits & STATE_HOVER);
+    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));
+    EXPECT_FLOAT_EQ(bar.value, 0.2f * bar.pageFraction);
+    PointAt(Point{20, 20});
+    EXPECT_FALSE(bar.thumb.stateBits & STATE_HOVER);
+}
+
 TEST(ScrollbarTest, PageAndStepFractions) {
     GuiMetrics metrics{true};
     Theme theme;
