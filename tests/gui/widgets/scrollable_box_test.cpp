@@ -184,6 +184,27 @@ TEST_F(ScrollRig, ScrollChildIntoViewMovesAsLittleAsNeeded) {
     }
 }
 
+TEST_F(ScrollRig, PageTargetsAlignTheirStartAndOtherModesScrollToTheTop) {
+    Rows rows(10, Point{100, 20});
+    Build(&rows.column, Point{200, 100});
+    struct Case {
+        int32_t mode;
+        int row;
+        int64_t before, after;
+    };
+    const Case cases[] = {{0, 2, 0, -40}, {0, 7, 0, -100}, {0, 1, -60, -20}, {5, 4, -60, 0}, {-1, 9, -30, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.row);
+        scroll->SetScrollTarget(nullptr, 0);
+        scroll->SetScrollFractions(0.0f, static_cast<float>(c.before) / -100.0f);
+        Paint();
+        ASSERT_EQ(OffsetY(), c.before);
+        scroll->SetScrollTarget(rows.rows[static_cast<size_t>(c.row)].get(), c.mode);
+        Paint();
+        EXPECT_EQ(OffsetY(), c.after);
+    }
+}
+
 TEST_F(ScrollRig, ATargetStaysInViewAsTheContentGrowsUntilTheUserScrolls) {
     Rows rows(10, Point{100, 20});
     Build(&rows.column, Point{200, 100});
