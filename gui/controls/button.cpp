@@ -194,6 +194,12 @@ ThickButton::ThickButton(VisualSources* s, int64_t iconCode, ParamButton* a, Con
     BuildFace();
 }
 
+ThickButton::ThickButton(VisualSources* s, ParamButton* a, ControlFunctionBase* cb, int16_t v)
+    : Button(s, a, cb, v, true, 0) {
+    AddActionCaption(a);
+    BuildFace();
+}
+
 void ThickButton::BuildFace() {
     GuiMetrics* m = sources->metrics;
     SetSizeStyle(title_bar_variant(variant) ? &m->thickButton : &m->thickButtonRow);

@@ -88,6 +88,8 @@ public:
                 bool withText, int16_t variant);
     ThickButton(VisualSources* sources, int64_t icon, ParamButton* action, ControlFunctionBase* callback,
                 bool withText, int16_t variant);
+    // The action's caption alone, no icon (sized).
+    ThickButton(VisualSources* sources, ParamButton* action, ControlFunctionBase* callback, int16_t variant);
     void SetInactive(bool inactive, bool captionInactive) override;
     void UpdateHover(WidgetWindow* window) override;
 

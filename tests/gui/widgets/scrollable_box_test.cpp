@@ -40,6 +40,7 @@ struct ScrollRig : ControlRig {
         scrollGesture = ScrollGesture{};
         style.SetExtent(kBar);
         style.SetOffsets(0, 0);  // the container may be smaller than its content
+        fade.SetSpacing(20, 20);
     }
     void TearDown() override {
         if (scroll) root.RemoveChild(scroll.get());
@@ -178,6 +179,27 @@ TEST_F(ScrollRig, ScrollChildIntoViewMovesAsLittleAsNeeded) {
         ASSERT_EQ(OffsetY(), c.before);
         c.child->ScrollIntoView();
         EXPECT_EQ(scroll->scrollTarget, c.child);
+        Paint();
+        EXPECT_EQ(OffsetY(), c.after);
+    }
+}
+
+TEST_F(ScrollRig, PageTargetsAlignTheirStartAndOtherModesScrollToTheTop) {
+    Rows rows(10, Point{100, 20});
+    Build(&rows.column, Point{200, 100});
+    struct Case {
+        int32_t mode;
+        int row;
+        int64_t before, after;
+    };
+    const Case cases[] = {{0, 2, 0, -40}, {0, 7, 0, -100}, {0, 1, -60, -20}, {5, 4, -60, 0}, {-1, 9, -30, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.row);
+        scroll->SetScrollTarget(nullptr, 0);
+        scroll->SetScrollFractions(0.0f, static_cast<float>(c.before) / -100.0f);
+        Paint();
+        ASSERT_EQ(OffsetY(), c.before);
+        scroll->SetScrollTarget(rows.rows[static_cast<size_t>(c.row)].get(), c.mode);
         Paint();
         EXPECT_EQ(OffsetY(), c.after);
     }
@@ -335,6 +357,28 @@ TEST_F(ScrollRig, TheContentOutlivesItsContainerAndAKeptChildItsBranch) {
     scroll.reset();
     EXPECT_EQ(rows.column.parent, nullptr);
     EXPECT_EQ(rows.column.children.size(), 10u);
+}
+
+TEST_F(ScrollRig, AContainerOffThePointerGivesUpItsBarsWheelGestureAndABarLightsItsThumb) {
+    Rows rows(1, Point{100, 300});
+    Build(&rows.column, Point{200, 100});
+    // A gesture that one of its bars took, the pointer now elsewhere: the axis is let go.
+    scrollGesture.target[1] = &scroll->vertical;
+    scrollGesture.target[0] = &root;
+    window.hoveredBox = nullptr;
+    window.cursorBox = nullptr;
+    EXPECT_FALSE(scroll->OnWheel(&window));
+    EXPECT_EQ(scrollGesture.target[1], nullptr);
+    EXPECT_EQ(scrollGesture.target[0], &root);  // another box's hold stays
+    scrollGesture = ScrollGesture{};
+    // Over the vertical bar the thumb shows the hover look; the bar's own wheel takes the notch.
+    Scrollbar& bar = scroll->vertical;
+    PointAt(Point{(bar.outerRect.left + bar.outerRect.right) / 2, bar.outerRect.bottom - 2});
+    EXPECT_TRUE(bar.thumb.stateBits & STATE_HOVER);
+    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));
+    EXPECT_FLOAT_EQ(bar.value, 0.2f * bar.pageFraction);
+    PointAt(Point{20, 20});
+    EXPECT_FALSE(bar.thumb.stateBits & STATE_HOVER);
 }
 
 TEST(ScrollbarTest, PageAndStepFractions) {

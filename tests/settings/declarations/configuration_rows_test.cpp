@@ -106,6 +106,25 @@ TEST_F(Configured, SectionCountsFollowTheStartupConditions) {
     }
 }
 
+TEST_F(Configured, SwitchesWhoseCaptionsSayTheOppositeAreShownInverted) {
+    Build();
+    // "Old mouse behavior", "Show median levels" and "Clean up unused deprecated settings" name
+    // the opposite of what the stored flag means: their views show the negated value.
+    for (int32_t id : {PARAM_GUI_oldmouse, PARAM_ALL_HIDEMEDIAN, PARAM_Force_keep_deprecated_settings}) {
+        SCOPED_TRACE(param_id_name(id));
+        auto& flag = Item<PBool>(id);
+        EXPECT_TRUE(flag.inverted.load());
+        flag.SetValue(false);
+        EXPECT_EQ(flag.GetDisplayText(), "YES");
+        flag.SetValue(true);
+        EXPECT_EQ(flag.GetDisplayText(), "NO");
+    }
+    auto& plain = Item<PBool>(PARAM_GUI_show_tooltips);
+    EXPECT_FALSE(plain.inverted.load());
+    plain.SetValue(true);
+    EXPECT_EQ(plain.GetDisplayText(), "YES");
+}
+
 TEST_F(Configured, ItemsAreFiledUnderTheirSectionsAndAccountsHoldDigestsOnly) {
     Build();
     testsupport::TempDir dir;
