@@ -1,0 +1,6 @@
+#include "gui/controls/drop_down.h"
+
+#include "gui/controls/drop_down_impl.h"
+#include "gui/controls/option_list.h"
+
+template class DropDownBase<SimpleOption, int>;
