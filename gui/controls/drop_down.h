@@ -23,6 +23,7 @@
 
 class ScrollableBox;
 class SimpleOption;
+class TreeNode;
 struct VisualSources;
 struct WidgetOptions;
 
@@ -101,3 +102,4 @@ public:
 
 // Instantiated once, in drop_down.cpp.
 extern template class DropDownBase<SimpleOption, int>;
+extern template class DropDownBase<TreeNode, int>;

@@ -4,7 +4,9 @@
 
 #include "gui/controls/drop_down_impl.h"
 #include "gui/controls/option_list.h"
+#include "gui/controls/param_enum_tree.h"
 #include "gui/controls/param_option_list.h"
+#include "gui/controls/tree_box.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
@@ -197,7 +199,14 @@ void DropDownBox<SimpleOption>::CreateList(VisualSources* sources, Param* parame
     AttachList(list);
 }
 
+template <>
+void DropDownBox<TreeNode>::CreateList(VisualSources*, Param* parameter, Param* secondary) {
+    auto* list = new PEnumTreeBox<DropDownBox<TreeNode>>(parameter, this, secondary);
+    AttachList(list);
+}
+
 template class DropDownBox<SimpleOption>;
+template class DropDownBox<TreeNode>;
 
 // ---------------------------------------------------------------- DropDownButton
 

@@ -13,6 +13,7 @@
 #include "gui/widgets/text.h"
 
 class Param;
+class TreeNode;
 template <class W>
 class ParamOptionList;
 
@@ -100,6 +101,11 @@ private:
 template <>
 void DropDownBox<SimpleOption>::CreateList(VisualSources* sources, Param* parameter, Param* secondary);
 
+// The tree form builds a PEnumTreeBox over the box, for enumerations whose options form groups.
+template <>
+void DropDownBox<TreeNode>::CreateList(VisualSources* sources, Param* parameter, Param* secondary);
+
 // Instantiated once, in drop_down_box.cpp.
 extern template class DropDownBox<SimpleOption>;
+extern template class DropDownBox<TreeNode>;
 extern template class DropDownButton<SimpleOption, int>;

@@ -6,7 +6,7 @@
 // made once per value and reused by every rebuild. Picking a row sets the value, runs the
 // parameter's execute operation and closes the drop-down; a disabled tree sets nothing.
 //
-// What the tree needs of W: `sources`, `styleVariant` and `activateWithoutGrab`, the Box
+// What the tree needs of W: `sources`, `styleVariant` and `listActivateWithoutGrab`, the Box
 // operations SetEnabled, SetHiddenByModel and RequestRelayout, SetInactive (inactive,
 // captionInactive), SetOpen (bool), GetValueText () and GetHeaderValueText () (TextBox
 // pointers), and its `paramControl` link, which carries this tree's controller.
@@ -29,7 +29,7 @@ template <class W>
 class PEnumTreeBox : public TreeBox<int> {
 public:
     PEnumTreeBox(Param* parameter, W* owner_, Param* secondary)
-        : TreeBox<int>(owner_->sources, owner_->styleVariant, 0, owner_->activateWithoutGrab,
+        : TreeBox<int>(owner_->sources, owner_->styleVariant, 0, owner_->listActivateWithoutGrab,
                        param_type_code(parameter) == TYPE_ENUM),
           owner(owner_),
           controller(parameter, this, secondary) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "gui/controls/control_rig.h"
+#include "gui/controls/drop_down_box.h"
 #include "gui/controls/param_enum_tree.h"
+#include "gui/pages/widget_options.h"
 #include "params/numbers_test_support.h"
 #include "params/p_enum.h"
 
@@ -39,7 +41,7 @@ public:
 
     VisualSources* sources;
     int16_t styleVariant = 0;
-    bool activateWithoutGrab = true;
+    bool listActivateWithoutGrab = true;
     TextBox valueText;
     TextBox headerValueText;
     bool inactive = false;
@@ -188,6 +190,51 @@ TEST_F(EnumTreeRig, AControllerWithoutEnumerationDoesNothing) {
     EXPECT_TRUE(box.open);
     EXPECT_TRUE(box.valueText.codepoints.empty());
     EXPECT_EQ(notAnEnum->value.load(), 3);
+}
+
+// The tree form of the drop-down box, in a window with a layer for its floater.
+struct TreeDropRig : EnumTreeRig {
+    void SetUp() override {
+        EnumTreeRig::SetUp();
+        layers.SetColourStyle(&background);
+        layers.AddChildAndSelect(&root, true);
+        window.SetRoot(&layers);
+        options.floaterHost = &layers;
+        root.SetAlignment(DISTRIBUTE_FROM_FIRST);
+    }
+    FloatingRoot layers;
+    WidgetOptions options;
+};
+
+TEST_F(TreeDropRig, APickInTheOpenDropDownSetsExecutesAndClosesIt) {
+    CountingEnum* e = MakeEnum(955, kGrouped, 6, 2);
+    DropDownBox<TreeNode> box(&sources, e, true, options);
+    box.SetStretch(0, 0);
+    root.AddChild(&box);
+    Open(Point{300, 400});
+    auto* tree = static_cast<Tree*>(static_cast<TreeBox<int>*>(box.caret));
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(box.paramControl, &tree->controller);
+    EXPECT_EQ(utf8_of(box.valueText.codepoints), "a1");
+    window.pointerPosition = centre_of(&box);
+    window.DispatchMessage(MSG_POINTER_MOVE);
+    Press();
+    Paint();
+    ASSERT_TRUE(box.IsOpen());
+    EXPECT_EQ(e->afterExecuted, 1);  // opening lets the parameter refresh what it offers
+    TreeNode* b1 = tree->keyRows.at(5);
+    tree->topNodes[1]->SetCollapsed(false);
+    Paint();
+    ASSERT_FALSE(b1->row.effectivelyHidden);
+    window.pointerPosition = centre_of(&b1->row);
+    window.DispatchMessage(MSG_POINTER_MOVE);
+    ASSERT_EQ(tree->caretRow, b1);
+    Press();
+    EXPECT_EQ(e->value.load(), 5);
+    EXPECT_EQ(e->executed, 1);
+    EXPECT_FALSE(box.IsOpen());
+    Paint();
+    root.RemoveChild(&box);
 }
 
 }  // namespace
