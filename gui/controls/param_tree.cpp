@@ -3,9 +3,10 @@
 #include <cstdio>
 #include <string>
 
-#include "gui/controls/tree_box.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void ParamTreeNode::InsertByLevel(ParamTreeNode* node, ParamTreeNode* previous) 
     if (node->parent) node->parent->children.push_back(node);
 }
 
-void ParamTreeNode::AddToTree(ParamTreeNode* node, TreeBox* box) {
+void ParamTreeNode::AddToTree(ParamTreeNode* node, IntTreeBox* box) {
     if (!box) return;
     std::u32string caption;
     if (node->param) set_text_to_param_caption(caption, node->param);
@@ -39,13 +40,13 @@ void ParamTreeNode::AddToTree(ParamTreeNode* node, TreeBox* box) {
         text = before + caption + after;
     }
     TreeNode* parentRow = node->parent ? node->parent->widget : nullptr;
-    TreeNode* row = box->CreateNode<int>(text, parentRow, false);
-    box->rowsById[node->id] = row;
-    box->caret.SetNodeKey<int>(row, node->id);
+    TreeNode* row = box->CreateNode(CodePoints(text.begin(), text.end()), parentRow, true);
+    box->SetRowForKey(row, node->id);
+    box->SetNodeKey(row, node->id);
     node->widget = row;
 }
 
-void ParamTreeNode::AddChildrenToTree(ParamTreeNode* node, TreeBox* box) {
+void ParamTreeNode::AddChildrenToTree(ParamTreeNode* node, IntTreeBox* box) {
     bool titledChild = false;
     for (ParamTreeNode* child : node->children) {
         AddChildrenToTree(child, box);
@@ -72,34 +73,35 @@ ParamTreeNode* ParamTreeNode::FindById(ParamTreeNode* node, int32_t id) {
     return nullptr;
 }
 
-TreeNode* ParamTreeNode::SelectById(ParamTreeNode* node, int32_t id, bool& collapsed, bool preferOwn) {
+TreeNode* ParamTreeNode::SelectById(ParamTreeNode* node, int32_t id, bool& notFullyChecked, bool preferOwn) {
     if (!node) return nullptr;
     int32_t look = id;
     if (preferOwn && node->ownNode && GetParamId(node->ownNode) == id) look = node->ownNode->id;
     if (node->id == look) {
         const TreeNode* row = node->widget;
-        collapsed = !row || !row->HasToggle() || (row->GetToggleState() != 2 && row->GetToggleState() != 3);
+        const int32_t state = row ? row->GetCheckState() : 0;
+        notFullyChecked = !row || !row->checkBox || (state != CHECK_CHECKED && state != CHECK_CHECKED_ALTERNATIVE);
         return node->widget;
     }
     for (ParamTreeNode* child : node->children)
-        if (TreeNode* hit = SelectById(child, look, collapsed, preferOwn)) return hit;
+        if (TreeNode* hit = SelectById(child, look, notFullyChecked, preferOwn)) return hit;
     return nullptr;
 }
 
-bool ParamTreeNode::RevealById(ParamTreeNode* node, int32_t id) {
+bool ParamTreeNode::RevealById(ParamTreeNode* node, int32_t key) {
     if (!node) return false;
-    if (node->id + kOwnRowOffset != id) {
+    if (node->id + kOwnRowOffset != key) {
         for (ParamTreeNode* child : node->children)
-            if (RevealById(child, id)) return true;
+            if (RevealById(child, key)) return true;
         return false;
     }
     if (node->ownNode && node->ownNode->widget) {
         TreeNode* ownRow = node->ownNode->widget;
-        ownRow->ToggleExpanded(false);
-        const int state = ownRow->HasToggle() ? ownRow->GetToggleState() : 0;
+        ownRow->ToggleChecked(false);
+        const int32_t state = ownRow->checkBox ? ownRow->GetCheckState() : 0;
         for (ParamTreeNode* child : node->children) {
             if (child == node->ownNode || titled(child) || !child->widget) continue;
-            if (child->widget->CanExpand()) child->widget->SetToggleState(state);
+            if (child->widget->IsCheckEnabled()) child->widget->SetCheckState(state);
         }
     }
     return true;
@@ -108,8 +110,8 @@ bool ParamTreeNode::RevealById(ParamTreeNode* node, int32_t id) {
 void ParamTreeNode::CollapseAll(ParamTreeNode* node) {
     if (!node) return;
     if (node->widget) {
-        node->widget->SetAlternativeIcon(false);
-        node->widget->SetToggleState(2);
+        node->widget->SetAlternativeCheck(false);
+        node->widget->SetCheckState(CHECK_CHECKED);
         node->widget->SetEnabled(true);
     }
     for (ParamTreeNode* child : node->children) CollapseAll(child);
@@ -166,21 +168,22 @@ void ParamTreeNode::UpdateRowStates(ParamTreeNode* node, int kind, int scope, in
     TreeNode* ownRow = node->ownNode ? node->ownNode->widget : nullptr;
     for (TreeNode* r : {ownRow, row}) {
         if (!r) continue;
-        r->SetAlternativeIcon(alternative);
-        r->SetToggleState(state);
+        r->SetAlternativeCheck(alternative);
+        r->SetCheckState(state);
     }
     // The own-settings row took this page's state above.
     for (ParamTreeNode* child : node->children)
         if (child != node->ownNode && child->widget) UpdateRowStates(child, kind, scope, state, selection);
-    if (row->GetToggleState() != 1) row->SetChecked(true);
-    const bool enable = AllowedUpTheTree(node, kind, scope) && row->GetToggleState() != 0;
-    if (enable != row->CanExpand()) {
+    // Partial rows open to show which of their sections are in; the others close.
+    row->SetCollapsed(row->GetCheckState() != CHECK_PARTIAL);
+    const bool enable = AllowedUpTheTree(node, kind, scope) && row->GetCheckState() != CHECK_UNCHECKED;
+    if (enable != row->IsCheckEnabled()) {
         if (ownRow) ownRow->SetEnabled(enable);
         row->SetEnabled(enable);
     }
     bool hidden = false;
     if (!titled(node)) hidden = true;
-    else if (!node->parent) hidden = row->GetToggleState() == 0;
+    else if (!node->parent) hidden = row->GetCheckState() == CHECK_UNCHECKED;
     (ownRow ? ownRow : row)->SetHiddenByModel(hidden);
 }
 
@@ -195,7 +198,7 @@ void ParamTreeNode::DeleteChildren(ParamTreeNode* node) {
 }
 
 void ParamTreeNode::BuildSubLevelTree(const std::vector<Param*>& list, std::vector<ParamTreeNode*>& roots,
-                                      TreeBox* treeBox) {
+                                      IntTreeBox* treeBox) {
     ParamTreeNode* previous = nullptr;
     for (Param* p : list) {
         if (auto* page = p->typeCode == TYPE_SUBLEVEL ? static_cast<PSubLevel*>(p) : nullptr) {
@@ -209,4 +212,69 @@ void ParamTreeNode::BuildSubLevelTree(const std::vector<Param*>& list, std::vect
         }
     }
     for (ParamTreeNode* root : roots) ParamTreeNode::AddChildrenToTree(root, treeBox);
+}
+
+// ---------------------------------------------------------------- PSublevelTreeBox
+
+PSublevelTreeBox::PSublevelTreeBox(VisualSources* sources, Model* model_, uint32_t scope_)
+    : TreeBox<int>(sources, 0, 1, true, false), SublevelSelection(model_, scope_) {
+    if (model_ && model_->GetParSet()) ParamTreeNode::BuildSubLevelTree(model_->GetParSet()->Params(), topNodes, this);
+}
+
+PSublevelTreeBox::~PSublevelTreeBox() {
+    for (ParamTreeNode* top : topNodes) {
+        ParamTreeNode::DeleteChildren(top);
+        delete top;
+    }
+    topNodes.clear();
+}
+
+void PSublevelTreeBox::ToggleRowCheck(TreeNode* node) {
+    auto it = rowKeys.find(node);
+    const int key = it == rowKeys.end() ? 0 : it->second;
+    if (key < ParamTreeNode::kOwnRowOffset) {
+        TreeBox<int>::ToggleRowCheck(node);
+        return;
+    }
+    for (ParamTreeNode* top : topNodes)
+        if (ParamTreeNode::RevealById(top, key)) return;
+}
+
+bool PSublevelTreeBox::IsSubLevelExcluded(int32_t id, bool ownSettings) {
+    for (ParamTreeNode* top : topNodes) {
+        bool notFullyChecked = false;
+        if (!ParamTreeNode::SelectById(top, id, notFullyChecked, ownSettings)) continue;
+        const bool inScope = top->param && top->param->GetScopeFlag(0, static_cast<int>(scope));
+        return !inScope || notFullyChecked;
+    }
+    return false;
+}
+
+void PSublevelTreeBox::UpdateSelection(const std::map<int, int>& contents, int16_t mode) {
+    SetCaretRow(nullptr, false, false);
+    int32_t keep = 0;
+    switch (mode) {
+        case 1: keep = ID_SUBLEVEL_ZIVO; break;
+        case 2: keep = ID_SUBLEVEL_TOP1; break;
+        case 3: keep = ID_SUBLEVEL_TOP2; break;
+        case 4: keep = ID_SUBLEVEL_SIGNAL; break;
+        default: break;
+    }
+    for (ParamTreeNode* top : topNodes) {
+        ParamTreeNode::CollapseAll(top);
+        ParamTreeNode::UpdateRowStates(top, 0, static_cast<int>(scope), CHECK_CHECKED, &contents);
+        if (!top->widget || mode == 5) continue;
+        bool uncheck = false;
+        if (mode >= 1 && mode <= 4) uncheck = top->id != keep;
+        else uncheck = top->id == ID_SUBLEVEL_IO || top->id == ID_SUBLEVEL_ZIVO || top->id == ID_SUBLEVEL_GLOBAL;
+        if (uncheck) top->widget->SetCheckState(CHECK_UNCHECKED);
+    }
+}
+
+bool PSublevelTreeBox::IsSubLevelChecked(int32_t id) {
+    for (ParamTreeNode* top : topNodes) {
+        if (ParamTreeNode::GetParamId(top) != id) continue;
+        return top->widget && top->widget->checkBox && top->widget->GetCheckState() != CHECK_UNCHECKED;
+    }
+    return false;
 }
