@@ -331,6 +331,9 @@ public:
     // Whether the range holds items of the I/O section (the instance's web access, network,
     // device and stream settings): a file written from it is its owner's alone.
     bool RangeHoldsIoSettings(const ScopeRange& range) const;
+    // Whether a settings file holds lines that the reader takes into items of the I/O section:
+    // a copy of it (a preset import) is its owner's alone.
+    bool SettingsHoldIoSettings(const SettingsMap& map) const;
     // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
     // section title (the item's written title, "Settings" for items without one) once at its
     // first item, each value as key = value text. In a partial save only the items whose

@@ -563,6 +563,26 @@ TEST_F(IoSection, StreamKeyStaysInTheOwnersSettingsFile) {
     EXPECT_EQ(mode_of(dir.file("io.kzs")), 0600u);
     ASSERT_EQ(save_settings_file(&r.set, dir.file("full.rc").c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
     EXPECT_EQ(mode_of(dir.file("full.rc")), 0600u);
+    // An imported preset's copy: owner-only when the file carries lines that the reader takes
+    // into I/O items (under the item's section, or in an earlier version's single section).
+    r.model.SetPresetFolder(dir.file("presets"));
+    const struct {
+        const char* name;
+        const char* text;
+        unsigned mode;
+    } imports[] = {
+        {"Web", "[Preset info]\nName=Web\n[Orlavex Configuration]\nPort=8321\n", 0600u},
+        {"Key", "[Preset info]\nName=Key\n[Varnok Quillex]\nStream hash key=00112233445566778899aabbccddeeff\n",
+         0600u},
+        {"Old", "[Preset info]\nName=Old\n[Settings]\nPort=8321\n", 0600u},
+        {"Audio", "[Preset info]\nName=Audio\n[Nowhere]\nPort=8321\n", 0644u},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.name);
+        testsupport::write_file(dir.file("import.kzs"), c.text);
+        ASSERT_TRUE(r.model.ImportPresetFile(dir.file("import.kzs")));
+        EXPECT_EQ(mode_of(dir.file(std::string("presets/") + c.name + ".kzs")), c.mode);
+    }
 
     const std::string settings = dir.file("instance.rc");
     testsupport::write_file(settings, "[Orlavex]\n");
