@@ -586,12 +586,31 @@ constexpr SectionRow aoip_stream_port_row(int32_t id, const char* key, ExistsFn 
                       50),
                 exists);
 }
+// The jitter allowance: the item holds seconds (shown in milliseconds), the I/O record
+// milliseconds. Pass 4 converts once; pass 5 takes the record's value back only when it is not
+// the item's own, so that the conversion never marks an unchanged item.
+template <int Input>
+void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
+    marks<kDisplayScaleMs>(set, item, mode, number);
+    Common* c = set.GetEngine();
+    auto* seconds = dynamic_cast<PFloat*>(&item);
+    if (!c || !c->ioSettings || !seconds) return;
+    std::atomic<float>& ms = c->ioSettings->aoip[Input].maxJitterMs;
+    const float held = static_cast<float>(get_current_float_value(seconds)) * 1000.0f;
+    if (mode == kWalkStore) {
+        ms.store(held, std::memory_order_relaxed);
+    } else if (mode == kWalkLoad) {
+        const float engine = ms.load(std::memory_order_relaxed);
+        if (engine != held) seconds->SetValue(engine / 1000.0f);
+    }
+}
+template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
-    return only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
-                                                                  {"Maximum jitter|%.1f ms"},
-                                                                  float_range(0.001, 1, 4, 10)),
-                                                             0.001),
-                                                    kPostEnabledFollowsShown)),
+    return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
+                                                 {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
+                                            0.001),
+                                   kPostEnabledFollowsShown),
+                             aoip_jitter<Input>, kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
                       50),
                 exists);
 }
@@ -720,7 +739,7 @@ constexpr SectionRow kIoRows[] = {
         "PVI1Dev", 50),
     aoip_channel_row<PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_PavolenDevices>("PVI1Port", 0),
     aoip_stream_port_row(PARAM_Input1_Dante_Port, "DaI1Port", outside_vlk),
-    aoip_jitter_row(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
+    aoip_jitter_row<0>(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
     heading(ID_OPEN_INPUTSOUNDCARD_GAIN, "Low input level correction"),
     width(bound(item(RowClass::FloatDb, PARAM_INPUT1_Gain, "ScInGain", "Gain", {"Gain|%+.1f dB"},
                      db_range(1, 40, 1, 100)),
@@ -855,7 +874,7 @@ constexpr SectionRow kIoRows[] = {
         "P2I1Dev", -1),
     aoip_channel_row<PARAM_Input2_Pavolen_Port, PARAM_Input2_Pavolen_PavolenDevices>("P2I1Port", 1),
     aoip_stream_port_row(PARAM_Input2_Dante_Port, "D2I1Port", outside_plm_vlk),
-    aoip_jitter_row(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
+    aoip_jitter_row<1>(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
     only(constant(item(RowClass::FloatDb, PARAM_INPUT2_Gain, "ScInGai2", "Gain", {"Gain|%+.2f dB"},
                        db_range(1, 40, 2, 100)),
                   1),

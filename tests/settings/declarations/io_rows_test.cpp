@@ -427,6 +427,35 @@ TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
         EXPECT_EQ(r.Item<PInt>(n.id)->GetValue(kValueCurrent), n.value + 1) << param_id_name(n.id);
     for (size_t i = 0; i < std::size(switches); ++i)
         EXPECT_EQ(get_current_bool_value(r.set.GetParam(switches[i].id)), stored[i] == 0) << param_id_name(switches[i].id);
+
+    // The jitter allowance: seconds in the item, milliseconds in the record, converted once each
+    // way; a record value that is the item's own raises no change mark.
+    const struct {
+        int32_t id;
+        std::atomic<float>* ms;
+    } jitters[] = {{PARAM_Input1_Pavolen_MaxDelay, &io.aoip[0].maxJitterMs},
+                   {PARAM_Input2_Pavolen_MaxDelay, &io.aoip[1].maxJitterMs}};
+    for (const auto& j : jitters) r.Item<PFloat>(j.id)->SetAndNotify(0.0125f);
+    r.set.StoreToEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        // 0.0125 s held in single precision, times 1000 in single precision: within an ulp of 12.5.
+        EXPECT_NEAR(j.ms->load(), 12.5f, 12.5f * 2e-7f);
+        r.set.GetParam(j.id)->TakeChanged(30);
+    }
+    r.set.LoadFromEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        EXPECT_FLOAT_EQ(get_current_float_value(r.set.GetParam(j.id)), 0.0125f);
+        EXPECT_FALSE(r.set.GetParam(j.id)->TakeChanged(30)) << "the record held the item's own value";
+        j.ms->store(250.0f);
+    }
+    r.set.LoadFromEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        EXPECT_FLOAT_EQ(get_current_float_value(r.set.GetParam(j.id)), 0.25f);
+        EXPECT_TRUE(r.set.GetParam(j.id)->TakeChanged(30));
+    }
 }
 
 // What the builder sets while it declares, from the engine's state.
