@@ -32,6 +32,8 @@ struct Item;
 }
 class SettingsMap;
 struct IoStatusBlock;
+struct PublishedSequence;
+struct RateFollowerParams;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
@@ -294,6 +296,13 @@ public:
     void StoreToEngineIo(IoStatusBlock& io);
     // Where pass 4 stores the device choices; null while no engine is attached.
     IoStatusBlock* engineIo = nullptr;
+    // Pass 4's part for the sound routes' rate followers: the synchronisation settings of Input,
+    // Input 2 and the HD output (their three records) from their items, behind the records'
+    // sequence count. A record's field keeps its value where its item is not declared.
+    void StoreRateFollowers();
+    // The routes' three rate-follower records and their sequence count (null: no routes).
+    RateFollowerParams* routeFollowers = nullptr;
+    PublishedSequence* routeFollowerSequence = nullptr;
     // Set by the device enumeration for a JACK-only program: the device items are then not
     // declared and the devices count as JACK.
     bool no_input_device_list = false;

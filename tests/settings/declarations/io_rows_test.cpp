@@ -15,6 +15,7 @@
 
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
+#include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/rate_plan.h"
@@ -455,6 +456,81 @@ TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
         SCOPED_TRACE(param_id_name(j.id));
         EXPECT_FLOAT_EQ(get_current_float_value(r.set.GetParam(j.id)), 0.25f);
         EXPECT_TRUE(r.set.GetParam(j.id)->TakeChanged(30));
+    }
+}
+
+// The synchronisation settings of Input, Input 2 and the HD output reach the routes' three
+// rate-follower records in pass 4 (Input 2's turbo its relative adjustment, its extra delay
+// Input's); where the items are not declared (PLM mode) the records keep their values.
+TEST_F(IoSection, SynchronisationSettingsReachTheRoutesFollowers) {
+    struct Case {
+        const char* what;
+        StartupFlags flags;
+        bool input2, normal;
+    } cases[] = {{"every route", {}, true, true},
+                 {"PLM mode", {.plm = true, .low_latency_available = false, .scheduler_available = false}, false,
+                  false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(c.flags);
+        auto routes = std::make_unique<EngineAudioIo>();
+        const RateFollowerParams untouched;
+        r.set.routeFollowers = routes->followers;
+        r.set.routeFollowerSequence = &routes->followerSequence;
+        const auto set_float = [&](int32_t id, float v) {
+            if (auto* f = r.Item<PFloat>(id)) f->SetAndNotify(v);
+        };
+        const auto set_int = [&](int32_t id, int64_t v) {
+            if (auto* e = r.Item<PEnum>(id)) e->SetAndNotify(static_cast<int32_t>(v));
+            if (auto* i = r.Item<PInt>(id)) i->SetAndNotify(v);
+        };
+        set_int(PARAM_sample_rate_follow_enabled, 1);
+        set_float(PARAM_sample_rate_follow_speed, 0.02f);
+        set_int(PARAM_sample_rate_follow_resample_quality, 24);
+        set_float(PARAM_sample_rate_follow_maxchange, 0.03f);
+        set_float(PARAM_sample_rate_follow_maxchange_CONST, 0.002f);
+        set_float(PARAM_sample_rate_follow_turbo, 0.4f);
+        set_float(PARAM_sample_rate_follow_extraoffset, 0.05f);
+        set_int(PARAM_input2_sample_rate_follow_enabled, 0);
+        set_float(PARAM_input2_sample_rate_follow_speed, 0.03f);
+        set_int(PARAM_input2_sample_rate_follow_resample_quality, 8);
+        set_int(PARAM_sample_rate_follow_enabled2_NORMAL, 1);
+        set_float(PARAM_sample_rate_follow_speed_NORMAL, 0.04f);
+        set_float(PARAM_sample_rate_follow_maxchange_NORMAL, 0.02f);
+        set_float(PARAM_sample_rate_follow_maxchange_NORMAL_CONST, 0.003f);
+        set_float(PARAM_sample_rate_follow_turbo_NORMAL, 0.5f);
+        set_int(PARAM_sample_rate_follow_resample_quality_NORMAL, 12);
+        set_float(PARAM_sample_rate_follow_extraoffset_NORMAL, 0.07f);
+        const uint32_t before = routes->followerSequence.Count();
+        r.set.StoreToEngine();
+        EXPECT_EQ(routes->followerSequence.Count() % 2, 0u) << "the writes are closed";
+        EXPECT_GT(routes->followerSequence.Count(), before);
+        const auto cur_f = [&](int32_t id) { return get_current_float_value(r.set.GetParam(id)); };
+        const auto cur_i = [&](int32_t id) { return static_cast<int32_t>(get_current_int_value(r.set.GetParam(id))); };
+        const RateFollowerParams& in1 = routes->followers[0];
+        // In PLM mode the Input's mode item is not declared: its record keeps its mode.
+        EXPECT_EQ(in1.mode, c.flags.plm ? untouched.mode : 1);
+        EXPECT_FLOAT_EQ(in1.step, 0.02f);
+        EXPECT_EQ(in1.count, 24);
+        EXPECT_FLOAT_EQ(in1.p1, cur_f(PARAM_sample_rate_follow_turbo)) << "the turbo is at least the adjustment";
+        EXPECT_FLOAT_EQ(in1.p2, 0.03f);
+        EXPECT_FLOAT_EQ(in1.p3, 0.002f);
+        EXPECT_FLOAT_EQ(in1.p4, 0.05f);
+        const RateFollowerParams& in2 = routes->followers[1];
+        EXPECT_EQ(in2.mode, c.input2 ? 0 : untouched.mode);
+        EXPECT_FLOAT_EQ(in2.step, c.input2 ? 0.03f : untouched.step);
+        EXPECT_FLOAT_EQ(in2.p1, c.input2 ? 0.03f : untouched.p1);
+        EXPECT_EQ(in2.count, c.input2 ? 8 : untouched.count);
+        EXPECT_FLOAT_EQ(in2.p4, 0.05f) << "Input's extra delay";
+        const RateFollowerParams& hd = routes->followers[2];
+        EXPECT_EQ(hd.mode, c.normal ? 1 : untouched.mode);
+        EXPECT_FLOAT_EQ(hd.step, c.normal ? 0.04f : untouched.step);
+        EXPECT_FLOAT_EQ(hd.p1, c.normal ? cur_f(PARAM_sample_rate_follow_turbo_NORMAL) : untouched.p1);
+        EXPECT_FLOAT_EQ(hd.p2, c.normal ? 0.02f : untouched.p2);
+        EXPECT_FLOAT_EQ(hd.p3, c.normal ? 0.003f : untouched.p3);
+        EXPECT_EQ(hd.count, c.normal ? cur_i(PARAM_sample_rate_follow_resample_quality_NORMAL) : untouched.count);
+        EXPECT_FLOAT_EQ(hd.p4, c.normal ? 0.07f : untouched.p4);
+        if (c.normal) EXPECT_EQ(hd.count, 12);
     }
 }
 
