@@ -93,8 +93,11 @@ constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
 constexpr SectionRow heading(int32_t id, const char* caption) {
     return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = 1}};
 }
+// An integer the engine hands back out of the item's range loads as the nearest limit.
+constexpr bool integer_class(RowClass cls) { return cls == RowClass::Int || cls == RowClass::Hex || cls == RowClass::Dec; }
 constexpr SectionRow item(RowClass cls, int32_t id, const char* key, const char* name, Labels l, RowPayload p) {
-    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p};
+    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p,
+            .clampOnLoad = integer_class(cls)};
 }
 // A switch (style 1), check box (0) or status lamp (2).
 constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labels l, int style = 0) {
@@ -1624,7 +1627,7 @@ constexpr SectionRow kDestinationRows[] = {
      .labels = {"Port|%d"}, .fixedLabels = true, .textBase = 0, .payload = digits(5), .init = InitSource::Engine,
      .width = FieldWidth::Int32,
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly, .clampOnLoad = true},
     {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
      .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
      .init = InitSource::Engine,

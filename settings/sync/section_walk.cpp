@@ -114,6 +114,11 @@ struct PublishBrackets {
     }
 };
 
+void load_int(const SectionRow& row, PInt& item, int64_t v) {
+    if (row.clampOnLoad) v = std::clamp(v, item.GetMinimum(), std::max(item.GetMinimum(), item.GetMaximum()));
+    item.SetValue(v);
+}
+
 void load_field(const SectionRow& row, Param& item, const void* field) {
     if (row.width != FieldWidth::Natural) {
         const double v = read_engine_field(row, field);
@@ -126,7 +131,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
             case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
             case RowClass::Int:
             case RowClass::Hex:
-            case RowClass::Dec: static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case RowClass::Dec: load_int(row, static_cast<PInt&>(item), static_cast<int64_t>(v)); break;
             case RowClass::Enum: static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v)); break;
             default: break;
         }
@@ -141,7 +146,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
         case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
         case RowClass::Int:
         case RowClass::Hex:
-        case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;
+        case RowClass::Dec: load_int(row, static_cast<PInt&>(item), *static_cast<const int64_t*>(field)); break;
         case RowClass::Enum: static_cast<PEnum&>(item).SetValue(*static_cast<const int32_t*>(field)); break;
         case RowClass::String: static_cast<PString&>(item).SetText(static_cast<const char*>(field)); break;
         default: break;

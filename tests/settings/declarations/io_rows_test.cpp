@@ -534,6 +534,40 @@ TEST_F(IoSection, SynchronisationSettingsReachTheRoutesFollowers) {
     }
 }
 
+// An engine integer outside an I/O item's limits loads as the nearest limit; one inside them
+// loads as it is, and a value equal to the item's raises no change mark.
+TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
+    Registry r({}, {.codec = true});
+    IoSettings& io = *r.engine->ioSettings;
+    QuillexSettingsArea& codec = r.engine->settings->codec;
+    const struct {
+        int32_t id;
+        int32_t* field;
+    } rows[] = {{PARAM_Input1_Pavolen_Port, &io.aoip[0].port},
+                {PARAM_Input2_Pavolen_SubIP, &io.aoip[1].multicastSubrange},
+                {PARAM_QLX_RedundancyPacketDelay, &codec.redundancyPacketDelay},
+                {PARAM_QLX_Port_0 + 3, &codec.slotPort[3]}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(param_id_name(row.id));
+        auto* item = r.Item<PInt>(row.id);
+        ASSERT_NE(item, nullptr);
+        const int64_t lo = item->GetMinimum(), hi = item->GetMaximum();
+        ASSERT_LT(lo, hi);
+        const struct {
+            int64_t engine, loaded;
+        } values[] = {{hi + 1000, hi}, {lo - 5, lo}, {lo + 1, lo + 1}, {hi, hi}};
+        for (const auto& v : values) {
+            *row.field = static_cast<int32_t>(v.engine);
+            r.set.LoadFromEngine();
+            EXPECT_EQ(item->GetValue(kValueCurrent), v.loaded) << v.engine;
+        }
+        item->TakeChanged(30);
+        *row.field = static_cast<int32_t>(hi + 1);
+        r.set.LoadFromEngine();
+        EXPECT_FALSE(item->TakeChanged(30)) << "the limit it holds already";
+    }
+}
+
 // What the builder sets while it declares, from the engine's state.
 TEST_F(IoSection, ConstructionFollowsTheEngine) {
     const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
