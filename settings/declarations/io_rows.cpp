@@ -164,6 +164,91 @@ constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
             .post = kPostEnabledFollowsShown};
 }
 
+// ---- who sees the I/O items (pass 2) ----
+// Every I/O item needs the I/O right (category 32) at level 0, the web interface's items the
+// web right (256); the items below need a higher level (or, for the web page's small buttons,
+// level 2 of the web right).
+struct RowRights {
+    int32_t id;
+    int32_t level;
+    int32_t category = 32;
+};
+constexpr int32_t kIoRight = 32, kWebRight = 256;
+constexpr RowRights kIoRights[] = {
+    {PARAM_web_interface_small_buttons, 2, kWebRight},
+    // Sound cards and input 1.
+    {ID_OPEN_SC_MANAGEMENT, 100}, {ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, 100}, {ID_OPEN_SOUNDCARDS, 100},
+    {ID_OPEN_SOUNDCARDS_ASIO, 100}, {ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, 100}, {ID_OPEN_INPUT_PA_BLOCKSIZE, 100},
+    {ID_OPEN_INPUT_MORE0, 100}, {ID_OPEN_INPUT_MORE, 100}, {ID_OPEN_INPUT_LEVELS, 100}, {ID_OPEN_INPUT_TILT, 100},
+    {PARAM_INPUT1_Overrule_default_blocksize, 4}, {PARAM_INPUT1_Blocksize_samples, 4},
+    {ID_OPEN_AES67_DISCOVERY_SETTINGS, 100},
+    {ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, 100}, {PARAM_sample_rate_follow_speed, 2},
+    {PARAM_sample_rate_follow_resample_quality, 3},
+    {ID_OPEN_INPUTSOUNDCARDTILT, 1}, {PARAM_inputtilt_on, 1}, {PARAM_inputtilt_rc, 1},
+    {PARAM_inputtilt_rc2_link_to_rc, 4}, {PARAM_inputtilt_rc2, 4}, {PARAM_inputtilt_fadespeed, 4},
+    // Input 2.
+    {PARAM_INPUT2_MODE_ZIVO, 100}, {PARAM_INPUT2_ExternalRDS, 100}, {PARAM_INPUT2_AddToInput1, 100},
+    {PARAM_INPUT2_AddToInput1_AsBackup, 100}, {ID_INPUT2_ADVANCED_SYNC_INPUT_TO_OUTPUTS, 100},
+    {PARAM_input2_sample_rate_follow_speed, 2}, {PARAM_input2_sample_rate_follow_resample_quality, 3},
+    {ID_OPEN_INPUTSOUNDCARDTILT_2, 1}, {PARAM_inputtilt2_on, 1}, {PARAM_inputtilt2_rc, 1},
+    // HD output.
+    {ID_OPEN_NORMAL_OUTPUT_PA_BLOCKSIZE, 100}, {ID_OPEN_NORMAL_OUTPUT_MORE, 100},
+    {NOSAVEPARAM_DSO_SeparateProcessing, 100}, {ID_ADVANCED_SYNC_NO_TO_OTHER_IO, 100},
+    {PARAM_NORMALOUTPUT_Overrule_default_blocksize, 4}, {PARAM_NORMALOUTPUT_Blocksize_samples, 4},
+    {ID_OPEN_NORMALSOUNDCARD_RESTART, 1}, {PARAM_NORMALOUTPUT_AutoRestart, 1},
+    {PARAM_NORMALOUTPUT_AutoRestart_Below, 1}, {PARAM_NORMALOUTPUT_AutoRestart_Above, 1},
+    {ID_OPEN_SCFM_SYNC2_NORMAL, 1}, {PARAM_sample_rate_follow_extraoffset_NORMAL, 1},
+    {PARAM_sample_rate_follow_speed_NORMAL, 3}, {PARAM_sample_rate_follow_maxchange_NORMAL, 3},
+    {PARAM_sample_rate_follow_maxchange_NORMAL_CONST, 3}, {PARAM_sample_rate_follow_turbo_NORMAL, 3},
+    {PARAM_resample_view_NORMAL, 3}, {PARAM_sample_rate_follow_resample_quality_NORMAL, 3},
+    // FM output.
+    {ID_OPEN_OUTPUT_FM_MORE, 100}, {ID_OPEN_OUTPUT_FM_CALIBRATION, 100}, {ID_OPEN_OUTPUT_FM_LEVELS, 100},
+    {ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE, 100}, {ID_OPEN_FM_TILT, 100}, {ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, 100},
+    {ID_OPEN_SOUNDCARDS_LATENCY, 100}, {ID_OPEN_SOUNDCARDS_LATENCY_PER_TYPE, 100},
+    {ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT, 100},
+    {PARAM_DSO_Overrule_default_blocksize, 4}, {PARAM_DSO_Blocksize_samples, 4},
+    {PARAM_fmoutputtilt_rc2_link_to_rc, 4}, {PARAM_fmoutputtilt_rc2, 4}, {PARAM_fmoutputtilt_fadespeed, 4},
+    {PARAM_DSO_Volume2_Separate, 2}, {PARAM_DSO_Volume2, 2}, {ID_OPEN_FMSOUNDCARD_OFFSET, 2},
+    {PARAM_fm_sampleReadPosOffset_on, 2}, {PARAM_fm_sampleReadPosOffset, 2}, {PARAM_fm_sampleReadPosOffset_drop, 2},
+    {ID_OPEN_SCFM_SYNC2, 1}, {PARAM_sample_rate_follow_extraoffset, 1}, {ID_OPEN_FMSOUNDCARD_RESTART, 1},
+    {PARAM_FMOUTPUT_AutoRestart, 1}, {PARAM_FMOUTPUT_AutoRestart_Below, 1}, {PARAM_FMOUTPUT_AutoRestart_Above, 1},
+    {PARAM_sample_rate_follow_maxchange, 3}, {PARAM_sample_rate_follow_maxchange_CONST, 3},
+    {PARAM_sample_rate_follow_turbo, 3}, {ID_OPEN_SCFM_SYNC3, 3}, {PARAM_fm_mpx12_sync_on, 3},
+    {PARAM_fm_mpx12_sync_channel, 3}, {PARAM_fm_mpx12_invert, 3}, {PARAM_fm_mpx12_sync_delay, 3},
+    // FM output calibration: the band frequency texts are added by their rows.
+    {ID_FM_Calibrate_Testing, 100}, {ID_FM_Calibrate_Frequency, 100},
+    // Low-latency output, self test and watchdog.
+    {PARAM_QualityLatency_Quality2_LQLL, 3},
+    {NOSAVEPARAM__watchcat_overrule_hostoutput, 100}, {NOSAVEPARAM__watchcat_overrule_hostoutput_target, 100},
+    // The codec's stream, destinations and GPS pages.
+    {ID_SUBLEVEL_QLX_PHR_STREAM, 100}, {ID_SUBLEVEL_QLX_PHR_TOP, 100}, {NOSAVEPARAM_QLX_FEC_INFO, 100},
+    {ID_OPEN_QLX_SECURITY_TOP, 100}, {NOSAVEPARAM_QLX_NOHASH, 100}, {PARAM_QLX_OUTPUTCOUNT, 100},
+    {ID_OPEN_QLX_GPS_SFN, 100}, {ID_OPEN_QLX_GPS, 100}, {ID_OPEN_QLX_GPS_NMEA_PPS, 100},
+};
+// A row with its pass-2 rights: the table's right at the row's own level (0 unless the row sets
+// one) unless the list above names it.
+constexpr SectionRow with_rights(SectionRow r, int32_t category) {
+    r.category = category;
+    for (const RowRights& x : kIoRights)
+        if (x.id == r.id) {
+            r.requiredLevel = x.level;
+            r.category = x.category;
+        }
+    return r;
+}
+template <size_t N>
+constexpr std::array<SectionRow, N> rights_of(const SectionRow (&rows)[N], int32_t category = kIoRight) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = with_rights(rows[i], category);
+    return out;
+}
+template <size_t N>
+constexpr std::array<SectionRow, N> rights_of(const std::array<SectionRow, N>& rows, int32_t category = kIoRight) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = with_rights(rows[i], category);
+    return out;
+}
+
 // ---- marks set at declaration (several marks share one row's hook through `also`) ----
 
 enum Mark : uint32_t {
@@ -539,7 +624,7 @@ constexpr SectionRow wave(int32_t id, const char* key, const char* name, int32_t
 
 // ---- the web interface page (first instance only) ----
 
-constexpr SectionRow kWebRows[] = {
+constexpr SectionRow kWebRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_GLOBAL_WEB, 1, "Web interface", {"Web interface"}), &kWebSection),
     hooked(heading(ID_OPEN_WEB, "Web interface"), own_window_only, kDeclareOnly),
     marked<kKeptInPartialSaves>(
@@ -551,6 +636,7 @@ constexpr SectionRow kWebRows[] = {
     bound(boolean(PARAM_web_interface_small_buttons, "WebSmall", "Small buttons", {"Small buttons|%s"}),
           [](Common& c) -> void* { return &c.engineSettings.webInterfaceSmallButtons; }),
 };
+constexpr auto kWebRows = rights_of(kWebRowsDeclared, kWebRight);
 
 // ---- the I/O pages up to the FM output ----
 
@@ -654,7 +740,7 @@ constexpr SectionRow block_size(int32_t id, const char* key) {
 
 double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
 
-constexpr SectionRow kIoRows[] = {
+constexpr SectionRow kIoRowsDeclared[] = {
     // I/O root and sound cards.
     page(ID_SUBLEVEL_IO, 0, "I/O", {"I/O"}),
     heading(OUTPUT_FM_RDS_BOTH_2, "RDS"),
@@ -1237,6 +1323,7 @@ constexpr SectionRow kIoRows[] = {
                kPostNotSaved),
          outside_vlk),
 };
+constexpr auto kIoRows = rights_of(kIoRowsDeclared);
 
 // ---- the FM output calibration page (not in VLK mode) ----
 
@@ -1378,7 +1465,8 @@ constexpr std::array<SectionRow, 5> band_rows() {
     constexpr int f = kBandHz[B];
     return {{
         {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
-         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .hook = band_frequency_text<B>,
+         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
+         .hook = band_frequency_text<B>,
          .hookModes = kEveryWalk},
         {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
          .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
@@ -1404,7 +1492,7 @@ constexpr std::array<SectionRow, 5> band_rows() {
 }
 template <int... I>
 constexpr auto all_band_rows(std::integer_sequence<int, I...>) {
-    return std::array<std::array<SectionRow, 5>, kBands>{band_rows<band_at(I)>()...};
+    return std::array<std::array<SectionRow, 5>, kBands>{rights_of(band_rows<band_at(I)>())...};
 }
 constexpr auto kBandRows = all_band_rows(std::make_integer_sequence<int, kBands>{});
 template <int... I>
@@ -1453,11 +1541,11 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
              outside_vlk),
     }};
 }
-constexpr auto kCalibrationRows = calibration_rows(std::make_integer_sequence<int, kBands>{});
+constexpr auto kCalibrationRows = rights_of(calibration_rows(std::make_integer_sequence<int, kBands>{}));
 
 // ---- the low-latency output and the I/O self test ----
 
-constexpr SectionRow kOutputTailRows[] = {
+constexpr SectionRow kOutputTailRowsDeclared[] = {
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_LQLL, 2, "Sound card - Low latency output",
                          {"Low Latency monitoring (lower quality)"}),
                     &kLowLatencySection),
@@ -1509,6 +1597,7 @@ constexpr SectionRow kOutputTailRows[] = {
                    1),
           kPostNotSaved),
 };
+constexpr auto kOutputTailRows = rights_of(kOutputTailRowsDeclared);
 
 // ---- the codec pages (only with a codec link) ----
 
@@ -1613,7 +1702,7 @@ void destination_declared(ParSet& set, Param&, int, int number) {
 }
 
 
-constexpr SectionRow kDestinationRows[] = {
+constexpr SectionRow kDestinationRowsDeclared[] = {
     {.cls = RowClass::Bool, .id = kDestinationEnabled0, .key = "QLXOn%d", .name = "Varnok Quillex Enabled %d",
      .labels = {"On|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
      .init = InitSource::Engine, .engineAt = [](Common& c, int k) -> void* {
@@ -1638,6 +1727,7 @@ constexpr SectionRow kDestinationRows[] = {
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
      .hook = destination_declared, .hookModes = kEveryWalk},
 };
+constexpr auto kDestinationRows = rights_of(kDestinationRowsDeclared);
 constexpr RowFamily kDestinationFamily = row_family(kDestinationRows, kDestinations);
 
 double gps_lock(Common&, int) { return 0.0; }
@@ -1664,7 +1754,7 @@ void average_bitrate(ParSet& set, Param& item, int, int) {
 
 constexpr uint32_t kStatusText = kPostNotSaved | kPostNotIncluded;
 
-constexpr SectionRow kCodecRows[] = {
+constexpr SectionRow kCodecRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_QLX, 1, "Quillex", {"Quillex"}), &kCodecSection),
     heading(ID_SUBLEVEL_QLX_PHR_STREAM, "Stream"),
     heading(ID_SUBLEVEL_QLX_PHR_TOP, "Stream"),
@@ -1816,14 +1906,15 @@ constexpr SectionRow kCodecRows[] = {
     {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
      .payload = {.action = &Model::ResetCodecMeasurements}},
 };
+constexpr auto kCodecRows = rights_of(kCodecRowsDeclared);
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 // Each table writes under sections of its own, so each is checked alone; the codec's
 // destinations carry their number in their names.
-constexpr RowSpan kWebSpan[] = {{kWebRows, std::size(kWebRows)}};
-constexpr RowSpan kIoSpan[] = {{kIoRows, std::size(kIoRows)}};
+constexpr RowSpan kWebSpan[] = {{kWebRows.data(), kWebRows.size()}};
+constexpr RowSpan kIoSpan[] = {{kIoRows.data(), kIoRows.size()}};
 constexpr RowSpan kCalibrationSpan[] = {{kCalibrationRows.data(), kCalibrationRows.size()}};
-constexpr RowSpan kTailSpan[] = {{kOutputTailRows, std::size(kOutputTailRows)}};
+constexpr RowSpan kTailSpan[] = {{kOutputTailRows.data(), kOutputTailRows.size()}};
 static_assert(row_saved_names_unique(kWebSpan), "two saved web interface items share section and long name");
 static_assert(row_saved_names_unique(kIoSpan), "two saved I/O items share section and long name");
 static_assert(row_saved_names_unique(kCalibrationSpan), "two saved calibration items share section and long name");
@@ -1831,13 +1922,13 @@ static_assert(row_saved_names_unique(kTailSpan), "two saved I/O items share sect
 
 }  // namespace
 
-const SectionTable kIoWebTable{"I/O web interface", kWebRows, static_cast<int>(std::size(kWebRows))};
-const SectionTable kIoTable{"I/O", kIoRows, static_cast<int>(std::size(kIoRows))};
+const SectionTable kIoWebTable{"I/O web interface", kWebRows.data(), static_cast<int>(kWebRows.size())};
+const SectionTable kIoTable{"I/O", kIoRows.data(), static_cast<int>(kIoRows.size())};
 const SectionTable kIoCalibrationTable{"I/O FM output calibration", kCalibrationRows.data(),
                                        static_cast<int>(kCalibrationRows.size())};
-const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows,
-                                      static_cast<int>(std::size(kOutputTailRows))};
-const SectionTable kIoCodecTable{"I/O codec", kCodecRows, static_cast<int>(std::size(kCodecRows))};
+const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows.data(),
+                                      static_cast<int>(kOutputTailRows.size())};
+const SectionTable kIoCodecTable{"I/O codec", kCodecRows.data(), static_cast<int>(kCodecRows.size())};
 
 std::string codec_bitrate_text(double bitsPerSecond) {
     char text[32];

@@ -568,6 +568,42 @@ TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
     }
 }
 
+// Pass 2 shows an I/O item to a view that has the item's right (the web interface's 256, every
+// other I/O item's 32) at the item's level or above.
+TEST_F(IoSection, RightsAndLevelsOfTheItems) {
+    Registry r({}, {.codec = true});
+    const struct {
+        int32_t id;
+        int level, category;
+    } cases[] = {
+        {PARAM_WebserverPort, 0, 256},       {PARAM_web_interface_small_buttons, 2, 256},
+        {ID_OPEN_SC_MANAGEMENT, 100, 32},    {NOSAVEPARAM_INPUT1_Device, 0, 32},
+        {PARAM_INPUT1_Blocksize_samples, 4, 32}, {PARAM_sample_rate_follow_speed, 2, 32},
+        {PARAM_sample_rate_follow_resample_quality, 3, 32}, {PARAM_inputtilt_rc, 1, 32},
+        {PARAM_INPUT2_MODE_ZIVO, 100, 32},   {PARAM_NORMALOUTPUT_AutoRestart_Below, 1, 32},
+        {PARAM_resample_view_NORMAL, 3, 32}, {PARAM_DSO_Volume2, 2, 32},
+        {PARAM_fm_mpx12_sync_delay, 3, 32},  {ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT, 100, 32},
+        {kBandFrequency0 + 18, 100, 32},     {PARAM_FM_Calibrate_Enabled + 1, 0, 32},
+        {PARAM_QualityLatency_Quality2_LQLL, 3, 32}, {NOSAVEPARAM__watchcat_overrule_hostoutput_target, 100, 32},
+        {PARAM_QLX_Encoder_Enabled, 0, 32},  {PARAM_QLX_OUTPUTCOUNT, 100, 32},
+        {ID_OPEN_QLX_GPS_NMEA_PPS, 100, 32},
+    };
+    const auto shown_with = [&](int32_t rights, int level, Param* p) {
+        for (int s = 0; s < kScopeCount; ++s) r.set.rights[s] = rights;
+        r.set.level = level;
+        r.set.ApplyUserRights(0);
+        return p->shown[0].load();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(param_id_name(c.id));
+        Param* p = r.set.GetParam(c.id);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(shown_with(c.category, c.level, p));
+        if (c.level > 0) EXPECT_FALSE(shown_with(c.category, c.level - 1, p));
+        EXPECT_FALSE(shown_with(~c.category, 100, p)) << "a view without the right";
+    }
+}
+
 // What the builder sets while it declares, from the engine's state.
 TEST_F(IoSection, ConstructionFollowsTheEngine) {
     const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
