@@ -1727,7 +1727,26 @@ constexpr SectionRow kDestinationRowsDeclared[] = {
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
      .hook = destination_declared, .hookModes = kEveryWalk},
 };
-constexpr auto kDestinationRows = rights_of(kDestinationRowsDeclared);
+// The first nine destinations are everyone's (their name from level 3); the others are
+// offered at level 100 only. Each row stands twice, once for each range of destinations, so that
+// every destination still meets its five items in their order.
+constexpr int32_t kEveryonesDestinations = 9;
+constexpr auto destination_rows() {
+    constexpr size_t n = std::size(kDestinationRowsDeclared);
+    std::array<SectionRow, 2 * n> out{};
+    for (size_t i = 0; i < n; ++i) {
+        SectionRow first = with_rights(kDestinationRowsDeclared[i], kIoRight);
+        SectionRow rest = first;
+        first.lastK = kEveryonesDestinations - 1;
+        first.requiredLevel = first.id == kDestinationName0 ? 3 : 0;
+        rest.firstK = kEveryonesDestinations;
+        rest.requiredLevel = 100;
+        out[2 * i] = first;
+        out[2 * i + 1] = rest;
+    }
+    return out;
+}
+constexpr auto kDestinationRows = destination_rows();
 constexpr RowFamily kDestinationFamily = row_family(kDestinationRows, kDestinations);
 
 double gps_lock(Common&, int) { return 0.0; }

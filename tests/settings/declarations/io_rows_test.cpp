@@ -587,6 +587,10 @@ TEST_F(IoSection, RightsAndLevelsOfTheItems) {
         {PARAM_QualityLatency_Quality2_LQLL, 3, 32}, {NOSAVEPARAM__watchcat_overrule_hostoutput_target, 100, 32},
         {PARAM_QLX_Encoder_Enabled, 0, 32},  {PARAM_QLX_OUTPUTCOUNT, 100, 32},
         {ID_OPEN_QLX_GPS_NMEA_PPS, 100, 32},
+        // The first nine destinations' items at level 0, their names at 3; the others at 100.
+        {PARAM_QLX_Enabled_0, 0, 32},        {PARAM_QLX_Interface_0 + 8, 0, 32},
+        {8300 + 8, 3, 32},                   {PARAM_QLX_Enabled_0 + 9, 100, 32},
+        {PARAM_QLX_Port_0 + 50, 100, 32},    {kDestinationName99, 100, 32},
     };
     const auto shown_with = [&](int32_t rights, int level, Param* p) {
         for (int s = 0; s < kScopeCount; ++s) r.set.rights[s] = rights;
