@@ -1727,6 +1727,98 @@ constexpr SectionRow kDestinationRowsDeclared[] = {
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
      .hook = destination_declared, .hookModes = kEveryWalk},
 };
+// ---- what the codec pages show (pass 3) ----
+// E: the encoder is on; V the codec version; R: error correction is in use (E, a delay and an
+// overhead above 0); G: GPS time stamping is on.
+bool codec_encoder_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_Encoder_Enabled)); }
+bool codec_fm_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_FM_Enabled)); }
+int64_t codec_version(ParSet& set) { return current_int(set, PARAM_QLX_Version); }
+bool codec_plus_shown(ParSet& set, Param& p) { return codec_encoder_on(set, p) && codec_version(set) > 2; }
+bool codec_v0_shown(ParSet& set, Param& p) { return codec_encoder_on(set, p) && codec_version(set) == 0; }
+bool codec_v1_shown(ParSet& set, Param& p) {
+    return codec_encoder_on(set, p) && codec_version(set) > 0 && !is_on(set.GetParam(PARAM_QLX_PlusEnabled));
+}
+bool codec_plus_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_PlusEnabled)); }
+bool codec_vbr_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_VariableBitrate)); }
+bool codec_error_correction(ParSet& set, Param& p) {
+    return codec_encoder_on(set, p) && current_int(set, PARAM_QLX_RedundancyPacketDelay) > 0 &&
+           current_int(set, PARAM_QLX_RedundancyPacketOverhead) > 0;
+}
+bool codec_protect_shown(ParSet& set, Param& p) {
+    Common* c = set.GetEngine();
+    return codec_encoder_on(set, p) && c && c->settings && c->settings->codec.keyPresent != 0;
+}
+bool codec_key_shown(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_PasswordProtectStream)); }
+bool codec_password_entered(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return c && c->settings && c->settings->codec.password[0] != '\0';
+}
+bool codec_hash_entered(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return c && c->settings && c->settings->codec.hash[0] != '\0';
+}
+// A destination's address, port, interface and name: while the encoder is on and the
+// destination's own switch is on.
+bool codec_destination_shown(ParSet& set, Param& p) {
+    const WalkStep* step = set.CurrentStep();
+    return codec_encoder_on(set, p) && step && is_on(set.GetParam(PARAM_QLX_Enabled_0 + step->number - 1));
+}
+bool codec_gps_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_gps_stamping_enabled)); }
+bool codec_gps_device_shown(ParSet& set, Param&) {
+    Param* selection = set.GetParam(PARAM_QLX_GpsNmeaDeviceSelection);
+    return selection && selection->enabled.load() && current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -1;
+}
+bool codec_gps_clock_shown(ParSet& set, Param&) {
+    Param* selection = set.GetParam(PARAM_QLX_GpsNmeaDeviceSelection);
+    return selection && selection->enabled.load() && current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -2;
+}
+bool never_shown(ParSet&, Param&) { return false; }
+bool codec_timestamps_shown(ParSet& set, Param&) {
+    return get_current_bool_value(set.GetParam(NOSAVEPARAM_has_nmea_timestamps));
+}
+
+struct RowShown {
+    int32_t id;
+    ConditionFn when;
+};
+constexpr RowShown kCodecShown[] = {
+    {ID_SUBLEVEL_QLX_PHR_STREAM, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_TOP, codec_encoder_on},
+    {ID_SUBLEVEL_QLX_PHR, codec_encoder_on},        {PARAM_QLX_Encoder_Enabled, codec_fm_on},
+    {PARAM_QLX_Version, codec_encoder_on},          {PARAM_QLX_ResetInterval, codec_encoder_on},
+    {ID_OPEN_QLX_SETTINGS_SENDTOHOST, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_RECOVERY, codec_encoder_on},
+    {PARAM_QLX_RedundancyPacketDelay, codec_encoder_on}, {PARAM_QLX_RedundancyPacketOverhead, codec_encoder_on},
+    {ID_OPEN_QLX_SECURITY, codec_encoder_on},       {ID_OPEN_QLX_SECURITY_TOP, codec_encoder_on},
+    {NOSAVEPARAM_QLX_NOHASH, codec_encoder_on},     {PARAM_QLX_PlusEnabled, codec_plus_shown},
+    {PARAM_QLX_Bitrate_V0, codec_v0_shown},         {PARAM_QLX_Bitrate_V1, codec_v1_shown},
+    {PARAM_QLX_Bitrate_V4PLUS, codec_plus_on},      {PARAM_QLX_VariableBitrate, codec_plus_on},
+    {PARAM_QLX_VariableBitrateBits, codec_vbr_on},  {PARAM_QLX_VariableBitrateQuality, codec_vbr_on},
+    {PARAM_QLX_VXPMaxBytesPerSecond, codec_error_correction}, {NOSAVEPARAM_QLX_FEC_INFO, codec_error_correction},
+    {PARAM_QLX_PasswordProtectStream, codec_protect_shown}, {PARAM_QLX_Key, codec_key_shown},
+    {NOSAVEPARAM_QLX_Password_Apply, codec_password_entered}, {NOSAVEPARAM_QLX_Hash_Apply, codec_hash_entered},
+    {ID_OPEN_QLX, codec_encoder_on},                {PARAM_QLX_OUTPUTCOUNT, codec_encoder_on},
+    {PARAM_QLX_Enabled_0, codec_encoder_on},        {PARAM_QLX_IP_0, codec_destination_shown},
+    {PARAM_QLX_Port_0, codec_destination_shown},    {PARAM_QLX_Interface_0, codec_destination_shown},
+    {8300, codec_destination_shown},
+    {ID_OPEN_QLX_GPS_SFN, codec_encoder_on},        {ID_OPEN_QLX_GPS, codec_encoder_on},
+    {ID_OPEN_QLX_SETTINGS_GPS, codec_encoder_on},   {PARAM_QLX_gps_stamping_enabled, codec_encoder_on},
+    {ID_OPEN_QLX_GPS_NMEA_PPS, codec_gps_on},       {PARAM_QLX_GpsNmeaDeviceSelection, codec_gps_on},
+    {PARAM_QLX_GpsNmeaDeviceBaudrate, codec_gps_on}, {PARAM_QLX_GpsStampingDelay, codec_gps_on},
+    {ID_OPEN_QLX_GPS_STATUS, codec_gps_on},         {PARAM_QLX_GpsNmeaDeviceName, codec_gps_device_shown},
+    {PARAM_QLX_GpsSystemClockOffset, codec_gps_clock_shown}, {NOSAVEPARAM_has_gps_lock, never_shown},
+    {NOSAVEPARAM_has_nmea_timestamps, never_shown}, {NOSAVEPARAM_has_nmea_timestamps_timestamp, codec_timestamps_shown},
+    {NOSAVEPARAM_has_gps_encoderOffset, codec_timestamps_shown},
+    {NOSAVEPARAM_gpsStatus_stamperSampleRate, codec_timestamps_shown},
+    {ID_OPEN_QLX_STATIC, codec_encoder_on},         {NOSAVEPARAM_QLX_STATS_AVG_BITRATE, codec_encoder_on},
+};
+// A codec row with its pass-3 condition (shown unless the list names it).
+template <size_t N>
+constexpr std::array<SectionRow, N> codec_shown(std::array<SectionRow, N> rows) {
+    for (SectionRow& r : rows)
+        for (const RowShown& x : kCodecShown)
+            if (x.id == r.id) r.shownWhen = x.when;
+    return rows;
+}
+
 // The first nine destinations are everyone's (their name from level 3); the others are
 // offered at level 100 only. Each row stands twice, once for each range of destinations, so that
 // every destination still meets its five items in their order.
@@ -1746,7 +1838,7 @@ constexpr auto destination_rows() {
     }
     return out;
 }
-constexpr auto kDestinationRows = destination_rows();
+constexpr auto kDestinationRows = codec_shown(destination_rows());
 constexpr RowFamily kDestinationFamily = row_family(kDestinationRows, kDestinations);
 
 double gps_lock(Common&, int) { return 0.0; }
@@ -1925,7 +2017,7 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
      .payload = {.action = &Model::ResetCodecMeasurements}},
 };
-constexpr auto kCodecRows = rights_of(kCodecRowsDeclared);
+constexpr auto kCodecRows = codec_shown(rights_of(kCodecRowsDeclared));
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 // Each table writes under sections of its own, so each is checked alone; the codec's

@@ -608,6 +608,67 @@ TEST_F(IoSection, RightsAndLevelsOfTheItems) {
     }
 }
 
+// What pass 3 shows of the codec pages: the encoder while the FM processing is on, the stream
+// settings while the encoder is, the bit rate of the chosen version, the error-correction items
+// while it is in use, a destination's settings while its switch is on, the GPS items by the
+// time stamping and the device choice.
+TEST_F(IoSection, CodecPagesShowWhatIsInUse) {
+    Registry r({}, {.codec = true});
+    const auto set_bool = [&](int32_t id, bool v) { r.Item<PBool>(id)->SetValue(v); };
+    const auto set_int = [&](int32_t id, int64_t v) {
+        if (auto* e = r.Item<PEnum>(id)) e->SetValue(static_cast<int32_t>(v));
+        if (auto* i = r.Item<PInt>(id)) i->SetValue(v);
+    };
+    const auto active = [&](int32_t id) { return r.set.GetParam(id)->enabled.load(); };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int32_t> shown, hidden;
+    };
+    const Case cases[] = {
+        {"FM processing off", [&] { set_bool(PARAM_FM_Enabled, false); },
+         {NOSAVEPARAM_QLX_STATS_RESET},
+         {PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_OUTPUTCOUNT, NOSAVEPARAM_QLX_STATS_AVG_BITRATE}},
+        {"version 0", [&] { set_int(PARAM_QLX_Version, 0); },
+         {PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_Bitrate_V0},
+         {PARAM_QLX_Bitrate_V1, PARAM_QLX_PlusEnabled, PARAM_QLX_Bitrate_V4PLUS}},
+        {"version 1", [&] { set_int(PARAM_QLX_Version, 1); }, {PARAM_QLX_Bitrate_V1},
+         {PARAM_QLX_Bitrate_V0, PARAM_QLX_PlusEnabled}},
+        {"error correction", [&] {
+             set_int(PARAM_QLX_RedundancyPacketDelay, 94);
+             set_int(PARAM_QLX_RedundancyPacketOverhead, 1);
+         }, {PARAM_QLX_VXPMaxBytesPerSecond, NOSAVEPARAM_QLX_FEC_INFO}, {}},
+        {"no overhead", [&] { set_int(PARAM_QLX_RedundancyPacketOverhead, 0); }, {PARAM_QLX_RedundancyPacketDelay},
+         {PARAM_QLX_VXPMaxBytesPerSecond, NOSAVEPARAM_QLX_FEC_INFO}},
+        {"destination 2 on, 3 off", [&] {
+             set_bool(PARAM_QLX_Enabled_0 + 2, true);
+             set_bool(PARAM_QLX_Enabled_0 + 3, false);
+         },
+         {PARAM_QLX_Enabled_0 + 3, PARAM_QLX_IP_0 + 2, PARAM_QLX_Port_0 + 2, 8300 + 2},
+         {PARAM_QLX_IP_0 + 3, PARAM_QLX_Interface_0 + 3}},
+        {"GPS on a named device", [&] {
+             set_bool(PARAM_QLX_gps_stamping_enabled, true);
+             set_int(PARAM_QLX_GpsNmeaDeviceSelection, -1);
+         }, {PARAM_QLX_GpsNmeaDeviceSelection, PARAM_QLX_GpsNmeaDeviceName, PARAM_QLX_GpsNmeaDeviceBaudrate,
+             ID_OPEN_QLX_GPS_STATUS},
+         {PARAM_QLX_GpsSystemClockOffset, NOSAVEPARAM_has_gps_lock, NOSAVEPARAM_has_nmea_timestamps,
+          NOSAVEPARAM_has_nmea_timestamps_timestamp}},
+        {"GPS off", [&] { set_bool(PARAM_QLX_gps_stamping_enabled, false); }, {PARAM_QLX_gps_stamping_enabled},
+         {PARAM_QLX_GpsNmeaDeviceSelection, PARAM_QLX_GpsSystemClockOffset, PARAM_QLX_GpsNmeaDeviceBaudrate}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_bool(PARAM_FM_Enabled, true);
+        set_bool(PARAM_QLX_Encoder_Enabled, true);
+        c.prepare();
+        // The first walk settles the switches' own active states, the second the items after them.
+        r.set.UpdateVisibility();
+        r.set.UpdateVisibility();
+        for (int32_t id : c.shown) EXPECT_TRUE(active(id)) << param_id_name(id);
+        for (int32_t id : c.hidden) EXPECT_FALSE(active(id)) << param_id_name(id);
+    }
+}
+
 // What the builder sets while it declares, from the engine's state.
 TEST_F(IoSection, ConstructionFollowsTheEngine) {
     const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
@@ -886,6 +947,8 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
     QuillexBridge& link = *r.codec;
     auto* encoder = r.Item<PBool>(PARAM_QLX_Encoder_Enabled);
     ASSERT_NE(encoder, nullptr);
+    // The encoder switch is offered (and counts as on) while the FM processing is on.
+    r.Item<PBool>(PARAM_FM_Enabled)->SetValue(true);
     {
         SCOPED_TRACE("the encoder switched off and on again");
         encoder->SetValue(true);
