@@ -196,6 +196,11 @@ public:
     StreamAnnouncementListener* announcementListener = nullptr;
     // The discovery switches as last seen, and whether the section started the listener.
     uint8_t discoveryPavolen = 0, discoveryDante = 0, discoveryRavenna = 0, discoveryRunning = 0;
+    // The announced streams that input 1's stream selector offers, and what the list was last
+    // built from (the listener's stream count and input 1's AES67 kind).
+    std::vector<EnumOption> streamOptions;
+    int32_t announcedStreamCount = -1;
+    int32_t announcedStreamKind = -2;
 
     // ---- synchronisation passes ----
     // Each takes the model's action mutex, walks the declared tree with a fresh walk state and

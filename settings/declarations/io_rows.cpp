@@ -693,15 +693,57 @@ void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
         if (engine != held) seconds->SetValue(engine / 1000.0f);
     }
 }
+// Pass 1, after input 1's jitter allowance: the stream selector's options follow the announced
+// streams of input 1's AES67 kind (Pavolen or Dante; none for another choice), rebuilt only when
+// the listener's stream count or the kind changed. The listener keeps its list under its own
+// lock; the options are what its listing returns.
+constexpr int kMaxStreamOptions = 1024;
+void stream_options_refresh(ParSet& set) {
+    StreamAnnouncementListener* listener = set.announcementListener;
+    auto* devices = dynamic_cast<PEnum*>(set.GetParam(PARAM_Input1_Pavolen_PavolenDevices));
+    if (!listener || !devices) return;
+    const int32_t count = listener->StreamCount();
+    const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
+    if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;
+    set.announcedStreamCount = count;
+    std::vector<StreamEntry> streams;
+    int n = 0;
+    if (kind == 1 || kind == 2) {
+        streams.resize(kMaxStreamOptions);
+        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, kind), 0, kMaxStreamOptions);
+    }
+    std::vector<EnumOption> options;
+    options.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const StreamEntry& e = streams[static_cast<size_t>(i)];
+        char name[40], label[40];
+        std::snprintf(name, sizeof name, "%d: %s", e.number, e.name);
+        std::snprintf(label, sizeof label, "%d %s%s", e.number, e.name, e.stale ? " (offline?)" : "");
+        options.emplace_back(i, name, label);
+    }
+    // The selector holds the new table before the old one goes.
+    devices->SetOptionList(options.data(), n);
+    set.streamOptions.swap(options);
+    set.announcedStreamKind = kind;
+}
+void input1_jitter(ParSet& set, Param& item, int mode, int number);
+
 template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
     return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
                                                  {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
                                             0.001),
                                    kPostEnabledFollowsShown),
-                             aoip_jitter<Input>, kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
+                             Input == 0 ? input1_jitter : aoip_jitter<Input>,
+                             kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad) |
+                                 (Input == 0 ? walk_mode_bit(kWalkChanges) : 0u)),
                       50),
                 exists);
+}
+
+void input1_jitter(ParSet& set, Param& item, int mode, int number) {
+    aoip_jitter<0>(set, item, mode, number);
+    if (mode == kWalkChanges) stream_options_refresh(set);
 }
 
 // A route's buffer restart limits (fractions of the nominal filling).

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "audio_io/aoip/announcement_fixtures.h"
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
@@ -1082,6 +1083,38 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // The discovery switches drive a real listener: it listens while any discovery is on (Pavolen's
 // alone keeps it), each family as its switch says, and stops when all three are off; a new
 // interface restarts it. The walk only asks the listener's thread, so a pass never waits for it.
+// Pass 1 offers the announced streams of input 1's AES67 kind in its stream selector ("%d: %s",
+// labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
+// a device of no announced kind offers none.
+TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
+    StreamAnnouncementListener listener;
+    std::vector<EnumOption> list;
+    for (int32_t v : {-299999, -299998, -200000}) list.push_back({v, std::to_string(v), std::to_string(v)});
+    Registry r({}, {.inputList = list, .listener = &listener});
+    auto* device = r.Item<PEnum>(NOSAVEPARAM_INPUT1_Device);
+    auto* streams = r.Item<PEnum>(PARAM_Input1_Pavolen_PavolenDevices);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(streams, nullptr);
+    const uint8_t source[4] = {127, 0, 0, 9};
+    const auto d = aoiptest::pavolen_announcement(source, 1, {{12, "Studio A"}, {40, "Studio B"}});
+    listener.HandleDatagram(StreamAnnouncementListener::kPavolen, d.data(), d.size());
+    ASSERT_EQ(listener.StreamCount(), 2);
+
+    device->SetValue(-299998);  // Pavolen AES67
+    r.set.ProcessChanges();
+    ASSERT_EQ(streams->OptionCount(), 2);
+    EXPECT_EQ(streams->Options()[0].name, "12: Studio A");
+    EXPECT_EQ(streams->Options()[1].caption, "40 Studio B");
+    EXPECT_EQ(streams->Options()[1].value, 1);
+    streams->SetValue(1);
+    r.set.ProcessChanges();
+    EXPECT_EQ(r.Item<PInt>(PARAM_Input1_Pavolen_Port)->GetValue(kValueCurrent), 40);
+
+    device->SetValue(-299999);  // generic AES67: no announced kind
+    r.set.ProcessChanges();
+    EXPECT_EQ(streams->OptionCount(), 0);
+}
+
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     StreamAnnouncementListener listener;
     Registry r({}, {.prepare =
