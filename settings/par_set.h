@@ -199,6 +199,9 @@ public:
     // The announced streams that input 1's stream selector offers, and what the list was last
     // built from (the listener's stream count and input 1's AES67 kind).
     std::vector<EnumOption> streamOptions;
+    // The machine's IPv4 interfaces as the "AES67 NIC" items offer them (filled once, when the
+    // first of them is declared; the items keep pointing at it).
+    std::vector<EnumOption> networkInterfaces;
     int32_t announcedStreamCount = -1;
     int32_t announcedStreamKind = -2;
 

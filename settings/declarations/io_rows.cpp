@@ -14,6 +14,8 @@
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -41,6 +43,7 @@
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "platform/net_interfaces.h"
 #include "platform/published_record.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
@@ -369,6 +372,32 @@ void announcement_interface(ParSet& set, Param& item, int, int) {
     else
         set.announcementListener->SetInterface(address);
 }
+// The "AES67 NIC" items offer the machine's IPv4 interfaces: the system's choice (0), then each
+// interface by its address (first byte highest), shown as "name (address)" and written as the
+// address's number. A stored address that no interface has now is kept as its number.
+void network_interface_list(ParSet& set, Param& item, int mode, int number) {
+    marks<kKeptNumber>(set, item, mode, number);
+    if (mode != kWalkDeclare) return;
+    if (set.networkInterfaces.empty()) {
+        set.networkInterfaces.emplace_back(0, "0", "Any interface");
+        for (const InterfaceEntry& e : list_interfaces(false)) {
+            uint8_t a[4];
+            if (parse_ipv4_address(AF_INET, e.ipv4_text.c_str(), a) != 1) continue;
+            const uint32_t v = uint32_t{a[0]} << 24 | uint32_t{a[1]} << 16 | uint32_t{a[2]} << 8 | a[3];
+            // The settings file keeps the address as its number, as it did before the list, so
+            // that an interface that is not up at the next start keeps its choice.
+            set.networkInterfaces.emplace_back(static_cast<int32_t>(v), std::to_string(static_cast<int32_t>(v)),
+                                               e.name + " (" + e.ipv4_text + ")");
+        }
+    }
+    if (auto* e = dynamic_cast<PEnum*>(&item))
+        e->SetOptionList(set.networkInterfaces.data(), static_cast<int>(set.networkInterfaces.size()));
+}
+void input1_network_interface(ParSet& set, Param& item, int mode, int number) {
+    network_interface_list(set, item, mode, number);
+    announcement_interface(set, item, mode, number);
+}
+
 // After the three discovery switches: the listener runs while any discovery is on (Pavolen's
 // alone keeps it running), and each family listens as its switch says. The listener's thread
 // does the work; the walk only asks.
@@ -843,7 +872,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
                            enum_list(0, 1024, true)),
                       kPostEnabledFollowsShown),
-                also<kKeptNumber, announcement_interface>),
+                input1_network_interface),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
     only(width(io_field(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
@@ -997,9 +1026,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                    IO_FIELD(aoip[1].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
-    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
-                                        enum_list(0, 1024, true)),
-                                   kPostEnabledFollowsShown)),
+    only(hooked(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
+                           enum_list(0, 1024, true)),
+                      kPostEnabledFollowsShown),
+                network_interface_list, kDeclareOnly),
          outside_plm_vlk),
     aoip_device_row<NOSAVEPARAM_INPUT2_Device, PARAM_Input2_Pavolen_PavolenDevices, PARAM_Input2_Pavolen_Port>(
         "P2I1Dev", -1),

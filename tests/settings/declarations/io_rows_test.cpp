@@ -1115,6 +1115,27 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     EXPECT_EQ(streams->OptionCount(), 0);
 }
 
+// The "AES67 NIC" items offer the system's choice and the machine's IPv4 interfaces (the
+// loopback interface among them) by address, first byte highest.
+TEST_F(IoSection, NetworkInterfacesAreTheNicChoices) {
+    Registry r;
+    for (int32_t id : {PARAM_Input1_Pavolen_NIC, PARAM_Input2_Pavolen_NIC}) {
+        SCOPED_TRACE(param_id_name(id));
+        auto* nic = r.Item<PEnum>(id);
+        ASSERT_NE(nic, nullptr);
+        ASSERT_GE(nic->OptionCount(), 2);
+        EXPECT_EQ(nic->Options()[0].value, 0);
+        bool loopback = false;
+        for (int i = 0; i < nic->OptionCount(); ++i)
+            loopback = loopback || (nic->Options()[i].value == 0x7F000001 &&
+                                    nic->Options()[i].caption.find("(127.0.0.1)") != std::string::npos);
+        EXPECT_TRUE(loopback);
+        // The file keeps the address as its number, whatever interfaces the next start finds.
+        nic->SetValue(0x7F000001);
+        EXPECT_EQ(nic->GetSettingValueText(0), std::to_string(0x7F000001));
+    }
+}
+
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     StreamAnnouncementListener listener;
     Registry r({}, {.prepare =
