@@ -114,7 +114,8 @@ struct IoSettings : AlignedNew<IoSettings> {
     // Audio-over-IP settings of inputs 1 and 2.
     struct Aoip {
         int32_t port = 5001;
-        float maxJitterMs = 0.1f;
+        // The jitter allowance in milliseconds (the settings hold seconds; the item's start 1 ms).
+        std::atomic<float> maxJitterMs{1.0f};
         int32_t multicastSubrange = 192;
     } aoip[2];
 

@@ -28,6 +28,9 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
         set.StoreToEngine();
     }
     set.engineIo = &io.status;
+    set.routeFollowers = engine.followers;
+    set.routeFollowerSequence = &engine.followerSequence;
+    set.StoreRateFollowers();
     set.StoreToEngineIo(io.status);
     // The FM output is wanted as its switch says; without the switch (VLK mode) the record's own
     // value stands.

@@ -253,7 +253,14 @@ bool Model::ImportPresetFile(const std::string& path) {
     const std::string folder = PresetFolder();
     if (!folder.empty()) ::mkdir(folder.c_str(), 0770);
     info.path = info.name + ".kzs";
-    if (!plain_file_name(info.name) || !SaveSettingsFile(preset_file(folder, info.path), written)) {
+    // A file that carries I/O settings (web access, network, devices, the stream key) gives its
+    // copy to its owner alone, as every other writer of such settings does.
+    bool ioSettings = false;
+    {
+        const auto walk = parSet->LockWalks();
+        ioSettings = parSet->SettingsHoldIoSettings(read);
+    }
+    if (!plain_file_name(info.name) || !SaveSettingsFile(preset_file(folder, info.path), written, ioSettings)) {
         std::fputs("Could not export new preset\n", stderr);
         return false;
     }

@@ -33,6 +33,8 @@ struct Item;
 }
 class SettingsMap;
 struct IoStatusBlock;
+struct PublishedSequence;
+struct RateFollowerParams;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
@@ -199,6 +201,14 @@ public:
     StreamAnnouncementListener* announcementListener = nullptr;
     // The discovery switches as last seen, and whether the section started the listener.
     uint8_t discoveryPavolen = 0, discoveryDante = 0, discoveryRavenna = 0, discoveryRunning = 0;
+    // The announced streams that input 1's stream selector offers, and what the list was last
+    // built from (the listener's stream count and input 1's AES67 kind).
+    std::vector<EnumOption> streamOptions;
+    // The machine's IPv4 interfaces as the "AES67 NIC" items offer them (filled once, when the
+    // first of them is declared; the items keep pointing at it).
+    std::vector<EnumOption> networkInterfaces;
+    int32_t announcedStreamCount = -1;
+    int32_t announcedStreamKind = -2;
 
     // ---- synchronisation passes ----
     // Each takes the model's action mutex, walks the declared tree with a fresh walk state and
@@ -299,6 +309,13 @@ public:
     void StoreToEngineIo(IoStatusBlock& io);
     // Where pass 4 stores the device choices; null while no engine is attached.
     IoStatusBlock* engineIo = nullptr;
+    // Pass 4's part for the sound routes' rate followers: the synchronisation settings of Input,
+    // Input 2 and the HD output (their three records) from their items, behind the records'
+    // sequence count. A record's field keeps its value where its item is not declared.
+    void StoreRateFollowers();
+    // The routes' three rate-follower records and their sequence count (null: no routes).
+    RateFollowerParams* routeFollowers = nullptr;
+    PublishedSequence* routeFollowerSequence = nullptr;
     // Set by the device enumeration for a JACK-only program: the device items are then not
     // declared and the devices count as JACK.
     bool no_input_device_list = false;
@@ -336,6 +353,9 @@ public:
     // Whether the range holds items of the I/O section (the instance's web access, network,
     // device and stream settings): a file written from it is its owner's alone.
     bool RangeHoldsIoSettings(const ScopeRange& range) const;
+    // Whether a settings file holds lines that the reader takes into items of the I/O section:
+    // a copy of it (a preset import) is its owner's alone.
+    bool SettingsHoldIoSettings(const SettingsMap& map) const;
     // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
     // section title (the item's written title, "Settings" for items without one) once at its
     // first item, each value as key = value text. In a partial save only the items whose

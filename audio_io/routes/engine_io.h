@@ -7,6 +7,7 @@
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/follower_params.h"
+#include "platform/published_record.h"
 
 class InstanceAudioRoute;
 class AudioRouteClient;
@@ -32,7 +33,11 @@ struct EngineAudioIo {
     bool inputFreeRun = true;             // Input plays the signal-loss tone when its device fails
     float excessTimer = 0.0f;
     float excessLimit = 30.0f;
-    RateFollowerParams followers[3];      // Input, Input 2, Normal output
+    // Input, Input 2, Normal output. The settings fields are written by the settings passes
+    // behind followerSequence; the route takes them whole (keeping its last whole copy) and
+    // writes the measured figures back.
+    RateFollowerParams followers[3];
+    PublishedSequence followerSequence;
     // Meters' alert request for OUTPUT_LEVEL_INPUT and OUTPUT_LEVEL_INPUT2 (written per pass,
     // carried to the meters by the model's periodic update).
     std::atomic<bool> inputAlert{false};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
 #include "dsp/resampler/rate_follower.h"
+#include "platform/published_record.h"
 
 int route_slot_for_io(int io) { return (io < 0 || io > 5) ? -1 : kIoToRouteSlot[io]; }
 
@@ -431,7 +433,14 @@ void InstanceAudioRoute::InputLatencyWatchdog(EngineAudioIo* eng, int count) {
 }
 
 void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
-    for (int s = 0; s < 3; ++s) slots[s].followerParams = eng->followers[s];
+    // The settings part of each record (every field before the measured figures), when a whole
+    // copy can be had; the slot keeps its last one otherwise.
+    for (int s = 0; s < 3; ++s) {
+        RateFollowerParams fresh = slots[s].followerParams;
+        if (read_published_record(&eng->followers[s], &fresh, offsetof(RateFollowerParams, measured),
+                                  eng->followerSequence.value))
+            slots[s].followerParams = fresh;
+    }
     for (int s = 3; s < kScRouteSlots; ++s) slots[s].followerParams.mode = 2;
 
     auto openOutput = [](SubtargetBase* t) {

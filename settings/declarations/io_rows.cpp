@@ -14,6 +14,8 @@
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -41,6 +43,7 @@
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "platform/net_interfaces.h"
 #include "platform/published_record.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
@@ -93,8 +96,11 @@ constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
 constexpr SectionRow heading(int32_t id, const char* caption) {
     return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = 1}};
 }
+// An integer the engine hands back out of the item's range loads as the nearest limit.
+constexpr bool integer_class(RowClass cls) { return cls == RowClass::Int || cls == RowClass::Hex || cls == RowClass::Dec; }
 constexpr SectionRow item(RowClass cls, int32_t id, const char* key, const char* name, Labels l, RowPayload p) {
-    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p};
+    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p,
+            .clampOnLoad = integer_class(cls)};
 }
 // A switch (style 1), check box (0) or status lamp (2).
 constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labels l, int style = 0) {
@@ -159,6 +165,89 @@ constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
     return {.cls = RowClass::DisplayOne, .id = id, .labels = {label},
             .payload = {.meter = {2, 100, 0, 25, 5}, .extra = io, .labelShowsValue = true},
             .post = kPostEnabledFollowsShown};
+}
+
+// ---- who sees the I/O items (pass 2) ----
+// Every I/O item needs the I/O right (category 32) at level 0; the items below need a higher
+// level.
+struct RowRights {
+    int32_t id;
+    int32_t level;
+    int32_t category = 32;
+};
+constexpr int32_t kIoRight = 32;
+constexpr RowRights kIoRights[] = {
+    // Sound cards and input 1.
+    {ID_OPEN_SC_MANAGEMENT, 100}, {ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, 100}, {ID_OPEN_SOUNDCARDS, 100},
+    {ID_OPEN_SOUNDCARDS_ASIO, 100}, {ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, 100}, {ID_OPEN_INPUT_PA_BLOCKSIZE, 100},
+    {ID_OPEN_INPUT_MORE0, 100}, {ID_OPEN_INPUT_MORE, 100}, {ID_OPEN_INPUT_LEVELS, 100}, {ID_OPEN_INPUT_TILT, 100},
+    {PARAM_INPUT1_Overrule_default_blocksize, 4}, {PARAM_INPUT1_Blocksize_samples, 4},
+    {ID_OPEN_AES67_DISCOVERY_SETTINGS, 100},
+    {ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, 100}, {PARAM_sample_rate_follow_speed, 2},
+    {PARAM_sample_rate_follow_resample_quality, 3},
+    {ID_OPEN_INPUTSOUNDCARDTILT, 1}, {PARAM_inputtilt_on, 1}, {PARAM_inputtilt_rc, 1},
+    {PARAM_inputtilt_rc2_link_to_rc, 4}, {PARAM_inputtilt_rc2, 4}, {PARAM_inputtilt_fadespeed, 4},
+    // Input 2.
+    {PARAM_INPUT2_MODE_ZIVO, 100}, {PARAM_INPUT2_ExternalRDS, 100}, {PARAM_INPUT2_AddToInput1, 100},
+    {PARAM_INPUT2_AddToInput1_AsBackup, 100}, {ID_INPUT2_ADVANCED_SYNC_INPUT_TO_OUTPUTS, 100},
+    {PARAM_input2_sample_rate_follow_speed, 2}, {PARAM_input2_sample_rate_follow_resample_quality, 3},
+    {ID_OPEN_INPUTSOUNDCARDTILT_2, 1}, {PARAM_inputtilt2_on, 1}, {PARAM_inputtilt2_rc, 1},
+    // HD output.
+    {ID_OPEN_NORMAL_OUTPUT_PA_BLOCKSIZE, 100}, {ID_OPEN_NORMAL_OUTPUT_MORE, 100},
+    {NOSAVEPARAM_DSO_SeparateProcessing, 100}, {ID_ADVANCED_SYNC_NO_TO_OTHER_IO, 100},
+    {PARAM_NORMALOUTPUT_Overrule_default_blocksize, 4}, {PARAM_NORMALOUTPUT_Blocksize_samples, 4},
+    {ID_OPEN_NORMALSOUNDCARD_RESTART, 1}, {PARAM_NORMALOUTPUT_AutoRestart, 1},
+    {PARAM_NORMALOUTPUT_AutoRestart_Below, 1}, {PARAM_NORMALOUTPUT_AutoRestart_Above, 1},
+    {ID_OPEN_SCFM_SYNC2_NORMAL, 1}, {PARAM_sample_rate_follow_extraoffset_NORMAL, 1},
+    {PARAM_sample_rate_follow_speed_NORMAL, 3}, {PARAM_sample_rate_follow_maxchange_NORMAL, 3},
+    {PARAM_sample_rate_follow_maxchange_NORMAL_CONST, 3}, {PARAM_sample_rate_follow_turbo_NORMAL, 3},
+    {PARAM_resample_view_NORMAL, 3}, {PARAM_sample_rate_follow_resample_quality_NORMAL, 3},
+    // FM output.
+    {ID_OPEN_OUTPUT_FM_MORE, 100}, {ID_OPEN_OUTPUT_FM_CALIBRATION, 100}, {ID_OPEN_OUTPUT_FM_LEVELS, 100},
+    {ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE, 100}, {ID_OPEN_FM_TILT, 100}, {ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, 100},
+    {ID_OPEN_SOUNDCARDS_LATENCY, 100}, {ID_OPEN_SOUNDCARDS_LATENCY_PER_TYPE, 100},
+    {ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT, 100},
+    {PARAM_DSO_Overrule_default_blocksize, 4}, {PARAM_DSO_Blocksize_samples, 4},
+    {PARAM_fmoutputtilt_rc2_link_to_rc, 4}, {PARAM_fmoutputtilt_rc2, 4}, {PARAM_fmoutputtilt_fadespeed, 4},
+    {PARAM_DSO_Volume2_Separate, 2}, {PARAM_DSO_Volume2, 2}, {ID_OPEN_FMSOUNDCARD_OFFSET, 2},
+    {PARAM_fm_sampleReadPosOffset_on, 2}, {PARAM_fm_sampleReadPosOffset, 2}, {PARAM_fm_sampleReadPosOffset_drop, 2},
+    {ID_OPEN_SCFM_SYNC2, 1}, {PARAM_sample_rate_follow_extraoffset, 1}, {ID_OPEN_FMSOUNDCARD_RESTART, 1},
+    {PARAM_FMOUTPUT_AutoRestart, 1}, {PARAM_FMOUTPUT_AutoRestart_Below, 1}, {PARAM_FMOUTPUT_AutoRestart_Above, 1},
+    {PARAM_sample_rate_follow_maxchange, 3}, {PARAM_sample_rate_follow_maxchange_CONST, 3},
+    {PARAM_sample_rate_follow_turbo, 3}, {ID_OPEN_SCFM_SYNC3, 3}, {PARAM_fm_mpx12_sync_on, 3},
+    {PARAM_fm_mpx12_sync_channel, 3}, {PARAM_fm_mpx12_invert, 3}, {PARAM_fm_mpx12_sync_delay, 3},
+    // FM output calibration: the band frequency texts are added by their rows.
+    {ID_FM_Calibrate_Testing, 100}, {ID_FM_Calibrate_Frequency, 100},
+    // Low-latency output, self test and watchdog.
+    {PARAM_QualityLatency_Quality2_LQLL, 3},
+    {NOSAVEPARAM__watchcat_overrule_hostoutput, 100}, {NOSAVEPARAM__watchcat_overrule_hostoutput_target, 100},
+    // The codec's stream, destinations and GPS pages.
+    {ID_SUBLEVEL_QLX_PHR_STREAM, 100}, {ID_SUBLEVEL_QLX_PHR_TOP, 100}, {NOSAVEPARAM_QLX_FEC_INFO, 100},
+    {ID_OPEN_QLX_SECURITY_TOP, 100}, {NOSAVEPARAM_QLX_NOHASH, 100}, {PARAM_QLX_OUTPUTCOUNT, 100},
+    {ID_OPEN_QLX_GPS_SFN, 100}, {ID_OPEN_QLX_GPS, 100}, {ID_OPEN_QLX_GPS_NMEA_PPS, 100},
+};
+// A row with its pass-2 rights: the table's right at the row's own level (0 unless the row sets
+// one) unless the list above names it.
+constexpr SectionRow with_rights(SectionRow r, int32_t category) {
+    r.category = category;
+    for (const RowRights& x : kIoRights)
+        if (x.id == r.id) {
+            r.requiredLevel = x.level;
+            r.category = x.category;
+        }
+    return r;
+}
+template <size_t N>
+constexpr std::array<SectionRow, N> rights_of(const SectionRow (&rows)[N], int32_t category = kIoRight) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = with_rights(rows[i], category);
+    return out;
+}
+template <size_t N>
+constexpr std::array<SectionRow, N> rights_of(const std::array<SectionRow, N>& rows, int32_t category = kIoRight) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) out[i] = with_rights(rows[i], category);
+    return out;
 }
 
 // ---- marks set at declaration (several marks share one row's hook through `also`) ----
@@ -281,6 +370,32 @@ void announcement_interface(ParSet& set, Param& item, int, int) {
     else
         set.announcementListener->SetInterface(address);
 }
+// The "AES67 NIC" items offer the machine's IPv4 interfaces: the system's choice (0), then each
+// interface by its address (first byte highest), shown as "name (address)" and written as the
+// address's number. A stored address that no interface has now is kept as its number.
+void network_interface_list(ParSet& set, Param& item, int mode, int number) {
+    marks<kKeptNumber>(set, item, mode, number);
+    if (mode != kWalkDeclare) return;
+    if (set.networkInterfaces.empty()) {
+        set.networkInterfaces.emplace_back(0, "0", "Any interface");
+        for (const InterfaceEntry& e : list_interfaces(false)) {
+            uint8_t a[4];
+            if (parse_ipv4_address(AF_INET, e.ipv4_text.c_str(), a) != 1) continue;
+            const uint32_t v = uint32_t{a[0]} << 24 | uint32_t{a[1]} << 16 | uint32_t{a[2]} << 8 | a[3];
+            // The settings file keeps the address as its number, as it did before the list, so
+            // that an interface that is not up at the next start keeps its choice.
+            set.networkInterfaces.emplace_back(static_cast<int32_t>(v), std::to_string(static_cast<int32_t>(v)),
+                                               e.name + " (" + e.ipv4_text + ")");
+        }
+    }
+    if (auto* e = dynamic_cast<PEnum*>(&item))
+        e->SetOptionList(set.networkInterfaces.data(), static_cast<int>(set.networkInterfaces.size()));
+}
+void input1_network_interface(ParSet& set, Param& item, int mode, int number) {
+    network_interface_list(set, item, mode, number);
+    announcement_interface(set, item, mode, number);
+}
+
 // After the three discovery switches: the listener runs while any discovery is on (Pavolen's
 // alone keeps it running), and each family listens as its switch says. The listener's thread
 // does the work; the walk only asks.
@@ -536,7 +651,7 @@ constexpr SectionRow wave(int32_t id, const char* key, const char* name, int32_t
 
 // ---- the web interface page (first instance only) ----
 
-constexpr SectionRow kWebRows[] = {
+constexpr SectionRow kWebRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_GLOBAL_WEB, 1, "Web interface", {"Web interface"}), &kWebSection),
     hooked(heading(ID_OPEN_WEB, "Web interface"), own_window_only, kDeclareOnly),
     marked<kKeptInPartialSaves>(
@@ -548,6 +663,9 @@ constexpr SectionRow kWebRows[] = {
     bound(boolean(PARAM_web_interface_small_buttons, "WebSmall", "Small buttons", {"Small buttons|%s"}),
           [](Common& c) -> void* { return &c.engineSettings.webInterfaceSmallButtons; }),
 };
+// The web interface page keeps the view right every viewer has (category 2): the web page's
+// own sign-in relies on a viewer that has not signed in seeing it.
+constexpr auto kWebRows = rights_of(kWebRowsDeclared, 2);
 
 // ---- the I/O pages up to the FM output ----
 
@@ -586,14 +704,75 @@ constexpr SectionRow aoip_stream_port_row(int32_t id, const char* key, ExistsFn 
                       50),
                 exists);
 }
+// The jitter allowance: the item holds seconds (shown in milliseconds), the I/O record
+// milliseconds. Pass 4 converts once; pass 5 takes the record's value back only when it is not
+// the item's own, so that the conversion never marks an unchanged item.
+template <int Input>
+void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
+    marks<kDisplayScaleMs>(set, item, mode, number);
+    Common* c = set.GetEngine();
+    auto* seconds = dynamic_cast<PFloat*>(&item);
+    if (!c || !c->ioSettings || !seconds) return;
+    std::atomic<float>& ms = c->ioSettings->aoip[Input].maxJitterMs;
+    const float held = static_cast<float>(get_current_float_value(seconds)) * 1000.0f;
+    if (mode == kWalkStore) {
+        ms.store(held, std::memory_order_relaxed);
+    } else if (mode == kWalkLoad) {
+        const float engine = ms.load(std::memory_order_relaxed);
+        if (engine != held) seconds->SetValue(engine / 1000.0f);
+    }
+}
+// Pass 1, after input 1's jitter allowance: the stream selector's options follow the announced
+// streams of input 1's AES67 kind (Pavolen or Dante; none for another choice), rebuilt only when
+// the listener's stream count or the kind changed. The listener keeps its list under its own
+// lock; the options are what its listing returns.
+constexpr int kMaxStreamOptions = 1024;
+void stream_options_refresh(ParSet& set) {
+    StreamAnnouncementListener* listener = set.announcementListener;
+    auto* devices = dynamic_cast<PEnum*>(set.GetParam(PARAM_Input1_Pavolen_PavolenDevices));
+    if (!listener || !devices) return;
+    const int32_t count = listener->StreamCount();
+    const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
+    if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;
+    set.announcedStreamCount = count;
+    std::vector<StreamEntry> streams;
+    int n = 0;
+    if (kind == 1 || kind == 2) {
+        streams.resize(kMaxStreamOptions);
+        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, kind), 0, kMaxStreamOptions);
+    }
+    std::vector<EnumOption> options;
+    options.reserve(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const StreamEntry& e = streams[static_cast<size_t>(i)];
+        char name[40], label[40];
+        std::snprintf(name, sizeof name, "%d: %s", e.number, e.name);
+        std::snprintf(label, sizeof label, "%d %s%s", e.number, e.name, e.stale ? " (offline?)" : "");
+        options.emplace_back(i, name, label);
+    }
+    // The selector holds the new table before the old one goes.
+    devices->SetOptionList(options.data(), n);
+    set.streamOptions.swap(options);
+    set.announcedStreamKind = kind;
+}
+void input1_jitter(ParSet& set, Param& item, int mode, int number);
+
+template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
-    return only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
-                                                                  {"Maximum jitter|%.1f ms"},
-                                                                  float_range(0.001, 1, 4, 10)),
-                                                             0.001),
-                                                    kPostEnabledFollowsShown)),
+    return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
+                                                 {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
+                                            0.001),
+                                   kPostEnabledFollowsShown),
+                             Input == 0 ? input1_jitter : aoip_jitter<Input>,
+                             kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad) |
+                                 (Input == 0 ? walk_mode_bit(kWalkChanges) : 0u)),
                       50),
                 exists);
+}
+
+void input1_jitter(ParSet& set, Param& item, int mode, int number) {
+    aoip_jitter<0>(set, item, mode, number);
+    if (mode == kWalkChanges) stream_options_refresh(set);
 }
 
 // A route's buffer restart limits (fractions of the nominal filling).
@@ -632,7 +811,7 @@ constexpr SectionRow block_size(int32_t id, const char* key) {
 
 double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
 
-constexpr SectionRow kIoRows[] = {
+constexpr SectionRow kIoRowsDeclared[] = {
     // I/O root and sound cards.
     page(ID_SUBLEVEL_IO, 0, "I/O", {"I/O"}),
     heading(OUTPUT_FM_RDS_BOTH_2, "RDS"),
@@ -693,7 +872,7 @@ constexpr SectionRow kIoRows[] = {
     only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
                            enum_list(0, 1024, true)),
                       kPostEnabledFollowsShown),
-                also<kKeptNumber, announcement_interface>),
+                input1_network_interface),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
     only(width(io_field(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
@@ -720,7 +899,7 @@ constexpr SectionRow kIoRows[] = {
         "PVI1Dev", 50),
     aoip_channel_row<PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_PavolenDevices>("PVI1Port", 0),
     aoip_stream_port_row(PARAM_Input1_Dante_Port, "DaI1Port", outside_vlk),
-    aoip_jitter_row(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
+    aoip_jitter_row<0>(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
     heading(ID_OPEN_INPUTSOUNDCARD_GAIN, "Low input level correction"),
     width(bound(item(RowClass::FloatDb, PARAM_INPUT1_Gain, "ScInGain", "Gain", {"Gain|%+.1f dB"},
                      db_range(1, 40, 1, 100)),
@@ -847,15 +1026,16 @@ constexpr SectionRow kIoRows[] = {
                                                    IO_FIELD(aoip[1].multicastSubrange), FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
-    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
-                                        enum_list(0, 1024, true)),
-                                   kPostEnabledFollowsShown)),
+    only(hooked(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
+                           enum_list(0, 1024, true)),
+                      kPostEnabledFollowsShown),
+                network_interface_list, kDeclareOnly),
          outside_plm_vlk),
     aoip_device_row<NOSAVEPARAM_INPUT2_Device, PARAM_Input2_Pavolen_PavolenDevices, PARAM_Input2_Pavolen_Port>(
         "P2I1Dev", -1),
     aoip_channel_row<PARAM_Input2_Pavolen_Port, PARAM_Input2_Pavolen_PavolenDevices>("P2I1Port", 1),
     aoip_stream_port_row(PARAM_Input2_Dante_Port, "D2I1Port", outside_plm_vlk),
-    aoip_jitter_row(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
+    aoip_jitter_row<1>(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
     only(constant(item(RowClass::FloatDb, PARAM_INPUT2_Gain, "ScInGai2", "Gain", {"Gain|%+.2f dB"},
                        db_range(1, 40, 2, 100)),
                   1),
@@ -1215,6 +1395,7 @@ constexpr SectionRow kIoRows[] = {
                kPostNotSaved),
          outside_vlk),
 };
+constexpr auto kIoRows = rights_of(kIoRowsDeclared);
 
 // ---- the FM output calibration page (not in VLK mode) ----
 
@@ -1356,7 +1537,8 @@ constexpr std::array<SectionRow, 5> band_rows() {
     constexpr int f = kBandHz[B];
     return {{
         {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
-         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .hook = band_frequency_text<B>,
+         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
+         .hook = band_frequency_text<B>,
          .hookModes = kEveryWalk},
         {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
          .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
@@ -1382,7 +1564,7 @@ constexpr std::array<SectionRow, 5> band_rows() {
 }
 template <int... I>
 constexpr auto all_band_rows(std::integer_sequence<int, I...>) {
-    return std::array<std::array<SectionRow, 5>, kBands>{band_rows<band_at(I)>()...};
+    return std::array<std::array<SectionRow, 5>, kBands>{rights_of(band_rows<band_at(I)>())...};
 }
 constexpr auto kBandRows = all_band_rows(std::make_integer_sequence<int, kBands>{});
 template <int... I>
@@ -1431,11 +1613,11 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
              outside_vlk),
     }};
 }
-constexpr auto kCalibrationRows = calibration_rows(std::make_integer_sequence<int, kBands>{});
+constexpr auto kCalibrationRows = rights_of(calibration_rows(std::make_integer_sequence<int, kBands>{}));
 
 // ---- the low-latency output and the I/O self test ----
 
-constexpr SectionRow kOutputTailRows[] = {
+constexpr SectionRow kOutputTailRowsDeclared[] = {
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_LQLL, 2, "Sound card - Low latency output",
                          {"Low Latency monitoring (lower quality)"}),
                     &kLowLatencySection),
@@ -1487,6 +1669,7 @@ constexpr SectionRow kOutputTailRows[] = {
                    1),
           kPostNotSaved),
 };
+constexpr auto kOutputTailRows = rights_of(kOutputTailRowsDeclared);
 
 // ---- the codec pages (only with a codec link) ----
 
@@ -1591,7 +1774,7 @@ void destination_declared(ParSet& set, Param&, int, int number) {
 }
 
 
-constexpr SectionRow kDestinationRows[] = {
+constexpr SectionRow kDestinationRowsDeclared[] = {
     {.cls = RowClass::Bool, .id = kDestinationEnabled0, .key = "QLXOn%d", .name = "Varnok Quillex Enabled %d",
      .labels = {"On|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
      .init = InitSource::Engine, .engineAt = [](Common& c, int k) -> void* {
@@ -1605,7 +1788,7 @@ constexpr SectionRow kDestinationRows[] = {
      .labels = {"Port|%d"}, .fixedLabels = true, .textBase = 0, .payload = digits(5), .init = InitSource::Engine,
      .width = FieldWidth::Int32,
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly, .clampOnLoad = true},
     {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
      .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
      .init = InitSource::Engine,
@@ -1616,6 +1799,118 @@ constexpr SectionRow kDestinationRows[] = {
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
      .hook = destination_declared, .hookModes = kEveryWalk},
 };
+// ---- what the codec pages show (pass 3) ----
+// E: the encoder is on; V the codec version; R: error correction is in use (E, a delay and an
+// overhead above 0); G: GPS time stamping is on.
+bool codec_encoder_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_Encoder_Enabled)); }
+bool codec_fm_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_FM_Enabled)); }
+int64_t codec_version(ParSet& set) { return current_int(set, PARAM_QLX_Version); }
+bool codec_plus_shown(ParSet& set, Param& p) { return codec_encoder_on(set, p) && codec_version(set) > 2; }
+bool codec_v0_shown(ParSet& set, Param& p) { return codec_encoder_on(set, p) && codec_version(set) == 0; }
+bool codec_v1_shown(ParSet& set, Param& p) {
+    return codec_encoder_on(set, p) && codec_version(set) > 0 && !is_on(set.GetParam(PARAM_QLX_PlusEnabled));
+}
+bool codec_plus_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_PlusEnabled)); }
+bool codec_vbr_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_VariableBitrate)); }
+bool codec_error_correction(ParSet& set, Param& p) {
+    return codec_encoder_on(set, p) && current_int(set, PARAM_QLX_RedundancyPacketDelay) > 0 &&
+           current_int(set, PARAM_QLX_RedundancyPacketOverhead) > 0;
+}
+bool codec_protect_shown(ParSet& set, Param& p) {
+    Common* c = set.GetEngine();
+    return codec_encoder_on(set, p) && c && c->settings && c->settings->codec.keyPresent != 0;
+}
+bool codec_key_shown(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_PasswordProtectStream)); }
+bool codec_password_entered(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return c && c->settings && c->settings->codec.password[0] != '\0';
+}
+bool codec_hash_entered(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return c && c->settings && c->settings->codec.hash[0] != '\0';
+}
+// A destination's address, port, interface and name: while the encoder is on and the
+// destination's own switch is on.
+bool codec_destination_shown(ParSet& set, Param& p) {
+    const WalkStep* step = set.CurrentStep();
+    return codec_encoder_on(set, p) && step && is_on(set.GetParam(PARAM_QLX_Enabled_0 + step->number - 1));
+}
+bool codec_gps_on(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_QLX_gps_stamping_enabled)); }
+bool codec_gps_device_shown(ParSet& set, Param&) {
+    Param* selection = set.GetParam(PARAM_QLX_GpsNmeaDeviceSelection);
+    return selection && selection->enabled.load() && current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -1;
+}
+bool codec_gps_clock_shown(ParSet& set, Param&) {
+    Param* selection = set.GetParam(PARAM_QLX_GpsNmeaDeviceSelection);
+    return selection && selection->enabled.load() && current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -2;
+}
+bool never_shown(ParSet&, Param&) { return false; }
+bool codec_timestamps_shown(ParSet& set, Param&) {
+    return get_current_bool_value(set.GetParam(NOSAVEPARAM_has_nmea_timestamps));
+}
+
+struct RowShown {
+    int32_t id;
+    ConditionFn when;
+};
+constexpr RowShown kCodecShown[] = {
+    {ID_SUBLEVEL_QLX_PHR_STREAM, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_TOP, codec_encoder_on},
+    {ID_SUBLEVEL_QLX_PHR, codec_encoder_on},        {PARAM_QLX_Encoder_Enabled, codec_fm_on},
+    {PARAM_QLX_Version, codec_encoder_on},          {PARAM_QLX_ResetInterval, codec_encoder_on},
+    {ID_OPEN_QLX_SETTINGS_SENDTOHOST, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_RECOVERY, codec_encoder_on},
+    {PARAM_QLX_RedundancyPacketDelay, codec_encoder_on}, {PARAM_QLX_RedundancyPacketOverhead, codec_encoder_on},
+    {ID_OPEN_QLX_SECURITY, codec_encoder_on},       {ID_OPEN_QLX_SECURITY_TOP, codec_encoder_on},
+    {NOSAVEPARAM_QLX_NOHASH, codec_encoder_on},     {PARAM_QLX_PlusEnabled, codec_plus_shown},
+    {PARAM_QLX_Bitrate_V0, codec_v0_shown},         {PARAM_QLX_Bitrate_V1, codec_v1_shown},
+    {PARAM_QLX_Bitrate_V4PLUS, codec_plus_on},      {PARAM_QLX_VariableBitrate, codec_plus_on},
+    {PARAM_QLX_VariableBitrateBits, codec_vbr_on},  {PARAM_QLX_VariableBitrateQuality, codec_vbr_on},
+    {PARAM_QLX_VXPMaxBytesPerSecond, codec_error_correction}, {NOSAVEPARAM_QLX_FEC_INFO, codec_error_correction},
+    {PARAM_QLX_PasswordProtectStream, codec_protect_shown}, {PARAM_QLX_Key, codec_key_shown},
+    {NOSAVEPARAM_QLX_Password_Apply, codec_password_entered}, {NOSAVEPARAM_QLX_Hash_Apply, codec_hash_entered},
+    {ID_OPEN_QLX, codec_encoder_on},                {PARAM_QLX_OUTPUTCOUNT, codec_encoder_on},
+    {PARAM_QLX_Enabled_0, codec_encoder_on},        {PARAM_QLX_IP_0, codec_destination_shown},
+    {PARAM_QLX_Port_0, codec_destination_shown},    {PARAM_QLX_Interface_0, codec_destination_shown},
+    {8300, codec_destination_shown},
+    {ID_OPEN_QLX_GPS_SFN, codec_encoder_on},        {ID_OPEN_QLX_GPS, codec_encoder_on},
+    {ID_OPEN_QLX_SETTINGS_GPS, codec_encoder_on},   {PARAM_QLX_gps_stamping_enabled, codec_encoder_on},
+    {ID_OPEN_QLX_GPS_NMEA_PPS, codec_gps_on},       {PARAM_QLX_GpsNmeaDeviceSelection, codec_gps_on},
+    {PARAM_QLX_GpsNmeaDeviceBaudrate, codec_gps_on}, {PARAM_QLX_GpsStampingDelay, codec_gps_on},
+    {ID_OPEN_QLX_GPS_STATUS, codec_gps_on},         {PARAM_QLX_GpsNmeaDeviceName, codec_gps_device_shown},
+    {PARAM_QLX_GpsSystemClockOffset, codec_gps_clock_shown}, {NOSAVEPARAM_has_gps_lock, never_shown},
+    {NOSAVEPARAM_has_nmea_timestamps, never_shown}, {NOSAVEPARAM_has_nmea_timestamps_timestamp, codec_timestamps_shown},
+    {NOSAVEPARAM_has_gps_encoderOffset, codec_timestamps_shown},
+    {NOSAVEPARAM_gpsStatus_stamperSampleRate, codec_timestamps_shown},
+    {ID_OPEN_QLX_STATIC, codec_encoder_on},         {NOSAVEPARAM_QLX_STATS_AVG_BITRATE, codec_encoder_on},
+};
+// A codec row with its pass-3 condition (shown unless the list names it).
+template <size_t N>
+constexpr std::array<SectionRow, N> codec_shown(std::array<SectionRow, N> rows) {
+    for (SectionRow& r : rows)
+        for (const RowShown& x : kCodecShown)
+            if (x.id == r.id) r.shownWhen = x.when;
+    return rows;
+}
+
+// The first nine destinations are everyone's (their name from level 3); the others are
+// offered at level 100 only. Each row stands twice, once for each range of destinations, so that
+// every destination still meets its five items in their order.
+constexpr int32_t kEveryonesDestinations = 9;
+constexpr auto destination_rows() {
+    constexpr size_t n = std::size(kDestinationRowsDeclared);
+    std::array<SectionRow, 2 * n> out{};
+    for (size_t i = 0; i < n; ++i) {
+        SectionRow first = with_rights(kDestinationRowsDeclared[i], kIoRight);
+        SectionRow rest = first;
+        first.lastK = kEveryonesDestinations - 1;
+        first.requiredLevel = first.id == kDestinationName0 ? 3 : 0;
+        rest.firstK = kEveryonesDestinations;
+        rest.requiredLevel = 100;
+        out[2 * i] = first;
+        out[2 * i + 1] = rest;
+    }
+    return out;
+}
+constexpr auto kDestinationRows = codec_shown(destination_rows());
 constexpr RowFamily kDestinationFamily = row_family(kDestinationRows, kDestinations);
 
 double gps_lock(Common&, int) { return 0.0; }
@@ -1642,7 +1937,7 @@ void average_bitrate(ParSet& set, Param& item, int, int) {
 
 constexpr uint32_t kStatusText = kPostNotSaved | kPostNotIncluded;
 
-constexpr SectionRow kCodecRows[] = {
+constexpr SectionRow kCodecRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_QLX, 1, "Quillex", {"Quillex"}), &kCodecSection),
     heading(ID_SUBLEVEL_QLX_PHR_STREAM, "Stream"),
     heading(ID_SUBLEVEL_QLX_PHR_TOP, "Stream"),
@@ -1794,14 +2089,15 @@ constexpr SectionRow kCodecRows[] = {
     {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
      .payload = {.action = &Model::ResetCodecMeasurements}},
 };
+constexpr auto kCodecRows = codec_shown(rights_of(kCodecRowsDeclared));
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 // Each table writes under sections of its own, so each is checked alone; the codec's
 // destinations carry their number in their names.
-constexpr RowSpan kWebSpan[] = {{kWebRows, std::size(kWebRows)}};
-constexpr RowSpan kIoSpan[] = {{kIoRows, std::size(kIoRows)}};
+constexpr RowSpan kWebSpan[] = {{kWebRows.data(), kWebRows.size()}};
+constexpr RowSpan kIoSpan[] = {{kIoRows.data(), kIoRows.size()}};
 constexpr RowSpan kCalibrationSpan[] = {{kCalibrationRows.data(), kCalibrationRows.size()}};
-constexpr RowSpan kTailSpan[] = {{kOutputTailRows, std::size(kOutputTailRows)}};
+constexpr RowSpan kTailSpan[] = {{kOutputTailRows.data(), kOutputTailRows.size()}};
 static_assert(row_saved_names_unique(kWebSpan), "two saved web interface items share section and long name");
 static_assert(row_saved_names_unique(kIoSpan), "two saved I/O items share section and long name");
 static_assert(row_saved_names_unique(kCalibrationSpan), "two saved calibration items share section and long name");
@@ -1809,13 +2105,13 @@ static_assert(row_saved_names_unique(kTailSpan), "two saved I/O items share sect
 
 }  // namespace
 
-const SectionTable kIoWebTable{"I/O web interface", kWebRows, static_cast<int>(std::size(kWebRows))};
-const SectionTable kIoTable{"I/O", kIoRows, static_cast<int>(std::size(kIoRows))};
+const SectionTable kIoWebTable{"I/O web interface", kWebRows.data(), static_cast<int>(kWebRows.size())};
+const SectionTable kIoTable{"I/O", kIoRows.data(), static_cast<int>(kIoRows.size())};
 const SectionTable kIoCalibrationTable{"I/O FM output calibration", kCalibrationRows.data(),
                                        static_cast<int>(kCalibrationRows.size())};
-const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows,
-                                      static_cast<int>(std::size(kOutputTailRows))};
-const SectionTable kIoCodecTable{"I/O codec", kCodecRows, static_cast<int>(std::size(kCodecRows))};
+const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows.data(),
+                                      static_cast<int>(kOutputTailRows.size())};
+const SectionTable kIoCodecTable{"I/O codec", kCodecRows.data(), static_cast<int>(kCodecRows.size())};
 
 std::string codec_bitrate_text(double bitsPerSecond) {
     char text[32];

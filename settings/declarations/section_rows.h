@@ -322,6 +322,9 @@ struct SectionRow {
     // count never reaches an engine array past its end) and reports the first such value of the
     // row once.
     bool clamp = false;
+    // Pass 5 brings an integer field's value within the item's own minimum and maximum before it
+    // sets the item (an engine value out of range loads as the nearest limit).
+    bool clampOnLoad = false;
     // The record the row's field belongs to when the processing reads it whole (a band array, a
     // curve, a matrix): pass 4 brackets the section's writes behind the record's sequence count,
     // from the first row bound to it to the section's end (platform/published_record.h).

@@ -51,6 +51,31 @@ bool ParSet::RangeHoldsIoSettings(const ScopeRange& range) const {
     return false;
 }
 
+bool ParSet::SettingsHoldIoSettings(const SettingsMap& map) const {
+    const SectionTable* const io[] = {&kIoWebTable, &kIoTable, &kIoCalibrationTable, &kIoOutputTailTable,
+                                      &kIoCodecTable};
+    const auto has = [&](std::string_view section, const char* key) {
+        return key && key[0] && map.Count(section, key) > 0;
+    };
+    for (const SectionSpan& span : sections) {
+        if (std::find(std::begin(io), std::end(io), span.table) == std::end(io)) continue;
+        for (uint32_t i = span.first; i < span.first + span.count && i < ordered.size(); ++i) {
+            Param* p = ordered[i];
+            if (!p || !p->IsSaved()) continue;
+            const std::string title = written_title(p);
+            const int n = p->SettingValueCount();
+            const ParamNames* names = n == 1 ? p->GetLongNames() : nullptr;
+            // Every line the reader would take into the item: its own key, its other long name,
+            // the key of earlier files, and the key in the sections of earlier versions.
+            for (int v = 0; v < n; ++v)
+                for (const char* key : {p->GetSettingName(v), p->GetOlderSettingName(v), names ? names->names[0] : nullptr})
+                    for (const char* section : {title.c_str(), kUntitledSection, ""})
+                        if (has(section, key)) return true;
+        }
+    }
+    return false;
+}
+
 bool ParSet::IsHearItem(int index) const {
     if (index < 0 || static_cast<size_t>(index) >= walkRecord.size()) return false;
     const WalkStep& step = walkRecord[static_cast<size_t>(index)];

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "audio_io/io_settings.h"
+#include "audio_io/routes/follower_params.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -113,6 +114,11 @@ struct PublishBrackets {
     }
 };
 
+void load_int(const SectionRow& row, PInt& item, int64_t v) {
+    if (row.clampOnLoad) v = std::clamp(v, item.GetMinimum(), std::max(item.GetMinimum(), item.GetMaximum()));
+    item.SetValue(v);
+}
+
 void load_field(const SectionRow& row, Param& item, const void* field) {
     if (row.width != FieldWidth::Natural) {
         const double v = read_engine_field(row, field);
@@ -125,7 +131,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
             case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
             case RowClass::Int:
             case RowClass::Hex:
-            case RowClass::Dec: static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case RowClass::Dec: load_int(row, static_cast<PInt&>(item), static_cast<int64_t>(v)); break;
             case RowClass::Enum: static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v)); break;
             default: break;
         }
@@ -140,7 +146,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
         case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
         case RowClass::Int:
         case RowClass::Hex:
-        case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;
+        case RowClass::Dec: load_int(row, static_cast<PInt&>(item), *static_cast<const int64_t*>(field)); break;
         case RowClass::Enum: static_cast<PEnum&>(item).SetValue(*static_cast<const int32_t*>(field)); break;
         case RowClass::String: static_cast<PString&>(item).SetText(static_cast<const char*>(field)); break;
         default: break;
@@ -152,6 +158,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
 // passes 4 and 5; mirroring again changes nothing).
 void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
+    set.StoreRateFollowers();
     if (Model* model = set.GetModel()) model->MirrorPopupChoices();
 }
 
@@ -401,6 +408,55 @@ void ParSet::StoreToEngineIo(IoStatusBlock& io) {
         io.deviceKind[r.route] = io_device_kind(c);
         if (r.input && !startup.vlk) io.aes67Kind[r.route] = io_aes67_kind(c);
     }
+}
+
+void ParSet::StoreRateFollowers() {
+    if (!routeFollowers || !routeFollowerSequence) return;
+    struct Field {
+        int32_t item;
+        int record;  // 0 Input, 1 Input 2, 2 HD output
+        enum { Mode, Step, Count, Turbo, MaxChange, MaxConst, ExtraDelay } field;
+    };
+    static constexpr Field kFields[] = {
+        {PARAM_sample_rate_follow_enabled, 0, Field::Mode},
+        {PARAM_sample_rate_follow_speed, 0, Field::Step},
+        {PARAM_sample_rate_follow_resample_quality, 0, Field::Count},
+        {PARAM_sample_rate_follow_maxchange, 0, Field::MaxChange},
+        {PARAM_sample_rate_follow_maxchange_CONST, 0, Field::MaxConst},
+        {PARAM_sample_rate_follow_turbo, 0, Field::Turbo},
+        {PARAM_sample_rate_follow_extraoffset, 0, Field::ExtraDelay},
+        {PARAM_input2_sample_rate_follow_enabled, 1, Field::Mode},
+        {PARAM_input2_sample_rate_follow_speed, 1, Field::Step},
+        // Input 2's turbo is its relative adjustment; its extra delay is Input's.
+        {PARAM_input2_sample_rate_follow_speed, 1, Field::Turbo},
+        {PARAM_sample_rate_follow_extraoffset, 1, Field::ExtraDelay},
+        {PARAM_input2_sample_rate_follow_resample_quality, 1, Field::Count},
+        {PARAM_sample_rate_follow_enabled2_NORMAL, 2, Field::Mode},
+        {PARAM_sample_rate_follow_speed_NORMAL, 2, Field::Step},
+        {PARAM_sample_rate_follow_maxchange_NORMAL, 2, Field::MaxChange},
+        {PARAM_sample_rate_follow_maxchange_NORMAL_CONST, 2, Field::MaxConst},
+        {PARAM_sample_rate_follow_turbo_NORMAL, 2, Field::Turbo},
+        {PARAM_sample_rate_follow_resample_quality_NORMAL, 2, Field::Count},
+        {PARAM_sample_rate_follow_extraoffset_NORMAL, 2, Field::ExtraDelay},
+    };
+    // Input 2 has no route in PLM mode, and the HD output's synchronisation none in VLK mode:
+    // their items are then not declared and the records keep their values.
+    routeFollowerSequence->Begin();
+    for (const Field& f : kFields) {
+        Param* item = GetParam(f.item);
+        if (!item) continue;
+        RateFollowerParams& r = routeFollowers[f.record];
+        switch (f.field) {
+            case Field::Mode: PublishedAccess::Store(r.mode, static_cast<int32_t>(get_current_int_value(item))); break;
+            case Field::Count: PublishedAccess::Store(r.count, static_cast<int32_t>(get_current_int_value(item))); break;
+            case Field::Step: PublishedAccess::Store(r.step, get_current_float_value(item)); break;
+            case Field::Turbo: PublishedAccess::Store(r.p1, get_current_float_value(item)); break;
+            case Field::MaxChange: PublishedAccess::Store(r.p2, get_current_float_value(item)); break;
+            case Field::MaxConst: PublishedAccess::Store(r.p3, get_current_float_value(item)); break;
+            case Field::ExtraDelay: PublishedAccess::Store(r.p4, get_current_float_value(item)); break;
+        }
+    }
+    routeFollowerSequence->End();
 }
 
 double ParSet::ClampForStore(const SectionRow& row, Param& item, double v) {

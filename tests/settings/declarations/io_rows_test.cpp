@@ -13,8 +13,10 @@
 #include <memory>
 #include <string>
 
+#include "audio_io/aoip/announcement_fixtures.h"
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
+#include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/rate_plan.h"
@@ -427,6 +429,245 @@ TEST_F(IoSection, AudioOverIpSettingsAndDiscoveryReachTheIoRecord) {
         EXPECT_EQ(r.Item<PInt>(n.id)->GetValue(kValueCurrent), n.value + 1) << param_id_name(n.id);
     for (size_t i = 0; i < std::size(switches); ++i)
         EXPECT_EQ(get_current_bool_value(r.set.GetParam(switches[i].id)), stored[i] == 0) << param_id_name(switches[i].id);
+
+    // The jitter allowance: seconds in the item, milliseconds in the record, converted once each
+    // way; a record value that is the item's own raises no change mark.
+    const struct {
+        int32_t id;
+        std::atomic<float>* ms;
+    } jitters[] = {{PARAM_Input1_Pavolen_MaxDelay, &io.aoip[0].maxJitterMs},
+                   {PARAM_Input2_Pavolen_MaxDelay, &io.aoip[1].maxJitterMs}};
+    for (const auto& j : jitters) r.Item<PFloat>(j.id)->SetAndNotify(0.0125f);
+    r.set.StoreToEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        // 0.0125 s held in single precision, times 1000 in single precision: within an ulp of 12.5.
+        EXPECT_NEAR(j.ms->load(), 12.5f, 12.5f * 2e-7f);
+        r.set.GetParam(j.id)->TakeChanged(30);
+    }
+    r.set.LoadFromEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        EXPECT_FLOAT_EQ(get_current_float_value(r.set.GetParam(j.id)), 0.0125f);
+        EXPECT_FALSE(r.set.GetParam(j.id)->TakeChanged(30)) << "the record held the item's own value";
+        j.ms->store(250.0f);
+    }
+    r.set.LoadFromEngine();
+    for (const auto& j : jitters) {
+        SCOPED_TRACE(param_id_name(j.id));
+        EXPECT_FLOAT_EQ(get_current_float_value(r.set.GetParam(j.id)), 0.25f);
+        EXPECT_TRUE(r.set.GetParam(j.id)->TakeChanged(30));
+    }
+}
+
+// The synchronisation settings of Input, Input 2 and the HD output reach the routes' three
+// rate-follower records in pass 4 (Input 2's turbo its relative adjustment, its extra delay
+// Input's); where the items are not declared (PLM mode) the records keep their values.
+TEST_F(IoSection, SynchronisationSettingsReachTheRoutesFollowers) {
+    struct Case {
+        const char* what;
+        StartupFlags flags;
+        bool input2, normal;
+    } cases[] = {{"every route", {}, true, true},
+                 {"PLM mode", {.plm = true, .low_latency_available = false, .scheduler_available = false}, false,
+                  false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(c.flags);
+        auto routes = std::make_unique<EngineAudioIo>();
+        const RateFollowerParams untouched;
+        r.set.routeFollowers = routes->followers;
+        r.set.routeFollowerSequence = &routes->followerSequence;
+        const auto set_float = [&](int32_t id, float v) {
+            if (auto* f = r.Item<PFloat>(id)) f->SetAndNotify(v);
+        };
+        const auto set_int = [&](int32_t id, int64_t v) {
+            if (auto* e = r.Item<PEnum>(id)) e->SetAndNotify(static_cast<int32_t>(v));
+            if (auto* i = r.Item<PInt>(id)) i->SetAndNotify(v);
+        };
+        set_int(PARAM_sample_rate_follow_enabled, 1);
+        set_float(PARAM_sample_rate_follow_speed, 0.02f);
+        set_int(PARAM_sample_rate_follow_resample_quality, 24);
+        set_float(PARAM_sample_rate_follow_maxchange, 0.03f);
+        set_float(PARAM_sample_rate_follow_maxchange_CONST, 0.002f);
+        set_float(PARAM_sample_rate_follow_turbo, 0.4f);
+        set_float(PARAM_sample_rate_follow_extraoffset, 0.05f);
+        set_int(PARAM_input2_sample_rate_follow_enabled, 0);
+        set_float(PARAM_input2_sample_rate_follow_speed, 0.03f);
+        set_int(PARAM_input2_sample_rate_follow_resample_quality, 8);
+        set_int(PARAM_sample_rate_follow_enabled2_NORMAL, 1);
+        set_float(PARAM_sample_rate_follow_speed_NORMAL, 0.04f);
+        set_float(PARAM_sample_rate_follow_maxchange_NORMAL, 0.02f);
+        set_float(PARAM_sample_rate_follow_maxchange_NORMAL_CONST, 0.003f);
+        set_float(PARAM_sample_rate_follow_turbo_NORMAL, 0.5f);
+        set_int(PARAM_sample_rate_follow_resample_quality_NORMAL, 12);
+        set_float(PARAM_sample_rate_follow_extraoffset_NORMAL, 0.07f);
+        const uint32_t before = routes->followerSequence.Count();
+        r.set.StoreToEngine();
+        EXPECT_EQ(routes->followerSequence.Count() % 2, 0u) << "the writes are closed";
+        EXPECT_GT(routes->followerSequence.Count(), before);
+        const auto cur_f = [&](int32_t id) { return get_current_float_value(r.set.GetParam(id)); };
+        const auto cur_i = [&](int32_t id) { return static_cast<int32_t>(get_current_int_value(r.set.GetParam(id))); };
+        const RateFollowerParams& in1 = routes->followers[0];
+        // In PLM mode the Input's mode item is not declared: its record keeps its mode.
+        EXPECT_EQ(in1.mode, c.flags.plm ? untouched.mode : 1);
+        EXPECT_FLOAT_EQ(in1.step, 0.02f);
+        EXPECT_EQ(in1.count, 24);
+        EXPECT_FLOAT_EQ(in1.p1, cur_f(PARAM_sample_rate_follow_turbo)) << "the turbo is at least the adjustment";
+        EXPECT_FLOAT_EQ(in1.p2, 0.03f);
+        EXPECT_FLOAT_EQ(in1.p3, 0.002f);
+        EXPECT_FLOAT_EQ(in1.p4, 0.05f);
+        const RateFollowerParams& in2 = routes->followers[1];
+        EXPECT_EQ(in2.mode, c.input2 ? 0 : untouched.mode);
+        EXPECT_FLOAT_EQ(in2.step, c.input2 ? 0.03f : untouched.step);
+        EXPECT_FLOAT_EQ(in2.p1, c.input2 ? 0.03f : untouched.p1);
+        EXPECT_EQ(in2.count, c.input2 ? 8 : untouched.count);
+        EXPECT_FLOAT_EQ(in2.p4, 0.05f) << "Input's extra delay";
+        const RateFollowerParams& hd = routes->followers[2];
+        EXPECT_EQ(hd.mode, c.normal ? 1 : untouched.mode);
+        EXPECT_FLOAT_EQ(hd.step, c.normal ? 0.04f : untouched.step);
+        EXPECT_FLOAT_EQ(hd.p1, c.normal ? cur_f(PARAM_sample_rate_follow_turbo_NORMAL) : untouched.p1);
+        EXPECT_FLOAT_EQ(hd.p2, c.normal ? 0.02f : untouched.p2);
+        EXPECT_FLOAT_EQ(hd.p3, c.normal ? 0.003f : untouched.p3);
+        EXPECT_EQ(hd.count, c.normal ? cur_i(PARAM_sample_rate_follow_resample_quality_NORMAL) : untouched.count);
+        EXPECT_FLOAT_EQ(hd.p4, c.normal ? 0.07f : untouched.p4);
+        if (c.normal) EXPECT_EQ(hd.count, 12);
+    }
+}
+
+// An engine integer outside an I/O item's limits loads as the nearest limit; one inside them
+// loads as it is, and a value equal to the item's raises no change mark.
+TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
+    Registry r({}, {.codec = true});
+    IoSettings& io = *r.engine->ioSettings;
+    QuillexSettingsArea& codec = r.engine->settings->codec;
+    const struct {
+        int32_t id;
+        int32_t* field;
+    } rows[] = {{PARAM_Input1_Pavolen_Port, &io.aoip[0].port},
+                {PARAM_Input2_Pavolen_SubIP, &io.aoip[1].multicastSubrange},
+                {PARAM_QLX_RedundancyPacketDelay, &codec.redundancyPacketDelay},
+                {PARAM_QLX_Port_0 + 3, &codec.slotPort[3]}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(param_id_name(row.id));
+        auto* item = r.Item<PInt>(row.id);
+        ASSERT_NE(item, nullptr);
+        const int64_t lo = item->GetMinimum(), hi = item->GetMaximum();
+        ASSERT_LT(lo, hi);
+        const struct {
+            int64_t engine, loaded;
+        } values[] = {{hi + 1000, hi}, {lo - 5, lo}, {lo + 1, lo + 1}, {hi, hi}};
+        for (const auto& v : values) {
+            *row.field = static_cast<int32_t>(v.engine);
+            r.set.LoadFromEngine();
+            EXPECT_EQ(item->GetValue(kValueCurrent), v.loaded) << v.engine;
+        }
+        item->TakeChanged(30);
+        *row.field = static_cast<int32_t>(hi + 1);
+        r.set.LoadFromEngine();
+        EXPECT_FALSE(item->TakeChanged(30)) << "the limit it holds already";
+    }
+}
+
+// Pass 2 shows an I/O item to a view that has the item's right (32; the web interface page the
+// view right every viewer has, 2) at the item's level or above.
+TEST_F(IoSection, RightsAndLevelsOfTheItems) {
+    Registry r({}, {.codec = true});
+    const struct {
+        int32_t id;
+        int level, category;
+    } cases[] = {
+        {PARAM_WebserverPort, 0, 2},         {PARAM_web_interface_small_buttons, 0, 2},
+        {ID_OPEN_SC_MANAGEMENT, 100, 32},    {NOSAVEPARAM_INPUT1_Device, 0, 32},
+        {PARAM_INPUT1_Blocksize_samples, 4, 32}, {PARAM_sample_rate_follow_speed, 2, 32},
+        {PARAM_sample_rate_follow_resample_quality, 3, 32}, {PARAM_inputtilt_rc, 1, 32},
+        {PARAM_INPUT2_MODE_ZIVO, 100, 32},   {PARAM_NORMALOUTPUT_AutoRestart_Below, 1, 32},
+        {PARAM_resample_view_NORMAL, 3, 32}, {PARAM_DSO_Volume2, 2, 32},
+        {PARAM_fm_mpx12_sync_delay, 3, 32},  {ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT, 100, 32},
+        {kBandFrequency0 + 18, 100, 32},     {PARAM_FM_Calibrate_Enabled + 1, 0, 32},
+        {PARAM_QualityLatency_Quality2_LQLL, 3, 32}, {NOSAVEPARAM__watchcat_overrule_hostoutput_target, 100, 32},
+        {PARAM_QLX_Encoder_Enabled, 0, 32},  {PARAM_QLX_OUTPUTCOUNT, 100, 32},
+        {ID_OPEN_QLX_GPS_NMEA_PPS, 100, 32},
+        // The first nine destinations' items at level 0, their names at 3; the others at 100.
+        {PARAM_QLX_Enabled_0, 0, 32},        {PARAM_QLX_Interface_0 + 8, 0, 32},
+        {8300 + 8, 3, 32},                   {PARAM_QLX_Enabled_0 + 9, 100, 32},
+        {PARAM_QLX_Port_0 + 50, 100, 32},    {kDestinationName99, 100, 32},
+    };
+    const auto shown_with = [&](int32_t rights, int level, Param* p) {
+        for (int s = 0; s < kScopeCount; ++s) r.set.rights[s] = rights;
+        r.set.level = level;
+        r.set.ApplyUserRights(0);
+        return p->shown[0].load();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(param_id_name(c.id));
+        Param* p = r.set.GetParam(c.id);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(shown_with(c.category, c.level, p));
+        if (c.level > 0) EXPECT_FALSE(shown_with(c.category, c.level - 1, p));
+        EXPECT_FALSE(shown_with(~c.category, 100, p)) << "a view without the right";
+    }
+}
+
+// What pass 3 shows of the codec pages: the encoder while the FM processing is on, the stream
+// settings while the encoder is, the bit rate of the chosen version, the error-correction items
+// while it is in use, a destination's settings while its switch is on, the GPS items by the
+// time stamping and the device choice.
+TEST_F(IoSection, CodecPagesShowWhatIsInUse) {
+    Registry r({}, {.codec = true});
+    const auto set_bool = [&](int32_t id, bool v) { r.Item<PBool>(id)->SetValue(v); };
+    const auto set_int = [&](int32_t id, int64_t v) {
+        if (auto* e = r.Item<PEnum>(id)) e->SetValue(static_cast<int32_t>(v));
+        if (auto* i = r.Item<PInt>(id)) i->SetValue(v);
+    };
+    const auto active = [&](int32_t id) { return r.set.GetParam(id)->enabled.load(); };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int32_t> shown, hidden;
+    };
+    const Case cases[] = {
+        {"FM processing off", [&] { set_bool(PARAM_FM_Enabled, false); },
+         {NOSAVEPARAM_QLX_STATS_RESET},
+         {PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_OUTPUTCOUNT, NOSAVEPARAM_QLX_STATS_AVG_BITRATE}},
+        {"version 0", [&] { set_int(PARAM_QLX_Version, 0); },
+         {PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_Bitrate_V0},
+         {PARAM_QLX_Bitrate_V1, PARAM_QLX_PlusEnabled, PARAM_QLX_Bitrate_V4PLUS}},
+        {"version 1", [&] { set_int(PARAM_QLX_Version, 1); }, {PARAM_QLX_Bitrate_V1},
+         {PARAM_QLX_Bitrate_V0, PARAM_QLX_PlusEnabled}},
+        {"error correction", [&] {
+             set_int(PARAM_QLX_RedundancyPacketDelay, 94);
+             set_int(PARAM_QLX_RedundancyPacketOverhead, 1);
+         }, {PARAM_QLX_VXPMaxBytesPerSecond, NOSAVEPARAM_QLX_FEC_INFO}, {}},
+        {"no overhead", [&] { set_int(PARAM_QLX_RedundancyPacketOverhead, 0); }, {PARAM_QLX_RedundancyPacketDelay},
+         {PARAM_QLX_VXPMaxBytesPerSecond, NOSAVEPARAM_QLX_FEC_INFO}},
+        {"destination 2 on, 3 off", [&] {
+             set_bool(PARAM_QLX_Enabled_0 + 2, true);
+             set_bool(PARAM_QLX_Enabled_0 + 3, false);
+         },
+         {PARAM_QLX_Enabled_0 + 3, PARAM_QLX_IP_0 + 2, PARAM_QLX_Port_0 + 2, 8300 + 2},
+         {PARAM_QLX_IP_0 + 3, PARAM_QLX_Interface_0 + 3}},
+        {"GPS on a named device", [&] {
+             set_bool(PARAM_QLX_gps_stamping_enabled, true);
+             set_int(PARAM_QLX_GpsNmeaDeviceSelection, -1);
+         }, {PARAM_QLX_GpsNmeaDeviceSelection, PARAM_QLX_GpsNmeaDeviceName, PARAM_QLX_GpsNmeaDeviceBaudrate,
+             ID_OPEN_QLX_GPS_STATUS},
+         {PARAM_QLX_GpsSystemClockOffset, NOSAVEPARAM_has_gps_lock, NOSAVEPARAM_has_nmea_timestamps,
+          NOSAVEPARAM_has_nmea_timestamps_timestamp}},
+        {"GPS off", [&] { set_bool(PARAM_QLX_gps_stamping_enabled, false); }, {PARAM_QLX_gps_stamping_enabled},
+         {PARAM_QLX_GpsNmeaDeviceSelection, PARAM_QLX_GpsSystemClockOffset, PARAM_QLX_GpsNmeaDeviceBaudrate}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        set_bool(PARAM_FM_Enabled, true);
+        set_bool(PARAM_QLX_Encoder_Enabled, true);
+        c.prepare();
+        // The first walk settles the switches' own active states, the second the items after them.
+        r.set.UpdateVisibility();
+        r.set.UpdateVisibility();
+        for (int32_t id : c.shown) EXPECT_TRUE(active(id)) << param_id_name(id);
+        for (int32_t id : c.hidden) EXPECT_FALSE(active(id)) << param_id_name(id);
+    }
 }
 
 // What the builder sets while it declares, from the engine's state.
@@ -563,6 +804,26 @@ TEST_F(IoSection, StreamKeyStaysInTheOwnersSettingsFile) {
     EXPECT_EQ(mode_of(dir.file("io.kzs")), 0600u);
     ASSERT_EQ(save_settings_file(&r.set, dir.file("full.rc").c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
     EXPECT_EQ(mode_of(dir.file("full.rc")), 0600u);
+    // An imported preset's copy: owner-only when the file carries lines that the reader takes
+    // into I/O items (under the item's section, or in an earlier version's single section).
+    r.model.SetPresetFolder(dir.file("presets"));
+    const struct {
+        const char* name;
+        const char* text;
+        unsigned mode;
+    } imports[] = {
+        {"Web", "[Preset info]\nName=Web\n[Orlavex Configuration]\nPort=8321\n", 0600u},
+        {"Key", "[Preset info]\nName=Key\n[Varnok Quillex]\nStream hash key=00112233445566778899aabbccddeeff\n",
+         0600u},
+        {"Old", "[Preset info]\nName=Old\n[Settings]\nPort=8321\n", 0600u},
+        {"Audio", "[Preset info]\nName=Audio\n[Nowhere]\nPort=8321\n", 0644u},
+    };
+    for (const auto& c : imports) {
+        SCOPED_TRACE(c.name);
+        testsupport::write_file(dir.file("import.kzs"), c.text);
+        ASSERT_TRUE(r.model.ImportPresetFile(dir.file("import.kzs")));
+        EXPECT_EQ(mode_of(dir.file(std::string("presets/") + c.name + ".kzs")), c.mode);
+    }
 
     const std::string settings = dir.file("instance.rc");
     testsupport::write_file(settings, "[Orlavex]\n");
@@ -687,6 +948,8 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
     QuillexBridge& link = *r.codec;
     auto* encoder = r.Item<PBool>(PARAM_QLX_Encoder_Enabled);
     ASSERT_NE(encoder, nullptr);
+    // The encoder switch is offered (and counts as on) while the FM processing is on.
+    r.Item<PBool>(PARAM_FM_Enabled)->SetValue(true);
     {
         SCOPED_TRACE("the encoder switched off and on again");
         encoder->SetValue(true);
@@ -820,6 +1083,59 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // The discovery switches drive a real listener: it listens while any discovery is on (Pavolen's
 // alone keeps it), each family as its switch says, and stops when all three are off; a new
 // interface restarts it. The walk only asks the listener's thread, so a pass never waits for it.
+// Pass 1 offers the announced streams of input 1's AES67 kind in its stream selector ("%d: %s",
+// labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
+// a device of no announced kind offers none.
+TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
+    StreamAnnouncementListener listener;
+    std::vector<EnumOption> list;
+    for (int32_t v : {-299999, -299998, -200000}) list.push_back({v, std::to_string(v), std::to_string(v)});
+    Registry r({}, {.inputList = list, .listener = &listener});
+    auto* device = r.Item<PEnum>(NOSAVEPARAM_INPUT1_Device);
+    auto* streams = r.Item<PEnum>(PARAM_Input1_Pavolen_PavolenDevices);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(streams, nullptr);
+    const uint8_t source[4] = {127, 0, 0, 9};
+    const auto d = aoiptest::pavolen_announcement(source, 1, {{12, "Studio A"}, {40, "Studio B"}});
+    listener.HandleDatagram(StreamAnnouncementListener::kPavolen, d.data(), d.size());
+    ASSERT_EQ(listener.StreamCount(), 2);
+
+    device->SetValue(-299998);  // Pavolen AES67
+    r.set.ProcessChanges();
+    ASSERT_EQ(streams->OptionCount(), 2);
+    EXPECT_EQ(streams->Options()[0].name, "12: Studio A");
+    EXPECT_EQ(streams->Options()[1].caption, "40 Studio B");
+    EXPECT_EQ(streams->Options()[1].value, 1);
+    streams->SetValue(1);
+    r.set.ProcessChanges();
+    EXPECT_EQ(r.Item<PInt>(PARAM_Input1_Pavolen_Port)->GetValue(kValueCurrent), 40);
+
+    device->SetValue(-299999);  // generic AES67: no announced kind
+    r.set.ProcessChanges();
+    EXPECT_EQ(streams->OptionCount(), 0);
+}
+
+// The "AES67 NIC" items offer the system's choice and the machine's IPv4 interfaces (the
+// loopback interface among them) by address, first byte highest.
+TEST_F(IoSection, NetworkInterfacesAreTheNicChoices) {
+    Registry r;
+    for (int32_t id : {PARAM_Input1_Pavolen_NIC, PARAM_Input2_Pavolen_NIC}) {
+        SCOPED_TRACE(param_id_name(id));
+        auto* nic = r.Item<PEnum>(id);
+        ASSERT_NE(nic, nullptr);
+        ASSERT_GE(nic->OptionCount(), 2);
+        EXPECT_EQ(nic->Options()[0].value, 0);
+        bool loopback = false;
+        for (int i = 0; i < nic->OptionCount(); ++i)
+            loopback = loopback || (nic->Options()[i].value == 0x7F000001 &&
+                                    nic->Options()[i].caption.find("(127.0.0.1)") != std::string::npos);
+        EXPECT_TRUE(loopback);
+        // The file keeps the address as its number, whatever interfaces the next start finds.
+        nic->SetValue(0x7F000001);
+        EXPECT_EQ(nic->GetSettingValueText(0), std::to_string(0x7F000001));
+    }
+}
+
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     StreamAnnouncementListener listener;
     Registry r({}, {.prepare =
