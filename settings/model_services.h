@@ -89,7 +89,9 @@ public:
     std::atomic<bool> fm_enabled{false};
     std::atomic<bool> fm_rds_encoder{false};
     UecpConfig rds_remote;
-    std::atomic<bool> rds_extra_slots_allowed{false};  // remote-control slots 1 to 3 may run
+    // Remote-control slots 1 to 3 may run. No setting restricts the extra slots, so they stand
+    // allowed; the gate stays for callers that close them.
+    std::atomic<bool> rds_extra_slots_allowed{true};
     RdsSettings* rds_settings = nullptr;                // the live RDS encoder's settings, when any
     // Puts the stored RDS values back into the live encoder.
     virtual void ReapplyStoredRds();

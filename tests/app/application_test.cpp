@@ -205,6 +205,8 @@ TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
     UecpConfig& rc = e->rds_remote;
+    EXPECT_TRUE(e->rds_extra_slots_allowed.load()) << "the extra slots stand allowed unless a caller closes them";
+    e->rds_extra_slots_allowed = false;
     // Port 0: each server binds a free port of its own.
     rc.enable[0] = 1;
     rc.port[0] = 0;

@@ -88,8 +88,7 @@ TEST_F(EngineWiring, RemoteControlServersFromASettingsFileTakeFramesAndTextComma
     EXPECT_EQ(c->uecp.port[0], tcpPort);
     EXPECT_EQ(c->uecp.udp[1], 1);
     EXPECT_EQ(c->uecp.mode[1], 1);
-    // The instance allows the slots after the first (nothing in the file decides that).
-    app->EngineValues()->rds_extra_slots_allowed = true;
+    // The slots after the first run as the file enables them: nothing closes them.
     app->ApplyNetworkServices();
     UecpServer* frames = app->GetUecpServer(0);
     UecpServer* text = app->GetUecpServer(1);

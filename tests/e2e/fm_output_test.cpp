@@ -166,52 +166,148 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     EXPECT_GE(whole, 3) << rds;
 }
 
-// A settings file that also opens the first remote-control input (UECP frames over TCP on a
-// loopback port): a client connects to the running program, sends 2,000 malformed frames and
-// then a PS frame; the composite carries the remote PS from then on (the tests' RDS decoder reads
-// it whole, and no other PS after it), and the program keeps running its audio to the end.
-TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
-    const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
-    const int frames = seconds * kRate;
+// A loopback port that was free a moment ago (of the given socket type).
+int free_port(int type) {
+    const int fd = socket(AF_INET, type, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
     int port = -1;
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t n = sizeof a;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
-            port = ntohs(a.sin_port);
-        if (fd >= 0) close(fd);
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) close(fd);
+    return port;
+}
+
+// What the kernel holds unread for the UDP socket bound to the local port (bytes), -1 while no
+// socket is bound to it. The kernel's socket table is read, so the program's socket is watched
+// without touching it.
+long udp_unread(int port) {
+    FILE* f = std::fopen("/proc/net/udp", "r");
+    if (!f) return -1;
+    char line[512];
+    long unread = -1;
+    if (std::fgets(line, sizeof line, f)) {  // the header
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned local = 0;
+            unsigned long tx = 0, rx = 0;
+            if (std::sscanf(line, " %*d: %*x:%x %*x:%*x %*x %lx:%lx", &local, &tx, &rx) == 3 &&
+                int(local) == port) {
+                unread = long(rx);
+                break;
+            }
+        }
     }
-    ASSERT_GT(port, 0);
+    std::fclose(f);
+    return unread;
+}
+
+// The amplitude of a tone of hz in samples [from, from + n) at the server rate, as a share of
+// full scale (a Hann-windowed single bin; exact for a tone on a bin, i.e. a whole number of
+// periods in the window).
+double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double hz) {
+    double re = 0.0, im = 0.0, sum = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
+        const double phase = 2.0 * M_PI * hz * double(i) / kRate;
+        re += w * x[from + i] * std::cos(phase);
+        im -= w * x[from + i] * std::sin(phase);
+        sum += w;
+    }
+    return 2.0 * std::hypot(re, im) / sum;
+}
+
+// A settings file that also opens the first two remote-control inputs: server 1 takes UECP frames
+// over TCP on a loopback port, server 2 text commands over UDP on another. Both get a flood of
+// malformed input (2,000 frames with bad checksums, lying lengths, broken byte stuffing and
+// random bodies over TCP; 2,000 lines of 9 KB, NULs and random bytes over UDP); then a PS sent as
+// a UECP frame over TCP goes on air, and halfway through the run a different PS sent as a text
+// command over UDP replaces it. The tests' RDS decoder reads both whole from the composite, in
+// that order, the text command's PS to the end and nothing else after it, with no block errors;
+// the program's audio keeps passing to the end.
+TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
+    const int seconds = std::clamp(e2e::e2e_seconds(), 8, 12);
+    const int frames = seconds * kRate;
+    const int tcpPort = free_port(SOCK_STREAM), udpPort = free_port(SOCK_DGRAM);
+    ASSERT_GT(tcpPort, 0);
+    ASSERT_GT(udpPort, 0);
     const std::string file = std::string(kFmOn) + "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
-                             std::to_string(port) + "\n";
+                             std::to_string(tcpPort) + "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
+                             std::to_string(udpPort) + "\n";
     ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
     int client = -1;
-    ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(port)) >= 0; }))
+    ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(tcpPort)) >= 0; }))
         << run.program.Err();
+    ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; }))
+        << "no UDP server on port " << udpPort << "\n" << run.program.Err();
+    const int udp = uecptest::udp_socket();
+    ASSERT_GE(udp, 0);
+    // Everything the text server has been sent is read (the table shows none unread).
+    const auto udpRead = [&] { return testsupport::wait_until([&] { return udp_unread(udpPort) == 0; }, 5000); };
+
     std::mt19937 random(77);
     for (int i = 0; i < 2000; ++i) {
         const uecptest::Bytes f = uecptest::malformed_frame(i, random);
         ASSERT_TRUE(uecptest::send_all(client, f.data(), f.size())) << i;
     }
-    const std::string remote = "REMOTEPS";
+    // The lines go in small batches, each read before the next is sent, so the flood reaches the
+    // parser instead of overflowing the socket's queue; some of them set a PS of their own (a
+    // 9 KB "PS=XXX..." one), and the last is a line of NULs that sets nothing. Once the queue is
+    // empty, the server has parsed every line but the last.
+    for (int i = 0; i < 2000; ++i) {
+        const std::string line = uecptest::malformed_line(i, random);
+        ASSERT_TRUE(uecptest::send_udp(udp, udpPort, line.data(), line.size())) << i;
+        if (i % 8 == 7) {
+            ASSERT_TRUE(udpRead()) << "the text server stopped reading at line " << i;
+        }
+    }
+    const std::string nothing = uecptest::malformed_line(1, random);
+    ASSERT_TRUE(uecptest::send_udp(udp, udpPort, nothing.data(), nothing.size()));
+    ASSERT_TRUE(udpRead());
+
+    const std::string framePs = "FRAMEPS1", textPs = "TEXTCMD2";
     uecptest::Bytes element = {0x02, 0, 0};
-    element.insert(element.end(), remote.begin(), remote.end());
+    element.insert(element.end(), framePs.begin(), framePs.end());
     const uecptest::Bytes frame = uecptest::frame(element);
     ASSERT_TRUE(uecptest::send_all(client, frame.data(), frame.size()));
     std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
     for (int i = 0; i < frames; ++i)
         tone[0][size_t(i)] = tone[1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
-    std::string out;
-    PlayAndQuit(tone, frames, out);
+    run.probe->Play(tone);
+    // Halfway through the analysed part (from the first second on), the text command.
+    const int half = kRate + (frames - kRate) / 2;
+    run.WatchRecording(half, half, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_GE(run.probe->Recorded(), half) << "the server stalled";
+    const std::string command = "PS=" + textPs + "\r\n";
+    ASSERT_TRUE(uecptest::send_udp(udp, udpPort, command.data(), command.size()));
+    ASSERT_TRUE(udpRead());
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    run.QuitAndCheck();
     close(client);
+    close(udp);
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 
+    // The tone stays in the composite second by second to the end, as steady as it came in
+    // (pilot and RDS alone carry nothing at 1 kHz): within 1 dB of its level in the first second
+    // after the start, room for the chain's gain still settling; a stalled or broken output
+    // loses it.
     const std::vector<float>& rec = run.probe->Record(0);
+    const double settled = tone_amplitude(rec, size_t(kRate), kRate, kTone);
+    ASSERT_GT(settled, 0.01) << "the composite carries no audio";
+    for (int s = 1; s < seconds; ++s) {
+        const double level = tone_amplitude(rec, size_t(s) * kRate, kRate, kTone);
+        std::printf("second %d: 1 kHz at %.4f of full modulation\n", s, level);
+        EXPECT_NEAR(20.0 * std::log10(std::max(level, 1e-9) / settled), 0.0, 1.0) << "second " << s;
+    }
+
     const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
     testsupport::TempDir dir;
     const std::string wav = dir.file("mpx.wav");
@@ -219,8 +315,10 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const std::string rds =
         command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    // Every PS read whole (its four segments in a row), in order.
+    std::vector<std::string> reads;
     std::string ps(8, '?'), seen;
-    int next = 0, remoteReads = 0;
+    int next = 0;
     for (const testsupport::RdsGroupWords& g : testsupport::rds_groups(rds)) {
         if ((g.b >> 11) != 0) continue;
         const int segment = int(g.b & 3);
@@ -229,14 +327,35 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
         ps[size_t(2 * segment + 1)] = char(g.d & 255);
         if (next < 4) continue;
         next = 0;
+        reads.push_back(ps);
         seen += "\"" + ps + "\" ";
-        if (ps == remote)
-            ++remoteReads;
-        else
-            EXPECT_EQ(remoteReads, 0) << "PS \"" << ps << "\" after the remote one";
     }
     std::printf("RDS PS read whole: %s\n", seen.c_str());
-    EXPECT_GE(remoteReads, 3) << rds;
+    const auto first = [&](const std::string& text) {
+        return size_t(std::find(reads.begin(), reads.end(), text) - reads.begin());
+    };
+    const size_t fromFrame = first(framePs), fromText = first(textPs);
+    ASSERT_LT(fromFrame, reads.size()) << "the frame's PS never went on air\n" << rds;
+    ASSERT_LT(fromText, reads.size()) << "the text command's PS never went on air\n" << rds;
+    ASSERT_LT(fromFrame, fromText) << "the text command's PS before the frame's";
+    // The change may fall inside a read: the one read before the text command's PS may mix the
+    // two texts segment by segment.
+    const auto mixed = [&](const std::string& p) {
+        for (size_t k = 0; k < 8; k += 2)
+            if (p.compare(k, 2, framePs, k, 2) != 0 && p.compare(k, 2, textPs, k, 2) != 0) return false;
+        return true;
+    };
+    for (size_t k = fromFrame; k < reads.size(); ++k) {
+        if (k >= fromText)
+            EXPECT_EQ(reads[k], textPs) << "read " << k << " after the text command's PS";
+        else if (k + 1 == fromText)
+            EXPECT_TRUE(mixed(reads[k])) << "read " << k << ": \"" << reads[k] << "\"";
+        else
+            EXPECT_EQ(reads[k], framePs) << "read " << k << " before the text command's PS";
+    }
+    const auto count = [&](const std::string& text) { return std::count(reads.begin(), reads.end(), text); };
+    EXPECT_GE(count(framePs), 3) << rds;
+    EXPECT_GE(count(textPs), 3) << rds;
 }
 
 // The level of the multiplex's 6-15 kHz band (the sum signal's highs) against its 0.2-5 kHz band,
