@@ -70,6 +70,13 @@ int PEnum::IndexOfValue(int32_t v) {
     return optionCount;
 }
 
+int32_t PEnum::SelectedOptionKey() {
+    const int index = IsUnknownActive() ? OptionCount() : IndexOfValue(value.load());
+    if (IsIndexInvalid(index)) return kEnumUnknownValue;
+    const EnumOption* options = Options();
+    return options ? options[index].value : kEnumUnknownValue;
+}
+
 bool PEnum::IsIndexInvalid(int index) {
     std::lock_guard<std::recursive_mutex> lock(optionsMutex);
     if (optionCount == 0) return true;

@@ -85,6 +85,9 @@ public:
     bool IsIndexInvalid(int index);
     // The index of the first option with the value; the option count when none.
     int IndexOfValue(int32_t v);
+    // The value of the option the current value selects, or kEnumUnknownValue while the unknown
+    // entry is active or no option matches (the shown row of a list or tree).
+    int32_t SelectedOptionKey();
 
     bool IsUnknownActive() const { return unknownActive.load(); }
     // For a list filled at run time (devices, ports, network interfaces): a value that no option

@@ -58,14 +58,7 @@ public:
     void UpdateValue() override {
         PEnum* e = controller.GetTyped();
         if (!e) return;
-        const int count = e->OptionCount();
-        const int index = e->IsUnknownActive() ? count : e->IndexOfValue(e->value.load());
-        int key = kEnumUnknownValue;
-        if (!e->IsIndexInvalid(index)) {
-            const EnumOption* options = e->Options();
-            key = options ? options[index].value : kEnumUnknownValue;
-        }
-        SetSelectedKey(key);
+        SetSelectedKey(e->SelectedOptionKey());
         SetCaptionText(owner->GetValueText());
         SetCaptionText(owner->GetHeaderValueText());
     }

@@ -64,14 +64,7 @@ public:
     void UpdateValue() override {
         PEnum* e = controller.GetTyped();
         if (!e) return;
-        const int count = e->OptionCount();
-        const int index = e->IsUnknownActive() ? count : e->IndexOfValue(e->value.load());
-        int key = kEnumUnknownValue;
-        if (!e->IsIndexInvalid(index)) {
-            const EnumOption* options = e->Options();
-            key = options ? options[index].value : kEnumUnknownValue;
-        }
-        SetSelectedKey(key);
+        SetSelectedKey(e->SelectedOptionKey());
         if constexpr (ShowsValueTexts<W>) {
             ShowValueText(owner->GetValueText());
             ShowValueText(owner->GetHeaderValueText());

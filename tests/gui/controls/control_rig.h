@@ -161,4 +161,20 @@ struct ControlRig : ::testing::Test {
     std::unique_ptr<Keypad> keypad;
 };
 
+// A rig for widgets that take the pointer grab or set the cursor box (lists, drop-downs, trees):
+// both are let go before the widgets go; Ready() hands the styles to members built before SetUp.
+struct PointerRig : ControlRig {
+    void TearDown() override {
+        window.ReleasePointerGrab();
+        window.SetCursorBox(nullptr);
+        ControlRig::TearDown();
+    }
+    VisualSources* Ready() {
+        sources.metrics = &metrics;
+        sources.theme = &theme;
+        sources.interface = &iface;
+        return &sources;
+    }
+};
+
 }  // namespace controltest

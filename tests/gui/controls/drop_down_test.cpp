@@ -48,7 +48,7 @@ struct Counter : ControlFunctionBase {
     int count = 0;
 };
 
-struct DropRig : ControlRig {
+struct DropRig : PointerRig {
     void SetUp() override {
         ControlRig::SetUp();
         background.SetBackgroundColour(kWindow);
@@ -59,17 +59,6 @@ struct DropRig : ControlRig {
         options.floaterHost = &layers;
         root.SetAlignment(DISTRIBUTE_FROM_FIRST);
         spacerColours.SetBackgroundColour(0xFF202020);
-    }
-    void TearDown() override {
-        window.ReleasePointerGrab();
-        window.SetCursorBox(nullptr);
-        ControlRig::TearDown();
-    }
-    VisualSources* Ready() {
-        sources.metrics = &metrics;
-        sources.theme = &theme;
-        sources.interface = &iface;
-        return &sources;
     }
     bool MoveTo(Point p) {
         window.pointerPosition = p;

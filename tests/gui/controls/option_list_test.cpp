@@ -48,24 +48,12 @@ public:
     std::vector<std::string> log;
 };
 
-struct ListRig : ControlRig {
+struct ListRig : PointerRig {
     void SetUp() override {
         ControlRig::SetUp();
         background.SetBackgroundColour(kWindow);
         // Process-wide: an earlier test's last key must not hold the caret back.
         CaretManager<SimpleOption, int>::anchorPoint = kNoPoint;
-    }
-    void TearDown() override {
-        window.ReleasePointerGrab();
-        window.SetCursorBox(nullptr);
-        ControlRig::TearDown();
-    }
-    // The styles, for members built before SetUp (which hands them on again).
-    VisualSources* Ready() {
-        sources.metrics = &metrics;
-        sources.theme = &theme;
-        sources.interface = &iface;
-        return &sources;
     }
     // The pointer moves onto the middle of box.
     bool MoveOnto(const Box* box) {

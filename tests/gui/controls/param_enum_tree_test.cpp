@@ -65,21 +65,10 @@ public:
 
 using Tree = PEnumTreeBox<FakeDropDown>;
 
-struct EnumTreeRig : ControlRig {
+struct EnumTreeRig : PointerRig {
     void SetUp() override {
         ControlRig::SetUp();
         CaretManager<TreeNode, int>::anchorPoint = kNoPoint;
-    }
-    void TearDown() override {
-        window.ReleasePointerGrab();
-        window.SetCursorBox(nullptr);
-        ControlRig::TearDown();
-    }
-    VisualSources* Ready() {
-        sources.metrics = &metrics;
-        sources.theme = &theme;
-        sources.interface = &iface;
-        return &sources;
     }
     CountingEnum* MakeEnum(int32_t id, const EnumOption* options, int count, int32_t value) {
         return declare<CountingEnum>(model, pool(model), id, TYPE_ENUM, options, false, count, 1, value, key_of(),
