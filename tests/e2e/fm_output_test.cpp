@@ -221,8 +221,8 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double
 
 // A settings file that also opens the first two remote-control inputs: server 1 takes UECP frames
 // over TCP on a loopback port, server 2 text commands over UDP on another. Both get a flood of
-// malformed input (2,000 frames with bad checksums, lying lengths, broken byte stuffing and
-// random bodies over TCP; 2,000 lines of 9 KB, NULs and random bytes over UDP); then a PS sent as
+// malformed input (5,000 frames with bad checksums, lying lengths, broken byte stuffing and
+// random bodies over TCP; 5,000 lines of 9 KB, NULs and random bytes over UDP); then a PS sent as
 // a UECP frame over TCP goes on air, and halfway through the run a different PS sent as a text
 // command over UDP replaces it. The tests' RDS decoder reads both whole from the composite, in
 // that order, the text command's PS to the end and nothing else after it, with no block errors;
@@ -250,7 +250,7 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const auto udpRead = [&] { return testsupport::wait_until([&] { return udp_unread(udpPort) == 0; }, 5000); };
 
     std::mt19937 random(77);
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const uecptest::Bytes f = uecptest::malformed_frame(i, random);
         ASSERT_TRUE(uecptest::send_all(client, f.data(), f.size())) << i;
     }
@@ -258,7 +258,7 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     // parser instead of overflowing the socket's queue; some of them set a PS of their own (a
     // 9 KB "PS=XXX..." one), and the last is a line of NULs that sets nothing. Once the queue is
     // empty, the server has parsed every line but the last.
-    for (int i = 0; i < 2000; ++i) {
+    for (int i = 0; i < 5000; ++i) {
         const std::string line = uecptest::malformed_line(i, random);
         ASSERT_TRUE(uecptest::send_udp(udp, udpPort, line.data(), line.size())) << i;
         if (i % 8 == 7) {
