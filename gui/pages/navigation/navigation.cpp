@@ -63,7 +63,8 @@ NavigablePage* Navigation::CurrentNavigablePage() const { return static_cast<Nav
 
 bool Navigation::OpenPage(NavigablePage* page, bool record) {
     NavigablePage* old = CurrentNavigablePage();
-    if (page && SelectPage(page)) {
+    // A null page clears the selection, so that no page is shown.
+    if (SelectPage(page) && page) {
         // The selector box has sent the old page Escape, so that what floats in it closes.
         if (old) old->NotifyShown(false);
         page->OnShown(requestedId != -1);

@@ -85,7 +85,11 @@ void Page::SetTitle(Param* param) {
 
 bool Page::Close() {
     if (!selector || !selector->IsCurrentPage(this)) return false;
+    // The selector sends the page it leaves Escape, which a popup answers by closing.
+    if (closing) return true;
+    closing = true;
     selector->ShowPage(nullptr);
+    closing = false;
     return true;
 }
 

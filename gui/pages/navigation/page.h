@@ -85,6 +85,7 @@ public:
     std::vector<Box*> ownedWidgets;
     std::vector<MenuHolder*> menuHolders;
     ParamControlBase* controller = nullptr;  // owned
+    bool closing = false;
 
 protected:
     void SetUp();
