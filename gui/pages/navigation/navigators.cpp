@@ -53,9 +53,9 @@ bool MenuNavigator::SetEntryVisible(NavigablePage* page, bool visible) {
         else if (HasRow(node) && !visible) Forget(node);
         if (navigation->OnEntryAvailabilityChanged(page, visible)) SetPageShown(page, visible);
     }
-    for (TreeNode* top : topNodes)
-        if (!top->hidden) return false;
-    return true;
+    if (item) item->UpdateButtonVisibility();
+    // A row shows exactly while its page has a key here (a key-less parent only with a child).
+    return rowKeys.empty();
 }
 
 void MenuNavigator::SetPageShown(NavigablePage* page, bool shown) {
@@ -94,6 +94,12 @@ TopBarItem::TopBarItem(TopBarNavigator* bar_, NavigablePage* page_, int32_t icon
         button = new DropDownButton<TreeNode, NavigablePage*>(sources, options, iconSpec);
     button->AttachList(&menu);
     menu.dropDown = button;
+    menu.item = this;
+}
+
+void TopBarItem::UpdateButtonVisibility() {
+    const bool pageShowable = page && !page->wantsHidden && !page->filler;
+    button->SetVisible(pageShowable || !menu.rowKeys.empty());
 }
 
 TopBarItem::~TopBarItem() {
@@ -206,14 +212,11 @@ bool TopBarNavigator::SetEntryVisible(NavigablePage* page, bool visible) {
             e->button->SetMessageHandler(MSG_ACTIVATE, visible ? static_cast<ControlFunctionBase*>(&e->activateHandler)
                                                                : &unavailableHandler);
             navigation->OnEntryAvailabilityChanged(page, visible);
-            e->button->SetVisible(visible);
+            // The sub-pages stay reachable through the button while the entry's page is hidden.
+            e->button->SetVisible(visible || !e->menu.rowKeys.empty());
             return !visible;
         }
-        if (e->menu.HasNode(page)) {
-            const bool empty = e->menu.SetEntryVisible(page, visible);
-            e->button->SetVisible(!empty);
-            return empty;
-        }
+        if (e->menu.HasNode(page)) return e->menu.SetEntryVisible(page, visible);
     }
     return false;
 }

@@ -54,6 +54,8 @@ public:
     std::unordered_map<const Page*, TreeNode*> nodes;
     // The drop-down that floats this tree, closed after a pick; null for the side menu.
     DropDownBase<TreeNode, NavigablePage*>* dropDown = nullptr;
+    // The top-bar entry whose sub-pages this tree holds; null for the side menu.
+    class TopBarItem* item = nullptr;
 };
 
 class TopBarNavigator;
@@ -64,6 +66,8 @@ public:
     ~TopBarItem();
 
     bool OnActivate(WidgetWindow* window);
+    // The button shows while the entry's page or one of its sub-pages can be shown.
+    void UpdateButtonVisibility();
 
     NavigablePage* page;
     TopBarNavigator* bar;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/controls/control_rig.h"
+#include "gui/controls/tree_box.h"
 #include "gui/pages/navigation/navigation.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/navigation/page_selector.h"
