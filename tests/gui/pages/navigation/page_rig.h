@@ -54,7 +54,7 @@ struct PageRig : controltest::PointerRig {
         root.RemoveChild(&stack);
         if (popups && popups->parent) stack.RemoveChild(popups.get());
         popups.reset();
-        stack.RemoveChild(navigation.get());
+        if (navigation) stack.RemoveChild(navigation.get());
         navigation.reset();
         boxes.clear();
         PointerRig::TearDown();
