@@ -82,7 +82,7 @@ PopupPageSelector::PopupPageSelector(VisualSources* sources_)
     : PageSelector(sources_), closeIcon(sources_->metrics, make_icon_spec(kCloseIconStyle, kCloseGlyph), true) {
     if (sources && sources->theme) SetColourStyle(&sources->theme->dimOverlay);
     SetMessageHandler(MSG_LEFT_DOWN, &pressHandler);
-    if (sources && sources->theme) selectorBox.SetColourStyle(&sources->theme->blockBackground);
+    if (sources && sources->theme) selectorBox.SetColourStyle(&sources->theme->transparent);
     selectorBox.SetStretch(3, 3);
     if (sources && sources->metrics) closeIcon.SetSizeStyle(&sources->metrics->iconSquare);
     if (sources && sources->theme) closeIcon.SetColourStyle(&sources->theme->popupIcon);
