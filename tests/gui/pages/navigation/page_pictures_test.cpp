@@ -90,6 +90,8 @@ TEST_F(PageRig, PageWithTitleBarSectionAndOpenPopupAsDrawn) {
     ref.Face(popupItem, 0, popFace);
     ref.MaskContent(popups->closeIcon);
     EXPECT_TRUE(ref.Compare("page_with_popup", buffer));
+    // The section goes with the page, after the colours of this test.
+    section->ClearColourStyle();
     section->row.RemoveChild(&item);
     popup->content.RemoveChild(&popupItem);
 }
