@@ -24,6 +24,7 @@ Navigation::Navigation(VisualSources* sources_) : PageSelector(sources_) {
 }
 
 Navigation::~Navigation() {
+    for (TopBarNavigator* bar : historyBars) bar->navigation = nullptr;
     urls.clear();
     history.clear();
     historyBars.clear();
@@ -156,6 +157,14 @@ bool Navigation::IsUrlAvailable(const std::string& url) { return Showable(Find(u
 void Navigation::AddTopBarNavigator(TopBarNavigator* bar) {
     bar->CreateHistoryButtons();
     historyBars.push_back(bar);
+}
+
+void Navigation::RemoveTopBarNavigator(TopBarNavigator* bar) {
+    for (size_t i = 0; i < historyBars.size(); ++i)
+        if (historyBars[i] == bar) {
+            historyBars.erase(historyBars.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
 }
 
 void Navigation::NoteShownPage(NavigablePage* page) {

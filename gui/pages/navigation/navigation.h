@@ -41,6 +41,8 @@ public:
     bool GoBack();
     bool GoForward();
     void AddTopBarNavigator(TopBarNavigator* bar);
+    // A bar that goes stops mirroring the history.
+    void RemoveTopBarNavigator(TopBarNavigator* bar);
     void RemoveFromHistory(NavigablePage* page);
     bool OnEntryAvailabilityChanged(NavigablePage* page, bool available);
     void NoteShownPage(NavigablePage* page);

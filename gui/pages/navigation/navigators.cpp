@@ -128,6 +128,7 @@ TopBarNavigator::TopBarNavigator(Navigation* navigation_, int32_t iconStyle_, Bo
 }
 
 TopBarNavigator::~TopBarNavigator() {
+    if (navigation) navigation->RemoveTopBarNavigator(this);
     for (TopBarItem* e : entries) delete e;
     entries.clear();
     for (FlatButton* b : {backButton, forwardButton}) {

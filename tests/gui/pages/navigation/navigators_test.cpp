@@ -11,6 +11,7 @@
 #include "gui/controls/button.h"
 #include "gui/pages/navigation/navigators.h"
 #include "gui/pages/navigation/page_rig.h"
+#include "gui/pages/top_bar.h"
 
 using namespace pagetest;
 
@@ -145,6 +146,42 @@ TEST_F(TopBarRig, HistoryButtonsFollowTheHistory) {
     EXPECT_TRUE(navigation->DispatchMessage(47, &window));
     EXPECT_TRUE(navigation->DispatchMessage(46, &window));
     EXPECT_FALSE(navigation->DispatchMessage(46, &window));
+}
+
+TEST_F(TopBarRig, HistoryTooltipShowsOnlyWhereThereIsSomewhereToGo) {
+    TextBox tip(&sources, 0, CodePoints{}, TEXT_FIXED, false, 0, 0);
+    tip.Hide();
+    navRoot.tooltip = &tip;
+    Page("/a", 1021);
+    Page("/b", 1022);
+    Open(Point{600, 300});
+    auto hover = [&](FlatButton* b) {
+        window.pointerPosition = centre(b);
+        return window.DispatchMessage(MSG_POINTER_MOVE);
+    };
+    navigation->NavigateToUrl("/a");
+    hover(bar->backButton);
+    EXPECT_TRUE(tip.hiddenByCode);  // an empty way back
+    navigation->NavigateToUrl("/b");
+    Paint();
+    hover(bar->backButton);
+    EXPECT_FALSE(tip.hiddenByCode);
+    EXPECT_EQ(controltest::utf8_of(tip.codepoints), "Previous page (Alt + Left)");
+    // The forward button has nowhere to go: the back button's tooltip goes.
+    hover(bar->forwardButton);
+    EXPECT_TRUE(tip.hiddenByCode);
+    window.SetCursorBox(nullptr);
+    navRoot.tooltip = nullptr;
+}
+
+TEST_F(PageRig, TopBarHoldsTwoNavigatorsAndOnlyTheFirstHasHistoryButtons) {
+    TopBar top(&sources);
+    top.CreateNavigators(navigation.get(), &stack);
+    ASSERT_NE(top.first, nullptr);
+    ASSERT_NE(top.second, nullptr);
+    EXPECT_NE(top.first->backButton, nullptr);
+    EXPECT_EQ(top.second->backButton, nullptr);
+    EXPECT_EQ(navigation->historyBars, (std::vector<TopBarNavigator*>{top.first}));
 }
 
 TEST_F(PageRig, MenuTreeRowsFollowThePagesAndOpenThem) {

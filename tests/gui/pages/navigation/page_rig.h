@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "gui/controls/control_rig.h"
+#include "gui/controls/text_box.h"
 #include "gui/controls/tree_box.h"
 #include "gui/pages/navigation/navigation.h"
 #include "gui/pages/navigation/page.h"
@@ -25,7 +26,9 @@ public:
         if (visible) ++menuShows;
     }
     bool IsKeypadUnderPointer(WidgetWindow*) override { return keypadUnderPointer; }
+    TextBox* GetTooltip() override { return tooltip; }
     int menuShows = 0;
+    TextBox* tooltip = nullptr;
     bool keypadUnderPointer = false;
 };
 
