@@ -151,6 +151,7 @@ TEST_F(StoredPageRig, AboutPageOpensScrollsItsCreditsAndOpensTheConfiguredAddres
     testsupport::TempDir dir;
     RecordingOpener opener(dir);
     EXPECT_FALSE(gui_open_social_page(&in.model, 0));
+    about->firstLinkButton.Click(&window);  // an opener started here would be read first below
     const std::string address = "https://example.org/a b;$(touch x)&c=\"d\"";
     in.model.SetSocialPageAddress(1, address);
     about->secondLinkButton.Click(&window);
