@@ -10,7 +10,7 @@
 
 namespace {
 
-CodePoints caption_of(Param* param) {
+CodePoints title_caption_of(Param* param) {
     std::u32string text;
     if (param) set_text_to_param_caption(text, param);
     return CodePoints(text.begin(), text.end());
@@ -19,7 +19,7 @@ CodePoints caption_of(Param* param) {
 }  // namespace
 
 TitleBar::TitleBar(VisualSources* sources, Param* param, bool) : OrderedMultiBox(0) {
-    caption = new TextBox(sources, 2, caption_of(param), TEXT_FIXED, false, 0, 0);
+    caption = new TextBox(sources, 2, title_caption_of(param), TEXT_FIXED, false, 0, 0);
     if (sources && sources->metrics) SetSizeStyle(&sources->metrics->pageTitleBar);
     if (sources && sources->theme) {
         SetColourStyle(&sources->theme->titleBarBackground);
