@@ -203,19 +203,22 @@ bool Navigation::UpdateHiddenState(bool relayoutParent) {
     const bool changed = PageSelector::UpdateHiddenState(relayoutParent);
     NavigablePage* current = CurrentNavigablePage();
     if (!current || Showable(current) || GoBack()) return changed;
-    if (homePage && OpenPage(homePage, true)) return changed;
+    // Opening succeeds only with a page that can be shown: the unavailable current page stays
+    // current when it is asked for again, which is no way out.
+    auto opens = [this](NavigablePage* page) { return Showable(page) && OpenPage(page, true); };
+    if (opens(homePage)) return changed;
     if (model && model->GetParam(ID_OPEN_ACCOUNT)) {
         requestedId = ID_OPEN_ACCOUNT;
         for (Page* p : pages) {
             auto* page = static_cast<NavigablePage*>(p);
             if (page->GetParam() && page->GetParamId() == ID_OPEN_ACCOUNT) {
                 requestedPage = page;
-                if (OpenPage(page, true)) return changed;
+                if (opens(page)) return changed;
                 break;
             }
         }
     }
     for (Page* p : pages)
-        if (OpenPage(static_cast<NavigablePage*>(p), true)) break;
+        if (opens(static_cast<NavigablePage*>(p))) break;
     return changed;
 }

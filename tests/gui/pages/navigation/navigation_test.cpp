@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/pages/navigation/page_rig.h"
+#include "params/param_ids.h"
 
 using namespace pagetest;
 
@@ -133,6 +134,25 @@ TEST_F(HistoryRig, CurrentPageThatBecomesHiddenFallsBackThenHome) {
     EXPECT_EQ(Current(), b);
     b->SetHiddenByModel(true);
     EXPECT_EQ(Current(), a);  // the home page: the first registered
+}
+
+// Nowhere back and no home to show: the account page when the model has one, else the first
+// registered page that shows.
+TEST_F(PageRig, WithoutBackOrHomeTheAccountPageThenTheFirstShowablePageOpens) {
+    navigation->model = &model;
+    MainPage* home = Page("/home", 1201);
+    MainPage* spare = Page("/spare", 1202);
+    MainPage* account = Page("/account", ID_OPEN_ACCOUNT);
+    MainPage* other = Page("/other", 1203);
+    navigation->NavigateToUrl("/other");
+    home->SetHiddenByModel(true);
+    other->SetHiddenByModel(true);
+    EXPECT_EQ(Current(), account);
+    EXPECT_EQ(navigation->requestedId, ID_OPEN_ACCOUNT);
+    EXPECT_EQ(navigation->requestedPage, account);
+    // The account page goes too: the first page that shows, in registration order.
+    account->SetHiddenByModel(true);
+    EXPECT_EQ(Current(), spare) << (Current() ? Current()->url : std::string("none"));
 }
 
 }  // namespace
