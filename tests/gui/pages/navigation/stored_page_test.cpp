@@ -138,6 +138,11 @@ TEST_F(StoredPageRig, AboutPageOpensScrollsItsCreditsAndOpensTheConfiguredAddres
     auto* about = dynamic_cast<Popup_About*>(popups->pages[0]);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->GetSelector(), popups.get());
+    // The running time and the website button of the model, in the info column.
+    ASSERT_NE(about->uptimeField, nullptr);
+    ASSERT_NE(about->websiteButton, nullptr);
+    EXPECT_EQ(about->uptimeField->parent, &about->infoColumn);
+    EXPECT_EQ(about->websiteButton->parent, &about->infoColumn);
     EXPECT_TRUE(about->Open());
     EXPECT_EQ(popups->CurrentPage(), about);
     EXPECT_EQ(popups->closeIcon.parent, about->titleBar);
