@@ -11,6 +11,14 @@ std::string help_page_address();
 std::string download_page_address();
 // Opens the home page with the desktop's URL opener (no shell); false when it could not start.
 bool gui_open_home_page();
+// Opens the maker's page on a social network with the desktop's URL opener: the model's address
+// for network 0 or 1, or the address itself, passed as the one argument (no shell). An empty
+// address starts nothing; false then or when it could not start.
+bool gui_open_social_page(Model* model, int network);
+bool gui_open_social_page(const std::string& address);
+// The about page's version line and maker line.
+void about_version_text(std::string& text);
+void about_maker_text(std::string& text);
 // Writes the current texts to "Export.kzl" in the language folder.
 bool gui_export_language(Model* model);
 // Resets the band state of the five multiband blocks (multiband compressors 1 and 2, the

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
 #include "params/p_popup.h"
@@ -211,7 +212,16 @@ void Model::SetDisplayDelay(int scope, float seconds) {
     displayDelay[scope].store(seconds, std::memory_order_relaxed);
 }
 
-void Model::SetDisplayedParam(Param* param, bool) { displayedParam.store(param); }
+void Model::SetDisplayedParam(Param* param, bool store) {
+    if (displayedParam.load() == param) return;
+    displayedParam.store(param);
+    // The page shown last is the one the next start opens.
+    if (store && param)
+        if (auto* start = dynamic_cast<PInt*>(GetParam(PARAM_DISPLAY_DI_0))) start->SetValue(param->id);
+    // The section lists of the reset, load and save actions follow the shown page.
+    for (int32_t actionId : {ID_ENUMACTION_RESET, ID_ENUMACTION_LOAD, ID_ENUMACTION_SAVE})
+        if (auto* list = dynamic_cast<PEnum*>(GetParam(actionId))) BuildSectionCatalogueForPresets(list);
+}
 
 namespace {
 

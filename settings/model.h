@@ -195,6 +195,13 @@ public:
     // ---- actions of the configuration section's buttons (the argument is the pressing view) ----
     // Opens the program's home page with the desktop's URL opener.
     void OpenHomePage(int argument);
+    // The about page's two link actions: the maker's pages on two social networks.
+    void OpenSocialPage1(int argument);
+    void OpenSocialPage2(int argument);
+    // The addresses those actions open (network 0 or 1); empty by default, and an empty address
+    // opens nothing.
+    void SetSocialPageAddress(int network, const std::string& address);
+    std::string SocialPageAddress(int network) const;
     // Writes the current texts to "Export.kzl" in the language folder.
     void ExportLanguageFile(int argument);
     // Resets the band state of the five multiband blocks.
@@ -373,6 +380,8 @@ private:
     std::vector<std::pair<int, std::function<void()>>> hooks;
     int nextHookId = 0;
 
+    mutable std::mutex socialMutex;
+    std::string socialPages[2];
     std::mutex popupMutex;
     std::vector<std::pair<int, bool>> popupRequests;
 

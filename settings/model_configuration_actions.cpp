@@ -41,6 +41,19 @@ std::string download_page_address() { return kDownloadPage; }
 
 bool gui_open_home_page() { return spawn_detached({"xdg-open", kHomePage}); }
 
+bool gui_open_social_page(const std::string& address) {
+    if (address.empty()) return false;
+    return spawn_detached({"xdg-open", address});
+}
+
+bool gui_open_social_page(Model* model, int network) {
+    return model && gui_open_social_page(model->SocialPageAddress(network));
+}
+
+void about_version_text(std::string& text) { text = "Varnok Orlavex 10.11 (for Linux with Jack)"; }
+
+void about_maker_text(std::string& text) { text = "Made by Varnok"; }
+
 bool gui_export_language(Model* model) {
     ParSet* set = model ? model->GetParSet() : nullptr;
     if (!set) return false;
@@ -90,6 +103,20 @@ void gui_reset_user_account(Model* model, int view) {
 }
 
 void Model::OpenHomePage(int) { gui_open_home_page(); }
+void Model::OpenSocialPage1(int) { gui_open_social_page(this, 0); }
+void Model::OpenSocialPage2(int) { gui_open_social_page(this, 1); }
+
+void Model::SetSocialPageAddress(int network, const std::string& address) {
+    if (network < 0 || network > 1) return;
+    std::lock_guard<std::mutex> lock(socialMutex);
+    socialPages[network] = address;
+}
+
+std::string Model::SocialPageAddress(int network) const {
+    if (network < 0 || network > 1) return {};
+    std::lock_guard<std::mutex> lock(socialMutex);
+    return socialPages[network];
+}
 void Model::ExportLanguageFile(int) { gui_export_language(this); }
 void Model::ResetMedians(int) { gui_reset_medians(this); }
 void Model::AcceptUserAccount(int view) { gui_accept_user_account(this, view); }

@@ -6,3 +6,4 @@
 
 template class DropDownBase<SimpleOption, int>;
 template class DropDownBase<TreeNode, int>;
+template class DropDownBase<TreeNode, NavigablePage*>;

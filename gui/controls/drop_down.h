@@ -21,6 +21,7 @@
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/size_style.h"
 
+class NavigablePage;
 class ScrollableBox;
 class SimpleOption;
 class TreeNode;
@@ -103,3 +104,4 @@ public:
 // Instantiated once, in drop_down.cpp.
 extern template class DropDownBase<SimpleOption, int>;
 extern template class DropDownBase<TreeNode, int>;
+extern template class DropDownBase<TreeNode, NavigablePage*>;

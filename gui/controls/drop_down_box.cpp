@@ -265,6 +265,7 @@ void DropDownButton<T, K>::SetInactive(bool inactive, bool captionInactive) {
 }
 
 template class DropDownButton<SimpleOption, int>;
+template class DropDownButton<TreeNode, NavigablePage*>;
 
 // ---------------------------------------------------------------- ParamDropDownButton
 

@@ -12,6 +12,7 @@
 #include "gui/controls/text_box.h"
 #include "gui/widgets/text.h"
 
+class NavigablePage;
 class Param;
 class TreeNode;
 template <class W>
@@ -109,3 +110,4 @@ void DropDownBox<TreeNode>::CreateList(VisualSources* sources, Param* parameter,
 extern template class DropDownBox<SimpleOption>;
 extern template class DropDownBox<TreeNode>;
 extern template class DropDownButton<SimpleOption, int>;
+extern template class DropDownButton<TreeNode, NavigablePage*>;

@@ -5,7 +5,8 @@
 #include "gui/widgets/widget_window.h"
 
 Interface::Interface(GuiMetrics* metrics_, WidgetWindow* host_, Model* model_)
-    : metrics(metrics_), host(host_), model(model_) {
+    : sources{metrics_, nullptr, this, nullptr}, navigation(&sources), metrics(metrics_), host(host_), model(model_) {
+    navigation.model = model_;
     SetMessageHandler(48, &fullscreen);
     SetMessageHandler(MSG_PASTE, &paste);
 }

@@ -1,27 +1,21 @@
 #pragma once
 // Interface: the root box of the main window's widget tree. This is its least form: the
 // whole-interface enable, the preset-list refresh, the relayout request the window takes at each
-// paint, the handlers of the full-screen and paste messages, and the navigation that opens
-// pages. The layout reader fills it with the boxes of the layout document.
+// paint, the handlers of the full-screen and paste messages, and the navigation (the page
+// area) that opens pages. The layout reader fills it with the boxes of the layout document.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "gui/pages/interface_base.h"
+#include "gui/pages/navigation/navigation.h"
+#include "gui/pages/visual_sources.h"
 #include "gui/widgets/control_functions.h"
 
 class ColourStyle;
 class GuiMetrics;
 class Model;
 class WidgetWindow;
-
-// Opens pages of the interface; records the parameter it was last asked to show.
-class Navigation {
-public:
-    void NavigateToParam(int32_t id) { lastTarget = id; ++navigations; }
-    int32_t lastTarget = -1;
-    int navigations = 0;
-};
 
 class Interface : public InterfaceBase {
 public:
@@ -41,6 +35,9 @@ public:
     ColourStyle* AddColourStyle(uint32_t rgb);
     Box* AddOwnedChild(std::unique_ptr<Box> box);
 
+    // The bundle the interface's own widgets are made with (the metrics, and this interface).
+    VisualSources sources;
+    // The page area: opens pages by URL and by parameter.
     Navigation navigation;
     Point minimum{0, 0};
     GuiMetrics* metrics;

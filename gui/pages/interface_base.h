@@ -4,7 +4,9 @@
 #include "gui/widgets/box.h"
 
 struct LastLoadedLabel;
+class TextBox;
 class TextFloater;
+class WidgetWindow;
 
 class InterfaceBase : public Box {
 public:
@@ -21,6 +23,11 @@ public:
     virtual TextFloater* GetTextFloater() { return nullptr; }
     // The sliders' shared "Last loaded value" label; none in the base.
     virtual LastLoadedLabel* GetLastLoadedLabel() { return nullptr; }
+    // The page frame's hooks: the menu panel shown beside the pages, the on-screen keypad that a
+    // press beside a popup may land on, and the tooltip of the history buttons (none in the base).
+    virtual void SetMenuVisible(bool) {}
+    virtual bool IsKeypadUnderPointer(WidgetWindow*) { return false; }
+    virtual TextBox* GetTooltip() { return nullptr; }
 
     bool hitTestChanged = false;
 };

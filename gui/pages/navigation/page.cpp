@@ -1,0 +1,291 @@
+#include "gui/pages/navigation/page.h"
+
+#include <algorithm>
+#include <string>
+
+#include "gui/pages/freeflow_section.h"
+#include "gui/pages/menu_holder.h"
+#include "gui/pages/meter_bar.h"
+#include "gui/pages/navigation/navigation.h"
+#include "gui/pages/navigation/navigators.h"
+#include "gui/pages/navigation/page_selector.h"
+#include "gui/pages/title_bar.h"
+#include "gui/pages/visual_sources.h"
+#include "gui/widgets/colour_style.h"
+#include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/theme.h"
+#include "params/p_structural.h"
+#include "params/param.h"
+#include "params/param_control.h"
+
+namespace {
+
+constexpr int kMsgZoomOut = 49;  // Ctrl+Shift+minus
+constexpr int kMsgZoomIn = 50;   // Ctrl+Shift+plus
+constexpr int32_t kTypeButton = 30;
+
+CodePoints page_caption_of(Param* param) {
+    std::u32string text;
+    if (param) set_text_to_param_caption(text, param);
+    return CodePoints(text.begin(), text.end());
+}
+
+}  // namespace
+
+// ---- Page ----
+
+Page::Page(const CodePoints& title_, PageSelector* selector_)
+    : OrderedMultiBox(1), title(title_), selector(selector_), scrollArea(selector_->GetVisualSources(), &content, 0) {
+    SetUp();
+}
+
+Page::Page(Param* param, PageSelector* selector_)
+    : OrderedMultiBox(1), title(page_caption_of(param)), selector(selector_),
+      scrollArea(selector_->GetVisualSources(), &content, 0) {
+    controller = new ParamController<Param>(param, this);
+    SetUp();
+    controller->Refresh();
+}
+
+void Page::SetUp() {
+    VisualSources* s = GetVisualSources();
+    if (s && s->theme) SetColourStyle(&s->theme->pageBackground);
+    if (s && s->metrics) scrollArea.ApplyStyle(&s->metrics->pageScroll);
+    wantsHidden = hiddenByModel || HasNoVisibleContent();
+    selector->AddPage(this);
+    overlay.AddChildAndSelect(&scrollArea, true);
+    OrderedMultiBox::AddChild(&overlay);
+    SetMessageHandler(kMsgZoomOut, &zoomOutHandler);
+    SetMessageHandler(kMsgZoomIn, &zoomInHandler);
+}
+
+Page::~Page() {
+    // No wish changes reach selectors and navigators while the page goes.
+    selector = nullptr;
+    delete controller;
+    controller = nullptr;
+    for (Box* b : ownedWidgets) delete b;
+    ownedWidgets.clear();
+    delete popupSelector;
+    popupSelector = nullptr;
+    overlay.RemoveChild(&scrollArea);
+    Box::RemoveChild(&overlay);
+}
+
+VisualSources* Page::GetVisualSources() const { return selector ? selector->GetVisualSources() : nullptr; }
+
+void Page::SetTitle(Param* param) {
+    if (titleBar) content.RemoveChild(titleBar);
+    auto* bar = new TitleBar(GetVisualSources(), param, true);
+    titleBar = bar;
+    ownedWidgets.push_back(bar);
+    content.AddChild(bar);
+    RecheckWish();
+}
+
+bool Page::Close() {
+    if (!selector || !selector->IsCurrentPage(this)) return false;
+    // The selector sends the page it leaves Escape, which a popup answers by closing.
+    if (closing) return true;
+    closing = true;
+    selector->ShowPage(nullptr);
+    closing = false;
+    return true;
+}
+
+void Page::AttachContent() {
+    if (popupSelector) overlay.AddChild(popupSelector);
+}
+
+PopupPageSelector* Page::GetPopupSelector() {
+    if (!popupSelector) {
+        popupSelector = new PopupPageSelector(GetVisualSources());
+        AttachContent();
+    }
+    return popupSelector;
+}
+
+Page* Page::GetOpenPopup() const { return popupSelector ? popupSelector->CurrentPage() : nullptr; }
+
+void Page::SetStandalone(bool flag) {
+    standalone = flag;
+    content.SetStretch(4, IsStandalone() ? 4 : 1);
+}
+
+bool Page::IsContentChildVisible(Box* child) const { return child != titleBar && !child->wantsHidden && !child->filler; }
+
+bool Page::HasNoVisibleContent() {
+    for (Box* c : content.children)
+        if (IsContentChildVisible(c)) return false;
+    return true;
+}
+
+bool Page::WantsHidden() { return hiddenByModel || HasNoVisibleContent(); }
+
+bool Page::UpdateHiddenState(bool) {
+    const bool w = WantsHidden();
+    if (w == wantsHidden) return false;
+    wantsHidden = w;
+    return true;
+}
+
+void Page::RecheckWish() {
+    if (!selector) return;
+    if (!UpdateHiddenState(true)) return;
+    UpdateVisibility(true);
+    if (selector && selector->IsCurrentPage(this)) selector->UpdateHiddenState(true);
+}
+
+void Page::MeasureChildren() {
+    OrderedMultiBox::MeasureChildren();
+    RecheckWish();
+}
+
+void Page::SetHiddenByModel(bool hiddenNow) {
+    if (hiddenNow == hiddenByModel) return;
+    hiddenByModel = hiddenNow;
+    RecheckWish();
+}
+
+void Page::UpdateActiveState() {
+    const bool inactive = controller && controller->param && !controller->param->enabled.load();
+    SetStateBits(STATE_INACTIVE, inactive);
+    content.SetStateBits(STATE_INACTIVE, inactive);
+}
+
+void Page::AddContentWidget(Box* widget) {
+    VisualSources* s = GetVisualSources();
+    if (s && s->theme) widget->SetColourStyle(&s->theme->blockCard);
+    content.AddChild(widget);
+    RecheckWish();
+}
+
+FreeflowSection* Page::AddSection(Param* param) {
+    auto* section = new FreeflowSection(this, param, false);
+    menuHolders.push_back(section);
+    ownedWidgets.push_back(section);
+    content.AddChild(section);
+    RecheckWish();
+    return section;
+}
+
+bool Page::OnZoomOut(WidgetWindow*) {
+    for (MenuHolder* h : menuHolders) h->SetAllUnfolded(false);
+    scrollArea.SetScrollTarget(&content, 0);
+    return true;
+}
+
+bool Page::OnZoomIn(WidgetWindow*) {
+    for (MenuHolder* h : menuHolders) h->SetAllUnfolded(true);
+    scrollArea.SetScrollTarget(&content, 0);
+    return true;
+}
+
+// ---- NavigablePage ----
+
+NavigablePage::NavigablePage(Param* param, Navigation* navigation) : Page(param, navigation) { ApplyStyles(); }
+
+Navigation* NavigablePage::GetNavigation() const { return static_cast<Navigation*>(selector); }
+
+Param* NavigablePage::GetParam() const { return controller ? controller->GetParam() : nullptr; }
+
+int32_t NavigablePage::GetParamId() const {
+    Param* p = GetParam();
+    return p ? p->id : -1;
+}
+
+void NavigablePage::ApplyStyles() {
+    OnStyleReplaced();
+    VisualSources* s = GetVisualSources();
+    if (s && s->metrics) {
+        content.SetSizeStyle(&s->metrics->blockPanel);
+        scrollArea.SetSizeStyle(&s->metrics->scrollArea);
+    }
+}
+
+bool NavigablePage::Close() {
+    const bool wasCurrent = Page::Close();
+    if (wasCurrent) NotifyShown(false);
+    return wasCurrent;
+}
+
+bool NavigablePage::UpdateHiddenState(bool relayoutParent) {
+    if (!Page::UpdateHiddenState(relayoutParent)) return false;
+    if (!selector) return true;
+    if (wantsHidden) GetNavigation()->RemoveFromHistory(this);
+    for (size_t i = 0; i < navigators.size(); ++i) navigators[i]->SetEntryVisible(this, !wantsHidden);
+    return true;
+}
+
+void NavigablePage::AddNavigator(Navigator* navigator) {
+    navigators.push_back(navigator);
+    navigator->SetEntryVisible(this, !wantsHidden);
+}
+
+void NavigablePage::NotifyShown(bool shown) {
+    for (Navigator* n : navigators) n->SetPageShown(this, shown);
+}
+
+void NavigablePage::OnShown(bool store) {
+    NotifyShown(true);
+    if (Page* popup = GetOpenPopup()) popup->Close();
+    if (Param* p = GetParam()) {
+        p->ShowInDetailDisplay(store);
+        if (store) GetNavigation()->NoteShownPage(this);
+    }
+}
+
+// ---- MainPage ----
+
+MainPage::MainPage(Param* param, Navigation* navigation) : NavigablePage(param, navigation) {
+    wantsHidden = hiddenByModel || HasNoVisibleContent();
+}
+
+bool MainPage::HasNoVisibleContent() {
+    meterBarOnly = true;
+    for (Box* c : content.children)
+        if (IsContentChildVisible(c) && c != meterBar) {
+            meterBarOnly = false;
+            return false;
+        }
+    // The meter bar sits beside the content column, above the scroll area.
+    return !(meterBar && !meterBar->wantsHidden && !meterBar->filler);
+}
+
+bool MainPage::UpdateHiddenState(bool relayoutParent) {
+    const bool changed = NavigablePage::UpdateHiddenState(relayoutParent);
+    if (titleBar) titleBar->SetVisible(!meterBarOnly);
+    SetStandalone(standalone);
+    return changed;
+}
+
+void MainPage::OnShown(bool store) {
+    NavigablePage::OnShown(store);
+    for (Param* trigger : loadTriggers)
+        if (auto* button = dynamic_cast<PButton*>(trigger)) button->Press(0);
+}
+
+void MainPage::AddLoadTrigger(Param* param) {
+    if (param && param->typeCode == kTypeButton) loadTriggers.push_back(param);
+}
+
+MeterBar* MainPage::AddMeterBar() {
+    meterBar = new MeterBar(this, false);
+    menuHolders.push_back(meterBar);
+    ownedWidgets.push_back(meterBar);
+    // The meter bar sits above the scroll area.
+    Box::RemoveChild(&overlay);
+    OrderedMultiBox::AddChild(meterBar);
+    OrderedMultiBox::AddChild(&overlay);
+    RecheckWish();
+    return meterBar;
+}
+
+Point MainPage::ApplySize(Point proposed, bool relayout) {
+    if (!hidden && !relayout && meterBar) {
+        const int64_t c = meterBar->GetCollapse();
+        const int64_t h = meterBar->GetSpareHeight();
+        if (c > 0 && h > 0) meterBar->SetCollapse(c - std::min(h, c));
+    }
+    return Page::ApplySize(proposed, relayout);
+}
