@@ -21,6 +21,11 @@ public:
     virtual TextFloater* GetTextFloater() { return nullptr; }
     // The sliders' shared "Last loaded value" label; none in the base.
     virtual LastLoadedLabel* GetLastLoadedLabel() { return nullptr; }
+    // The layer above the pages in which read-outs float over the displays; none in the base.
+    virtual Box* GetFloatingLayer() { return nullptr; }
+    // Opens the page registered under a URL ("/ioconfig/soundcards"); false when there is none
+    // (the base has no pages).
+    virtual bool NavigateToUrl(const char*) { return false; }
 
     bool hitTestChanged = false;
 };
