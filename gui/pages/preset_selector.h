@@ -23,5 +23,5 @@ public:
     int32_t filterMode = 0;
     std::vector<int32_t> filterSelection;
     OrderedMultiBox cardRow;
-    ParamController<Param>* controller;  // owned as paramControl
+    ParamController<Param>* controller = nullptr;  // owned as paramControl
 };

@@ -36,7 +36,7 @@ public:
     // outside 0..53).
     static std::string TextFor(Param* param);
 
-    ParamController<Param>* controller;  // owned as paramControl
+    ParamController<Param>* controller = nullptr;  // owned as paramControl
 };
 
 // What the holder form adds the widget to (the menus' widget holders implement it).

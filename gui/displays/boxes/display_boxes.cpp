@@ -93,7 +93,8 @@ GonioBox::GonioBox(const VisualSources& s, PGonio* p)
 Point GonioBox::ApplySize(Point proposed, bool relayout) {
     if (hidden) return proposed;
     if (layoutLevel == 2 || !(proposed == size)) {
-        if (SetSize(proposed, true)) SetFixedSize(Point{size.y, fixedSize.y});
+        // The height just allotted becomes the preferred width.
+        if (SetSize(proposed, true)) SetFixedSize(Point{allocatedSize.y, fixedSize.y});
     }
     return DisplayBox<PGonio, GUI_PGonio>::ApplySize(proposed, relayout);
 }
@@ -107,7 +108,7 @@ RfBox::RfBox(const VisualSources& s, PRf* p)
 
 bool RfBox::OnRightPress(WidgetWindow* window) {
     if (!AcquirePointerGrab(window)) return false;
-    if (PRf* p = controller->GetTyped()) p->ResetPeakHold();
+    if (PRf* p = controller ? controller->GetTyped() : nullptr) p->ResetPeakHold();
     return true;
 }
 
@@ -337,7 +338,7 @@ WaveBox::~WaveBox() {
 }
 
 void WaveBox::UpdateValue() {
-    if (PWave* p = controller->GetTyped()) {
+    if (PWave* p = controller ? controller->GetTyped() : nullptr) {
         const char* note = p->GetLabelValuePart(0, 0);
         overlay->SetText(note ? note : "", true);
     }
@@ -371,7 +372,7 @@ bool WaveBox::OnScroll(WidgetWindow* window) {
     const float d = -scrollGesture.delta[1];
     if (d == 0.0f) return false;
     if (scrollGesture.target[1] && scrollGesture.target[1] != this) return false;
-    if (PWave* p = controller->GetTyped()) p->ZoomBy(std::exp(0.1f * d));
+    if (PWave* p = controller ? controller->GetTyped() : nullptr) p->ZoomBy(std::exp(0.1f * d));
     scrollGesture.delta[1] = 0.0f;
     scrollGesture.target[1] = this;
     return true;

@@ -46,7 +46,7 @@ public:
     bool IsRendererActive() const { return renderer.active; }
 
     C renderer;
-    ParamController<P>* controller;  // owned as paramControl
+    ParamController<P>* controller = nullptr;  // owned as paramControl
 };
 
 class AzimuthBox : public DisplayBox<PAzimuth, GUI_PAzimuth> {
@@ -169,7 +169,7 @@ public:
     void OnExtentChanged() override;
 
     InnerDisplay<PSpectrum, GUI_PSpectrum> inner;
-    ParamController<PSpectrum>* controller;  // owned as paramControl
+    ParamController<PSpectrum>* controller = nullptr;  // owned as paramControl
 };
 
 // The waveform scope with the wave's note drawn over it and the wheel zooming it.
@@ -187,5 +187,5 @@ public:
     TextBox* overlay;
     ControlFunctionW<WaveBox> scroll;
     ControlFunctionW<Box> pointerMove;
-    ParamController<PWave>* controller;  // owned as paramControl
+    ParamController<PWave>* controller = nullptr;  // owned as paramControl
 };

@@ -65,7 +65,7 @@ MiniMeter::~MiniMeter() {
 }
 
 void MiniMeter::UpdateValue() {
-    Param* p = controller->GetParam();
+    Param* p = controller ? controller->GetParam() : nullptr;
     if (!p) return;
     const char* c = p->GetCaption(0, 0);
     caption->SetText(c ? c : "", true);
@@ -77,7 +77,7 @@ void MiniMeter::UpdateValue() {
 }
 
 void MiniMeter::UpdateActiveState() {
-    Param* p = controller->GetParam();
+    Param* p = controller ? controller->GetParam() : nullptr;
     const bool inactive = p && !p->active.load(std::memory_order_relaxed);
     caption->SetStateBits(kInactiveBit, inactive);
     value->SetStateBits(kInactiveBit, inactive);

@@ -33,7 +33,7 @@ public:
     ControlFunctionW<MiniMeter> press;
     ControlFunctionW<Box> pointerMove;
     InterfaceBase* interface;
-    ParamController<Param>* controller;  // owned as paramControl
+    ParamController<Param>* controller = nullptr;  // owned as paramControl
 };
 
 // The page a mini meter of an identifier opens: the resources page for the processor loads,

@@ -94,7 +94,7 @@ void RdsBox::OnExtentChanged() {
 }
 
 void RdsBox::UpdateValue() {
-    PRds* p = controller->GetTyped();
+    PRds* p = controller ? controller->GetTyped() : nullptr;
     if (!p || p->GetMode() != 2) return;
     const bool present = p->HasTexts();
     // Each accessor's result is used before the next one is asked.
@@ -109,7 +109,7 @@ void RdsBox::UpdateValue() {
 }
 
 void RdsBox::UpdateActiveState() {
-    PRds* p = controller->GetTyped();
+    PRds* p = controller ? controller->GetTyped() : nullptr;
     const bool a = !p || p->active.load(std::memory_order_relaxed);
     if (compact) serviceText->SetVisible(a);
     SetStateBits(kInactiveBit, !a);
@@ -177,7 +177,7 @@ AsioInfo::AsioInfo(const VisualSources& s, PAsioBufferInfo* param)
 AsioInfo::~AsioInfo() = default;
 
 void AsioInfo::UpdateValue() {
-    PAsioBufferInfo* p = controller->GetTyped();
+    PAsioBufferInfo* p = controller ? controller->GetTyped() : nullptr;
     if (!p) return;
     texts = asio_info_texts(p->SamplePeriod(), p->Granularity(), p->ProcessingDelay(), p->BufferingDelay());
     granularityGroup.value->SetText(texts.granularity, false);
@@ -185,7 +185,7 @@ void AsioInfo::UpdateValue() {
 }
 
 void AsioInfo::UpdateActiveState() {
-    Param* p = controller->GetParam();
+    Param* p = controller ? controller->GetParam() : nullptr;
     const bool inactive = p && !p->active.load(std::memory_order_relaxed);
     SetStateBits(kInactiveBit, inactive);
     for (Group* g : {&granularityGroup, &latencyGroup}) {
@@ -242,7 +242,7 @@ BandpassInfo::~BandpassInfo() {
 }
 
 void BandpassInfo::UpdateValue() {
-    PBandpassMini* p = controller->GetTyped();
+    PBandpassMini* p = controller ? controller->GetTyped() : nullptr;
     if (!p) return;
     texts = bandpass_texts(p->Low(), p->High(), p->TransmitterLimit(), p->InfoKind() != 0, p->TransmitterKind());
     first->SetText(texts.first, false);
@@ -252,7 +252,7 @@ void BandpassInfo::UpdateValue() {
 }
 
 void BandpassInfo::UpdateActiveState() {
-    Param* p = controller->GetParam();
+    Param* p = controller ? controller->GetParam() : nullptr;
     const bool inactive = p && !p->active.load(std::memory_order_relaxed);
     SetStateBits(kInactiveBit, inactive);
     for (Box* b : {static_cast<Box*>(first), static_cast<Box*>(icon), static_cast<Box*>(second),

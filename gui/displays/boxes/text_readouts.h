@@ -42,7 +42,7 @@ public:
     ControlFunctionW<RdsBox> press;
     ControlFunctionW<Box> pointerMove;
     InterfaceBase* interface;
-    ParamController<PRds>* controller;  // owned as paramControl
+    ParamController<PRds>* controller = nullptr;  // owned as paramControl
 };
 
 // The two texts of AsioInfo for a sample period T, granularity G, processing delay P and
@@ -72,7 +72,7 @@ public:
     Group granularityGroup;
     Group latencyGroup;
     AsioInfoTexts texts;
-    ParamController<PAsioBufferInfo>* controller;  // owned as paramControl
+    ParamController<PAsioBufferInfo>* controller = nullptr;  // owned as paramControl
 };
 
 // The texts of BandpassInfo: the first and second frequency ("%d Hz", each cut to 9 characters)
@@ -98,5 +98,5 @@ public:
     TextBox* second;
     TextBox* note;
     BandpassTexts texts;
-    ParamController<PBandpassMini>* controller;  // owned as paramControl
+    ParamController<PBandpassMini>* controller = nullptr;  // owned as paramControl
 };
