@@ -1,6 +1,6 @@
 // One paint of a gallery page at 1280 x 800: one factory widget of every type code the declared
 // tree has (sliders, switches, drop-downs, meters, scales, every display box, the read-outs), in
-// rows of six. Each run refreshes every widget as the model's periodic update does (the displays
+// rows of four. Each run refreshes every widget as the model's periodic update does (the displays
 // poll and render their content anew, the meters take their levels), then runs the window's
 // paint step. Budget: 8 ms a paint on one core; `budget_share` is the mean over the budget,
 // `redrawn` the widgets that asked to be drawn again in a run.

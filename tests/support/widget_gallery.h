@@ -1,6 +1,6 @@
 #pragma once
 // A gallery page: one factory widget of every type code that a declared parameter tree has, in
-// rows of six, over the parameters made shown in the window's view. Used by the window test under
+// rows (of four unless asked otherwise), over the parameters made shown in the window's view. Used by the window test under
 // Xvfb (the same page in the X window and in a memory draw buffer) and by the paint benchmark.
 // The root is an overlay of the rows' column under a floating layer, as the interface's layers.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "gui/pages/visual_sources.h"
 #include "gui/pages/widget_factory.h"
 #include "gui/widgets/containers.h"
+#include "params/p_enum.h"
 #include "params/param.h"
 #include "settings/par_set.h"
 
@@ -25,7 +26,7 @@ public:
 // The root box of a gallery: shown without a parent.
 class GalleryRoot : public OverlayBox {
 public:
-    GalleryRoot(GuiMetrics* metrics, Theme* theme, ParSet& set, Point minimum_ = Point{0, 0})
+    GalleryRoot(GuiMetrics* metrics, Theme* theme, ParSet& set, Point minimum_ = Point{0, 0}, size_t perRow = 4)
         : minimum(minimum_), column(1) {
         sources.metrics = metrics;
         sources.theme = theme;
@@ -42,6 +43,8 @@ public:
         for (int32_t id = 0; id <= kLastParamId; ++id) {
             Param* p = set.GetParam(id);
             if (!p || p->typeCode < 0 || p->typeCode >= TYPE_CODE_COUNT || seen[size_t(p->typeCode)]) continue;
+            // An enumeration of plain options (its drop-down lists them in rows).
+            if (p->typeCode == TYPE_ENUM && static_cast<PEnum*>(p)->treeOptions) continue;
             seen[size_t(p->typeCode)] = true;
             p->active.store(true);
             p->member[0].store(true);
@@ -50,7 +53,7 @@ public:
             placement.popupHost = &layer;
             Box* w = factory->CreateParamWidget(p, placement);
             if (!w) continue;
-            if (!row || row->children.size() == 6) {
+            if (!row || row->children.size() == perRow) {
                 rows.push_back(std::make_unique<OrderedMultiBox>(0));
                 row = rows.back().get();
                 row->SetAlignment(DISTRIBUTE_EQUAL);
