@@ -31,6 +31,8 @@
 #include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
 
 namespace {
 
@@ -93,15 +95,18 @@ protected:
         factory.reset();
         BoxRig::TearDown();
     }
-    ParamOwner* owner() { return &boxtest::declared_tree().model; }
-    char* pool() { return boxtest::declared_tree().set.TextPool(); }
+    ParamOwner* owner() { return &own; }
+    char* pool() { return own.GetParSet()->TextPool(); }
+    Model own;  // the owner of the parameters made here (declared before them)
     Param* Plain(int32_t id, int32_t code, const char* label) {
         plain.push_back(std::make_unique<PlainParam>(owner(), pool(), id, code, label));
         return plain.back().get();
     }
 
-    std::unique_ptr<WidgetFactory> factory;
     std::vector<std::unique_ptr<PlainParam>> plain;
+    std::unique_ptr<PAsioBufferInfo> info;
+    std::unique_ptr<PEnum> action;
+    std::unique_ptr<WidgetFactory> factory;
     std::vector<std::pair<int32_t, Param*>> frameCalls;
 };
 
@@ -184,8 +189,8 @@ TEST_F(Factory, EveryTypeCodeGetsItsWidgetAndDefaultStretch) {
         SCOPED_TRACE(code);
         Param* p = code <= TYPE_LISTMANAGER ? first_of_type(code) : nullptr;
         if (!p && code == TYPE_ASIOBUFFERINFO) {
-            static PAsioBufferInfo info(owner(), pool(), 13980);
-            p = &info;
+            info = std::make_unique<PAsioBufferInfo>(owner(), pool(), 13980);
+            p = info.get();
         }
         if (!p && code == TYPE_ENUMACTION2) {
             static const EnumOption options[] = {EnumOption(0, "a", "First"), EnumOption(1, "b", "Second")};
@@ -195,9 +200,9 @@ TEST_F(Factory, EveryTypeCodeGetsItsWidgetAndDefaultStretch) {
             make_param_names(names, "Action", "");
             ParamLabels labels;
             make_param_labels_cleared(labels, "Action");
-            static PEnum action(owner(), pool(), 13981, TYPE_ENUMACTION2, options, false, 2, 1, 0, key, names, names,
-                                labels, false);
-            p = &action;
+            action = std::make_unique<PEnum>(owner(), pool(), 13981, TYPE_ENUMACTION2, options, false, 2, 1, 0, key,
+                                             names, names, labels, false);
+            p = action.get();
         }
         if (!p) {
             if (std::find(typed.begin(), typed.end(), code) != typed.end()) {
@@ -269,14 +274,13 @@ TEST_F(Factory, CodesWithoutAWidgetGiveNullAndTheHolderAddsNothing) {
     ASSERT_EQ(factory->Owned().size(), 1u);
     EXPECT_EQ(factory->Owned()[0], nullptr);
 
-    auto& t = boxtest::declared_tree();
     ParamKey key;
     make_param_key(key, "Odd", "");
     ParamNames names;
     make_param_names(names, "Odd", "");
     ParamLabels labels;
     make_param_labels_cleared(labels, "Odd switch");
-    PBool odd(&t.model, t.set.TextPool(), 14087, false, 3, key, names, names, labels, false);
+    PBool odd(owner(), pool(), 14087, false, 3, key, names, names, labels, false);
     WidgetPlacement q;
     EXPECT_EQ(factory->CreateParamWidget(&odd, q), nullptr);
 }
@@ -342,7 +346,6 @@ TEST_F(Factory, SecondPresetBrowserReplacesTheFirst) {
 }
 
 TEST_F(Factory, IconFormFillsTheSwitchGlyphs) {
-    auto& t = boxtest::declared_tree();
     ParamKey key;
     make_param_key(key, "Sw", "");
     ParamNames names;
@@ -350,7 +353,7 @@ TEST_F(Factory, IconFormFillsTheSwitchGlyphs) {
     ParamLabels labels;
     make_param_labels_cleared(labels, "Power");
     for (const int style : {0, 1}) {
-        PBool sw(&t.model, t.set.TextPool(), 14085 - style, false, style, key, names, names, labels, false);
+        PBool sw(owner(), pool(), 14085 - style, false, style, key, names, names, labels, false);
         WidgetPlacement p;
         WidgetOptions o;
         Box* w = factory->CreateParamWidgetWithIcons(&sw, p, o);

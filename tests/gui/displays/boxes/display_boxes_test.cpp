@@ -15,6 +15,7 @@
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"
 #include "params/param_ids.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 
 namespace {
@@ -163,14 +164,14 @@ int32_t id_with_help(bool help) {
 }
 
 TEST_F(DisplayBoxes, RfRightPressClearsThePeakHoldUnlessAHelpTextTakesIt) {
-    auto& t = boxtest::declared_tree();
     for (const bool help : {false, true}) {
         SCOPED_TRACE(help ? "with help text" : "without help text");
         const int32_t id = id_with_help(help);
         if (id < 0) continue;
         HeldRf held;
         ASSERT_GT(held.Held(), 0.0f);
-        PRf param(&t.model, t.set.TextPool(), id, held.rf.get(), 0);
+        Model own;
+        PRf param(&own, own.GetParSet()->TextPool(), id, held.rf.get(), 0);
         boxtest::show_in_window(&param);
         // The reset works on an inactive display as well (bypassed here).
         param.tracksBypass.store(true);

@@ -187,8 +187,9 @@ TEST(InfoReadouts, LatencyAndBandpassTexts) {
 
 class Readouts : public boxtest::BoxRig {
 protected:
-    ParamOwner* owner() { return &boxtest::declared_tree().model; }
-    char* pool() { return boxtest::declared_tree().set.TextPool(); }
+    ParamOwner* owner() { return &model; }
+    char* pool() { return model.GetParSet()->TextPool(); }
+    Model model;  // the owner of the parameters made here
 };
 
 TEST_F(Readouts, RdsTextsFollowModeTwoOnlyAndShowMissingRadioText) {
@@ -258,7 +259,6 @@ TEST_F(Readouts, LatencyAndBandpassWidgetsShowTheirParameters) {
 
 TEST_F(Readouts, MiniInfoSkipsMissingParametersAndOpensTheirPages) {
     // A registry that has the processor load and one sound-card connection only.
-    Model model;
     ParamLabels cpu, card;
     make_param_labels_cleared(cpu, "CPU load|%.0f %%");
     make_param_labels_cleared(card, "Input card|");
