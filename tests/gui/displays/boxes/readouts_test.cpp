@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "gui/displays/boxes/text_readouts.h"
 #include "gui/pages/widget_factory.h"
 #include "engine/analysis_block.h"
+#include "params/p_eq_curve.h"
 #include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/param_ids.h"
@@ -299,6 +301,51 @@ TEST_F(Readouts, MiniInfoSkipsMissingParametersAndOpensTheirPages) {
     EXPECT_EQ(iface.urls[1], "/ioconfig/soundcards");
     column.RemoveChild(&info);
     placed.clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The equaliser read-out as a widget in the floating layer: the line at the pointer over the
+// display's height, the frequency centred above the display, the two marker texts, Escape hiding
+// it until the next update.
+TEST_F(Readouts, EqualiserReadoutPlacesItsPartsAndHidesOnEscape) {
+    auto* peq = static_cast<PPeq*>(boxtest::first_of_type(TYPE_PEQ));
+    ASSERT_NE(peq, nullptr);
+    FrequencyDisplayPEQ readout(sources, peq);
+    ASSERT_EQ(readout.parent, &layer);
+    ASSERT_EQ(readout.cursorLine.parent, &layer);
+    ASSERT_EQ(readout.setMarker.label->parent, &layer);
+    Box page;  // the page under the layer
+    page.SetColourStyle(&background);
+    page.SetFixedSize(Point{800, 600});
+    Place(&page, Point{800, 600});
+    // a = 0.5 on a display 400 wide at (100, 300), 200 high.
+    readout.Update(true, 400, 200, 100, 300, 300);
+    Paint();
+    EXPECT_EQ(utf8(readout.codepoints), "490 Hz");
+    EXPECT_FALSE(readout.hidden);
+    EXPECT_EQ(readout.cursorLine.outerRect.top, 300);
+    EXPECT_EQ(readout.cursorLine.outerRect.bottom - readout.cursorLine.outerRect.top, 200);
+    EXPECT_EQ(readout.outerRect.bottom, 300);  // just above the display
+    const int64_t mid = (readout.outerRect.left + readout.outerRect.right) / 2;
+    EXPECT_LE(std::llabs(mid - 300), 1);
+    const std::string set = utf8(readout.setMarker.label->codepoints);
+    EXPECT_EQ(set.rfind("Set value: ", 0), 0u) << set;
+    EXPECT_EQ(set.substr(set.size() - 3), " dB");
+    const std::string effective = utf8(readout.effectiveMarker.label->codepoints);
+    if (peq->CurveNyquist() == 0) EXPECT_EQ(effective, "No value found");
+    else EXPECT_EQ(effective.rfind("Effective value: ", 0), 0u) << effective;
+    // Escape hides the read-out; the next update shows it again.
+    readout.HandleMessage(MSG_ESCAPE, &window);
+    EXPECT_TRUE(readout.hiddenByCode);
+    EXPECT_TRUE(readout.cursorLine.hiddenByCode);
+    readout.Update(true, 400, 200, 100, 300, 100);
+    EXPECT_FALSE(readout.hiddenByCode);
+    EXPECT_EQ(utf8(readout.codepoints), "10 Hz");
+    readout.Update(false, 400, 200, 100, 300, 100);
+    EXPECT_TRUE(readout.setMarker.dot->hiddenByCode);
 }
 
 }  // namespace
