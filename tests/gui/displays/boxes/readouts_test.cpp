@@ -326,6 +326,7 @@ TEST_F(Readouts, EqualiserReadoutPlacesItsPartsAndHidesOnEscape) {
     Paint();
     EXPECT_EQ(utf8(readout.codepoints), "490 Hz");
     EXPECT_FALSE(readout.hidden);
+    EXPECT_EQ(readout.cursorLine.outerRect.left, 300);
     EXPECT_EQ(readout.cursorLine.outerRect.top, 300);
     EXPECT_EQ(readout.cursorLine.outerRect.bottom - readout.cursorLine.outerRect.top, 200);
     EXPECT_EQ(readout.outerRect.bottom, 300);  // just above the display
