@@ -238,3 +238,53 @@ TEST_F(DisplayBoxes, SizeRulesOfTheGoniometerSpectrumAndScopes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The wave's note over the scope: shown while the scope draws; while it does not, only at the
+// smallest zoom or while the wave is bypassed.
+TEST_F(DisplayBoxes, WaveNoteShowsWhileDrawingOrAtTheSmallestZoomOrBypassed) {
+    auto* wave = static_cast<PWave*>(first_of_type(TYPE_WAVE));
+    ASSERT_NE(wave, nullptr);
+    boxtest::show_in_window(wave);
+    const float zoom = wave->GetValue(5);
+    WaveBox box(sources, wave);
+    Place(&box);
+    box.UpdateActiveState();
+    ASSERT_TRUE(box.inner.renderer.active);
+    EXPECT_FALSE(box.overlay->hiddenByCode);
+    struct Case {
+        float zoom;
+        bool bypassed;
+        bool shown;
+    } cases[] = {{0.5f, false, false}, {0.0025f, false, true}, {0.5f, true, true}};
+    for (const Case& c : cases) {
+        wave->SetValue(c.zoom);
+        // Inactive through the bypass rule, or through the active flag when not bypassed.
+        wave->tracksBypass.store(true);
+        wave->bypassed.store(c.bypassed);
+        wave->active.store(c.bypassed);
+        box.UpdateActiveState();
+        ASSERT_FALSE(box.inner.renderer.active);
+        EXPECT_EQ(!box.overlay->hiddenByCode, c.shown) << c.zoom << " " << c.bypassed;
+        EXPECT_TRUE(box.stateBits & 2);
+        EXPECT_TRUE(box.overlay->stateBits & 2);
+    }
+    wave->tracksBypass.store(false);
+    wave->bypassed.store(false);
+    boxtest::show_in_window(wave);
+    wave->SetValue(zoom);
+}
+
+TEST_F(DisplayBoxes, EqualiserContextActionsResetTheCurve) {
+    ParametricEQ box(sources, peq);
+    ASSERT_NE(box.GetContextAction(CA_RESET_FACTORY), nullptr);
+    ASSERT_NE(box.GetContextAction(CA_RESET_LAST_LOADED), nullptr);
+    const float factory = peq->GetBandValue(2);
+    peq->SetPointSliderPosition(2, (factory + 3.0f) / 32.0f);
+    ASSERT_NE(peq->GetBandValue(2), factory);
+    EXPECT_TRUE(box.GetContextAction(CA_RESET_FACTORY)->Invoke(&window));
+    EXPECT_EQ(peq->GetBandValue(2), factory);
+}
+
+}  // namespace
