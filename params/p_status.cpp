@@ -34,6 +34,7 @@ void PRds::RefreshFromEngine(int, float) {
         texts[1].assign(rt, strnlen(rt, kTextLength));
         texts[2].assign(ps, strnlen(ps, kTextLength));
     }
+    received.store(true, std::memory_order_relaxed);
     MarkChangedAllScopes();
 }
 
@@ -48,6 +49,16 @@ std::string PRds::GetTextB() {
 std::string PRds::GetTextC() {
     std::lock_guard<std::mutex> lock(textMutex);
     return texts[2];
+}
+void PRds::SetTexts(const std::string& a, const std::string& b, const std::string& c) {
+    {
+        std::lock_guard<std::mutex> lock(textMutex);
+        texts[0] = a;
+        texts[1] = b;
+        texts[2] = c;
+    }
+    received.store(true, std::memory_order_relaxed);
+    MarkChangedAllScopes();
 }
 
 // ---------------------------------------------------------------- PBs412
@@ -247,6 +258,22 @@ std::string PBandpassMini::UpdateText() {
                           transmitterLimit.load());
     }
     return info;
+}
+
+// ---------------------------------------------------------------- PAsioBufferInfo
+
+PAsioBufferInfo::PAsioBufferInfo(ParamOwner* model_, char* textPool_, int32_t id_)
+    : Param(model_, textPool_, id_, TYPE_ASIOBUFFERINFO) {}
+
+void PAsioBufferInfo::SetInfo(float period, int32_t g, int32_t processing, float buffering) {
+    if (samplePeriod.load() == period && granularity.load() == g && processingDelay.load() == processing &&
+        bufferingDelay.load() == buffering)
+        return;
+    samplePeriod.store(period);
+    granularity.store(g);
+    processingDelay.store(processing);
+    bufferingDelay.store(buffering);
+    MarkChangedAllScopes();
 }
 
 // ---------------------------------------------------------------- PResample

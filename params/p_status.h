@@ -27,6 +27,10 @@ public:
     std::string GetTextA();  // live free text
     std::string GetTextB();  // live radio text
     std::string GetTextC();  // live PS
+    // Whether the encoder has handed over its texts at least once (before that they are absent).
+    bool HasTexts() const { return received.load(std::memory_order_relaxed); }
+    // Stores the three texts as a refresh from the encoder does (free text, RadioText, PS).
+    void SetTexts(const std::string& a, const std::string& b, const std::string& c);
     int GetMode() const { return mode; }
 
 private:
@@ -34,6 +38,7 @@ private:
     int mode;
     std::mutex textMutex;  // guards the three texts
     std::string texts[3];
+    std::atomic<bool> received{false};
 };
 
 // The BS.412 limiter's history as the window draws it: a power display (the measured 60-second
@@ -170,6 +175,26 @@ private:
     std::atomic<int> infoKind{0}, transmitterKind{0};
     std::mutex textMutex;
     char info[65] = {};
+};
+
+// The sound card's buffer granularity and the latency it gives: the sample period, the
+// granularity in samples, the processing delay in samples and the buffering delay in samples.
+// Written by the sound I/O's status refresh, read by the window; each value is one atomic.
+class PAsioBufferInfo : public Param {
+public:
+    PAsioBufferInfo(ParamOwner* model, char* textPool, int32_t id);
+    // Stores the four values; marks the parameter changed for every view when any differs.
+    void SetInfo(float samplePeriod, int32_t granularity, int32_t processingDelay, float bufferingDelay);
+    float SamplePeriod() const { return samplePeriod.load(std::memory_order_relaxed); }
+    int32_t Granularity() const { return granularity.load(std::memory_order_relaxed); }
+    int32_t ProcessingDelay() const { return processingDelay.load(std::memory_order_relaxed); }
+    float BufferingDelay() const { return bufferingDelay.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<float> samplePeriod{0.0f};
+    std::atomic<int32_t> granularity{0};
+    std::atomic<int32_t> processingDelay{0};
+    std::atomic<float> bufferingDelay{0.0f};
 };
 
 // The adaptive resampler's lock state: whether a sample-rate synchroniser is locked, how far

@@ -89,6 +89,8 @@ public:
     std::atomic<int> width;
     std::atomic<bool> supportsNewline{false};
     std::atomic<bool> textChanged{false};
+    // A long explanatory text: its label widget wraps it.
+    std::atomic<bool> paragraph{false};
 };
 
 // Writes the two texts of a text record: the field text and the value text.

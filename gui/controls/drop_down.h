@@ -26,7 +26,7 @@ class ScrollableBox;
 class SimpleOption;
 class TreeNode;
 struct VisualSources;
-struct WidgetOptions;
+struct WidgetPlacement;
 
 template <class T, class K>
 class DropDownBase : public OrderedMultiBox {
@@ -42,7 +42,7 @@ public:
     };
 
     // verticalMode: 0 opens the floater over the drop-down, 1 just below it (SetItemValue).
-    DropDownBase(VisualSources* sources, const WidgetOptions& options, int32_t verticalMode,
+    DropDownBase(VisualSources* sources, const WidgetPlacement& options, int32_t verticalMode,
                  bool listActivateWithoutGrab);
     // Takes the floater out of its host, deletes the scroll container (the list only leaves it).
     ~DropDownBase() override;

@@ -60,16 +60,16 @@ TextBox* make_caption(VisualSources* sources, Param* parameter, ColourStyle* col
 // ---------------------------------------------------------------- DropDownBox
 
 template <class T>
-DropDownBox<T>::DropDownBox(VisualSources* sources, Param* parameter, bool showCaption, const WidgetOptions& options)
+DropDownBox<T>::DropDownBox(VisualSources* sources, Param* parameter, bool showCaption, const WidgetPlacement& options)
     : Base(sources, options, 0, false),
       captionRow(0),
       valueText(sources, 2, {}, TEXT_ELIDE, true, 0, kDropDownValueReserve),
-      downIcon(sources->metrics, make_icon_spec(drop_down_icon_font(options.styleVariant), kChevronDown), false),
+      downIcon(sources->metrics, make_icon_spec(drop_down_icon_font(options.placement), kChevronDown), false),
       headerRow(0),
       headerCaptionRow(0),
       headerValueText(sources, 2, {}, TEXT_ELIDE, true, 0, kDropDownValueReserve),
-      upIcon(sources->metrics, make_icon_spec(drop_down_icon_font(options.styleVariant), kChevronUp), false),
-      compact(options.compact != 0) {
+      upIcon(sources->metrics, make_icon_spec(drop_down_icon_font(options.placement), kChevronUp), false),
+      compact(options.noLabel) {
     GuiMetrics* m = sources->metrics;
     Theme* th = sources->theme;
     const bool plain = this->styleVariant == 0;
@@ -107,7 +107,7 @@ DropDownBox<T>::DropDownBox(VisualSources* sources, Param* parameter, bool showC
     headerRow.SetSizeStyle(&headerSizes);
     this->floater.AddChild(&headerRow);
 
-    CreateList(sources, parameter, options.secondary);
+    CreateList(sources, parameter, options.watched);
 }
 
 template <class T>
@@ -211,7 +211,7 @@ template class DropDownBox<TreeNode>;
 // ---------------------------------------------------------------- DropDownButton
 
 template <class T, class K>
-DropDownButton<T, K>::DropDownButton(VisualSources* sources, const WidgetOptions& options, int64_t iconSpec)
+DropDownButton<T, K>::DropDownButton(VisualSources* sources, const WidgetPlacement& options, int64_t iconSpec)
     : Base(sources, options, 1, false) {
     this->SetSizeStyle(this->styleVariant == 2 ? &sources->metrics->dropDownButton : &sources->metrics->listRows);
     if (static_cast<uint64_t>(iconSpec) >> 32) {
@@ -222,7 +222,7 @@ DropDownButton<T, K>::DropDownButton(VisualSources* sources, const WidgetOptions
 }
 
 template <class T, class K>
-DropDownButton<T, K>::DropDownButton(VisualSources* sources, const WidgetOptions& options, const CodePoints& text,
+DropDownButton<T, K>::DropDownButton(VisualSources* sources, const WidgetPlacement& options, const CodePoints& text,
                                      int64_t iconSpec)
     : DropDownButton(sources, options, iconSpec) {
     label = new TextBox(sources, drop_down_label_font(this->styleVariant), text, TEXT_ELIDE, true, 0, -1);
@@ -269,12 +269,12 @@ template class DropDownButton<TreeNode, NavigablePage*>;
 
 // ---------------------------------------------------------------- ParamDropDownButton
 
-ParamDropDownButton::ParamDropDownButton(VisualSources* sources, const WidgetOptions& options, Param* parameter)
+ParamDropDownButton::ParamDropDownButton(VisualSources* sources, const WidgetPlacement& options, Param* parameter)
     : DropDownButton(sources, options, caption_of(parameter), make_icon_spec(0, 0)) {
     CreateList(sources, parameter);
 }
 
-ParamDropDownButton::ParamDropDownButton(VisualSources* sources, const WidgetOptions& options, Param* parameter,
+ParamDropDownButton::ParamDropDownButton(VisualSources* sources, const WidgetPlacement& options, Param* parameter,
                                          int64_t iconSpec)
     : DropDownButton(sources, options, iconSpec) {
     CreateList(sources, parameter);

@@ -26,7 +26,7 @@ class DropDownBox : public DropDownBase<T, int> {
 public:
     using Base = DropDownBase<T, int>;
 
-    DropDownBox(VisualSources* sources, Param* parameter, bool showCaption, const WidgetOptions& options);
+    DropDownBox(VisualSources* sources, Param* parameter, bool showCaption, const WidgetPlacement& options);
     // Deletes the captions and the list, then the parts; the floater leaves its host first.
     ~DropDownBox() override;
 
@@ -68,8 +68,8 @@ public:
     using Base = DropDownBase<T, K>;
 
     // iconSpec: the glyph in the upper 32 bits (0: no icon), the font variant in the lower.
-    DropDownButton(VisualSources* sources, const WidgetOptions& options, int64_t iconSpec);
-    DropDownButton(VisualSources* sources, const WidgetOptions& options, const CodePoints& text, int64_t iconSpec);
+    DropDownButton(VisualSources* sources, const WidgetPlacement& options, int64_t iconSpec);
+    DropDownButton(VisualSources* sources, const WidgetPlacement& options, const CodePoints& text, int64_t iconSpec);
     // Deletes the icon and the label; the floater leaves its host first.
     ~DropDownButton() override;
 
@@ -88,9 +88,9 @@ public:
 class ParamDropDownButton : public DropDownButton<SimpleOption, int> {
 public:
     // Labelled with the parameter's caption, no icon.
-    ParamDropDownButton(VisualSources* sources, const WidgetOptions& options, Param* parameter);
+    ParamDropDownButton(VisualSources* sources, const WidgetPlacement& options, Param* parameter);
     // The icon, no text.
-    ParamDropDownButton(VisualSources* sources, const WidgetOptions& options, Param* parameter, int64_t iconSpec);
+    ParamDropDownButton(VisualSources* sources, const WidgetPlacement& options, Param* parameter, int64_t iconSpec);
     // Deletes the list first.
     ~ParamDropDownButton() override;
 

@@ -29,14 +29,14 @@ Point DropDownBase<T, K>::DropDownFloater::ApplySize(Point proposed, bool relayo
 }
 
 template <class T, class K>
-DropDownBase<T, K>::DropDownBase(VisualSources* sources_, const WidgetOptions& options, int32_t verticalMode,
+DropDownBase<T, K>::DropDownBase(VisualSources* sources_, const WidgetPlacement& options, int32_t verticalMode,
                                  bool listActivateWithoutGrab_)
     : OrderedMultiBox(0),
-      styleVariant(options.styleVariant),
+      styleVariant(options.placement),
       listActivateWithoutGrab(listActivateWithoutGrab_),
       sources(sources_),
       floater(this),
-      floaterHost(options.floaterHost),
+      floaterHost(options.popupHost),
       floaterMoveHandler(&floater, &OrderedMultiBox::ApplyCursor) {
     SetColourStyle(styleVariant == 0 ? &sources->theme->dropDownBase : &sources->theme->titleBarHover);
     SetMessageHandler(MSG_POINTER_MOVE, &moveHandler);

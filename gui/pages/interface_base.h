@@ -28,6 +28,11 @@ public:
     virtual void SetMenuVisible(bool) {}
     virtual bool IsKeypadUnderPointer(WidgetWindow*) { return false; }
     virtual TextBox* GetTooltip() { return nullptr; }
+    // The layer above the pages in which read-outs float over the displays; none in the base.
+    virtual Box* GetFloatingLayer() { return nullptr; }
+    // Opens the page registered under a URL ("/ioconfig/soundcards"); false when there is none
+    // (the base has no pages).
+    virtual bool NavigateToUrl(const char*) { return false; }
 
     bool hitTestChanged = false;
 };

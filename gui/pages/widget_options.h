@@ -1,17 +1,37 @@
 #pragma once
-// WidgetOptions: what the layout reader hands through the widget factory to a control beside
-// its parameter: where floating parts go, whether the control is drawn compact, its style
-// variant and the second parameter it watches.
+// The two records the layout reader hands through the widget factory with a parameter:
+// - WidgetPlacement: where the widget sits and what it follows (filled by every caller, read and
+//   partly written by the factory).
+// - WidgetOptions: the layout's "widgetOptions" object (icons, flat buttons, mono meters).
 #include <cstdint>
 
 class Box;
 class Param;
 
+struct WidgetPlacement {
+    Box* popupHost = nullptr;  // the layer in which the widget opens floating lists; not owned
+    bool vertical = false;     // meters upright, the band-pass read-out in its vertical form
+    bool noLabel = false;      // no name label of its own (a column header names it)
+    // 0 pages and the main column, 1 the mini info box, 2 the top bar, 3 and 4 page titles.
+    int16_t placement = 0;
+    Param* watched = nullptr;  // a second parameter the widget follows; not owned
+    float stretch = -1.0f;     // the widget's weight; -1: the default of its type
+};
+
+// An icon of the built-in icon fonts: the font style, whether the widget shows it, and the
+// glyph code points (-1 none) of its two states.
+struct IconSpec {
+    int32_t fontStyle = 14;
+    bool renderAsIcon = false;
+    int32_t icon = -1;
+    int32_t alternateIcon = -1;
+};
+
 struct WidgetOptions {
-    Box* floaterHost = nullptr;  // the interface's layer of floating parts; not owned
-    uint8_t compact = 0;
-    int16_t styleVariant = 0;    // 0 to 4
-    Param* secondary = nullptr;  // not owned
+    IconSpec iconSpec;
+    int32_t sizePolicy = 0;  // 0 not given, 1 "fixed", 2 any other text
+    bool mono = false;       // a two-channel meter shows one bar
+    bool flat = false;       // a button is drawn flat
 };
 
 // An icon of the layout document: the font slot, whether one was asked for, and the glyphs of

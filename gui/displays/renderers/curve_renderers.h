@@ -36,7 +36,9 @@ public:
     GUI_PPeq(Theme* theme, GuiMetrics* metrics, PPeq* param);
     void Render() override;
     // The value axis: +R at the top, 0 in the middle (bipolar) or at the bottom (unipolar).
-    float ValueToY(float v, int range, bool unipolar) const;
+    float ValueToY(float v, int range, bool unipolar) const { return ValueToYOn(v, range, unipolar, float(size.y)); }
+    // The same on a display of height H.
+    static float ValueToYOn(float v, int range, bool unipolar, float H);
     // Frequency of effective point k of count, never below 10 Hz.
     static float BinFrequency(int k, float half, int count);
     // Column of effective point k of count at the rate, on a display W pixels wide: the first

@@ -9,8 +9,7 @@ using namespace curve_display;
 
 GUI_PPeq::GUI_PPeq(Theme* t, GuiMetrics* m, PPeq* p) : GUI_KZ_AntiAliasedContent<PPeq>(t, m, p) {}
 
-float GUI_PPeq::ValueToY(float v, int range, bool unipolar) const {
-    const float H = float(size.y);
+float GUI_PPeq::ValueToYOn(float v, int range, bool unipolar, float H) {
     float t = 1.0f - v / float(range);
     if (!unipolar) t *= 0.5f;
     return clampf(H * t, 0.0f, H - 1.0f);

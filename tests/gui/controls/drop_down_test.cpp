@@ -56,7 +56,7 @@ struct DropRig : PointerRig {
         layers.SetColourStyle(&background);
         layers.AddChildAndSelect(&root, true);
         window.SetRoot(&layers);
-        options.floaterHost = &layers;
+        options.popupHost = &layers;
         root.SetAlignment(DISTRIBUTE_FROM_FIRST);
         spacerColours.SetBackgroundColour(0xFF202020);
     }
@@ -75,14 +75,14 @@ struct DropRig : PointerRig {
     }
 
     FloatingRoot layers;
-    WidgetOptions options;
+    WidgetPlacement options;
     ColourStyle spacerColours;
     Model model;
 };
 
 // A drop-down with a label of its own and an option list that the test owns.
 struct Plain {
-    Plain(VisualSources* s, const WidgetOptions& o, int32_t verticalMode, int rows = 3)
+    Plain(VisualSources* s, const WidgetPlacement& o, int32_t verticalMode, int rows = 3)
         : dd(s, o, verticalMode, false), list(s, true, 0), label(s, 2, cps("Choose"), TEXT_FIXED, false, 0, -1) {
         dd.AddChild(&label);
         for (int i = 0; i < rows; ++i) list.AddOption(cps(("Option " + std::to_string(i)).c_str()), i);
@@ -414,9 +414,9 @@ TEST_F(DropRig, ACompactBoxStaysWithinItsExtent) {
     PEnum* e = MakeEnum(1503, many.data(), 8, 0);
     for (int16_t variant : {int16_t{0}, int16_t{1}}) {
         SCOPED_TRACE(variant);
-        WidgetOptions compact = options;
-        compact.compact = 1;
-        compact.styleVariant = variant;
+        WidgetPlacement compact = options;
+        compact.noLabel = true;
+        compact.placement = static_cast<int16_t>(variant);
         Box_ box(&sources, e, false, compact);
         EXPECT_EQ(box.caption, nullptr);
         EXPECT_EQ(box.headerCaption, nullptr);
@@ -433,8 +433,8 @@ TEST_F(DropRig, ACompactBoxStaysWithinItsExtent) {
         root.RemoveChild(&box);
 
         // The same options without compact: the box asks for the widest one.
-        WidgetOptions wide = compact;
-        wide.compact = 0;
+        WidgetPlacement wide = compact;
+        wide.noLabel = false;
         Box_ full(&sources, e, false, wide);
         root.AddChild(&full);
         Paint();
@@ -512,8 +512,8 @@ TEST_F(DropRig, ADisabledBoxOpensButIgnoresAPick) {
 TEST_F(DropRig, AnInactiveSecondaryGreysOnlyTheCaptions) {
     PEnum* e = MakeEnum(1506, kModes, 3, 1);
     PEnum* second = MakeEnum(1507, kModes, 3, 1);
-    WidgetOptions o = options;
-    o.secondary = second;
+    WidgetPlacement o = options;
+    o.watched = second;
     Box_ box(&sources, e, true, o);
     second->active.store(false);
     static_cast<OptionList*>(box.listContainer->content)->UpdateActiveState();

@@ -188,11 +188,11 @@ struct TreeDropRig : EnumTreeRig {
         layers.SetColourStyle(&background);
         layers.AddChildAndSelect(&root, true);
         window.SetRoot(&layers);
-        options.floaterHost = &layers;
+        options.popupHost = &layers;
         root.SetAlignment(DISTRIBUTE_FROM_FIRST);
     }
     FloatingRoot layers;
-    WidgetOptions options;
+    WidgetPlacement options;
 };
 
 TEST_F(TreeDropRig, APickInTheOpenDropDownSetsExecutesAndClosesIt) {
