@@ -134,14 +134,14 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
                     const int32_t a = b->style == 0 ? kCheckedGlyph : kSwitchGlyph;
                     const int32_t c = b->style == 0 ? kUncheckedGlyph : kSwitchGlyph;
                     if (options) {
-                        if (o.iconSpec.icon == -1) o.iconSpec.icon = a;
-                        if (o.iconSpec.alternateIcon == -1) o.iconSpec.alternateIcon = c;
+                        if (o.iconSpec.firstGlyph == -1) o.iconSpec.firstGlyph = a;
+                        if (o.iconSpec.secondGlyph == -1) o.iconSpec.secondGlyph = c;
                     }
                     SwitchIconOptions icons;
-                    icons.font = icon.fontStyle;
-                    icons.renderAsIcon = icon.renderAsIcon;
-                    icons.glyphA = icon.icon == -1 ? a : icon.icon;
-                    icons.glyphB = icon.alternateIcon == -1 ? c : icon.alternateIcon;
+                    icons.font = icon.fontSlot;
+                    icons.renderAsIcon = icon.hasIcon;
+                    icons.glyphA = icon.firstGlyph == -1 ? a : icon.firstGlyph;
+                    icons.glyphB = icon.secondGlyph == -1 ? c : icon.secondGlyph;
                     w = new ParamSwitch<PBool>(s, b, pp, icons);
                 } else if (b->style == 2) {
                     w = new ParamStatus(s, b, pp);
@@ -186,16 +186,16 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
                 auto* e = static_cast<PEnum*>(param);
                 if (e->treeOptions) {
                     w = new DropDownBox<TreeNode>(s, param, label, placement);
-                } else if (options && icon.renderAsIcon) {
-                    w = new ParamDropDownButton(s, placement, param, make_icon_spec(icon.fontStyle, icon.icon));
+                } else if (options && icon.hasIcon) {
+                    w = new ParamDropDownButton(s, placement, param, make_icon_spec(icon.fontSlot, icon.firstGlyph));
                 } else {
                     w = new DropDownBox<SimpleOption>(s, param, label, placement);
                 }
                 break;
             }
             case TYPE_ENUMACTION:
-                if (options && icon.renderAsIcon)
-                    w = new ParamDropDownButton(s, placement, param, make_icon_spec(icon.fontStyle, icon.icon));
+                if (options && icon.hasIcon)
+                    w = new ParamDropDownButton(s, placement, param, make_icon_spec(icon.fontSlot, icon.firstGlyph));
                 else
                     w = new ParamDropDownButton(s, placement, param);
                 break;
@@ -234,14 +234,14 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
             case TYPE_ASIOBUFFERINFO: w = new AsioInfo(sources, static_cast<PAsioBufferInfo*>(param)); break;
             case TYPE_BUTTON: {
                 auto* b = static_cast<PButton*>(param);
-                const bool withIcon = options && (icon.renderAsIcon || icon.icon != -1);
-                const int64_t spec = make_icon_spec(icon.fontStyle, icon.icon);
+                const bool withIcon = options && (icon.hasIcon || icon.firstGlyph != -1);
+                const int64_t spec = make_icon_spec(icon.fontSlot, icon.firstGlyph);
                 if (options && o.flat) {
-                    w = withIcon ? static_cast<Box*>(new FlatParamButton(s, spec, b, nullptr, !icon.renderAsIcon,
+                    w = withIcon ? static_cast<Box*>(new FlatParamButton(s, spec, b, nullptr, !icon.hasIcon,
                                                                          placement.placement, placement.watched))
                                  : new FlatParamButton(s, b, nullptr, placement.placement, placement.watched);
                 } else {
-                    w = withIcon ? static_cast<Box*>(new ThickParamButton(s, spec, b, nullptr, !icon.renderAsIcon,
+                    w = withIcon ? static_cast<Box*>(new ThickParamButton(s, spec, b, nullptr, !icon.hasIcon,
                                                                           placement.placement, placement.watched))
                                  : new ThickParamButton(s, b, nullptr, placement.placement, placement.watched);
                 }

@@ -18,22 +18,6 @@ struct WidgetPlacement {
     float stretch = -1.0f;     // the widget's weight; -1: the default of its type
 };
 
-// An icon of the built-in icon fonts: the font style, whether the widget shows it, and the
-// glyph code points (-1 none) of its two states.
-struct IconSpec {
-    int32_t fontStyle = 14;
-    bool renderAsIcon = false;
-    int32_t icon = -1;
-    int32_t alternateIcon = -1;
-};
-
-struct WidgetOptions {
-    IconSpec iconSpec;
-    int32_t sizePolicy = 0;  // 0 not given, 1 "fixed", 2 any other text
-    bool mono = false;       // a two-channel meter shows one bar
-    bool flat = false;       // a button is drawn flat
-};
-
 // An icon of the layout document: the font slot, whether one was asked for, and the glyphs of
 // its two states (-1: none).
 struct IconSpec {
@@ -41,6 +25,13 @@ struct IconSpec {
     bool hasIcon = false;
     int32_t firstGlyph = -1;
     int32_t secondGlyph = -1;
+};
+
+struct WidgetOptions {
+    IconSpec iconSpec;
+    int32_t sizePolicy = 0;  // 0 not given, 1 "fixed", 2 any other text
+    bool mono = false;       // a two-channel meter shows one bar
+    bool flat = false;       // a button is drawn flat
 };
 
 // A page's "navigationOptions": its icon, whether its title shows as text, and the top bar it is

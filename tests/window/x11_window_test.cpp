@@ -5,6 +5,7 @@
 
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/colour_style.h"
+#include "gui/widgets/gui_message.h"
 #include "platform/thread_failure.h"
 #include "platform/thread_registry.h"
 #include "window/x11/clipboard.h"
@@ -421,7 +422,7 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
     run("xdotool windowfocus --sync " + shown.Id() + " mousemove --window " + shown.Id() + " 20 30");
     struct Case {
         const char* action;
-        std::vector<int> expected;  // pointer moves left out
+        std::vector<int> expected;  // pointer moves and long presses left out
     } cases[] = {
         {"click 1", {2, 3}}, {"click 2", {11, 12}}, {"click 3", {7, 8}}, {"click 8", {46}}, {"click 9", {47}},
         {"click 4", {1}},    {"click 5", {1}},
@@ -434,7 +435,9 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
         std::vector<int> got;
         for (const Delivery& d : shown.root->Take()) {
             if (d.message == 32) break;
-            if (d.message != 0) got.push_back(d.message);
+            // A press that a loaded machine holds for its 1000 ms (the release handled late) also
+            // gives a long press; the long press has its own test.
+            if (d.message != 0 && d.message != MSG_LONG_PRESS) got.push_back(d.message);
         }
         EXPECT_EQ(got, c.expected) << c.action;
     }

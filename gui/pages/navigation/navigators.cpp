@@ -84,9 +84,9 @@ void MenuNavigator::OnRowActivated(WidgetWindow*) {
 TopBarItem::TopBarItem(TopBarNavigator* bar_, NavigablePage* page_, int32_t icon, bool renderAsText)
     : page(page_), bar(bar_), menu(bar_->navigation, false) {
     VisualSources* sources = page->GetVisualSources();
-    WidgetOptions options;
-    options.floaterHost = bar->dropDownAnchor;
-    options.styleVariant = kDropDownStyle;
+    WidgetPlacement options;
+    options.popupHost = bar->dropDownAnchor;
+    options.placement = kDropDownStyle;
     const int64_t iconSpec = icon > 0 ? make_icon_spec(bar->iconStyle, icon) : 0;
     if (renderAsText)
         button = new DropDownButton<TreeNode, NavigablePage*>(sources, options, page->title, iconSpec);

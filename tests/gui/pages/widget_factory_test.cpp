@@ -358,14 +358,14 @@ TEST_F(Factory, IconFormFillsTheSwitchGlyphs) {
         WidgetOptions o;
         Box* w = factory->CreateParamWidgetWithIcons(&sw, p, o);
         EXPECT_TRUE(is<ParamSwitch<PBool>>(w));
-        EXPECT_EQ(o.iconSpec.icon, style == 1 ? 0xF011 : 0xF14A);
-        EXPECT_EQ(o.iconSpec.alternateIcon, style == 1 ? 0xF011 : 0xF0C8);
+        EXPECT_EQ(o.iconSpec.firstGlyph, style == 1 ? 0xF011 : 0xF14A);
+        EXPECT_EQ(o.iconSpec.secondGlyph, style == 1 ? 0xF011 : 0xF0C8);
         // Given glyphs stay.
         WidgetOptions given;
-        given.iconSpec.icon = 0xF00D;
+        given.iconSpec.firstGlyph = 0xF00D;
         WidgetPlacement q;
         factory->CreateParamWidgetWithIcons(&sw, q, given);
-        EXPECT_EQ(given.iconSpec.icon, 0xF00D);
+        EXPECT_EQ(given.iconSpec.firstGlyph, 0xF00D);
         // The widgets go before their parameter.
         factory.reset();
         factory = std::make_unique<WidgetFactory>(sources);
