@@ -47,6 +47,11 @@ void CategoryTab::UpdateActiveState() {
     if (index == 1) browser->SetZivoAvailable(isActive);
 }
 
+void CategoryTab::UpdateValue() {
+    FlatButton::UpdateValue();
+    browser->OnActivePresetChanged();
+}
+
 const std::string* CategoryTab::ActivePresetPath() {
     PString* p = controller ? controller->GetTyped() : nullptr;
     if (!p) return nullptr;

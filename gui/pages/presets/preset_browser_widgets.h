@@ -30,6 +30,8 @@ public:
     virtual std::recursive_mutex& BrowserMutex() = 0;
     // Tab 1 follows its active-preset parameter's active state.
     virtual void SetZivoAvailable(bool available) = 0;
+    // A tab's active-preset parameter has a new value: the cards' active looks follow.
+    virtual void OnActivePresetChanged() = 0;
 };
 
 // The text, glyph, category section and active-preset parameter of each tab.
@@ -51,6 +53,8 @@ public:
 
     // The inactive look while the active-preset parameter is inactive; tab 1 tells the browser.
     void UpdateActiveState() override;
+    // The active-preset parameter's value changed: the browser hears of it.
+    void UpdateValue() override;
     // The active-preset parameter's current text (null without one).
     const std::string* ActivePresetPath();
 

@@ -42,6 +42,8 @@ public:
     }
     std::recursive_mutex& BrowserMutex() override { return mutex; }
     void SetZivoAvailable(bool available) override { zivo.push_back(available); }
+    void OnActivePresetChanged() override { ++activeChanges; }
+    int activeChanges = 0;
 
     PresetLibrary library;
     std::recursive_mutex mutex;
@@ -79,6 +81,12 @@ TEST_F(BrowserWidgets, TabsWithoutTheirSectionAreUnavailableAndKeepTheirIndex) {
     EXPECT_EQ(tabs[0]->ActivePresetPath(), nullptr) << "no configuration parameter in this model";
     EXPECT_TRUE(tabs[2]->Click(nullptr));
     EXPECT_EQ(browser.tabs, (std::vector<int>{2}));
+    // A new active preset reaches the browser through the tab.
+    const int before = browser.activeChanges;
+    repair->SetText("Pop.kzs");
+    model.PeriodicUpdate();
+    EXPECT_GT(browser.activeChanges, before);
+    EXPECT_EQ(*tabs[2]->ActivePresetPath(), "Pop.kzs");
 
     // The tab looks inactive while its parameter is inactive.
     repair->active.store(false);
