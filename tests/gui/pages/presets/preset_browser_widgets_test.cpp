@@ -140,6 +140,18 @@ TEST_F(BrowserWidgets, TheSearchFieldLowersItsTextAndEscapeEmptiesIt) {
     ASSERT_GT(browser.searches.size(), before);
     EXPECT_TRUE(browser.searches.back().empty()) << "emptying the field runs the search again";
     EXPECT_FALSE(field.OnSearchEscape(&window)) << "an empty field leaves Escape to others";
+
+    // Typing: at most 256 characters, and Escape ends the edit and empties the field.
+    EXPECT_EQ(field.maxChars, 256);
+    PointAt(field, 0);
+    Press();
+    const std::string many(300, 'x');
+    Type(many.c_str());
+    EXPECT_EQ(field.codepoints.size(), 256u);
+    EXPECT_EQ(browser.searches.back().size(), 256u);
+    EXPECT_TRUE(field.OnSearchEscape(&window));
+    EXPECT_TRUE(field.codepoints.empty());
+    EXPECT_FALSE(field.IsEditing());
     root.RemoveChild(&field);
 }
 
