@@ -79,6 +79,13 @@ bool ParSet::SettingsHoldIoSettings(const SettingsMap& map) const {
 
 std::map<int32_t, int32_t> ParSet::PresetSections(const SettingsMap& map) {
     std::map<int32_t, int32_t> held;
+    // Every (section, key) of the file once, so that each item is one look-up.
+    std::unordered_set<std::string> lines;
+    for (const SettingsSection& section : map.Sections())
+        for (const SettingsLine& line : section.lines) lines.insert(section.name + '\x1F' + line.key);
+    const auto has = [&](const char* section, const char* key) {
+        return lines.count(std::string(section) + '\x1F' + key) > 0;
+    };
     const auto lock = LockWalks();
     // The pages open at the current item, outermost first (a page closes at the next page of
     // its level or above).
@@ -100,8 +107,7 @@ std::map<int32_t, int32_t> ParSet::PresetSections(const SettingsMap& map) {
         for (int v = 0; v < p->SettingValueCount() && !found; ++v) {
             const char* key = p->GetSettingName(v);
             if (!key || !key[0]) continue;
-            for (const char* section : {title.c_str(), kUntitledSection, ""})
-                found = found || map.Count(section, key) > 0;
+            for (const char* section : {title.c_str(), kUntitledSection, ""}) found = found || has(section, key);
         }
         if (found)
             for (const auto& page : open) held[page.first] = 1;
