@@ -22,6 +22,21 @@ std::string cut(const std::string& text, int limit) {
     return text.size() > static_cast<size_t>(limit) ? text.substr(0, static_cast<size_t>(limit)) : text;
 }
 
+// Web clients see the present presets only (a deleted preset's entry stays in the library, not
+// present); their indexes count those. The library's mutex must be held.
+PresetInfo* present_entry(PresetLibrary& library, int32_t index) {
+    if (index < 0) return nullptr;
+    for (PresetInfo& p : library.presets)
+        if (p.present && index-- == 0) return &p;
+    return nullptr;
+}
+
+size_t present_count(const PresetLibrary& library) {
+    size_t n = 0;
+    for (const PresetInfo& p : library.presets) n += p.present ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 std::string PresetInfo::MakeTimestampedFileName(const std::string& base, int64_t when) const {
@@ -91,7 +106,7 @@ void PPresets::WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t
     PresetLibrary* library = model ? &model->Presets() : nullptr;
     std::unique_lock<std::mutex> lock;
     if (library) lock = std::unique_lock<std::mutex>(library->mutex);
-    out[pos++] = static_cast<uint16_t>(library ? library->presets.size() : 0);
+    out[pos++] = static_cast<uint16_t>(library ? present_count(*library) : 0);
     out[pos++] = static_cast<uint16_t>((s && s->loaded.load() ? 1 : 0) | (s && s->saved.load() ? 2 : 0) |
                                        (s && s->deleted.load() ? 4 : 0));
     out[pos++] = static_cast<uint16_t>((s && s->load_error.load() ? 1 : 0) | (s && s->save_error.load() ? 2 : 0) |
@@ -101,6 +116,7 @@ void PPresets::WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t
     write_text_pair(out, pos, field.c_str(), text.c_str());
     if (!listDue || !library) return;
     for (const PresetInfo& p : library->presets) {
+        if (!p.present) continue;
         append_web_word32(out, pos, static_cast<uint32_t>(p.activated));
         out[pos++] = p.builtin ? 1 : 0;
         out[pos++] = preset_content_flags(p);
@@ -130,8 +146,9 @@ bool PPresets::HandleWebInput(WebClient& client, const int32_t* request, int inp
     // read against the count first.
     auto find = [&](int32_t index, const std::string& identifier, PresetInfo& found) {
         std::lock_guard<std::mutex> lock(library.mutex);
-        if (index < 0 || static_cast<size_t>(index) >= library.presets.size()) return false;
-        const PresetInfo& p = library.presets[static_cast<size_t>(index)];
+        const PresetInfo* entry = present_entry(library, index);
+        if (!entry) return false;
+        const PresetInfo& p = *entry;
         if (preset_identifier(p) != cut(identifier, kIdentifierLimit + 1)) return false;
         found = p;
         return true;
@@ -192,8 +209,8 @@ bool PPresets::HandleWebInput(WebClient& client, const int32_t* request, int inp
             if (ok && included && find(index, identifier, preset)) {
                 {
                     std::lock_guard<std::mutex> lock(library.mutex);
-                    if (static_cast<size_t>(index) < library.presets.size()) {
-                        PresetInfo& p = library.presets[static_cast<size_t>(index)];
+                    if (PresetInfo* entry = present_entry(library, index)) {
+                        PresetInfo& p = *entry;
                         p.name = name;
                         p.BuildDisplayText();
                         p.author = author;

@@ -12,7 +12,7 @@ class Param;
 class PEnum;
 class PPopup;
 struct PresetInfo;
-struct PresetLibrary;
+class PresetLibrary;
 
 // An action that a button runs in the model, with the button's argument. The parameters only
 // carry it; the owner runs it (RunAction).

@@ -20,6 +20,7 @@
 #include "settings/par_set.h"
 
 Model::Model() : parSet(std::make_unique<ParSet>(this)), headlessRequests(std::make_unique<HeadlessWindowRequests>()) {
+    presetLibrary.SetScanner(this);
     for (auto& d : displayDelay) d.store(0.0f, std::memory_order_relaxed);
 }
 

@@ -29,6 +29,8 @@ class PEnum;
 class PFloat;
 class PHex;
 class PPopup;
+class PresetDetailsView;
+class SublevelSelection;
 
 // The help box popup's texts and the room reserved for them.
 struct HelpBoxRecord {
@@ -56,7 +58,7 @@ struct MetricsRecord {
     float compactness = 1.0f;
 };
 
-class Model : public ParamOwner {
+class Model : public ParamOwner, public PresetScanner {
 public:
     Model();
     Model(const Model&) = delete;
@@ -136,20 +138,50 @@ public:
     // relative preset path is taken from it. Empty: the working folder.
     void SetPresetFolder(const std::string& folder);
     std::string PresetFolder();
-    // Loads one section of a preset (a preset-section code or page identifier): the section's
-    // scope is reset to its factory values, then the preset's values of that scope are read and
-    // the update cycle runs. False when the preset is not in the library, the code names no
-    // scope or the file cannot be read (nothing is reset then).
+    // Loads one section of a preset (a preset-section code or page identifier; with
+    // ID_SAVE_SELECTED_SUBLEVELS the selected sections, page by page): the section's scope is
+    // reset to its factory values, then the preset's values of that scope are read and the update
+    // cycle runs; the entry's load number is raised. False when the preset is not in the library,
+    // the code names no scope (or no section is selected) or the file cannot be read (nothing is
+    // reset then).
     bool LoadPresetSection(const PresetInfo& preset, int32_t section, int scope) override;
-    // Saves the current settings (every item of the all-settings scope that is in presets) as a
-    // new preset from the new-preset record: the file "<name>.kzs" in the preset folder, its
-    // header with name, author and description, and an entry in the library. False for an empty
-    // name, a name that is not a plain file name, or a failed write.
+    // Saves the current settings as a new preset from the current-settings record: the file
+    // "<name>.kzs" in the preset folder with the header Name, Author, Date (now) and Description,
+    // holding the selected sections (none selected: every item of the all-settings scope that is
+    // in presets); the library is rescanned, and the new preset becomes the active preset of the
+    // categories it holds. False for an empty name, a name that is not a plain file name, or a
+    // failed write.
     bool SavePreset(int scope) override;
-    // Writes the header (name, author, description) of the scope's selected preset.
+    // For the scope's selected preset (scope 0: the current entry, when it is the selected
+    // one): reads the header of its file and, when name, author or description differ from the
+    // entry, rewrites the file with the entry's header (safe save), then marks the presets
+    // display changed. A failed read or write rescans the library. The current-settings record
+    // has no file: true, nothing written. False for a built-in or unknown preset.
     bool LoadPresetHeader(int scope) override;
-    // Deletes a user preset from the library; built-in presets stay.
+    // Deletes a user preset's file and rescans: its entry stays in the library, not present.
+    // False for a built-in preset, an entry the library does not hold, or a file that cannot be
+    // removed.
     bool DeletePreset(const PresetInfo& preset) override;
+    // Rebuilds the library from the preset folder (PresetLibrary::Rescan).
+    void RescanPresets() { presetLibrary.Rescan(); }
+    // The scanner of the library: every ".kzs" file of the preset folder becomes an entry (an
+    // entry of that file already held is updated in place), every user entry is present exactly
+    // when its file exists, the list order is worked out again and the presets display is
+    // marked changed.
+    void ScanPresets(PresetLibrary& library) override;
+    // The entry that the details page shows (an entry of the library, or its current-settings
+    // record); it becomes scope 0's selected preset. Null clears the slot.
+    void SetCurrentPresetEntry(PresetInfo* entry);
+    PresetInfo* CurrentPresetEntry();
+    // The sections that the next save (SavePreset) or load of ID_SAVE_SELECTED_SUBLEVELS covers,
+    // as page identifiers; empty: a save takes all settings. The selection form takes every
+    // page that the tree does not leave out.
+    void SetSelectedSections(std::vector<int32_t> pages);
+    void SetSelectedSections(SublevelSelection& selection);
+    std::vector<int32_t> SelectedSections();
+    // The window's preset details page (null: none).
+    void SetPresetDetailsView(PresetDetailsView* view) { detailsView.store(view, std::memory_order_release); }
+    PresetDetailsView* GetPresetDetailsView() const { return detailsView.load(std::memory_order_acquire); }
     void SetSelectedPreset(int scope, const std::string& identifier) override;
     std::string SelectedPreset(int scope);
     // What the preset operations were asked to do, oldest first ("load <id> <section> <scope>").
@@ -400,6 +432,13 @@ private:
     std::string presetFolder;
     std::vector<std::string> presetLog;
     std::string selectedPresets[kScopeCount];
+    PresetInfo* currentEntry = nullptr;      // guarded by presetLogMutex
+    std::vector<int32_t> selectedSections;   // guarded by presetLogMutex
+    std::atomic<PresetDetailsView*> detailsView{nullptr};
+    // Marks the presets display changed for every view.
+    void MarkPresetsChanged();
+    // The library entry of a scope's selected preset, with the library mutex held by the caller.
+    PresetInfo* SelectedEntryLocked(int scope);
 
     std::mutex saltMutex;
     PasswordSalt passwordSalt;

@@ -27,7 +27,7 @@ void switch_off(ParSet& set, int32_t id) {
 void Model::ClearRecentPresets(int) {
     {
         std::lock_guard<std::mutex> lock(presetLibrary.mutex);
-        for (PresetInfo& preset : presetLibrary.presets) preset.activated = 0;
+        for (PresetInfo& preset : presetLibrary.presets) preset.activated = -1;
     }
     if (auto* display = dynamic_cast<PPresets*>(parSet->GetParam(ID_ENUMACTION_PRESETBRASTEL)))
         display->MarkContentChanged();

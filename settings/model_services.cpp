@@ -366,6 +366,8 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
+        // The user presets stored earlier join the preset library.
+        registry->RescanPresets();
         // The items that stand for engine values carry an operator's change to them (what their
         // declaration marked is no change).
         for (const InstanceItem& i : kInstanceItems)

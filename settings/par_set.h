@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <map>
 #include <vector>
 
 #include "params/p_enum.h"
@@ -369,6 +370,9 @@ public:
     // item as it was. Then the values go to the engine, a change pass runs and the model's
     // update cycle follows. Returns the number of values read.
     int ReadSettings(const SettingsMap& map, int32_t scope);
+    // Which settings pages a preset file holds: every page of the list maps to 1 when the file
+    // holds a line of one of its items (or of the pages below it), else to 0. Takes the walk lock.
+    std::map<int32_t, int32_t> PresetSections(const SettingsMap& map);
     // Whether the item at this list position is a Hear switch (never written to nor read from
     // files; an older file's line of it is neither read nor carried over).
     bool IsHearItem(int index) const;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "params/p_structural.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/io_rows.h"
@@ -74,6 +75,44 @@ bool ParSet::SettingsHoldIoSettings(const SettingsMap& map) const {
         }
     }
     return false;
+}
+
+std::map<int32_t, int32_t> ParSet::PresetSections(const SettingsMap& map) {
+    std::map<int32_t, int32_t> held;
+    // Every (section, key) of the file once, so that each item is one look-up.
+    std::unordered_set<std::string> lines;
+    for (const SettingsSection& section : map.Sections())
+        for (const SettingsLine& line : section.lines) lines.insert(section.name + '\x1F' + line.key);
+    const auto has = [&](const char* section, const char* key) {
+        return lines.count(std::string(section) + '\x1F' + key) > 0;
+    };
+    const auto lock = LockWalks();
+    // The pages open at the current item, outermost first (a page closes at the next page of
+    // its level or above).
+    std::vector<std::pair<int32_t, int32_t>> open;  // (identifier, level)
+    for (size_t i = 0; i < ordered.size(); ++i) {
+        Param* p = ordered[i];
+        if (!p) continue;
+        if (p->typeCode == TYPE_SUBLEVEL) {
+            const int32_t level = static_cast<const PSubLevel*>(p)->GetLevel();
+            while (!open.empty() && open.back().second >= level) open.pop_back();
+            open.emplace_back(p->id, level);
+            held.emplace(p->id, 0);
+            continue;
+        }
+        if (open.empty() || !p->IsSaved() || IsHearItem(static_cast<int>(i))) continue;
+        if (held[open.back().first] == 1 && held[open.front().first] == 1) continue;
+        const std::string title = written_title(p);
+        bool found = false;
+        for (int v = 0; v < p->SettingValueCount() && !found; ++v) {
+            const char* key = p->GetSettingName(v);
+            if (!key || !key[0]) continue;
+            for (const char* section : {title.c_str(), kUntitledSection, ""}) found = found || has(section, key);
+        }
+        if (found)
+            for (const auto& page : open) held[page.first] = 1;
+    }
+    return held;
 }
 
 bool ParSet::IsHearItem(int index) const {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "settings/autosave.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
+#include "settings/model.h"
 #include "settings/model_services.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
@@ -139,6 +141,30 @@ TEST_F(EngineWiring, TheModelsAutosaveWritesNothingWithoutAChange) {
     std::remove(path.c_str());
     m.StopThreads();
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << testsupport::read_file(path);
+}
+
+// The user presets stored in the instance's ".presets/" folder are in the library from the start.
+TEST_F(EngineWiring, StoredUserPresetsAreInTheLibraryFromTheStart) {
+    std::string folder;
+    {
+        ModelServices first(0, {}, &descriptor);
+        folder = first.GetRegistryModel()->PresetFolder();
+        first.StopThreads();
+    }
+    ::mkdir(folder.c_str(), 0700);
+    const std::string file = folder + "/Stored.kzs";
+    testsupport::write_file(file, "[Preset info]\nName=Stored sound\nAuthor=Ann\n");
+    ModelServices m(0, {}, &descriptor);
+    bool found = false;
+    {
+        PresetLibrary& library = m.GetRegistryModel()->Presets();
+        auto& entries = library.Lock();
+        for (const PresetInfo& p : entries) found = found || (p.name == "Stored sound" && p.present && !p.builtin);
+        library.Unlock();
+    }
+    EXPECT_TRUE(found);
+    m.StopThreads();
+    std::remove(file.c_str());
 }
 
 // The model's tree gets the rights pass once it is declared; a refresh from the engine is pass

@@ -131,7 +131,16 @@ TEST_F(PresetFixture, EditAndDeleteCheckTheIdentifier) {
     EXPECT_TRUE(session.delete_error.load());
     EXPECT_TRUE(Send(Join({{99, 1}, text_words("Morning.kzs")})));
     EXPECT_TRUE(session.deleted.load());
-    EXPECT_EQ(model.Presets().presets.size(), 1u);
+    // The file is gone; the entry stays, no longer present, and web clients no longer list it.
+    EXPECT_FALSE(model.Presets().presets[1].present);
+    EXPECT_FALSE(Send(Join({{99, 1}, text_words("Morning.kzs")})));
+    session.newClient.store(true);
+    WebUpdateState state;
+    state.viewScope = 5;
+    std::vector<uint16_t> out(4096);
+    int pos = 0;
+    presets->WriteWebUpdate(client, state, out.data(), pos);
+    EXPECT_EQ(out[0], 1);
 }
 
 }  // namespace

@@ -205,7 +205,7 @@ void append_call(ScriptBuffer& b, Model& model, Param& p, int scope) {
             int count = 0;
             {
                 std::lock_guard<std::mutex> lock(model.Presets().mutex);
-                count = static_cast<int>(model.Presets().presets.size());
+                for (const PresetInfo& p : model.Presets().presets) count += p.present ? 1 : 0;
             }
             const std::string active;  // no active configuration is named by this build
             b.Printf("AddEnumPreset(%s,%s,%s,%d,\"%s\");\n", triple, t.labels, t.texts, count, active.c_str());

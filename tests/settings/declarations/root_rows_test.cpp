@@ -418,7 +418,7 @@ TEST(RootButtons, ClearRecentPresetsClearsEveryMarkAndRefreshesTheDisplay) {
     auto& display = static_cast<PPresets&>(t.At(ID_ENUMACTION_PRESETBRASTEL));
     for (int s = 0; s < kScopeCount; ++s) display.TakeContentChanged(s);
     t.model.RunAction(0, static_cast<PButton&>(t.At(ID_PRESETBRASTEL_CLEAR_RECENT)).action);
-    for (const PresetInfo& p : t.model.Presets().presets) EXPECT_EQ(p.activated, 0);
+    for (const PresetInfo& p : t.model.Presets().presets) EXPECT_EQ(p.activated, -1);
     EXPECT_TRUE(display.IsContentChanged(0));
     EXPECT_TRUE(display.IsContentChanged(kScopeCount - 1));
 }
