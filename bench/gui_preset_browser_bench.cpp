@@ -96,8 +96,8 @@ struct BrowserPage {
             model.Presets().presets.push_back(p);
         }
         model.Presets().Rescan();  // no folder: the list order only
-        WidgetOptions options;
-        options.floaterHost = &root;
+        WidgetPlacement options;
+        options.popupHost = &root;
         browser = std::make_unique<PresetBrowser>(&sources, &model, options, false);
         browser->sortList.Select(2);
         background.SetBackgroundColour(0xFF3A5F7D);

@@ -11,7 +11,7 @@
 #include "settings/model.h"
 #include "settings/preset_details_view.h"
 
-PresetBrowser::PresetBrowser(VisualSources* sources_, Model* model_, const WidgetOptions& options, bool iconOnly_)
+PresetBrowser::PresetBrowser(VisualSources* sources_, Model* model_, const WidgetPlacement& options, bool iconOnly_)
     : sources(sources_),
       model(model_),
       iconOnly(iconOnly_),

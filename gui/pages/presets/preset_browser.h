@@ -14,14 +14,14 @@
 class FlatParamButton;
 class Model;
 class ScrollableBox;
-struct WidgetOptions;
+struct WidgetPlacement;
 
 class PresetBrowser : public PresetBrowserHost {
 public:
     // The sort list shows "Sort by time of creation" (0), "Sort alphabetically" (2) and
     // "Sort/filter by last loaded" (1); the filter list "Show everything" (0), "Show built-in"
     // (1) and "Show user-saved" (2). Both start at key 0, the current tab is 3 ("Processing").
-    PresetBrowser(VisualSources* sources, Model* model, const WidgetOptions& options, bool iconOnly);
+    PresetBrowser(VisualSources* sources, Model* model, const WidgetPlacement& options, bool iconOnly);
     ~PresetBrowser() override;
 
     // ---- the browser's operations ----

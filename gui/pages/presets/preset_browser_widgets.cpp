@@ -66,7 +66,7 @@ bool CategoryTab::OnPress(WidgetWindow*) {
     return true;
 }
 
-PresetFilterList::PresetFilterList(VisualSources* sources, PresetBrowserHost* browser_, const WidgetOptions& options,
+PresetFilterList::PresetFilterList(VisualSources* sources, PresetBrowserHost* browser_, const WidgetPlacement& options,
                                    uint32_t glyph)
     : OptionList(sources, true, 0), browser(browser_), button(sources, options, icon_spec(glyph, 13)) {
     button.AttachList(this);

@@ -16,7 +16,7 @@
 class Model;
 class PresetFilterList;
 class PString;
-struct WidgetOptions;
+struct WidgetPlacement;
 
 class PresetBrowserHost : public PresetCardHost {
 public:
@@ -72,7 +72,7 @@ private:
 class PresetFilterList : public OptionList {
 public:
     // The list with its drop-down button (glyph in font 13); options are added by the browser.
-    PresetFilterList(VisualSources* sources, PresetBrowserHost* browser, const WidgetOptions& options, uint32_t glyph);
+    PresetFilterList(VisualSources* sources, PresetBrowserHost* browser, const WidgetPlacement& options, uint32_t glyph);
     ~PresetFilterList() override;
 
     virtual void RelayoutButton() { button.RequestRelayout(); }

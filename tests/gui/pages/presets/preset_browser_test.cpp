@@ -68,8 +68,8 @@ struct Browser : controltest::PointerRig {
     }
     PresetBrowser& Make(bool fill = true) {
         if (fill) Fill();
-        WidgetOptions options;
-        options.floaterHost = &root;
+        WidgetPlacement options;
+        options.popupHost = &root;
         browser = std::make_unique<PresetBrowser>(Ready(), &model, options, false);
         root.AddChild(&browser->mainColumn);
         return *browser;

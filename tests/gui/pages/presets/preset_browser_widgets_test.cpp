@@ -114,7 +114,7 @@ TEST_F(BrowserWidgets, TheZivoTabTellsTheBrowserWhetherZivoIsAvailable) {
 }
 
 TEST_F(BrowserWidgets, AListTellsTheBrowserOfEveryNewSelection) {
-    WidgetOptions options;
+    WidgetPlacement options;
     PresetFilterList list(Ready(), &browser, options, 0xE17C);
     list.AddOption(controltest::cps("Show everything"), 0);
     list.AddOption(controltest::cps("Show built-in"), 1);
