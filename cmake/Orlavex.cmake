@@ -206,3 +206,17 @@ function(orlavex_test folder)
                ENVIRONMENT "ORLAVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;ORLAVEX_BINARY_DIR=${CMAKE_BINARY_DIR}")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testrun/${folder})
 endfunction()
+
+# orlavex_audio_path_optimisation(<target>)
+# The audio path's libraries are compiled at -O3 in the optimised builds: GCC then vectorises
+# the loops with a remainder and the loops whose arrays it must first check for overlap too (at
+# -O2 it vectorises only loops that need neither), which made the low-latency chain's full pass
+# about 5 % cheaper. It changes no result: without -ffast-math each lane does the IEEE operation
+# the scalar loop did, float sums are never reordered, no target enables fused multiply-adds,
+# and the maths library calls stay scalar (the benchmarks' output hashes are the same at -O2 and
+# -O3).
+function(orlavex_audio_path_optimisation target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -O3)
+  endif()
+endfunction()
