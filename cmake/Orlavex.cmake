@@ -210,13 +210,15 @@ endfunction()
 # orlavex_audio_path_optimisation(<target>)
 # The audio path's libraries are compiled at -O3 in the optimised builds: GCC then vectorises
 # the loops with a remainder and the loops whose arrays it must first check for overlap too (at
-# -O2 it vectorises only loops that need neither), which made the low-latency chain's full pass
-# about 5 % cheaper. It changes no result: without -ffast-math each lane does the IEEE operation
-# the scalar loop did, float sums are never reordered, no target enables fused multiply-adds,
-# and the maths library calls stay scalar (the benchmarks' output hashes are the same at -O2 and
-# -O3).
+# -O2 it vectorises only loops that need neither). -fno-math-errno lets it vectorise loops with a
+# square root as well (no code here reads errno after a maths call, only after system calls).
+# Together they made the low-latency chain's full pass at order 8 some 7 % cheaper. Neither
+# changes a result: without -ffast-math each lane does the IEEE operation the scalar loop did
+# (division and square root are correctly rounded in both forms), float sums are never
+# reordered, no target enables fused multiply-adds, and the maths library calls stay calls (the
+# benchmarks' output hashes are the same as at -O2).
 function(orlavex_audio_path_optimisation target)
   if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    target_compile_options(${target} PRIVATE -O3)
+    target_compile_options(${target} PRIVATE -O3 -fno-math-errno)
   endif()
 endfunction()
