@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/frame_median.h"
+#include "bench/output_hash.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
@@ -124,15 +125,21 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     // One job thread for column 1 and the engine's tasks, as a chain worker has.
     std::unique_ptr<cliptest::Clip2ChJobThread> job(
         threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine, &clip->columns) : nullptr);
-    timed(
-        state,
-        [&] {
-            std::copy(f.input.begin(), f.input.end(), f.frame.begin());
-            clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(),
-                          f.frame.data(), f.out.data(), 1, 2, true, &model, false, false, 0);
-            benchmark::DoNotOptimize(f.out.data());
-        },
-        (1 << order) / 2);
+    auto frame = [&] {
+        std::copy(f.input.begin(), f.input.end(), f.frame.begin());
+        clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(),
+                      f.frame.data(), f.out.data(), 1, 2, true, &model, false, false, 0);
+        benchmark::DoNotOptimize(f.out.data());
+    };
+    // Eight frames before the timing, their outputs hashed: the label shows whether two builds
+    // compute the same bits.
+    benchrig::OutputHash hash;
+    for (int i = 0; i < 8; ++i) {
+        frame();
+        hash.Add(f.out.data(), f.out.size());
+    }
+    hash.Label(state);
+    timed(state, frame, (1 << order) / 2);
     sse2_enabled.store(saved);
     avx2_enabled.store(saved_avx2);
 }

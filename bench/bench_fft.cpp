@@ -114,7 +114,7 @@ void BM_Bare_InPlace(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Layer_OutOfPlace)->DenseRange(7, 14);
-BENCHMARK(BM_Bare_OutOfPlace)->DenseRange(7, 14);
-BENCHMARK(BM_Layer_InPlace)->DenseRange(7, 14);
-BENCHMARK(BM_Bare_InPlace)->DenseRange(7, 14);
+BENCHMARK(BM_Layer_OutOfPlace)->DenseRange(7, 16);
+BENCHMARK(BM_Bare_OutOfPlace)->DenseRange(7, 16);
+BENCHMARK(BM_Layer_InPlace)->DenseRange(7, 16);
+BENCHMARK(BM_Bare_InPlace)->DenseRange(7, 16);

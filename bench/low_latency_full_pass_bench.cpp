@@ -29,6 +29,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "low_latency_bench_rig.h"
+#include "output_hash.h"
 
 namespace {
 
@@ -88,6 +89,12 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
         for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
         fw->StopLowLatency();
+        // The output rings after the fixed number of blocks: the label shows whether two builds
+        // compute the same bits.
+        benchrig::OutputHash hash;
+        for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
+            if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
+        hash.Label(state);
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)

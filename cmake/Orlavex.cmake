@@ -206,3 +206,19 @@ function(orlavex_test folder)
                ENVIRONMENT "ORLAVEX_SOURCE_DIR=${CMAKE_SOURCE_DIR}\\;ORLAVEX_BINARY_DIR=${CMAKE_BINARY_DIR}")
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/testrun/${folder})
 endfunction()
+
+# orlavex_audio_path_optimisation(<target>)
+# The audio path's libraries are compiled at -O3 in the optimised builds: GCC then vectorises
+# the loops with a remainder and the loops whose arrays it must first check for overlap too (at
+# -O2 it vectorises only loops that need neither). -fno-math-errno lets it vectorise loops with a
+# square root as well (no code here reads errno after a maths call, only after system calls).
+# Together they made the low-latency chain's full pass at order 8 some 7 % cheaper. Neither
+# changes a result: without -ffast-math each lane does the IEEE operation the scalar loop did
+# (division and square root are correctly rounded in both forms), float sums are never
+# reordered, no target enables fused multiply-adds, and the maths library calls stay calls (the
+# benchmarks' output hashes are the same as at -O2).
+function(orlavex_audio_path_optimisation target)
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+    target_compile_options(${target} PRIVATE -O3 -fno-math-errno)
+  endif()
+endfunction()

@@ -168,20 +168,30 @@ void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, f
                 break;
             }
     *level = a * float(H);
-    // 5. Refinement from the residue mass above the edge.
+    // 5. Refinement from the residue mass above the edge: l is the last bin from q on whose
+    // running sum stays below half that mass (0 if none), u the last bin from q on with a residue
+    // (0 if none). The residue is never negative, so the running sum only grows: the scan stops
+    // at the first bin that reaches half, the masses are the suffix sums of one pass, and the
+    // last bin with a residue is the same for every q at or below it.
+    int64_t above[B + 1];
+    above[B] = 0;
+    int last = -1;
+    for (int k = B - 1; k >= 0; --k) {
+        above[k] = above[k + 1] + r[k];
+        if (last < 0 && r[k] >= 1) last = k;
+    }
     int q = H;
     for (int round = 0; round < 4; ++round) {
         if (q > B - 1) break;
-        int64_t o = 0;
-        for (int k = q; k < B; ++k) o += r[k];
-        const int64_t half = o / 2;
-        int l = 0, u = 0;
+        const int64_t half = above[q] / 2;
+        int l = 0;
         int64_t sum = 0;
         for (int k = q; k < B; ++k) {
             sum += r[k];
-            if (sum < half) l = k;
-            if (r[k] >= 1) u = k;
+            if (!(sum < half)) break;
+            l = k;
         }
+        const int u = last >= q ? last : 0;
         q = 2 * l - u;
         if (q < H) q = H;
         if (q > B - 1) q = H;

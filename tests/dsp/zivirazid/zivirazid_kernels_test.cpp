@@ -191,6 +191,55 @@ TEST(ClipHistogramLevel, ClippedSineHistogramGivesTheClipLevel) {
     EXPECT_GE(refined, 16384.0f - 4 * 64.0f);
 }
 
+// The edge and the refined level against the refinement written out directly (every round
+// summing the mass above q and scanning every bin from q), bit for bit, on histograms whose
+// residues put the half-mass bin and the last bin with residue everywhere: sparse spikes, dense
+// noise, plateaus with shoulders, a spike in the top bins.
+TEST(ClipHistogramLevel, RefinedLevelMatchesTheRoundsWrittenOutDirectly) {
+    auto direct = [](const std::vector<int32_t>& r, int H, float a) {
+        const int B = int(r.size());
+        int q = H;
+        for (int round = 0; round < 4; ++round) {
+            if (q > B - 1) break;
+            int64_t o = 0;
+            for (int k = q; k < B; ++k) o += r[size_t(k)];
+            const int64_t half = o / 2;
+            int l = 0, u = 0;
+            int64_t sum = 0;
+            for (int k = q; k < B; ++k) {
+                sum += r[size_t(k)];
+                if (sum < half) l = k;
+                if (r[size_t(k)] >= 1) u = k;
+            }
+            q = 2 * l - u;
+            if (q < H) q = H;
+            if (q > B - 1) q = H;
+        }
+        return a * float(q > H ? q : H);
+    };
+    std::mt19937 rng(11);
+    int moved = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<int32_t> h(640), r(640, -1);
+        std::uniform_int_distribution<int32_t> count(0, round % 3 ? 40 : 5000), pick(0, 19), at(0, 639);
+        for (int32_t& v : h) v = round % 4 == 0 ? count(rng) : (pick(rng) == 0 ? count(rng) : round % 5);
+        if (round % 2) {
+            const int start = at(rng), width = 1 + pick(rng);
+            for (int i = start; i < std::min(start + width, 640); ++i) h[size_t(i)] += 2000 + count(rng);
+        }
+        if (round % 7 == 0) h[size_t(639 - round % 4)] += 900;
+        float level = -1.0f, refined = -1.0f;
+        clip_histogram_level(h.data(), r.data(), 16.0f, &level, &refined);
+        const int H = int(level / 16.0f);
+        ASSERT_EQ(level, 16.0f * float(H)) << "round " << round;
+        const float expected = direct(r, H, 16.0f);
+        ASSERT_EQ(refined, expected) << "round " << round;
+        if (refined != level) ++moved;
+    }
+    // The refinement moved the level in a good share of the cases, so its rounds were tried.
+    EXPECT_GT(moved, 40);
+}
+
 // ---------------------------------------------------------------- MarkMp3Margin
 
 class ChannelKernels : public ::testing::Test {
