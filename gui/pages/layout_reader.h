@@ -8,16 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "gui/pages/frame_options.h"
+
 class Interface;
 class Model;
 
-struct FrameOptions {
-    int32_t values[14] = {};
-    int32_t firstFilterMode = 0;
-    std::vector<int32_t> firstFilterIds;
-    int32_t secondFilterMode = 0;
-    std::vector<int32_t> secondFilterIds;
-};
 
 class LayoutReader {
 public:
