@@ -104,7 +104,7 @@ void WarningBar::UpdateValue() {
 
 void WarningBar::UpdateActiveState() {
     Param* p = controller ? controller->GetParam() : nullptr;
-    SetStateBits(STATE_INACTIVE, p && !p->active.load());
+    SetStateBits(STATE_INACTIVE, p && !p->enabled.load());
 }
 
 bool WarningBar::OnClick(WidgetWindow* window) {
