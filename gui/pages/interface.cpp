@@ -128,6 +128,23 @@ WarningHost* Interface::PopupHostFor(int32_t id) {
 
 bool Interface::IsKeypadUnderPointer() { return keypad && keypad->IsUnderPointer(); }
 
+WidgetHolder::Filler* Interface::AddHolderFiller(WidgetHolder* holder, bool advanced) {
+    if (!holder) return nullptr;
+    GuiMetrics* m = sources.metrics;
+    auto* filler = new WidgetHolder::Filler(holder->axis ? &m->rowMinHeight : &m->rowMinWidth);
+    AddOwned(filler);
+    holder->AddWidget(filler, advanced, nullptr, 1.0f);
+    return filler;
+}
+
+WidgetGroup* Interface::AddWidgetGroup(WidgetHolder* holder, bool advanced) {
+    if (!holder) return nullptr;
+    auto* group = new WidgetGroup(&sources, holder->menu, holder->axis ? 0 : 1, advanced);
+    AddOwned(group);
+    holder->AddWidget(group, advanced, nullptr, 1.0f);
+    return group;
+}
+
 Box* Interface::AddOwned(Box* box) {
     if (box) owned.push_back(box);
     return box;

@@ -13,6 +13,7 @@
 
 #include "gui/controls/slider.h"
 #include "gui/controls/text_floater.h"
+#include "gui/pages/frame/menu_box.h"
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/control_functions.h"
@@ -23,11 +24,20 @@ class ScreenSplitter;
 class ScrollableBox;
 class WidgetWindow;
 
-// Opens pages of the interface; records the parameter it was last asked to show.
+// Opens pages of the interface; records the parameter and the URL it was last asked to show.
+// A URL counts as available while it is listed in availableUrls.
 class Navigation {
 public:
     void NavigateToParam(int32_t id) { lastTarget = id; ++navigations; }
+    void NavigateToUrl(const std::string& url) { lastUrl = url; ++navigations; }
+    bool IsUrlAvailable(const std::string& url) const {
+        for (const std::string& u : availableUrls)
+            if (u == url) return true;
+        return false;
+    }
     int32_t lastTarget = -1;
+    std::string lastUrl;
+    std::vector<std::string> availableUrls;
     int navigations = 0;
 };
 
@@ -68,6 +78,12 @@ public:
     WarningHost* PopupHostFor(int32_t id);
     // The on-screen keypad that sliders and text fields serve; null unless the frame has one.
     Keypad* GetKeypad() { return keypad; }
+
+    // ---- layout operations ----
+    // An owned filler for the holder (the second filler style for a holder in a column).
+    WidgetHolder::Filler* AddHolderFiller(WidgetHolder* holder, bool advanced);
+    // An owned group across the holder's axis, added to the holder for the reader to fill.
+    WidgetGroup* AddWidgetGroup(WidgetHolder* holder, bool advanced);
 
     // ---- ownership ----
     // Takes a widget into the owned widgets (deleted with the interface, in this order).
