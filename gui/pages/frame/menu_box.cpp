@@ -80,15 +80,18 @@ MenuBox::MenuBox(VisualSources* s, Page* page_, Param* param, Navigation* naviga
 }
 
 MenuBox::~MenuBox() {
-    for (MenuColumn* c : columns) delete c;
-    columns.clear();
+    // The lists are emptied first, so that the relayouts the parts ask for while they go never
+    // read a part already deleted.
+    std::vector<MenuColumn*> owned;
+    owned.swap(columns);
+    advancedItems.clear();
+    for (MenuColumn* c : owned) delete c;
     delete foldToggle;
     delete title;
     delete spacer;
     foldToggle = nullptr;
     title = nullptr;
     spacer = nullptr;
-    advancedItems.clear();
     Box::RemoveChild(&columnsRow);
     Box::RemoveChild(&headerRow);
 }
@@ -119,6 +122,11 @@ void MenuBox::UpdateColumnsStretch() {
         if (!hidden_or_filler(c) && c->stretch[0] != 0) stretching = true;
     if (stretching) columnsRow.SetStretch(4, 4);
     else columnsRow.SetStretch(3, 4);
+}
+
+void MenuBox::ForgetItem(Box* item) {
+    auto it = std::find(advancedItems.begin(), advancedItems.end(), item);
+    if (it != advancedItems.end()) advancedItems.erase(it);
 }
 
 void MenuBox::AddAdvancedItem(Box* item) {
@@ -270,6 +278,11 @@ void WidgetHolder::PlaceWidget(Box* widget, bool advancedWidget, float weight) {
 
 void WidgetHolder::AddWidget(Box* widget, bool advancedWidget, Param*, float weight) {
     if (widget) PlaceWidget(widget, advancedWidget, weight);
+}
+
+bool WidgetHolder::RemoveChild(Box* child) {
+    if (menu) menu->ForgetItem(child);
+    return OrderedMultiBox::RemoveChild(child);
 }
 
 bool WidgetHolder::WantsHidden() {

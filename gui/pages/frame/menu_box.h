@@ -42,6 +42,8 @@ public:
     MenuColumn* AddColumn(bool advanced, uint8_t headerFlag);
     // A widget or column shown only while unfolded.
     void AddAdvancedItem(Box* item);
+    // An item that left its holder is no longer an advanced item.
+    void ForgetItem(Box* item);
     void UpdateHasAdvanced();
     void EnsureFoldToggle();
     void SetUnfolded(bool flag);
@@ -102,6 +104,8 @@ public:
     bool WantsHidden() override;
     // Does nothing: widgets come through AddWidget.
     void AddChild(Box*) override {}
+    // A widget that leaves (also when it is deleted) stops being an advanced item of the menu.
+    bool RemoveChild(Box* child) override;
 
     class Filler;
 

@@ -58,16 +58,20 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     question->Show(true);
     model.PeriodicUpdate();
 
-    // Made in this order: a tracked box, the menu, its widgets (after the menu, which deletes its
-    // columns while they still hold them), a display, a tracked box inside the first.
+    // Made in this order: a tracked box, an advanced widget, the menu, its other widgets (after
+    // the menu, which deletes its columns while they still hold them), a display, a tracked box
+    // inside the first.
     auto* first = static_cast<Tracked*>(ui->AddOwned(new Tracked(1)));
     first->SetColourStyle(&theme.blockBackground);
     ui->pageArea.AddChild(first);
+    auto* early = static_cast<Tracked*>(ui->AddOwned(new Tracked(2)));  // made before its menu
+    early->SetColourStyle(&theme.blockBackground);
     auto* menu = static_cast<MenuBox*>(
         ui->AddOwned(new MenuBox(&ui->sources, nullptr, menuParam, &ui->navigation, "", true, 0, nullptr)));
     ui->pageArea.AddChild(menu);
     MenuColumn* column = menu->AddColumn(false, 0);
     MenuColumn* advancedColumn = menu->AddColumn(true, 0);
+    advancedColumn->AddWidget(early, true, nullptr, 1.0f);
     auto* inColumn = static_cast<Tracked*>(ui->AddOwned(new Tracked(3)));
     inColumn->SetColourStyle(&theme.blockBackground);
     column->AddWidget(inColumn, false, nullptr, 1.0f);
@@ -110,9 +114,10 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     window.SetRoot(nullptr);
     ui = nullptr;
     FrameRig::ui.reset();
-    // The tracked boxes went in the order they were made: the one in a column after the menu
-    // that deleted the column, the inner one after the box that held it.
-    EXPECT_EQ(log, (std::vector<int>{1, 3, 4}));
+    // The tracked boxes went in the order they were made: an advanced widget before its menu,
+    // the one in a column after the menu that deleted the column, the inner one after the box
+    // that held it.
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3, 4}));
     EXPECT_EQ(WidgetWindow::editingField, nullptr);
     deletions = nullptr;
 }
