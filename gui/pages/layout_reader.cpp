@@ -36,16 +36,19 @@ void LayoutReader::Build(Model* m, Interface* interface, const nlohmann::json& d
             const auto& size = doc.at("minimum");
             interface->minimum = Point{size.at(0).get<int64_t>(), size.at(1).get<int64_t>()};
         }
+        // The document's page: its background colour and its boxes (which it does not arrange).
+        Box* page = interface->AddOwned(new Box());
         if (doc.contains("background"))
-            interface->pageArea.SetColourStyle(interface->AddColourStyle(doc.at("background").get<uint32_t>()));
+            page->SetColourStyle(interface->AddColourStyle(doc.at("background").get<uint32_t>()));
         if (doc.contains("boxes")) {
             for (const auto& b : doc.at("boxes")) {
                 Box* added = interface->AddOwned(new Box());
                 added->SetColourStyle(interface->AddColourStyle(b.at("colour").get<uint32_t>()));
                 added->SetFixedSize(Point{b.at("width").get<int64_t>(), b.at("height").get<int64_t>()});
-                interface->pageArea.AddChild(added);
+                page->AddChild(added);
             }
         }
+        interface->pageArea.AddChild(page);
     }
     // The warning and question popups place themselves in their hosts.
     if (m) {

@@ -44,14 +44,14 @@ using xtest::wait_until;
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
-// The frame of one menu mode on a model with a mini warning shown; the page area holds one box
-// and the menu one entry, so that both take room.
+// The frame of one menu mode on a model with a mini warning shown; the page area holds a page
+// of one colour and the menu one entry, so that both take room.
 struct Frame {
     Frame(Model& model, int32_t menuMode) : ui(std::make_unique<Interface>(&metrics, &theme, &model)) {
         FrameOptions options;
         options.values[FrameOptions::kMenuMode] = menuMode;
         LayoutReader reader(&model, ui.get());
-        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"boxes": [{"colour": 3170352, "width": 200, "height": 120}]})"),
+        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"background": 3170352})"),
                      options);
         ui->minimum = Point{kWidth, kHeight};
         entryColour.SetBackgroundColour(0xFF20A040u);
@@ -131,8 +131,9 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
             EXPECT_GE(menu.left, pages.right);
             EXPECT_EQ(menu.right, kWidth);
         }
-        // The page's box and the menu's entry show their colours where they lie.
+        // The page and the menu's entry show their colours where they lie.
         const Rect box = ui.pageArea.children.front()->outerRect;
+        EXPECT_EQ(box, pages);
         EXPECT_TRUE(inside(pages, box));
         EXPECT_EQ(buffer.Row((box.top + box.bottom) / 2)[(box.left + box.right) / 2] & 0xFFFFFFu, 3170352u);
         const Rect entry = headless.entry.outerRect;
