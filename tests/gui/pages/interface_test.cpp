@@ -215,3 +215,30 @@ TEST_F(FrameRig, TheTooltipTakesNoPressOrCursorAndHidesAfterItsPageCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(InterfaceRoot, CountsAsShownAndNotesHitTestChangesOnce) {
+    InterfaceBase root;
+    EXPECT_FALSE(root.effectivelyHidden);  // no parent, still shown
+    Box child;
+    root.AddChild(&child);
+    root.TakeRelayoutRequest();
+    EXPECT_FALSE(root.TakeRelayoutRequest());
+    child.NotifyHitTestChanged();  // reaches the root through the tree
+    EXPECT_TRUE(root.TakeRelayoutRequest());
+    EXPECT_FALSE(root.TakeRelayoutRequest());
+    root.Hide();
+    EXPECT_TRUE(root.effectivelyHidden);
+    EXPECT_TRUE(child.effectivelyHidden);
+    root.Show();
+    EXPECT_FALSE(root.effectivelyHidden);
+    root.RemoveChild(&child);
+    // The base has no frame parts.
+    EXPECT_EQ(root.GetMainColumn(), nullptr);
+    EXPECT_EQ(root.GetTextFloater(), nullptr);
+    EXPECT_EQ(root.GetLastLoadedLabel(), nullptr);
+    EXPECT_FALSE(root.IsKeypadUnderPointer());
+}
+
+}  // namespace
