@@ -242,3 +242,28 @@ TEST(InterfaceRoot, CountsAsShownAndNotesHitTestChangesOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+struct FullscreenWindow : ClipboardWindow {
+    void ToggleFullscreen() override { ++toggles; }
+    int toggles = 0;
+};
+
+TEST_F(FrameRig, AltReturnReachesTheRootWhichTogglesFullscreen) {
+    Interface* ui = Build(frame_options(1, 0, 1));
+    FullscreenWindow w;
+    w.drawBuffer = &buffer;
+    w.metrics = &metrics;
+    w.theme = &theme;
+    w.SetRoot(ui);
+    w.windowSize = Point{400, 300};
+    w.resizePending = true;
+    paint_window(w, buffer);
+    EXPECT_TRUE(w.DispatchMessage(48));
+    EXPECT_EQ(w.toggles, 1);
+    EXPECT_FALSE(ui->OnFullscreen(nullptr));  // no window: nothing to toggle
+    w.SetRoot(nullptr);
+}
+
+}  // namespace
