@@ -268,6 +268,7 @@ void Orlavex::StartModalThread() {
     modal_thread = std::make_unique<ModalThread>(modal_operations.get());
     modal_thread->Begin(KZ_Window::GuiAffinity());
     modal_requests = std::make_unique<ModalWindowRequests>(modal_thread.get());
+    modal_requests->window = &window;
     m->SetWindowRequests(modal_requests.get());
 }
 

@@ -14,6 +14,7 @@
 #include "params/p_popup.h"
 #include "params/param.h"
 #include "settings/declarations/help_texts.h"
+#include "params/p_bool.h"
 #include "params/param_ids.h"
 #include "platform/thread_failure.h"
 #include "settings/gui_style_marks.h"
@@ -100,6 +101,8 @@ void Model::PeriodicUpdate() {
     updating.store(true, std::memory_order_release);
     for (Param* p : walk) p->UpdateControls();
     updating.store(false, std::memory_order_release);
+    if (auto* menuHidden = dynamic_cast<PBool*>(GetParam(PARAM_NavMenu_Hidden)))
+        GetWindowRequests().SetMenuVisible(!menuHidden->value.load());
 }
 
 void Model::prepareParSet(int scope) {

@@ -1,5 +1,6 @@
 // The configuration section's button actions: the home page, the language export, the median
 // reset, and the login, logout and account-apply buttons of the views.
+#include <atomic>
 #include <string>
 
 #include "dsp/multiband/multiband3.h"
@@ -33,13 +34,23 @@ void reset_bands(Model* model) {
         if (chain && chain->blocks.*Block) (chain->blocks.*Block)->ResetBands();
 }
 
+bool open_with_desktop(const std::string& address) { return spawn_detached({"xdg-open", address}); }
+
+std::atomic<UrlOpener> url_opener{&open_with_desktop};
+
 }  // namespace
 
 std::string home_page_address() { return kHomePage; }
 std::string help_page_address() { return kHelpPage; }
 std::string download_page_address() { return kDownloadPage; }
 
-bool gui_open_home_page() { return spawn_detached({"xdg-open", kHomePage}); }
+UrlOpener set_url_opener(UrlOpener opener) { return url_opener.exchange(opener ? opener : &open_with_desktop); }
+
+bool gui_open_home_page() {
+    const std::string address = home_page_address();
+    if (address.empty()) return false;
+    return url_opener.load()(address);
+}
 
 bool gui_open_social_page(const std::string& address) {
     if (address.empty()) return false;

@@ -18,6 +18,9 @@ public:
     virtual bool ShowRegisteredPage(int32_t id) = 0;
     // Opens a web page in the desktop's browser; false when it could not be started.
     virtual bool OpenWebPage(const std::string& address) = 0;
+    // Shows or hides the window's menu panel; the model's periodic update calls it on every
+    // tick with the negation of the setting that hides the menu. Nothing without a window.
+    virtual void SetMenuVisible(bool) {}
 };
 
 // The request slots of a modal thread: one action runs, one more may wait. A request while one

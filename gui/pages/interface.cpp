@@ -1,27 +1,163 @@
 #include "gui/pages/interface.h"
 
+#include <algorithm>
+
+#include "gui/controls/keypad.h"
+#include "gui/pages/frame_options.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
+#include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/screen_splitter.h"
+#include "gui/widgets/scrollable_box.h"
+#include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "settings/model.h"
 
-Interface::Interface(GuiMetrics* metrics_, WidgetWindow* host_, Model* model_)
-    : sources{metrics_, nullptr, this, nullptr}, navigation(&sources), metrics(metrics_), host(host_), model(model_) {
+namespace {
+// Alt+Return or F11.
+constexpr int kFullscreenMessage = 48;
+}  // namespace
+
+std::string join_page_url(const std::string* parentUrl, const std::string& text) {
+    return parentUrl ? *parentUrl + text : text;
+}
+
+Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
+    : InterfaceBase(metrics, theme, model_),
+      navigation(&sources),
+      warningHost(&sources, &overlayLayer),
+      secondWarningHost(&sources, &overlayLayer),
+      tooltip(&sources) {
     navigation.model = model_;
-    SetMessageHandler(48, &fullscreen);
-    SetMessageHandler(MSG_PASTE, &paste);
+    build_last_loaded_label(lastLoaded, &sources);
+    warningHost.SetSizeStyle(&metrics->blockExtent);
+    secondWarningHost.SetSizeStyle(&metrics->blockExtent);
+    floatingLayer.SetColourStyle(&theme->transparent);
+    pageArea.SetColourStyle(&theme->transparent);
+    SetMessageHandler(MSG_PASTE, &pasteHandler);
+    SetMessageHandler(kFullscreenMessage, &fullscreenHandler);
 }
 
 Interface::~Interface() {
-    // The children go before the styles they listen to.
-    RemoveAllChildren();
+    // The owned widgets first, in the order they were made; each leaves its container and
+    // its children as it goes.
+    for (Box*& b : owned) {
+        delete b;
+        b = nullptr;
+    }
     owned.clear();
+    owned.shrink_to_fit();
+    // Then the members, the label before its styles go.
+    if (lastLoaded.label && lastLoaded.label->parent) lastLoaded.label->parent->RemoveChild(lastLoaded.label.get());
+    lastLoaded.label.reset();
+    RemoveAllChildren();
     ClearColourStyle();
 }
 
-bool Interface::TakeRelayoutRequest() {
-    const bool was = relayoutRequest;
-    relayoutRequest = false;
-    return was;
+void Interface::AssembleFrame() {
+    InterfaceBase::AssembleFrame();
+    floatingLayer.SetHitChildrenOnly(true);
+    AddChild(&floatingLayer);
+    if (lastLoaded.label) floatingLayer.AddChild(lastLoaded.label.get());
+    floatingLayer.AddChild(&tooltip);
+}
+
+void Interface::BuildFrame(const FrameOptions& options) {
+    GuiMetrics* metrics = sources.metrics;
+    Theme* theme = sources.theme;
+    Box* container = &mainColumn;
+    if (options.keypad() != 0) {
+        keypad = static_cast<Keypad*>(AddOwned(new Keypad(&sources)));
+        keypadRow = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(0)));
+        keypadRow->SetAlignment(DISTRIBUTE_FROM_FIRST);
+        mainColumn.AddChild(keypadRow);
+        container = keypadRow;
+    }
+    const int32_t mode = options.menuMode();
+    if (mode == 1 || mode == 2) {
+        menuNavigator = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(1)));
+        menuScroller = static_cast<ScrollableBox*>(AddOwned(new ScrollableBox(&sources, menuNavigator, 0)));
+        miniInfo = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(1)));
+        miniInfoScroller = static_cast<ScrollableBox*>(AddOwned(new ScrollableBox(&sources, miniInfo, 0)));
+        menuPanel = static_cast<ScreenSplitter*>(AddOwned(new ScreenSplitter(&sources, 1)));
+        pageSplit = static_cast<ScreenSplitter*>(AddOwned(new ScreenSplitter(&sources, 0)));
+        menuScroller->SetColourStyle(&theme->menuBar);
+        miniInfoScroller->SetColourStyle(&theme->menuBar);
+        miniInfoScroller->SetStretch(4, 0);
+        pageSplit->SetAlignment(DISTRIBUTE_FROM_FIRST);
+        menuPanel->SetAlignment(DISTRIBUTE_FROM_LAST);
+        menuPanel->AddChild(menuScroller);
+        menuPanel->AddChild(miniInfoScroller);
+        if (model)
+            if (Param* hidden = model->GetParam(PARAM_NavMenu_Hidden)) hidden->SetEnabled(true);
+        if (mode == 1) {
+            pageSplit->AddChild(menuPanel);
+            pageSplit->AddChild(&pageArea);
+        } else {
+            pageSplit->SetAlignment(DISTRIBUTE_FROM_LAST);
+            pageSplit->AddChild(&pageArea);
+            pageSplit->AddChild(menuPanel);
+        }
+        container->AddChild(pageSplit);
+    } else {
+        container->AddChild(&pageArea);
+    }
+    if (keypad) keypadRow->AddChild(keypad);
+    floatingLayer.SetVisible(options.floatingLayer() == 1);
+    if (keypadRow) keypadRow->SetSizeStyle(&metrics->blockExtent);
+    if (menuPanel) {
+        menuPanel->SetSizeStyle(&metrics->frameSplit);
+        pageSplit->SetSizeStyle(&metrics->frameSplit);
+        menuScroller->SetSizeStyle(&metrics->menuTight);
+        miniInfoScroller->SetSizeStyle(&metrics->menuTight);
+    }
+    InterfaceBase::BuildFrame(options);
+}
+
+void Interface::SetMenuVisible(bool visible) {
+    if (menuPanel) menuPanel->SetVisible(visible);
+}
+
+void Interface::ResetPresetSelection() {
+    if (presetSelectionReset) presetSelectionReset();
+}
+
+WarningHost* Interface::PopupHostFor(int32_t id) {
+    return id == PARAM_WARNING_CLOSE || id == PARAM_WARNING_CROSS ? &secondWarningHost : &warningHost;
+}
+
+bool Interface::IsKeypadUnderPointer() { return keypad && keypad->IsUnderPointer(); }
+
+TextBox* Interface::GetTooltip() { return &tooltip; }
+
+bool Interface::NavigateToUrl(const char* url) {
+    if (!url || !navigation.IsUrlAvailable(url)) return false;
+    navigation.NavigateToUrl(url);
+    return true;
+}
+
+WidgetHolder::Filler* Interface::AddHolderFiller(WidgetHolder* holder, bool advanced) {
+    if (!holder) return nullptr;
+    GuiMetrics* m = sources.metrics;
+    auto* filler = new WidgetHolder::Filler(holder->axis ? &m->rowMinHeight : &m->rowMinWidth);
+    AddOwned(filler);
+    holder->AddWidget(filler, advanced, nullptr, 1.0f);
+    return filler;
+}
+
+WidgetGroup* Interface::AddWidgetGroup(WidgetHolder* holder, bool advanced) {
+    if (!holder) return nullptr;
+    auto* group = new WidgetGroup(&sources, holder->menu, holder->axis ? 0 : 1, advanced);
+    AddOwned(group);
+    holder->AddWidget(group, advanced, nullptr, 1.0f);
+    return group;
+}
+
+Box* Interface::AddOwned(Box* box) {
+    if (box) owned.push_back(box);
+    return box;
 }
 
 ColourStyle* Interface::AddColourStyle(uint32_t rgb) {
@@ -32,17 +168,20 @@ ColourStyle* Interface::AddColourStyle(uint32_t rgb) {
     return styles.back().get();
 }
 
-Box* Interface::AddOwnedChild(std::unique_ptr<Box> box) {
-    Box* b = box.get();
-    owned.push_back(std::move(box));
-    AddChild(b);
-    return b;
+Point Interface::GetMinContentSize() {
+    const Point m = OverlayBox::GetMinContentSize();
+    return Point{std::max(m.x, minimum.x), std::max(m.y, minimum.y)};
 }
 
-bool Interface::OnFullscreen(ControlFunctionBase* self, WidgetWindow* window) {
-    ++static_cast<Handler*>(self)->owner->fullscreenRequests;
-    if (window) window->ToggleFullscreen();
+Point Interface::GetPreferredContentSize() {
+    const Point p = OverlayBox::GetPreferredContentSize();
+    return Point{std::max(p.x, minimum.x), std::max(p.y, minimum.y)};
+}
+
+bool Interface::OnPaste(WidgetWindow* window) { return window && window->RequestPaste(); }
+
+bool Interface::OnFullscreen(WidgetWindow* window) {
+    if (!window) return false;
+    window->ToggleFullscreen();
     return true;
 }
-
-bool Interface::OnPaste(ControlFunctionBase*, WidgetWindow* window) { return window && window->RequestPaste(); }

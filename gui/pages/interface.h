@@ -1,62 +1,128 @@
 #pragma once
-// Interface: the root box of the main window's widget tree. This is its least form: the
-// whole-interface enable, the preset-list refresh, the relayout request the window takes at each
-// paint, the handlers of the full-screen and paste messages, and the navigation (the page
-// area) that opens pages. The layout reader fills it with the boxes of the layout document.
+// Interface: the root of the main window's widget tree. Its children are the frame's layers,
+// bottom to top: the main column (top bar, mini-warning bars, the page area with the menu panel
+// and the on-screen keypad), the warning host, the popup page selector, the second warning host,
+// the overlay layer (menus, drop-down lists, the context menu) and the floating layer (the
+// "Last loaded value" label and the tooltip). It owns every widget that it or the layout reader
+// creates for the frame and deletes them in the order they were created, before its members.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "gui/controls/slider.h"
+#include "gui/controls/text_floater.h"
+#include "gui/pages/frame/menu_box.h"
+#include "gui/pages/frame/warning_host.h"
 #include "gui/pages/interface_base.h"
 #include "gui/pages/navigation/navigation.h"
-#include "gui/pages/visual_sources.h"
 #include "gui/widgets/control_functions.h"
 
 class ColourStyle;
-class GuiMetrics;
-class Model;
+class Keypad;
+class ScreenSplitter;
+class ScrollableBox;
 class WidgetWindow;
+
+// A page's URL: the parent's URL followed directly by the page's own text (nothing inserted),
+// or the text alone without a parent.
+std::string join_page_url(const std::string* parentUrl, const std::string& text);
+
+// The question that asks before the cross of the window closes it (not among the generated
+// identifiers, like the mini-warning prefix).
+constexpr int32_t PARAM_WARNING_CROSS = 13286;
 
 class Interface : public InterfaceBase {
 public:
-    Interface(GuiMetrics* metrics, WidgetWindow* host, Model* model);
+    Interface(GuiMetrics* metrics, Theme* theme, Model* model);
     ~Interface() override;
 
-    void SetEnabled(bool enabled) { interfaceEnabled = enabled; }
+    // ---- frame parts ----
+    OrderedMultiBox* GetMainColumn() override { return &mainColumn; }
+    Box* GetTopBar() override { return topBar; }
+    Box* GetPopupSelector() override { return popupSelector; }
+    WarningHost* GetWarningHost() override { return &warningHost; }
+    WarningHost* GetSecondWarningHost() override { return &secondWarningHost; }
+    OverlayBox* GetOverlayLayer() override { return &overlayLayer; }
+    OverlayBox* GetFloatingLayer() override { return &floatingLayer; }
+    TextFloater* GetTextFloater() override { return &tooltip; }
+    LastLoadedLabel* GetLastLoadedLabel() override { return &lastLoaded; }
+    // The base assembly, then the floating layer with the label and the tooltip.
+    void AssembleFrame() override;
+    // Keypad row, menu panel and page area by the options, the floating layer's visibility,
+    // then the base step.
+    void BuildFrame(const FrameOptions& options) override;
+    // Shows or hides the menu panel; nothing without one.
+    void SetMenuVisible(bool visible) override;
+    void ResetPresetSelection() override;
+    bool IsKeypadUnderPointer() override;
+    TextBox* GetTooltip() override;
+    bool NavigateToUrl(const char* url) override;
+    // The host of a popup: the second one for the close and cross questions (which stay above
+    // an open popup page), the first for every other.
+    WarningHost* PopupHostFor(int32_t id);
+    // The on-screen keypad that sliders and text fields serve; null unless the frame has one.
+    Keypad* GetKeypad() { return keypad; }
+
+    // ---- layout operations ----
+    // An owned filler for the holder (the second filler style for a holder in a column).
+    WidgetHolder::Filler* AddHolderFiller(WidgetHolder* holder, bool advanced);
+    // An owned group across the holder's axis, added to the holder for the reader to fill.
+    WidgetGroup* AddWidgetGroup(WidgetHolder* holder, bool advanced);
+
+    // ---- ownership ----
+    // Takes a widget into the owned widgets (deleted with the interface, in this order).
+    Box* AddOwned(Box* box);
+    // The box in which the pages are shown.
+    Box* GetPageArea() { return &pageArea; }
+    // A colour style owned by the interface (the layout's own colours).
+    ColourStyle* AddColourStyle(uint32_t rgb);
+
+    // The least layout reader's minimum size of the interface.
+    Point GetMinContentSize() override;
+    Point GetPreferredContentSize() override;
+
+    void SetEnabled(bool enabled) override { interfaceEnabled = enabled; }
     bool Enabled() const { return interfaceEnabled; }
     void RefreshPresetList() { ++presetListRefreshes; }
-    // Whether something asked to re-evaluate what lies under the pointer since the last call.
-    bool TakeRelayoutRequest();
-    void RequestRelayoutCheck() { relayoutRequest = true; }
-    Point GetMinContentSize() override { return minimum; }
-    Point GetPreferredContentSize() override { return minimum; }
 
-    // Owned styles and boxes that the layout reader made.
-    ColourStyle* AddColourStyle(uint32_t rgb);
-    Box* AddOwnedChild(std::unique_ptr<Box> box);
+    bool OnPaste(WidgetWindow* window);
+    bool OnFullscreen(WidgetWindow* window);
 
-    // The bundle the interface's own widgets are made with (the metrics, and this interface).
-    VisualSources sources;
-    // The page area: opens pages by URL and by parameter.
     Navigation navigation;
     Point minimum{0, 0};
-    GuiMetrics* metrics;
-    WidgetWindow* host;
-    Model* model;
     int presetListRefreshes = 0;
-    int fullscreenRequests = 0;
+    // Run by ResetPresetSelection once the preset browser has been made.
+    std::function<void()> presetSelectionReset;
+
+    OrderedMultiBox mainColumn{1};
+    Box* popupSelector = nullptr;  // the frame's popup page selector, once there is one
+    WarningHost warningHost;
+    WarningHost secondWarningHost;
+    OverlayBox overlayLayer;
+    OverlayBox floatingLayer;
+    TextFloater tooltip;
+    LastLoadedLabel lastLoaded;
+    Box* topBar = nullptr;  // the top bar, once there is one
+    // Where the pages are shown.
+    OverlayBox pageArea;
+
+    // Made by BuildFrame, each also an owned widget.
+    OrderedMultiBox* menuNavigator = nullptr;  // the menu's entries
+    ScrollableBox* menuScroller = nullptr;
+    OrderedMultiBox* miniInfo = nullptr;  // the status box under the menu
+    ScrollableBox* miniInfoScroller = nullptr;
+    ScreenSplitter* menuPanel = nullptr;
+    ScreenSplitter* pageSplit = nullptr;
+    Keypad* keypad = nullptr;
+    OrderedMultiBox* keypadRow = nullptr;
+
+    ControlFunctionW<Interface> pasteHandler{this, &Interface::OnPaste};
+    ControlFunctionW<Interface> fullscreenHandler{this, &Interface::OnFullscreen};
+    std::vector<Box*> owned;
 
 private:
-    static bool OnFullscreen(ControlFunctionBase* self, WidgetWindow* window);
-    static bool OnPaste(ControlFunctionBase* self, WidgetWindow* window);
     bool interfaceEnabled = true;
-    bool relayoutRequest = false;
-    struct Handler : ControlFunctionS {
-        Handler(Function f, Interface* owner_) : ControlFunctionS(f), owner(owner_) {}
-        Interface* owner;
-    };
-    Handler fullscreen{&Interface::OnFullscreen, this};
-    Handler paste{&Interface::OnPaste, this};
     std::vector<std::unique_ptr<ColourStyle>> styles;
-    std::vector<std::unique_ptr<Box>> owned;
 };

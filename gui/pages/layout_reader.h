@@ -1,23 +1,20 @@
 #pragma once
-// LayoutReader: builds an interface from a layout document. This least form reads a small
-// document: the interface's "minimum" size ([width, height]), its "background" colour
-// (0xRRGGBB), and "boxes", each with "colour", "width" and "height". A value of the wrong JSON
-// type throws nlohmann-json's type_error out of Build.
+// LayoutReader: builds an interface from a layout document. It assembles and builds the frame
+// by the frame options, adds a bar for every mini warning and the warning and question popups
+// that the options' filters let through. This least form reads a small document: the
+// interface's "minimum" size ([width, height]), and one page in the page area with its
+// "background" colour (0xRRGGBB) and "boxes", each with "colour", "width" and "height". A value
+// of the wrong JSON type throws nlohmann-json's type_error out of Build.
 #include <cstdint>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gui/pages/frame_options.h"
+
 class Interface;
 class Model;
 
-struct FrameOptions {
-    int32_t values[14] = {};
-    int32_t firstFilterMode = 0;
-    std::vector<int32_t> firstFilterIds;
-    int32_t secondFilterMode = 0;
-    std::vector<int32_t> secondFilterIds;
-};
 
 class LayoutReader {
 public:

@@ -66,7 +66,7 @@ void MainWindow::LoadLayout(int) {
     FrameOptions options;
     const int32_t values[14] = {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 2, 1, 1, 0};
     for (int i = 0; i < 14; ++i) options.values[i] = values[i];
-    auto ui = std::make_unique<Interface>(metrics, this, model);
+    auto ui = std::make_unique<Interface>(metrics, theme, model);
     try {
         LayoutReader reader(model, ui.get());
         reader.Build(model, ui.get(), document, options);
@@ -74,7 +74,7 @@ void MainWindow::LoadLayout(int) {
         // A document of the wrong shape: the half-built interface goes and the built-in
         // document builds a new one (which this program reads without fault).
         std::fprintf(stderr, "Type error in structure file\n%s\n", e.what());
-        ui = std::make_unique<Interface>(metrics, this, model);
+        ui = std::make_unique<Interface>(metrics, theme, model);
         nlohmann::json builtin = nlohmann::json::parse(builtin_layout("SA.json"));
         LayoutReader reader(model, ui.get());
         reader.Build(model, ui.get(), builtin, options);

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "gui/pages/interface_base.h"
+#include "gui/widgets/widget_window.h"
 #include "platform/spawn.h"
 #include "platform/thread_failure.h"
 #include "settings/model.h"
@@ -130,5 +132,9 @@ bool ModelModalOperations::ExportPreset(const std::string& path, int slot) {
 bool ModelModalOperations::ImportPresetFile(const std::string& path) { return model && model->ImportPresetFile(path); }
 
 bool ModalWindowRequests::RequestModalAction(int32_t action) { return thread && thread->RequestAction(action); }
+
+void ModalWindowRequests::SetMenuVisible(bool visible) {
+    if (auto* ui = window ? dynamic_cast<InterfaceBase*>(window->Root()) : nullptr) ui->SetMenuVisible(visible);
+}
 
 bool ModalWindowRequests::OpenWebPage(const std::string& address) { return spawn_detached({"xdg-open", address}); }

@@ -13,6 +13,8 @@
 #include "platform/kz_thread.h"
 #include "settings/window_requests.h"
 
+class WidgetWindow;
+
 // What the actions do once they have a path (the model's operations). Each reports success.
 struct ModalOperations {
     virtual ~ModalOperations() = default;
@@ -85,6 +87,11 @@ public:
     explicit ModalWindowRequests(ModalThread* thread) : thread(thread) {}
     bool RequestModalAction(int32_t action) override;
     bool OpenWebPage(const std::string& address) override;
+    // To the root interface of the window, when one is set (the periodic update runs in the
+    // window's paint step, on its thread).
+    void SetMenuVisible(bool visible) override;
+
+    WidgetWindow* window = nullptr;
 
 private:
     ModalThread* thread;

@@ -95,7 +95,7 @@ void KZ_Window::Paint() {
             leftPressOrigin = kNoPoint;
         }
         if (root && root->layoutLevel != 0) root->ApplySize(root->allocatedSize, true);
-        if (auto* ui = dynamic_cast<Interface*>(root))
+        if (auto* ui = dynamic_cast<InterfaceBase*>(root))
             if (ui->TakeRelayoutRequest() && (cursorBox || grabBox)) DispatchMessage(MSG_POINTER_MOVE);
     } catch (...) {
         record_failure("Updating widget dimensions");

@@ -126,7 +126,7 @@ bool PopupPageSelector::OnPress(WidgetWindow* window) {
     if (!AcquirePointerGrab(window)) return false;
     if (current->GetOpenPopup()) return false;
     if (current->IsUnderPointer()) return false;
-    if (owner && owner->IsKeypadUnderPointer(window)) return false;
+    if (owner && owner->IsKeypadUnderPointer()) return false;
     current->Close();
     return true;
 }

@@ -25,7 +25,7 @@ public:
     void SetMenuVisible(bool visible) override {
         if (visible) ++menuShows;
     }
-    bool IsKeypadUnderPointer(WidgetWindow*) override { return keypadUnderPointer; }
+    bool IsKeypadUnderPointer() override { return keypadUnderPointer; }
     TextBox* GetTooltip() override { return tooltip; }
     int menuShows = 0;
     TextBox* tooltip = nullptr;
