@@ -234,3 +234,39 @@ TEST_F(MeterBarRig, OnlyMeterMenusJoinTheBar) {
 }
 
 }  // namespace
+
+namespace {
+
+// A shown page with everything the frame gives it, then torn down with the page area: every
+// owned box leaves its container before it goes (the address-checked build proves it).
+TEST_F(PageRig, FullPageGoesWithEverythingItOwns) {
+    MainPage* page = Page("/full", 1501, true);
+    page->SetTitle(page->GetParam());
+    FreeflowSection* section = page->AddSection(PageParam(1502, "Section"));
+    section->AddFoldToggle(&sources);
+    auto part = visible_box(&content);
+    section->AddChild(part.get());
+    MeterGroup groups[2];
+    OrderedMultiBox menus[2] = {OrderedMultiBox(0), OrderedMultiBox(0)};
+    std::vector<std::unique_ptr<Box>> meters;
+    MeterBar* bars[2] = {page->AddMeterBarSection(PageParam(1503, "Meters")), page->AddMeterBar()};
+    for (int i = 0; i < 2; ++i) {
+        bars[i]->AddMeterMenu(&menus[i], &groups[i]);
+        meters.push_back(visible_box(&content, Point{1, 20}));
+        menus[i].AddChild(meters.back().get());
+        bars[i]->AddMember(&groups[i], meters.back().get(), 0, 1.0f);
+    }
+    FreeflowSection* meterSection = static_cast<FreeflowSection*>(page->content.children.back());
+    ASSERT_NE(meterSection->foldToggle, nullptr);
+    EXPECT_EQ(meterSection->meterBars, (std::vector<MeterBar*>{bars[0]}));
+    EXPECT_EQ(page->meterBar, bars[1]);
+    navigation->NavigateToUrl("/full");
+    Open(Point{800, 600});
+    EXPECT_EQ(Current(), page);
+    EXPECT_FALSE(section->hidden);
+    EXPECT_FALSE(bars[0]->hidden);
+    // The boxes of this test leave first; the page area and its pages go in TearDown.
+    for (int i = 0; i < 2; ++i) menus[i].RemoveChild(meters[static_cast<size_t>(i)].get());
+}
+
+}  // namespace
