@@ -291,7 +291,8 @@ MeterBar* MainPage::AddMeterBar() {
 Point MainPage::ApplySize(Point proposed, bool relayout) {
     if (!hidden && !relayout && meterBar) {
         const int64_t c = meterBar->GetCollapse();
-        const int64_t h = meterBar->GetShrinkable();
+        // Its spare height: how far it is taller than its minimum.
+        const int64_t h = meterBar->hidden ? 0 : std::max<int64_t>(0, meterBar->size.y - meterBar->minSize.y);
         if (c > 0 && h > 0) meterBar->SetCollapse(c - std::min(h, c));
     }
     return Page::ApplySize(proposed, relayout);
