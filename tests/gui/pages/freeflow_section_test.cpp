@@ -11,6 +11,7 @@
 #include "gui/pages/navigation/page_rig.h"
 #include "gui/pages/title_bar.h"
 #include "gui/widgets/size_style.h"
+#include "params/param_control.h"
 
 using namespace pagetest;
 
@@ -41,7 +42,8 @@ TEST_F(PageRig, SectionIsHiddenWhenNothingOfItCanBeSeen) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MainPage* page = Page("/s", id++, true);
-        FreeflowSection* section = page->AddSection(PageParam(id++, "Section"));
+        PSubLevel* title = PageParam(id++, "Section");
+        FreeflowSection* section = page->AddSection(title);
         std::vector<std::unique_ptr<Box>> parts;
         for (PartState s : c.parts) {
             parts.push_back(visible_box(&content));
@@ -51,7 +53,11 @@ TEST_F(PageRig, SectionIsHiddenWhenNothingOfItCanBeSeen) {
         }
         EXPECT_EQ(section->GetParts(), section->parts.parts);
         EXPECT_EQ(section->GetParts().size(), c.parts.size());
-        if (c.titleHidden) section->titleBar->SetHiddenByModel(true);
+        if (c.titleHidden) {
+            title->member[0].store(false);  // out of the window's scope: the model hides it
+            section->titleBar->controller->Refresh();
+            EXPECT_TRUE(section->titleBar->wantsHidden);
+        }
         EXPECT_EQ(section->WantsHidden(), c.hidden);
         for (auto& p : parts) section->RemoveChild(p.get());
     }
@@ -213,6 +219,7 @@ TEST_F(MeterBarRig, CollapseIsClampedToTheFullHeight) {
     bar->SetCollapse(-1);
     EXPECT_EQ(bar->collapse, -1);
     EXPECT_EQ(bar->GetCollapse(), 0);
+    EXPECT_EQ(bar->GetShrinkable(), 0);  // no minimum height of its own any more
     EXPECT_EQ(bar->contentStyle.minHeight, 0);
     bar->SetCollapse(20);
     bar->SetCollapse(-5);  // only the minimum size is reset: measuring applies the collapse again
