@@ -1,25 +1,55 @@
 #pragma once
-// MeterBar: the bar of meters above a main page's scroll area. This is its least form: a
-// column with the menu holder part and the collapse that wheel steps over the page set.
+// MeterBar: a horizontally scrolling strip of meter menus. As a SizeDivider it shares the
+// strip's inner width among the meters of all its menus by weight, with a length unit of at
+// most a seventh of its inner height (or the style's minimum width when that is larger). The
+// main page can collapse part of the meters' full height while the user drags or scrolls.
 #include <cstdint>
+#include <vector>
 
 #include "gui/pages/menu_holder.h"
 #include "gui/widgets/containers.h"
+#include "gui/widgets/scrollable_box.h"
+#include "gui/widgets/size_divider.h"
+#include "gui/widgets/size_style.h"
 
 class Page;
 
-class MeterBar : public OrderedMultiBox, public MenuHolder {
+class MeterBar : public ScrollableBox, public MenuHolder, public SizeDivider {
 public:
-    MeterBar(Page* page, bool flag);
+    explicit MeterBar(Page* page, bool flag = false);
+    ~MeterBar() override;
 
-    // Hidden by model, or nothing in the bar can be seen.
+    // ---- Box ----
+    // Hidden by model, or none of the menus can be seen.
     bool WantsHidden() override;
-    // -1: none; else clamped to 0 and up.
-    void SetCollapse(int64_t pixels);
-    int64_t GetCollapse() const { return collapse < 0 ? 0 : collapse; }
-    // The height above the minimum height; 0 while hidden.
-    int64_t GetSpareHeight() const;
+    // A change of the style's minimum width relayouts the bar.
+    bool UpdatePreferredSize() override;
+    bool OnSpacingChanged() override;
+    // A new size sets the unit limit from the inner height.
+    Point ApplySize(Point proposed, bool relayout) override;
+    // Children come only through AddMeterMenu.
+    void AddChild(Box*) override {}
+    // Shares the inner width among the meters; the content takes the (collapsed) full height.
+    void MeasureChildren() override;
 
-    Page* page;
+    // ---- MenuHolder ----
+    const std::vector<Box*>& GetParts() override { return strip->children; }
+
+    // Adds a meter menu to the strip; its meters join the divider under group.
+    Box* AddMeterMenu(Box* menu, SizeGroup* group);
+
+    // -1 clears the collapse; n >= 0 collapses by min(n, H); other values only reset the
+    // content's minimum size.
+    void SetCollapse(int64_t pixels);
+    // 0 when not collapsed, else how much of the full height is collapsed.
+    int64_t GetCollapse() const;
+    // How much further the meter area can shrink.
+    int64_t GetShrinkable() const;
+    // The full height of the meter content: 4/3 of the style's first offset.
+    int64_t FullHeight() const;
+
+    OrderedMultiBox* strip;  // owned: the scroll content, a row of menus
+    SizeStyle contentStyle;  // the strip's own style
+    int64_t cachedMinWidth = 0;
     int64_t collapse = -1;
 };

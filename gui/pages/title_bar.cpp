@@ -2,13 +2,17 @@
 
 #include <string>
 
-#include "gui/controls/text_box.h"
 #include "gui/pages/visual_sources.h"
+#include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
 #include "params/param.h"
+#include "params/param_control.h"
 
 namespace {
+
+constexpr int kPageTitleFont = 5;
+constexpr int kSectionTitleFont = 4;
 
 CodePoints title_caption_of(Param* param) {
     std::u32string text;
@@ -18,18 +22,65 @@ CodePoints title_caption_of(Param* param) {
 
 }  // namespace
 
-TitleBar::TitleBar(VisualSources* sources, Param* param, bool) : OrderedMultiBox(0) {
-    caption = new TextBox(sources, 2, title_caption_of(param), TEXT_FIXED, false, 0, 0);
-    if (sources && sources->metrics) SetSizeStyle(&sources->metrics->pageTitleBar);
+TitleBar::TitleBar(VisualSources* sources, const CodePoints& caption, bool pageTitle_)
+    : OrderedMultiBox(0), pageTitle(pageTitle_),
+      text(sources, pageTitle_ ? kPageTitleFont : kSectionTitleFont, caption, TEXT_SINGLE_LINE, true, 0, -1) {
+    Build(sources);
+}
+
+TitleBar::TitleBar(VisualSources* sources, Param* param, bool pageTitle_)
+    : OrderedMultiBox(0), pageTitle(pageTitle_),
+      text(sources, pageTitle_ ? kPageTitleFont : kSectionTitleFont, title_caption_of(param), TEXT_SINGLE_LINE, true,
+           0, -1) {
+    Build(sources);
+    if (!param) return;
+    controller = new ParamController<Param>(param, this);
+    controller->AttachHelpText(this, sources);
+    controller->Refresh();
+}
+
+void TitleBar::Build(VisualSources* sources) {
+    if (sources && sources->metrics) {
+        SetSizeStyle(pageTitle ? &sources->metrics->pageTitleBar : &sources->metrics->titleBar);
+        innerRow.SetSizeStyle(&sources->metrics->itemRow);
+    }
     if (sources && sources->theme) {
         SetColourStyle(&sources->theme->titleBarBackground);
-        caption->SetColourStyle(&sources->theme->titleBarText);
+        text.SetColourStyle(&sources->theme->titleBarText);
     }
-    SetStretch(4, 0);
-    AddChild(caption);
+    text.SetStretch(3, 3);
+    widgetRow.SetStretch(1, 4);
+    innerRow.SetAlignment(DISTRIBUTE_EQUAL);
+    innerRow.SetStretch(3, 4);
+    innerRow.AddChild(&text);
+    innerRow.AddChild(&widgetRow);
+    SetAlignment(DISTRIBUTE_FROM_FIRST);
+    AddChild(&innerRow);
 }
 
 TitleBar::~TitleBar() {
-    RemoveChild(caption);
-    delete caption;
+    delete controller;
+    controller = nullptr;
+    // The widgets in the row belong to whoever added them.
+    while (!widgetRow.children.empty()) widgetRow.RemoveChild(widgetRow.children.back());
+    innerRow.RemoveChild(&widgetRow);
+    innerRow.RemoveChild(&text);
+    RemoveChild(&innerRow);
+}
+
+void TitleBar::UpdateActiveState() {
+    const bool inactive = controller && controller->param && !controller->param->active.load();
+    SetStateBits(STATE_INACTIVE, inactive);
+    text.SetStateBits(STATE_INACTIVE, inactive);
+}
+
+void TitleBar::AddTitleWidget(Box* widget) {
+    widgetRow.AddChild(widget);
+    text.SetStretch(2, 3);
+}
+
+void TitleBar::SetEndAligned() {
+    text.SetStretch(0, 3);
+    widgetRow.SetStretch(0, 4);
+    innerRow.SetAlignment(DISTRIBUTE_FROM_LAST);
 }

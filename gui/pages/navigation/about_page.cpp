@@ -110,21 +110,21 @@ Popup_About::Popup_About(Param* param, Param* uptime, Param* websiteParam, PageS
     infoColumn.AddChild(&linkRow);
     if (s && s->metrics) section.SetSizeStyle(&s->metrics->blockPanel);
     section.SetAlignment(DISTRIBUTE_FROM_FIRST);
-    section.row.AddChild(&infoColumn);
+    section.parts.AddChild(&infoColumn);
     for (const char* paragraph : about_credits()) AddParagraph(paragraph);
     if (s && s->metrics) {
         creditsArea.SetSizeStyle(&s->metrics->aboutScroll);
         creditsArea.ApplyStyle(&s->metrics->scrollFade);
     }
-    section.row.AddChild(&creditsArea);
-    AddContentWidget(&section);
+    section.parts.AddChild(&creditsArea);
+    AddPanel(&section);
 }
 
 Popup_About::~Popup_About() {
     // The embedded boxes leave their containers before they go, in reverse order.
     content.RemoveChild(&section);
-    section.row.RemoveChild(&creditsArea);
-    section.row.RemoveChild(&infoColumn);
+    section.parts.RemoveChild(&creditsArea);
+    section.parts.RemoveChild(&infoColumn);
     for (auto& p : paragraphs) creditsColumn.RemoveChild(p.get());
     paragraphs.clear();
     infoColumn.RemoveAllChildren();

@@ -153,7 +153,7 @@ void Page::UpdateActiveState() {
     content.SetStateBits(STATE_INACTIVE, inactive);
 }
 
-void Page::AddContentWidget(Box* widget) {
+void Page::AddPanel(Box* widget) {
     VisualSources* s = GetVisualSources();
     if (s && s->theme) widget->SetColourStyle(&s->theme->blockCard);
     content.AddChild(widget);
@@ -167,6 +167,13 @@ FreeflowSection* Page::AddSection(Param* param) {
     content.AddChild(section);
     RecheckWish();
     return section;
+}
+
+MeterBar* Page::AddMeterBarSection(Param* title) {
+    content.SetAlignment(DISTRIBUTE_EQUAL);
+    FreeflowSection* section = AddSection(title);
+    if (title) section->AddFoldToggle(GetVisualSources());
+    return section->AddMeterBar();
 }
 
 bool Page::OnZoomOut(WidgetWindow*) {
@@ -270,7 +277,7 @@ void MainPage::AddLoadTrigger(Param* param) {
 }
 
 MeterBar* MainPage::AddMeterBar() {
-    meterBar = new MeterBar(this, false);
+    meterBar = new MeterBar(this);
     menuHolders.push_back(meterBar);
     ownedWidgets.push_back(meterBar);
     // The meter bar sits above the scroll area.
@@ -284,7 +291,8 @@ MeterBar* MainPage::AddMeterBar() {
 Point MainPage::ApplySize(Point proposed, bool relayout) {
     if (!hidden && !relayout && meterBar) {
         const int64_t c = meterBar->GetCollapse();
-        const int64_t h = meterBar->GetSpareHeight();
+        // Its spare height: how far it is taller than its minimum.
+        const int64_t h = meterBar->hidden ? 0 : std::max<int64_t>(0, meterBar->size.y - meterBar->minSize.y);
         if (c > 0 && h > 0) meterBar->SetCollapse(c - std::min(h, c));
     }
     return Page::ApplySize(proposed, relayout);

@@ -59,10 +59,12 @@ public:
     PopupPageSelector* GetPopupSelector();
     Page* GetOpenPopup() const;
     void SetStandalone(bool flag);
-    // Appends a widget to the content column (not owned).
-    void AddContentWidget(Box* widget);
+    // Appends a panel to the content column (not owned), in the menu-panel colours.
+    void AddPanel(Box* widget);
     // A section for the parameter (or none), owned by the page.
     FreeflowSection* AddSection(Param* param);
+    // A section (folding when titled) holding one meter bar; the bar.
+    MeterBar* AddMeterBarSection(Param* title);
     // Re-reads the wish; when it changed the page's visibility follows and the selector hears
     // of it when this is its current page.
     void RecheckWish();

@@ -176,12 +176,13 @@ TEST_F(TopBarRig, HistoryTooltipShowsOnlyWhereThereIsSomewhereToGo) {
 
 TEST_F(PageRig, TopBarHoldsTwoNavigatorsAndOnlyTheFirstHasHistoryButtons) {
     TopBar top(&sources);
-    top.CreateNavigators(navigation.get(), &stack);
-    ASSERT_NE(top.first, nullptr);
-    ASSERT_NE(top.second, nullptr);
-    EXPECT_NE(top.first->backButton, nullptr);
-    EXPECT_EQ(top.second->backButton, nullptr);
-    EXPECT_EQ(navigation->historyBars, (std::vector<TopBarNavigator*>{top.first}));
+    top.SetHosts(navigation.get(), &stack);
+    top.Configure(TopBarOptions{}, nullptr);
+    ASSERT_NE(top.leftNavigator, nullptr);
+    ASSERT_NE(top.rightNavigator, nullptr);
+    EXPECT_NE(top.leftNavigator->backButton, nullptr);
+    EXPECT_EQ(top.rightNavigator->backButton, nullptr);
+    EXPECT_EQ(navigation->historyBars, (std::vector<TopBarNavigator*>{top.leftNavigator}));
 }
 
 TEST_F(PageRig, MenuTreeRowsFollowThePagesAndOpenThem) {

@@ -33,14 +33,14 @@ TEST_F(PageRig, PageWithTitleBarSectionAndOpenPopupAsDrawn) {
     section->SetColourStyle(&sectionColour);
     SizedBox item(Point{160, 60}, Point{160, 60});
     item.SetColourStyle(&itemColour);
-    section->row.AddChild(&item);
+    section->parts.AddChild(&item);
     navigation->NavigateToUrl("/");
     ASSERT_EQ(Current(), page);
     ShowPopupLayer();
     PopupPage* popup = popups->CreatePopupPage(make_codepoints("Popup"));
     SizedBox popupItem(Point{120, 50}, Point{120, 50});
     popupItem.SetColourStyle(&popupItemColour);
-    popup->AddContentWidget(&popupItem);
+    popup->AddPanel(&popupItem);
     popupItem.SetColourStyle(&popupItemColour);  // over the content style the page gives
     ASSERT_TRUE(popup->Open());
     Open(Point{480, 320});
@@ -79,7 +79,7 @@ TEST_F(PageRig, PageWithTitleBarSectionAndOpenPopupAsDrawn) {
     const uint32_t pageFace = ref.Face(*page, 0, kWindow);
     const uint32_t barFace = ref.Face(*page->titleBar, 0, pageFace);
     // The title's glyphs: a slanted glyph's ink may reach one pixel past its advance box.
-    ref.MaskContent(*static_cast<TitleBar*>(page->titleBar)->caption);
+    ref.MaskContent(static_cast<TitleBar*>(page->titleBar)->text);
     ref.masks.back().left -= 1;
     ref.masks.back().right += 1;
     (void)barFace;
@@ -92,7 +92,7 @@ TEST_F(PageRig, PageWithTitleBarSectionAndOpenPopupAsDrawn) {
     EXPECT_TRUE(ref.Compare("page_with_popup", buffer));
     // The section goes with the page, after the colours of this test.
     section->ClearColourStyle();
-    section->row.RemoveChild(&item);
+    section->parts.RemoveChild(&item);
     popup->content.RemoveChild(&popupItem);
 }
 

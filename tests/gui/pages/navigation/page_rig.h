@@ -75,7 +75,7 @@ struct PageRig : controltest::PointerRig {
     }
     Box* Fill(::Page* p) {
         boxes.push_back(visible_box(&content));
-        p->AddContentWidget(boxes.back().get());
+        p->AddPanel(boxes.back().get());
         return boxes.back().get();
     }
     std::vector<NavigablePage*> History() const { return navigation->history; }

@@ -32,22 +32,28 @@ TEST_F(PageRig, PageWithoutVisibleContentCannotBeShownUntilSomethingShows) {
     EXPECT_TRUE(empty->wantsHidden);
     auto box = visible_box(&content);
     box->Hide();
-    section->row.AddChild(box.get());
+    section->parts.AddChild(box.get());
     EXPECT_TRUE(empty->wantsHidden);  // hidden by code is still content that may show
-    section->row.RemoveChild(box.get());
+    section->parts.RemoveChild(box.get());
     auto filler = visible_box(&content);
     filler->MarkAsFiller();
-    section->row.AddChild(filler.get());
+    section->parts.AddChild(filler.get());
     EXPECT_TRUE(empty->wantsHidden);
     auto shown = visible_box(&content);
-    section->row.AddChild(shown.get());
+    section->parts.AddChild(shown.get());
     EXPECT_FALSE(empty->wantsHidden);
     EXPECT_TRUE(navigation->IsUrlAvailable("/empty"));
     navigation->NavigateToUrl("/empty");
     EXPECT_EQ(Current(), empty);
-    section->row.RemoveChild(shown.get());
-    section->row.RemoveChild(filler.get());
+    section->parts.RemoveChild(shown.get());
+    section->parts.RemoveChild(filler.get());
 }
+
+// The size group of a meter menu: always active, no length of its own.
+struct MeterGroup : SizeGroup {
+    bool IsGroupActive() override { return true; }
+    int64_t GetGroupLength() override { return 0; }
+};
 
 TEST_F(PageRig, MeterBarOnlyPageHidesItsTitleBarAndStretches) {
     MainPage* page = Page("/meters", 932, true);
@@ -55,7 +61,10 @@ TEST_F(PageRig, MeterBarOnlyPageHidesItsTitleBarAndStretches) {
     MeterBar* bar = page->AddMeterBar();
     EXPECT_TRUE(page->wantsHidden);  // an empty meter bar shows nothing
     auto meter = visible_box(&content);
-    bar->AddChild(meter.get());
+    bar->AddChild(meter.get());  // only meter menus join the bar
+    EXPECT_TRUE(page->wantsHidden);
+    MeterGroup group;
+    bar->AddMeterMenu(meter.get(), &group);
     EXPECT_FALSE(page->wantsHidden);
     EXPECT_TRUE(page->meterBarOnly);
     EXPECT_TRUE(page->titleBar->hiddenByCode);
@@ -71,7 +80,7 @@ TEST_F(PageRig, MeterBarOnlyPageHidesItsTitleBarAndStretches) {
     ASSERT_EQ(page->children.size(), 2u);
     EXPECT_EQ(page->children[0], bar);
     EXPECT_EQ(page->children[1], &page->overlay);
-    bar->RemoveChild(meter.get());
+    bar->strip->RemoveChild(meter.get());
 }
 
 // A menu that records its fold state.
@@ -174,9 +183,11 @@ TEST_F(PopupRig, BackdropPressClosesThePopupAndOthersDoNot) {
     Fill(nested);
     ASSERT_TRUE(nested->Open());
     Open(Point{500, 400});
-    EXPECT_FALSE(PressAt(Backdrop()));
+    // The inner popup shows in the same selector layer: the backdrop press closes it first.
+    EXPECT_EQ(popup->popupSelector->parent, popups.get());
+    EXPECT_TRUE(PressAt(Backdrop()));
+    EXPECT_EQ(popup->GetOpenPopup(), nullptr);
     EXPECT_EQ(popups->CurrentPage(), popup);
-    EXPECT_TRUE(nested->Close());
     Paint();
     // On the backdrop.
     EXPECT_TRUE(PressAt(Backdrop()));

@@ -1,0 +1,95 @@
+// The window frame's pieces as drawn into the memory draw buffer at 1280 x 800, against the
+// golden picture tests/gui/goldens/frame_pieces.png: a main page with its title bar and a title
+// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar, and
+// a modal page open over the dimmed page.
+#include <gtest/gtest.h>
+
+#include "gui/controls/icon_switcher.h"
+#include "gui/pages/freeflow_section.h"
+#include "gui/pages/meter_bar.h"
+#include "gui/pages/navigation/page_rig.h"
+#include "gui/pages/popup_page.h"
+#include "gui/pages/title_bar.h"
+#include "gui/png_golden.h"
+#include "gui/widgets/sized_box.h"
+
+using namespace pagetest;
+
+namespace {
+
+struct AlwaysActive : SizeGroup {
+    bool IsGroupActive() override { return true; }
+    int64_t GetGroupLength() override { return 0; }
+};
+
+TEST_F(PageRig, FramePiecesAsDrawn) {
+    ColourStyle widgetColour, partColour, meterColour, modalColour;
+    widgetColour.SetBackgroundColour(0xFFD04040);
+    partColour.SetBackgroundColour(0xFFC8A040);
+    meterColour.SetBackgroundColour(0xFF40C060);
+    modalColour.SetBackgroundColour(0xFF5080D0);
+    MainPage* page = Page("/frame", 1601, true);
+    page->SetTitle(page->GetParam());
+    auto* title = static_cast<TitleBar*>(page->titleBar);
+    SizedBox widget(Point{24, 24}, Point{24, 24});
+    widget.SetColourStyle(&widgetColour);
+    title->AddTitleWidget(&widget);
+
+    MeterBar* bar = page->AddMeterBar();
+    OrderedMultiBox menu(0);
+    AlwaysActive group;
+    bar->AddMeterMenu(&menu, &group);
+    SizedBox meter(Point{1, 40}, Point{1, 40});
+    meter.SetColourStyle(&meterColour);
+    menu.AddChild(&meter);
+    bar->AddMember(&group, &meter, 0, 1.0f);
+
+    FreeflowSection* open = page->AddSection(PageParam(1602, "Unfolded section"));
+    open->AddFoldToggle(&sources);
+    SizedBox openPart(Point{200, 60}, Point{200, 60});
+    openPart.SetColourStyle(&partColour);
+    open->AddChild(&openPart);
+    FreeflowSection* folded = page->AddSection(PageParam(1603, "Folded section"));
+    folded->AddFoldToggle(&sources);
+    SizedBox foldedPart(Point{200, 60}, Point{200, 60});
+    foldedPart.SetColourStyle(&partColour);
+    folded->AddChild(&foldedPart);
+    folded->SetUnfolded(false);
+
+    navigation->NavigateToUrl("/frame");
+    ASSERT_EQ(Current(), page);
+    ShowPopupLayer();
+    ModalPage* modal = popups->CreateModalPage(nullptr, make_codepoints("Modal"));
+    modal->SetTitle(PageParam(1604, "Modal page"));
+    SizedBox modalPart(Point{240, 80}, Point{240, 80});
+    modal->AddPanel(&modalPart);
+    modalPart.SetColourStyle(&modalColour);
+    Open(Point{1280, 800});
+    bar->SetCollapse(1000);
+    ASSERT_TRUE(modal->Open());
+    Paint();
+    Paint();
+
+    // The layout the picture shows.
+    EXPECT_EQ(page->content.children[0], title);
+    EXPECT_FALSE(open->parts.hidden);
+    EXPECT_TRUE(folded->parts.hidden);
+    EXPECT_FALSE(folded->titleBar->hidden);
+    EXPECT_EQ(folded->foldToggle->shownIndex, 0);
+    EXPECT_EQ(open->foldToggle->shownIndex, 1);
+    // Collapsed down to the meters' own height.
+    EXPECT_EQ(bar->GetCollapse(), bar->FullHeight() - meter.minSize.y);
+    EXPECT_EQ(bar->GetShrinkable(), 0);
+    EXPECT_EQ(popups->CurrentPage(), modal);
+    EXPECT_EQ(modal->children[0], modal->titleBar);
+    EXPECT_TRUE(golden::matches_golden("frame_pieces", buffer.pixels.data(), static_cast<int>(buffer.width),
+                                       static_cast<int>(buffer.height)));
+
+    for (Box* b : {static_cast<Box*>(&openPart), static_cast<Box*>(&foldedPart)}) b->parent->RemoveChild(b);
+    title->widgetRow.RemoveChild(&widget);
+    menu.RemoveChild(&meter);
+    bar->strip->RemoveChild(&menu);
+    modal->content.RemoveChild(&modalPart);
+}
+
+}  // namespace
