@@ -19,8 +19,8 @@ namespace testsupport {
 
 class GalleryInterface : public InterfaceBase {
 public:
-    Box* GetFloatingLayer() override { return layer; }
-    Box* layer = nullptr;
+    OverlayBox* GetFloatingLayer() override { return layer; }
+    OverlayBox* layer = nullptr;
 };
 
 // The root box of a gallery: shown without a parent.

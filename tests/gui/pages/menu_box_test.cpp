@@ -164,7 +164,7 @@ TEST_F(WidgetMenuRig, ALinkShowsTheHandOnlyWhileItsPageCanBeShown) {
     PSubLevel* pageParam = declare<PSubLevel>(model, pool(model), 951, 1, "Bass", names_of("Pages"), labels("Bass"));
     MainPage* page = navigation->CreateMainPage(pageParam, "/processing/bass");
     auto content = Widget();
-    page->AddContentWidget(content.get());
+    page->AddPanel(content.get());
     ASSERT_TRUE(navigation->IsUrlAvailable("/processing/bass"));
     window.DispatchMessage(MSG_POINTER_MOVE);
     EXPECT_EQ(std::count(window.cursors.begin(), window.cursors.end(), 2), 1);

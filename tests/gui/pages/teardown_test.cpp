@@ -80,8 +80,8 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     auto* field = static_cast<TextEntryField*>(ui->AddOwned(new TextEntryField(&ui->sources, false, false)));
     field->SetKeypad(ui->GetKeypad());
     column->AddWidget(field, false, nullptr, 1.0f);
-    WidgetOptions options;
-    options.floaterHost = ui->GetOverlayLayer();
+    WidgetPlacement options;
+    options.popupHost = ui->GetOverlayLayer();
     auto* list = static_cast<DropDownBox<SimpleOption>*>(
         ui->AddOwned(new DropDownBox<SimpleOption>(&ui->sources, mode, true, options)));
     advancedColumn->AddWidget(list, false, mode, 1.0f);

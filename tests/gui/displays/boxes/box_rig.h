@@ -27,12 +27,12 @@ namespace boxtest {
 
 class PagesInterface : public InterfaceBase {
 public:
-    Box* GetFloatingLayer() override { return layer; }
+    OverlayBox* GetFloatingLayer() override { return layer; }
     bool NavigateToUrl(const char* url) override {
         urls.push_back(url);
         return true;
     }
-    Box* layer = nullptr;
+    OverlayBox* layer = nullptr;
     std::vector<std::string> urls;
 };
 
