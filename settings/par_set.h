@@ -35,6 +35,7 @@ class SettingsMap;
 struct IoStatusBlock;
 struct PublishedSequence;
 struct RateFollowerParams;
+struct FollowerStatus;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
@@ -186,6 +187,8 @@ public:
     bool NormalOutputCondition(int mode);
     // The FM output is in use: its switch on, else the engine's applied FM output.
     bool DsoCondition(int mode);
+    // Input 2 is in use: its switch on, else the engine's applied input 2.
+    bool InputCondition(int mode);
     // Recombines the engine's separate FM processing switch: off without the normal output; on
     // with the FM output, or with FM and the codec encoder or the high-rate encoding; else off.
     // Does nothing for mode 0, in VLK mode or unless outputRoutingRequested is 1.
@@ -316,6 +319,8 @@ public:
     // The routes' three rate-follower records and their sequence count (null: no routes).
     RateFollowerParams* routeFollowers = nullptr;
     PublishedSequence* routeFollowerSequence = nullptr;
+    // What the three followers show of themselves (null: no routes, nothing follows).
+    const FollowerStatus* routeFollowerStatus = nullptr;
     // Set by the device enumeration for a JACK-only program: the device items are then not
     // declared and the devices count as JACK.
     bool no_input_device_list = false;

@@ -38,6 +38,9 @@ struct EngineAudioIo {
     // writes the measured figures back.
     RateFollowerParams followers[3];
     PublishedSequence followerSequence;
+    // What the three followers show of themselves (written by the route, read by the settings
+    // passes and the per-block entry's resampler displays).
+    FollowerStatus followerStatus[3];
     // Meters' alert request for OUTPUT_LEVEL_INPUT and OUTPUT_LEVEL_INPUT2 (written per pass,
     // carried to the meters by the model's periodic update).
     std::atomic<bool> inputAlert{false};
