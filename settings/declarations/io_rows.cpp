@@ -910,6 +910,18 @@ constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, Ro
                  50);
 }
 
+// Input 1's device: a change to the Pavolen AES67 input, which runs at 48 kHz, while the sample
+// rate is another shows the sample-rate popup.
+constexpr int32_t kPavolenDevice = -299998;
+void input1_device(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    if (mode == kWalkDeclare || !item.TakeChanged(kChangeScope)) return;
+    Model* model = set.GetModel();
+    if (model && device_value(set, NOSAVEPARAM_INPUT1_Device) == kPavolenDevice &&
+        current_int(set, PARAM_INPUT_SampleRate) != 48000)
+        model->ShowPopup(PARAM_WARNING_PAVOLEN_48KHZ, true);
+}
+
 // The resampler displays: the warning applies to the HD output only.
 template <int32_t Threshold, int32_t Adjustment, bool Warning>
 Param* make_resample(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
@@ -1132,7 +1144,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_SOUNDCARDS_INPUT, 2, "Sound card - Input", {"Input"}), &kInputSection),
     heading(ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, "Input"),
     heading(ID_OPEN_INPUTSOUNDCARD, "Input"),
-    device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true),
+    as_row(device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true), [](SectionRow& r) {
+        r.hook = input1_device;
+        r.hookModes = kEveryWalk;
+    }),
     heading(ID_OPEN_INPUT_PA_BLOCKSIZE, "Sound card driver issues workaround, use only if you get constant glitches"),
     heading(ID_OPEN_INPUT_MORE0, "Input sound card"),
     heading(ID_OPEN_INPUT_MORE, "More input sound card settings"),

@@ -1369,3 +1369,33 @@ TEST_F(IoSection, TiltSettingsReachTheTiltBlocks) {
     r.set.LoadFromEngine();
     EXPECT_TRUE(rc->TakeChanged(0));
 }
+
+// Choosing the Pavolen input while the sample rate is not 48 kHz shows the sample-rate popup;
+// another choice, or the Pavolen input at 48 kHz, shows nothing.
+TEST_F(IoSection, PavolenInputAtAnotherRateShowsTheSampleRatePopup) {
+    std::vector<EnumOption> list;
+    for (int32_t v : {-299999, -299998, 0}) list.push_back({v, std::to_string(v), std::to_string(v)});
+    Registry r({}, {.inputList = list});
+    auto* device = r.Item<PEnum>(NOSAVEPARAM_INPUT1_Device);
+    auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(rate, nullptr);
+    const auto shown = [&] {
+        for (const auto& [id, show] : r.model.PopupRequests())
+            if (id == PARAM_WARNING_PAVOLEN_48KHZ && show) return true;
+        return false;
+    };
+    r.set.ProcessChanges();
+    ASSERT_FALSE(shown());
+    const struct {
+        int32_t rate, device;
+        bool popup;
+    } cases[] = {{44100, -299999, false}, {48000, -299998, false}, {44100, 0, false}, {44100, -299998, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        rate->SetValue(c.rate);
+        device->SetValue(c.device);
+        r.set.ProcessChanges();
+        EXPECT_EQ(shown(), c.popup);
+    }
+}
