@@ -36,6 +36,7 @@ struct IoStatusBlock;
 struct PublishedSequence;
 struct RateFollowerParams;
 struct FollowerStatus;
+struct EngineAudioIo;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
@@ -319,6 +320,11 @@ public:
     // The routes' three rate-follower records and their sequence count (null: no routes).
     RateFollowerParams* routeFollowers = nullptr;
     PublishedSequence* routeFollowerSequence = nullptr;
+    // Pass 4's part for the sound routes' input mixing: input 2's use (added to input 1, as its
+    // backup, only while input 2 is on), the backup threshold and time, input 2's gain and the
+    // channel selection of input 1. Nothing without routes.
+    void StoreRouteInputs();
+    EngineAudioIo* routeInputs = nullptr;
     // What the three followers show of themselves (null: no routes, nothing follows).
     const FollowerStatus* routeFollowerStatus = nullptr;
     // Set by the device enumeration for a JACK-only program: the device items are then not

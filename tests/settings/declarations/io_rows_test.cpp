@@ -1399,3 +1399,35 @@ TEST_F(IoSection, PavolenInputAtAnotherRateShowsTheSampleRatePopup) {
         EXPECT_EQ(shown(), c.popup);
     }
 }
+
+// Pass 4 hands the sound route input 2's use (only while input 2 is on), the backup threshold
+// and time, input 2's gain and input 1's channel selection.
+TEST_F(IoSection, InputMixingReachesTheSoundRoute) {
+    EngineAudioIo routes;
+    Registry r;
+    r.set.routeInputs = &routes;
+    r.Item<PEnum>(PARAM_TRIPLEAUDIO_select_different_channels)->SetValue(1000);
+    r.Item<PFloat>(PARAM_INPUT2_AddToInput1_AsBackup_Level)->SetValue(0.5f);
+    r.Item<PFloat>(PARAM_INPUT2_AddToInput1_AsBackup_Time)->SetValue(20.0f);
+    r.Item<PFloat>(PARAM_INPUT2_Gain)->SetValue(2.0f);
+    const struct {
+        bool enabled, add, backup;
+        bool added, asBackup;
+    } cases[] = {{true, true, true, true, true},
+                 {true, true, false, true, false},
+                 {true, false, true, false, false},
+                 {false, true, true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enabled << c.add << c.backup);
+        r.Item<PBool>(PARAM_INPUT2_Enabled)->SetValue(c.enabled);
+        r.Item<PBool>(PARAM_INPUT2_AddToInput1)->SetValue(c.add);
+        r.Item<PBool>(PARAM_INPUT2_AddToInput1_AsBackup)->SetValue(c.backup);
+        r.set.StoreToEngine();
+        EXPECT_EQ(routes.input2AddToInput1.load(), c.added);
+        EXPECT_EQ(routes.input2AsBackup.load(), c.asBackup);
+    }
+    EXPECT_EQ(routes.selectDifferentChannels.load(), 1000);
+    EXPECT_FLOAT_EQ(routes.backupLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ(routes.backupTime.load(), 20.0f);
+    EXPECT_FLOAT_EQ(routes.input2Gain.load(), 2.0f);
+}
