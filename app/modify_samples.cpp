@@ -348,7 +348,10 @@ void Orlavex::ModifySamplesCore(Common* c, const float* input, const float* seco
             take_follower_status(audio_engine, c);
             hand_resampler_status(par_set, kResampleViewId, c->resamplerStatus[0]);
             if (!plm_mode) hand_resampler_status(par_set, kInput2ResampleViewId, c->resamplerStatus[1]);
-            // 9. Engine feed.
+            // 9. Engine feed. The inputs' tilt corrections take the settings' time constants
+            // first (their filter states stay).
+            for (Tilt* t : {c->tiltInput1, c->tiltInput2})
+                if (t) t->Update();
             const bool restart = RefreshDue(c, frames, rate);
             const float frate = static_cast<float>(rate);
             if (!c->engineSettings.input2ExternalRds && second) {

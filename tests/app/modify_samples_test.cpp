@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/application.h"
+#include "engine/tilt.h"
 #include "audio_io/routes/engine_io.h"
 #include "app/sample_format.h"
 #include "engine/common.h"
@@ -451,6 +452,19 @@ TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) 
     EXPECT_FALSE(views[1]->IsLocked());
     EXPECT_FLOAT_EQ(views[1]->GetMeasuredRatio(), 0.9995f);
     displayed->UseParSet(nullptr);
+}
+
+// Each block's inputs' tilt corrections take the time constants the settings stored since the
+// last block.
+TEST_F(ModifySamplesTest, BlocksTakeTheInputTiltSettings) {
+    Tilt* t = engine->tiltInput1;
+    ASSERT_NE(t, nullptr);
+    t->Update();
+    t->link.store(false);
+    t->rc.store(1.0f);
+    ASSERT_NE(t->combinedRc.load(), 1.0f);
+    Block(std::vector<uint8_t>(2 * 2 * 64, 0), 16, 2);
+    EXPECT_FLOAT_EQ(t->combinedRc.load(), 1.0f) << "the first stage alone at 1 s";
 }
 
 }  // namespace
