@@ -1431,3 +1431,37 @@ TEST_F(IoSection, InputMixingReachesTheSoundRoute) {
     EXPECT_FLOAT_EQ(routes.backupTime.load(), 20.0f);
     EXPECT_FLOAT_EQ(routes.input2Gain.load(), 2.0f);
 }
+
+// The output volumes and the MPX output delay reach the collect loop's values in pass 4 and come
+// back in pass 5; their factory values are the engine's (unity gains, no delay).
+TEST_F(IoSection, OutputVolumesAndMpxDelayReachTheCollectLoop) {
+    Registry r;
+    Common& c = *r.engine;
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_DSO_Volume)->GetValue(kValueCurrent), 1.0f);
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_NORMALOUTPUT_Volume)->GetValue(kValueCurrent), 1.0f);
+    r.Item<PFloat>(PARAM_NORMALOUTPUT_Volume)->SetValue(0.5f);
+    r.Item<PFloat>(PARAM_LQLL_Volume)->SetValue(0.25f);
+    r.Item<PFloat>(PARAM_DSO_Volume)->SetValue(0.125f);
+    r.Item<PBool>(PARAM_DSO_Volume2_Separate)->SetValue(true);
+    r.Item<PFloat>(PARAM_DSO_Volume2)->SetValue(0.75f);
+    r.Item<PBool>(PARAM_fm_mpx12_sync_on)->SetValue(true);
+    r.Item<PEnum>(PARAM_fm_mpx12_sync_channel)->SetValue(1);
+    r.Item<PBool>(PARAM_fm_mpx12_invert)->SetValue(true);
+    r.Item<PFloat>(PARAM_fm_mpx12_sync_delay)->SetValue(12.0f);
+    r.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(c.collect.routes[2].gain.load(), 0.5f);
+    EXPECT_FLOAT_EQ(c.collect.routes[3].gain.load(), 0.25f);
+    EXPECT_FLOAT_EQ(c.collect.routes[4].gain.load(), 0.125f);
+    EXPECT_EQ(c.collect.routes[4].separateGain.load(), 1);
+    EXPECT_FLOAT_EQ(c.collect.routes[4].secondGain.load(), 0.75f);
+    EXPECT_EQ(c.collect.delayOn.load(), 1);
+    EXPECT_EQ(c.collect.delayChannel.load(), 1);
+    EXPECT_EQ(c.collect.polarity.load(), 1);
+    EXPECT_FLOAT_EQ(c.collect.delay.load(), 12.0f);
+
+    c.collect.routes[4].gain.store(0.5f);
+    c.collect.delayChannel.store(0);
+    r.set.LoadFromEngine();
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_DSO_Volume)->GetValue(kValueCurrent), 0.5f);
+    EXPECT_EQ(r.Item<PEnum>(PARAM_fm_mpx12_sync_channel)->GetValue(kValueCurrent), 0);
+}
