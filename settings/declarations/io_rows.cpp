@@ -33,6 +33,7 @@
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/framework.h"
 #include "engine/tilt.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -1946,6 +1947,48 @@ constexpr auto kCalibrationRows = io_shown(rights_of(calibration_rows(std::make_
 
 // ---- the low-latency output and the I/O self test ----
 
+// The main framework's self-test settings: the type and the threshold are plain fields; the two
+// switches go through the framework, which makes its test object at the first switch-on (both
+// stay off when it cannot); the report folder is taken when its text changed.
+SelfTestSettings* self_test_settings(Common& c) { return c.frameworkB ? &c.frameworkB->self_test_settings : nullptr; }
+#define SELF_TEST_FIELD(member) \
+    [](Common& c) -> void* { return self_test_settings(c) ? &self_test_settings(c)->member : nullptr; }
+template <bool Send>
+double self_test_switch(Common& c, int) {
+    const SelfTestSettings* t = self_test_settings(c);
+    return t && (Send ? t->send : t->check).load(std::memory_order_relaxed) ? 1.0 : 0.0;
+}
+template <bool Send>
+void self_test_switch_row(ParSet& set, Param& item, int mode, int) {
+    Common* c = set.GetEngine();
+    SelfTestSettings* t = c ? self_test_settings(*c) : nullptr;
+    auto* sw = dynamic_cast<PBool*>(&item);
+    if (!t || !sw) return;
+    if (mode == kWalkStore && !Send) {
+        // After both switches: the framework takes them together.
+        const bool send = get_current_bool_value(set.GetParam(NOSAVEPARAM_RUNSELFTEST_OUTPUT));
+        const bool check = sw->GetValue(kValueCurrent);
+        if (send != (t->send.load() != 0) || check != (t->check.load() != 0)) c->frameworkB->SetSelfTestSwitches(send, check);
+    } else if (mode == kWalkLoad) {
+        sw->SetValue(self_test_switch<Send>(*c, 0) != 0.0);
+    }
+}
+void self_test_directory(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    Common* c = set.GetEngine();
+    SelfTestSettings* t = c ? self_test_settings(*c) : nullptr;
+    auto* text = dynamic_cast<PString*>(&item);
+    if (!t || !text) return;
+    char folder[SelfTestSettings::kDirectorySize] = {};
+    if (mode == kWalkStore) {
+        if (text->TakeTextIfChanged(folder, sizeof folder)) t->SetDirectory(folder);
+    } else if (mode == kWalkLoad) {
+        t->CopyDirectory(folder, sizeof folder);
+        const char* held = text->GetText(0);
+        if (!held || std::strcmp(held, folder) != 0) text->SetValue(folder);
+    }
+}
+
 constexpr SectionRow kOutputTailRowsDeclared[] = {
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_LQLL, 2, "Sound card - Low latency output",
                          {"Low Latency monitoring (lower quality)"}),
@@ -1981,17 +2024,25 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
 
     in_section(page(ID_SUBLEVEL_SOUNDCARDS_SELFTEST, 2, nullptr, {"I/O self test"}), &kSelfTestSection),
     heading(ID_OPEN_SELFTEST, "I/O Self test"),
-    item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
-         enum_list(kSelfTestTypes, 16)),
-    constant(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
-                  {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
-             1),
-    posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output", {"Send self test audio|%s"}, 1),
-          kPostNotSaved),
-    posts(boolean(NOSAVEPARAM_RUNSELFTEST_INPUT, "ScTEST_I", "Run self test - input", {"Check self test audio|%s"}, 1),
-          kPostNotSaved),
-    marked<kResetIndividually>(item(RowClass::String, PARAM_RUNSELFTEST_DIRECTORY, "ScTestDr",
-                                    "Run self test - Directory", {"Output folder|%s"}, text(256))),
+    bound(item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
+               enum_list(kSelfTestTypes, 16)),
+          SELF_TEST_FIELD(test_type), FieldWidth::AtomicInt32),
+    bound(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
+               {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
+          SELF_TEST_FIELD(glitch_threshold), FieldWidth::AtomicFloat),
+    hooked(read_from(posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output",
+                                   {"Send self test audio|%s"}, 1),
+                           kPostNotSaved),
+                     self_test_switch<true>),
+           self_test_switch_row<true>),
+    hooked(read_from(posts(boolean(NOSAVEPARAM_RUNSELFTEST_INPUT, "ScTEST_I", "Run self test - input",
+                                   {"Check self test audio|%s"}, 1),
+                           kPostNotSaved),
+                     self_test_switch<false>),
+           self_test_switch_row<false>),
+    hooked(item(RowClass::String, PARAM_RUNSELFTEST_DIRECTORY, "ScTestDr", "Run self test - Directory",
+                {"Output folder|%s"}, text(256)),
+           self_test_directory),
     posts(boolean(NOSAVEPARAM__watchcat_overrule_hostoutput, nullptr, nullptr, {"|%s"}), kPostNotSaved),
     posts(constant(item(RowClass::Enum, NOSAVEPARAM__watchcat_overrule_hostoutput_target, nullptr, nullptr, {"|%s"},
                         enum_list(kWatchcatTargets, 10)),

@@ -1465,3 +1465,35 @@ TEST_F(IoSection, OutputVolumesAndMpxDelayReachTheCollectLoop) {
     EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_DSO_Volume)->GetValue(kValueCurrent), 0.5f);
     EXPECT_EQ(r.Item<PEnum>(PARAM_fm_mpx12_sync_channel)->GetValue(kValueCurrent), 0);
 }
+
+// The self-test settings reach the main framework in pass 4 (the switches through the framework,
+// which makes its test object) and come back in pass 5.
+TEST_F(IoSection, SelfTestSettingsReachTheMainFramework) {
+    Registry r;
+    Framework* fw = r.engine->frameworkB;
+    ASSERT_NE(fw, nullptr);
+    SelfTestSettings& t = fw->self_test_settings;
+    r.Item<PEnum>(PARAM_RUNSELFTEST_TYPE)->SetValue(1);
+    r.Item<PFloat>(PARAM_RUNSELFTEST_GLITCH_THRESHOLD)->SetValue(2.5f);
+    r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_OUTPUT)->SetValue(true);
+    r.Item<PString>(PARAM_RUNSELFTEST_DIRECTORY)->SetValue("reports");
+    r.set.StoreToEngine();
+    EXPECT_EQ(t.test_type.load(), 1);
+    EXPECT_FLOAT_EQ(t.glitch_threshold.load(), 2.5f);
+    EXPECT_EQ(t.send.load(), 1);
+    EXPECT_EQ(t.check.load(), 0);
+    EXPECT_NE(fw->self_test.load(), nullptr) << "the first switch-on made the test object";
+    char folder[SelfTestSettings::kDirectorySize];
+    t.CopyDirectory(folder, sizeof folder);
+    EXPECT_STREQ(folder, "reports");
+
+    fw->SetSelfTestSwitches(false, true);
+    r.set.LoadFromEngine();
+    EXPECT_FALSE(r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_OUTPUT)->GetValue(kValueCurrent));
+    EXPECT_TRUE(r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_INPUT)->GetValue(kValueCurrent));
+    // An unchanged folder text is not handed again (the framework's own text stands).
+    t.SetDirectory("elsewhere");
+    r.set.StoreToEngine();
+    t.CopyDirectory(folder, sizeof folder);
+    EXPECT_STREQ(folder, "elsewhere");
+}
