@@ -215,6 +215,11 @@ void StreamAnnouncementListener::SetAffinity(const CpuAffinitySetting& setting) 
     affinity_ = setting;
 }
 
+CpuAffinitySetting StreamAnnouncementListener::Affinity() {
+    std::lock_guard<std::mutex> lock(affinityMutex_);
+    return affinity_;
+}
+
 void StreamAnnouncementListener::SetTime(ListenerTime* time) { time_ = time ? time : &realTime_; }
 
 void StreamAnnouncementListener::CopyErrorText(char* out, size_t size) {

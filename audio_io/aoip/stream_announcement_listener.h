@@ -74,6 +74,7 @@ public:
     int ListStreams(StreamEntry* out, int capacity, int kind);
     // The CPU-affinity setting that the receive thread applies on every pass.
     void SetAffinity(const CpuAffinitySetting& setting);
+    CpuAffinitySetting Affinity();
 
     // Parses one announcement as the receive thread does (the tests feed datagrams here).
     void HandleDatagram(int family, const uint8_t* data, size_t length);

@@ -32,6 +32,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/affinity_entry.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/tilt.h"
@@ -1026,10 +1027,13 @@ void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
 // the listener's stream count or the kind changed. The listener keeps its list under its own
 // lock; the options are what its listing returns.
 constexpr int kMaxStreamOptions = 1024;
+constexpr int kGuiAffinity = 21;  // the GUI thread's entry of the engine's affinity table
 void stream_options_refresh(ParSet& set) {
     StreamAnnouncementListener* listener = set.announcementListener;
     auto* devices = dynamic_cast<PEnum*>(set.GetParam(PARAM_Input1_Pavolen_PavolenDevices));
     if (!listener || !devices) return;
+    // The listener's thread runs where the program's window thread may (its CPU setting).
+    if (Common* c = set.GetEngine(); c && c->affinityMain) listener->SetAffinity(c->affinityMain[kGuiAffinity].setting);
     const int32_t count = listener->StreamCount();
     const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
     if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;

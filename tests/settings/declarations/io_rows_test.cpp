@@ -1114,6 +1114,12 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     device->SetValue(-299999);  // generic AES67: no announced kind
     r.set.ProcessChanges();
     EXPECT_EQ(streams->OptionCount(), 0);
+
+    // The listener's thread takes the window thread's CPU setting in every first pass.
+    ASSERT_NE(r.engine->affinityMain, nullptr);
+    r.engine->affinityMain[21].setting.choice = 3;
+    r.set.ProcessChanges();
+    EXPECT_EQ(listener.Affinity().choice, 3);
 }
 
 // The "AES67 NIC" items offer the system's choice and the machine's IPv4 interfaces (the
