@@ -588,11 +588,18 @@ void input2_mode_to_switches(ParSet& set, Param& item, int mode, int) {
     PublishedAccess::Store(c->planSettings.input2ModeZivo, int32_t{in_use(PARAM_INPUT2_MODE_ZIVO)});
 }
 
+// The engine's input rate. The rate plan writes it on the processing thread: the passes read the
+// I/O record's atomic copy once a plan has run, the engine's start value before.
+int32_t engine_input_rate(const Common& c) {
+    const int32_t planned = c.ioSettings ? c.ioSettings->ioRates[0].load(std::memory_order_relaxed) : 0;
+    return planned > 0 ? planned : c.engineSettings.sampleRate;
+}
+
 // The engine's sample rate as the external sample-rate display shows it.
 void sample_rate_display(ParSet& set, Param& item, int, int) {
     Common* c = set.GetEngine();
     char text[33];
-    std::snprintf(text, sizeof text, "%d", c ? c->engineSettings.sampleRate : 0);
+    std::snprintf(text, sizeof text, "%d", c ? engine_input_rate(*c) : 0);
     if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
 }
 
@@ -701,7 +708,7 @@ bool input2_in_use(ParSet& set, Param&) { return set.InputCondition(1); }
 bool external_rds_shown(ParSet& set, Param&) {
     Common* c = set.GetEngine();
     return set.InputCondition(1) && is_on(set.GetParam(PARAM_FM_RdsEncoder)) && c &&
-           c->engineSettings.sampleRate > 120000 && !is_on(set.GetParam(PARAM_INPUT2_AddToInput1));
+           engine_input_rate(*c) > 120000 && !is_on(set.GetParam(PARAM_INPUT2_AddToInput1));
 }
 // Input 2's tilt correction is not offered: its heading keeps what its switch showed, the switch
 // is hidden and with it the rest.

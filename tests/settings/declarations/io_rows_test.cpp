@@ -1258,14 +1258,14 @@ TEST_F(IoSection, IoPagesShowWhatIsInUse) {
              set_bool(PARAM_INPUT2_AddToInput1, false);
              set_bool(PARAM_FM_Enabled, true);
              set_bool(PARAM_FM_RdsEncoder, true);
-             r.engine->engineSettings.sampleRate = 120000;
+             r.engine->ioSettings->ioRates[0].store(120000);
          }, {}, {PARAM_INPUT2_ExternalRDS, PARAM_INPUT2_AddToInput1_AsBackup}},
         {"external RDS at 120001 Hz", [&] {
              set_bool(PARAM_INPUT2_Enabled, true);
              set_bool(PARAM_INPUT2_AddToInput1, false);
              set_bool(PARAM_FM_Enabled, true);
              set_bool(PARAM_FM_RdsEncoder, true);
-             r.engine->engineSettings.sampleRate = 120001;
+             r.engine->ioSettings->ioRates[0].store(120001);
          }, {PARAM_INPUT2_ExternalRDS}, {}},
         {"FM output off, HD output on, nothing follows", [&] {
              set_bool(PARAM_DSO_Enabled, false);
