@@ -615,11 +615,12 @@ void tone_frequency_enabled(ParSet& set, Param& item, int, int) {
     const int64_t tone = current_int(set, PARAM_fmoutputtilt_tone_square);
     item.SetEnabled(value_of(set, PARAM_fmoutputtilt_tone_on) && (tone == 0 || tone == 1 || tone == 9 || tone == 10));
 }
-// The high tilt items follow the engine's sample-rate planning flag, read once.
+// The high tilt items are enabled while the engine's rate plan keeps the internal rate unreduced
+// and the stream status is updated.
 void high_tilt_enabled(ParSet& set, Param& item, int mode, int number) {
     marks<0>(set, item, mode, number);
     Common* c = set.GetEngine();
-    item.SetEnabled(c && c->streamStatus.flag != 0);
+    item.SetEnabled(c && c->internalRateUnreduced.load(std::memory_order_relaxed) != 0 && c->streamStatus.flag != 0);
 }
 void high_tilt_rc_enabled(ParSet& set, Param& item, int mode, int number) {
     marks<kResetIndividually>(set, item, mode, number);

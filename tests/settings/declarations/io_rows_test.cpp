@@ -1503,3 +1503,16 @@ TEST_F(IoSection, SelfTestSettingsReachTheMainFramework) {
     t.CopyDirectory(folder, sizeof folder);
     EXPECT_STREQ(folder, "elsewhere");
 }
+
+// The high tilt items are enabled only while the internal rate is unreduced.
+TEST_F(IoSection, HighTiltNeedsTheUnreducedInternalRate) {
+    Registry r;
+    for (const bool unreduced : {true, false}) {
+        SCOPED_TRACE(unreduced);
+        r.engine->internalRateUnreduced.store(unreduced ? 1 : 0);
+        r.engine->streamStatus.flag = 1;
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.set.GetParam(PARAM_fm_calibrate_hightilt_on)->active.load(), unreduced);
+        EXPECT_EQ(r.set.GetParam(PARAM_fm_calibrate_hightilt_rc)->active.load(), unreduced);
+    }
+}
