@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/process_modes.h"
 #include "app/sample_format.h"
+#include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/history.h"
@@ -38,6 +39,19 @@ constexpr int kMpxRate = 120000;
 constexpr int kMpxChunk = 256;
 // Audio time after which the engine's block-start refresh is due again.
 constexpr double kRefreshSeconds = 0.022857142857142857;
+
+// The engine's resampler status records take what the sound routes' followers show (Input,
+// Input 2, the HD output), value by value.
+void take_follower_status(const EngineAudioIo* io, Common* c) {
+    if (!io) return;
+    for (int k = 0; k < 3; ++k) {
+        const FollowerStatus& from = io->followerStatus[k];
+        Common::ResamplerStatus& to = c->resamplerStatus[k];
+        for (int i = 0; i < FollowerStatus::kValues; ++i)
+            to.values[i].store(from.values[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        to.locked.store(from.locked.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+}
 
 void hand_resampler_status(ParSet* set, int id, const Common::ResamplerStatus& s) {
     if (!set) return;
@@ -331,9 +345,13 @@ void Orlavex::ModifySamplesCore(Common* c, const float* input, const float* seco
             // 7. Convert in.
             ConvertIn(c, input, count, bits);
             // 8. Resampler displays of the inputs.
+            take_follower_status(audio_engine, c);
             hand_resampler_status(par_set, kResampleViewId, c->resamplerStatus[0]);
             if (!plm_mode) hand_resampler_status(par_set, kInput2ResampleViewId, c->resamplerStatus[1]);
-            // 9. Engine feed.
+            // 9. Engine feed. The inputs' tilt corrections take the settings' time constants
+            // first (their filter states stay).
+            for (Tilt* t : {c->tiltInput1, c->tiltInput2})
+                if (t) t->Update();
             const bool restart = RefreshDue(c, frames, rate);
             const float frate = static_cast<float>(rate);
             if (!c->engineSettings.input2ExternalRds && second) {

@@ -54,7 +54,8 @@ struct IoStatusBlock {
     std::atomic<InstanceAudioRoute*> route{nullptr};
     std::atomic<int32_t> requestedKind[kIoCount] = {};
     std::atomic<int32_t> appliedKind[kIoCount] = {};
-    int32_t addressPlan[kIoCount] = {};
+    // Each I/O's applied audio-over-IP address plan (the settings passes read it: atomics).
+    std::atomic<int32_t> addressPlan[kIoCount] = {};
     int32_t configuredRate = 48000;
     int32_t requestedRate[kIoCount] = {};
     std::atomic<bool> overflow[kIoCount] = {};

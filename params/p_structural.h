@@ -41,11 +41,13 @@ public:
     const char* GetLabelText(int scope, int index) override;
     bool IsCompact() const { return compact; }
     bool StartsColumns() const { return startsColumns; }
-    int32_t GetLevel() const { return columns; }
+    // The number of columns a row it opens holds (the settings passes may set it).
+    int32_t GetLevel() const { return columns.load(); }
+    void SetLevel(int32_t l) { columns.store(l); }
 
     const bool compact;
     const bool startsColumns;
-    const int32_t columns;
+    std::atomic<int32_t> columns;
 };
 
 class PEmpty : public Param {

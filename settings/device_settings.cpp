@@ -30,6 +30,9 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
     set.engineIo = &io.status;
     set.routeFollowers = engine.followers;
     set.routeFollowerSequence = &engine.followerSequence;
+    set.routeFollowerStatus = engine.followerStatus;
+    set.routeInputs = &engine;
+    set.StoreRouteInputs();
     set.StoreRateFollowers();
     set.StoreToEngineIo(io.status);
     // The FM output is wanted as its switch says; without the switch (VLK mode) the record's own

@@ -36,6 +36,8 @@ class SettingsMap;
 struct IoStatusBlock;
 struct PublishedSequence;
 struct RateFollowerParams;
+struct FollowerStatus;
+struct EngineAudioIo;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
@@ -187,6 +189,8 @@ public:
     bool NormalOutputCondition(int mode);
     // The FM output is in use: its switch on, else the engine's applied FM output.
     bool DsoCondition(int mode);
+    // Input 2 is in use: its switch on, else the engine's applied input 2.
+    bool InputCondition(int mode);
     // Recombines the engine's separate FM processing switch: off without the normal output; on
     // with the FM output, or with FM and the codec encoder or the high-rate encoding; else off.
     // Does nothing for mode 0, in VLK mode or unless outputRoutingRequested is 1.
@@ -317,6 +321,13 @@ public:
     // The routes' three rate-follower records and their sequence count (null: no routes).
     RateFollowerParams* routeFollowers = nullptr;
     PublishedSequence* routeFollowerSequence = nullptr;
+    // Pass 4's part for the sound routes' input mixing: input 2's use (added to input 1, as its
+    // backup, only while input 2 is on), the backup threshold and time, input 2's gain and the
+    // channel selection of input 1. Nothing without routes.
+    void StoreRouteInputs();
+    EngineAudioIo* routeInputs = nullptr;
+    // What the three followers show of themselves (null: no routes, nothing follows).
+    const FollowerStatus* routeFollowerStatus = nullptr;
     // Set by the device enumeration for a JACK-only program: the device items are then not
     // declared and the devices count as JACK.
     bool no_input_device_list = false;

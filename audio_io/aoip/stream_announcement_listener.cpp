@@ -128,7 +128,10 @@ void StreamAnnouncementListener::DrainWake() {
 }
 
 void StreamAnnouncementListener::EndThread() {
-    stop_.store(true);
+    {
+        std::lock_guard<std::mutex> life(lifeMutex_);
+        stop_.store(true);
+    }
     Wake();
     if (!thread_.JoinWithin(kJoinBoundMs)) {
         // Woken, it ends at its next step; it keeps its handle so that the next start or the
@@ -146,10 +149,23 @@ void StreamAnnouncementListener::Start(uint32_t interfaceAddress) {
 }
 
 void StreamAnnouncementListener::StartThread() {
+    std::unique_lock<std::mutex> life(lifeMutex_);
     if (thread_.Handle() != 0) {
-        // Still running: asked to stop and not yet ended, or running on.
-        if (!stop_.load() || !thread_.JoinWithin(kJoinBoundMs)) return;
+        if (!stop_.load()) return;  // running on
+        if (!ending_) {
+            // Asked to end and not yet decided: it listens on (a loop it already left starts
+            // again).
+            stop_.store(false);
+            Wake();
+            return;
+        }
+        // Past its last step: it only returns now.
+        life.unlock();
+        if (!thread_.JoinWithin(kJoinBoundMs)) return;
+        life.lock();
+        if (thread_.Handle() != 0) return;
     }
+    ending_ = false;
     stop_.store(false);
     DrainWake();
     thread_.Start(kPriorityNice15);
@@ -165,6 +181,7 @@ void StreamAnnouncementListener::RequestRestart(uint32_t interfaceAddress) {
 }
 
 void StreamAnnouncementListener::RequestStop() {
+    std::lock_guard<std::mutex> life(lifeMutex_);
     if (thread_.Handle() == 0) return;
     stop_.store(true);
     Wake();
@@ -196,6 +213,11 @@ int StreamAnnouncementListener::ListStreams(StreamEntry* out, int capacity, int 
 void StreamAnnouncementListener::SetAffinity(const CpuAffinitySetting& setting) {
     std::lock_guard<std::mutex> lock(affinityMutex_);
     affinity_ = setting;
+}
+
+CpuAffinitySetting StreamAnnouncementListener::Affinity() {
+    std::lock_guard<std::mutex> lock(affinityMutex_);
+    return affinity_;
 }
 
 void StreamAnnouncementListener::SetTime(ListenerTime* time) { time_ = time ? time : &realTime_; }
@@ -322,8 +344,19 @@ void StreamAnnouncementListener::ReadFamily(int f) {
 void StreamAnnouncementListener::ReceiveThread::LocalThreadFunction() {
     LinuxThreadAllowNice();
     try {
-        listener_.ListenLoop();
+        for (;;) {
+            listener_.ListenLoop();
+            // A start that came while the loop was ending cleared the stop: listen again.
+            std::lock_guard<std::mutex> life(listener_.lifeMutex_);
+            if (!listener_.stop_.load()) continue;
+            listener_.ending_ = true;
+            break;
+        }
     } catch (...) {
+        {
+            std::lock_guard<std::mutex> life(listener_.lifeMutex_);
+            listener_.ending_ = true;
+        }
         record_last_error("Pavolen_receive");
         on_thread_exception();
     }

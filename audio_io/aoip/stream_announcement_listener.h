@@ -56,7 +56,8 @@ public:
     // Ends the receive thread, takes the interface (network byte order, 0 = any), empties the
     // list and starts the thread again.
     void Start(uint32_t interfaceAddress);
-    // Starts the receive thread unless it runs.
+    // Starts the receive thread unless it runs; a thread asked to end and not yet ended listens
+    // on (the caller never waits for it, unless it is past its last step).
     void StartThread();
     // Ends the receive thread (which closes its sockets).
     void Stop();
@@ -73,6 +74,7 @@ public:
     int ListStreams(StreamEntry* out, int capacity, int kind);
     // The CPU-affinity setting that the receive thread applies on every pass.
     void SetAffinity(const CpuAffinitySetting& setting);
+    CpuAffinitySetting Affinity();
 
     // Parses one announcement as the receive thread does (the tests feed datagrams here).
     void HandleDatagram(int family, const uint8_t* data, size_t length);
@@ -124,6 +126,10 @@ private:
     std::atomic<bool> reopen_[kFamilies] = {};
     std::atomic<bool> fresh_[kFamilies] = {};
     std::atomic<bool> stop_{false};
+    // The thread's life: a start while a stop is pending lets the thread listen on instead of
+    // waiting for it to end; ending_ is set (under lifeMutex_) once the thread has decided to end.
+    std::mutex lifeMutex_;
+    bool ending_ = false;
     std::atomic<bool> restartRequest_{false};
     std::atomic<uint32_t> interface_{0};
     int wakeFd_ = -1;

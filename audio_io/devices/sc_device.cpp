@@ -196,6 +196,10 @@ void SCDeviceBase::StartIfOpened() {
     }
 }
 
+float follower_fill(double a, double b, double offset) {
+    return (a >= 0.0 && b >= 0.0 && a > 0.0) ? static_cast<float>(((b + offset) / a) * 0.5) : 0.5f;
+}
+
 void SCDeviceBase::ConfigureFollower(int instance, int route, int subtarget, bool on, double a, double b,
                                      double offset, double ratio) {
     RouteLink& link = Link(instance, route, subtarget);
@@ -210,7 +214,7 @@ void SCDeviceBase::ConfigureFollower(int instance, int route, int subtarget, boo
             return;
         }
     }
-    float fill = (a >= 0.0 && b >= 0.0 && a > 0.0) ? static_cast<float>(((b + offset) / a) * 0.5) : 0.5f;
+    const float fill = follower_fill(a, b, offset);
     float scale = a < 0.0 ? 1.0f : static_cast<float>(a);
     link.follower->SetRatio(static_cast<float>(sampleRate.old_), fill, scale, static_cast<float>(ratio));
     link.rateFollow.store(true, std::memory_order_release);

@@ -81,6 +81,10 @@ bool sc_has_text(const char* field);
 // Copies a status field into out (size bytes, at most 127 characters), terminated.
 void sc_copy_text(char* out, const char* field, int size);
 
+// The buffer measurement a follower takes: half the queued seconds (plus the offset) over the
+// block seconds, 0.5 on target; 0.5 while the figures are not known.
+float follower_fill(double a, double b, double offset);
+
 class SCDeviceBase {
 public:
     ScOldNew<bool> open{false, false};

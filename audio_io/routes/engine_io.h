@@ -22,12 +22,14 @@ struct EngineAudioIo {
     std::atomic<bool> ioChanged{false};
     float inputGainL = 1.0f;      // from PARAM_INPUT1_Gain and PARAM_INPUT1_Gain_Balance
     float inputGainR = 1.0f;
-    float input2Gain = 1.0f;      // PARAM_INPUT2_Gain
-    int32_t selectDifferentChannels = 0;  // PARAM_TRIPLEAUDIO_select_different_channels
-    bool input2AddToInput1 = false;       // PARAM_INPUT2_AddToInput1
-    bool input2AsBackup = false;          // PARAM_INPUT2_AddToInput1_AsBackup
-    float backupLevel = 0.0f;             // PARAM_INPUT2_AddToInput1_AsBackup_Level (full scale 1)
-    float backupTime = 65.0f;             // PARAM_INPUT2_AddToInput1_AsBackup_Time (seconds)
+    // Input 2 and the channel selection as the settings passes store them (the route reads each
+    // value on its own).
+    std::atomic<float> input2Gain{1.0f};                // PARAM_INPUT2_Gain
+    std::atomic<int32_t> selectDifferentChannels{0};    // PARAM_TRIPLEAUDIO_select_different_channels
+    std::atomic<bool> input2AddToInput1{false};         // PARAM_INPUT2_AddToInput1, while input 2 is on
+    std::atomic<bool> input2AsBackup{false};            // PARAM_INPUT2_AddToInput1_AsBackup, with it
+    std::atomic<float> backupLevel{0.0f};               // PARAM_INPUT2_AddToInput1_AsBackup_Level (full scale 1)
+    std::atomic<float> backupTime{65.0f};               // PARAM_INPUT2_AddToInput1_AsBackup_Time (seconds)
     float backupFadeIn = 1.0f;
     float backupFadeBack = 0.25f;
     bool inputFreeRun = true;             // Input plays the signal-loss tone when its device fails
@@ -38,6 +40,9 @@ struct EngineAudioIo {
     // writes the measured figures back.
     RateFollowerParams followers[3];
     PublishedSequence followerSequence;
+    // What the three followers show of themselves (written by the route, read by the settings
+    // passes and the per-block entry's resampler displays).
+    FollowerStatus followerStatus[3];
     // Meters' alert request for OUTPUT_LEVEL_INPUT and OUTPUT_LEVEL_INPUT2 (written per pass,
     // carried to the meters by the model's periodic update).
     std::atomic<bool> inputAlert{false};

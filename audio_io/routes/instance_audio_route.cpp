@@ -446,6 +446,16 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
     auto openOutput = [](SubtargetBase* t) {
         return t && t->device && t->device->AsOutputDevice() && t->device->open.old_;
     };
+    // What each of the three followers shows this pass (nothing follows unless set below).
+    struct Shown {
+        bool following = false;
+        bool locked = false;
+        float values[FollowerStatus::kValues] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    } shown[3];
+    for (int s = 0; s < 3; ++s)
+        for (int k = 0; k < FollowerStatus::kValues; ++k)
+            shown[s].values[k] = eng->followerStatus[s].values[k].load(std::memory_order_relaxed);
+
     SubtargetBase* fm = Subtarget(4, 0);
     SubtargetBase* normal = Subtarget(2, 0);
     int ref = -1;
@@ -528,6 +538,16 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
                         dst.measured[2] = f.ratio_share;
                         dst.measured[3] = f.final_ratio;
                         dst.measuredValid = f.final_ratio != 0.0f;
+                        if (r < 3 && on) {
+                            Shown& v = shown[r];
+                            v.following = true;
+                            v.locked = dst.measuredValid;
+                            // The buffer filling as the follower measured it, 1 on its target.
+                            v.values[1] = 2.0f * follower_fill(a, b, offset);
+                            v.values[2] = f.follow_ratio;
+                            v.values[3] = f.base_ratio;
+                            v.values[4] = f.ratio_share;
+                        }
                     }
                 }
             }
@@ -536,6 +556,10 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
     for (int s = 0; s < 3; ++s) {
         for (int k = 0; k < 4; ++k) eng->followers[s].measured[k] = slots[s].followerParams.measured[k];
         eng->followers[s].measuredValid = slots[s].followerParams.measuredValid;
+        FollowerStatus& out = eng->followerStatus[s];
+        for (int k = 0; k < FollowerStatus::kValues; ++k) out.values[k].store(shown[s].values[k], std::memory_order_relaxed);
+        out.locked.store(shown[s].locked, std::memory_order_relaxed);
+        out.following.store(shown[s].following, std::memory_order_relaxed);
     }
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +32,10 @@
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/affinity_entry.h"
 #include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/tilt.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
@@ -294,6 +298,10 @@ constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = Fie
     r.width = w;
     return r;
 }
+// The collect loop's output values (route slots: 2 the HD output, 3 the low-latency output, 4 the
+// FM output device), which the block start hands to the collect thread.
+#define COLLECT_ROUTE(slot, member) [](Common& c) -> void* { return &c.collect.routes[slot].member; }
+#define COLLECT_FIELD(member) [](Common& c) -> void* { return &c.collect.member; }
 #define CODEC_FIELD(member) [](Common& c) -> void* { return c.settings ? &c.settings->codec.member : nullptr; }
 #define CALIBRATION(c) ((c).settings ? &(c).settings->fmCalibration : nullptr)
 // The calibration record (points, running test, test tone) is read whole by the output stage:
@@ -473,11 +481,15 @@ void fm_sync_end(ParSet& set, Param&, int, int) {
     turbo_at_least_speed<PARAM_sample_rate_follow_speed, PARAM_sample_rate_follow_turbo>(set);
 }
 
-// Lows tilt second stage: offered while it is in use, or while deprecated settings are shown.
-template <int32_t On, int32_t Different, int32_t Rc2>
+// Lows tilt second stage: offered while it is in use (the link switch shown and off, so that the
+// second time constant is its own, and that one not off), or while deprecated settings are shown.
+// The link switch's value true means that the second stage follows the first.
+template <int32_t On, int32_t Link, int32_t Rc2>
 bool second_tilt_offered(ParSet& set) {
     if (!is_on(set.GetParam(On))) return false;
-    if (is_on(set.GetParam(Different)) && current_float(set, Rc2) != 5.0f) return true;
+    Param* link = set.GetParam(Link);
+    if (link && link->enabled.load() && !get_current_bool_value(link) && current_float(set, Rc2) != Tilt::kOff)
+        return true;
     Common* c = set.GetEngine();
     return c && c->engineSettings.forceShowDeprecated != 0;
 }
@@ -495,6 +507,37 @@ template <int32_t On, int32_t Different, int32_t Rc2>
 void rc2_enabled(ParSet& set, Param& item, int mode, int number) {
     marks<kResetIndividually>(set, item, mode, number);
     item.SetEnabled(second_tilt_offered<On, Different, Rc2>(set));
+}
+
+// The tilt blocks' settings (input 1, input 2, FM output): pass 4 stores an item's value into
+// its block, pass 5 takes the block's value back, a time constant of 0 (or not a number) as 5 s
+// (off); then the row's own statement.
+enum TiltField { kTiltRc, kTiltRc2, kTiltLink, kTiltFade };
+template <int Which>
+Tilt* tilt_block(ParSet& set) {
+    Common* c = set.GetEngine();
+    if (!c) return nullptr;
+    return Which == 0 ? c->tiltInput1 : Which == 1 ? c->tiltInput2 : c->tiltFmOutput;
+}
+template <int Which, TiltField Field, RowHookFn Statement>
+void tilt_bound(ParSet& set, Param& item, int mode, int number) {
+    if (Tilt* t = tilt_block<Which>(set); t && (mode == kWalkStore || mode == kWalkLoad)) {
+        std::atomic<float>* value = Field == kTiltRc ? &t->rc : Field == kTiltRc2 ? &t->rc2 : &t->fadeSpeed;
+        if (Field == kTiltLink) {
+            auto* sw = dynamic_cast<PBool*>(&item);
+            if (sw && mode == kWalkStore) t->link.store(sw->GetValue(kValueCurrent), std::memory_order_relaxed);
+            if (sw && mode == kWalkLoad) sw->SetValue(t->link.load(std::memory_order_relaxed));
+        } else if (auto* f = dynamic_cast<PFloat*>(&item)) {
+            if (mode == kWalkStore) {
+                value->store(static_cast<float>(f->GetValue(kValueCurrent)), std::memory_order_relaxed);
+            } else {
+                float v = value->load(std::memory_order_relaxed);
+                if (Field != kTiltFade && (v == 0.0f || std::isnan(v))) v = Tilt::kOff;
+                f->SetValue(v);
+            }
+        }
+    }
+    Statement(set, item, mode, number);
 }
 
 // Input 2's use follows its four switches.
@@ -545,12 +588,18 @@ void input2_mode_to_switches(ParSet& set, Param& item, int mode, int) {
     PublishedAccess::Store(c->planSettings.input2ModeZivo, int32_t{in_use(PARAM_INPUT2_MODE_ZIVO)});
 }
 
+// The engine's input rate. The rate plan writes it on the processing thread: the passes read the
+// I/O record's atomic copy once a plan has run, the engine's start value before.
+int32_t engine_input_rate(const Common& c) {
+    const int32_t planned = c.ioSettings ? c.ioSettings->ioRates[0].load(std::memory_order_relaxed) : 0;
+    return planned > 0 ? planned : c.engineSettings.sampleRate;
+}
+
 // The engine's sample rate as the external sample-rate display shows it.
-void sample_rate_display(ParSet& set, Param& item, int mode, int) {
-    if (mode != kWalkDeclare) return;
+void sample_rate_display(ParSet& set, Param& item, int, int) {
     Common* c = set.GetEngine();
     char text[33];
-    std::snprintf(text, sizeof text, "%d", c ? c->engineSettings.sampleRate : 0);
+    std::snprintf(text, sizeof text, "%d", c ? engine_input_rate(*c) : 0);
     if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
 }
 
@@ -566,11 +615,12 @@ void tone_frequency_enabled(ParSet& set, Param& item, int, int) {
     const int64_t tone = current_int(set, PARAM_fmoutputtilt_tone_square);
     item.SetEnabled(value_of(set, PARAM_fmoutputtilt_tone_on) && (tone == 0 || tone == 1 || tone == 9 || tone == 10));
 }
-// The high tilt items follow the engine's sample-rate planning flag, read once.
+// The high tilt items are enabled while the engine's rate plan keeps the internal rate unreduced
+// and the stream status is updated.
 void high_tilt_enabled(ParSet& set, Param& item, int mode, int number) {
     marks<0>(set, item, mode, number);
     Common* c = set.GetEngine();
-    item.SetEnabled(c && c->streamStatus.flag != 0);
+    item.SetEnabled(c && c->internalRateUnreduced.load(std::memory_order_relaxed) != 0 && c->streamStatus.flag != 0);
 }
 void high_tilt_rc_enabled(ParSet& set, Param& item, int mode, int number) {
     marks<kResetIndividually>(set, item, mode, number);
@@ -586,6 +636,252 @@ void display_sync_options(ParSet& set, Param& item, int mode, int number) {
 // Statement R: the output routing may be stored from here on.
 void routing_requested(ParSet& set, Param&, int mode, int) {
     if (mode == kWalkDeclare) set.outputRoutingRequested = 1;
+}
+
+
+// ---- what the I/O pages show (pass 3) ----
+// K: the real I/O switch, which this program does not declare (its absence counts as on).
+bool real_io(ParSet&, Param&) { return true; }
+bool never(ParSet&, Param&) { return false; }
+bool always(ParSet&, Param&) { return true; }
+template <int32_t Id>
+bool on(ParSet& set, Param&) {
+    return is_on(set.GetParam(Id));
+}
+// A check box shown while its switch is on; its companion shown while the check box is not
+// shown or off (the second tilt stage while it is not linked to the first).
+template <int32_t On, int32_t Link>
+bool second_stage_shown(ParSet& set, Param&) {
+    if (!is_on(set.GetParam(On))) return false;
+    Param* link = set.GetParam(Link);
+    return !link || !link->enabled.load() || !get_current_bool_value(link);
+}
+// X: the input's sample rate comes from outside (a running Pavolen stream, JACK).
+bool external_rate(ParSet& set) {
+    return (set.engineIo && io_is_running(*set.engineIo, 2)) || set.no_input_device_list ||
+           device_value(set, NOSAVEPARAM_INPUT1_Device) == kDeviceValueJack;
+}
+bool own_rate_shown(ParSet& set, Param&) { return !external_rate(set); }
+bool external_rate_shown(ParSet& set, Param&) { return external_rate(set); }
+// An input's audio-over-IP items by its device value: the AES67 choice (A) and its kind.
+template <int32_t Device>
+int32_t aes67_kind_of(ParSet& set) {
+    return io_aes67_kind(device_value(set, Device));
+}
+template <int32_t Device>
+bool aoip_chosen(ParSet& set) {
+    return io_device_kind(device_value(set, Device)) == 3;
+}
+template <int32_t Device>
+bool aoip_generic(ParSet& set, Param&) {
+    return aes67_kind_of<Device>(set) == 0;
+}
+template <int32_t Device>
+bool aoip_any(ParSet& set, Param&) {
+    return aoip_chosen<Device>(set);
+}
+template <int32_t Device>
+bool aoip_channel_shown(ParSet& set, Param&) {
+    return aoip_chosen<Device>(set) && aes67_kind_of<Device>(set) != 2;
+}
+template <int32_t Device>
+bool aoip_dante(ParSet& set, Param&) {
+    return aoip_chosen<Device>(set) && aes67_kind_of<Device>(set) == 2;
+}
+// O: an output runs that an input can follow (the FM output outside VLK mode, else the HD
+// output outside PLM mode).
+bool output_runs(ParSet& set, Param&) {
+    if (!set.startup.vlk && set.DsoCondition(1)) return true;
+    return !set.startup.plm && set.NormalOutputCondition(1);
+}
+// A route's follower follows now (0 Input, 1 Input 2, 2 the HD output), as the route reports.
+template <int Route>
+bool following(ParSet& set) {
+    return set.routeFollowerStatus && set.routeFollowerStatus[Route].following.load(std::memory_order_relaxed);
+}
+template <int Route>
+bool output_runs_and_following(ParSet& set, Param& p) {
+    return output_runs(set, p) && following<Route>(set);
+}
+bool input2_in_use(ParSet& set, Param&) { return set.InputCondition(1); }
+// External RDS through input 2: only at a composite rate (above 120 kHz), with the RDS encoder,
+// and not while input 2 is added to input 1.
+bool external_rds_shown(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return set.InputCondition(1) && is_on(set.GetParam(PARAM_FM_RdsEncoder)) && c &&
+           engine_input_rate(*c) > 120000 && !is_on(set.GetParam(PARAM_INPUT2_AddToInput1));
+}
+// Input 2's tilt correction is not offered: its heading keeps what its switch showed, the switch
+// is hidden and with it the rest.
+bool input2_tilt_heading(ParSet& set, Param&) {
+    Param* p = set.GetParam(PARAM_inputtilt2_on);
+    return p && p->enabled.load();
+}
+bool normal_output(ParSet& set, Param&) { return set.NormalOutputCondition(1); }
+bool fm_output(ParSet& set, Param&) { return set.DsoCondition(1); }
+bool separate_processing(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return c && c->separateFmProcessing.load(std::memory_order_relaxed) != 0;
+}
+// S4: the HD output follows the FM output only while both run.
+bool hd_follows_fm(ParSet& set, Param&) { return set.NormalOutputCondition(1) && set.DsoCondition(1); }
+bool hd_follows_fm_following(ParSet& set, Param& p) { return hd_follows_fm(set, p) && following<2>(set); }
+bool fm_tone_shape_shown(ParSet& set, Param&) {
+    return set.DsoCondition(1) && get_current_bool_value(set.GetParam(PARAM_fmoutputtilt_tone_on));
+}
+bool fm_tone_frequency_shown(ParSet& set, Param&) {
+    const int64_t tone = current_int(set, PARAM_fmoutputtilt_tone_square);
+    return set.DsoCondition(1) && get_current_bool_value(set.GetParam(PARAM_fmoutputtilt_tone_on)) &&
+           (tone == 0 || tone == 1 || tone == 9 || tone == 10);
+}
+bool stream_updated(ParSet& set) {
+    Common* c = set.GetEngine();
+    return c && c->streamStatus.flag != 0;
+}
+bool fm_tilt_shown(ParSet& set, Param&) { return set.DsoCondition(1) && stream_updated(set); }
+// H: the high tilt needs the unreduced internal rate and an updated stream.
+bool high_tilt_possible(ParSet& set) {
+    Common* c = set.GetEngine();
+    return c && c->internalRateUnreduced.load(std::memory_order_relaxed) != 0 && stream_updated(set);
+}
+bool high_tilt_shown(ParSet& set, Param&) { return high_tilt_possible(set) && set.DsoCondition(1); }
+bool fm_waves_shown(ParSet& set, Param&) {
+    return is_on(set.GetParam(PARAM_fmoutputtilt_on)) || is_on(set.GetParam(PARAM_fm_calibrate_hightilt_on));
+}
+bool input1_following(ParSet& set, Param&) { return following<0>(set); }
+bool diversity_delay_shown(ParSet& set, Param&) {
+    return is_on(set.GetParam(PARAM_FM_Enabled)) && set.DsoCondition(1);
+}
+bool calibration_shown(ParSet& set, Param&) {
+    Common* c = set.GetEngine();
+    return set.DsoCondition(1) && c && c->internalRateUnreduced.load(std::memory_order_relaxed) != 0;
+}
+bool low_latency_in_use(ParSet& set, Param&) { return set.LowLatencyCondition(1); }
+
+struct RowShown {
+    int32_t id;
+    ConditionFn when;
+};
+constexpr RowShown kIoShown[] = {
+    // Web interface.
+    {PARAM_WebserverPort, on<PARAM_WebserverEnable>}, {PARAM_WebServer_Whitelist, on<PARAM_WebserverEnable>},
+    {PARAM_web_interface_small_buttons, on<PARAM_WebserverEnable>},
+    // Sample rate and input 1.
+    {PARAM_INPUT_SampleRate, own_rate_shown}, {PARAM_INPUT_SampleRate_display, external_rate_shown},
+    {ID_OPEN_INPUT_PA_BLOCKSIZE, never}, {PARAM_INPUT1_Overrule_default_blocksize, never},
+    {PARAM_INPUT1_Blocksize_samples, never}, {ID_Sc_Input, real_io},
+    {PARAM_Input1_Pavolen_SubIP, aoip_generic<NOSAVEPARAM_INPUT1_Device>},
+    {PARAM_Input1_Pavolen_NIC, aoip_any<NOSAVEPARAM_INPUT1_Device>},
+    {PARAM_Input1_Pavolen_MaxDelay, aoip_any<NOSAVEPARAM_INPUT1_Device>},
+    {PARAM_Input1_Pavolen_Port, aoip_channel_shown<NOSAVEPARAM_INPUT1_Device>},
+    {PARAM_Input1_Dante_Port, aoip_dante<NOSAVEPARAM_INPUT1_Device>},
+    {PARAM_sample_rate_follow_enabled, output_runs},
+    {ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, output_runs_and_following<0>},
+    {PARAM_sample_rate_follow_speed, output_runs_and_following<0>},
+    {PARAM_resample_view, output_runs_and_following<0>},
+    {PARAM_sample_rate_follow_resample_quality, output_runs_and_following<0>},
+    {PARAM_inputtilt_rc, on<PARAM_inputtilt_on>}, {PARAM_inputtilt_rc2_link_to_rc, on<PARAM_inputtilt_on>},
+    {PARAM_inputtilt_fadespeed, on<PARAM_inputtilt_on>}, {INPUT_WAVE2, on<PARAM_inputtilt_on>},
+    {INPUT_WAVE_DETILTED, on<PARAM_inputtilt_on>},
+    {PARAM_inputtilt_rc2, second_stage_shown<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc>},
+    // Input 2.
+    {PARAM_INPUT2_Enabled, real_io}, {NOSAVEPARAM_INPUT2_Device, input2_in_use}, {PARAM_INPUT2_JackL, input2_in_use},
+    {PARAM_INPUT2_JackR, input2_in_use}, {ID_Sc_Input2, input2_in_use}, {PARAM_INPUT2_MODE_ZIVO, input2_in_use},
+    {PARAM_INPUT2_AddToInput1, input2_in_use}, {PARAM_INPUT2_Mode, input2_in_use},
+    {PARAM_INPUT2_Gain, input2_in_use}, {PARAM_INPUT2_ExternalRDS, external_rds_shown},
+    {PARAM_INPUT2_AddToInput1_AsBackup, on<PARAM_INPUT2_AddToInput1>},
+    {PARAM_INPUT2_AddToInput1_AsBackup_Level, on<PARAM_INPUT2_AddToInput1_AsBackup>},
+    {PARAM_INPUT2_AddToInput1_AsBackup_Time, on<PARAM_INPUT2_AddToInput1_AsBackup>},
+    {PARAM_Input2_Pavolen_SubIP, aoip_generic<NOSAVEPARAM_INPUT2_Device>},
+    {PARAM_Input2_Pavolen_NIC, aoip_any<NOSAVEPARAM_INPUT2_Device>},
+    {PARAM_Input2_Pavolen_MaxDelay, aoip_any<NOSAVEPARAM_INPUT2_Device>},
+    {PARAM_Input2_Pavolen_Port, aoip_channel_shown<NOSAVEPARAM_INPUT2_Device>},
+    {PARAM_Input2_Dante_Port, aoip_dante<NOSAVEPARAM_INPUT2_Device>},
+    {PARAM_input2_sample_rate_follow_enabled, output_runs},
+    {ID_INPUT2_ADVANCED_SYNC_INPUT_TO_OUTPUTS, output_runs_and_following<1>},
+    {PARAM_input2_sample_rate_follow_speed, output_runs_and_following<1>},
+    {PARAM_input2_resample_view, output_runs_and_following<1>},
+    {PARAM_input2_sample_rate_follow_resample_quality, output_runs_and_following<1>},
+    {ID_OPEN_INPUTSOUNDCARDTILT_2, input2_tilt_heading}, {PARAM_inputtilt2_on, never},
+    {PARAM_inputtilt2_rc, on<PARAM_inputtilt2_on>}, {ID_OPEN_INPUT2SOUNDCARDTILT2, on<PARAM_inputtilt2_on>},
+    {INPUT2_WAVE2, on<PARAM_inputtilt2_on>}, {INPUT2_WAVE_DETILTED, on<PARAM_inputtilt2_on>},
+    // HD output.
+    {NOSAVEPARAM_NORMALOUTPUT_Device, normal_output}, {PARAM_OUTPUT_NORMAL_JackL, normal_output},
+    {PARAM_OUTPUT_NORMAL_JackR, normal_output}, {PARAM_NORMALOUTPUT_Volume, normal_output},
+    {PARAM_NORMALOUTPUT_BufferSize, normal_output}, {ID_Sc_Normal, normal_output},
+    {PARAM_NORMALOUTPUT_AutoRestart, normal_output},
+    {PARAM_NORMALOUTPUT_AutoRestart_Below, on<PARAM_NORMALOUTPUT_AutoRestart>},
+    {PARAM_NORMALOUTPUT_AutoRestart_Above, on<PARAM_NORMALOUTPUT_AutoRestart>},
+    {ID_OPEN_NORMAL_OUTPUT_PA_BLOCKSIZE, never}, {PARAM_NORMALOUTPUT_Overrule_default_blocksize, never},
+    {PARAM_NORMALOUTPUT_Blocksize_samples, never},
+    {NOSAVEPARAM_DSO_SeparateProcessing, separate_processing}, {PARAM_DSO_HostOutput, separate_processing},
+    {PARAM_sample_rate_follow_enabled2_NORMAL, hd_follows_fm},
+    {ID_ADVANCED_SYNC_NO_TO_OTHER_IO, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_speed_NORMAL, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_maxchange_NORMAL, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_maxchange_NORMAL_CONST, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_turbo_NORMAL, hd_follows_fm_following},
+    {PARAM_resample_view_NORMAL, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_resample_quality_NORMAL, hd_follows_fm_following},
+    {PARAM_sample_rate_follow_extraoffset_NORMAL, hd_follows_fm_following},
+    // FM output.
+    {NOSAVEPARAM_DSO_Device, fm_output}, {ID_OPEN_OUTPUT_FM_MORE, fm_output},
+    {ID_OPEN_OUTPUT_FM_CALIBRATION, fm_output}, {ID_OPEN_OUTPUT_FM_LEVELS, fm_output},
+    {PARAM_OUTPUT_DSO_JackL, fm_output}, {PARAM_OUTPUT_DSO_JackR, fm_output}, {PARAM_DSO_Volume, fm_output},
+    {PARAM_DSO_Volume2_Separate, fm_output}, {PARAM_DSO_BufferSize, fm_output}, {ID_Sc_Fm, fm_output},
+    {PARAM_fmoutputtilt_tone_on, fm_output}, {ID_OPEN_SCFM_SYNC3, fm_output}, {PARAM_fm_mpx12_sync_on, fm_output},
+    {ID_OPEN_FMSOUNDCARD_RESTART, fm_output}, {PARAM_FMOUTPUT_AutoRestart, fm_output},
+    {ID_OPEN_FMSOUNDCARD_OFFSET, fm_output},
+    {ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE, never}, {PARAM_DSO_Overrule_default_blocksize, never},
+    {PARAM_DSO_Blocksize_samples, never}, {PARAM_DSO_Volume2, on<PARAM_DSO_Volume2_Separate>},
+    {PARAM_fmoutputtilt_tone_square, fm_tone_shape_shown}, {PARAM_fmoutputtilt_tone_freq, fm_tone_frequency_shown},
+    {ID_OPEN_SCFMTILT, fm_tilt_shown}, {PARAM_fmoutputtilt_on, fm_tilt_shown},
+    {PARAM_fmoutputtilt_rc, on<PARAM_fmoutputtilt_on>}, {PARAM_fmoutputtilt_rc2_link_to_rc, on<PARAM_fmoutputtilt_on>},
+    {PARAM_fmoutputtilt_fadespeed, on<PARAM_fmoutputtilt_on>}, {ID_OPEN_FM_TILT, on<PARAM_fmoutputtilt_on>},
+    {PARAM_fmoutputtilt_rc2, second_stage_shown<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc>},
+    {PARAM_fm_calibrate_hightilt_on, high_tilt_shown},
+    {PARAM_fm_calibrate_hightilt_rc, on<PARAM_fm_calibrate_hightilt_on>},
+    {FMOUTPUT_WAVE2, fm_waves_shown}, {FMOUTPUT_WAVE_DETILTED, fm_waves_shown},
+    {PARAM_sample_rate_follow_maxchange, input1_following}, {PARAM_sample_rate_follow_maxchange_CONST, input1_following},
+    {PARAM_sample_rate_follow_turbo, input1_following}, {PARAM_sample_rate_follow_extraoffset, input1_following},
+    {PARAM_fm_mpx12_sync_channel, on<PARAM_fm_mpx12_sync_on>}, {PARAM_fm_mpx12_invert, on<PARAM_fm_mpx12_sync_on>},
+    {PARAM_fm_mpx12_sync_delay, on<PARAM_fm_mpx12_sync_on>},
+    {PARAM_FMOUTPUT_AutoRestart_Below, on<PARAM_FMOUTPUT_AutoRestart>},
+    {PARAM_FMOUTPUT_AutoRestart_Above, on<PARAM_FMOUTPUT_AutoRestart>},
+    {PARAM_fm_sampleReadPosOffset_on, diversity_delay_shown},
+    {PARAM_fm_sampleReadPosOffset, on<PARAM_fm_sampleReadPosOffset_on>},
+    {PARAM_fm_sampleReadPosOffset_drop, on<PARAM_fm_sampleReadPosOffset_on>},
+    // FM output calibration (the bands' rows carry their own).
+    {ID_OPEN_FMCALIB, calibration_shown}, {PARAM_FM_Calibrate_Enabled, calibration_shown},
+    {ID_OPEN_FMCALIBBANDS, on<PARAM_FM_Calibrate_Enabled>}, {ID_FM_Calibrate_Testing, on<PARAM_FM_Calibrate_Enabled>},
+    {ID_FM_Calibrate_Frequency, on<PARAM_FM_Calibrate_Enabled>},
+    {PARAM_FM_Calibrate_StereoTest_0, on<PARAM_FM_Calibrate_Enabled>},
+    {PARAM_FM_Calibrate_StereoTest_1, on<PARAM_FM_Calibrate_Enabled>},
+    {PARAM_FM_Calibrate_StereoTest_2, on<PARAM_FM_Calibrate_Enabled>},
+    // Low-latency output.
+    {PARAM_LQLL_Enabled, real_io}, {NOSAVEPARAM_LQLLOUTPUT_Device, low_latency_in_use},
+    {PARAM_OUTPUT_LQLL_JackL, low_latency_in_use}, {PARAM_OUTPUT_LQLL_JackR, low_latency_in_use},
+    {PARAM_LQLL_Volume, low_latency_in_use}, {PARAM_QualityLatency_BlockSize_LQLL, low_latency_in_use},
+    {PARAM_QualityLatency_Quality2_LQLL, low_latency_in_use}, {PARAM_LQLL_BufferSize, low_latency_in_use},
+    {ID_Sc_Lqll, low_latency_in_use},
+};
+// Items whose enable follows K in every pass, and input 2's gain, always enabled.
+constexpr RowShown kIoEnabled[] = {
+    {ID_OPEN_SC_INPUTS, real_io}, {ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, real_io},
+    {ID_SUBLEVEL_SOUNDCARDS_NORMAL, real_io}, {ID_SUBLEVEL_SOUNDCARDS_LQLL, real_io}, {PARAM_INPUT2_Gain, always},
+};
+// A row with its pass-3 condition (shown unless the lists name it) and its enable rule.
+constexpr SectionRow io_shown(SectionRow r) {
+    for (const RowShown& x : kIoShown)
+        if (x.id == r.id && !r.shownWhen) r.shownWhen = x.when;
+    for (const RowShown& x : kIoEnabled)
+        if (x.id == r.id && !r.enabledWhen) r.enabledWhen = x.when;
+    return r;
+}
+template <size_t N>
+constexpr std::array<SectionRow, N> io_shown(std::array<SectionRow, N> rows) {
+    for (SectionRow& r : rows) r = io_shown(r);
+    return rows;
 }
 
 // ---- made items ----
@@ -628,6 +924,18 @@ constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, Ro
                  50);
 }
 
+// Input 1's device: a change to the Pavolen AES67 input, which runs at 48 kHz, while the sample
+// rate is another shows the sample-rate popup.
+constexpr int32_t kPavolenDevice = -299998;
+void input1_device(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    if (mode == kWalkDeclare || !item.TakeChanged(kChangeScope)) return;
+    Model* model = set.GetModel();
+    if (model && device_value(set, NOSAVEPARAM_INPUT1_Device) == kPavolenDevice &&
+        current_int(set, PARAM_INPUT_SampleRate) != 48000)
+        model->ShowPopup(PARAM_WARNING_PAVOLEN_48KHZ, true);
+}
+
 // The resampler displays: the warning applies to the HD output only.
 template <int32_t Threshold, int32_t Adjustment, bool Warning>
 Param* make_resample(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
@@ -665,7 +973,7 @@ constexpr SectionRow kWebRowsDeclared[] = {
 };
 // The web interface page keeps the view right every viewer has (category 2): the web page's
 // own sign-in relies on a viewer that has not signed in seeing it.
-constexpr auto kWebRows = rights_of(kWebRowsDeclared, 2);
+constexpr auto kWebRows = io_shown(rights_of(kWebRowsDeclared, 2));
 
 // ---- the I/O pages up to the FM output ----
 
@@ -727,10 +1035,13 @@ void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
 // the listener's stream count or the kind changed. The listener keeps its list under its own
 // lock; the options are what its listing returns.
 constexpr int kMaxStreamOptions = 1024;
+constexpr int kGuiAffinity = 21;  // the GUI thread's entry of the engine's affinity table
 void stream_options_refresh(ParSet& set) {
     StreamAnnouncementListener* listener = set.announcementListener;
     auto* devices = dynamic_cast<PEnum*>(set.GetParam(PARAM_Input1_Pavolen_PavolenDevices));
     if (!listener || !devices) return;
+    // The listener's thread runs where the program's window thread may (its CPU setting).
+    if (Common* c = set.GetEngine(); c && c->affinityMain) listener->SetAffinity(c->affinityMain[kGuiAffinity].setting);
     const int32_t count = listener->StreamCount();
     const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
     if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;
@@ -841,7 +1152,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
     hooked(posts(item(RowClass::TextDisplay, PARAM_INPUT_SampleRate_display, nullptr, nullptr,
                       {"External sample rate|%s"}, text(32)),
                  kPostEnabledFollowsShown),
-           sample_rate_display, kDeclareOnly),
+           sample_rate_display),
     bound(boolean(PARAM_SoundCardBuffer_Redundancy, "ScRedund", "Redundant buffer protection",
                   {"Try to mask buffer underruns (clicking)|%s"}),
           [](Common& c) -> void* { return &c.engineSettings.soundCardBufferRedundancy; }),
@@ -850,7 +1161,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
     in_section(page(ID_SUBLEVEL_SOUNDCARDS_INPUT, 2, "Sound card - Input", {"Input"}), &kInputSection),
     heading(ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, "Input"),
     heading(ID_OPEN_INPUTSOUNDCARD, "Input"),
-    device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true),
+    as_row(device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true), [](SectionRow& r) {
+        r.hook = input1_device;
+        r.hookModes = kEveryWalk;
+    }),
     heading(ID_OPEN_INPUT_PA_BLOCKSIZE, "Sound card driver issues workaround, use only if you get constant glitches"),
     heading(ID_OPEN_INPUT_MORE0, "Input sound card"),
     heading(ID_OPEN_INPUT_MORE, "More input sound card settings"),
@@ -941,26 +1255,31 @@ constexpr SectionRow kIoRowsDeclared[] = {
     hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc, .key = "ScInRc", .name = "Tilt correction - RC",
             .labels = {"Lows tilt correction (RC)|%s"},
             .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                        .second = [](Common& c) -> void* { return c.tiltInput1; }}},
-           rc_changed<PARAM_inputtilt_rc, PARAM_inputtilt_rc2>),
-    width(hooked(item(RowClass::Bool, PARAM_inputtilt_rc2_link_to_rc, "ScInRcCp",
-                      "Tilt correction - Use RC value for RC2",
-                      {"Second tilt correction different from first|%s", "RC2 different from RC|%s", "RC2 != RC|%s"},
-                      {.style = 0, .flag = true}),
-                 second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>),
+                        .second = [](Common& c) -> void* { return c.tiltInput1; }},
+            .initValue = Tilt::kOff},
+           tilt_bound<0, kTiltRc, rc_changed<PARAM_inputtilt_rc, PARAM_inputtilt_rc2>>),
+    width(hooked(constant(item(RowClass::Bool, PARAM_inputtilt_rc2_link_to_rc, "ScInRcCp",
+                               "Tilt correction - Use RC value for RC2",
+                               {"Second tilt correction different from first|%s", "RC2 different from RC|%s",
+                                "RC2 != RC|%s"},
+                               {.style = 0, .flag = true}),
+                          1),
+                 tilt_bound<0, kTiltLink,
+                            second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>>),
           50),
     width(hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc2, .key = "ScInRc2", .name = "Tilt correction - RC 2",
                   .labels = {"Override second lows tilt correction stage|%s"},
                   .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
                               .second = [](Common& c) -> void* { return c.tiltInput1; }},
                   .initValue = 5.0},
-                 rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>),
+                 tilt_bound<0, kTiltRc2, rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>>),
           50),
-    width(marked<kResetIndividually>(posts(constant(item(RowClass::Float, PARAM_inputtilt_fadespeed, "ScInFade",
-                                                         "Tilt correction - Fade speed", {"Fade speed|%.0f%%"},
-                                                         float_range(0, 1, 0, 10, 100)),
-                                                    0.5),
-                                           kPostEnabledFollowsShown)),
+    width(hooked(posts(constant(item(RowClass::Float, PARAM_inputtilt_fadespeed, "ScInFade",
+                                     "Tilt correction - Fade speed", {"Fade speed|%.0f%%"},
+                                     float_range(0, 1, 0, 10, 100)),
+                                0.5),
+                       kPostEnabledFollowsShown),
+                 tilt_bound<0, kTiltFade, marks<kResetIndividually>>),
           50),
     heading(ID_OPEN_INPUTSOUNDCARDTILT2, "Input & detilted input"),
     wave(INPUT_WAVE2, "ScInTilt", "Tilt correction - waveform display", -1, 300),
@@ -1074,11 +1393,13 @@ constexpr SectionRow kIoRowsDeclared[] = {
                      [](Common& c) -> void* { return &c.entry.input2TiltOn; }, FieldWidth::AtomicByte),
                kPostDisabled),
          outside_plm),
-    only(marked<kResetIndividually>(posts({.cls = RowClass::Tilt, .id = PARAM_inputtilt2_rc, .key = "ScI2Rc",
-                                           .name = "Tilt correction - RC", .labels = {"RC|%s"},
-                                           .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                                                       .second = [](Common& c) -> void* { return c.tiltInput2; }}},
-                                          kPostDisabled)),
+    only(hooked(posts({.cls = RowClass::Tilt, .id = PARAM_inputtilt2_rc, .key = "ScI2Rc",
+                       .name = "Tilt correction - RC", .labels = {"RC|%s"},
+                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                                   .second = [](Common& c) -> void* { return c.tiltInput2; }},
+                       .initValue = Tilt::kOff},
+                      kPostDisabled),
+                tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARDTILT2, "Input & detilted input"), outside_plm),
     only(wave(INPUT2_WAVE2, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
@@ -1115,9 +1436,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       kPostEnabledFollowsShown),
                 routing_requested, kDeclareOnly),
          outside_plm_vlk),
-    only(constant(item(RowClass::FloatDb, PARAM_NORMALOUTPUT_Volume, "ScNoVol", "Volume",
-                       {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
-                  1),
+    only(bound(item(RowClass::FloatDb, PARAM_NORMALOUTPUT_Volume, "ScNoVol", "Volume",
+                    {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
+               COLLECT_ROUTE(2, gain), FieldWidth::AtomicFloat),
          outside_plm),
     only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
                                             {"Buffer size / Diversity Delay|%.1f ms", "Buffer size / Diversity|%.1f ms",
@@ -1217,21 +1538,22 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(as_row(jack_port(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_vlk),
-    only(marked<kResetIndividually>(constant(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
-                                                  {"Composite output level|%+.2f dB (%.1f%%)"},
-                                                  db_range(0.03125, 1, 2, 10)),
-                                             0.5)),
+    only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
+                                               {"Composite output level|%+.2f dB (%.1f%%)"},
+                                               db_range(0.03125, 1, 2, 10)),
+                                          COLLECT_ROUTE(4, gain), FieldWidth::AtomicFloat)),
          outside_vlk),
-    only(width(boolean(PARAM_DSO_Volume2_Separate, "ScFmVo2E", "Volume separate setting for channel 2",
-                       {"Separate channel 2|%s", "Separate ch 2|%s", "Separate|%s"}),
+    only(width(bound(boolean(PARAM_DSO_Volume2_Separate, "ScFmVo2E", "Volume separate setting for channel 2",
+                             {"Separate channel 2|%s", "Separate ch 2|%s", "Separate|%s"}),
+                     COLLECT_ROUTE(4, separateGain), FieldWidth::AtomicByte),
                40),
          outside_vlk),
-    only(width(marked<kResetIndividually>(constant(
+    only(width(marked<kResetIndividually>(bound(
                    item(RowClass::FloatDb, PARAM_DSO_Volume2, "ScFmVol2", "Volume channel 2",
                         {"Separate second channel output level|%+.2f dB (%.1f%%)", "Comp out 2|%+.2f dB (%.1f%%)",
                          "Out 2|%+.2f dB (%.1f%%)"},
                         db_range(0, 1, 2, 10)),
-                   0.5)),
+                   COLLECT_ROUTE(4, secondGain), FieldWidth::AtomicFloat)),
                60),
          outside_vlk),
     only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
@@ -1278,16 +1600,19 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc, .key = "ScFmRc", .name = "Tilt correction - RC",
                  .labels = {"Lows tilt correction (RC)|%s", "RC|%s"},
                  .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                             .second = [](Common& c) -> void* { return c.tiltFmOutput; }}},
-                rc_changed<PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2>),
+                             .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
+                 .initValue = Tilt::kOff},
+                tilt_bound<2, kTiltRc, rc_changed<PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2>>),
          outside_vlk),
-    only(width(hooked(item(RowClass::Bool, PARAM_fmoutputtilt_rc2_link_to_rc, "ScFmTiCp",
-                           "Tilt correction - Use RC value for RC2",
-                           {"Second tilt correction different from first|%s", "RC2 different from RC|%s",
-                            "RC2 != RC|%s"},
-                           {.style = 0, .flag = true}),
-                      second_tilt_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
-                                          PARAM_fmoutputtilt_rc2>),
+    only(width(hooked(constant(item(RowClass::Bool, PARAM_fmoutputtilt_rc2_link_to_rc, "ScFmTiCp",
+                                    "Tilt correction - Use RC value for RC2",
+                                    {"Second tilt correction different from first|%s", "RC2 different from RC|%s",
+                                     "RC2 != RC|%s"},
+                                    {.style = 0, .flag = true}),
+                               1),
+                      tilt_bound<2, kTiltLink,
+                                 second_tilt_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
+                                                     PARAM_fmoutputtilt_rc2>>),
                50),
          outside_vlk),
     only(width(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc2, .key = "ScFmRc2",
@@ -1296,14 +1621,17 @@ constexpr SectionRow kIoRowsDeclared[] = {
                        .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
                                    .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
                        .initValue = 5.0},
-                      rc2_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc, PARAM_fmoutputtilt_rc2>),
+                      tilt_bound<2, kTiltRc2,
+                                 rc2_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
+                                             PARAM_fmoutputtilt_rc2>>),
                50),
          outside_vlk),
-    only(width(marked<kResetIndividually>(posts(constant(item(RowClass::Float, PARAM_fmoutputtilt_fadespeed,
-                                                              "ScFmFade", "Tilt correction - Fade speed",
-                                                              {"Fade speed|%.0f%%"}, float_range(0, 1, 0, 10, 100)),
-                                                         0.5),
-                                                kPostEnabledFollowsShown)),
+    only(width(hooked(posts(constant(item(RowClass::Float, PARAM_fmoutputtilt_fadespeed, "ScFmFade",
+                                          "Tilt correction - Fade speed", {"Fade speed|%.0f%%"},
+                                          float_range(0, 1, 0, 10, 100)),
+                                     0.5),
+                            kPostEnabledFollowsShown),
+                      tilt_bound<2, kTiltFade, marks<kResetIndividually>>),
                50),
          outside_vlk),
     only(width(hooked(bound(boolean(PARAM_fm_calibrate_hightilt_on, "ScFmTiHE", "High tilt correction - Enabled",
@@ -1364,17 +1692,23 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 fm_sync_end),
          outside_vlk),
     only(heading(ID_OPEN_SCFM_SYNC3, "Single Frequency Networks (SFN)"), outside_vlk),
-    only(boolean(PARAM_fm_mpx12_sync_on, "ScFmM12O", "Delay one of the MPX outputs",
-                 {"Delay one of the MPX outputs|%s", "Delay one MPX|%s", "Delay MPX|%s"}),
+    only(bound(boolean(PARAM_fm_mpx12_sync_on, "ScFmM12O", "Delay one of the MPX outputs",
+                       {"Delay one of the MPX outputs|%s", "Delay one MPX|%s", "Delay MPX|%s"}),
+               COLLECT_FIELD(delayOn), FieldWidth::AtomicByte),
          outside_vlk),
-    only(width(item(RowClass::Enum, PARAM_fm_mpx12_sync_channel, "ScFm12C", "Delay one of the MPX outpus - channel",
-                    {"Channel|%s"}, enum_list(kMpxChannels, 64)),
+    only(width(bound(item(RowClass::Enum, PARAM_fm_mpx12_sync_channel, "ScFm12C",
+                          "Delay one of the MPX outpus - channel", {"Channel|%s"}, enum_list(kMpxChannels, 64)),
+                     COLLECT_FIELD(delayChannel), FieldWidth::AtomicInt32),
                60),
          outside_vlk),
-    only(width(boolean(PARAM_fm_mpx12_invert, "ScFmMInv", "Invert one of the MPX outputs", {"Invert|%s"}), 40),
+    only(width(bound(boolean(PARAM_fm_mpx12_invert, "ScFmMInv", "Invert one of the MPX outputs", {"Invert|%s"}),
+                     COLLECT_FIELD(polarity), FieldWidth::AtomicByte),
+               40),
          outside_vlk),
-    only(item(RowClass::Float, PARAM_fm_mpx12_sync_delay, "ScFmM12D", "Delay one of the MPX outputs - Delay (samples)",
-              {"Delay|%.0f samples", "Delay|%.0f smp"}, float_range(0, 192, 1, 65536)),
+    only(bound(item(RowClass::Float, PARAM_fm_mpx12_sync_delay, "ScFmM12D",
+                    "Delay one of the MPX outputs - Delay (samples)", {"Delay|%.0f samples", "Delay|%.0f smp"},
+                    float_range(0, 192, 1, 65536)),
+               COLLECT_FIELD(delay), FieldWidth::AtomicFloat),
          outside_vlk),
     only(heading(ID_OPEN_FMSOUNDCARD_RESTART, "Restart on buffer issues"), outside_vlk),
     only(boolean(PARAM_FMOUTPUT_AutoRestart, "ScFmAuto", "Auto-restart", {"Auto-restart on buffer issues|%s", "Restart|%s"}),
@@ -1395,7 +1729,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                kPostNotSaved),
          outside_vlk),
 };
-constexpr auto kIoRows = rights_of(kIoRowsDeclared);
+constexpr auto kIoRows = io_shown(rights_of(kIoRowsDeclared));
 
 // ---- the FM output calibration page (not in VLK mode) ----
 
@@ -1530,6 +1864,13 @@ void band_frequency_text(ParSet&, Param& item, int mode, int) {
     if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
 }
 
+// A band's phase items are shown with the calibration, except at 23000, 38000, 53000 and
+// 57000 Hz (bands 12, 15, 18, 19), which have no phase calibration.
+template <int B>
+bool phase_shown(ParSet& set, Param& p) {
+    return B != 12 && B != 15 && B != 18 && B != 19 && on<PARAM_FM_Calibrate_Enabled>(set, p);
+}
+
 // One band's five items; keys carry b, long names and the phase label the frequency. Each band
 // is a family of one so that its numbers are its own.
 template <int B>
@@ -1538,28 +1879,29 @@ constexpr std::array<SectionRow, 5> band_rows() {
     return {{
         {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
          .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
-         .hook = band_frequency_text<B>,
+         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = band_frequency_text<B>,
          .hookModes = kEveryWalk},
         {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
          .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
          .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
          .init = InitSource::Read, .initRead = band_volume<B>, .engine = band_volume_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly,
-         .published = calibration_published},
+         .exists = outside_vlk, .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = marks<kResetIndividually>,
+         .hookModes = kDeclareOnly, .published = calibration_published},
         {.cls = RowClass::Bool, .id = kVolumeTestBase + B, .labels = {"Vol test|%s", "Vol|%s"}, .fixedLabels = true,
          .payload = {.style = 0, .flag = false}, .init = InitSource::Read, .initRead = volume_test<B>,
-         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk, .hook = tone_switch<1, B>,
+         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
+         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = tone_switch<1, B>,
          .hookModes = kAllPasses},
         {.cls = RowClass::Float, .id = kPhaseBase + B, .key = "FmCaP%d",
          .name = "FM Transmitter Calibration - Phase shift %d Hz", .labels = {"Phase {%d} Hz|%%.2f deg"},
          .textBase = B, .labelBase = f, .nameShift = f - B, .payload = float_range(-0.25, 0.25, 2, 2, 180),
          .init = InitSource::Read, .initRead = band_phase<B>, .engine = band_phase_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly,
-         .published = calibration_published},
+         .exists = outside_vlk, .shownWhen = phase_shown<B>, .hook = marks<kResetIndividually>,
+         .hookModes = kDeclareOnly, .published = calibration_published},
         {.cls = RowClass::Bool, .id = kPhaseTestBase + B, .labels = {"Phase test|%s", "Phase|%s", "Ph|%s"},
          .fixedLabels = true, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
          .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
-         .hook = phase_tone_switch<B>, .hookModes = kAllPasses},
+         .shownWhen = phase_shown<B>, .hook = phase_tone_switch<B>, .hookModes = kAllPasses},
     }};
 }
 template <int... I>
@@ -1613,9 +1955,51 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
              outside_vlk),
     }};
 }
-constexpr auto kCalibrationRows = rights_of(calibration_rows(std::make_integer_sequence<int, kBands>{}));
+constexpr auto kCalibrationRows = io_shown(rights_of(calibration_rows(std::make_integer_sequence<int, kBands>{})));
 
 // ---- the low-latency output and the I/O self test ----
+
+// The main framework's self-test settings: the type and the threshold are plain fields; the two
+// switches go through the framework, which makes its test object at the first switch-on (both
+// stay off when it cannot); the report folder is taken when its text changed.
+SelfTestSettings* self_test_settings(Common& c) { return c.frameworkB ? &c.frameworkB->self_test_settings : nullptr; }
+#define SELF_TEST_FIELD(member) \
+    [](Common& c) -> void* { return self_test_settings(c) ? &self_test_settings(c)->member : nullptr; }
+template <bool Send>
+double self_test_switch(Common& c, int) {
+    const SelfTestSettings* t = self_test_settings(c);
+    return t && (Send ? t->send : t->check).load(std::memory_order_relaxed) ? 1.0 : 0.0;
+}
+template <bool Send>
+void self_test_switch_row(ParSet& set, Param& item, int mode, int) {
+    Common* c = set.GetEngine();
+    SelfTestSettings* t = c ? self_test_settings(*c) : nullptr;
+    auto* sw = dynamic_cast<PBool*>(&item);
+    if (!t || !sw) return;
+    if (mode == kWalkStore && !Send) {
+        // After both switches: the framework takes them together.
+        const bool send = get_current_bool_value(set.GetParam(NOSAVEPARAM_RUNSELFTEST_OUTPUT));
+        const bool check = sw->GetValue(kValueCurrent);
+        if (send != (t->send.load() != 0) || check != (t->check.load() != 0)) c->frameworkB->SetSelfTestSwitches(send, check);
+    } else if (mode == kWalkLoad) {
+        sw->SetValue(self_test_switch<Send>(*c, 0) != 0.0);
+    }
+}
+void self_test_directory(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    Common* c = set.GetEngine();
+    SelfTestSettings* t = c ? self_test_settings(*c) : nullptr;
+    auto* text = dynamic_cast<PString*>(&item);
+    if (!t || !text) return;
+    char folder[SelfTestSettings::kDirectorySize] = {};
+    if (mode == kWalkStore) {
+        if (text->TakeTextIfChanged(folder, sizeof folder)) t->SetDirectory(folder);
+    } else if (mode == kWalkLoad) {
+        t->CopyDirectory(folder, sizeof folder);
+        const char* held = text->GetText(0);
+        if (!held || std::strcmp(held, folder) != 0) text->SetValue(folder);
+    }
+}
 
 constexpr SectionRow kOutputTailRowsDeclared[] = {
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_LQLL, 2, "Sound card - Low latency output",
@@ -1632,9 +2016,9 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
     only(as_row(jack_port(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          low_latency),
-    only(marked<kResetIndividually>(constant(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
-                                                  {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 10)),
-                                             1)),
+    only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
+                                               {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 10)),
+                                          COLLECT_ROUTE(3, gain), FieldWidth::AtomicFloat)),
          low_latency),
     only(bound(item(RowClass::Enum, PARAM_QualityLatency_BlockSize_LQLL, "LQLLLate", "Latency (samples)",
                     {"Processing latency|%s"}, enum_list(kLowLatencyBlocks, 20)),
@@ -1652,24 +2036,32 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
 
     in_section(page(ID_SUBLEVEL_SOUNDCARDS_SELFTEST, 2, nullptr, {"I/O self test"}), &kSelfTestSection),
     heading(ID_OPEN_SELFTEST, "I/O Self test"),
-    item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
-         enum_list(kSelfTestTypes, 16)),
-    constant(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
-                  {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
-             1),
-    posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output", {"Send self test audio|%s"}, 1),
-          kPostNotSaved),
-    posts(boolean(NOSAVEPARAM_RUNSELFTEST_INPUT, "ScTEST_I", "Run self test - input", {"Check self test audio|%s"}, 1),
-          kPostNotSaved),
-    marked<kResetIndividually>(item(RowClass::String, PARAM_RUNSELFTEST_DIRECTORY, "ScTestDr",
-                                    "Run self test - Directory", {"Output folder|%s"}, text(256))),
+    bound(item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
+               enum_list(kSelfTestTypes, 16)),
+          SELF_TEST_FIELD(test_type), FieldWidth::AtomicInt32),
+    bound(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
+               {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
+          SELF_TEST_FIELD(glitch_threshold), FieldWidth::AtomicFloat),
+    hooked(read_from(posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output",
+                                   {"Send self test audio|%s"}, 1),
+                           kPostNotSaved),
+                     self_test_switch<true>),
+           self_test_switch_row<true>),
+    hooked(read_from(posts(boolean(NOSAVEPARAM_RUNSELFTEST_INPUT, "ScTEST_I", "Run self test - input",
+                                   {"Check self test audio|%s"}, 1),
+                           kPostNotSaved),
+                     self_test_switch<false>),
+           self_test_switch_row<false>),
+    hooked(item(RowClass::String, PARAM_RUNSELFTEST_DIRECTORY, "ScTestDr", "Run self test - Directory",
+                {"Output folder|%s"}, text(256)),
+           self_test_directory),
     posts(boolean(NOSAVEPARAM__watchcat_overrule_hostoutput, nullptr, nullptr, {"|%s"}), kPostNotSaved),
     posts(constant(item(RowClass::Enum, NOSAVEPARAM__watchcat_overrule_hostoutput_target, nullptr, nullptr, {"|%s"},
                         enum_list(kWatchcatTargets, 10)),
                    1),
           kPostNotSaved),
 };
-constexpr auto kOutputTailRows = rights_of(kOutputTailRowsDeclared);
+constexpr auto kOutputTailRows = io_shown(rights_of(kOutputTailRowsDeclared));
 
 // ---- the codec pages (only with a codec link) ----
 
@@ -1738,10 +2130,11 @@ void key_missing(ParSet& set, Param& item, int, int) {
     item.SetEnabled(value_of(set, PARAM_QLX_PasswordProtectStream) && key && (!text || !text[0]));
 }
 // Statement D: the destinations heading's style follows the level value.
-void destinations_style(ParSet& set, Param& item, int mode, int) {
+// The shared line break takes the same number as its level (before the heading, in every walk).
+void destinations_style(ParSet& set, Param& item, int, int) {
     const int32_t style = set.level > 2 ? 5 : 4;
+    if (PBr* lineBreak = set.SharedBreak()) lineBreak->SetLevel(style);
     if (auto* h = dynamic_cast<PHr*>(&item)) h->SetStyle(style);
-    static_cast<void>(mode);
 }
 
 constexpr int kDestinations = QuillexSettingsArea::kSlots;
@@ -1849,10 +2242,6 @@ bool codec_timestamps_shown(ParSet& set, Param&) {
     return get_current_bool_value(set.GetParam(NOSAVEPARAM_has_nmea_timestamps));
 }
 
-struct RowShown {
-    int32_t id;
-    ConditionFn when;
-};
 constexpr RowShown kCodecShown[] = {
     {ID_SUBLEVEL_QLX_PHR_STREAM, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_TOP, codec_encoder_on},
     {ID_SUBLEVEL_QLX_PHR, codec_encoder_on},        {PARAM_QLX_Encoder_Enabled, codec_fm_on},

@@ -15,6 +15,7 @@ bool applied_output(const IoStatusBlock* status, int io) {
 }
 constexpr int kFmOutputIo = 0;
 constexpr int kNormalOutputIo = 4;
+constexpr int kInput2Io = 3;
 }  // namespace
 
 bool ParSet::NormalOutputCondition(int mode) {
@@ -29,6 +30,11 @@ bool ParSet::NormalOutputCondition(int mode) {
 bool ParSet::DsoCondition(int mode) {
     if (mode == 0) return false;
     return is_on(GetParam(PARAM_DSO_Enabled)) || applied_output(engineIo, kFmOutputIo);
+}
+
+bool ParSet::InputCondition(int mode) {
+    if (mode == 0) return false;
+    return is_on(GetParam(PARAM_INPUT2_Enabled)) || applied_output(engineIo, kInput2Io);
 }
 
 void ParSet::UpdateOutputRouting(int mode) {

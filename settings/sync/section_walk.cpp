@@ -13,6 +13,7 @@
 
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/follower_params.h"
+#include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -159,6 +160,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
 void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
     set.StoreRateFollowers();
+    set.StoreRouteInputs();
     if (Model* model = set.GetModel()) model->MirrorPopupChoices();
 }
 
@@ -457,6 +459,26 @@ void ParSet::StoreRateFollowers() {
         }
     }
     routeFollowerSequence->End();
+}
+
+void ParSet::StoreRouteInputs() {
+    EngineAudioIo* io = routeInputs;
+    if (!io) return;
+    constexpr auto relaxed = std::memory_order_relaxed;
+    if (Param* channels = GetParam(PARAM_TRIPLEAUDIO_select_different_channels))
+        io->selectDifferentChannels.store(static_cast<int32_t>(get_current_int_value(channels)), relaxed);
+    // Input 2 has no route in PLM mode: its items are not declared and the values stand.
+    Param* enabled = GetParam(PARAM_INPUT2_Enabled);
+    if (!enabled) return;
+    const bool on = get_current_bool_value(enabled);
+    const bool add = on && get_current_bool_value(GetParam(PARAM_INPUT2_AddToInput1));
+    io->input2AddToInput1.store(add, relaxed);
+    io->input2AsBackup.store(add && get_current_bool_value(GetParam(PARAM_INPUT2_AddToInput1_AsBackup)), relaxed);
+    if (Param* level = GetParam(PARAM_INPUT2_AddToInput1_AsBackup_Level))
+        io->backupLevel.store(get_current_float_value(level), relaxed);
+    if (Param* time = GetParam(PARAM_INPUT2_AddToInput1_AsBackup_Time))
+        io->backupTime.store(get_current_float_value(time), relaxed);
+    if (Param* gain = GetParam(PARAM_INPUT2_Gain)) io->input2Gain.store(get_current_float_value(gain), relaxed);
 }
 
 double ParSet::ClampForStore(const SectionRow& row, Param& item, double v) {

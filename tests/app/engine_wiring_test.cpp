@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/process_modes.h"
 #include "audio_io/io_settings.h"
+#include "audio_io/routes/engine_io.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -24,6 +25,7 @@
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
@@ -287,4 +289,40 @@ TEST_F(EngineWiring, WebServerAndLowLatencyItemsCarryChangesToTheEngineValues) {
     EXPECT_EQ(e->webserver_port.load(), 9001);
 }
 
+}  // namespace
+
+namespace {
+// The per-block entry hands what the routes' followers report to the resampler displays of
+// Input and the HD output; the model's update applies it.
+TEST_F(EngineWiring, ResamplerDisplaysShowWhatTheFollowersReport) {
+    ASSERT_EQ(app->Start(false, descriptor), 0);
+    Common* c = app->EngineCore();
+    ASSERT_NE(c, nullptr);
+    ParSet* set = app->GetModel()->GetParSet();
+    auto* input = dynamic_cast<PResample*>(set->GetParam(PARAM_resample_view));
+    auto* hd = dynamic_cast<PResample*>(set->GetParam(PARAM_resample_view_NORMAL));
+    ASSERT_NE(input, nullptr);
+    ASSERT_NE(hd, nullptr);
+    FollowerStatus* status = app->Engine()->followerStatus;
+    const float shown[5] = {1.0f, 1.1f, 1.002f, 0.999f, 0.5f};
+    for (int i = 0; i < 5; ++i) status[0].values[i] = shown[i];
+    status[0].locked = true;
+    status[2].values[2] = 0.996f;
+    status[2].locked = true;
+    std::vector<float> block(2 * 256, 0.0f), out(2 * 256, 0.0f);
+    app->Modify_samples(0, block.data(), nullptr, 256, 32, 2, 48000, out.data(), 0, 0);
+    // The model's own update may have applied it first.
+    input->ApplyPendingStatus();
+    EXPECT_TRUE(input->IsLocked());
+    EXPECT_FLOAT_EQ(input->GetMeasuredRatio(), 1.002f);
+    EXPECT_FLOAT_EQ(input->GetBufferFilling(), 1.1f);
+    EXPECT_FLOAT_EQ(input->GetStatus(3), 0.999f);
+    hd->ApplyPendingStatus();
+    EXPECT_TRUE(hd->IsLocked());
+    EXPECT_FLOAT_EQ(hd->GetMeasuredRatio(), 0.996f);
+    // The same report again changes nothing.
+    app->Modify_samples(0, block.data(), nullptr, 256, 32, 2, 48000, out.data(), 0, 0);
+    EXPECT_FALSE(input->ApplyPendingStatus());
+    app->Teardown();
+}
 }  // namespace

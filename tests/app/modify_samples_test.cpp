@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "engine/tilt.h"
+#include "audio_io/routes/engine_io.h"
 #include "app/sample_format.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -436,16 +438,33 @@ TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) 
         set->Own(views[i]);
     }
     displayed->UseParSet(set);
-    engine->resamplerStatus[0].locked.store(true);
-    engine->resamplerStatus[0].values[1].store(1.0002f);
-    engine->resamplerStatus[1].values[2].store(0.9995f);
+    // The sound routes' followers report; the block hands it to the engine's records and on.
+    FollowerStatus* reported = app->Engine()->followerStatus;
+    reported[0].locked.store(true);
+    reported[0].values[1].store(1.0002f);
+    reported[1].values[2].store(0.9995f);
     Block(std::vector<uint8_t>(2 * 2 * 64, 0), 16, 2);
+    EXPECT_TRUE(engine->resamplerStatus[0].locked.load());
+    EXPECT_FLOAT_EQ(engine->resamplerStatus[1].values[2].load(), 0.9995f);
     model.PeriodicUpdate();
     EXPECT_TRUE(views[0]->IsLocked());
     EXPECT_FLOAT_EQ(views[0]->GetBufferFilling(), 1.0002f);
     EXPECT_FALSE(views[1]->IsLocked());
     EXPECT_FLOAT_EQ(views[1]->GetMeasuredRatio(), 0.9995f);
     displayed->UseParSet(nullptr);
+}
+
+// Each block's inputs' tilt corrections take the time constants the settings stored since the
+// last block.
+TEST_F(ModifySamplesTest, BlocksTakeTheInputTiltSettings) {
+    Tilt* t = engine->tiltInput1;
+    ASSERT_NE(t, nullptr);
+    t->Update();
+    t->link.store(false);
+    t->rc.store(1.0f);
+    ASSERT_NE(t->combinedRc.load(), 1.0f);
+    Block(std::vector<uint8_t>(2 * 2 * 64, 0), 16, 2);
+    EXPECT_FLOAT_EQ(t->combinedRc.load(), 1.0f) << "the first stage alone at 1 s";
 }
 
 }  // namespace

@@ -580,3 +580,27 @@ TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
 }
 
 }  // namespace
+
+namespace {
+// The Input's follower, set to follow always, reports that it follows, its lock and its figures
+// (the ratio within the follower's own maximum change of 1, the buffer filling), and reports
+// nothing once it is off again.
+TEST_F(JackFixture, TheInputsFollowerReportsItsStatus) {
+    Configure(0, 1);
+    engine.followers[0].mode = 1;  // "On": follow even the one JACK clock
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const FollowerStatus& s = engine.followerStatus[0];
+    ASSERT_TRUE(wait_until([&] { return s.following.load() && s.locked.load(); }, 5000ms)) << Diagnosis();
+    const float ratio = s.values[2].load();
+    EXPECT_LE(std::fabs(ratio - 1.0f), engine.followers[0].p2) << "ratio " << ratio;
+    EXPECT_TRUE(std::isfinite(s.values[1].load()));
+    EXPECT_GT(s.values[1].load(), 0.0f);
+    EXPECT_FALSE(engine.followerStatus[1].following.load()) << "Input 2 is not open";
+
+    engine.followerSequence.Begin();
+    PublishedAccess::Store(engine.followers[0].mode, int32_t{2});  // "Off"
+    engine.followerSequence.End();
+    EXPECT_TRUE(wait_until([&] { return !s.following.load() && !s.locked.load(); }, 5000ms));
+}
+}  // namespace

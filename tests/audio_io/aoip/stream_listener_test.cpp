@@ -1,7 +1,9 @@
 // The stream-announcement listener's list, fed datagrams directly with a clock of the test's own.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/test_devices.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -214,4 +217,51 @@ TEST(AnnouncementListenerShutdown, TheManagersShutdownStopsTheListener) {
     m.SetFactory(nullptr);
 }
 
+}  // namespace
+
+namespace {
+// A clock whose pause holds the receive thread until the test lets it go (once let go, pauses
+// pass at once).
+struct GateTime : ListenerTime {
+    std::mutex m;
+    std::condition_variable cv;
+    int entries = 0;
+    bool open = false;
+    void Pause(int, int) override {
+        std::unique_lock<std::mutex> lock(m);
+        ++entries;
+        cv.notify_all();
+        cv.wait(lock, [&] { return open; });
+    }
+    int Entries() {
+        std::lock_guard<std::mutex> lock(m);
+        return entries;
+    }
+    void Open() {
+        std::lock_guard<std::mutex> lock(m);
+        open = true;
+        cv.notify_all();
+    }
+};
+
+// A start while a stop is pending lets the receive thread listen on: the caller does not wait for
+// the thread (which here is held in its pause), and the thread goes on after its pause.
+TEST(AnnouncementListenerLife, AStartWhileTheStopIsPendingListensOn) {
+    GateTime gate;
+    StreamAnnouncementListener l;
+    l.SetTime(&gate);
+    for (int f = 0; f < StreamAnnouncementListener::kFamilies; ++f)
+        if (l.IsEnabled(f)) l.Toggle(f);  // nothing to listen on: the thread pauses
+    l.StartThread();
+    ASSERT_TRUE(testsupport::wait_until([&] { return gate.Entries() >= 1; }, 5000));
+    l.RequestStop();
+    l.StartThread();
+    EXPECT_TRUE(l.Listening());
+    gate.Open();
+    EXPECT_TRUE(testsupport::wait_until([&] { return gate.Entries() >= 2; }, 5000))
+        << "the thread ended instead of listening on";
+    EXPECT_TRUE(l.Listening());
+    l.Stop();
+    EXPECT_FALSE(l.Running());
+}
 }  // namespace

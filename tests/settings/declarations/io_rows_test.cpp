@@ -20,6 +20,7 @@
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/rate_plan.h"
+#include "engine/tilt.h"
 #include "codec/control/quillex_bridge.h"
 #include "engine/audio_subchain_settings.h"
 #include "params/p_bool.h"
@@ -1113,6 +1114,12 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     device->SetValue(-299999);  // generic AES67: no announced kind
     r.set.ProcessChanges();
     EXPECT_EQ(streams->OptionCount(), 0);
+
+    // The listener's thread takes the window thread's CPU setting in every first pass.
+    ASSERT_NE(r.engine->affinityMain, nullptr);
+    r.engine->affinityMain[21].setting.choice = 3;
+    r.set.ProcessChanges();
+    EXPECT_EQ(listener.Affinity().choice, 3);
 }
 
 // The "AES67 NIC" items offer the system's choice and the machine's IPv4 interfaces (the
@@ -1186,4 +1193,326 @@ TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     EXPECT_TRUE(testsupport::wait_until([&] { return listener.UpdateCounter() > updates; }, 5000));
     EXPECT_TRUE(listener.Listening());
     listener.Stop();
+}
+
+// What the I/O pages show (pass 3) and which items are enabled, from the devices, the outputs,
+// the switches and the engine's state.
+TEST_F(IoSection, IoPagesShowWhatIsInUse) {
+    std::vector<EnumOption> list;
+    for (int32_t v : {-299999, -299998, -299997, -200000, 0})
+        list.push_back({v, std::to_string(v), std::to_string(v)});
+    EngineAudioIo routes;
+    Registry r({}, {.inputList = list});
+    r.set.routeFollowerStatus = routes.followerStatus;
+    const auto set_bool = [&](int32_t id, bool v) { r.Item<PBool>(id)->SetValue(v); };
+    const auto set_enum = [&](int32_t id, int32_t v) { r.Item<PEnum>(id)->SetValue(v); };
+    const auto shown = [&](int32_t id) { return r.set.GetParam(id)->enabled.load(); };
+    const auto enabled = [&](int32_t id) { return r.set.GetParam(id)->active.load(); };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        std::vector<int32_t> shown, hidden, enabled = {}, disabled = {};
+    };
+    constexpr int32_t kPhase0 = 181 + 1, kPhaseTone0 = 9018 + 1, kVolume0 = 162 + 1;
+    const Case cases[] = {
+        {"generic AES67 input", [&] { set_enum(NOSAVEPARAM_INPUT1_Device, -299999); },
+         {PARAM_Input1_Pavolen_SubIP, PARAM_Input1_Pavolen_NIC, PARAM_Input1_Pavolen_Port,
+          PARAM_Input1_Pavolen_MaxDelay, PARAM_INPUT_SampleRate},
+         {PARAM_Input1_Dante_Port, PARAM_INPUT_SampleRate_display},
+         {PARAM_Input1_Pavolen_PavolenDevices}},
+        {"Dante AES67 input", [&] { set_enum(NOSAVEPARAM_INPUT1_Device, -299997); },
+         {PARAM_Input1_Dante_Port, PARAM_Input1_Pavolen_NIC}, {PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_SubIP},
+         {PARAM_Input1_Pavolen_PavolenDevices}},
+        {"JACK input", [&] { set_enum(NOSAVEPARAM_INPUT1_Device, -200000); },
+         {PARAM_INPUT_SampleRate_display},
+         {PARAM_Input1_Pavolen_SubIP, PARAM_Input1_Pavolen_NIC, PARAM_Input1_Pavolen_Port, PARAM_Input1_Dante_Port,
+          PARAM_Input1_Pavolen_MaxDelay, PARAM_INPUT_SampleRate},
+         {PARAM_INPUT1_JackL}, {PARAM_Input1_Pavolen_PavolenDevices}},
+        {"sound card input", [&] { set_enum(NOSAVEPARAM_INPUT1_Device, 0); }, {PARAM_INPUT_SampleRate},
+         {PARAM_INPUT_SampleRate_display, PARAM_INPUT1_Blocksize_samples}, {}, {PARAM_INPUT1_JackL}},
+        {"web interface off", [&] { set_bool(PARAM_WebserverEnable, false); }, {PARAM_WebserverEnable},
+         {PARAM_WebserverPort, PARAM_WebServer_Whitelist, PARAM_web_interface_small_buttons}},
+        {"web interface on", [&] { set_bool(PARAM_WebserverEnable, true); },
+         {PARAM_WebserverPort, PARAM_WebServer_Whitelist}, {}},
+        {"input tilt with its second stage unlinked", [&] {
+             set_bool(PARAM_inputtilt_on, true);
+             set_bool(PARAM_inputtilt_rc2_link_to_rc, false);
+         }, {PARAM_inputtilt_rc, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2, INPUT_WAVE2}, {}},
+        {"input tilt linked", [&] {
+             set_bool(PARAM_inputtilt_on, true);
+             set_bool(PARAM_inputtilt_rc2_link_to_rc, true);
+         }, {PARAM_inputtilt_rc}, {PARAM_inputtilt_rc2}},
+        {"input tilt off", [&] { set_bool(PARAM_inputtilt_on, false); }, {},
+         {PARAM_inputtilt_rc, PARAM_inputtilt_rc2, PARAM_inputtilt_fadespeed}},
+        {"input 2 off", [&] { set_bool(PARAM_INPUT2_Enabled, false); }, {PARAM_INPUT2_Enabled},
+         {PARAM_INPUT2_Mode, PARAM_INPUT2_Gain, PARAM_INPUT2_ExternalRDS, PARAM_inputtilt2_on, PARAM_inputtilt2_rc},
+         {PARAM_INPUT2_Gain}},
+        {"input 2 backup", [&] {
+             set_bool(PARAM_INPUT2_Enabled, true);
+             set_bool(PARAM_INPUT2_AddToInput1, true);
+             set_bool(PARAM_INPUT2_AddToInput1_AsBackup, true);
+         }, {PARAM_INPUT2_Mode, PARAM_INPUT2_AddToInput1_AsBackup, PARAM_INPUT2_AddToInput1_AsBackup_Level},
+         {PARAM_INPUT2_ExternalRDS}},
+        {"external RDS at 120000 Hz", [&] {
+             set_bool(PARAM_INPUT2_Enabled, true);
+             set_bool(PARAM_INPUT2_AddToInput1, false);
+             set_bool(PARAM_FM_Enabled, true);
+             set_bool(PARAM_FM_RdsEncoder, true);
+             r.engine->ioSettings->ioRates[0].store(120000);
+         }, {}, {PARAM_INPUT2_ExternalRDS, PARAM_INPUT2_AddToInput1_AsBackup}},
+        {"external RDS at 120001 Hz", [&] {
+             set_bool(PARAM_INPUT2_Enabled, true);
+             set_bool(PARAM_INPUT2_AddToInput1, false);
+             set_bool(PARAM_FM_Enabled, true);
+             set_bool(PARAM_FM_RdsEncoder, true);
+             r.engine->ioSettings->ioRates[0].store(120001);
+         }, {PARAM_INPUT2_ExternalRDS}, {}},
+        {"FM output off, HD output on, nothing follows", [&] {
+             set_bool(PARAM_DSO_Enabled, false);
+             set_bool(PARAM_NORMALOUTPUT_Enabled, true);
+         }, {PARAM_sample_rate_follow_enabled, PARAM_NORMALOUTPUT_Volume},
+         {PARAM_sample_rate_follow_speed, PARAM_resample_view, NOSAVEPARAM_DSO_Device, PARAM_DSO_Volume,
+          PARAM_sample_rate_follow_enabled2_NORMAL, PARAM_DSO_Blocksize_samples}},
+        {"input 1 follows", [&] {
+             set_bool(PARAM_NORMALOUTPUT_Enabled, true);
+             routes.followerStatus[0].following = true;
+         }, {PARAM_sample_rate_follow_speed, PARAM_resample_view, PARAM_sample_rate_follow_turbo}, {}},
+        {"FM and HD output, the HD output follows", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_NORMALOUTPUT_Enabled, true);
+             routes.followerStatus[2].following = true;
+         }, {NOSAVEPARAM_DSO_Device, PARAM_DSO_Volume, PARAM_sample_rate_follow_enabled2_NORMAL,
+             PARAM_resample_view_NORMAL, PARAM_sample_rate_follow_turbo_NORMAL},
+         {PARAM_DSO_Volume2, PARAM_DSO_Overrule_default_blocksize}},
+        {"FM test tone: 400 Hz sine", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_fmoutputtilt_tone_on, true);
+             set_enum(PARAM_fmoutputtilt_tone_square, 3);
+         }, {PARAM_fmoutputtilt_tone_square}, {PARAM_fmoutputtilt_tone_freq}},
+        {"FM test tone: sawtooth flat bottom", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_fmoutputtilt_tone_on, true);
+             set_enum(PARAM_fmoutputtilt_tone_square, 10);
+         }, {PARAM_fmoutputtilt_tone_square, PARAM_fmoutputtilt_tone_freq}, {}},
+        {"calibration on", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_FM_Calibrate_Enabled, true);
+         }, {PARAM_FM_Calibrate_Enabled, kVolume0 + 11, kPhase0 + 10, kPhaseTone0 + 10, kPhase0 + 12, kPhase0 + 16,
+             PARAM_FM_Calibrate_StereoTest_2, kBandFrequency0 + 18},
+         {kPhase0 + 11, kPhaseTone0 + 11, kPhase0 + 14, kPhase0 + 17, kPhaseTone0 + 18}},
+        {"calibration off", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_FM_Calibrate_Enabled, false);
+         }, {PARAM_FM_Calibrate_Enabled}, {kVolume0, kPhase0, PARAM_FM_Calibrate_StereoTest_0}},
+        {"low latency output off", [&] { set_bool(PARAM_LQLL_Enabled, false); }, {PARAM_LQLL_Enabled},
+         {PARAM_LQLL_Volume, PARAM_QualityLatency_BlockSize_LQLL, ID_Sc_Lqll}},
+        {"low latency output on", [&] { set_bool(PARAM_LQLL_Enabled, true); },
+         {PARAM_LQLL_Volume, PARAM_QualityLatency_BlockSize_LQLL}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (auto& s : routes.followerStatus) s.following = false;
+        c.prepare();
+        // The first walks settle the switches' own states, the last the items after them.
+        for (int i = 0; i < 3; ++i) {
+            r.set.ProcessChanges();
+            r.set.StoreToEngine();
+            r.set.UpdateVisibility();
+        }
+        for (int32_t id : c.shown) EXPECT_TRUE(shown(id)) << param_id_name(id);
+        for (int32_t id : c.hidden) EXPECT_FALSE(shown(id)) << param_id_name(id);
+        for (int32_t id : c.enabled) EXPECT_TRUE(enabled(id)) << param_id_name(id);
+        for (int32_t id : c.disabled) EXPECT_FALSE(enabled(id)) << param_id_name(id);
+    }
+}
+
+// The tilt blocks take the tilt settings in pass 4 and give them back in pass 5; a time constant
+// of 0 comes back as 5 s (off), without a change mark where the item already holds 5 s.
+TEST_F(IoSection, TiltSettingsReachTheTiltBlocks) {
+    Registry r;
+    Common& c = *r.engine;
+    r.Item<PFloat>(PARAM_inputtilt_rc)->SetValue(0.5f);
+    r.Item<PBool>(PARAM_inputtilt_rc2_link_to_rc)->SetValue(false);
+    r.Item<PFloat>(PARAM_inputtilt_rc2)->SetValue(-1.25f);
+    r.Item<PFloat>(PARAM_inputtilt_fadespeed)->SetValue(0.25f);
+    r.Item<PFloat>(PARAM_fmoutputtilt_rc)->SetValue(2.0f);
+    r.Item<PFloat>(PARAM_inputtilt2_rc)->SetValue(1.0f);
+    r.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(c.tiltInput1->rc.load(), 0.5f);
+    EXPECT_FALSE(c.tiltInput1->link.load());
+    EXPECT_FLOAT_EQ(c.tiltInput1->rc2.load(), -1.25f);
+    EXPECT_FLOAT_EQ(c.tiltInput1->fadeSpeed.load(), 0.25f);
+    EXPECT_FLOAT_EQ(c.tiltFmOutput->rc.load(), 2.0f);
+    EXPECT_TRUE(c.tiltFmOutput->link.load()) << "the factory state follows the first stage";
+    EXPECT_FLOAT_EQ(c.tiltInput2->rc.load(), 1.0f);
+
+    struct Case {
+        int32_t id;
+        std::atomic<float>* field;
+        float engine, shown;
+    };
+    const Case cases[] = {
+        {PARAM_inputtilt_rc, &c.tiltInput1->rc, 0.0f, 5.0f},
+        {PARAM_inputtilt_rc2, &c.tiltInput1->rc2, 0.75f, 0.75f},
+        {PARAM_fmoutputtilt_rc, &c.tiltFmOutput->rc, 0.0f, 5.0f},
+        {PARAM_fmoutputtilt_rc2, &c.tiltFmOutput->rc2, std::nanf(""), 5.0f},
+        {PARAM_inputtilt2_rc, &c.tiltInput2->rc, 0.0f, 5.0f},
+        {PARAM_inputtilt_fadespeed, &c.tiltInput1->fadeSpeed, 0.0f, 0.0f},
+    };
+    for (const Case& k : cases) k.field->store(k.engine);
+    r.set.LoadFromEngine();
+    for (const Case& k : cases)
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(k.id)->GetValue(kValueCurrent), k.shown) << param_id_name(k.id);
+
+    // An item that already shows 5 s takes an engine 0 without a change mark.
+    r.set.StoreToEngine();
+    c.tiltInput1->rc.store(0.0f);
+    Param* rc = r.set.GetParam(PARAM_inputtilt_rc);
+    rc->TakeChanged(0);
+    r.set.LoadFromEngine();
+    EXPECT_FALSE(rc->TakeChanged(0));
+    c.tiltInput1->rc.store(0.5f);
+    r.set.LoadFromEngine();
+    EXPECT_TRUE(rc->TakeChanged(0));
+}
+
+// Choosing the Pavolen input while the sample rate is not 48 kHz shows the sample-rate popup;
+// another choice, or the Pavolen input at 48 kHz, shows nothing.
+TEST_F(IoSection, PavolenInputAtAnotherRateShowsTheSampleRatePopup) {
+    std::vector<EnumOption> list;
+    for (int32_t v : {-299999, -299998, 0}) list.push_back({v, std::to_string(v), std::to_string(v)});
+    Registry r({}, {.inputList = list});
+    auto* device = r.Item<PEnum>(NOSAVEPARAM_INPUT1_Device);
+    auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+    ASSERT_NE(device, nullptr);
+    ASSERT_NE(rate, nullptr);
+    const auto shown = [&] {
+        for (const auto& [id, show] : r.model.PopupRequests())
+            if (id == PARAM_WARNING_PAVOLEN_48KHZ && show) return true;
+        return false;
+    };
+    r.set.ProcessChanges();
+    ASSERT_FALSE(shown());
+    const struct {
+        int32_t rate, device;
+        bool popup;
+    } cases[] = {{44100, -299999, false}, {48000, -299998, false}, {44100, 0, false}, {44100, -299998, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.device);
+        rate->SetValue(c.rate);
+        device->SetValue(c.device);
+        r.set.ProcessChanges();
+        EXPECT_EQ(shown(), c.popup);
+    }
+}
+
+// Pass 4 hands the sound route input 2's use (only while input 2 is on), the backup threshold
+// and time, input 2's gain and input 1's channel selection.
+TEST_F(IoSection, InputMixingReachesTheSoundRoute) {
+    EngineAudioIo routes;
+    Registry r;
+    r.set.routeInputs = &routes;
+    r.Item<PEnum>(PARAM_TRIPLEAUDIO_select_different_channels)->SetValue(1000);
+    r.Item<PFloat>(PARAM_INPUT2_AddToInput1_AsBackup_Level)->SetValue(0.5f);
+    r.Item<PFloat>(PARAM_INPUT2_AddToInput1_AsBackup_Time)->SetValue(20.0f);
+    r.Item<PFloat>(PARAM_INPUT2_Gain)->SetValue(2.0f);
+    const struct {
+        bool enabled, add, backup;
+        bool added, asBackup;
+    } cases[] = {{true, true, true, true, true},
+                 {true, true, false, true, false},
+                 {true, false, true, false, false},
+                 {false, true, true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.enabled << c.add << c.backup);
+        r.Item<PBool>(PARAM_INPUT2_Enabled)->SetValue(c.enabled);
+        r.Item<PBool>(PARAM_INPUT2_AddToInput1)->SetValue(c.add);
+        r.Item<PBool>(PARAM_INPUT2_AddToInput1_AsBackup)->SetValue(c.backup);
+        r.set.StoreToEngine();
+        EXPECT_EQ(routes.input2AddToInput1.load(), c.added);
+        EXPECT_EQ(routes.input2AsBackup.load(), c.asBackup);
+    }
+    EXPECT_EQ(routes.selectDifferentChannels.load(), 1000);
+    EXPECT_FLOAT_EQ(routes.backupLevel.load(), 0.5f);
+    EXPECT_FLOAT_EQ(routes.backupTime.load(), 20.0f);
+    EXPECT_FLOAT_EQ(routes.input2Gain.load(), 2.0f);
+}
+
+// The output volumes and the MPX output delay reach the collect loop's values in pass 4 and come
+// back in pass 5; their factory values are the engine's (unity gains, no delay).
+TEST_F(IoSection, OutputVolumesAndMpxDelayReachTheCollectLoop) {
+    Registry r;
+    Common& c = *r.engine;
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_DSO_Volume)->GetValue(kValueCurrent), 1.0f);
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_NORMALOUTPUT_Volume)->GetValue(kValueCurrent), 1.0f);
+    r.Item<PFloat>(PARAM_NORMALOUTPUT_Volume)->SetValue(0.5f);
+    r.Item<PFloat>(PARAM_LQLL_Volume)->SetValue(0.25f);
+    r.Item<PFloat>(PARAM_DSO_Volume)->SetValue(0.125f);
+    r.Item<PBool>(PARAM_DSO_Volume2_Separate)->SetValue(true);
+    r.Item<PFloat>(PARAM_DSO_Volume2)->SetValue(0.75f);
+    r.Item<PBool>(PARAM_fm_mpx12_sync_on)->SetValue(true);
+    r.Item<PEnum>(PARAM_fm_mpx12_sync_channel)->SetValue(1);
+    r.Item<PBool>(PARAM_fm_mpx12_invert)->SetValue(true);
+    r.Item<PFloat>(PARAM_fm_mpx12_sync_delay)->SetValue(12.0f);
+    r.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(c.collect.routes[2].gain.load(), 0.5f);
+    EXPECT_FLOAT_EQ(c.collect.routes[3].gain.load(), 0.25f);
+    EXPECT_FLOAT_EQ(c.collect.routes[4].gain.load(), 0.125f);
+    EXPECT_EQ(c.collect.routes[4].separateGain.load(), 1);
+    EXPECT_FLOAT_EQ(c.collect.routes[4].secondGain.load(), 0.75f);
+    EXPECT_EQ(c.collect.delayOn.load(), 1);
+    EXPECT_EQ(c.collect.delayChannel.load(), 1);
+    EXPECT_EQ(c.collect.polarity.load(), 1);
+    EXPECT_FLOAT_EQ(c.collect.delay.load(), 12.0f);
+
+    c.collect.routes[4].gain.store(0.5f);
+    c.collect.delayChannel.store(0);
+    r.set.LoadFromEngine();
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_DSO_Volume)->GetValue(kValueCurrent), 0.5f);
+    EXPECT_EQ(r.Item<PEnum>(PARAM_fm_mpx12_sync_channel)->GetValue(kValueCurrent), 0);
+}
+
+// The self-test settings reach the main framework in pass 4 (the switches through the framework,
+// which makes its test object) and come back in pass 5.
+TEST_F(IoSection, SelfTestSettingsReachTheMainFramework) {
+    Registry r;
+    Framework* fw = r.engine->frameworkB;
+    ASSERT_NE(fw, nullptr);
+    SelfTestSettings& t = fw->self_test_settings;
+    r.Item<PEnum>(PARAM_RUNSELFTEST_TYPE)->SetValue(1);
+    r.Item<PFloat>(PARAM_RUNSELFTEST_GLITCH_THRESHOLD)->SetValue(2.5f);
+    r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_OUTPUT)->SetValue(true);
+    r.Item<PString>(PARAM_RUNSELFTEST_DIRECTORY)->SetValue("reports");
+    r.set.StoreToEngine();
+    EXPECT_EQ(t.test_type.load(), 1);
+    EXPECT_FLOAT_EQ(t.glitch_threshold.load(), 2.5f);
+    EXPECT_EQ(t.send.load(), 1);
+    EXPECT_EQ(t.check.load(), 0);
+    EXPECT_NE(fw->self_test.load(), nullptr) << "the first switch-on made the test object";
+    char folder[SelfTestSettings::kDirectorySize];
+    t.CopyDirectory(folder, sizeof folder);
+    EXPECT_STREQ(folder, "reports");
+
+    fw->SetSelfTestSwitches(false, true);
+    r.set.LoadFromEngine();
+    EXPECT_FALSE(r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_OUTPUT)->GetValue(kValueCurrent));
+    EXPECT_TRUE(r.Item<PBool>(NOSAVEPARAM_RUNSELFTEST_INPUT)->GetValue(kValueCurrent));
+    // An unchanged folder text is not handed again (the framework's own text stands).
+    t.SetDirectory("elsewhere");
+    r.set.StoreToEngine();
+    t.CopyDirectory(folder, sizeof folder);
+    EXPECT_STREQ(folder, "elsewhere");
+}
+
+// The high tilt items are enabled only while the internal rate is unreduced.
+TEST_F(IoSection, HighTiltNeedsTheUnreducedInternalRate) {
+    Registry r;
+    for (const bool unreduced : {true, false}) {
+        SCOPED_TRACE(unreduced);
+        r.engine->internalRateUnreduced.store(unreduced ? 1 : 0);
+        r.engine->streamStatus.flag = 1;
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.set.GetParam(PARAM_fm_calibrate_hightilt_on)->active.load(), unreduced);
+        EXPECT_EQ(r.set.GetParam(PARAM_fm_calibrate_hightilt_rc)->active.load(), unreduced);
+    }
 }
