@@ -55,14 +55,22 @@ public:
     Column() : OrderedMultiBox(1) {}
 };
 
-// The declared tree, made once.
+// The declared tree, made once and freed when the test program's tests are over: its engine's
+// threads end before the program's static objects go.
 inline testsupport::DeclaredTree& declared_tree() {
-    static testsupport::DeclaredTree* tree = [] {
+    struct Holder : ::testing::Environment {
+        std::unique_ptr<testsupport::DeclaredTree> tree;
+        void TearDown() override { tree.reset(); }
+    };
+    static Holder* holder = [] {
         detect_cpu();
         init_fft_specs();
-        return new testsupport::DeclaredTree();
+        auto* h = new Holder;
+        h->tree = std::make_unique<testsupport::DeclaredTree>();
+        ::testing::AddGlobalTestEnvironment(h);  // owned by the test program from here
+        return h;
     }();
-    return *tree;
+    return *holder->tree;
 }
 
 // The first declared parameter of a type code, or null.
