@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs the test executables of a build one test suite per process, several processes at once.
+"""Runs the test executables of a build a few test suites per process, several processes at once.
 
 Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L]
                       [--batch N] [--alone REGEX] [--record-threads FILE | --threaded-only FILE]
@@ -8,13 +8,15 @@ Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--sk
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
 cases run in one process in their order, and neighbouring suites of one program share a process
-(but the suites matching --alone) up to a number of cases (--batch; by default about 24 processes a job in all, fewer cases a process
-as the work runs out); the instances of a value-parameterised test are spread over as many
-processes as there are jobs. Cases whose full name (Suite.Case) matches the exclusion
-pattern are left out, and so are the cases CTest carries with the label given by --skip-label
-(the `long` runs, which the test command leaves out). --record-threads has every test write to FILE
-whether threads ran during it (tests/support/thread_watch.cpp); --threaded-only then runs only the
-cases that FILE says ran threads, and those it does not name. Every failing group is printed with the end of its output, and the exit
+(but the suites matching --alone) up to a number of cases (--batch; by default about 24
+processes a job in all, fewer cases a process as the work runs out); the instances of a
+value-parameterised test are spread over as many processes as there are jobs. Cases whose full
+name (Suite.Case) matches the exclusion pattern are left out, and so are the cases CTest carries
+with the label given by --skip-label (the `long` runs, which the test command leaves out).
+--record-threads has every test write to FILE whether threads ran during it
+(tests/support/thread_watch.cpp); --threaded-only then runs only the cases that FILE says ran
+threads, and those it does not name. Every failing process is printed with the output of its
+failed cases and the end of its output, and the exit
 status is 1 if any failed.
 """
 import argparse
@@ -44,7 +46,8 @@ def labelled(build, label):
     """The names of the build's CTest tests that carry the label."""
     listing = subprocess.run(["ctest", "--show-only=json-v1", "-L", "^%s$" % re.escape(label)], cwd=build,
                              capture_output=True, text=True, check=True).stdout
-    return {t["name"] for t in json.loads(listing).get("tests", [])}
+    # A parameterised case's CTest name carries its value after "  # GetParam() = ".
+    return {t["name"].split("  # ", 1)[0] for t in json.loads(listing).get("tests", [])}
 
 
 def groups_of(cases, jobs):
