@@ -145,11 +145,16 @@ for i in "${!san_list[@]}"; do
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()
+  # The thread checker runs one suite a process: in shared processes its tests ran slower (app,
+  # engine and settings: 410 s against 351 s one suite a process, two cores; its clocks grow with
+  # the threads a process has started).
+  [ "$san" = thread ] && threads=(--batch 1)
   [ "$san" = address ] && threads=(--record-threads "$build-address/threads.txt")
-  [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads=(--threaded-only "$build-address/threads.txt")
+  [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads+=(--threaded-only "$build-address/threads.txt")
   echo "== $san sanitizer: ${labels[*]}"
-  # A process for several neighbouring suites of one program (each instrumented process costs a
-  # few tenths of a second of its own to start, plan its first transforms and check for leaks).
+  # Under the address checker a process runs several neighbouring suites of one program (each
+  # process costs a few tenths of a second of its own to start, plan its first transforms and
+  # check for leaks).
   # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
   ORLAVEX_TEARDOWN_TRIES=all \
   ASAN_OPTIONS=detect_leaks=1 \

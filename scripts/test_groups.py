@@ -9,7 +9,8 @@ The sanitizer runs use this instead of one process per test case: an instrumente
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
 cases run in one process in their order, and neighbouring suites of one program share a process
 (but the suites matching --alone) up to a number of cases (--batch; by default about 24
-processes a job in all, fewer cases a process as the work runs out); the instances of a
+processes a job in all, fewer cases a process as the work runs out; 1 runs one suite a process,
+the larger first); the instances of a
 value-parameterised test are spread over as many processes as there are jobs. Cases whose full
 name (Suite.Case) matches the exclusion pattern are left out, and so are the cases CTest carries
 with the label given by --skip-label (the `long` runs, which the test command leaves out).
@@ -95,7 +96,10 @@ class Queue:
         for w in plain:
             totals[w[0]] = totals.get(w[0], 0) + len(w[3])
         order = {folder: i for i, folder in enumerate(sorted(totals, key=lambda f: -totals[f]))}
-        self.plain = sorted(plain, key=lambda w: order[w[0]])  # stable: each program's own order
+        if size > 1:
+            self.plain = sorted(plain, key=lambda w: order[w[0]])  # stable: each program's own order
+        else:  # one suite a process: the larger first
+            self.plain = sorted(plain, key=lambda w: -len(w[3]))
         self.left = sum(len(w[3]) for w in work)
         self.taken = 0
 
@@ -144,7 +148,8 @@ def main():
     ap.add_argument("--record-threads", default="")
     ap.add_argument("--threaded-only", default="")
     ap.add_argument("--batch", type=int, default=0,
-                    help="cases a process of merged suites holds at most (0: from the jobs and the cases)")
+                    help="cases a process of merged suites holds at most (0: from the jobs and the cases; "
+                         "1: one suite a process)")
     ap.add_argument("--alone", default="", help="suites (pattern on 'Suite.') that each keep a process of their own")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
