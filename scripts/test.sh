@@ -50,6 +50,11 @@ san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|
 # Likewise the time-invariance sweep (each linear block alone over inputs delayed by four amounts)
 # and the walk that bounds every item of a settings file (no thread of its own).
 san_sweeps='^(Blocks/ChainShift|SettingsBounds)[./]'
+# Suites that keep a process of their own in the sanitizer runs (the others share one with their
+# neighbours): the engine services' teardown round reads the allocator's byte count over rounds of
+# engine builds, and under AddressSanitizer that count keeps moving after the low-latency tests
+# that run two workers have run in the same process.
+san_alone='^EngineServices[.]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
@@ -140,17 +145,23 @@ for i in "${!san_list[@]}"; do
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()
+  # The thread checker runs one suite a process: in shared processes its tests ran slower (app,
+  # engine and settings: 410 s against 351 s one suite a process, two cores; its clocks grow with
+  # the threads a process has started).
+  [ "$san" = thread ] && threads=(--batch 1)
   [ "$san" = address ] && threads=(--record-threads "$build-address/threads.txt")
-  [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads=(--threaded-only "$build-address/threads.txt")
+  [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads+=(--threaded-only "$build-address/threads.txt")
   echo "== $san sanitizer: ${labels[*]}"
-  # One process a test suite (an instrumented executable takes most of a second to start).
+  # Under the address checker a process runs several neighbouring suites of one program (each
+  # process costs a few tenths of a second of its own to start, plan its first transforms and
+  # check for leaks).
   # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
   ORLAVEX_TEARDOWN_TRIES=all \
   ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   python3 "$here/scripts/test_groups.py" "$sbuild" --jobs "$(nproc)" --timeout 600 --exclude "$exclude" \
-          --skip-label long "${threads[@]}" "${labels[@]}"
+          --alone "$san_alone" --skip-label long "${threads[@]}" "${labels[@]}"
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"

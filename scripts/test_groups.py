@@ -1,26 +1,32 @@
 #!/usr/bin/env python3
-"""Runs the test executables of a build one test suite per process, several processes at once.
+"""Runs the test executables of a build a few test suites per process, several processes at once.
 
 Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L]
-                      [--record-threads FILE | --threaded-only FILE] FOLDER...
+                      [--batch N] [--alone REGEX] [--record-threads FILE | --threaded-only FILE]
+                      FOLDER...
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
-cases run in one process in their order; the instances of a value-parameterised test are spread
-over as many processes as there are jobs. Cases whose full name (Suite.Case) matches the exclusion
-pattern are left out, and so are the cases CTest carries with the label given by --skip-label
-(the `long` runs, which the test command leaves out). --record-threads has every test write to FILE
-whether threads ran during it (tests/support/thread_watch.cpp); --threaded-only then runs only the
-cases that FILE says ran threads, and those it does not name. Every failing group is printed with the end of its output, and the exit
+cases run in one process in their order, and neighbouring suites of one program share a process
+(but the suites matching --alone) up to a number of cases (--batch; by default about 24
+processes a job in all, fewer cases a process as the work runs out; 1 runs one suite a process,
+the larger first); the instances of a
+value-parameterised test are spread over as many processes as there are jobs. Cases whose full
+name (Suite.Case) matches the exclusion pattern are left out, and so are the cases CTest carries
+with the label given by --skip-label (the `long` runs, which the test command leaves out).
+--record-threads has every test write to FILE whether threads ran during it
+(tests/support/thread_watch.cpp); --threaded-only then runs only the cases that FILE says ran
+threads, and those it does not name. Every failing process is printed with the output of its
+failed cases and the end of its output, and the exit
 status is 1 if any failed.
 """
 import argparse
-import concurrent.futures
 import json
 import os
 import re
 import subprocess
 import sys
+import threading
 import time
 
 
@@ -41,7 +47,8 @@ def labelled(build, label):
     """The names of the build's CTest tests that carry the label."""
     listing = subprocess.run(["ctest", "--show-only=json-v1", "-L", "^%s$" % re.escape(label)], cwd=build,
                              capture_output=True, text=True, check=True).stdout
-    return {t["name"] for t in json.loads(listing).get("tests", [])}
+    # A parameterised case's CTest name carries its value after "  # GetParam() = ".
+    return {t["name"].split("  # ", 1)[0] for t in json.loads(listing).get("tests", [])}
 
 
 def groups_of(cases, jobs):
@@ -67,6 +74,69 @@ def groups_of(cases, jobs):
     return groups
 
 
+class Queue:
+    """Hands out the work a process at a time. The parameterised suites and the groups of
+    instances (tables of cases, the sharded long tests among them) go first, each alone; then the
+    plain suites, the largest programs first, each program's suites in the order it lists them,
+    several neighbouring suites of one program to a process (but those matching --alone):
+    each process of an instrumented program costs a few tenths of a second of its own (the start,
+    the first transform plans and tables, the leak check at exit), which over a thousand small
+    suites came to a tenth of the run. A process takes at most `size` cases, and fewer as the work
+    runs out (an eighth of what is left per job), so that the last ones leave no core idle for
+    long. A suite is never split."""
+
+    def __init__(self, work, jobs, size, alone=None):
+        self.lock = threading.Lock()
+        self.jobs = max(1, jobs)
+        self.size = size
+        self.single = [w for w in work if "/" in w[2] or (alone and alone.search(w[2] + "."))]
+        self.single.sort(key=lambda w: -len(w[3]))
+        plain = [w for w in work if w not in self.single]
+        totals = {}
+        for w in plain:
+            totals[w[0]] = totals.get(w[0], 0) + len(w[3])
+        order = {folder: i for i, folder in enumerate(sorted(totals, key=lambda f: -totals[f]))}
+        if size > 1:
+            self.plain = sorted(plain, key=lambda w: order[w[0]])  # stable: each program's own order
+        else:  # one suite a process: the larger first
+            self.plain = sorted(plain, key=lambda w: -len(w[3]))
+        self.left = sum(len(w[3]) for w in work)
+        self.taken = 0
+
+    def take(self):
+        with self.lock:
+            if self.single:
+                item = self.single.pop(0)
+            elif self.taken < len(self.plain):
+                first = self.plain[self.taken]
+                cap = min(self.size, max(1, self.left // (8 * self.jobs)))
+                keys, members = [first[2]], list(first[3])
+                self.taken += 1
+                while self.taken < len(self.plain):
+                    nxt = self.plain[self.taken]
+                    if nxt[0] != first[0] or len(members) + len(nxt[3]) > cap:
+                        break
+                    keys.append(nxt[2])
+                    members.extend(nxt[3])
+                    self.taken += 1
+                key = keys[0] if len(keys) == 1 else "%s..%s" % (keys[0], keys[-1])
+                item = (first[0], first[1], key, members)
+            else:
+                return None
+            self.left -= len(item[3])
+            return item
+
+
+def failed_parts(output):
+    """The output of each failed case (from its RUN line to its FAILED line)."""
+    parts = []
+    for m in re.finditer(r"^\[  FAILED  \] (\S+) \(", output, re.M):
+        start = output.rfind("[ RUN      ] " + m.group(1) + "\n", 0, m.start())
+        if start >= 0:
+            parts.append(output[start:m.end()][-6000:])
+    return parts
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -77,6 +147,10 @@ def main():
     ap.add_argument("--skip-label", default="")
     ap.add_argument("--record-threads", default="")
     ap.add_argument("--threaded-only", default="")
+    ap.add_argument("--batch", type=int, default=0,
+                    help="cases a process of merged suites holds at most (0: from the jobs and the cases; "
+                         "1: one suite a process)")
+    ap.add_argument("--alone", default="", help="suites (pattern on 'Suite.') that each keep a process of their own")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     exclude = re.compile(args.exclude) if args.exclude else None
@@ -89,7 +163,7 @@ def main():
             marks = [line.split(" ", 1) for line in f.read().splitlines() if " " in line]
         threaded = {name for mark, name in marks if mark == "T"}
         skipped |= {name for mark, name in marks if mark == "-"} - threaded
-    work = []
+    chosen = []
     left_out = 0
     for folder in args.folders:
         exe = os.path.join(build, "tests", "test_" + folder)
@@ -98,11 +172,14 @@ def main():
         listed = [c for c in list_cases(exe) if not (exclude and exclude.search(c))]
         cases = [c for c in listed if c not in skipped]
         left_out += len(listed) - len(cases)
+        chosen.append((folder, exe, cases))
+    work = []
+    for folder, exe, cases in chosen:
         for key, members in groups_of(cases, args.jobs):
             work.append((folder, exe, key, members))
-    # Parameterised groups (the sharded long tests among them) first, then larger groups first,
-    # so that the long ones do not start last.
-    work.sort(key=lambda w: (not re.search(r"/\d+$", w[2]), -len(w[3])))
+    # Up to about 24 processes of merged suites a job in all.
+    size = args.batch or max(8, sum(len(w[3]) for w in work) // (24 * max(1, args.jobs)))
+    queue = Queue(work, args.jobs, size, re.compile(args.alone) if args.alone else None)
 
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
     if args.record_threads:
@@ -127,20 +204,36 @@ def main():
     started = time.monotonic()
     failed = []
     done = 0
-    with concurrent.futures.ThreadPoolExecutor(max(1, args.jobs)) as pool:
-        futures = [pool.submit(run, item) for item in work]
-        for future in concurrent.futures.as_completed(futures):
-            (folder, _, key, members), status, seconds, output = future.result()
-            done += 1
-            ok = status == 0
-            print("%4d/%d %-6s test_%s %s (%d cases) %.1f s" % (done, len(work), "ok" if ok else "FAILED",
-                                                               folder, key, len(members), seconds), flush=True)
-            if not ok:
-                failed.append("test_%s %s: %s" % (folder, key, status))
-                print(output[-6000:], flush=True)
+    report = threading.Lock()
+
+    def worker():
+        nonlocal done
+        while True:
+            item = queue.take()
+            if item is None:
+                return
+            (folder, _, key, members), status, seconds, output = run(item)
+            with report:
+                done += 1
+                ok = status == 0
+                print("%4d %-6s test_%s %s (%d cases) %.1f s" % (done, "ok" if ok else "FAILED", folder, key,
+                                                               len(members), seconds), flush=True)
+                if not ok:
+                    failed.append("test_%s %s: %s" % (folder, key, status))
+                    # A process's output is long: each failed case's own part, then the end (where
+                    # a crash or a timeout shows).
+                    for part in failed_parts(output):
+                        print(part, flush=True)
+                    print(output[-6000:], flush=True)
+
+    threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
     cases = sum(len(w[3]) for w in work)
     left = " (%d left out by label or thread record)" % left_out if left_out else ""
-    print("%d cases in %d processes, %.0f s%s" % (cases, len(work), time.monotonic() - started, left))
+    print("%d cases in %d processes, %.0f s%s" % (cases, done, time.monotonic() - started, left))
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))
         return 1
