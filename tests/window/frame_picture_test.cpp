@@ -5,12 +5,6 @@
 // and the page area lie where the frame's order puts them.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLAIN_BUILD_ONLY() GTEST_SKIP() << "plain build only"
-#else
-#define PLAIN_BUILD_ONLY() (void)0
-#endif
-
 #include <memory>
 #include <mutex>
 #include <string>

@@ -17,11 +17,6 @@
 #include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PLAIN_BUILD_ONLY() GTEST_SKIP() << "plain build only"
-#else
-#define PLAIN_BUILD_ONLY() (void)0
-#endif
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -561,7 +556,6 @@ TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
     })) << run("xwininfo -id " + shown.Id());
 }
 
-
 // ---------------------------------------------------------------- timers and the long press
 
 TEST(TimedEvents, ATickLowersRunningTimersAndRunsOutAtZero) {
@@ -738,7 +732,6 @@ TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
     }
 }
 
-
 // No window manager: the tracking message once for the process, and every toggle leads to the
 // normal state.
 TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalState) {
@@ -765,7 +758,6 @@ TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalSt
     EXPECT_NE(at, std::string::npos) << err;
     EXPECT_EQ(err.find(message, at + 1), std::string::npos) << "printed once: " << err;
 }
-
 
 // While a settings-file dialog is open on the modal thread, the window goes on taking input.
 TEST(X11Window, InputIsHandledWhileAFileDialogIsOpen) {

@@ -1,10 +1,18 @@
 #pragma once
-// Helpers of the window tests: a command's output, and polling until something holds.
+// Helpers of the window tests: a command's output, polling until something holds, and the mark
+// of the tests that run in the plain build only (under the sanitizers only showing and closing
+// run).
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PLAIN_BUILD_ONLY() GTEST_SKIP() << "plain build only"
+#else
+#define PLAIN_BUILD_ONLY() (void)0
+#endif
 
 namespace xtest {
 

@@ -15,24 +15,13 @@
 #include "settings/par_set.h"
 #include "settings/sublevel_selection.h"
 #include "support/plain_sections.h"
+#include "support/preset_scope_rows.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
 
 namespace {
 
-const ParamNames kTestSection = [] {
-    ParamNames n;
-    make_param_names(n, "Test", nullptr);
-    return n;
-}();
-
-#define ITEM(ident, k) \
-    SectionRow { .cls = RowClass::Bool, .id = ident, .key = k, .name = k, .labels = {k "|%s"}, .section = &kTestSection }
-#define PAGE(ident, caption) \
-    SectionRow { .cls = RowClass::Page, .id = ident, .labels = {caption}, .payload = {.level = 1} }
-#define MARKER(ident) \
-    SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {#ident}, .post = kPostNotSaved }
 
 const SectionRow kIoRows[] = {ITEM(PARAM_PostAmp, "C1")};
 const SectionRow kRepairRows[] = {

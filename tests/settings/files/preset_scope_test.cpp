@@ -14,24 +14,13 @@
 #include "settings/files/settings_map.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/preset_scope_rows.h"
 #include "support/test_support.h"
 
 using testsupport::TempDir;
 
 namespace {
 
-const ParamNames kTestSection = [] {
-    ParamNames n;
-    make_param_names(n, "Test", nullptr);
-    return n;
-}();
-
-#define ITEM(ident, k) \
-    SectionRow { .cls = RowClass::Bool, .id = ident, .key = k, .name = k, .labels = {k "|%s"}, .section = &kTestSection }
-#define PAGE(ident, caption) \
-    SectionRow { .cls = RowClass::Page, .id = ident, .labels = {caption}, .payload = {.level = 1} }
-#define MARKER(ident) \
-    SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {#ident}, .post = kPostNotSaved }
 
 // One item in every stretch between the scope markers.
 const SectionRow kOverviewRows[] = {ITEM(PARAM_PreAmp, "O1")};

@@ -1,0 +1,18 @@
+#pragma once
+// Rows for the preset-scope tests: a section of their own ("Test") and three row makers, an on/off
+// item, a page and a scope marker.
+#include "params/param_records.h"
+#include "settings/declarations/section_rows.h"
+
+inline const ParamNames kTestSection = [] {
+    ParamNames n;
+    make_param_names(n, "Test", nullptr);
+    return n;
+}();
+
+#define ITEM(ident, k) \
+    SectionRow { .cls = RowClass::Bool, .id = ident, .key = k, .name = k, .labels = {k "|%s"}, .section = &kTestSection }
+#define PAGE(ident, caption) \
+    SectionRow { .cls = RowClass::Page, .id = ident, .labels = {caption}, .payload = {.level = 1} }
+#define MARKER(ident) \
+    SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {#ident}, .post = kPostNotSaved }
