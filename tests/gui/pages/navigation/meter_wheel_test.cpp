@@ -175,6 +175,8 @@ const WheelCase kCases[] = {
     {"RemainderScrolls", "nearly collapsed: the rest scrolls", true, Start::NearlyCollapsed, 0.0f, -1.0f, false,
      Expect::CollapsesAndScrolls},
     {"FullyCollapsed", "fully collapsed: scrolls", true, Start::Collapsed, 0.0f, -1.0f, false, Expect::Scrolls},
+    {"FullyCollapsedOverScrollbar", "fully collapsed, over the scrollbar: scrolls", true, Start::Collapsed, 0.0f, -1.0f,
+     true, Expect::Scrolls},
     {"FullyCollapsedAtEnd", "fully collapsed at the end: nothing", true, Start::Collapsed, 1.0f, -1.0f, false, Expect::Nothing},
     {"FullyExpandedAtStart", "fully expanded at the start: nothing", true, Start::Expanded, 0.0f, 1.0f, false, Expect::Nothing},
     {"Expands", "collapsed at the start: expands", true, Start::Collapsed, 0.0f, 1.0f, false, Expect::Expands},
