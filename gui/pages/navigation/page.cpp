@@ -4,6 +4,7 @@
 #include <string>
 
 #include "gui/pages/freeflow_section.h"
+#include "gui/pages/interface_base.h"
 #include "gui/pages/menu_holder.h"
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/navigation.h"
@@ -14,6 +15,7 @@
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
+#include "gui/widgets/widget_window.h"
 #include "params/p_structural.h"
 #include "params/param.h"
 #include "params/param_control.h"
@@ -284,8 +286,105 @@ MeterBar* MainPage::AddMeterBar() {
     Box::RemoveChild(&overlay);
     OrderedMultiBox::AddChild(meterBar);
     OrderedMultiBox::AddChild(&overlay);
+    VisualSources* s = GetVisualSources();
+    if (s && s->interface && s->interface->meterBarScroll) {
+        meterBar->SetCollapse(0);
+        scrollArea.SetMessageHandler(MSG_SCROLL, &wheelHandler);
+        scrollArea.vertical.SetMessageHandler(MSG_SCROLL, &scrollbarWheelHandler);
+    }
     RecheckWish();
     return meterBar;
+}
+
+bool MainPage::OnWheel(WidgetWindow* window) {
+    if (!scrollArea.IsHoveredOrCursorBox(window)) return false;
+    if (!meterBar) return scrollArea.OnWheel(window);
+    return ShareWheel(window);
+}
+
+bool MainPage::OnScrollbarWheel(WidgetWindow* window) {
+    if (!scrollArea.vertical.IsHandleActive(window)) return false;
+    if (!meterBar) return scrollArea.vertical.Step(1);
+    return ShareWheel(window);
+}
+
+bool MainPage::IsScrollable() const {
+    const Box* c = scrollArea.content;
+    return c && !c->hidden && scrollArea.FullSize().y > scrollArea.contentSize.y;
+}
+
+bool MainPage::ShareWheel(WidgetWindow* window) {
+    ScrollGesture& g = scrollGesture;
+    const float delta = g.delta[1];
+    if (delta == 0.0f) return false;
+    Box* own = &scrollArea.vertical;
+    // Another scroller has this gesture.
+    if (g.target[1] && g.target[1] != own) return false;
+    g.target[1] = own;
+    g.delta[1] = 0.0f;
+    wheelRemainder -= delta;
+    SettleRemainder();
+    ScrollMeterBar(window);
+    NotifyHitTestChanged();
+    return true;
+}
+
+void MainPage::SettleRemainder() {
+    const bool scrollable = IsScrollable();
+    const float p = scrollArea.vertical.value;
+    // Forward: the bar cannot shrink further and the content is at its end (or fits).
+    if (wheelRemainder > 0 && meterBar->GetShrinkable() == 0 && !(scrollable && p != 1.0f)) wheelRemainder = 0;
+    // Back: the bar is at its full height and the content at its start (or fits).
+    if (wheelRemainder < 0 && meterBar->GetCollapse() == 0 && !(scrollable && p != 0.0f)) wheelRemainder = 0;
+}
+
+void MainPage::ScrollMeterBar(WidgetWindow* window) {
+    ScrollGesture& g = scrollGesture;
+    Scrollbar& bar = scrollArea.vertical;
+    const int64_t c = meterBar->GetCollapse();
+    const int64_t s = meterBar->GetShrinkable();
+    const int64_t t = bar.GetTrackLength();
+    const double f = bar.GetPageFraction();
+    // Pixels per wheel step: one step moves the scroll position by 0.2 of the page fraction.
+    const double E = static_cast<double>(c + s + t) * f * bar.GetStepFraction();
+    const Box* content = scrollArea.content;
+    if (!content || content->hidden) {
+        g.delta[1] = -wheelRemainder;
+    } else {
+        const int64_t o = round_half_away(E * wheelRemainder);
+        const int64_t m = std::max<int64_t>(0, scrollArea.FullSize().y - scrollArea.contentSize.y);
+        if (m > 0 && o > 0) {
+            meterBar->SetCollapse(c + std::min(o, m));
+            const int64_t d = meterBar->GetCollapse() - c;
+            if (d == o || d == m) {
+                wheelRemainder = 0;
+                g.delta[1] = 0.0f;
+            } else {
+                wheelRemainder -= static_cast<float>(static_cast<double>(d) / E);
+                g.delta[1] = -wheelRemainder;
+            }
+        } else {
+            g.delta[1] = -wheelRemainder;
+        }
+    }
+    // The normal scrolling takes what is left. Over the scrollbar the scroll area is not the
+    // hovered box, so the bar steps itself.
+    const bool scrollable = IsScrollable();
+    const float before = bar.value;
+    if (g.delta[1] != 0.0f) {
+        if (scrollArea.IsHoveredOrCursorBox(window))
+            scrollArea.OnWheel(window);
+        else if (scrollable)
+            bar.Step(1);
+    }
+    const double l = scrollable ? static_cast<double>(before) - static_cast<double>(bar.value) : 0.0;
+    // What the scrolling could not take, in wheel steps; going back it expands the bar.
+    const double stepFraction = bar.GetStepFraction() * f;
+    const double x = (stepFraction > 0.0 ? l / stepFraction : 0.0) + wheelRemainder;
+    const int64_t v = round_half_away(E * x);
+    if (v < 0 && c > 0) meterBar->SetCollapse(c + std::max(-c, v));
+    wheelRemainder = 0;
+    if (layoutLevel > 0) ApplySize(allocatedSize, true);
 }
 
 Point MainPage::ApplySize(Point proposed, bool relayout) {

@@ -128,12 +128,34 @@ public:
 
     // Kept only when it is a push button parameter.
     void AddLoadTrigger(Param* param);
+    // The meter bar above the scroll area. When the interface lets the meter bar scroll, the
+    // wheel over the page first collapses the bar (making room for the content) and expands it
+    // again once the content is back at its start.
     MeterBar* AddMeterBar();
+
+    // ---- wheel handlers (message 1) ----
+    // On the scroll area, while it is the hovered or cursor box.
+    bool OnWheel(WidgetWindow* window);
+    // On the vertical scrollbar, while its handle is active.
+    bool OnScrollbarWheel(WidgetWindow* window);
+
+    // Drops a remainder that neither the meter bar nor the scroll area can take.
+    void SettleRemainder();
+    // Shares the remainder between the meter bar's collapse and the normal scrolling.
+    void ScrollMeterBar(WidgetWindow* window);
 
     MeterBar* meterBar = nullptr;
     bool meterBarOnly = true;
     float wheelRemainder = 0;
+    ControlFunctionW<MainPage> wheelHandler{this, &MainPage::OnWheel};
+    ControlFunctionW<MainPage> scrollbarWheelHandler{this, &MainPage::OnScrollbarWheel};
     std::vector<Param*> loadTriggers;  // push buttons, not owned
+
+private:
+    // The steps shared by both wheel handlers once a meter bar is there.
+    bool ShareWheel(WidgetWindow* window);
+    // The content is taller than the scroll area's view.
+    bool IsScrollable() const;
 };
 
 class MeterPage : public NavigablePage {

@@ -35,6 +35,8 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     widget.SetColourStyle(&widgetColour);
     title->AddTitleWidget(&widget);
 
+    // The bar is collapsed by hand below, not by the wheel: the frame does not let it scroll.
+    navRoot.meterBarScroll = false;
     MeterBar* bar = page->AddMeterBar();
     OrderedMultiBox menu(0);
     AlwaysActive group;
