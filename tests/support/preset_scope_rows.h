@@ -1,6 +1,8 @@
-#pragma once
 // Rows for the preset-scope tests: a section of their own ("Test") and three row makers, an on/off
-// item, a page and a scope marker.
+// item, a page and a scope marker. The makers are defined again at each inclusion, since a test
+// file takes them away at its end (the test files are compiled in batches).
+#ifndef ORLAVEX_TESTS_PRESET_SCOPE_ROWS
+#define ORLAVEX_TESTS_PRESET_SCOPE_ROWS
 #include "params/param_records.h"
 #include "settings/declarations/section_rows.h"
 
@@ -9,6 +11,11 @@ inline const ParamNames kTestSection = [] {
     make_param_names(n, "Test", nullptr);
     return n;
 }();
+#endif
+
+#undef ITEM
+#undef PAGE
+#undef MARKER
 
 #define ITEM(ident, k) \
     SectionRow { .cls = RowClass::Bool, .id = ident, .key = k, .name = k, .labels = {k "|%s"}, .section = &kTestSection }
