@@ -116,6 +116,11 @@ size_t PPopup::MessageCapacity() {
     return message.capacity();
 }
 
+size_t PPopup::TitleCapacity() {
+    std::lock_guard<std::mutex> lock(popupMutex);
+    return title.capacity();
+}
+
 const char* PPopup::GetLabelText(int scope, int) { return copy_to_slot(*this, scope, Title(), kTitleLimit); }
 const char* PPopup::GetFieldText(int scope) { return copy_to_slot(*this, scope, Message(), kTitleLimit); }
 const char* PPopup::GetText(int scope) { return GetFieldText(scope); }

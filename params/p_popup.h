@@ -62,6 +62,8 @@ public:
     void ReserveMessage(int length);
     // The characters the message holds without a new allocation.
     size_t MessageCapacity();
+    // The characters the title holds without a new allocation.
+    size_t TitleCapacity();
     std::string Title();
     std::string Message();
     bool HasTitle();

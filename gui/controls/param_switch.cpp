@@ -16,6 +16,9 @@
 
 namespace {
 
+// The value of a warning's "Don't warn me again" option.
+constexpr int32_t kSilenceValue = 4;
+
 bool title_bar_variant(int16_t v) { return v >= 2 && v <= 4; }
 
 CodePoints caption_of(Param* p) {
@@ -213,13 +216,24 @@ ParamSwitch<PWarning>::ParamSwitch(VisualSources* s, PWarning* warning, const Sw
     controller->Refresh();
 }
 
+// A warning that can be silenced shows its remembered choice ("Don't warn me again" checked);
+// any other shows the don't-show-again flag alone.
 bool ParamSwitch<PWarning>::ShownValue() {
     PWarning* w = controller ? controller->GetTyped() : nullptr;
-    return w && w->expanded.load();
+    if (!w) return false;
+    if (w->hasChoice) return w->chosenAnswer.load() == &w->closeAnswer;
+    return w->expanded.load();
 }
 
+// Checking chooses "Don't warn me again" (4), clearing "Warn me" (0), as the user's choice, which
+// the settings pass then stores in the warning's linked setting; the flag follows.
 void ParamSwitch<PWarning>::Flip() {
-    if (PWarning* w = controller ? controller->GetTyped() : nullptr) w->ToggleExpanded();
+    PWarning* w = controller ? controller->GetTyped() : nullptr;
+    if (!w) return;
+    const bool silence = !ShownValue();
+    if (w->hasChoice) w->SelectAnswer(silence ? kSilenceValue : 0, true);
+    if (w->expanded.load() != silence) w->ToggleExpanded();
+    else w->MarkChangedAllScopes();
 }
 
 Param* ParamSwitch<PWarning>::BoundParam() { return controller ? controller->GetParam() : nullptr; }

@@ -1,16 +1,26 @@
-// Warnings in the frame, driven through PPopup::Show and the model's periodic update: the
-// popups join their host in the order they appear and leave it when hidden, a shown popup closes
-// what floats in the overlay layer, the questions that stay above popup pages take the second
-// host; the mini-warning bars: the plain bar, the new-version bar with its opener and close
-// icon, the inactive look and the empty message.
+// Warnings in the frame, driven through PPopup::Show, SetTitle, SetMessage and the model's
+// periodic update: the popups join their host in the order they appear and leave it when hidden,
+// a shown popup closes what floats in the overlay layer (an open drop-down), showing twice makes
+// one box, Escape and the close icon (with the grab) hide the parameter, an empty message keeps
+// title and close icon, the silence switch stores 4 and 0, the answer buttons run their answer
+// once, the width follows the panel style and the host counts its popups; the questions that stay
+// above popup pages take the second host; the mini-warning bars: the plain bar, the new-version
+// bar with its opener and close icon, the inactive look and the empty message.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "gui/controls/drop_down.h"
+#include "gui/controls/option_list.h"
+#include "gui/controls/param_switch.h"
+#include "gui/pages/frame/warning_host.h"
 #include "gui/pages/frame_rig.h"
 #include "gui/pages/warning.h"
+#include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
+#include "gui/widgets/gui_metrics.h"
+#include "params/p_enum.h"
 #include "settings/configuration_actions.h"
 
 using namespace frametest;
@@ -28,6 +38,11 @@ struct EscapeRecorder : Box {
     int escapes = 0;
 };
 
+// A box that keeps the pointer grab once it has it.
+struct GrabKeeper : Box {
+    bool YieldPointerGrab(Box*) override { return false; }
+};
+
 template <class P>
 KZ_Popup<P>* popup_of(Interface* ui, P* param) {
     for (Box* b : ui->owned)
@@ -40,6 +55,21 @@ WarningBar* bar_of(Interface* ui, PWarning* param) {
         if (auto* w = dynamic_cast<WarningBar*>(b); w && w->Warning() == param) return w;
     return nullptr;
 }
+
+// A flood-guard clock on which every reading is far from the last: no burst ever builds up, so
+// a test may raise and close a popup as often as it needs.
+double far_apart() {
+    static double now = 0.0;
+    return now += 100.0;
+}
+
+PEnum* declare_choice(Model& model, int32_t id) {
+    return numtest::declare<PEnum>(model, numtest::pool(model), id, TYPE_ENUM, nullptr, false, 0, 1, 0,
+                                   numtest::key_of(), numtest::names_of("Popups"), numtest::names_of("Choice"),
+                                   numtest::labels("Choice|%s"), false);
+}
+
+std::string text_of(const TextBox& t) { return controltest::utf8_of(t.codepoints); }
 
 std::vector<std::string> opened;
 bool record_opening(const std::string& address) {
@@ -235,6 +265,280 @@ TEST(HomePage, OpensThroughTheOpenerWithoutAShell) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].rfind("https://", 0), 0u);
     set_url_opener(before);
+}
+
+// A warning popup's parts: the header row (title, close icon) over the body (message scroller,
+// silence switch, "Close"), in the panel of a popup page three times its style's minimum wide.
+TEST_F(FrameRig, AWarningIsAHeaderRowOverTheMessageAndItsButtons) {
+    PEnum* choice = declare_choice(model, 910);
+    PWarning* silenceable =
+        numtest::declare<PWarning>(model, numtest::pool(model), 911, choice, "Clipping", "Input clips", 0, 0, true);
+    PWarning* plain = DeclareWarning(912, "Overload", "The output is overloaded");
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Warning*>(popup_of(ui, silenceable));
+    auto* b = static_cast<Warning*>(popup_of(ui, plain));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+
+    EXPECT_EQ(a->children, (std::vector<Box*>{&a->headerRow, &a->body}));
+    EXPECT_EQ(a->headerRow.children, (std::vector<Box*>{&a->title, &a->closeIcon}));
+    ASSERT_NE(a->silenceSwitch, nullptr);
+    EXPECT_EQ(a->body.children, (std::vector<Box*>{&a->messageScroller, a->silenceSwitch, &a->closeButton}));
+    EXPECT_EQ(a->silenceSwitch->stretch[0], 4);
+    EXPECT_EQ(a->silenceSwitch->stretch[1], 3);
+    EXPECT_EQ(b->silenceSwitch, nullptr);  // cannot be silenced: no check box
+    EXPECT_EQ(b->body.children, (std::vector<Box*>{&b->messageScroller, &b->closeButton}));
+    EXPECT_EQ(b->closeButton.action, &plain->closeAnswer);
+    ASSERT_NE(b->closeButton.caption, nullptr);
+    EXPECT_EQ(text_of(*b->closeButton.caption), "Close");
+    EXPECT_EQ(a->messageScroller.content, &a->message);
+    EXPECT_EQ(text_of(b->title), "Overload");
+    EXPECT_EQ(text_of(b->message), "The output is overloaded");
+    // Short texts: the title keeps the 15 characters its storage holds, the message half again.
+    EXPECT_EQ(a->title.reservedChars, 15);
+    EXPECT_EQ(a->message.reservedChars, 23);
+    EXPECT_EQ(a->closeIcon.GetCursorShape(), CURSOR_HAND);
+
+    // The width: three times the panel style's minimum, following the style.
+    EXPECT_EQ(a->sizeStyle, &metrics.popupPanel);
+    EXPECT_EQ(a->fixedSize.x, 3 * metrics.popupPanel.minWidth);
+    EXPECT_EQ(a->fixedSize.y, NO_POINT_VALUE);
+    metrics.popupPanel.SetMinSize(150, metrics.popupPanel.minHeight);
+    EXPECT_EQ(a->fixedSize.x, 450);
+    EXPECT_EQ(b->fixedSize.x, 450);
+    silenceable->clock = far_apart;
+    silenceable->Show(true);
+    model.PeriodicUpdate();
+    Open();
+    EXPECT_EQ(a->preferredSize.x, 450);
+}
+
+// Showing a shown popup again adds no second box; a popup that appears closes an open
+// drop-down, whose list floats in the overlay layer.
+TEST_F(FrameRig, AShownPopupClosesAnOpenDropDownAndShowingTwiceMakesOneBox) {
+    PWarning* w = DeclareWarning(913, "Input clips", "The input is too loud");
+    w->clock = far_apart;
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Warning*>(popup_of(ui, w));
+    ASSERT_NE(a, nullptr);
+    WidgetPlacement placement;
+    placement.popupHost = &ui->overlayLayer;
+    DropDownBase<SimpleOption, int> dropDown(&ui->sources, placement, 1, false);
+    OptionList list(&ui->sources, true, 0);
+    TextBox label(&ui->sources, 2, make_codepoints("Choose"), TEXT_FIXED, false, 0, -1);
+    dropDown.AddChild(&label);
+    for (int i = 0; i < 3; ++i) list.AddOption(make_codepoints(("Option " + std::to_string(i)).c_str()), i);
+    dropDown.AttachList(&list);
+    ui->mainColumn.AddChild(&dropDown);
+    Open();
+    dropDown.SetOpen(true);
+    Paint();
+    ASSERT_TRUE(dropDown.IsOpen());
+
+    w->Show(true);
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_FALSE(dropDown.IsOpen());
+    EXPECT_EQ(ui->warningHost.column->children, std::vector<Box*>{a});
+
+    dropDown.SetOpen(true);
+    Paint();
+    ASSERT_TRUE(dropDown.IsOpen());
+    w->Show(true);
+    model.PeriodicUpdate();
+    a->SetHiddenByModel(false);
+    a->UpdateHiddenState(true);
+    Paint();
+    EXPECT_EQ(ui->warningHost.column->children, std::vector<Box*>{a});
+    EXPECT_TRUE(dropDown.IsOpen());  // nothing appeared: the list stays open
+
+    w->Show(false);
+    model.PeriodicUpdate();
+    EXPECT_TRUE(ui->warningHost.column->children.empty());
+    dropDown.SetOpen(false);
+    ui->mainColumn.RemoveChild(&dropDown);
+}
+
+// Escape on the popup hides its parameter as the close icon does; the icon acts only when it
+// gets the pointer grab.
+TEST_F(FrameRig, EscapeAndTheCloseIconHideThePopupsParameter) {
+    PWarning* w = DeclareWarning(914, "Input clips", "The input is too loud");
+    w->clock = far_apart;
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Warning*>(popup_of(ui, w));
+    ASSERT_NE(a, nullptr);
+    w->Show(true);
+    model.PeriodicUpdate();
+    Open();
+    ASSERT_EQ(a->parent, ui->warningHost.column);
+
+    EXPECT_TRUE(a->DispatchMessage(MSG_ESCAPE, &window));
+    EXPECT_FALSE(w->IsShown());
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_EQ(a->parent, nullptr);
+
+    w->Show(true);
+    model.PeriodicUpdate();
+    Paint();
+    ASSERT_FALSE(a->closeIcon.effectivelyHidden);
+    // The pointer over the title: a press that reaches the icon cannot take the grab.
+    window.pointerPosition = centre(a->title);
+    window.DispatchMessage(MSG_POINTER_MOVE);
+    EXPECT_FALSE(a->closeIcon.DispatchMessage(MSG_LEFT_DOWN, &window));
+    EXPECT_TRUE(w->IsShown());
+    // Another box keeps the grab (as a dragged slider does): the press on the icon does nothing.
+    GrabKeeper keeper;
+    ui->mainColumn.AddChild(&keeper);
+    ASSERT_TRUE(window.GrabPointer(&keeper));
+    PressAt(centre(a->closeIcon));
+    EXPECT_TRUE(w->IsShown());
+    window.ReleasePointerGrab();
+    ui->mainColumn.RemoveChild(&keeper);
+
+    EXPECT_TRUE(PressAt(centre(a->closeIcon)));
+    EXPECT_FALSE(w->IsShown());
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_EQ(a->parent, nullptr);
+    EXPECT_TRUE(ui->warningHost.hidden);
+}
+
+// SetTitle and SetMessage change a shown popup; an empty message hides the text and leaves the
+// title and the close icon.
+TEST_F(FrameRig, AnEmptyMessageKeepsTheTitleAndTheCloseIcon) {
+    PWarning* w = DeclareWarning(915, "Input clips", "The input is too loud");
+    w->clock = far_apart;
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Warning*>(popup_of(ui, w));
+    ASSERT_NE(a, nullptr);
+    w->Show(true);
+    model.PeriodicUpdate();
+    Open();
+    w->SetTitle("Input overload");
+    w->SetMessage("");
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_EQ(text_of(a->title), "Input overload");
+    EXPECT_TRUE(a->message.hidden);
+    EXPECT_FALSE(a->effectivelyHidden);
+    EXPECT_FALSE(a->title.effectivelyHidden);
+    EXPECT_FALSE(a->closeIcon.effectivelyHidden);
+    EXPECT_FALSE(a->closeButton.effectivelyHidden);
+
+    w->SetMessage("The input clips again");
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_FALSE(a->message.effectivelyHidden);
+    EXPECT_EQ(text_of(a->message), "The input clips again");
+    EXPECT_GE(a->closeButton.outerRect.top, a->message.outerRect.bottom);
+}
+
+// The check box of a warning that can be silenced stores "Don't warn me again" (4) and
+// "Warn me" (0) in its linked setting; silenced, the warning answers itself when raised.
+TEST_F(FrameRig, TheSilenceSwitchStoresFourAndZero) {
+    PEnum* choice = declare_choice(model, 916);
+    PWarning* w =
+        numtest::declare<PWarning>(model, numtest::pool(model), 917, choice, "Clipping", "Input clips", 0, 0, true);
+    w->clock = far_apart;
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Warning*>(popup_of(ui, w));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->silenceSwitch, nullptr);
+    w->Show(true);
+    model.PeriodicUpdate();
+    Open();
+    ASSERT_FALSE(a->silenceSwitch->effectivelyHidden);
+    EXPECT_EQ(a->silenceSwitch->toggle.shownIndex, 0);
+
+    for (int32_t expected : {4, 0, 4}) {
+        SCOPED_TRACE(expected);
+        EXPECT_TRUE(PressAt(centre(*a->silenceSwitch)));
+        model.MirrorPopupChoices();
+        EXPECT_EQ(choice->value.load(), expected);
+        model.PeriodicUpdate();
+        Paint();
+        EXPECT_EQ(a->silenceSwitch->toggle.shownIndex, expected == 4 ? 1 : 0);
+        EXPECT_TRUE(w->IsShown());  // the box itself closes nothing
+    }
+
+    EXPECT_TRUE(PressAt(centre(a->closeButton)));
+    EXPECT_FALSE(w->IsShown());
+    model.PeriodicUpdate();
+    EXPECT_EQ(a->parent, nullptr);
+    w->Show(true);  // silenced: it answers itself
+    EXPECT_FALSE(w->IsShown());
+    model.PeriodicUpdate();
+    EXPECT_EQ(a->parent, nullptr);
+}
+
+// An answer button hides the question, stores the remembered choice and runs its callback once;
+// a question without answers is its title, close icon and message alone.
+TEST_F(FrameRig, AnAnswerHidesTheQuestionStoresItsChoiceAndRunsOnce) {
+    PEnum* choice = declare_choice(model, 918);
+    auto* q = numtest::declare<PQuestion>(model, numtest::pool(model), 919, choice, "Restart?",
+                                          "The new rate needs a restart", 0, 0);
+    q->SetAnswers("Restart", "Always restart", &Model::SignalChange, 7);
+    q->AddAnswer("Later", nullptr, 8);
+    q->clock = far_apart;
+    auto* bare = numtest::declare<PQuestion>(model, numtest::pool(model), 920, nullptr, "Note", "Nothing to answer",
+                                             0, 0);
+    Interface* ui = Build(frame_options(1, 0, 1));
+    auto* a = static_cast<Question*>(popup_of(ui, q));
+    auto* b = static_cast<Question*>(popup_of(ui, bare));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->answerButtons.size(), 2u);
+    EXPECT_EQ(a->body.children, (std::vector<Box*>{&a->messageScroller, a->answerButtons[0], a->answerButtons[1]}));
+    EXPECT_EQ(text_of(*a->answerButtons[0]->caption), "Restart");
+    EXPECT_EQ(text_of(*a->answerButtons[1]->caption), "Later");
+    EXPECT_TRUE(b->answerButtons.empty());
+    EXPECT_EQ(b->body.children, std::vector<Box*>{&b->messageScroller});
+    EXPECT_EQ(b->headerRow.children, (std::vector<Box*>{&b->title, &b->closeIcon}));
+
+    q->Show(true);
+    bare->Show(true);
+    model.PeriodicUpdate();
+    Open();
+    EXPECT_EQ(ui->warningHost.column->children, (std::vector<Box*>{a, b}));
+    EXPECT_FALSE(b->message.effectivelyHidden);
+    const uint64_t before = model.ChangeSignalCount();
+    EXPECT_TRUE(PressAt(centre(*a->answerButtons[0])));
+    EXPECT_FALSE(q->IsShown());
+    EXPECT_EQ(model.ChangeSignalCount(), before + 1);
+    EXPECT_EQ(q->chosenAnswer.load(), q->FindAnswer(7));
+    model.MirrorPopupChoices();
+    EXPECT_EQ(choice->value.load(), 7);
+    model.PeriodicUpdate();
+    Paint();
+    EXPECT_EQ(ui->warningHost.column->children, std::vector<Box*>{b});
+    EXPECT_EQ(model.ChangeSignalCount(), before + 1);
+}
+
+// Every popup made for a host counts there, and its destruction takes the count back, shown or
+// not.
+TEST_F(FrameRig, TheHostsCountReturnsToZeroAfterThePopupsGo) {
+    Interface* ui = Build(frame_options(1, 0, 1));
+    PWarning* w = DeclareWarning(921, "Input clips", "The input is too loud");
+    auto* q = numtest::declare<PQuestion>(model, numtest::pool(model), 922, nullptr, "Quit?", "Really quit?", 0, 0);
+    WarningHost host(&ui->sources, &ui->overlayLayer);
+    {
+        Warning warning(&ui->sources, w, &host);
+        EXPECT_EQ(host.registeredPopups, 1);
+        {
+            Question question(&ui->sources, q, &host);
+            EXPECT_EQ(host.registeredPopups, 2);
+            EXPECT_GE(host.column->children.capacity(), 2u);
+            q->Show(true);
+            w->Show(true);
+            model.PeriodicUpdate();
+            EXPECT_EQ(host.column->children, (std::vector<Box*>{&question, &warning}));
+        }
+        EXPECT_EQ(host.registeredPopups, 1);
+        EXPECT_EQ(host.column->children, std::vector<Box*>{&warning});
+    }
+    EXPECT_EQ(host.registeredPopups, 0);
+    EXPECT_TRUE(host.column->children.empty());
 }
 
 }  // namespace
