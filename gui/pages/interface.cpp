@@ -39,6 +39,8 @@ Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
     secondWarningHost.SetSizeStyle(&metrics->blockExtent);
     floatingLayer.SetColourStyle(&theme->transparent);
     pageArea.SetColourStyle(&theme->transparent);
+    // The navigable pages show in the page area, wherever the frame puts it.
+    pageArea.AddChild(&navigation);
     SetMessageHandler(MSG_PASTE, &pasteHandler);
     SetMessageHandler(kFullscreenMessage, &fullscreenHandler);
 }

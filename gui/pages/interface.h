@@ -111,7 +111,7 @@ public:
     TextFloater tooltip;
     LastLoadedLabel lastLoaded;
     Box* topBar = nullptr;  // the top bar, once there is one
-    // Where the pages are shown.
+    // Where the pages are shown: it holds the navigation.
     OverlayBox pageArea;
 
     // Made by BuildFrame, each also an owned widget.

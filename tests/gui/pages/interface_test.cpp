@@ -284,6 +284,8 @@ PSubLevel* page_param(Model& model, int32_t id, const char* caption) {
 TEST_F(FrameRig, ATogglePageButtonOpensAModalPageInItsPagesPopupSelector) {
     Interface* ui = Build(frame_options(0, 0, 1));
     MainPage* page = ui->navigation.CreateMainPage(page_param(model, 1701, "Limiter"), "/limiter");
+    // The navigation, with its pages, sits in the page area.
+    EXPECT_EQ(ui->navigation.parent, &ui->pageArea);
     auto* menu = static_cast<MenuBox*>(ui->AddOwned(
         new MenuBox(&ui->sources, page, DeclareBool(1702, true, "Menu"), &ui->navigation, "", true, 0, nullptr)));
     MenuColumn* column = menu->AddColumn(false, 0);
