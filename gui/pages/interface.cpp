@@ -4,6 +4,9 @@
 
 #include "gui/controls/keypad.h"
 #include "gui/pages/frame_options.h"
+#include "gui/pages/navigation/modal_page_button.h"
+#include "gui/pages/navigation/page.h"
+#include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/gui_metrics.h"
@@ -36,6 +39,8 @@ Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
     secondWarningHost.SetSizeStyle(&metrics->blockExtent);
     floatingLayer.SetColourStyle(&theme->transparent);
     pageArea.SetColourStyle(&theme->transparent);
+    // The navigable pages show in the page area, wherever the frame puts it.
+    pageArea.AddChild(&navigation);
     SetMessageHandler(MSG_PASTE, &pasteHandler);
     SetMessageHandler(kFullscreenMessage, &fullscreenHandler);
 }
@@ -153,6 +158,16 @@ WidgetGroup* Interface::AddWidgetGroup(WidgetHolder* holder, bool advanced) {
     AddOwned(group);
     holder->AddWidget(group, advanced, nullptr, 1.0f);
     return group;
+}
+
+Page* Interface::AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHolder* holder, bool advanced,
+                                     const WidgetPlacement& placement) {
+    if (!holder || !holder->menu || !holder->menu->page) return nullptr;
+    PopupPageSelector* selector = holder->menu->page->GetPopupSelector();
+    auto* button = new ModalPageButton(toggle, pageTitle, selector, placement.watched, placement.placement, true);
+    holder->AddWidget(button, advanced, toggle, 1.0f);
+    AddOwned(button);
+    return button->page;
 }
 
 Box* Interface::AddOwned(Box* box) {

@@ -24,6 +24,7 @@ class Keypad;
 class ScreenSplitter;
 class ScrollableBox;
 class WidgetWindow;
+struct WidgetPlacement;
 
 // A page's URL: the parent's URL followed directly by the page's own text (nothing inserted),
 // or the text alone without a parent.
@@ -70,6 +71,11 @@ public:
     WidgetHolder::Filler* AddHolderFiller(WidgetHolder* holder, bool advanced);
     // An owned group across the holder's axis, added to the holder for the reader to fill.
     WidgetGroup* AddWidgetGroup(WidgetHolder* holder, bool advanced);
+    // An owned button that opens a modal page bound to pageTitle, made in the popup selector of
+    // the page that holds the holder's menu and added to the holder; returns the page for the
+    // reader to fill (null when the holder's menu is on no page).
+    Page* AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHolder* holder, bool advanced,
+                              const WidgetPlacement& placement);
 
     // ---- ownership ----
     // Takes a widget into the owned widgets (deleted with the interface, in this order).
@@ -105,7 +111,7 @@ public:
     TextFloater tooltip;
     LastLoadedLabel lastLoaded;
     Box* topBar = nullptr;  // the top bar, once there is one
-    // Where the pages are shown.
+    // Where the pages are shown: it holds the navigation.
     OverlayBox pageArea;
 
     // Made by BuildFrame, each also an owned widget.

@@ -12,6 +12,10 @@
 #include "gui/widgets/screen_splitter.h"
 #include "gui/widgets/scrollable_box.h"
 #include "gui/pages/frame_rig.h"
+#include "gui/pages/navigation/modal_page_button.h"
+#include "gui/pages/popup_page.h"
+#include "gui/pages/widget_options.h"
+#include "params/p_structural.h"
 
 using namespace frametest;
 
@@ -267,3 +271,51 @@ TEST_F(FrameRig, AltReturnReachesTheRootWhichTogglesFullscreen) {
 }
 
 }  // namespace
+
+namespace {
+
+PSubLevel* page_param(Model& model, int32_t id, const char* caption) {
+    return numtest::declare<PSubLevel>(model, numtest::pool(model), id, 1, caption, numtest::names_of("Pages"),
+                                       numtest::labels(caption));
+}
+
+}  // namespace
+
+TEST_F(FrameRig, ATogglePageButtonOpensAModalPageInItsPagesPopupSelector) {
+    Interface* ui = Build(frame_options(0, 0, 1));
+    MainPage* page = ui->navigation.CreateMainPage(page_param(model, 1701, "Limiter"), "/limiter");
+    // The navigation, with its pages, sits in the page area.
+    EXPECT_EQ(ui->navigation.parent, &ui->pageArea);
+    auto* menu = static_cast<MenuBox*>(ui->AddOwned(
+        new MenuBox(&ui->sources, page, DeclareBool(1702, true, "Menu"), &ui->navigation, "", true, 0, nullptr)));
+    MenuColumn* column = menu->AddColumn(false, 0);
+    PBool* toggle = DeclareBool(1703, true, "Clipper");
+    PBool* watched = DeclareBool(1704, true, "Watched");
+    PSubLevel* title = page_param(model, 1705, "Clipper settings");
+    WidgetPlacement placement;
+    placement.placement = 2;
+    placement.watched = watched;
+    Page* modal = ui->AddTogglePageButton(toggle, title, column, false, placement);
+    ASSERT_NE(modal, nullptr);
+    // The page is made in the popup selector of the menu's page and bound to the title.
+    ASSERT_NE(page->popupSelector, nullptr);
+    EXPECT_NE(std::find(page->popupSelector->pages.begin(), page->popupSelector->pages.end(), modal),
+              page->popupSelector->pages.end());
+    ASSERT_NE(modal->controller, nullptr);
+    EXPECT_EQ(modal->controller->param, title);
+    // Its button sits in the holder, is owned by the interface and follows both parameters.
+    auto& openers = static_cast<ModalPage*>(modal)->openers;
+    ASSERT_EQ(openers.size(), 1u);
+    auto* button = dynamic_cast<ModalPageButton*>(openers[0]);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->parent, column);
+    EXPECT_EQ(button->page, modal);
+    EXPECT_EQ(ui->owned.back(), button);
+    EXPECT_EQ(button->controller->param, toggle);
+    EXPECT_EQ(button->controller->watched_param, watched);
+    EXPECT_EQ(button->variant, 2);
+    // A holder whose menu is on no page gets no button.
+    auto* loose = static_cast<MenuBox*>(ui->AddOwned(
+        new MenuBox(&ui->sources, nullptr, DeclareBool(1706, true, "Loose"), &ui->navigation, "", true, 0, nullptr)));
+    EXPECT_EQ(ui->AddTogglePageButton(toggle, title, loose->AddColumn(false, 0), false, placement), nullptr);
+}
