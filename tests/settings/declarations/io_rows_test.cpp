@@ -17,6 +17,7 @@
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
+#include "engine/affinity_entry.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/rate_plan.h"
