@@ -43,7 +43,7 @@ struct ToggleGlyphs {
 
 class Toggle : public IconSwitcher {
 public:
-    // Two icon specifications; keepSquare goes to both icon boxes. Icon B is shown.
+    // Two icon codes; keepSquare goes to both icon boxes. Icon B is shown.
     Toggle(VisualSources* sources, int64_t iconA, int64_t iconB, bool keepSquare);
     Toggle(VisualSources* sources, const ToggleGlyphs& glyphs, bool keepSquare);
     // The two icons go first, then the switcher.

@@ -235,13 +235,13 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
             case TYPE_BUTTON: {
                 auto* b = static_cast<PButton*>(param);
                 const bool withIcon = options && (icon.hasIcon || icon.firstGlyph != -1);
-                const int64_t spec = make_icon_spec(icon.fontSlot, icon.firstGlyph);
+                const int64_t iconCode = make_icon_spec(icon.fontSlot, icon.firstGlyph);
                 if (options && o.flat) {
-                    w = withIcon ? static_cast<Box*>(new FlatParamButton(s, spec, b, nullptr, !icon.hasIcon,
+                    w = withIcon ? static_cast<Box*>(new FlatParamButton(s, iconCode, b, nullptr, !icon.hasIcon,
                                                                          placement.placement, placement.watched))
                                  : new FlatParamButton(s, b, nullptr, placement.placement, placement.watched);
                 } else {
-                    w = withIcon ? static_cast<Box*>(new ThickParamButton(s, spec, b, nullptr, !icon.hasIcon,
+                    w = withIcon ? static_cast<Box*>(new ThickParamButton(s, iconCode, b, nullptr, !icon.hasIcon,
                                                                           placement.placement, placement.watched))
                                  : new ThickParamButton(s, b, nullptr, placement.placement, placement.watched);
                 }

@@ -305,6 +305,8 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     for (int s = 1; s < seconds; ++s) {
         const double level = tone_amplitude(rec, size_t(s) * kRate, kRate, kTone);
         std::printf("second %d: 1 kHz at %.4f of full modulation\n", s, level);
+        // 1 dB: room for the chain's gain still settling after the first second; a one-second window
+        // of a steady tone reads its level to far better than that.
         EXPECT_NEAR(20.0 * std::log10(std::max(level, 1e-9) / settled), 0.0, 1.0) << "second " << s;
     }
 

@@ -331,6 +331,8 @@ TEST_F(SettingsPasses, BypassPlaysTheInputThroughUnfiltered) {
         const double highs =
             rms(above(out, kRate, 6000.0), from, to) / rms(above(played[ch], kRate, 6000.0), from, to);
         const double whole = rms(out, from, to) / rms(played[ch], from, to);
+        // 1 dB: the 4 kHz low-pass, were it not bypassed, takes the band above 6 kHz down by far more,
+        // and the RMS of seconds of noise varies by far less; so the bound tells bypass from filtering.
         EXPECT_NEAR(20.0 * std::log10(std::max(highs, 1e-12)), 0.0, 1.0) << "output " << ch << " above 6 kHz";
         EXPECT_NEAR(20.0 * std::log10(std::max(whole, 1e-12)), 0.0, 1.0) << "output " << ch;
     }

@@ -122,12 +122,12 @@ struct Buffers {
     std::vector<float> storage;
 };
 
-struct SpecHolder {
-    explicit SpecHolder(size_t n)
+struct PlanHolder {
+    explicit PlanHolder(size_t n)
         : setup(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n))) {}
-    ~SpecHolder() { fft_spec_free(setup); }
-    SpecHolder(const SpecHolder&) = delete;
-    SpecHolder& operator=(const SpecHolder&) = delete;
+    ~PlanHolder() { fft_spec_free(setup); }
+    PlanHolder(const PlanHolder&) = delete;
+    PlanHolder& operator=(const PlanHolder&) = delete;
     FftSpec* setup;
 };
 
@@ -145,7 +145,7 @@ std::vector<size_t> all_lengths() {
 
 TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
     const size_t n = GetParam();
-    SpecHolder s(n);
+    PlanHolder s(n);
     ASSERT_NE(s.setup, nullptr);
     EXPECT_EQ(fft_spec_length(s.setup), int32_t(n));
 
@@ -181,7 +181,7 @@ TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
 
 TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
     const size_t n = GetParam();
-    SpecHolder s(n);
+    PlanHolder s(n);
     ASSERT_NE(s.setup, nullptr);
 
     // A spectrum with non-zero imaginary parts at DC and Nyquist, which the inverse must ignore.
@@ -222,7 +222,7 @@ TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
 
 TEST_P(FftLength, RoundTripInPlaceOutOfPlaceAndUnaligned) {
     const size_t n = GetParam();
-    SpecHolder s(n);
+    PlanHolder s(n);
     ASSERT_NE(s.setup, nullptr);
     const std::vector<float> x = random_signal(n, 99);
 
@@ -274,20 +274,20 @@ TEST(Fft, EightWideSplitAndJoinGiveTheSameBits) {
     for (int order = 4; order <= 16; ++order) {
         SCOPED_TRACE(order);
         const size_t n = size_t(1) << order;
-        SpecHolder spec(n);
-        ASSERT_NE(spec.setup, nullptr);
+        PlanHolder plan(n);
+        ASSERT_NE(plan.setup, nullptr);
         const std::vector<float> x = random_signal(n, 40u + unsigned(order));
         std::vector<float> spectra[2], backs[2], inplace[2];
         for (int eight = 0; eight < 2; ++eight) {
             avx2_enabled.store(eight != 0);
             spectra[eight].assign(n + 2, 0.0f);
             backs[eight].assign(n + 2, 0.0f);
-            ASSERT_EQ(fft_forward(spec.setup, x.data(), spectra[eight].data(), nullptr), kFftOk);
-            ASSERT_EQ(fft_inverse(spec.setup, spectra[eight].data(), backs[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_forward(plan.setup, x.data(), spectra[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_inverse(plan.setup, spectra[eight].data(), backs[eight].data(), nullptr), kFftOk);
             inplace[eight] = x;
             inplace[eight].resize(n + 2, 0.0f);
-            ASSERT_EQ(fft_forward_inplace(spec.setup, inplace[eight].data(), nullptr), kFftOk);
-            ASSERT_EQ(fft_inverse_inplace(spec.setup, inplace[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_forward_inplace(plan.setup, inplace[eight].data(), nullptr), kFftOk);
+            ASSERT_EQ(fft_inverse_inplace(plan.setup, inplace[eight].data(), nullptr), kFftOk);
         }
         EXPECT_EQ(0, std::memcmp(spectra[0].data(), spectra[1].data(), (n + 2) * sizeof(float)));
         EXPECT_EQ(0, std::memcmp(backs[0].data(), backs[1].data(), n * sizeof(float)));
@@ -307,7 +307,7 @@ TEST(FftReference, RecursiveTransformAgreesWithDirectSummation) {
 
 TEST(Fft, KnownSpectrumOfACosine) {
     // cos(2 pi 3 i / 16) + 0.5: DC = 8, bin 3 = 8, everything else 0.
-    SpecHolder s(16);
+    PlanHolder s(16);
     std::vector<float> x(16), y(18, kSentinel);
     for (int i = 0; i < 16; ++i) x[i] = float(std::cos(2 * std::numbers::pi * 3 * i / 16) + 0.5);
     ASSERT_EQ(fft_forward(s.setup, x.data(), y.data(), nullptr), kFftOk);
@@ -360,7 +360,7 @@ TEST(Fft, NullSpecAndNullBuffersAreReportedNoOps) {
     EXPECT_EQ(fft_inverse(nullptr, a.data(), b.data(), nullptr), kFftNullSpec);
     EXPECT_EQ(fft_forward_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
     EXPECT_EQ(fft_inverse_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
-    SpecHolder s(64);
+    PlanHolder s(64);
     EXPECT_EQ(fft_forward(s.setup, nullptr, b.data(), nullptr), kFftNullBuffer);
     EXPECT_EQ(fft_forward(s.setup, a.data(), nullptr, nullptr), kFftNullBuffer);
     EXPECT_EQ(fft_inverse(s.setup, nullptr, b.data(), nullptr), kFftNullBuffer);

@@ -542,7 +542,7 @@ TEST_F(DropRig, AParamButtonShowsItsIconOrItsCaption) {
     EXPECT_EQ(iconOnly.icon->content->codePoint, 0xF0C9);
     EXPECT_EQ(iconOnly.children, (std::vector<Box*>{iconOnly.icon}));
 
-    // A specification without glyph builds no icon.
+    // An icon code without a glyph builds no icon.
     DropDownButton<SimpleOption, int> none(&sources, options, make_icon_spec(21, 0));
     EXPECT_EQ(none.icon, nullptr);
 
