@@ -127,7 +127,7 @@ TEST_F(ListGroupRig, DeletingRowZeroMovesTheOthersUpAndAddAppends) {
     EXPECT_EQ(moves, (std::vector<std::string>{"1>0", "2>1"}));
     EXPECT_EQ(items, (std::vector<int>{11, 12, 0, 0}));
     EXPECT_EQ(list->value.load(), 2);
-    g->UpdateValue();  // the model's refresh
+    g->controller.Refresh();  // what the model does on a change of the count
     EXPECT_EQ(Hidden(g), "--hh");
     Paint();
     moves.clear();
