@@ -79,13 +79,19 @@ TEST_F(ControlGroupRig, HeaderRowShowsOnlyWithASecondOrAnAdvancedColumn) {
     EXPECT_EQ(group->GetParts(), (std::vector<Box*>{first}));
     Column("Second", false);
     EXPECT_FALSE(group->headerRow.hiddenByCode);
-    // The header of a hidden column does not count.
+    // The header of a hidden column does not count, on a shown page too.
     Header(1)->SetHiddenByModel(true);
-    group->UpdateHiddenState(false);
     EXPECT_TRUE(group->headerRow.hiddenByCode);
     Header(1)->SetHiddenByModel(false);
-    group->UpdateHiddenState(false);
     EXPECT_FALSE(group->headerRow.hiddenByCode);
+    Show();
+    ASSERT_FALSE(group->headerRow.hidden);
+    Header(1)->SetHiddenByModel(true);
+    Paint();
+    EXPECT_TRUE(group->headerRow.hidden);
+    Header(1)->SetHiddenByModel(false);
+    Paint();
+    EXPECT_FALSE(group->headerRow.hidden);
 }
 
 TEST_F(ControlGroupRig, OneAdvancedColumnShowsTheHeaderRow) {
