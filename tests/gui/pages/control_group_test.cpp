@@ -225,6 +225,13 @@ TEST_F(ControlGroupRig, LabelsComplementAndVisibility) {
     Show();
     EXPECT_FALSE(group->hidden);
     EXPECT_FALSE(section->hidden);
+    // The model hides the only column on the shown page: the group goes, and comes back.
+    column->SetHiddenByModel(true);
+    Paint();
+    EXPECT_TRUE(group->hidden);
+    column->SetHiddenByModel(false);
+    Paint();
+    EXPECT_FALSE(group->hidden);
     EXPECT_EQ(group->children, (std::vector<Box*>{&group->headerRow, &group->bodyRow}));
 }
 
