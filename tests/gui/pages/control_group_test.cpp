@@ -104,6 +104,27 @@ TEST_F(ControlGroupRig, OneAdvancedColumnShowsTheHeaderRow) {
     EXPECT_EQ(group->menus.size(), 1u);
 }
 
+TEST_F(ControlGroupRig, InactiveParametersGiveTheInactiveLook) {
+    Column("A", false);
+    ControlGroupHeader* h = Header(0);
+    Param* columnParam = h->controller.param;
+    columnParam->active.store(false);
+    h->controller.Refresh();
+    EXPECT_TRUE(h->inactive);
+    EXPECT_NE(h->foldToggle.stateBits & STATE_INACTIVE, 0u);
+    columnParam->active.store(true);
+    h->controller.Refresh();
+    EXPECT_FALSE(h->inactive);
+    EXPECT_EQ(h->foldToggle.stateBits & STATE_INACTIVE, 0u);
+    Param* groupParam = group->controller.param;
+    groupParam->active.store(false);
+    group->controller.Refresh();
+    EXPECT_NE(group->stateBits & STATE_INACTIVE, 0u);
+    groupParam->active.store(true);
+    group->controller.Refresh();
+    EXPECT_EQ(group->stateBits & STATE_INACTIVE, 0u);
+}
+
 TEST_F(ControlGroupRig, AdvancedColumnStartsFoldedAndItsToggleUnfoldsItAlone) {
     Column("A", false);
     Column("B", false);
