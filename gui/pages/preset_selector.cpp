@@ -101,7 +101,6 @@ PresetSelector::PresetSelector(const VisualSources& sources_, Param* param, Box*
             browserPage->RecheckWish();
         }
     }
-    controller->AttachHelpText(this, s);
     controller->Refresh();
 }
 

@@ -19,6 +19,7 @@
 #include "gui/pages/navigation/page_selector.h"
 #include "gui/pages/popup_page.h"
 #include "gui/pages/preset_selector.h"
+#include "gui/png_golden.h"
 #include "params/p_bool.h"
 #include "params/p_presets.h"
 #include "params/param_ids.h"
@@ -482,6 +483,29 @@ TEST_F(PresetPage, TheClearRecentButtonShowsItsTooltip) {
     window.pointerPosition = Point{-50, -50};
     s.ShowClearRecentTooltip(&window);
     EXPECT_TRUE(tooltip->hidden);
+}
+
+// The details page of a stored preset as drawn at 1200 x 900 over the browser page, against the
+// golden picture tests/gui/goldens/preset_details.png.
+TEST_F(PresetPage, TheDetailsPageAsDrawn) {
+    ::mkdir(folder.c_str(), 0700);
+    testsupport::write_file(folder + "/Evening.kzs",
+                            "[Preset info]\nName=Evening drive\nAuthor=Ann\nDate=2026-12-01 18:00:00\n"
+                            "Description=Warm and loud for the evening show\n[Test]\nR1=0\nP1=0\n");
+    model.RescanPresets();
+    PresetSelector& s = Make();
+    ASSERT_TRUE(s.Click(nullptr));
+    Paint();
+    OpenFrom(0, "Evening drive");
+    Paint();
+    Paint();
+    PresetInfoPage& d = Details();
+    EXPECT_FALSE(d.dateRow.hidden);
+    EXPECT_EQ(controltest::utf8_of(d.dateText.codepoints), "2026-12-01 18:00:00");
+    EXPECT_FALSE(d.deleteButton->effectivelyHidden);
+    EXPECT_FALSE(d.loadButton.effectivelyHidden);
+    EXPECT_TRUE(golden::matches_golden("preset_details", buffer.pixels.data(), static_cast<int>(buffer.width),
+                                       static_cast<int>(buffer.height)));
 }
 
 }  // namespace preset_page_test
