@@ -75,7 +75,12 @@ bool PresetInfoField::RevertEdit() {
     return false;
 }
 
-void PresetInfoField::Show(const std::string& utf8) {
+void PresetInfoField::Show(const std::string& utf8, bool keepTyping) {
+    if (editing && keepTyping) {
+        // The operator's typing stays; its end stores it over the text shown now.
+        committedText = make_codepoints(utf8);
+        return;
+    }
     if (editing) EndEditQuietly();
     SetText(utf8, false);
 }
@@ -269,13 +274,15 @@ void PresetInfoPage::ShowPreset(PresetInfo* entry, int kind) {
     if (!entry || !model) return;
     if (kind != 5) currentTab = static_cast<int16_t>(kind);
     model->SetCurrentPresetEntry(entry);
+    const bool again = entry == shown;
     shown = entry;
     const Texts t = ReadEntry(entry);
 
+    // Shown again for the same entry (its card refreshed), an edit in progress goes on.
     const bool editable = enabled && !t.builtin;
-    nameField.Show(t.name);
-    authorField.Show(t.author);
-    descriptionField.Show(t.description);
+    nameField.Show(t.name, again && editable);
+    authorField.Show(t.author, again && editable);
+    descriptionField.Show(t.description, again && editable);
     for (PresetInfoField* f : {&nameField, &authorField, &descriptionField}) f->SetEnabled(editable);
     nameField.SetActiveLook(false);
     SetSaveButtonsEnabled(enabled && !t.name.empty());

@@ -46,8 +46,9 @@ public:
     // The text shown becomes the field's text; an empty name marks the field and disables the
     // save buttons, anything else goes into the current entry (and a stored preset's file).
     void StoreEdit();
-    // Shows the text as the field's own, leaving any edit without storing it.
-    void Show(const std::string& utf8);
+    // Shows the text as the field's own, leaving any edit without storing it; with keepTyping
+    // an edit in progress goes on (the text becomes what an Escape would return to).
+    void Show(const std::string& utf8, bool keepTyping = false);
 
     int kind;
     PresetInfoPage* page;

@@ -425,6 +425,15 @@ TEST_F(PresetPage, AShownEntryFollowsItsCard) {
     ASSERT_TRUE(DetailsOpen());
     EXPECT_EQ(controltest::utf8_of(Details().nameField.codepoints), "Moved");
     EXPECT_EQ(Details().currentTab, 0);
+    // A refresh while the operator types keeps the typing, and its end stores it.
+    PresetInfoField& description = Details().descriptionField;
+    description.PressAt();
+    ASSERT_TRUE(description.editing);
+    description.SetCodepoints(make_codepoints("typed"));
+    Refresh();
+    EXPECT_EQ(controltest::utf8_of(description.codepoints), "typed");
+    description.EndEdit();
+    EXPECT_EQ(moving->GetDescription(), "typed");
     // Its file gone, the card hides and the page closes.
     ASSERT_EQ(::unlink((folder + "/Moving.kzs").c_str()), 0);
     model.RescanPresets();
