@@ -292,13 +292,13 @@ void PresetInfoPage::ShowPreset(PresetInfo* entry, int kind) {
     dateText.SetText(dated ? t.date : std::string(), true);
     dateRow.SetVisible(dated);
 
-    // The sections the preset holds (the current settings hold every one), trimmed by the tab.
+    // The sections the preset holds (the current settings hold every one; a section the entry
+    // does not list it does not hold), trimmed by the tab.
     std::map<int, int> contents;
-    if (t.current) {
-        if (ParSet* set = model->GetParSet())
-            for (Param* p : set->Params())
-                if (p && p->typeCode == TYPE_SUBLEVEL) contents[p->id] = 1;
-    } else {
+    if (ParSet* set = model->GetParSet())
+        for (Param* p : set->Params())
+            if (p && p->typeCode == TYPE_SUBLEVEL) contents[p->id] = t.current ? 1 : 0;
+    if (!t.current) {
         PresetLibrary& library = model->Presets();
         library.Lock();
         for (const auto& [id, held] : entry->sections) contents[id] = held;
