@@ -441,6 +441,38 @@ TEST_F(PresetPage, AShownEntryFollowsItsCard) {
     EXPECT_FALSE(DetailsOpen());
 }
 
+TEST_F(PresetPage, ADisabledBrowserShowsPresetsReadOnly) {
+    Stored("Guarded");
+    PresetSelector& s = Make();
+    OpenFrom(3, "Guarded");
+    PresetInfoPage& d = Details();
+    ASSERT_TRUE(d.nameField.inputEnabled);
+    s.SetEnabled(false);
+    EXPECT_TRUE(DetailsOpen()) << "shown again for the same entry";
+    EXPECT_FALSE(d.nameField.inputEnabled);
+    EXPECT_TRUE(d.deleteButton->hiddenByModel);
+    EXPECT_TRUE(d.exportButton->hiddenByModel);
+    EXPECT_FALSE(d.loadButton.enabled);
+    EXPECT_FALSE(d.confirmButton->enabled);
+    EXPECT_TRUE(s.saveButton->hiddenByModel);
+    s.SetEnabled(true);
+    EXPECT_TRUE(d.nameField.inputEnabled);
+    EXPECT_FALSE(d.deleteButton->hiddenByModel);
+    EXPECT_FALSE(d.exportButton->hiddenByModel);
+    EXPECT_TRUE(d.loadButton.enabled);
+    EXPECT_FALSE(s.saveButton->hiddenByModel);
+}
+
+TEST_F(PresetPage, TheExtentSetsThePageWidths) {
+    PresetSelector& s = Make();
+    SizeStyle style;
+    s.SetSizeStyle(&style);
+    style.SetExtent(200);
+    EXPECT_EQ(s.browserPage->fixedSize.x, 600);
+    EXPECT_EQ(s.details->page->fixedSize.x, 400);
+    s.SetSizeStyle(nullptr);
+}
+
 // Each failed operation prints its one line and changes nothing else.
 TEST_F(PresetPage, FailuresPrintTheirLine) {
     Stored("Vanishing");
