@@ -224,6 +224,16 @@ TEST_F(PresetPage, TheButtonOpensTheBrowserPageWithItsRows) {
     EXPECT_EQ(Shown(), (std::vector<std::string>{"Factory"}));
 }
 
+TEST_F(PresetPage, TheButtonShowsTheCurrentPreset) {
+    PresetSelector& s = Make();
+    ASSERT_NE(s.caption, nullptr);
+    EXPECT_EQ(controltest::utf8_of(s.caption->codepoints), "Presets") << "no preset yet: the caption";
+    auto* display = static_cast<PPresets*>(model.GetParam(ID_ENUMACTION_PRESETBRASTEL));
+    display->SetValue("Evening");
+    s.UpdateValue();
+    EXPECT_EQ(controltest::utf8_of(s.caption->codepoints), "Preset: Evening");
+}
+
 TEST_F(PresetPage, TheIconOnlyFormHasNoActionSectionOrSearchRow) {
     PresetSelector& s = Make(true);
     EXPECT_EQ(s.actionSection, nullptr);
