@@ -177,7 +177,7 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
             }
             case TYPE_PRESETS: {
                 placement.noLabel = true;
-                auto* p = new PresetSelector(sources, param, popupSelector, true);
+                auto* p = new PresetSelector(sources, param, popupSelector, false);
                 presetBrowser = p;
                 w = p;
                 break;

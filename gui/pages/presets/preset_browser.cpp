@@ -1,6 +1,7 @@
 #include "gui/pages/presets/preset_browser.h"
 
 #include "gui/controls/param_switch.h"
+#include "gui/pages/presets/preset_info_page.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/gui_metrics.h"
@@ -47,6 +48,9 @@ PresetBrowser::PresetBrowser(VisualSources* sources_, Model* model_, const Widge
     mainColumn.AddChild(&topRow);
     mainColumn.AddChild(&zivoHint);
     mainColumn.AddChild(scroll.get());
+    searchIcon = std::make_unique<IconBox>(sources->metrics, make_icon_spec(14, 0xF002), true);
+    if (sources->theme) searchIcon->SetColourStyle(&sources->theme->blockText);
+    searchRow.AddChild(searchIcon.get());
     searchRow.AddChild(&searchField);
     zivoHint.Hide();
 
@@ -71,6 +75,8 @@ PresetBrowser::~PresetBrowser() {
     clearRecent.reset();
     mainColumn.RemoveChild(scroll.get());
     scroll.reset();
+    if (searchIcon) searchRow.RemoveChild(searchIcon.get());
+    searchIcon.reset();
 }
 
 PresetLibrary& PresetBrowser::CardLibrary() { return model->Presets(); }
@@ -194,6 +200,14 @@ void PresetBrowser::OnClearRecent() {
 
 void PresetBrowser::ResetBuiltInFilter() {
     if (filterList.SelectedKey() == 1) filterList.Select(0);
+}
+
+void PresetBrowser::OnCardRefreshed(PresetCard& card) {
+    if (!details || !details->IsShownFor(card.Entry())) return;
+    if (card.hiddenByModel)
+        details->Close();
+    else
+        details->ShowPreset(card.Entry(), 0);
 }
 
 void PresetBrowser::OnActivePresetChanged() {

@@ -12,6 +12,8 @@
 #include "gui/widgets/screen_splitter.h"
 
 class FlatParamButton;
+class IconBox;
+class PresetInfoPage;
 class Model;
 class ScrollableBox;
 struct WidgetPlacement;
@@ -47,7 +49,9 @@ public:
     bool IsActiveInTab(int tab, const PresetCard& card) override;
     // Opens the details page (the model's details view) for the entry and the current tab.
     void ShowCardDetails(PresetInfo* entry) override;
-    void OnCardRefreshed(PresetCard&) override {}
+    // The details page, when it shows the card's entry, shows it again (tab 0) while the card is
+    // shown and closes when the card is hidden.
+    void OnCardRefreshed(PresetCard& card) override;
     // ---- PresetBrowserHost ----
     void SelectTab(int index) override;
     void OnListChanged(PresetFilterList& list) override;
@@ -81,6 +85,10 @@ public:
     SelectorBox resultSelector{true};
     std::unique_ptr<ScrollableBox> scroll;
     std::vector<std::unique_ptr<PresetCard>> cards;
+    // The search row's icon, before the field.
+    std::unique_ptr<IconBox> searchIcon;
+    // The details page that the cards open (the model's details view); null: none.
+    PresetInfoPage* details = nullptr;
 
 private:
     void UpdateTabLooks();

@@ -24,6 +24,7 @@
 #include "gui/displays/boxes/display_boxes.h"
 #include "gui/displays/boxes/text_readouts.h"
 #include "gui/displays/meters/level_meters.h"
+#include "gui/pages/navigation/page_selector.h"
 #include "gui/pages/preset_selector.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -328,7 +329,7 @@ TEST_F(Factory, DualMeterNeedsItsDecibelScaleToBeScaled) {
 TEST_F(Factory, SecondPresetBrowserReplacesTheFirst) {
     Param* presets = first_of_type(TYPE_PRESETS);
     if (!presets) presets = Plain(14086, TYPE_PRESETS, "Presets");
-    Box popups;
+    PopupPageSelector popups(&sources);
     factory->popupSelector = &popups;
     WidgetPlacement p1, p2;
     Box* a = factory->CreateParamWidget(presets, p1);
@@ -339,10 +340,12 @@ TEST_F(Factory, SecondPresetBrowserReplacesTheFirst) {
     EXPECT_EQ(factory->presetBrowser, b);
     EXPECT_EQ(static_cast<PresetSelector*>(b)->popupSelector, &popups);
     auto* s = static_cast<PresetSelector*>(b);
-    s->filterMode = 1;
-    s->filterSelection = {3, 4};
-    s->ResetFilterSelection();
-    EXPECT_TRUE(s->filterSelection.empty());
+    EXPECT_FALSE(s->iconOnly);
+    EXPECT_EQ(s->page->GetSelector(), &popups) << "the browser page opens in the interface's popup selector";
+    ASSERT_NE(s->browser, nullptr);
+    s->browser->filterList.Select(1);
+    s->ResetBuiltInFilter();
+    EXPECT_EQ(s->browser->filterList.SelectedKey(), 0);
 }
 
 TEST_F(Factory, IconFormFillsTheSwitchGlyphs) {
