@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "gui/pages/frame/menu_box.h"
+#include "gui/pages/navigation/navigation.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/widgets/gui_metrics.h"
@@ -9,6 +11,14 @@
 namespace {
 
 VisualSources* sources_of(Page* page) { return page ? page->GetVisualSources() : nullptr; }
+
+// The navigation a page's menus lead through: a navigable page's own, else the selector's when
+// it is the navigation.
+Navigation* navigation_of(Page* page) {
+    if (!page) return nullptr;
+    if (auto* navigable = dynamic_cast<NavigablePage*>(page)) return navigable->GetNavigation();
+    return dynamic_cast<Navigation*>(page->GetSelector());
+}
 
 // The unit of a meter is at most this fraction of the bar's inner height.
 constexpr int64_t kUnitsPerHeight = 7;
@@ -36,6 +46,23 @@ MeterBar::~MeterBar() {
     ScrollableBox::RemoveChild(strip);
     delete strip;
     strip = nullptr;
+    std::vector<MenuBox*> made;
+    made.swap(ownedMenus);
+    menus.clear();
+    for (MenuBox* m : made) {
+        groups.erase(m);
+        delete m;
+    }
+}
+
+MenuBox* MeterBar::AddMenu(Param* param, int32_t, const std::string& url) {
+    VisualSources* s = sources_of(page);
+    if (!s || !s->metrics || !s->theme) return nullptr;
+    auto* menu = new MenuBox(s, page, param, navigation_of(page), url, false, 1, this);
+    ownedMenus.push_back(menu);
+    MenuHolder::AddMenu(menu);
+    AddMeterMenu(menu, menu);
+    return menu;
 }
 
 int64_t MeterBar::FullHeight() const {

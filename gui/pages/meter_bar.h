@@ -4,6 +4,7 @@
 // most a seventh of its inner height (or the style's minimum width when that is larger). The
 // main page can collapse part of the meters' full height while the user drags or scrolls.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gui/pages/menu_holder.h"
@@ -12,7 +13,9 @@
 #include "gui/widgets/size_divider.h"
 #include "gui/widgets/size_style.h"
 
+class MenuBox;
 class Page;
+class Param;
 
 class MeterBar : public ScrollableBox, public MenuHolder, public SizeDivider {
 public:
@@ -27,7 +30,7 @@ public:
     bool OnSpacingChanged() override;
     // A new size sets the unit limit from the inner height.
     Point ApplySize(Point proposed, bool relayout) override;
-    // Children come only through AddMeterMenu.
+    // Children come only through AddMenu.
     void AddChild(Box*) override {}
     // Shares the inner width among the meters; the content takes the (collapsed) full height.
     void MeasureChildren() override;
@@ -35,7 +38,13 @@ public:
     // ---- MenuHolder ----
     const std::vector<Box*>& GetParts() override { return strip->children; }
 
-    // Adds a meter menu to the strip; its meters join the divider under group.
+    // A meter-bar menu (kind 1) for the parameter, linking to the URL when there is one, owned
+    // by the bar and placed at the end of the strip; the widgets it receives share the bar's
+    // width by weight. The number is the control groups' and is not read here.
+    MenuBox* AddMenu(Param* param, int32_t number, const std::string& url);
+    using MenuHolder::AddMenu;
+    // Places a menu on the strip; its meters join the divider under group (an entry already
+    // there is emptied).
     Box* AddMeterMenu(Box* menu, SizeGroup* group);
 
     // -1 clears the collapse; n >= 0 collapses by min(n, H); other values only reset the
@@ -52,4 +61,5 @@ public:
     SizeStyle contentStyle;  // the strip's own style
     int64_t cachedMinWidth = 0;
     int64_t collapse = -1;
+    std::vector<MenuBox*> ownedMenus;  // made by AddMenu, deleted with the bar
 };

@@ -14,6 +14,7 @@
 #include "gui/controls/icon_switcher.h"
 #include "gui/controls/param_text_field.h"
 #include "gui/controls/text_box.h"
+#include "gui/pages/menu_holder.h"
 #include "gui/widgets/containers.h"
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/size_divider.h"
@@ -24,7 +25,7 @@ class Navigation;
 class Page;
 class SizeStyle;
 
-class MenuBox : public OrderedMultiBox, public SizeGroup {
+class MenuBox : public OrderedMultiBox, public SizeGroup, public MenuHolder::Menu {
 public:
     // sources: the page's visual sources; page: the page the menu lives on (not used here
     // beyond keeping it); divider: the meter bar's divider that shares column widths across its

@@ -1,17 +1,21 @@
 // The window frame's pieces as drawn into the memory draw buffer at 1280 x 800, against the
 // golden picture tests/gui/goldens/frame_pieces.png: a main page with its title bar and a title
-// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar, and
-// a modal page open over the dimmed page.
+// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar, two
+// warnings stacked in the warning host in the order they were shown, and a modal page open over
+// the dimmed page and warnings (the warning host lies below the popup selector).
 #include <gtest/gtest.h>
 
 #include "gui/controls/icon_switcher.h"
+#include "gui/pages/frame/warning_host.h"
 #include "gui/pages/freeflow_section.h"
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page_rig.h"
 #include "gui/pages/popup_page.h"
 #include "gui/pages/title_bar.h"
+#include "gui/pages/warning.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/sized_box.h"
+#include "params/p_popup.h"
 
 using namespace pagetest;
 
@@ -60,6 +64,22 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
 
     navigation->NavigateToUrl("/frame");
     ASSERT_EQ(Current(), page);
+    // The warning host between the pages and the popup selector, as in the frame.
+    // Its Escape goes to a layer of its own (the frame's overlay layer), not to the pages.
+    OverlayBox overlay;
+    WarningHost host(&sources, &overlay);
+    host.SetSizeStyle(&metrics.blockExtent);
+    stack.AddChild(&host);
+    PWarning* first = numtest::declare<PWarning>(model, numtest::pool(model), 1605, nullptr, "Input clips",
+                                                 "The input clips: lower the sound card's level", 0, 0, false);
+    PWarning* second = numtest::declare<PWarning>(model, numtest::pool(model), 1606, nullptr, "Output muted",
+                                                  "The FM output is muted", 0, 0, false);
+    Warning firstBox(&sources, first, &host);
+    Warning secondBox(&sources, second, &host);
+    first->Show(true);
+    model.PeriodicUpdate();
+    second->Show(true);
+    model.PeriodicUpdate();
     ShowPopupLayer();
     ModalPage* modal = popups->CreateModalPage(nullptr, make_codepoints("Modal"));
     modal->SetTitle(PageParam(1604, "Modal page"));
@@ -84,6 +104,9 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     EXPECT_EQ(bar->GetShrinkable(), 0);
     EXPECT_EQ(popups->CurrentPage(), modal);
     EXPECT_EQ(modal->children[0], modal->titleBar);
+    EXPECT_EQ(host.column->children, (std::vector<Box*>{&firstBox, &secondBox}));
+    EXPECT_FALSE(secondBox.effectivelyHidden);
+    EXPECT_GE(secondBox.outerRect.top, firstBox.outerRect.bottom);
     EXPECT_TRUE(golden::matches_golden("frame_pieces", buffer.pixels.data(), static_cast<int>(buffer.width),
                                        static_cast<int>(buffer.height)));
 
@@ -92,6 +115,10 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     menu.RemoveChild(&meter);
     bar->strip->RemoveChild(&menu);
     modal->content.RemoveChild(&modalPart);
+    first->Show(false);
+    second->Show(false);
+    model.PeriodicUpdate();
+    stack.RemoveChild(&host);
 }
 
 }  // namespace
