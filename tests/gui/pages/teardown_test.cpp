@@ -66,7 +66,7 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     numtest::declare<PRds>(model, numtest::pool(model), OUTPUT_FM_RDS_BOTH, nullptr, 1);
     ParamLabels cpuLabels;
     make_param_labels_cleared(cpuLabels, "CPU load|%.0f %%");
-    MeterHistory track;
+    MeterHistory track{};
     auto* load = new PDisplayOne(&model, numtest::pool(model), ID_CPU_ACTUAL, SCALE_PERCENT, 100, 0, 25, 5, &track, 0,
                                  true, 5, nullptr, 0, true, cpuLabels);
     model.GetParSet()->Own(load);
