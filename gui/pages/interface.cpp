@@ -8,6 +8,7 @@
 #include "gui/pages/frame_options.h"
 #include "gui/pages/navigation/modal_page_button.h"
 #include "gui/pages/navigation/page.h"
+#include "gui/pages/preset_selector.h"
 #include "gui/pages/warning.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
@@ -138,6 +139,8 @@ void Interface::SetMenuVisible(bool visible) {
 }
 
 void Interface::ResetPresetSelection() {
+    // The last preset browser the factory made clears its filter list's selection.
+    if (factory.presetBrowser) factory.presetBrowser->ResetFilterSelection();
     if (presetSelectionReset) presetSelectionReset();
 }
 

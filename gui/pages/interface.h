@@ -60,6 +60,7 @@ public:
     void BuildFrame(const FrameOptions& options) override;
     // Shows or hides the menu panel; nothing without one.
     void SetMenuVisible(bool visible) override;
+    // The factory's last preset browser resets its filter-list selection; nothing without one.
     void ResetPresetSelection() override;
     bool IsKeypadUnderPointer() override;
     TextBox* GetTooltip() override;

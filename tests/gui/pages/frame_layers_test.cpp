@@ -2,7 +2,7 @@
 // two warning hosts (a popup opened through it is drawn, and nothing dims the frame while none
 // is open), the top bar configured by the frame build with the menu switch and the RDS display,
 // the side menu's tree and the mini info in the menu panel, and the keypad that the sliders and
-// text fields made by the interface's factory serve.
+// text fields made by the interface's factory serve, and the preset browser it made last.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,10 +17,13 @@
 #include "gui/pages/frame_rig.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/popup_page.h"
+#include "gui/pages/preset_selector.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/scrollable_box.h"
 #include "params/p_status.h"
 #include "params/p_structural.h"
+#include "params/param_records.h"
+#include "settings/par_set.h"
 #include "params/p_string.h"
 
 using namespace frametest;
@@ -147,6 +150,39 @@ TEST_F(FrameRig, FactoryMadeSlidersAndFieldsServeTheFramesKeypad) {
         ASSERT_EQ(entries.size(), 3u);
         for (ParamTextEntryField* e : entries) EXPECT_EQ(e->keypad, keypad ? ui->keypad : nullptr);
     }
+}
+
+class PresetsParam : public Param {
+public:
+    PresetsParam(ParamOwner* model, char* pool, int32_t id) : Param(model, pool, id, TYPE_PRESETS, labels_of()) {}
+    static ParamLabels labels_of() {
+        ParamLabels r;
+        make_param_labels_cleared(r, "Presets");
+        return r;
+    }
+};
+
+TEST_F(FrameRig, ThePresetSelectionResetReachesTheLastPresetBrowser) {
+    Interface* ui = Build(frame_options(1, 0, 1));
+    ui->ResetPresetSelection();  // no browser yet: nothing
+    // Owned by the registry, so that it outlives the widgets bound to it.
+    auto* presets = new PresetsParam(&model, numtest::pool(model), 1820);
+    model.GetParSet()->Own(presets);
+    model.GetParSet()->AddParam(presets, 0);
+    WidgetPlacement first, second;
+    auto* a = dynamic_cast<PresetSelector*>(ui->CreateParamWidget(presets, first));
+    auto* b = dynamic_cast<PresetSelector*>(ui->CreateParamWidget(presets, second));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    // Its pages open in the frame's popup selector.
+    EXPECT_EQ(b->popupSelector, &ui->popupSelector);
+    for (PresetSelector* s : {a, b}) {
+        s->filterMode = 1;
+        s->filterSelection = {3, 4};
+    }
+    ui->ResetPresetSelection();
+    EXPECT_TRUE(b->filterSelection.empty());
+    EXPECT_EQ(a->filterSelection, (std::vector<int32_t>{3, 4}));  // replaced by the second
 }
 
 }  // namespace frame_layers_test
