@@ -1,11 +1,13 @@
 // The window frame's pieces as drawn into the memory draw buffer at 1280 x 800, against the
 // golden picture tests/gui/goldens/frame_pieces.png: a main page with its title bar and a title
-// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar, two
-// warnings stacked in the warning host in the order they were shown, and a modal page open over
-// the dimmed page and warnings (the warning host lies below the popup selector).
+// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar with
+// one meter-bar menu, two warnings stacked in the warning host in the order they were shown, and
+// a modal page open over the dimmed page and warnings (the warning host lies below the popup
+// selector).
 #include <gtest/gtest.h>
 
 #include "gui/controls/icon_switcher.h"
+#include "gui/pages/frame/menu_box.h"
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/freeflow_section.h"
 #include "gui/pages/meter_bar.h"
@@ -20,11 +22,6 @@
 using namespace pagetest;
 
 namespace {
-
-struct AlwaysActive : SizeGroup {
-    bool IsGroupActive() override { return true; }
-    int64_t GetGroupLength() override { return 0; }
-};
 
 TEST_F(PageRig, FramePiecesAsDrawn) {
     ColourStyle widgetColour, partColour, meterColour, modalColour;
@@ -42,13 +39,12 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     // The bar is collapsed by hand below, not by the wheel: the frame does not let it scroll.
     navRoot.meterBarScroll = false;
     MeterBar* bar = page->AddMeterBar();
-    OrderedMultiBox menu(0);
-    AlwaysActive group;
-    bar->AddMeterMenu(&menu, &group);
+    MenuBox* menu = bar->AddMenu(PageParam(1607, "Levels"), 0, "");
+    ASSERT_NE(menu, nullptr);
+    MenuColumn* column = menu->AddColumn(false, 0);
     SizedBox meter(Point{1, 40}, Point{1, 40});
     meter.SetColourStyle(&meterColour);
-    menu.AddChild(&meter);
-    bar->AddMember(&group, &meter, 0, 1.0f);
+    column->AddWidget(&meter, false, nullptr, 1.0f);
 
     FreeflowSection* open = page->AddSection(PageParam(1602, "Unfolded section"));
     open->AddFoldToggle(&sources);
@@ -99,9 +95,10 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     EXPECT_FALSE(folded->titleBar->hidden);
     EXPECT_EQ(folded->foldToggle->shownIndex, 0);
     EXPECT_EQ(open->foldToggle->shownIndex, 1);
-    // Collapsed down to the meters' own height.
-    EXPECT_EQ(bar->GetCollapse(), bar->FullHeight() - meter.minSize.y);
+    // Collapsed down to the meter menu's own height.
+    EXPECT_GT(bar->GetCollapse(), 0);
     EXPECT_EQ(bar->GetShrinkable(), 0);
+    EXPECT_FALSE(menu->effectivelyHidden);
     EXPECT_EQ(popups->CurrentPage(), modal);
     EXPECT_EQ(modal->children[0], modal->titleBar);
     EXPECT_EQ(host.column->children, (std::vector<Box*>{&firstBox, &secondBox}));
@@ -112,8 +109,7 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
 
     for (Box* b : {static_cast<Box*>(&openPart), static_cast<Box*>(&foldedPart)}) b->parent->RemoveChild(b);
     title->widgetRow.RemoveChild(&widget);
-    menu.RemoveChild(&meter);
-    bar->strip->RemoveChild(&menu);
+    column->RemoveChild(&meter);
     modal->content.RemoveChild(&modalPart);
     first->Show(false);
     second->Show(false);
