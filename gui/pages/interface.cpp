@@ -3,9 +3,13 @@
 #include <algorithm>
 
 #include "gui/controls/keypad.h"
+#include "gui/displays/boxes/mini_info.h"
+#include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/frame_options.h"
 #include "gui/pages/navigation/modal_page_button.h"
 #include "gui/pages/navigation/page.h"
+#include "gui/pages/preset_selector.h"
+#include "gui/pages/warning.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
@@ -14,6 +18,8 @@
 #include "gui/widgets/scrollable_box.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
+#include "params/p_popup.h"
+#include "params/p_status.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
@@ -30,10 +36,14 @@ std::string join_page_url(const std::string* parentUrl, const std::string& text)
 Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
     : InterfaceBase(metrics, theme, model_),
       navigation(&sources),
+      popupSelector(&sources),
       warningHost(&sources, &overlayLayer),
       secondWarningHost(&sources, &overlayLayer),
-      tooltip(&sources) {
+      tooltip(&sources),
+      topBar(&sources),
+      factory(sources) {
     navigation.model = model_;
+    InstallFrameBuilders();
     build_last_loaded_label(lastLoaded, &sources);
     warningHost.SetSizeStyle(&metrics->blockExtent);
     secondWarningHost.SetSizeStyle(&metrics->blockExtent);
@@ -72,9 +82,12 @@ void Interface::AssembleFrame() {
 void Interface::BuildFrame(const FrameOptions& options) {
     GuiMetrics* metrics = sources.metrics;
     Theme* theme = sources.theme;
+    topBar.SetHosts(&navigation, &overlayLayer);
+    topBar.Configure(options, model);
     Box* container = &mainColumn;
     if (options.keypad() != 0) {
         keypad = static_cast<Keypad*>(AddOwned(new Keypad(&sources)));
+        factory.keypad = keypad;
         keypadRow = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(0)));
         keypadRow->SetAlignment(DISTRIBUTE_FROM_FIRST);
         mainColumn.AddChild(keypadRow);
@@ -82,9 +95,9 @@ void Interface::BuildFrame(const FrameOptions& options) {
     }
     const int32_t mode = options.menuMode();
     if (mode == 1 || mode == 2) {
-        menuNavigator = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(1)));
+        menuNavigator = static_cast<MenuNavigator*>(AddOwned(new MenuNavigator(&navigation, true)));
         menuScroller = static_cast<ScrollableBox*>(AddOwned(new ScrollableBox(&sources, menuNavigator, 0)));
-        miniInfo = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(1)));
+        miniInfo = static_cast<MiniInfo*>(AddOwned(new MiniInfo(sources, factory, model)));
         miniInfoScroller = static_cast<ScrollableBox*>(AddOwned(new ScrollableBox(&sources, miniInfo, 0)));
         menuPanel = static_cast<ScreenSplitter*>(AddOwned(new ScreenSplitter(&sources, 1)));
         pageSplit = static_cast<ScreenSplitter*>(AddOwned(new ScreenSplitter(&sources, 0)));
@@ -126,11 +139,42 @@ void Interface::SetMenuVisible(bool visible) {
 }
 
 void Interface::ResetPresetSelection() {
+    // The last preset browser the factory made clears its filter list's selection.
+    if (factory.presetBrowser) factory.presetBrowser->ResetFilterSelection();
     if (presetSelectionReset) presetSelectionReset();
 }
 
 WarningHost* Interface::PopupHostFor(int32_t id) {
     return id == PARAM_WARNING_CLOSE || id == PARAM_WARNING_CROSS ? &secondWarningHost : &warningHost;
+}
+
+void Interface::InstallFrameBuilders() {
+    factory.ownedBy = &owned;
+    factory.popupSelector = &popupSelector;
+    factory.frame.warning = [this](Param* p, const WidgetPlacement&) -> Box* {
+        auto* warning = dynamic_cast<PWarning*>(p);
+        return warning ? new Warning(&sources, warning, &warningHost) : nullptr;
+    };
+    factory.frame.question = [this](Param* p, const WidgetPlacement&) -> Box* {
+        auto* question = dynamic_cast<PQuestion*>(p);
+        return question ? new Question(&sources, question, PopupHostFor(p->id)) : nullptr;
+    };
+    factory.frame.warningBar = [this](Param* p, const WidgetPlacement&) -> Box* {
+        auto* warning = dynamic_cast<PWarning*>(p);
+        return warning ? new WarningBar(&sources, warning) : nullptr;
+    };
+    factory.frame.resampleRate = [this](Param* p, const WidgetPlacement& placement) -> Box* {
+        auto* resample = dynamic_cast<PResample*>(p);
+        return resample ? new ResampleRate(sources, resample, placement.placement != 0) : nullptr;
+    };
+}
+
+Box* Interface::CreateParamWidget(Param* param, WidgetPlacement& placement) {
+    return factory.CreateParamWidget(param, placement);
+}
+
+Box* Interface::CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options) {
+    return factory.CreateParamWidgetWithIcons(param, placement, options);
 }
 
 bool Interface::IsKeypadUnderPointer() { return keypad && keypad->IsUnderPointer(); }

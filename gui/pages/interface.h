@@ -17,10 +17,14 @@
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/interface_base.h"
 #include "gui/pages/navigation/navigation.h"
+#include "gui/pages/navigation/navigators.h"
+#include "gui/pages/top_bar.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/widgets/control_functions.h"
 
 class ColourStyle;
 class Keypad;
+class MiniInfo;
 class ScreenSplitter;
 class ScrollableBox;
 class WidgetWindow;
@@ -41,8 +45,8 @@ public:
 
     // ---- frame parts ----
     OrderedMultiBox* GetMainColumn() override { return &mainColumn; }
-    Box* GetTopBar() override { return topBar; }
-    Box* GetPopupSelector() override { return popupSelector; }
+    TopBar* GetTopBar() override { return &topBar; }
+    PopupPageSelector* GetPopupSelector() override { return &popupSelector; }
     WarningHost* GetWarningHost() override { return &warningHost; }
     WarningHost* GetSecondWarningHost() override { return &secondWarningHost; }
     OverlayBox* GetOverlayLayer() override { return &overlayLayer; }
@@ -51,11 +55,12 @@ public:
     LastLoadedLabel* GetLastLoadedLabel() override { return &lastLoaded; }
     // The base assembly, then the floating layer with the label and the tooltip.
     void AssembleFrame() override;
-    // Keypad row, menu panel and page area by the options, the floating layer's visibility,
-    // then the base step.
+    // The top bar's contents, keypad row, menu panel and page area by the options, the floating
+    // layer's visibility, then the base step.
     void BuildFrame(const FrameOptions& options) override;
     // Shows or hides the menu panel; nothing without one.
     void SetMenuVisible(bool visible) override;
+    // The factory's last preset browser resets its filter-list selection; nothing without one.
     void ResetPresetSelection() override;
     bool IsKeypadUnderPointer() override;
     TextBox* GetTooltip() override;
@@ -65,6 +70,12 @@ public:
     WarningHost* PopupHostFor(int32_t id);
     // The on-screen keypad that sliders and text fields serve; null unless the frame has one.
     Keypad* GetKeypad() { return keypad; }
+
+    // ---- widget factory ----
+    // The widget of a parameter by its type code, owned by the interface (appended to the owned
+    // widgets, null results too); sliders and text fields serve the frame's keypad.
+    Box* CreateParamWidget(Param* param, WidgetPlacement& placement);
+    Box* CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options);
 
     // ---- layout operations ----
     // An owned filler for the holder (the second filler style for a holder in a column).
@@ -103,21 +114,21 @@ public:
     std::function<void()> presetSelectionReset;
 
     OrderedMultiBox mainColumn{1};
-    Box* popupSelector = nullptr;  // the frame's popup page selector, once there is one
+    PopupPageSelector popupSelector;  // the frame's popup pages
     WarningHost warningHost;
     WarningHost secondWarningHost;
     OverlayBox overlayLayer;
     OverlayBox floatingLayer;
     TextFloater tooltip;
     LastLoadedLabel lastLoaded;
-    Box* topBar = nullptr;  // the top bar, once there is one
+    TopBar topBar;
     // Where the pages are shown: it holds the navigation.
     OverlayBox pageArea;
 
     // Made by BuildFrame, each also an owned widget.
-    OrderedMultiBox* menuNavigator = nullptr;  // the menu's entries
+    MenuNavigator* menuNavigator = nullptr;  // the side menu's tree of pages
     ScrollableBox* menuScroller = nullptr;
-    OrderedMultiBox* miniInfo = nullptr;  // the status box under the menu
+    MiniInfo* miniInfo = nullptr;  // the status box under the menu
     ScrollableBox* miniInfoScroller = nullptr;
     ScreenSplitter* menuPanel = nullptr;
     ScreenSplitter* pageSplit = nullptr;
@@ -127,8 +138,13 @@ public:
     ControlFunctionW<Interface> pasteHandler{this, &Interface::OnPaste};
     ControlFunctionW<Interface> fullscreenHandler{this, &Interface::OnFullscreen};
     std::vector<Box*> owned;
+    // Makes the widgets of the parameters into the owned widgets; built after them.
+    WidgetFactory factory;
 
 private:
+    // The frame's own kinds: warning popups and bars, questions, the resampling-rate group.
+    void InstallFrameBuilders();
+
     bool interfaceEnabled = true;
     std::vector<std::unique_ptr<ColourStyle>> styles;
 };

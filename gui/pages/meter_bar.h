@@ -13,7 +13,9 @@
 #include "gui/widgets/size_divider.h"
 #include "gui/widgets/size_style.h"
 
+class MenuBox;
 class Page;
+class Param;
 
 class MeterBar : public ScrollableBox, public MenuHolder, public SizeDivider {
 public:
@@ -28,7 +30,7 @@ public:
     bool OnSpacingChanged() override;
     // A new size sets the unit limit from the inner height.
     Point ApplySize(Point proposed, bool relayout) override;
-    // Children come only through AddMeterMenu.
+    // Children come only through AddMenu.
     void AddChild(Box*) override {}
     // Shares the inner width among the meters; the content takes the (collapsed) full height.
     void MeasureChildren() override;
@@ -40,7 +42,8 @@ public:
     MenuBox* AddMenu(Param* param, bool advanced, const std::string& url) override;
     const std::vector<Box*>& GetParts() override { return strip->children; }
 
-    // Adds a meter menu to the strip; its meters join the divider under group.
+    // Places a menu on the strip; its meters join the divider under group (an entry already
+    // there is emptied).
     Box* AddMeterMenu(Box* menu, SizeGroup* group);
 
     // -1 clears the collapse; n >= 0 collapses by min(n, H); other values only reset the

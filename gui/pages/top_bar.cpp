@@ -1,12 +1,14 @@
 #include "gui/pages/top_bar.h"
 
 #include "gui/controls/param_switch.h"
+#include "gui/displays/boxes/text_readouts.h"
 #include "gui/pages/layout_reader.h"
 #include "gui/pages/navigation/navigators.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"
 #include "params/p_bool.h"
+#include "params/p_status.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
 
@@ -49,6 +51,11 @@ TopBar::TopBar(VisualSources* sources_) : OrderedMultiBox(0), sources(sources_) 
 
 TopBar::~TopBar() {
     // Owned boxes leave their area before they go, so no area lists a deleted child.
+    if (rdsDisplay) {
+        if (rdsDisplay->parent) rdsDisplay->parent->RemoveChild(rdsDisplay);
+        delete rdsDisplay;
+        rdsDisplay = nullptr;
+    }
     for (TopBarNavigator* n : {leftNavigator, rightNavigator}) {
         if (!n) continue;
         if (n->parent) n->parent->RemoveChild(n);
@@ -102,6 +109,12 @@ void TopBar::Configure(const TopBarOptions& o, Model* model) {
     }
     if (o.frameWidgetMode != 0) MoveToEnd(leftArea, &frameWidgets);
     else TakeOut(leftArea, &frameWidgets);
+    // The RDS texts on air, compact, at the start of the right area.
+    if (!rdsDisplay && model && sources)
+        if (auto* rds = dynamic_cast<PRds*>(model->GetParam(OUTPUT_FM_RDS_BOTH))) {
+            rdsDisplay = new RdsBox(*sources, rds, true);
+            rightArea.AddChild(rdsDisplay);
+        }
     if (!rightNavigator && navigation) {
         rightNavigator = new TopBarNavigator(navigation, kTopBarIconFont, overlay, false);
         rightNavigator->SetAlignment(DISTRIBUTE_FROM_LAST);

@@ -12,6 +12,7 @@ class Box;
 class Model;
 class Navigation;
 class ParamSwitchBase;
+class RdsBox;
 class TopBarNavigator;
 struct FrameOptions;
 struct VisualSources;
@@ -46,6 +47,7 @@ public:
     TopBarNavigator* rightNavigator = nullptr;  // owned
     OrderedMultiBox frameWidgets{0};
     OrderedMultiBox rightWidgets{0};
+    RdsBox* rdsDisplay = nullptr;           // owned; only when the model has the RDS output texts
     ParamSwitchBase* menuSwitch = nullptr;  // owned
 
 private:

@@ -282,7 +282,7 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
             default: w = new ErrorWidget(sources, param); break;
         }
     }
-    owned.push_back(w);
+    (ownedBy ? *ownedBy : owned).push_back(w);
     if (placement.stretch == -1.0f) placement.stretch = default_widget_stretch(code);
     if (placement.stretch == -1.0f) placement.stretch = 0.0f;
     return w;

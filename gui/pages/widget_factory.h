@@ -71,13 +71,16 @@ public:
     void CreateHolderWidgetWithIcons(Param* param, WidgetHolderTarget* holder, bool advanced,
                                      WidgetPlacement& placement, WidgetOptions& options);
 
-    const std::vector<Box*>& Owned() const { return owned; }
+    const std::vector<Box*>& Owned() const { return ownedBy ? *ownedBy : owned; }
 
     VisualSources sources;
     Keypad* keypad = nullptr;          // the interface's keypad, or none
     Box* popupSelector = nullptr;      // where the preset browser opens its pages
     PresetSelector* presetBrowser = nullptr;  // the last preset browser made
     FrameBuilders frame;
+    // Where the made widgets go when another list owns them (the root interface's owned
+    // widgets); the factory then deletes none.
+    std::vector<Box*>* ownedBy = nullptr;
 
 private:
     Box* Build(Param* param, WidgetPlacement& placement, WidgetOptions* options);

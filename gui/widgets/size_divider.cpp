@@ -11,6 +11,15 @@ void SizeDivider::AddMember(SizeGroup* group, Box* box, int64_t total, float wei
     if (!Distribute(total)) Recompute();
 }
 
+void SizeDivider::RemoveMember(SizeGroup* group, Box* box) {
+    auto it = groups.find(group);
+    if (it == groups.end()) return;
+    std::erase(it->second, box);
+    for (const auto& [other, members] : groups)
+        if (std::find(members.begin(), members.end(), box) != members.end()) return;
+    weights.erase(box);
+}
+
 bool SizeDivider::Distribute(int64_t total) {
     int64_t fixed = 0;
     int64_t unit = 0;

@@ -177,6 +177,8 @@ void Theme::SetSets() {
     W(pageBackground).bg(BG);
     W(framedBackground).bg(BG).bd(INK(BK, 51));
     W(dimOverlay).bgAlpha(204).bg(0xFF000000);
+    // Shown warnings dim the frame below them less than a popup page does.
+    W(warningPanel).bgAlpha(128).bg(0xFF000000);
     W(frame).bg(BG).bd(BG);
     W(titleBarPanel).bg(TB).bg(IN, DIM60, true);
     W(fixedAccentButton).bg(0xFF00D2FF).bg(HV, 0x33FFFFFF, true);

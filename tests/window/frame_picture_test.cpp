@@ -14,6 +14,7 @@
 #include "gui/pages/frame_options.h"
 #include "gui/pages/interface.h"
 #include "gui/pages/layout_reader.h"
+#include "gui/pages/navigation/page.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/draw_buffer.h"
@@ -24,6 +25,7 @@
 #include "gui/widgets/widget_window.h"
 #include "params/numbers_test_support.h"
 #include "params/p_popup.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
 #include "window/x11/kz_window.h"
@@ -39,31 +41,32 @@ constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
 // The frame of one menu mode on a model with a mini warning shown; the page area holds a page
-// of one colour and the menu one entry, so that both take room.
+// of one colour and the menu the entry of a page, so that both take room.
 struct Frame {
-    Frame(Model& model, int32_t menuMode) : ui(std::make_unique<Interface>(&metrics, &theme, &model)) {
+    Frame(Model& model, int32_t menuMode, Param* pageParam)
+        : ui(std::make_unique<Interface>(&metrics, &theme, &model)) {
         FrameOptions options;
         options.values[FrameOptions::kMenuMode] = menuMode;
         LayoutReader reader(&model, ui.get());
         reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"background": 3170352})"),
                      options);
         ui->minimum = Point{kWidth, kHeight};
-        entryColour.SetBackgroundColour(0xFF20A040u);
-        entry.SetColourStyle(&entryColour);
-        entry.SetFixedSize(Point{160, 40});
-        ui->menuNavigator->AddChild(&entry);
+        page = ui->navigation.CreateMainPage(pageParam, "/entry");
+        // A page with something to show, so that its entry shows.
+        panel.SetFixedSize(Point{160, 40});
+        page->AddPanel(&panel);
+        ui->menuNavigator->AddEntry(page, nullptr);
         ui->UpdatePreferredSize();
     }
-    // The entry leaves the menu before it goes (the window may have taken the interface).
+    // The panel leaves its page before it goes (the window may have taken the interface).
     ~Frame() {
-        if (entry.parent) entry.parent->RemoveChild(&entry);
-        entry.ClearColourStyle();
+        if (panel.parent) panel.parent->RemoveChild(&panel);
     }
     GuiMetrics metrics{true};
     Theme theme;
-    ColourStyle entryColour;
-    Box entry;
+    Box panel;
     std::unique_ptr<Interface> ui;
+    MainPage* page = nullptr;  // owned by the navigation
 };
 
 bool inside(const Rect& outer, const Rect& inner) {
@@ -77,9 +80,11 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         Model model;
         numtest::declare<PWarning>(model, numtest::pool(model), 970, nullptr, nullptr, "The input clips", 0, 0, false)
             ->Show(true);
+        Param* pageParam = numtest::declare<PSubLevel>(model, numtest::pool(model), 971, 1, "Entry",
+                                                       numtest::names_of("Pages"), numtest::labels("Entry"));
 
         // Without a server: the fake window paints the frame into a plain draw buffer.
-        Frame headless(model, menuMode);
+        Frame headless(model, menuMode, pageParam);
         model.PeriodicUpdate();
         WidgetWindow fake;
         DrawBufferBase buffer;
@@ -98,8 +103,9 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
             for (int x = 0; x < kWidth; ++x)
                 expected[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | (buffer.Row(y)[x] & 0xFFFFFFu);
 
-        // Where the frame's order puts the parts: the bar on top across the window, below it the
-        // page split with the menu panel before (1) or after (2) the page area.
+        // Where the frame's order puts the parts: the top bar, then the warning bar across the
+        // window, below them the page split with the menu panel before (1) or after (2) the page
+        // area.
         Interface& ui = *headless.ui;
         WarningBar* bar = nullptr;
         for (Box* b : ui.owned)
@@ -107,7 +113,9 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         ASSERT_NE(bar, nullptr);
         ASSERT_FALSE(bar->effectivelyHidden);
         ASSERT_FALSE(ui.menuPanel->effectivelyHidden);
-        EXPECT_EQ(bar->outerRect.top, 0);
+        ASSERT_FALSE(ui.topBar.effectivelyHidden);
+        EXPECT_EQ(ui.topBar.outerRect.top, 0);
+        EXPECT_EQ(bar->outerRect.top, ui.topBar.outerRect.bottom);
         EXPECT_EQ(bar->outerRect.left, 0);
         EXPECT_EQ(bar->outerRect.right, kWidth);
         const Rect split = ui.pageSplit->outerRect;
@@ -130,13 +138,14 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         EXPECT_EQ(box, pages);
         EXPECT_TRUE(inside(pages, box));
         EXPECT_EQ(buffer.Row((box.top + box.bottom) / 2)[(box.left + box.right) / 2] & 0xFFFFFFu, 3170352u);
-        const Rect entry = headless.entry.outerRect;
-        EXPECT_TRUE(inside(menu, entry));
-        EXPECT_EQ(buffer.Row((entry.top + entry.bottom) / 2)[(entry.left + entry.right) / 2] & 0xFFFFFFu, 0x20A040u);
+        TreeNode* row = ui.menuNavigator->NodeOf(headless.page);
+        ASSERT_NE(row, nullptr);
+        ASSERT_FALSE(row->effectivelyHidden);
+        EXPECT_TRUE(inside(menu, row->outerRect));
         fake.SetRoot(nullptr);
 
         // On the server: the same frame in a real window.
-        auto shown = std::make_unique<Frame>(model, menuMode);
+        auto shown = std::make_unique<Frame>(model, menuMode, pageParam);
         model.PeriodicUpdate();
         KZ_Window window;
         window.metrics = &shown->metrics;
@@ -161,12 +170,6 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         ASSERT_EQ(actual.size(), expected.size()) << run("xwininfo -id " + id);
         EXPECT_TRUE(same);
         EXPECT_TRUE(golden::pictures_match(name, expected.data(), actual.data(), kWidth, kHeight));
-        {
-            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-            auto* root = dynamic_cast<Interface*>(window.Root());
-            ASSERT_NE(root, nullptr);
-            root->menuNavigator->RemoveChild(&shown->entry);
-        }
         window.Close();
         window.DeleteInterface();
         // The styles belong to the frame, not to the window.

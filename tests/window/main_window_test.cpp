@@ -417,11 +417,11 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
         return !id.empty();
     }, 20000)) << testsupport::read_file(err);
     if (!id.empty()) {
-        // The built-in document's background (0x102E1F) reaches the screen.
-        EXPECT_TRUE(eventually([&] {
-            return run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null").find("(16,46,31)") !=
-                   std::string::npos;
-        }, 10000)) << run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null");
+        // The built-in document's background (0x102E1F) reaches the screen, in the page area
+        // (below the top bar that heads the frame, right of the menu on the left).
+        const std::string corner = "import -depth 8 -window " + id + " -crop 1x1+320+200 txt:- 2>/dev/null";
+        EXPECT_TRUE(eventually([&] { return run_command(corner).find("(16,46,31)") != std::string::npos; }, 10000))
+            << run_command(corner);
         Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
         XEvent e{};

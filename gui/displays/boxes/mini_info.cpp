@@ -1,5 +1,7 @@
 #include "gui/displays/boxes/mini_info.h"
 
+#include <algorithm>
+
 #include "gui/displays/boxes/display_boxes.h"
 #include "gui/pages/interface_base.h"
 #include "gui/pages/visual_sources.h"
@@ -59,7 +61,9 @@ MiniMeter::MiniMeter(const VisualSources& s, Param* param, Box* widget_, const c
 }
 
 MiniMeter::~MiniMeter() {
-    if (widget && widget->parent == this) RemoveChild(widget);
+    // The widget belongs to the interface, which may have deleted it already (it was made
+    // first): it is looked for among the children, never read.
+    if (widget && std::find(children.begin(), children.end(), widget) != children.end()) RemoveChild(widget);
     delete value;
     delete caption;
 }
@@ -98,7 +102,7 @@ MiniInfo::MiniInfo(const VisualSources& s, WidgetFactory& factory, ParamOwner* m
         Param* p = model ? model->GetParam(id) : nullptr;
         if (!p) continue;
         WidgetPlacement placement;
-        placement.popupHost = s.interface ? s.interface->GetFloatingLayer() : nullptr;
+        placement.popupHost = s.interface ? s.interface->GetOverlayLayer() : nullptr;
         placement.noLabel = true;
         placement.placement = 1;
         Box* w = factory.CreateParamWidget(p, placement);

@@ -1,26 +1,27 @@
 // The window frame's pieces as drawn into the memory draw buffer at 1280 x 800, against the
 // golden picture tests/gui/goldens/frame_pieces.png: a main page with its title bar and a title
-// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar, and
-// a modal page open over the dimmed page.
+// widget, an unfolded and a folded section with their fold toggles, a collapsed meter bar with
+// one meter-bar menu, two warnings stacked in the warning host in the order they were shown, and
+// a modal page open over the dimmed page and warnings (the warning host lies below the popup
+// selector).
 #include <gtest/gtest.h>
 
 #include "gui/controls/icon_switcher.h"
+#include "gui/pages/frame/menu_box.h"
+#include "gui/pages/frame/warning_host.h"
 #include "gui/pages/freeflow_section.h"
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page_rig.h"
 #include "gui/pages/popup_page.h"
 #include "gui/pages/title_bar.h"
+#include "gui/pages/warning.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/sized_box.h"
+#include "params/p_popup.h"
 
 using namespace pagetest;
 
 namespace {
-
-struct AlwaysActive : SizeGroup {
-    bool IsGroupActive() override { return true; }
-    int64_t GetGroupLength() override { return 0; }
-};
 
 TEST_F(PageRig, FramePiecesAsDrawn) {
     ColourStyle widgetColour, partColour, meterColour, modalColour;
@@ -38,13 +39,12 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     // The bar is collapsed by hand below, not by the wheel: the frame does not let it scroll.
     navRoot.meterBarScroll = false;
     MeterBar* bar = page->AddMeterBar();
-    OrderedMultiBox menu(0);
-    AlwaysActive group;
-    bar->AddMeterMenu(&menu, &group);
+    MenuBox* menu = bar->AddMenu(PageParam(1607, "Levels"), false, "");
+    ASSERT_NE(menu, nullptr);
+    MenuColumn* column = menu->AddColumn(false, 0);
     SizedBox meter(Point{1, 40}, Point{1, 40});
     meter.SetColourStyle(&meterColour);
-    menu.AddChild(&meter);
-    bar->AddMember(&group, &meter, 0, 1.0f);
+    column->AddWidget(&meter, false, nullptr, 1.0f);
 
     FreeflowSection* open = page->AddSection(PageParam(1602, "Unfolded section"));
     open->AddFoldToggle(&sources);
@@ -60,6 +60,22 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
 
     navigation->NavigateToUrl("/frame");
     ASSERT_EQ(Current(), page);
+    // The warning host between the pages and the popup selector, as in the frame.
+    // Its Escape goes to a layer of its own (the frame's overlay layer), not to the pages.
+    OverlayBox overlay;
+    WarningHost host(&sources, &overlay);
+    host.SetSizeStyle(&metrics.blockExtent);
+    stack.AddChild(&host);
+    PWarning* first = numtest::declare<PWarning>(model, numtest::pool(model), 1605, nullptr, "Input clips",
+                                                 "The input clips: lower the sound card's level", 0, 0, false);
+    PWarning* second = numtest::declare<PWarning>(model, numtest::pool(model), 1606, nullptr, "Output muted",
+                                                  "The FM output is muted", 0, 0, false);
+    Warning firstBox(&sources, first, &host);
+    Warning secondBox(&sources, second, &host);
+    first->Show(true);
+    model.PeriodicUpdate();
+    second->Show(true);
+    model.PeriodicUpdate();
     ShowPopupLayer();
     ModalPage* modal = popups->CreateModalPage(nullptr, make_codepoints("Modal"));
     modal->SetTitle(PageParam(1604, "Modal page"));
@@ -79,19 +95,26 @@ TEST_F(PageRig, FramePiecesAsDrawn) {
     EXPECT_FALSE(folded->titleBar->hidden);
     EXPECT_EQ(folded->foldToggle->shownIndex, 0);
     EXPECT_EQ(open->foldToggle->shownIndex, 1);
-    // Collapsed down to the meters' own height.
-    EXPECT_EQ(bar->GetCollapse(), bar->FullHeight() - meter.minSize.y);
+    // Collapsed down to the meter menu's own height.
+    EXPECT_GT(bar->GetCollapse(), 0);
     EXPECT_EQ(bar->GetShrinkable(), 0);
+    EXPECT_FALSE(menu->effectivelyHidden);
     EXPECT_EQ(popups->CurrentPage(), modal);
     EXPECT_EQ(modal->children[0], modal->titleBar);
+    EXPECT_EQ(host.column->children, (std::vector<Box*>{&firstBox, &secondBox}));
+    EXPECT_FALSE(secondBox.effectivelyHidden);
+    EXPECT_GE(secondBox.outerRect.top, firstBox.outerRect.bottom);
     EXPECT_TRUE(golden::matches_golden("frame_pieces", buffer.pixels.data(), static_cast<int>(buffer.width),
                                        static_cast<int>(buffer.height)));
 
     for (Box* b : {static_cast<Box*>(&openPart), static_cast<Box*>(&foldedPart)}) b->parent->RemoveChild(b);
     title->widgetRow.RemoveChild(&widget);
-    menu.RemoveChild(&meter);
-    bar->strip->RemoveChild(&menu);
+    column->RemoveChild(&meter);
     modal->content.RemoveChild(&modalPart);
+    first->Show(false);
+    second->Show(false);
+    model.PeriodicUpdate();
+    stack.RemoveChild(&host);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // widths shared by weight), on pages of a small navigation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include "gui/controls/icon_switcher.h"
+#include "gui/pages/frame/menu_box.h"
 #include "gui/pages/freeflow_section.h"
 #include "gui/pages/frame/menu_box.h"
 #include "gui/pages/meter_bar.h"
@@ -228,6 +230,41 @@ TEST_F(MeterBarRig, CollapseIsClampedToTheFullHeight) {
     Paint();
     EXPECT_EQ(bar->contentStyle.minHeight, H - 20);
     EXPECT_EQ(bar->strip->fixedSize.y, H);
+}
+
+TEST_F(MeterBarRig, AMeterBarMenuSharesTheBarsWidthAmongItsWidgetsByWeight) {
+    MenuBox* m = bar->AddMenu(PageParam(1350, "Levels"), false, "");
+    ASSERT_NE(m, nullptr);
+    // A meter-bar menu on the bar's page and divider, the strip's part and one of the bar's menus.
+    EXPECT_EQ(m->kind, 1);
+    EXPECT_EQ(m->sizeDivider, static_cast<SizeDivider*>(bar.get()));
+    EXPECT_EQ(m->page, page);
+    EXPECT_EQ(m->navigation, navigation.get());
+    EXPECT_FALSE(m->columnsVertical);
+    EXPECT_EQ(bar->GetParts(), (std::vector<Box*>{m}));
+    EXPECT_EQ(bar->menus, (std::vector<MenuHolder::Menu*>{m}));
+    ASSERT_EQ(bar->groups.count(m), 1u);
+    MenuColumn* column = m->AddColumn(false, 0);
+    for (float w : {1.0f, 2.0f, 1.0f}) {
+        meters.push_back(visible_box(&content, Point{1, 20}));
+        column->AddWidget(meters.back().get(), false, nullptr, w);
+    }
+    Show(Point{400, 700});
+    ASSERT_FALSE(m->hidden);
+    const int64_t unit = meters[0]->fixedSize.x;
+    EXPECT_GT(unit, 0);
+    EXPECT_EQ(meters[1]->fixedSize.x, 2 * unit);
+    EXPECT_EQ(meters[2]->fixedSize.x, unit);
+    EXPECT_EQ(bar->groups[m].size(), 3u);
+
+    // A widget that leaves its column (as when its maker deletes it) leaves the divider too.
+    Box* gone = meters[1].get();
+    column->RemoveChild(gone);
+    EXPECT_EQ(std::count(bar->groups[m].begin(), bar->groups[m].end(), gone), 0);
+    EXPECT_EQ(bar->weights.count(gone), 0u);
+    Paint();
+    EXPECT_EQ(meters[0]->fixedSize.x, meters[2]->fixedSize.x);
+    for (auto& meter : meters) column->RemoveChild(meter.get());
 }
 
 TEST_F(MeterBarRig, OnlyMeterMenusJoinTheBar) {

@@ -33,9 +33,9 @@ TEST_F(FrameRig, FrameOptionsBuildTheirFrame) {
                 menuHidden->SetEnabled(false);
                 Interface* ui = Build(frame_options(menuMode, keypad, floating));
                 Open();
-                // The layers, bottom to top (this frame has no popup page selector yet).
-                const std::vector<Box*> layers{&ui->mainColumn, &ui->warningHost, &ui->secondWarningHost,
-                                               &ui->overlayLayer, &ui->floatingLayer};
+                // The layers, bottom to top.
+                const std::vector<Box*> layers{&ui->mainColumn,        &ui->warningHost,  &ui->popupSelector,
+                                               &ui->secondWarningHost, &ui->overlayLayer, &ui->floatingLayer};
                 EXPECT_EQ(ui->children, layers);
                 EXPECT_TRUE(contains(ui->overlayLayer.children, ui->contextMenu.get()));
                 EXPECT_TRUE(ui->overlayLayer.hitChildrenOnly);

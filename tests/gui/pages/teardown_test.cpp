@@ -1,6 +1,7 @@
 // A full interface built and destroyed: every layer, a menu with columns, a group and a filler,
 // warnings and bars, sliders, a text field, a drop-down list, a resampler display and boxes of
-// the page area, with the pointer and the floaters in use. The interface deletes what it owns in
+// the page area, the top bar's RDS display, the mini info, a page of the side menu with a
+// meter-bar menu and a popup page open, with the pointer and the floaters in use. The interface deletes what it owns in
 // the order it was made while containers still list the boxes; each box leaves its container
 // and its children as it goes, so nothing touches freed memory (the address-checked build
 // proves it) and nothing leaks.
@@ -12,13 +13,22 @@
 #include "gui/controls/drop_down_box.h"
 #include "gui/controls/slider.h"
 #include "gui/controls/text_entry_field.h"
+#include "gui/displays/boxes/mini_info.h"
+#include "gui/displays/boxes/text_readouts.h"
 #include "gui/pages/frame/menu_box.h"
 #include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/frame_rig.h"
+#include "gui/pages/meter_bar.h"
+#include "gui/pages/navigation/page.h"
+#include "gui/pages/popup_page.h"
 #include "gui/pages/warning.h"
 #include "gui/pages/widget_options.h"
+#include "engine/analysis_block.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_meter.h"
+#include "params/p_structural.h"
+#include "settings/par_set.h"
 #include "params/p_status.h"
 
 using namespace frametest;
@@ -51,6 +61,18 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
                                          numtest::key_of(), numtest::names_of("Section"), numtest::names_of("Mode"),
                                          numtest::labels("Mode|%s"), false);
     PResample resampler(&model, numtest::pool(model), 964, nullptr, nullptr);
+    // The top bar's RDS display and a processor load for the mini info (whose widget the
+    // interface made before the mini info that holds it).
+    numtest::declare<PRds>(model, numtest::pool(model), OUTPUT_FM_RDS_BOTH, nullptr, 1);
+    ParamLabels cpuLabels;
+    make_param_labels_cleared(cpuLabels, "CPU load|%.0f %%");
+    MeterHistory track{};
+    auto* load = new PDisplayOne(&model, numtest::pool(model), ID_CPU_ACTUAL, SCALE_PERCENT, 100, 0, 25, 5, &track, 0,
+                                 true, 5, nullptr, 0, true, cpuLabels);
+    model.GetParSet()->Own(load);
+    model.GetParSet()->AddParam(load, 0);
+    auto* pageParam = numtest::declare<PSubLevel>(model, numtest::pool(model), 965, 1, "Levels",
+                                                  numtest::names_of("Pages"), numtest::labels("Levels"));
 
     Interface* ui = Build(frame_options(1, 1, 1), nlohmann::json::parse(R"({"boxes": [{"colour": 2105376, "width": 50, "height": 20}]})"));
     popup->Show(true);
@@ -92,7 +114,29 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     auto* inner = static_cast<Tracked*>(ui->AddOwned(new Tracked(4)));
     first->AddChild(inner);
     menu->SetUnfolded(true);
+    ASSERT_NE(ui->miniInfo, nullptr);
+    ASSERT_EQ(ui->miniInfo->meters.size(), 1u);
+    ASSERT_NE(ui->topBar.rdsDisplay, nullptr);
+    // A page of the side menu with a meter-bar menu whose meter the factory made: the meter
+    // goes with the interface's widgets, before the page and its bar.
+    MainPage* page = ui->navigation.CreateMainPage(pageParam, "/levels");
+    ui->menuNavigator->AddEntry(page, nullptr);
+    MenuBox* meterMenu = page->AddMeterBar()->AddMenu(menuParam, 0, "/levels");
+    ASSERT_NE(meterMenu, nullptr);
+    WidgetPlacement meterPlacement;
+    meterPlacement.popupHost = ui->GetOverlayLayer();
+    Box* meter = ui->CreateParamWidget(load, meterPlacement);
+    ASSERT_NE(meter, nullptr);
+    meterMenu->AddColumn(false, 0)->AddWidget(meter, false, load, 1.0f);
+    // A popup page open in the frame's selector.
+    PopupPage* popupPage = ui->popupSelector.CreatePopupPage(make_codepoints("Popup"));
+    auto* onPopup = static_cast<Tracked*>(ui->AddOwned(new Tracked(5)));
+    onPopup->SetColourStyle(&theme.blockBackground);
+    onPopup->SetFixedSize(Point{100, 40});
+    popupPage->AddPanel(onPopup);
     Open();
+    ui->navigation.NavigateToUrl("/levels");
+    ASSERT_TRUE(popupPage->Open());
 
     // In use: the pointer over the slider, the field being edited, the list open, the tooltip.
     window.pointerPosition = centre(*field);
@@ -117,7 +161,7 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     // The tracked boxes went in the order they were made: an advanced widget before its menu,
     // the one in a column after the menu that deleted the column, the inner one after the box
     // that held it.
-    EXPECT_EQ(log, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(log, (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(WidgetWindow::editingField, nullptr);
     deletions = nullptr;
 }

@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "gui/controls/param_switch.h"
+#include "gui/displays/boxes/text_readouts.h"
 #include "gui/pages/navigation/navigators.h"
 #include "gui/pages/navigation/page_rig.h"
 #include "gui/pages/title_bar.h"
 #include "gui/pages/top_bar.h"
 #include "gui/widgets/colour_style.h"
 #include "params/p_bool.h"
+#include "params/p_status.h"
 #include "params/param_ids.h"
 
 using namespace pagetest;
@@ -91,11 +93,15 @@ struct TopBarCase {
 TEST_F(PageRig, TopBarAreasFollowTheFrameOptions) {
     PBool* hidden = declare<PBool>(model, pool(model), PARAM_NavMenu_Hidden, false, PBool::kCheckBox,
                                    key_of("GlobNavH"), names_of("Section"), names_of("Nav"), labels("Nav|%s"), true);
+    PRds* rds = nullptr;
+    for (bool withRds : {false, true}) {
+        // The RDS texts on air exist from the second round on.
+        if (withRds) rds = declare<PRds>(model, pool(model), OUTPUT_FM_RDS_BOTH, nullptr, 1);
     for (int32_t placement : {0, 1, 2})
         for (int32_t navigators : {0, 1})
             for (int32_t frameWidgets : {0, 2}) {
                 SCOPED_TRACE(testing::Message() << "placement " << placement << ", navigators " << navigators
-                                                << ", frame widgets " << frameWidgets);
+                                                << ", frame widgets " << frameWidgets << ", RDS " << withRds);
                 TopBar top(&sources);
                 top.SetHosts(navigation.get(), &stack);
                 top.Configure(TopBarOptions{placement, navigators, 1, frameWidgets}, &model);
@@ -104,6 +110,7 @@ TEST_F(PageRig, TopBarAreasFollowTheFrameOptions) {
                 if (placement == 1) left.push_back(sw);
                 if (navigators == 1) left.push_back(top.leftNavigator);
                 if (frameWidgets != 0) left.push_back(&top.frameWidgets);
+                if (withRds) right.push_back(top.rdsDisplay);
                 if (navigators == 1) right.push_back(top.rightNavigator);
                 right.push_back(&top.rightWidgets);
                 if (placement == 2) right.push_back(sw);
@@ -124,7 +131,16 @@ TEST_F(PageRig, TopBarAreasFollowTheFrameOptions) {
                     EXPECT_EQ(sw->toggle.iconA.content->font, metrics.Font(20));
                     EXPECT_EQ(sw->toggle.iconB.content->codePoint, 0xF34B);
                 }
+                // The RDS display is the compact one, bound to the texts on air.
+                if (withRds) {
+                    ASSERT_NE(top.rdsDisplay, nullptr);
+                    EXPECT_EQ(top.rdsDisplay->controller->GetParam(), rds);
+                    EXPECT_EQ(top.rdsDisplay->compact, 1);
+                } else {
+                    EXPECT_EQ(top.rdsDisplay, nullptr);
+                }
             }
+    }
 }
 
 }  // namespace
