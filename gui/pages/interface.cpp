@@ -140,7 +140,7 @@ void Interface::SetMenuVisible(bool visible) {
 
 void Interface::ResetPresetSelection() {
     // The last preset browser the factory made clears its filter list's selection.
-    if (factory.presetBrowser) factory.presetBrowser->ResetFilterSelection();
+    if (factory.presetBrowser) factory.presetBrowser->ResetBuiltInFilter();
     if (presetSelectionReset) presetSelectionReset();
 }
 

@@ -176,13 +176,12 @@ TEST_F(FrameRig, ThePresetSelectionResetReachesTheLastPresetBrowser) {
     ASSERT_NE(b, nullptr);
     // Its pages open in the frame's popup selector.
     EXPECT_EQ(b->popupSelector, &ui->popupSelector);
-    for (PresetSelector* s : {a, b}) {
-        s->filterMode = 1;
-        s->filterSelection = {3, 4};
-    }
+    ASSERT_TRUE(a->browser && b->browser);
+    // Both showing "Show built-in": only the browser the interface keeps goes back to key 0.
+    for (PresetSelector* s : {a, b}) s->browser->filterList.Select(1);
     ui->ResetPresetSelection();
-    EXPECT_TRUE(b->filterSelection.empty());
-    EXPECT_EQ(a->filterSelection, (std::vector<int32_t>{3, 4}));  // replaced by the second
+    EXPECT_EQ(b->browser->filterList.SelectedKey(), 0);
+    EXPECT_EQ(a->browser->filterList.SelectedKey(), 1);  // replaced by the second
 }
 
 }  // namespace frame_layers_test
