@@ -176,8 +176,10 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
                 break;
             }
             case TYPE_PRESETS: {
+                // A compact place (the frame widgets without captions) gets the icon-only form.
+                const bool compact = placement.noLabel;
                 placement.noLabel = true;
-                auto* p = new PresetSelector(sources, param, popupSelector, false);
+                auto* p = new PresetSelector(sources, param, popupSelector, compact);
                 presetBrowser = p;
                 w = p;
                 break;

@@ -346,6 +346,11 @@ TEST_F(Factory, SecondPresetBrowserReplacesTheFirst) {
     s->browser->filterList.Select(1);
     s->ResetBuiltInFilter();
     EXPECT_EQ(s->browser->filterList.SelectedKey(), 0);
+    // A compact place (frame widgets without captions) gets the icon-only form.
+    WidgetPlacement compact;
+    compact.noLabel = true;
+    auto* c = static_cast<PresetSelector*>(factory->CreateParamWidget(presets, compact));
+    EXPECT_TRUE(c->iconOnly);
 }
 
 TEST_F(Factory, IconFormFillsTheSwitchGlyphs) {
