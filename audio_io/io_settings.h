@@ -171,8 +171,9 @@ struct IoSettings : AlignedNew<IoSettings> {
     float inputBufferSeconds = 0.5f;
     float fmExtraLatency = 0.0f;
     float normalExtraLatency = 0.0f;
-    // JACK port choice per I/O: two sets of six channel pairs, chosen by jackSet.
-    int32_t jackPorts[2][kIoCount][2] = {};
+    // JACK port choice per I/O: two sets of six channel pairs, chosen by jackSet (the settings
+    // pass writes them, the route's device selection reads them).
+    std::atomic<int32_t> jackPorts[2][kIoCount][2] = {};
     int32_t jackSet = 0;
     // Route-wide values behind the route's selections A and B.
     int32_t routeValueA = -1;

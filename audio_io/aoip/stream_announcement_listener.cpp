@@ -168,7 +168,8 @@ void StreamAnnouncementListener::StartThread() {
     ending_ = false;
     stop_.store(false);
     DrainWake();
-    thread_.Start(kPriorityNice15);
+    // The settings pass starts the thread: it must not wait until the new thread is scheduled.
+    thread_.StartNoWait(kPriorityNice15);
 }
 
 void StreamAnnouncementListener::RequestRestart(uint32_t interfaceAddress) {

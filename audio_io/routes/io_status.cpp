@@ -269,8 +269,8 @@ bool select_jack_pair(EngineAudioIo& engine, int k) {
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
     SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
-    const int32_t* pair = io.jackPorts[io.jackSet & 1][k];
-    const int needed = std::max(pair[0], pair[1]) + 1;
+    const std::atomic<int32_t>* pair = io.jackPorts[io.jackSet & 1][k];
+    const int needed = std::max(pair[0].load(), pair[1].load()) + 1;
     if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
         return false;
     IoSelection& sel = io.requested[k];

@@ -262,6 +262,7 @@ enum Mark : uint32_t {
     kMultiLine = 1u << 2,
     kDisplayScaleMs = 1u << 3,  // seconds shown in milliseconds
     kKeptNumber = 1u << 4,      // a list filled at run time: a value it lacks is kept as its number
+    kFineSteps = 1u << 5,       // keys and buttons step by the fixed fine table, whatever the range
 };
 template <uint32_t Marks>
 void marks(ParSet&, Param& item, int mode, int) {
@@ -274,6 +275,8 @@ void marks(ParSet&, Param& item, int mode, int) {
         if (auto* f = dynamic_cast<PFloat*>(&item)) f->SetDisplayScale(1000.0f);
     if (Marks & kKeptNumber)
         if (auto* e = dynamic_cast<PEnum*>(&item)) e->KeepValueAsNumber();
+    if (Marks & kFineSteps)
+        if (auto* f = dynamic_cast<PFloat*>(&item)) f->fineSteps.store(true);
 }
 // A row's marks and then a statement of the section.
 template <uint32_t Marks, RowHookFn Statement>
@@ -918,10 +921,24 @@ constexpr SectionRow device(int32_t id, const char* key, const char* label, bool
             .payload = {.resolution = 1024, .make = input ? make_device<true> : make_device<false>},
             .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly};
 }
-// The JACK port enumerations (their lists come with the JACK client; a stored port is kept).
+// The JACK port enumerations of a route (Route its I/O index, Channel 0 left, 1 right): the
+// hardware port of the channel, numbered in the server's order (their lists come with the JACK
+// client, give_io_device_lists; a stored port the server lacks is kept). Bound to the route's
+// port choice in the set the device selection reads; an item starts from the engine's choice (the
+// edition's own when no settings file chose one), so an item nobody set stores nothing new.
+template <int Route, int Channel>
+void* jack_port_field(Common& c) {
+    return c.ioSettings ? &c.ioSettings->jackPorts[c.ioSettings->jackSet & 1][Route][Channel] : nullptr;
+}
+template <int Route, int Channel>
 constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, RowHookFn statement) {
-    return width(hooked(item(RowClass::Enum, id, key, name, {"Left|%s"}, enum_list(0, 1024, true, true)), statement),
-                 50);
+    SectionRow r = width(hooked(item(RowClass::Enum, id, key, name, {Channel == 0 ? "Left|%s" : "Right|%s"},
+                                     enum_list(0, 1024, true, true)),
+                                statement),
+                         50);
+    r.init = InitSource::Engine;
+    r.initValue = Channel;
+    return io_field(r, jack_port_field<Route, Channel>, FieldWidth::AtomicInt32);
 }
 
 // Input 1's device: a change to the Pavolen AES67 input, which runs at 48 kHz, while the sample
@@ -1172,8 +1189,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUT_TILT, "Tilt correction"),
     overrule_block_size(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
     block_size(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
-    jack_port(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
-    as_row(jack_port(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+    jack_port<2, 0>(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+    as_row(jack_port<2, 1>(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
     buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
@@ -1293,8 +1310,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.input2Enabled; }),
          outside_plm),
     only(device(NOSAVEPARAM_INPUT2_Device, "ScI2Devi", "Input 2|%s", true), outside_plm),
-    only(jack_port(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT2_Device>), outside_plm),
-    only(as_row(jack_port(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT2_Device>),
+    only(jack_port<3, 0>(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT2_Device>), outside_plm),
+    only(as_row(jack_port<3, 1>(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT2_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
     only(buffer_usage(ID_Sc_Input2, "Input 2 buffer usage|%.1f %%", 3), outside_plm),
@@ -1420,9 +1437,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_NORMAL_OUTPUT_MORE, "More HD Output settings"), outside_plm),
     only(overrule_block_size(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
     only(block_size(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
-    only(jack_port(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+    only(jack_port<4, 0>(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
          outside_plm),
-    only(as_row(jack_port(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
+    only(as_row(jack_port<4, 1>(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
                           jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
@@ -1440,7 +1457,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                     {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
                COLLECT_ROUTE(2, gain), FieldWidth::AtomicFloat),
          outside_plm),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
                                             {"Buffer size / Diversity Delay|%.1f ms", "Buffer size / Diversity|%.1f ms",
                                              "Buffer size|%.1f ms"},
                                             float_range(0, 12.5, 4, 100)),
@@ -1534,11 +1551,11 @@ constexpr SectionRow kIoRowsDeclared[] = {
          outside_vlk),
     only(overrule_block_size(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
     only(block_size(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
-    only(jack_port(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
-    only(as_row(jack_port(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
+    only(jack_port<0, 0>(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
+    only(as_row(jack_port<0, 1>(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_vlk),
-    only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
+    only(marked<kResetIndividually | kFineSteps>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
                                                {"Composite output level|%+.2f dB (%.1f%%)"},
                                                db_range(0.03125, 1, 2, 10)),
                                           COLLECT_ROUTE(4, gain), FieldWidth::AtomicFloat)),
@@ -1556,7 +1573,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                    COLLECT_ROUTE(4, secondGain), FieldWidth::AtomicFloat)),
                60),
          outside_vlk),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
                                             {"Buffer size|%.1f ms"}, float_range(0, 12.5, 4, 100)),
                                        [](Common& c) -> void* { return &c.planSettings.dsoBufferSize; })),
          outside_vlk),
@@ -2011,9 +2028,9 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.lqllEnabled; }),
          low_latency),
     only(device(NOSAVEPARAM_LQLLOUTPUT_Device, "ScLqDevi", "Monitoring output|%s", false), low_latency),
-    only(jack_port(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(jack_port<1, 0>(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
          low_latency),
-    only(as_row(jack_port(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(as_row(jack_port<1, 1>(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          low_latency),
     only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
@@ -2028,7 +2045,7 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
                     {"Audio quality|%s", "Quality|%s"}, enum_list(kLowLatencyQualities, 16)),
                [](Common& c) -> void* { return &c.planSettings.quality2Lqll; }),
          low_latency),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_LQLL_BufferSize, "ScLqBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_LQLL_BufferSize, "ScLqBuff", "Buffer size",
                                             {"Buffer size|%.1f ms"}, float_range(0, 5, 4, 100)),
                                        [](Common& c) -> void* { return &c.planSettings.lqllBufferSize; })),
          low_latency),
