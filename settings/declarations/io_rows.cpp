@@ -666,6 +666,20 @@ bool external_rate(ParSet& set) {
 }
 bool own_rate_shown(ParSet& set, Param&) { return !external_rate(set); }
 bool external_rate_shown(ParSet& set, Param&) { return external_rate(set); }
+// The sample rate the operator chooses for a sound-card input, which the sound route opens the
+// card at (pass 4); while the rate comes from outside or the input runs, the item shows the rate
+// the engine runs at (pass 5), when that rate is one of its choices.
+void input_sample_rate(ParSet& set, Param& item, int mode, int) {
+    Common* c = set.GetEngine();
+    auto* rate = dynamic_cast<PEnum*>(&item);
+    if (!c || !c->ioSettings || !rate) return;
+    if (mode == kWalkStore) {
+        c->ioSettings->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
+    } else if (mode == kWalkLoad && external_rate(set)) {
+        const int32_t running = engine_input_rate(*c);
+        if (running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running)) rate->SetValue(running);
+    }
+}
 // An input's audio-over-IP items by its device value: the AES67 choice (A) and its kind.
 template <int32_t Device>
 int32_t aes67_kind_of(ParSet& set) {
@@ -1123,18 +1137,32 @@ constexpr SectionRow restart_above(int32_t id, const char* key, double lowest, E
                 exists);
 }
 // A route's sound-card block size workaround: whether it overrules the default, and the size.
-constexpr SectionRow overrule_block_size(int32_t id, const char* key) {
-    return width(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
-                            enum_list(kBlockSizeOverrule, 64)),
-                       kPostEnabledFollowsShown),
-                 50);
+// A route's block-size choice for a sound card (Route its I/O index): the overrule mode and the
+// block size, which the sound route takes when it opens the card.
+template <int Route>
+void* overrule_block_size_field(Common& c) {
+    return c.ioSettings ? &c.ioSettings->status.overruleBlocksize[Route] : nullptr;
 }
+template <int Route>
+void* block_size_field(Common& c) {
+    return c.ioSettings ? &c.ioSettings->status.blocksizeSamples[Route] : nullptr;
+}
+template <int Route>
+constexpr SectionRow overrule_block_size(int32_t id, const char* key) {
+    return io_field(width(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
+                                     enum_list(kBlockSizeOverrule, 64)),
+                                kPostEnabledFollowsShown),
+                          50),
+                    overrule_block_size_field<Route>, FieldWidth::AtomicInt32);
+}
+template <int Route>
 constexpr SectionRow block_size(int32_t id, const char* key) {
-    return width(posts(constant(item(RowClass::Int, id, key, "Block size", {"Block size (@44/48)|%d", "Block size|%d"},
-                                     int_range(160, 48000, 64000)),
-                                1024),
-                       kPostEnabledFollowsShown),
-                 50);
+    return io_field(width(posts(constant(item(RowClass::Int, id, key, "Block size",
+                                              {"Block size (@44/48)|%d", "Block size|%d"}, int_range(160, 48000, 64000)),
+                                         1024),
+                                kPostEnabledFollowsShown),
+                          50),
+                    block_size_field<Route>, FieldWidth::AtomicInt32);
 }
 
 double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
@@ -1161,10 +1189,11 @@ constexpr SectionRow kIoRowsDeclared[] = {
     // Sample rate.
     page(ID_SUBLEVEL_SOUNDCARDS_GENERIC, 2, nullptr, {"Sample rate"}),
     heading(ID_OPEN_SCFREQ, "General"),
-    only(posts(constant(item(RowClass::Enum, PARAM_INPUT_SampleRate, "ScInSamp", "Sample rate", {"Sample rate|%s"},
-                             enum_list(kSampleRates, 384000)),
-                        48000),
-               kPostEnabledFollowsShown),
+    only(hooked(posts(constant(item(RowClass::Enum, PARAM_INPUT_SampleRate, "ScInSamp", "Sample rate",
+                                    {"Sample rate|%s"}, enum_list(kSampleRates, 384000)),
+                               48000),
+                      kPostEnabledFollowsShown),
+                input_sample_rate, walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
          outside_vlk),
     hooked(posts(item(RowClass::TextDisplay, PARAM_INPUT_SampleRate_display, nullptr, nullptr,
                       {"External sample rate|%s"}, text(32)),
@@ -1187,8 +1216,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUT_MORE, "More input sound card settings"),
     heading(ID_OPEN_INPUT_LEVELS, "Levels"),
     heading(ID_OPEN_INPUT_TILT, "Tilt correction"),
-    overrule_block_size(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
-    block_size(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
+    overrule_block_size<2>(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
+    block_size<2>(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
     jack_port<2, 0>(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
     as_row(jack_port<2, 1>(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
@@ -1435,8 +1464,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                  "Sound card driver issues workaround, use only if you get constant glitches"),
          outside_plm),
     only(heading(ID_OPEN_NORMAL_OUTPUT_MORE, "More HD Output settings"), outside_plm),
-    only(overrule_block_size(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
-    only(block_size(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
+    only(overrule_block_size<4>(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
+    only(block_size<4>(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
     only(jack_port<4, 0>(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
          outside_plm),
     only(as_row(jack_port<4, 1>(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
@@ -1549,8 +1578,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE,
                  "Sound card driver issues workaround, use only if you get constant glitches"),
          outside_vlk),
-    only(overrule_block_size(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
-    only(block_size(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
+    only(overrule_block_size<0>(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
+    only(block_size<0>(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
     only(jack_port<0, 0>(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
     only(as_row(jack_port<0, 1>(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),

@@ -27,6 +27,7 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
@@ -1218,6 +1219,60 @@ TEST_F(IoSection, JackPortItemsCarryTheRoutesPortChoice) {
     EXPECT_EQ(next.engine->ioSettings->jackPorts[0][0][0].load(), 2);
     EXPECT_EQ(next.engine->ioSettings->jackPorts[0][0][1].load(), 5);
     EXPECT_EQ(next.engine->ioSettings->jackPorts[0][4][0].load(), 0);
+}
+
+// The block-size items of input 1, the HD and the FM output reach their route's block-size
+// choice, which the sound route takes when it opens a card; the engine's choice loads back.
+TEST_F(IoSection, BlockSizeChoicesReachTheirRoutes) {
+    Registry r;
+    IoStatusBlock& st = r.engine->ioSettings->status;
+    const struct {
+        int32_t overrule, size;
+        int route;
+    } items[] = {{PARAM_INPUT1_Overrule_default_blocksize, PARAM_INPUT1_Blocksize_samples, 2},
+                 {PARAM_NORMALOUTPUT_Overrule_default_blocksize, PARAM_NORMALOUTPUT_Blocksize_samples, 4},
+                 {PARAM_DSO_Overrule_default_blocksize, PARAM_DSO_Blocksize_samples, 0}};
+    int n = 0;
+    for (const auto& i : items) {
+        ASSERT_NE(r.Item<PEnum>(i.overrule), nullptr) << i.overrule;
+        r.Item<PEnum>(i.overrule)->SetValue(1 + n % 2);
+        r.Item<PInt>(i.size)->SetValue(256 * (n + 1));
+        ++n;
+    }
+    r.set.StoreToEngine();
+    n = 0;
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.route);
+        EXPECT_EQ(st.overruleBlocksize[i.route].load(), 1 + n % 2);
+        EXPECT_EQ(st.blocksizeSamples[i.route].load(), 256 * (n + 1));
+        ++n;
+    }
+    st.blocksizeSamples[4] = 2048;
+    r.set.LoadFromEngine();
+    EXPECT_EQ(r.Item<PInt>(PARAM_NORMALOUTPUT_Blocksize_samples)->GetValue(kValueCurrent), 2048);
+}
+
+// The input sample rate: the operator's choice reaches the sound route's requested rate; while
+// the rate comes from outside (here a program without device lists) the item shows the rate the
+// engine runs at, when it is one of the item's choices.
+TEST_F(IoSection, InputSampleRateIsTheChoiceOrTheRunningRate) {
+    {
+        Registry r;
+        auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+        ASSERT_NE(rate, nullptr);
+        rate->SetValue(96000);
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.engine->ioSettings->requestedInputRate.load(), 96000);
+    }
+    Registry r({}, {.noInputList = true, .noOutputList = true});
+    auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+    ASSERT_NE(rate, nullptr);
+    r.engine->ioSettings->ioRates[0] = 44100;
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 44100);
+    r.engine->ioSettings->ioRates[0] = 22050;  // not a choice of the item
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 44100);
 }
 
 // The buffer sizes of the outputs and the composite output level step by the fine table, the
