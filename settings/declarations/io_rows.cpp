@@ -667,8 +667,9 @@ bool external_rate(ParSet& set) {
 bool own_rate_shown(ParSet& set, Param&) { return !external_rate(set); }
 bool external_rate_shown(ParSet& set, Param&) { return external_rate(set); }
 // The sample rate the operator chooses for a sound-card input, which the sound route opens the
-// card at (pass 4); while the rate comes from outside or the input runs, the item shows the rate
-// the engine runs at (pass 5), when that rate is one of its choices.
+// card at (pass 4); while the rate comes from outside (the item is then inactive) and the engine
+// runs at a planned rate, the item shows that rate (pass 5), when it is one of its choices. An
+// engine that has planned no rate yet leaves the item as it is.
 void input_sample_rate(ParSet& set, Param& item, int mode, int) {
     Common* c = set.GetEngine();
     auto* rate = dynamic_cast<PEnum*>(&item);
@@ -676,8 +677,9 @@ void input_sample_rate(ParSet& set, Param& item, int mode, int) {
     if (mode == kWalkStore) {
         c->ioSettings->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
     } else if (mode == kWalkLoad && external_rate(set)) {
-        const int32_t running = engine_input_rate(*c);
-        if (running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running)) rate->SetValue(running);
+        const int32_t running = c->ioSettings->ioRates[0].load(std::memory_order_relaxed);
+        if (running > 0 && running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running))
+            rate->SetValue(running);
     }
 }
 // An input's audio-over-IP items by its device value: the AES67 choice (A) and its kind.

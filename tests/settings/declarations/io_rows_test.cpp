@@ -1267,6 +1267,9 @@ TEST_F(IoSection, InputSampleRateIsTheChoiceOrTheRunningRate) {
     Registry r({}, {.noInputList = true, .noOutputList = true});
     auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
     ASSERT_NE(rate, nullptr);
+    rate->SetValue(96000);
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 96000) << "no rate planned yet: the choice stays";
     r.engine->ioSettings->ioRates[0] = 44100;
     r.set.LoadFromEngine();
     EXPECT_EQ(rate->GetValue(kValueCurrent), 44100);
