@@ -40,6 +40,7 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
     set.routeFollowerSequence = &engine.followerSequence;
     set.routeFollowerStatus = engine.followerStatus;
     set.routeInputs = &engine;
+    store_route_device_choices(set, io);
     set.StoreRouteInputs();
     set.StoreRateFollowers();
     set.StoreToEngineIo(io.status);

@@ -12,3 +12,8 @@ struct IoSettings;
 // out. With start, each item then starts from that I/O record's
 // current choice of its route (the sound route's own, before the settings file is read).
 void give_io_device_lists(ParSet& set, const IoSettings* start = nullptr);
+
+// The device choices of the JACK port, block-size and sample-rate items, into the sound route's
+// own record (the passes write them there once the registry knows the routes): the JACK port
+// pairs of the set the device selection reads, the block-size choices and the input rate.
+void store_route_device_choices(ParSet& set, IoSettings& io);

@@ -329,6 +329,14 @@ int32_t device_value(ParSet& set, int32_t id) {
     return device ? device->GetValue(kValueCurrent) : kDeviceValueJack;
 }
 
+// The sound route's own I/O record, which its device selection reads: the application's once the
+// registry is attached to the routes (ParSet::routeInputs), else the engine's record.
+IoSettings* route_io(ParSet& set) {
+    if (set.routeInputs) return &set.routeInputs->io;
+    Common* c = set.GetEngine();
+    return c ? c->ioSettings : nullptr;
+}
+
 // The JACK port items of a route are offered while the route's device is JACK.
 template <int32_t Device>
 void jack_ports_available(ParSet& set, Param& item, int, int) {
@@ -675,7 +683,7 @@ void input_sample_rate(ParSet& set, Param& item, int mode, int) {
     auto* rate = dynamic_cast<PEnum*>(&item);
     if (!c || !c->ioSettings || !rate) return;
     if (mode == kWalkStore) {
-        c->ioSettings->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
+        if (IoSettings* io = route_io(set)) io->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
     } else if (mode == kWalkLoad && external_rate(set)) {
         const int32_t running = c->ioSettings->ioRates[0].load(std::memory_order_relaxed);
         if (running > 0 && running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running))
@@ -939,22 +947,39 @@ constexpr SectionRow device(int32_t id, const char* key, const char* label, bool
 }
 // The JACK port enumerations of a route (Route its I/O index, Channel 0 left, 1 right): the
 // hardware port of the channel, numbered in the server's order (their lists come with the JACK
-// client, give_io_device_lists; a stored port the server lacks is kept). Bound to the route's
-// port choice in the set the device selection reads; an item starts from the engine's choice (the
-// edition's own when no settings file chose one), so an item nobody set stores nothing new.
+// client, give_io_device_lists; a stored port the server lacks is kept). Pass 4 writes the choice
+// into the set of the route's record that its device selection reads, pass 5 shows what the
+// record holds. The items start from the route's own choice (give_io_device_lists; the JACK
+// edition's when no settings file chose one), so an item nobody set changes nothing.
 template <int Route, int Channel>
-void* jack_port_field(Common& c) {
-    return c.ioSettings ? &c.ioSettings->jackPorts[c.ioSettings->jackSet & 1][Route][Channel] : nullptr;
+double jack_port_start(Common& c, int) {
+    return c.ioSettings ? c.ioSettings->jackPorts[c.ioSettings->jackSet & 1][Route][Channel].load() : Channel;
 }
 template <int Route, int Channel>
-constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, RowHookFn statement) {
-    SectionRow r = width(hooked(item(RowClass::Enum, id, key, name, {Channel == 0 ? "Left|%s" : "Right|%s"},
-                                     enum_list(0, 1024, true, true)),
-                                statement),
-                         50);
-    r.init = InitSource::Engine;
-    r.initValue = Channel;
-    return io_field(r, jack_port_field<Route, Channel>, FieldWidth::AtomicInt32);
+void jack_port_choice(ParSet& set, Param& item, int mode, int) {
+    IoSettings* io = route_io(set);
+    auto* port = dynamic_cast<PEnum*>(&item);
+    if (!io || !port) return;
+    std::atomic<int32_t>& choice = io->jackPorts[io->jackSet & 1][Route][Channel];
+    if (mode == kWalkStore) {
+        choice.store(port->GetValue(kValueCurrent), std::memory_order_relaxed);
+    } else if (mode == kWalkLoad) {
+        const int32_t v = choice.load(std::memory_order_relaxed);
+        if (v != port->GetValue(kValueCurrent)) port->SetValue(v);
+    }
+}
+template <int32_t Device, int Route, int Channel>
+void jack_port_hook(ParSet& set, Param& item, int mode, int number) {
+    jack_port_row<Device>(set, item, mode, number);
+    jack_port_choice<Route, Channel>(set, item, mode, number);
+}
+template <int32_t Device, int Route, int Channel>
+constexpr SectionRow jack_port(int32_t id, const char* key, const char* name) {
+    return read_from(width(hooked(item(RowClass::Enum, id, key, name, {Channel == 0 ? "Left|%s" : "Right|%s"},
+                                       enum_list(0, 1024, true, true)),
+                                  jack_port_hook<Device, Route, Channel>),
+                           50),
+                     jack_port_start<Route, Channel>);
 }
 
 // Input 1's device: a change to the Pavolen AES67 input, which runs at 48 kHz, while the sample
@@ -1140,31 +1165,38 @@ constexpr SectionRow restart_above(int32_t id, const char* key, double lowest, E
 }
 // A route's sound-card block size workaround: whether it overrules the default, and the size.
 // A route's block-size choice for a sound card (Route its I/O index): the overrule mode and the
-// block size, which the sound route takes when it opens the card.
-template <int Route>
-void* overrule_block_size_field(Common& c) {
-    return c.ioSettings ? &c.ioSettings->status.overruleBlocksize[Route] : nullptr;
-}
-template <int Route>
-void* block_size_field(Common& c) {
-    return c.ioSettings ? &c.ioSettings->status.blocksizeSamples[Route] : nullptr;
+// block size, which the sound route takes when it opens the card (in the route's own record).
+template <int Route, bool Size>
+void block_size_choice(ParSet& set, Param& item, int mode, int) {
+    IoSettings* io = route_io(set);
+    if (!io || (mode != kWalkStore && mode != kWalkLoad)) return;
+    std::atomic<int32_t>& field = Size ? io->status.blocksizeSamples[Route] : io->status.overruleBlocksize[Route];
+    const int64_t current = get_current_int_value(&item);
+    if (mode == kWalkStore) {
+        field.store(static_cast<int32_t>(current), std::memory_order_relaxed);
+        return;
+    }
+    const int32_t v = field.load(std::memory_order_relaxed);
+    if (v == current) return;
+    if (auto* e = dynamic_cast<PEnum*>(&item)) e->SetValue(v);
+    if (auto* n = dynamic_cast<PInt*>(&item)) n->SetValue(std::clamp<int64_t>(v, n->GetMinimum(), n->GetMaximum()));
 }
 template <int Route>
 constexpr SectionRow overrule_block_size(int32_t id, const char* key) {
-    return io_field(width(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
-                                     enum_list(kBlockSizeOverrule, 64)),
-                                kPostEnabledFollowsShown),
-                          50),
-                    overrule_block_size_field<Route>, FieldWidth::AtomicInt32);
+    return width(hooked(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
+                                   enum_list(kBlockSizeOverrule, 64)),
+                              kPostEnabledFollowsShown),
+                        block_size_choice<Route, false>),
+                 50);
 }
 template <int Route>
 constexpr SectionRow block_size(int32_t id, const char* key) {
-    return io_field(width(posts(constant(item(RowClass::Int, id, key, "Block size",
-                                              {"Block size (@44/48)|%d", "Block size|%d"}, int_range(160, 48000, 64000)),
-                                         1024),
-                                kPostEnabledFollowsShown),
-                          50),
-                    block_size_field<Route>, FieldWidth::AtomicInt32);
+    return width(hooked(posts(constant(item(RowClass::Int, id, key, "Block size",
+                                            {"Block size (@44/48)|%d", "Block size|%d"}, int_range(160, 48000, 64000)),
+                                       1024),
+                              kPostEnabledFollowsShown),
+                        block_size_choice<Route, true>),
+                 50);
 }
 
 double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
@@ -1220,8 +1252,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUT_TILT, "Tilt correction"),
     overrule_block_size<2>(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
     block_size<2>(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
-    jack_port<2, 0>(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
-    as_row(jack_port<2, 1>(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+    jack_port<NOSAVEPARAM_INPUT1_Device, 2, 0>(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1"),
+    as_row(jack_port<NOSAVEPARAM_INPUT1_Device, 2, 1>(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2"),
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
     buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
@@ -1341,8 +1373,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.input2Enabled; }),
          outside_plm),
     only(device(NOSAVEPARAM_INPUT2_Device, "ScI2Devi", "Input 2|%s", true), outside_plm),
-    only(jack_port<3, 0>(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT2_Device>), outside_plm),
-    only(as_row(jack_port<3, 1>(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT2_Device>),
+    only(jack_port<NOSAVEPARAM_INPUT2_Device, 3, 0>(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1"), outside_plm),
+    only(as_row(jack_port<NOSAVEPARAM_INPUT2_Device, 3, 1>(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
     only(buffer_usage(ID_Sc_Input2, "Input 2 buffer usage|%.1f %%", 3), outside_plm),
@@ -1468,10 +1500,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_NORMAL_OUTPUT_MORE, "More HD Output settings"), outside_plm),
     only(overrule_block_size<4>(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
     only(block_size<4>(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
-    only(jack_port<4, 0>(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+    only(jack_port<NOSAVEPARAM_NORMALOUTPUT_Device, 4, 0>(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1"),
          outside_plm),
-    only(as_row(jack_port<4, 1>(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
-                          jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+    only(as_row(jack_port<NOSAVEPARAM_NORMALOUTPUT_Device, 4, 1>(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
     only(posts(item(RowClass::TextDisplay, NOSAVEPARAM_DSO_SeparateProcessing, nullptr, nullptr,
@@ -1582,8 +1613,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
          outside_vlk),
     only(overrule_block_size<0>(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
     only(block_size<0>(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
-    only(jack_port<0, 0>(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
-    only(as_row(jack_port<0, 1>(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
+    only(jack_port<NOSAVEPARAM_DSO_Device, 0, 0>(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1"), outside_vlk),
+    only(as_row(jack_port<NOSAVEPARAM_DSO_Device, 0, 1>(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_vlk),
     only(marked<kResetIndividually | kFineSteps>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
@@ -2059,9 +2090,9 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.lqllEnabled; }),
          low_latency),
     only(device(NOSAVEPARAM_LQLLOUTPUT_Device, "ScLqDevi", "Monitoring output|%s", false), low_latency),
-    only(jack_port<1, 0>(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(jack_port<NOSAVEPARAM_LQLLOUTPUT_Device, 1, 0>(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1"),
          low_latency),
-    only(as_row(jack_port<1, 1>(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(as_row(jack_port<NOSAVEPARAM_LQLLOUTPUT_Device, 1, 1>(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          low_latency),
     only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",

@@ -1212,13 +1212,27 @@ TEST_F(IoSection, JackPortItemsCarryTheRoutesPortChoice) {
         r.set.LoadFromEngine();
         EXPECT_EQ(r.Item<PEnum>(PARAM_OUTPUT_NORMAL_JackR)->GetValue(kValueCurrent), 2);
     }
-    // The next start reads the file into the engine's choice.
-    Registry next({}, {.noInputList = true, .noOutputList = true, .prepare = edition});
+    // The next start: the items start from the sound route's own choice (the JACK edition's),
+    // read the file, and the choices go to the route's record, which its device selection reads.
+    Registry next({}, {.noInputList = true, .noOutputList = true});
+    EngineAudioIo routes;
+    io_select_jack_edition(routes);
+    ASSERT_EQ(routes.io.jackPorts[0][0][0].load(), 4);
+    give_io_device_lists(next.set, &routes.io);
+    EXPECT_EQ(next.Item<PEnum>(PARAM_OUTPUT_DSO_JackR)->GetValue(kValueCurrent), 5);
+    EXPECT_EQ(next.Item<PEnum>(PARAM_INPUT1_JackL)->GetValue(kValueCurrent), 0);
     next.set.ReadSettings(map, ID_SAVE_TOTALINI);
+    next.set.routeInputs = &routes;
+    store_route_device_choices(next.set, routes.io);
+    EXPECT_EQ(routes.io.jackPorts[0][0][0].load(), 2);
+    EXPECT_EQ(routes.io.jackPorts[0][0][1].load(), 5);
+    EXPECT_EQ(routes.io.jackPorts[0][4][0].load(), 0);
+    EXPECT_EQ(routes.io.jackPorts[0][2][1].load(), 1);
+    // A later change goes to the route's record in pass 4.
+    next.Item<PEnum>(PARAM_OUTPUT_NORMAL_JackL)->SetValue(1);
     next.set.StoreToEngine();
-    EXPECT_EQ(next.engine->ioSettings->jackPorts[0][0][0].load(), 2);
-    EXPECT_EQ(next.engine->ioSettings->jackPorts[0][0][1].load(), 5);
-    EXPECT_EQ(next.engine->ioSettings->jackPorts[0][4][0].load(), 0);
+    EXPECT_EQ(routes.io.jackPorts[0][4][0].load(), 1);
+    next.set.routeInputs = nullptr;
 }
 
 // The block-size items of input 1, the HD and the FM output reach their route's block-size
