@@ -89,6 +89,11 @@ struct IoStatusBlock {
     int32_t deviceKind[kIoCount] = {};
     // The inputs' AES67 kind (0 generic, 1 Pavolen, 2 Dante; -1 no audio-over-IP choice).
     int32_t aes67Kind[kIoCount] = {-1, -1, -1, -1, -1, -1};
+    // The operator's block-size choice per I/O for a sound card: 0 the card's default, 1 the block
+    // size as the suggested latency, 2 the block size as PortAudio's frames per buffer (the
+    // PortAudio latency modes); the block size in frames at rates up to 63999 Hz.
+    std::atomic<int32_t> overruleBlocksize[kIoCount] = {};
+    std::atomic<int32_t> blocksizeSamples[kIoCount] = {1024, 1024, 1024, 1024, 1024, 1024};
 };
 
 // Device values of the device choices.
@@ -171,8 +176,9 @@ struct IoSettings : AlignedNew<IoSettings> {
     float inputBufferSeconds = 0.5f;
     float fmExtraLatency = 0.0f;
     float normalExtraLatency = 0.0f;
-    // JACK port choice per I/O: two sets of six channel pairs, chosen by jackSet.
-    int32_t jackPorts[2][kIoCount][2] = {};
+    // JACK port choice per I/O: two sets of six channel pairs, chosen by jackSet (the settings
+    // pass writes them, the route's device selection reads them).
+    std::atomic<int32_t> jackPorts[2][kIoCount][2] = {};
     int32_t jackSet = 0;
     // Route-wide values behind the route's selections A and B.
     int32_t routeValueA = -1;
@@ -193,6 +199,9 @@ struct IoSettings : AlignedNew<IoSettings> {
     std::atomic<int32_t> ioRates[3] = {};      // the further I/O rates: the input rate in whole Hz
     std::atomic<uint8_t> inputUpsampling{0};   // upsample the input for the FM output
     // ==== end of the plan's rates ====
+    // The operator's sample rate for a sound-card input, in Hz (0: none chosen), which the settings
+    // store and the device choice takes when the sound cards are set up.
+    std::atomic<int32_t> requestedInputRate{0};
 };
 
 // Resets the I/O status part of the settings: reset values, then the start values (io_init_state).

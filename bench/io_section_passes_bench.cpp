@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <memory>
 
 #include "audio_io/aoip/stream_announcement_listener.h"
@@ -63,17 +64,29 @@ void BM_IoSectionChangesWithDiscoveryStartOrStopPending(benchmark::State& state)
         return;
     }
     bool on = false;
-    double slowest[2] = {0.0, 0.0};  // ms: a start, a stop pending
+    double slowest[2] = {0.0, 0.0};     // ms: a start, a stop pending
+    double slowestCpu[2] = {0.0, 0.0};  // the pass thread's own processor time, ms
+    const auto cpu_ms = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) * 1e-6;
+    };
     for (auto _ : state) {
         on = !on;
         t.ravenna->SetValue(on);
+        const double cpuBegin = cpu_ms();
         const auto begin = std::chrono::steady_clock::now();
         t.set.ProcessChanges();
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
         slowest[on ? 0 : 1] = std::max(slowest[on ? 0 : 1], ms);
+        slowestCpu[on ? 0 : 1] = std::max(slowestCpu[on ? 0 : 1], cpu_ms() - cpuBegin);
     }
+    // On a loaded machine the wall-clock figures also hold the time the pass thread waited for a
+    // processor; the processor-time figures are the pass's own work.
     state.counters["slowest_start_ms"] = slowest[0];
     state.counters["slowest_stop_ms"] = slowest[1];
+    state.counters["slowest_start_cpu_ms"] = slowestCpu[0];
+    state.counters["slowest_stop_cpu_ms"] = slowestCpu[1];
     t.ravenna->SetValue(false);
     t.set.ProcessChanges();
     state.counters["items"] = static_cast<double>(t.set.Params().size());

@@ -22,6 +22,12 @@ KZ_Thread::~KZ_Thread() {
 void* kz_thread_trampoline(void* object) {
     auto* self = static_cast<KZ_Thread*>(object);
     self->handle.store(pthread_self(), std::memory_order_release);
+    // Written before the thread was created, so read here without a race.
+    if (self->self_priority) {
+        LinuxThreadAllowNice();
+        set_thread_priority(pthread_self(), self->self_priority_code);
+        self->priority_applied.store(true, std::memory_order_release);
+    }
     try {
         self->LocalThreadFunction();
     } catch (abi::__forced_unwind&) {
@@ -35,12 +41,22 @@ void* kz_thread_trampoline(void* object) {
 
 void KZ_Thread::Start(int32_t code) {
     stop_requested.store(false, std::memory_order_release);
+    self_priority = false;
     pthread_t created = 0;
     if (pthread_create(&created, nullptr, kz_thread_trampoline, this) != 0) return;
     handle.store(created, std::memory_order_release);
     wait_for_thread_registration(created);
     set_thread_priority(created, code);
     priority_applied = true;
+}
+
+void KZ_Thread::StartNoWait(int32_t code) {
+    stop_requested.store(false, std::memory_order_release);
+    self_priority = true;
+    self_priority_code = code;
+    pthread_t created = 0;
+    if (pthread_create(&created, nullptr, kz_thread_trampoline, this) != 0) return;
+    handle.store(created, std::memory_order_release);
 }
 
 void KZ_Thread::SetPriority(int32_t code, bool wait) {

@@ -1,7 +1,8 @@
 #pragma once
 // Base class of the program's thread objects. The body registers itself in the thread registry
-// first; Start waits for that registration and applies a priority code; a body that throws
-// leaves the thread's name in the last-error text and does not end the process.
+// first; Start waits for that registration and applies a priority code (StartNoWait leaves both
+// to the new thread); a body that throws leaves the thread's name in the last-error text and does
+// not end the process.
 #include <pthread.h>
 
 #include <atomic>
@@ -21,6 +22,10 @@ public:
 
     // Starts the thread, waits until it registered (at most one second), applies code.
     void Start(int32_t code);
+    // Starts the thread and returns at once: the new thread registers itself and applies code to
+    // itself before its body runs. For callers that must not wait for a thread to be scheduled
+    // (a settings pass); PriorityApplied turns true once the thread has done it.
+    void StartNoWait(int32_t code);
     // Applies a priority code to the started thread, after waiting for its registration if wait.
     void SetPriority(int32_t code, bool wait);
     // Applies the affinity setting, if any; called by the body, typically once per loop pass.
@@ -42,7 +47,7 @@ public:
     void RequestStop() { stop_requested.store(true, std::memory_order_release); }
     pthread_t Handle() const { return handle.load(std::memory_order_acquire); }
     const char* Name() const { return name; }
-    bool PriorityApplied() const { return priority_applied; }
+    bool PriorityApplied() const { return priority_applied.load(std::memory_order_acquire); }
 
     friend void* kz_thread_trampoline(void* object);
 
@@ -55,9 +60,14 @@ protected:
     CpuAffinitySetting* affinity = nullptr;  // not owned; null = not managed
     bool affinity_restricted = false;
     std::atomic<bool> stop_requested{true};
-    bool priority_applied = false;
+    // Written by the owner, and by the thread itself after StartNoWait.
+    std::atomic<bool> priority_applied{false};
 
 private:
+    // Set by the owner before the thread is created (StartNoWait): the code the thread applies to
+    // itself; self_priority false after Start.
+    bool self_priority = false;
+    int32_t self_priority_code = 0;
     void JoinAndForget();
 };
 

@@ -1,7 +1,9 @@
 #include "settings/device_settings.h"
 
+#include "audio_io/devices/jack_device.h"
 #include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/sound_card_manager.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "settings/declarations/io_device_items.h"
@@ -21,6 +23,12 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
     IoSettings& io = engine.io;
     set.inputDeviceList = build_device_list(portaudio_device_entries(0));
     set.outputDeviceList = build_device_list(portaudio_device_entries(1));
+    // The JACK port items list the hardware ports of the server the JACK client is open on.
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    if (SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr) {
+        set.jackCapturePorts = build_jack_port_list(j->HardwarePortNames(true));
+        set.jackPlaybackPorts = build_jack_port_list(j->HardwarePortNames(false));
+    }
     give_io_device_lists(set, &io);
     if (settings) {
         set.ReadSettings(*settings, ID_SAVE_TOTALINI);
@@ -32,6 +40,7 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
     set.routeFollowerSequence = &engine.followerSequence;
     set.routeFollowerStatus = engine.followerStatus;
     set.routeInputs = &engine;
+    store_route_device_choices(set, io);
     set.StoreRouteInputs();
     set.StoreRateFollowers();
     set.StoreToEngineIo(io.status);

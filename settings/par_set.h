@@ -335,6 +335,10 @@ public:
     // The device lists the device items point at (rebuilt in place by the enumeration).
     std::vector<EnumOption> inputDeviceList;
     std::vector<EnumOption> outputDeviceList;
+    // The JACK server's hardware capture and playback ports, the lists of the JACK port items
+    // (empty while no JACK client is open; build_jack_port_list).
+    std::vector<EnumOption> jackCapturePorts;
+    std::vector<EnumOption> jackPlaybackPorts;
 
     // ---- entries of the variable-length lists ----
     // The three operations a list manager runs on an entry: clear (every parameter of the

@@ -100,7 +100,8 @@ StreamAnnouncementListener::StreamAnnouncementListener() {
 StreamAnnouncementListener::~StreamAnnouncementListener() {
     Stop();
     // A thread that missed its bound must still end before the object goes.
-    thread_.Stop();
+    threads_[0].Stop();
+    threads_[1].Stop();
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
@@ -133,7 +134,9 @@ void StreamAnnouncementListener::EndThread() {
         stop_.store(true);
     }
     Wake();
-    if (!thread_.JoinWithin(kJoinBoundMs)) {
+    // A thread that was past its last step when the one after it started only returns.
+    for (ReceiveThread* t : {Spare(), Live()}) {
+        if (t->JoinWithin(kJoinBoundMs)) continue;
         // Woken, it ends at its next step; it keeps its handle so that the next start or the
         // destructor joins it. It is never cancelled: it may hold the list mutex.
         std::fprintf(stderr, "Pavolen_receive did not end within %d ms\n", kJoinBoundMs);
@@ -150,7 +153,8 @@ void StreamAnnouncementListener::Start(uint32_t interfaceAddress) {
 
 void StreamAnnouncementListener::StartThread() {
     std::unique_lock<std::mutex> life(lifeMutex_);
-    if (thread_.Handle() != 0) {
+    ReceiveThread* live = Live();
+    if (live->Handle() != 0) {
         if (!stop_.load()) return;  // running on
         if (!ending_) {
             // Asked to end and not yet decided: it listens on (a loop it already left starts
@@ -159,22 +163,30 @@ void StreamAnnouncementListener::StartThread() {
             Wake();
             return;
         }
-        // Past its last step: it only returns now.
-        life.unlock();
-        if (!thread_.JoinWithin(kJoinBoundMs)) return;
-        life.lock();
-        if (thread_.Handle() != 0) return;
+        // Past its last step: it only returns now, and the settings pass does not wait for that
+        // (a thread of low priority may take long to be scheduled again). The spare object
+        // takes the new thread; the one before it, ended long ago, is joined first.
+        ReceiveThread* spare = Spare();
+        if (spare->Handle() != 0) {
+            life.unlock();
+            if (!spare->JoinWithin(kJoinBoundMs)) return;
+            life.lock();
+            if (spare->Handle() != 0 || Live() != live) return;
+        }
+        live_.store(spare);
+        live = spare;
     }
     ending_ = false;
     stop_.store(false);
     DrainWake();
-    thread_.Start(kPriorityNice15);
+    // The settings pass starts the thread: it must not wait until the new thread is scheduled.
+    live->StartNoWait(kPriorityNice15);
 }
 
 void StreamAnnouncementListener::RequestRestart(uint32_t interfaceAddress) {
     interface_.store(interfaceAddress);
     restartRequest_.store(true);
-    if (thread_.Handle() != 0 && !stop_.load())
+    if (Live()->Handle() != 0 && !stop_.load())
         Wake();
     else
         StartThread();
@@ -182,13 +194,13 @@ void StreamAnnouncementListener::RequestRestart(uint32_t interfaceAddress) {
 
 void StreamAnnouncementListener::RequestStop() {
     std::lock_guard<std::mutex> life(lifeMutex_);
-    if (thread_.Handle() == 0) return;
+    if (Live()->Handle() == 0) return;
     stop_.store(true);
     Wake();
 }
 
 void StreamAnnouncementListener::Stop() {
-    if (thread_.Handle() == 0) return;
+    if (Live()->Handle() == 0 && Spare()->Handle() == 0) return;
     EndThread();
 }
 

@@ -86,7 +86,7 @@ public:
     int RetryIntervalMs(int family);
     // Whether the family's socket is open and joined.
     bool FamilyOpen(int family);
-    bool Running() const { return thread_.Handle() != 0; }
+    bool Running() const { return Live()->Handle() != 0; }
     // Running and not asked to end.
     bool Listening() const { return Running() && !stop_.load(); }
 
@@ -163,7 +163,13 @@ private:
 
     ListenerTime realTime_;
     ListenerTime* time_ = &realTime_;
-    ReceiveThread thread_{*this};
+    // Two thread objects: a start that comes while the receive thread is past its last step
+    // runs on the other one, so that it never waits for the old thread to return. live_ is the
+    // one that listens or last listened.
+    ReceiveThread threads_[2]{ReceiveThread{*this}, ReceiveThread{*this}};
+    std::atomic<ReceiveThread*> live_{&threads_[0]};
+    ReceiveThread* Live() const { return live_.load(); }
+    ReceiveThread* Spare() { return live_.load() == &threads_[0] ? &threads_[1] : &threads_[0]; }
 };
 
 // The process's one listener.

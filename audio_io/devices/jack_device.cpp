@@ -129,7 +129,16 @@ int SCJackDevice::ServerSampleRate() const {
     return r > 0 ? r : 44100;
 }
 
+std::vector<std::string> SCJackDevice::HardwarePortNames(bool capture) {
+    std::vector<std::string> names;
+    std::lock_guard<std::mutex> lock(portListMutex_);
+    if (const char** list = capture ? capturePorts : playbackPorts)
+        for (int i = 0; list[i]; ++i) names.emplace_back(list[i]);
+    return names;
+}
+
 void SCJackDevice::FreePortLists() {
+    std::lock_guard<std::mutex> lock(portListMutex_);
     for (const char*** list : {&capturePorts, &playbackPorts}) {
         if (*list) {
             if (lib_->free_)
@@ -167,8 +176,11 @@ bool SCJackDevice::OpenClient() {
     }
     // Only the ports of the hardware: the graph also lists this client's own ports and those of
     // other programs, and connecting to them would make loops.
-    capturePorts = lib_->get_ports(c, nullptr, nullptr, JackPortIsOutput | JackPortIsPhysical);
-    playbackPorts = lib_->get_ports(c, nullptr, nullptr, JackPortIsInput | JackPortIsPhysical);
+    {
+        std::lock_guard<std::mutex> lock(portListMutex_);
+        capturePorts = lib_->get_ports(c, nullptr, nullptr, JackPortIsOutput | JackPortIsPhysical);
+        playbackPorts = lib_->get_ports(c, nullptr, nullptr, JackPortIsInput | JackPortIsPhysical);
+    }
     capturePortCount = playbackPortCount = 0;
     while (capturePorts && capturePorts[capturePortCount]) ++capturePortCount;
     while (playbackPorts && playbackPorts[playbackPortCount]) ++playbackPortCount;

@@ -3,6 +3,9 @@
 // The client library is loaded at run time, so the program runs where JACK is not installed.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "audio_io/devices/sc_device.h"
 
@@ -41,6 +44,10 @@ public:
     int ServerSampleRate() const;
     bool LibraryComplete() const { return libraryComplete; }
     bool HasClient() const { return client != nullptr; }
+    // The names of the server's hardware ports the open client found, capture ports (true) or
+    // playback ports, in the server's order (the port choices number them from 0); empty while no
+    // client is open. Any thread may ask.
+    std::vector<std::string> HardwarePortNames(bool capture);
 
     // One period of the process callback.
     void Process(uint32_t frames);
@@ -74,6 +81,9 @@ private:
     void* library = nullptr;
     std::atomic<void*> client{nullptr};
     void* ports[kPorts] = {};
+    // Written by the thread that opens and closes the client under portListMutex_, which
+    // HardwarePortNames takes as well.
+    std::mutex portListMutex_;
     const char** capturePorts = nullptr;
     const char** playbackPorts = nullptr;
     std::atomic<bool> serverLost_{false};

@@ -210,9 +210,10 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
         if (k == 0) wanted = io.requestedEnabled[0] && (rq.sampleRate >= 120000 || kind == SC_DEVICE_JACK);
         bool changed = false;
         if (kind == SC_DEVICE_JACK) {
-            const int32_t* pair = io.jackPorts[io.jackSet & 1][k];
-            const int chA = pair[0] == kIoNone ? -1 : pair[0];
-            const int chB = pair[1] == kIoNone ? -1 : pair[1];
+            const int32_t portA = io.jackPorts[io.jackSet & 1][k][0].load(std::memory_order_relaxed);
+            const int32_t portB = io.jackPorts[io.jackSet & 1][k][1].load(std::memory_order_relaxed);
+            const int chA = portA == kIoNone ? -1 : portA;
+            const int chB = portB == kIoNone ? -1 : portB;
             rq.channelA = chA;
             rq.channelB = chB;
             if (chA != ap.channelA) {

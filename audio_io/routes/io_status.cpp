@@ -269,8 +269,8 @@ bool select_jack_pair(EngineAudioIo& engine, int k) {
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
     SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
-    const int32_t* pair = io.jackPorts[io.jackSet & 1][k];
-    const int needed = std::max(pair[0], pair[1]) + 1;
+    const std::atomic<int32_t>* pair = io.jackPorts[io.jackSet & 1][k];
+    const int needed = std::max(pair[0].load(), pair[1].load()) + 1;
     if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
         return false;
     IoSelection& sel = io.requested[k];
@@ -329,6 +329,11 @@ bool io_take_device_choices(EngineAudioIo& engine) {
     // wanted, so that an output left off keeps its start choice.
     io.requestedEnabled[4] = io.normalOutputEnabled != 0;
     io.requestedEnabled[0] = io.dsoEnabled != 0;
+    // A sound-card input runs at the operator's rate, and so do the sound-card outputs that take
+    // the input's rate; JACK and audio-over-IP inputs bring their own.
+    const int32_t chosenRate = io.requestedInputRate.load(std::memory_order_relaxed);
+    const bool cardInput = st.deviceKind[2] == 0 && st.device[2] != kIoNone;
+    if (cardInput && chosenRate > 0) engine.sampleRate = chosenRate;
     for (int k : {0, 2, 4}) {
         if (k == 0 && !io.requestedEnabled[0]) continue;
         IoSelection& rq = io.requested[k];
@@ -360,7 +365,14 @@ bool io_take_device_choices(EngineAudioIo& engine) {
                 changed = true;
                 break;
             case 0:
-                if (rq.kind == SC_DEVICE_PORTAUDIO && rq.deviceIndex == c) break;
+                if (rq.kind == SC_DEVICE_PORTAUDIO && rq.deviceIndex == c) {
+                    // The same card at another chosen rate.
+                    if (cardInput && chosenRate > 0 && rq.sampleRate != engine.sampleRate) {
+                        rq.sampleRate = engine.sampleRate;
+                        changed = true;
+                    }
+                    break;
+                }
                 rq.kind = SC_DEVICE_PORTAUDIO;
                 rq.deviceIndex = c;
                 rq.sampleRate = engine.sampleRate;
@@ -368,6 +380,16 @@ bool io_take_device_choices(EngineAudioIo& engine) {
                 break;
             default:
                 break;
+        }
+        // A sound card opens with the operator's block size when the default is overruled.
+        if (rq.kind == SC_DEVICE_PORTAUDIO) {
+            const int32_t mode = st.overruleBlocksize[k].load(std::memory_order_relaxed);
+            const int32_t frames = mode != 0 ? st.blocksizeSamples[k].load(std::memory_order_relaxed) : 0;
+            if (rq.latencyMode != mode || rq.framesPerBuffer != frames) {
+                rq.latencyMode = mode;
+                rq.framesPerBuffer = frames;
+                changed = true;
+            }
         }
     }
     return changed;

@@ -262,6 +262,7 @@ enum Mark : uint32_t {
     kMultiLine = 1u << 2,
     kDisplayScaleMs = 1u << 3,  // seconds shown in milliseconds
     kKeptNumber = 1u << 4,      // a list filled at run time: a value it lacks is kept as its number
+    kFineSteps = 1u << 5,       // keys and buttons step by the fixed fine table, whatever the range
 };
 template <uint32_t Marks>
 void marks(ParSet&, Param& item, int mode, int) {
@@ -274,6 +275,8 @@ void marks(ParSet&, Param& item, int mode, int) {
         if (auto* f = dynamic_cast<PFloat*>(&item)) f->SetDisplayScale(1000.0f);
     if (Marks & kKeptNumber)
         if (auto* e = dynamic_cast<PEnum*>(&item)) e->KeepValueAsNumber();
+    if (Marks & kFineSteps)
+        if (auto* f = dynamic_cast<PFloat*>(&item)) f->fineSteps.store(true);
 }
 // A row's marks and then a statement of the section.
 template <uint32_t Marks, RowHookFn Statement>
@@ -324,6 +327,14 @@ bool took_change(ParSet& set, int32_t id) {
 int32_t device_value(ParSet& set, int32_t id) {
     auto* device = dynamic_cast<PEnum*>(set.GetParam(id));
     return device ? device->GetValue(kValueCurrent) : kDeviceValueJack;
+}
+
+// The sound route's own I/O record, which its device selection reads: the application's once the
+// registry is attached to the routes (ParSet::routeInputs), else the engine's record.
+IoSettings* route_io(ParSet& set) {
+    if (set.routeInputs) return &set.routeInputs->io;
+    Common* c = set.GetEngine();
+    return c ? c->ioSettings : nullptr;
 }
 
 // The JACK port items of a route are offered while the route's device is JACK.
@@ -663,6 +674,22 @@ bool external_rate(ParSet& set) {
 }
 bool own_rate_shown(ParSet& set, Param&) { return !external_rate(set); }
 bool external_rate_shown(ParSet& set, Param&) { return external_rate(set); }
+// The sample rate the operator chooses for a sound-card input, which the sound route opens the
+// card at (pass 4); while the rate comes from outside (the item is then inactive) and the engine
+// runs at a planned rate, the item shows that rate (pass 5), when it is one of its choices. An
+// engine that has planned no rate yet leaves the item as it is.
+void input_sample_rate(ParSet& set, Param& item, int mode, int) {
+    Common* c = set.GetEngine();
+    auto* rate = dynamic_cast<PEnum*>(&item);
+    if (!c || !c->ioSettings || !rate) return;
+    if (mode == kWalkStore) {
+        if (IoSettings* io = route_io(set)) io->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
+    } else if (mode == kWalkLoad && external_rate(set)) {
+        const int32_t running = c->ioSettings->ioRates[0].load(std::memory_order_relaxed);
+        if (running > 0 && running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running))
+            rate->SetValue(running);
+    }
+}
 // An input's audio-over-IP items by its device value: the AES67 choice (A) and its kind.
 template <int32_t Device>
 int32_t aes67_kind_of(ParSet& set) {
@@ -918,10 +945,41 @@ constexpr SectionRow device(int32_t id, const char* key, const char* label, bool
             .payload = {.resolution = 1024, .make = input ? make_device<true> : make_device<false>},
             .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly};
 }
-// The JACK port enumerations (their lists come with the JACK client; a stored port is kept).
-constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, RowHookFn statement) {
-    return width(hooked(item(RowClass::Enum, id, key, name, {"Left|%s"}, enum_list(0, 1024, true, true)), statement),
-                 50);
+// The JACK port enumerations of a route (Route its I/O index, Channel 0 left, 1 right): the
+// hardware port of the channel, numbered in the server's order (their lists come with the JACK
+// client, give_io_device_lists; a stored port the server lacks is kept). Pass 4 writes the choice
+// into the set of the route's record that its device selection reads, pass 5 shows what the
+// record holds. The items start from the route's own choice (give_io_device_lists; the JACK
+// edition's when no settings file chose one), so an item nobody set changes nothing.
+template <int Route, int Channel>
+double jack_port_start(Common& c, int) {
+    return c.ioSettings ? c.ioSettings->jackPorts[c.ioSettings->jackSet & 1][Route][Channel].load() : Channel;
+}
+template <int Route, int Channel>
+void jack_port_choice(ParSet& set, Param& item, int mode, int) {
+    IoSettings* io = route_io(set);
+    auto* port = dynamic_cast<PEnum*>(&item);
+    if (!io || !port) return;
+    std::atomic<int32_t>& choice = io->jackPorts[io->jackSet & 1][Route][Channel];
+    if (mode == kWalkStore) {
+        choice.store(port->GetValue(kValueCurrent), std::memory_order_relaxed);
+    } else if (mode == kWalkLoad) {
+        const int32_t v = choice.load(std::memory_order_relaxed);
+        if (v != port->GetValue(kValueCurrent)) port->SetValue(v);
+    }
+}
+template <int32_t Device, int Route, int Channel>
+void jack_port_hook(ParSet& set, Param& item, int mode, int number) {
+    jack_port_row<Device>(set, item, mode, number);
+    jack_port_choice<Route, Channel>(set, item, mode, number);
+}
+template <int32_t Device, int Route, int Channel>
+constexpr SectionRow jack_port(int32_t id, const char* key, const char* name) {
+    return read_from(width(hooked(item(RowClass::Enum, id, key, name, {Channel == 0 ? "Left|%s" : "Right|%s"},
+                                       enum_list(0, 1024, true, true)),
+                                  jack_port_hook<Device, Route, Channel>),
+                           50),
+                     jack_port_start<Route, Channel>);
 }
 
 // Input 1's device: a change to the Pavolen AES67 input, which runs at 48 kHz, while the sample
@@ -1106,17 +1164,38 @@ constexpr SectionRow restart_above(int32_t id, const char* key, double lowest, E
                 exists);
 }
 // A route's sound-card block size workaround: whether it overrules the default, and the size.
+// A route's block-size choice for a sound card (Route its I/O index): the overrule mode and the
+// block size, which the sound route takes when it opens the card (in the route's own record).
+template <int Route, bool Size>
+void block_size_choice(ParSet& set, Param& item, int mode, int) {
+    IoSettings* io = route_io(set);
+    if (!io || (mode != kWalkStore && mode != kWalkLoad)) return;
+    std::atomic<int32_t>& field = Size ? io->status.blocksizeSamples[Route] : io->status.overruleBlocksize[Route];
+    const int64_t current = get_current_int_value(&item);
+    if (mode == kWalkStore) {
+        field.store(static_cast<int32_t>(current), std::memory_order_relaxed);
+        return;
+    }
+    const int32_t v = field.load(std::memory_order_relaxed);
+    if (v == current) return;
+    if (auto* e = dynamic_cast<PEnum*>(&item)) e->SetValue(v);
+    if (auto* n = dynamic_cast<PInt*>(&item)) n->SetValue(std::clamp<int64_t>(v, n->GetMinimum(), n->GetMaximum()));
+}
+template <int Route>
 constexpr SectionRow overrule_block_size(int32_t id, const char* key) {
-    return width(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
-                            enum_list(kBlockSizeOverrule, 64)),
-                       kPostEnabledFollowsShown),
+    return width(hooked(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
+                                   enum_list(kBlockSizeOverrule, 64)),
+                              kPostEnabledFollowsShown),
+                        block_size_choice<Route, false>),
                  50);
 }
+template <int Route>
 constexpr SectionRow block_size(int32_t id, const char* key) {
-    return width(posts(constant(item(RowClass::Int, id, key, "Block size", {"Block size (@44/48)|%d", "Block size|%d"},
-                                     int_range(160, 48000, 64000)),
-                                1024),
-                       kPostEnabledFollowsShown),
+    return width(hooked(posts(constant(item(RowClass::Int, id, key, "Block size",
+                                            {"Block size (@44/48)|%d", "Block size|%d"}, int_range(160, 48000, 64000)),
+                                       1024),
+                              kPostEnabledFollowsShown),
+                        block_size_choice<Route, true>),
                  50);
 }
 
@@ -1144,10 +1223,11 @@ constexpr SectionRow kIoRowsDeclared[] = {
     // Sample rate.
     page(ID_SUBLEVEL_SOUNDCARDS_GENERIC, 2, nullptr, {"Sample rate"}),
     heading(ID_OPEN_SCFREQ, "General"),
-    only(posts(constant(item(RowClass::Enum, PARAM_INPUT_SampleRate, "ScInSamp", "Sample rate", {"Sample rate|%s"},
-                             enum_list(kSampleRates, 384000)),
-                        48000),
-               kPostEnabledFollowsShown),
+    only(hooked(posts(constant(item(RowClass::Enum, PARAM_INPUT_SampleRate, "ScInSamp", "Sample rate",
+                                    {"Sample rate|%s"}, enum_list(kSampleRates, 384000)),
+                               48000),
+                      kPostEnabledFollowsShown),
+                input_sample_rate, walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
          outside_vlk),
     hooked(posts(item(RowClass::TextDisplay, PARAM_INPUT_SampleRate_display, nullptr, nullptr,
                       {"External sample rate|%s"}, text(32)),
@@ -1170,10 +1250,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUT_MORE, "More input sound card settings"),
     heading(ID_OPEN_INPUT_LEVELS, "Levels"),
     heading(ID_OPEN_INPUT_TILT, "Tilt correction"),
-    overrule_block_size(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
-    block_size(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
-    jack_port(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
-    as_row(jack_port(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+    overrule_block_size<2>(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
+    block_size<2>(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
+    jack_port<NOSAVEPARAM_INPUT1_Device, 2, 0>(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1"),
+    as_row(jack_port<NOSAVEPARAM_INPUT1_Device, 2, 1>(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2"),
            [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
     buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
@@ -1293,8 +1373,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.input2Enabled; }),
          outside_plm),
     only(device(NOSAVEPARAM_INPUT2_Device, "ScI2Devi", "Input 2|%s", true), outside_plm),
-    only(jack_port(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT2_Device>), outside_plm),
-    only(as_row(jack_port(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT2_Device>),
+    only(jack_port<NOSAVEPARAM_INPUT2_Device, 3, 0>(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1"), outside_plm),
+    only(as_row(jack_port<NOSAVEPARAM_INPUT2_Device, 3, 1>(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
     only(buffer_usage(ID_Sc_Input2, "Input 2 buffer usage|%.1f %%", 3), outside_plm),
@@ -1418,12 +1498,11 @@ constexpr SectionRow kIoRowsDeclared[] = {
                  "Sound card driver issues workaround, use only if you get constant glitches"),
          outside_plm),
     only(heading(ID_OPEN_NORMAL_OUTPUT_MORE, "More HD Output settings"), outside_plm),
-    only(overrule_block_size(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
-    only(block_size(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
-    only(jack_port(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+    only(overrule_block_size<4>(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
+    only(block_size<4>(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
+    only(jack_port<NOSAVEPARAM_NORMALOUTPUT_Device, 4, 0>(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1"),
          outside_plm),
-    only(as_row(jack_port(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
-                          jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+    only(as_row(jack_port<NOSAVEPARAM_NORMALOUTPUT_Device, 4, 1>(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_plm),
     only(posts(item(RowClass::TextDisplay, NOSAVEPARAM_DSO_SeparateProcessing, nullptr, nullptr,
@@ -1440,7 +1519,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                     {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
                COLLECT_ROUTE(2, gain), FieldWidth::AtomicFloat),
          outside_plm),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
                                             {"Buffer size / Diversity Delay|%.1f ms", "Buffer size / Diversity|%.1f ms",
                                              "Buffer size|%.1f ms"},
                                             float_range(0, 12.5, 4, 100)),
@@ -1532,13 +1611,13 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE,
                  "Sound card driver issues workaround, use only if you get constant glitches"),
          outside_vlk),
-    only(overrule_block_size(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
-    only(block_size(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
-    only(jack_port(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
-    only(as_row(jack_port(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
+    only(overrule_block_size<0>(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
+    only(block_size<0>(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
+    only(jack_port<NOSAVEPARAM_DSO_Device, 0, 0>(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1"), outside_vlk),
+    only(as_row(jack_port<NOSAVEPARAM_DSO_Device, 0, 1>(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          outside_vlk),
-    only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
+    only(marked<kResetIndividually | kFineSteps>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
                                                {"Composite output level|%+.2f dB (%.1f%%)"},
                                                db_range(0.03125, 1, 2, 10)),
                                           COLLECT_ROUTE(4, gain), FieldWidth::AtomicFloat)),
@@ -1556,7 +1635,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                    COLLECT_ROUTE(4, secondGain), FieldWidth::AtomicFloat)),
                60),
          outside_vlk),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
                                             {"Buffer size|%.1f ms"}, float_range(0, 12.5, 4, 100)),
                                        [](Common& c) -> void* { return &c.planSettings.dsoBufferSize; })),
          outside_vlk),
@@ -2011,9 +2090,9 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
                [](Common& c) -> void* { return &c.engineSettings.lqllEnabled; }),
          low_latency),
     only(device(NOSAVEPARAM_LQLLOUTPUT_Device, "ScLqDevi", "Monitoring output|%s", false), low_latency),
-    only(jack_port(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(jack_port<NOSAVEPARAM_LQLLOUTPUT_Device, 1, 0>(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1"),
          low_latency),
-    only(as_row(jack_port(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+    only(as_row(jack_port<NOSAVEPARAM_LQLLOUTPUT_Device, 1, 1>(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2"),
                 [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
          low_latency),
     only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
@@ -2028,7 +2107,7 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
                     {"Audio quality|%s", "Quality|%s"}, enum_list(kLowLatencyQualities, 16)),
                [](Common& c) -> void* { return &c.planSettings.quality2Lqll; }),
          low_latency),
-    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_LQLL_BufferSize, "ScLqBuff", "Buffer size",
+    only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_LQLL_BufferSize, "ScLqBuff", "Buffer size",
                                             {"Buffer size|%.1f ms"}, float_range(0, 5, 4, 100)),
                                        [](Common& c) -> void* { return &c.planSettings.lqllBufferSize; })),
          low_latency),

@@ -39,3 +39,11 @@ std::vector<EnumOption> build_device_list(const std::vector<SoundDeviceEntry>& d
     }
     return list;
 }
+
+std::vector<EnumOption> build_jack_port_list(const std::vector<std::string>& portNames) {
+    std::vector<EnumOption> list;
+    list.reserve(portNames.size());
+    for (size_t i = 0; i < portNames.size(); ++i)
+        list.emplace_back(static_cast<int32_t>(i), std::to_string(i), portNames[i]);
+    return list;
+}

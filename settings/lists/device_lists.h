@@ -19,3 +19,7 @@ inline constexpr const char* kJackDeviceName = "Jack";
 // Devices whose display name is empty are left out; of two devices with the same display
 // name the first keeps it (the settings file could not tell them apart).
 std::vector<EnumOption> build_device_list(const std::vector<SoundDeviceEntry>& devices);
+
+// The option list of a JACK port item: the server's hardware ports in its order, each valued and
+// written as its number ("0", "1", ...), as the port choices count them, and shown by its name.
+std::vector<EnumOption> build_jack_port_list(const std::vector<std::string>& portNames);

@@ -98,6 +98,72 @@ TEST(DeviceChoice, StoredChoicesReachTheRequestedDevices) {
     EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
 }
 
+// A sound-card input opens at the operator's rate, and the sound-card outputs with it; a JACK
+// input keeps the server's rate.
+TEST(DeviceChoice, ASoundCardInputRunsAtTheChosenRate) {
+    EngineAudioIo engine;
+    engine.sampleRate = 48000;
+    io_reset_state(&engine.io);
+    IoSettings& io = engine.io;
+    io.status.device[2] = 5;
+    io.status.deviceKind[2] = 0;
+    io.status.device[4] = 3;
+    io.status.deviceKind[4] = 0;
+    io.requestedInputRate = 96000;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(engine.sampleRate, 96000);
+    EXPECT_EQ(io.requested[2].sampleRate, 96000);
+    EXPECT_EQ(io.requested[4].sampleRate, 96000);
+    EXPECT_FALSE(io_take_device_choices(engine));
+    // The same cards at another rate.
+    io.requestedInputRate = 44100;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[2].sampleRate, 44100);
+    EXPECT_EQ(io.requested[4].sampleRate, 44100);
+    // A JACK input: the choice does not apply.
+    io.status.device[2] = kDeviceValueJack;
+    io.status.deviceKind[2] = 1;
+    io.requestedInputRate = 192000;
+    io_take_device_choices(engine);
+    EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
+    EXPECT_NE(engine.sampleRate, 192000);
+    EXPECT_NE(io.requested[2].sampleRate, 192000);
+}
+
+// A sound card opens with the operator's block size as the overrule mode says (the PortAudio
+// latency mode and frames per buffer); the default leaves both to the card; a JACK route keeps
+// neither.
+TEST(DeviceChoice, ASoundCardTakesTheOverruledBlockSize) {
+    EngineAudioIo engine;
+    engine.sampleRate = 48000;
+    io_reset_state(&engine.io);
+    IoSettings& io = engine.io;
+    io.status.device[2] = 5;
+    io.status.deviceKind[2] = 0;
+    io.status.device[4] = kDeviceValueJack;
+    io.status.deviceKind[4] = 1;
+    struct Case {
+        int32_t mode, frames;
+        int32_t latencyMode, framesPerBuffer;
+        bool changed;
+    } const cases[] = {{2, 512, 2, 512, true}, {2, 512, 2, 512, false}, {1, 256, 1, 256, true}, {0, 256, 0, 0, true}};
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        for (int k : {2, 4}) {
+            io.status.overruleBlocksize[k] = c.mode;
+            io.status.blocksizeSamples[k] = c.frames;
+        }
+        // The first pass also takes the device itself.
+        EXPECT_EQ(io_take_device_choices(engine), c.changed || first);
+        first = false;
+        EXPECT_EQ(io.requested[2].latencyMode, c.latencyMode);
+        EXPECT_EQ(io.requested[2].framesPerBuffer, c.framesPerBuffer);
+        EXPECT_EQ(io.requested[4].kind, SC_DEVICE_JACK);
+        EXPECT_EQ(io.requested[4].framesPerBuffer, 0) << "a JACK route has the server's period";
+    }
+}
+
 TEST(DeviceChoice, ThePortAudioEditionKeepsItsStartChoiceWhenNothingIsStored) {
     EngineAudioIo engine;
     io_reset_state(&engine.io);

@@ -17,6 +17,7 @@
 #include "audio_io/routes/sc_audio_interface.h"
 #include "jack_support.h"
 #include "pass_through_app.h"
+#include "settings/lists/device_lists.h"
 #include "support/test_support.h"
 
 namespace {
@@ -178,6 +179,27 @@ TEST_F(JackFixture, PortsAndConnectionsAsListedByTheServer) {
     EXPECT_EQ(Jack()->ServerSampleRate(), 48000);
     EXPECT_EQ(Jack()->callbackFrames.load(), 256);
     EXPECT_EQ(Jack()->ringLength.load(), 1048576);
+}
+
+// The port items' lists: the server's hardware ports in its order (never the program's own or
+// another client's), numbered as the port choices count them.
+TEST_F(JackFixture, HardwarePortListsAreTheServersPhysicalPorts) {
+    Configure(0, 1);
+    JackProbe probe("probe", 2, 256);
+    ASSERT_TRUE(probe.Ok());
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const std::vector<std::string> capture = Jack()->HardwarePortNames(true);
+    const std::vector<std::string> playback = Jack()->HardwarePortNames(false);
+    EXPECT_EQ(capture, (std::vector<std::string>{"system:capture_1", "system:capture_2"}));
+    EXPECT_EQ(playback, (std::vector<std::string>{"system:playback_1", "system:playback_2"}));
+    const std::vector<EnumOption> list = build_jack_port_list(playback);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].value, 1);
+    EXPECT_EQ(list[1].name, "1");
+    EXPECT_EQ(list[1].caption, "system:playback_2");
+    // Channel 1 of the HD output is the list's second port.
+    EXPECT_EQ(port_connections(probe.Client(), "orlavex:out_r"), std::vector<std::string>{list[1].caption});
 }
 
 TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) {

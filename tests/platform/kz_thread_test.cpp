@@ -106,6 +106,30 @@ INSTANTIATE_TEST_SUITE_P(Levels, NiceCode,
                          testing::Values(std::make_pair(kPriorityNice5, 5), std::make_pair(kPriorityNice10, 10),
                                          std::make_pair(kPriorityNice15, 15)));
 
+// StartNoWait returns without waiting for the thread: a body that never registers itself still
+// runs registered, with its level, because the thread applied both before the body began (Start
+// would wait a second for it and print the time-out).
+TEST(NiceCodes, StartNoWaitLeavesRegistrationAndLevelToTheThread) {
+    LoopThread t("NoWaitThread", /*register_first=*/false);
+    testing::internal::CaptureStderr();
+    t.StartNoWait(kPriorityNice15);
+    ASSERT_NE(t.Handle(), 0u);
+    wait_until([&] { return t.tid.load() != 0; });
+    const pid_t tid = t.tid.load();
+    EXPECT_TRUE(t.PriorityApplied());
+    EXPECT_EQ(nice_of(tid), 15);
+    EXPECT_EQ(thread_kernel_id(t.Handle()), tid);
+    t.Stop();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(t.PriorityApplied());
+    // A later blocking start applies its own code again.
+    LoopThread u("NoWaitThen");
+    u.StartNoWait(kPriorityNice5);
+    u.Stop();
+    u.Start(kPriorityNice10);
+    EXPECT_EQ(nice_of(u.tid.load()), 10);
+}
+
 TEST(NiceCodes, BatchPolicyThenNice) {
     LoopThread t("BatchThread");
     t.Start(static_cast<int32_t>(0x8000031Bu));  // SCHED_BATCH, nice +7

@@ -27,16 +27,19 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/io_device_items.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
+#include "settings/lists/device_lists.h"
 #include "settings/sync/section_walk.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -1142,6 +1145,170 @@ TEST_F(IoSection, NetworkInterfacesAreTheNicChoices) {
         nic->SetValue(0x7F000001);
         EXPECT_EQ(nic->GetSettingValueText(0), std::to_string(0x7F000001));
     }
+}
+
+// The JACK port items start from the routes' port choice (the JACK edition's own before any
+// file chose one), so items nobody set change nothing; a port that is set, or read from a
+// settings file, reaches the set the device selection reads, and the engine's choice loads back.
+TEST_F(IoSection, JackPortItemsCarryTheRoutesPortChoice) {
+    const auto edition = [](Common& c) {
+        // As the JACK edition chooses: inputs and HD output on the first pair, the FM output on
+        // the fifth and sixth playback port.
+        for (int set = 0; set < 2; ++set)
+            for (int k = 0; k < kIoCount; ++k) {
+                c.ioSettings->jackPorts[set][k][0] = k == 0 ? 4 : 0;
+                c.ioSettings->jackPorts[set][k][1] = k == 0 ? 5 : 1;
+            }
+        c.ioSettings->jackPorts[0][1][0] = 2;
+        c.ioSettings->jackPorts[0][1][1] = 3;
+    };
+    struct Port {
+        int32_t id;
+        int route, channel, start;
+    };
+    const Port ports[] = {{PARAM_INPUT1_JackL, 2, 0, 0},        {PARAM_INPUT1_JackR, 2, 1, 1},
+                          {PARAM_INPUT2_JackL, 3, 0, 0},        {PARAM_INPUT2_JackR, 3, 1, 1},
+                          {PARAM_OUTPUT_NORMAL_JackL, 4, 0, 0}, {PARAM_OUTPUT_NORMAL_JackR, 4, 1, 1},
+                          {PARAM_OUTPUT_DSO_JackL, 0, 0, 4},    {PARAM_OUTPUT_DSO_JackR, 0, 1, 5},
+                          {PARAM_OUTPUT_LQLL_JackL, 1, 0, 2},   {PARAM_OUTPUT_LQLL_JackR, 1, 1, 3}};
+    SettingsMap map;
+    {
+        Registry r({}, {.noInputList = true, .noOutputList = true, .prepare = edition});
+        IoSettings& io = *r.engine->ioSettings;
+        for (int i = 0; i < 2; ++i) r.set.ProcessChanges();
+        r.set.StoreToEngine();
+        for (const Port& p : ports) {
+            SCOPED_TRACE(p.id);
+            auto* item = r.Item<PEnum>(p.id);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->GetValue(kValueCurrent), p.start) << "the engine's choice";
+            EXPECT_EQ(io.jackPorts[0][p.route][p.channel].load(), p.start) << "unset: the choice stands";
+        }
+        r.Item<PEnum>(PARAM_OUTPUT_DSO_JackL)->SetValue(2);
+        r.set.StoreToEngine();
+        EXPECT_EQ(io.jackPorts[0][0][0].load(), 2);
+        EXPECT_EQ(io.jackPorts[0][0][1].load(), 5);
+        EXPECT_EQ(io.jackPorts[0][4][0].load(), 0) << "another route's ports are its own";
+
+        // The lists: the server's hardware ports, shown by name, written as their numbers; a
+        // stored port the server does not have is kept.
+        r.set.jackPlaybackPorts = build_jack_port_list({"system:playback_1", "system:playback_2", "system:playback_3"});
+        r.set.jackCapturePorts = build_jack_port_list({"system:capture_1", "system:capture_2"});
+        give_io_device_lists(r.set);
+        auto* fmLeft = r.Item<PEnum>(PARAM_OUTPUT_DSO_JackL);
+        auto* inLeft = r.Item<PEnum>(PARAM_INPUT1_JackR);
+        ASSERT_EQ(fmLeft->OptionCount(), 3);
+        ASSERT_EQ(inLeft->OptionCount(), 2);
+        EXPECT_EQ(fmLeft->CaptionText(), "system:playback_3");
+        EXPECT_EQ(fmLeft->GetSettingValueText(0), "2");
+        EXPECT_EQ(inLeft->CaptionText(), "system:capture_2");
+        auto* fmRight = r.Item<PEnum>(PARAM_OUTPUT_DSO_JackR);
+        EXPECT_EQ(fmRight->GetValue(kValueCurrent), 5) << "not among the server's ports: kept";
+        EXPECT_EQ(fmRight->GetSettingValueText(0), "5");
+        r.set.WriteSettings(map, false, ID_SAVE_TOTALINI);
+
+        // What the engine chose shows in the items.
+        io.jackPorts[0][4][1] = 2;
+        r.set.LoadFromEngine();
+        EXPECT_EQ(r.Item<PEnum>(PARAM_OUTPUT_NORMAL_JackR)->GetValue(kValueCurrent), 2);
+    }
+    // The next start: the items start from the sound route's own choice (the JACK edition's),
+    // read the file, and the choices go to the route's record, which its device selection reads.
+    Registry next({}, {.noInputList = true, .noOutputList = true});
+    EngineAudioIo routes;
+    io_select_jack_edition(routes);
+    ASSERT_EQ(routes.io.jackPorts[0][0][0].load(), 4);
+    give_io_device_lists(next.set, &routes.io);
+    EXPECT_EQ(next.Item<PEnum>(PARAM_OUTPUT_DSO_JackR)->GetValue(kValueCurrent), 5);
+    EXPECT_EQ(next.Item<PEnum>(PARAM_INPUT1_JackL)->GetValue(kValueCurrent), 0);
+    next.set.ReadSettings(map, ID_SAVE_TOTALINI);
+    next.set.routeInputs = &routes;
+    store_route_device_choices(next.set, routes.io);
+    EXPECT_EQ(routes.io.jackPorts[0][0][0].load(), 2);
+    EXPECT_EQ(routes.io.jackPorts[0][0][1].load(), 5);
+    EXPECT_EQ(routes.io.jackPorts[0][4][0].load(), 0);
+    EXPECT_EQ(routes.io.jackPorts[0][2][1].load(), 1);
+    // A later change goes to the route's record in pass 4.
+    next.Item<PEnum>(PARAM_OUTPUT_NORMAL_JackL)->SetValue(1);
+    next.set.StoreToEngine();
+    EXPECT_EQ(routes.io.jackPorts[0][4][0].load(), 1);
+    next.set.routeInputs = nullptr;
+}
+
+// The block-size items of input 1, the HD and the FM output reach their route's block-size
+// choice, which the sound route takes when it opens a card; the engine's choice loads back.
+TEST_F(IoSection, BlockSizeChoicesReachTheirRoutes) {
+    Registry r;
+    IoStatusBlock& st = r.engine->ioSettings->status;
+    const struct {
+        int32_t overrule, size;
+        int route;
+    } items[] = {{PARAM_INPUT1_Overrule_default_blocksize, PARAM_INPUT1_Blocksize_samples, 2},
+                 {PARAM_NORMALOUTPUT_Overrule_default_blocksize, PARAM_NORMALOUTPUT_Blocksize_samples, 4},
+                 {PARAM_DSO_Overrule_default_blocksize, PARAM_DSO_Blocksize_samples, 0}};
+    int n = 0;
+    for (const auto& i : items) {
+        ASSERT_NE(r.Item<PEnum>(i.overrule), nullptr) << i.overrule;
+        r.Item<PEnum>(i.overrule)->SetValue(1 + n % 2);
+        r.Item<PInt>(i.size)->SetValue(256 * (n + 1));
+        ++n;
+    }
+    r.set.StoreToEngine();
+    n = 0;
+    for (const auto& i : items) {
+        SCOPED_TRACE(i.route);
+        EXPECT_EQ(st.overruleBlocksize[i.route].load(), 1 + n % 2);
+        EXPECT_EQ(st.blocksizeSamples[i.route].load(), 256 * (n + 1));
+        ++n;
+    }
+    st.blocksizeSamples[4] = 2048;
+    r.set.LoadFromEngine();
+    EXPECT_EQ(r.Item<PInt>(PARAM_NORMALOUTPUT_Blocksize_samples)->GetValue(kValueCurrent), 2048);
+}
+
+// The input sample rate: the operator's choice reaches the sound route's requested rate; while
+// the rate comes from outside (here a program without device lists) the item shows the rate the
+// engine runs at, when it is one of the item's choices.
+TEST_F(IoSection, InputSampleRateIsTheChoiceOrTheRunningRate) {
+    {
+        Registry r;
+        auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+        ASSERT_NE(rate, nullptr);
+        rate->SetValue(96000);
+        r.set.StoreToEngine();
+        EXPECT_EQ(r.engine->ioSettings->requestedInputRate.load(), 96000);
+    }
+    Registry r({}, {.noInputList = true, .noOutputList = true});
+    auto* rate = r.Item<PEnum>(PARAM_INPUT_SampleRate);
+    ASSERT_NE(rate, nullptr);
+    rate->SetValue(96000);
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 96000) << "no rate planned yet: the choice stays";
+    r.engine->ioSettings->ioRates[0] = 44100;
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 44100);
+    r.engine->ioSettings->ioRates[0] = 22050;  // not a choice of the item
+    r.set.LoadFromEngine();
+    EXPECT_EQ(rate->GetValue(kValueCurrent), 44100);
+}
+
+// The buffer sizes of the outputs and the composite output level step by the fine table, the
+// other levels by the table of their range.
+TEST_F(IoSection, BufferSizesAndCompositeLevelStepFinely) {
+    Registry r;
+    for (int32_t id : {PARAM_NORMALOUTPUT_BufferSize, PARAM_DSO_Volume, PARAM_DSO_BufferSize, PARAM_LQLL_BufferSize}) {
+        auto* f = r.Item<PFloat>(id);
+        ASSERT_NE(f, nullptr) << id;
+        EXPECT_TRUE(f->fineSteps.load()) << id;
+    }
+    auto* normalVolume = r.Item<PFloat>(PARAM_NORMALOUTPUT_Volume);
+    ASSERT_NE(normalVolume, nullptr);
+    EXPECT_FALSE(normalVolume->fineSteps.load());
+    // Whatever its position count, a fine-stepped item steps by one position, fast by 100.
+    auto* buffer = r.Item<PFloat>(PARAM_DSO_BufferSize);
+    buffer->UpdateSteps();
+    EXPECT_EQ(buffer->steps_normal.load(), 1);
+    EXPECT_EQ(buffer->steps_fast.load(), 100);
 }
 
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
