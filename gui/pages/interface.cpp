@@ -6,6 +6,7 @@
 #include "gui/pages/frame_options.h"
 #include "gui/pages/navigation/modal_page_button.h"
 #include "gui/pages/navigation/page.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
@@ -54,6 +55,8 @@ Interface::~Interface() {
     }
     owned.clear();
     owned.shrink_to_fit();
+    // The factory's widgets, while the pages that hold them are still there.
+    factory.reset();
     // Then the members, the label before its styles go.
     if (lastLoaded.label && lastLoaded.label->parent) lastLoaded.label->parent->RemoveChild(lastLoaded.label.get());
     lastLoaded.label.reset();

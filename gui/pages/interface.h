@@ -21,6 +21,12 @@
 
 class ColourStyle;
 class Keypad;
+class MainPage;
+class MeterPage;
+class NavigablePage;
+class WidgetFactory;
+struct NavigationOptions;
+struct WidgetOptions;
 class ScreenSplitter;
 class ScrollableBox;
 class WidgetWindow;
@@ -77,6 +83,26 @@ public:
     Page* AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHolder* holder, bool advanced,
                               const WidgetPlacement& placement);
 
+    // ---- pages and parameter widgets of the layout document (interface_layout.cpp) ----
+    // A main page under the parent's URL followed by the part, registered with the navigation
+    // and entered where the options place it: the left (2) or right (3) top bar's navigator, the
+    // navigation menu's tree (1), or where the parent is (0; the tree at the top level).
+    MainPage* AddMainPage(Param* page, NavigablePage* parent, const std::string& urlPart,
+                          const NavigationOptions& options);
+    // The same with the meter page.
+    MeterPage* AddMeterPage(Param* page, NavigablePage* parent, const std::string& urlPart,
+                            const NavigationOptions& options);
+    // The factory's widget for the parameter, not yet placed (warnings and questions place
+    // themselves in their hosts, mini warnings are bars for the warning area).
+    Box* CreateParamWidget(Param* param, WidgetPlacement& placement);
+    Box* CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options);
+    // The widget made as above and added to the holder (compact in a compact menu).
+    void CreateHolderWidgetWithIcons(Param* param, WidgetHolder* holder, bool advanced, WidgetPlacement& placement,
+                                     WidgetOptions& options);
+    // The widget factory of the interface, made on first use; it deletes its widgets when the
+    // interface goes, before the pages.
+    WidgetFactory& Factory();
+
     // ---- ownership ----
     // Takes a widget into the owned widgets (deleted with the interface, in this order).
     Box* AddOwned(Box* box);
@@ -127,8 +153,10 @@ public:
     ControlFunctionW<Interface> pasteHandler{this, &Interface::OnPaste};
     ControlFunctionW<Interface> fullscreenHandler{this, &Interface::OnFullscreen};
     std::vector<Box*> owned;
+    std::unique_ptr<WidgetFactory> factory;
 
 private:
+    void PlaceInNavigation(NavigablePage* page, NavigablePage* parent, const NavigationOptions& options);
     bool interfaceEnabled = true;
     std::vector<std::unique_ptr<ColourStyle>> styles;
 };
