@@ -1,6 +1,11 @@
 #include "gui/pages/freeflow_section.h"
 
+#include <algorithm>
+
 #include "gui/controls/icon_switcher.h"
+#include "gui/pages/control_group.h"
+#include "gui/pages/frame/menu_box.h"
+#include "gui/pages/list_group.h"
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/title_bar.h"
@@ -22,6 +27,28 @@ bool MenuHolder::AllPartsHidden() {
     for (Box* b : GetParts())
         if (!b->wantsHidden && !b->filler) return false;
     return true;
+}
+
+MenuHolder::~MenuHolder() { DeleteOwnedMenus(); }
+
+void MenuHolder::AdoptMenu(MenuBox* menu) {
+    ownedMenus.push_back(menu);
+    menus.push_back(menu);
+}
+
+void MenuHolder::DeleteOwnedMenus() {
+    std::vector<MenuBox*> owned;
+    owned.swap(ownedMenus);
+    for (MenuBox* m : owned) {
+        auto it = std::find(menus.begin(), menus.end(), static_cast<Menu*>(m));
+        if (it != menus.end()) menus.erase(it);
+    }
+    for (MenuBox* m : owned) delete m;
+}
+
+Navigation* navigation_of(Page* page) {
+    auto* navigable = dynamic_cast<NavigablePage*>(page);
+    return navigable ? navigable->GetNavigation() : nullptr;
 }
 
 FreeflowSection::FreeflowSection(Page* page_, Param* title, bool) : OrderedMultiBox(1), MenuHolder(page_) {
@@ -49,6 +76,11 @@ FreeflowSection::~FreeflowSection() {
     }
     delete foldToggle;
     foldToggle = nullptr;
+    for (ControlGroup* group : controlGroups) {
+        parts.RemoveChild(group);
+        delete group;
+    }
+    controlGroups.clear();
     for (MeterBar* bar : meterBars) {
         parts.RemoveChild(bar);
         delete bar;
@@ -57,6 +89,7 @@ FreeflowSection::~FreeflowSection() {
     // The parts box lets go of the parts that others own.
     while (!parts.parts.empty()) parts.RemoveChild(parts.parts.back());
     Box::RemoveChild(&parts);
+    DeleteOwnedMenus();
 }
 
 bool FreeflowSection::WantsHidden() {
@@ -72,8 +105,34 @@ bool FreeflowSection::RemoveChild(Box* child) {
     return parts.RemoveChild(child);
 }
 
+MenuBox* FreeflowSection::AddMenu(Param* param, bool, const std::string& url) {
+    VisualSources* s = page ? page->GetVisualSources() : nullptr;
+    if (!s) return nullptr;
+    auto* menu = new MenuBox(s, page, param, navigation_of(page), url, false, 0, nullptr);
+    AdoptMenu(menu);
+    parts.AddChild(menu);
+    return menu;
+}
+
+ControlGroup* FreeflowSection::AddControlGroup(Param* param) {
+    if (!page || !page->GetVisualSources()) return nullptr;
+    auto* group = new ControlGroup(page, param);
+    controlGroups.push_back(group);
+    parts.AddChild(group);
+    return group;
+}
+
+ListGroup* FreeflowSection::AddListGroup(PListManager* list, bool hasHeaders, bool advanced) {
+    if (!page || !page->GetVisualSources()) return nullptr;
+    auto* group = new ListGroup(page, list, navigation_of(page), hasHeaders, advanced);
+    AdoptMenu(group);
+    parts.AddChild(group);
+    return group;
+}
+
 void FreeflowSection::ShowAdvanced(bool shown) {
     MenuHolder::ShowAdvanced(shown);
+    for (ControlGroup* group : controlGroups) group->ShowAdvanced(shown);
     if (foldToggle) SetUnfolded(shown);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/pages/frame/menu_box.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/widgets/gui_metrics.h"
@@ -36,6 +37,8 @@ MeterBar::~MeterBar() {
     ScrollableBox::RemoveChild(strip);
     delete strip;
     strip = nullptr;
+    // The bar's own menus go while the divider they joined is still there.
+    DeleteOwnedMenus();
 }
 
 int64_t MeterBar::FullHeight() const {
@@ -92,6 +95,15 @@ void MeterBar::MeasureChildren() {
     }
     strip->SetFixedSize(Point{strip->fixedSize.x, full});
     ScrollableBox::MeasureChildren();
+}
+
+MenuBox* MeterBar::AddMenu(Param* param, bool, const std::string& url) {
+    VisualSources* s = sources_of(page);
+    if (!s) return nullptr;
+    auto* menu = new MenuBox(s, page, param, navigation_of(page), url, false, 1, this);
+    AdoptMenu(menu);
+    AddMeterMenu(menu, menu);
+    return menu;
 }
 
 Box* MeterBar::AddMeterMenu(Box* menu, SizeGroup* group) {

@@ -4,6 +4,7 @@
 // most a seventh of its inner height (or the style's minimum width when that is larger). The
 // main page can collapse part of the meters' full height while the user drags or scrolls.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gui/pages/menu_holder.h"
@@ -33,6 +34,10 @@ public:
     void MeasureChildren() override;
 
     // ---- MenuHolder ----
+    using MenuHolder::AddMenu;
+    // A meter-bar menu linking to the URL, owned by the bar; its meters join the divider. The
+    // advanced flag is not read.
+    MenuBox* AddMenu(Param* param, bool advanced, const std::string& url) override;
     const std::vector<Box*>& GetParts() override { return strip->children; }
 
     // Adds a meter menu to the strip; its meters join the divider under group.

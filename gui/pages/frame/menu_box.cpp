@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/pages/interface.h"
+#include "gui/pages/navigation/page.h"
 #include "gui/pages/visual_sources.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
@@ -114,6 +115,22 @@ MenuColumn* MenuBox::AddColumn(bool advanced, uint8_t headerFlag) {
     columnsRow.AddChild(column);
     UpdateColumnsStretch();
     return column;
+}
+
+MenuColumn* MenuBox::GetOrAddColumn(int index, bool advanced) {
+    if (index >= -1 && index < static_cast<int>(columns.size()) - 1) return columns[index + 1];
+    const bool withHeader = index == -1 || ColumnsHaveHeaders();
+    return AddColumn(advanced, withHeader ? 1 : 0);
+}
+
+void MenuBox::SetFullHeight() {
+    for (MenuColumn* c : columns) c->SetStretch(4, 4);
+    UpdateColumnsStretch();
+    if (page) page->SetStandalone(true);
+}
+
+void MenuBox::AddAdvancedWidget(Box* item) {
+    if (item) AddAdvancedItem(item);
 }
 
 void MenuBox::UpdateColumnsStretch() {

@@ -7,6 +7,9 @@
 //
 // Kinds: 0 the menu of a section or page, 1 of a meter bar (its columns are rows), 2 of a
 // control group (no title), 3 of a list group (no refresh at construction).
+//
+// As a MenuHolder::Menu its advanced-widget switch is its fold: the advanced items show while
+// the menu is unfolded.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +17,7 @@
 #include "gui/controls/icon_switcher.h"
 #include "gui/controls/param_text_field.h"
 #include "gui/controls/text_box.h"
+#include "gui/pages/menu_holder.h"
 #include "gui/widgets/containers.h"
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/size_divider.h"
@@ -24,7 +28,7 @@ class Navigation;
 class Page;
 class SizeStyle;
 
-class MenuBox : public OrderedMultiBox, public SizeGroup {
+class MenuBox : public OrderedMultiBox, public SizeGroup, public MenuHolder::Menu {
 public:
     // sources: the page's visual sources; page: the page the menu lives on (not used here
     // beyond keeping it); divider: the meter bar's divider that shares column widths across its
@@ -40,13 +44,24 @@ public:
     virtual int64_t GetColumnMinWidth();
 
     MenuColumn* AddColumn(bool advanced, uint8_t headerFlag);
+    // The column of a document index: index -1 is the first column and index i the one after
+    // it (i + 1) while such a column exists; otherwise a new column, with a header for index -1
+    // or when the menu's columns have headers.
+    MenuColumn* GetOrAddColumn(int index, bool advanced);
+    // Whether the columns that GetOrAddColumn makes have headers (a list group's choice).
+    virtual bool ColumnsHaveHeaders() const { return false; }
+    // Every column stretches both ways and the page stands alone.
+    void SetFullHeight();
+    // A box (not a widget of a column) shown only with the advanced widgets.
+    void AddAdvancedWidget(Box* item);
     // A widget or column shown only while unfolded.
     void AddAdvancedItem(Box* item);
     // An item that left its holder is no longer an advanced item.
     void ForgetItem(Box* item);
     void UpdateHasAdvanced();
     void EnsureFoldToggle();
-    void SetUnfolded(bool flag);
+    void SetUnfolded(bool flag) override;
+    void SetAdvancedShown(bool shown) override { SetUnfolded(shown); }
     void UpdateFoldLook();
     // The columns row stretches when a shown column stretches along it.
     void UpdateColumnsStretch();
