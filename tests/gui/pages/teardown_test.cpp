@@ -20,6 +20,7 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_status.h"
+#include "params/p_structural.h"
 
 using namespace frametest;
 
@@ -51,8 +52,13 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
                                          numtest::key_of(), numtest::names_of("Section"), numtest::names_of("Mode"),
                                          numtest::labels("Mode|%s"), false);
     PResample resampler(&model, numtest::pool(model), 964, nullptr, nullptr);
+    numtest::declare<PSubLevel>(model, numtest::pool(model), 965, 1, "Start", numtest::names_of("Pages"),
+                                numtest::labels("Start"));
 
-    Interface* ui = Build(frame_options(1, 1, 1), nlohmann::json::parse(R"({"boxes": [{"colour": 2105376, "width": 50, "height": 20}]})"));
+    // A page of the document with a section whose menu holds the gain and the mode again.
+    Interface* ui = Build(frame_options(1, 1, 1), nlohmann::json::parse(R"({"pages": [{"page": 965, "url": "/",
+        "pageContents": [{"section": 961, "sectionContents": [{"menu": 961, "menuWidgets": [
+            {"widget": 962}, {"group": "simple", "widgets": [{"widget": 963}, {"widget": -1}]}]}]}]}]})"));
     popup->Show(true);
     bar->Show(true);
     question->Show(true);
