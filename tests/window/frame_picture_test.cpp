@@ -10,10 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/frame_options.h"
 #include "gui/pages/interface.h"
 #include "gui/pages/layout_reader.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/draw_buffer.h"
@@ -45,9 +48,12 @@ struct Frame {
         FrameOptions options;
         options.values[FrameOptions::kMenuMode] = menuMode;
         LayoutReader reader(&model, ui.get());
-        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"background": 3170352})"),
-                     options);
+        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"pages": []})"), options);
         ui->minimum = Point{kWidth, kHeight};
+        // A page of one colour over the page area.
+        pageColour.SetBackgroundColour(0xFF000000u | 3170352u);
+        page.SetColourStyle(&pageColour);
+        ui->pageArea.AddChild(&page);
         entryColour.SetBackgroundColour(0xFF20A040u);
         entry.SetColourStyle(&entryColour);
         entry.SetFixedSize(Point{160, 40});
@@ -58,11 +64,15 @@ struct Frame {
     ~Frame() {
         if (entry.parent) entry.parent->RemoveChild(&entry);
         entry.ClearColourStyle();
+        if (page.parent) page.parent->RemoveChild(&page);
+        page.ClearColourStyle();
     }
     GuiMetrics metrics{true};
     Theme theme;
     ColourStyle entryColour;
     Box entry;
+    ColourStyle pageColour;
+    Box page;
     std::unique_ptr<Interface> ui;
 };
 
@@ -102,7 +112,7 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         // page split with the menu panel before (1) or after (2) the page area.
         Interface& ui = *headless.ui;
         WarningBar* bar = nullptr;
-        for (Box* b : ui.owned)
+        for (Box* b : ui.Factory().Owned())
             if (auto* w = dynamic_cast<WarningBar*>(b)) bar = w;
         ASSERT_NE(bar, nullptr);
         ASSERT_FALSE(bar->effectivelyHidden);

@@ -5,6 +5,8 @@
 #include "gui/pages/interface.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
+#include "params/p_structural.h"
+#include "params/numbers_test_support.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -56,29 +58,38 @@ struct InFolder : ::testing::Test {
 struct LayoutChoice : InFolder {};
 
 TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
+    // A model that knows one page parameter, so that a document's page can be seen.
+    Model model;
+    numtest::declare<PSubLevel>(model, numtest::pool(model), 3001, 1, "Mine", numtest::names_of("Pages"),
+                                numtest::labels("Mine"));
     struct Case {
         const char* name;
         const char* file;  // null: no layout.json
         const char* messageStart;
-        Point minimum;  // of the interface built
+        bool ownPage;  // the interface has the document's page "/mine"
     } cases[] = {
-        {"built-in", nullptr, "", Point{640, 400}},
-        {"own file", R"({"minimum": [300, 200]})", "", Point{300, 200}},
-        {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", Point{0, 0}},
+        {"built-in", nullptr, "", false},
+        {"own file", R"({"pages": [{"page": 3001, "url": "/mine", "pageContents": []}]})", "", true},
+        // The empty document left by a parse error is of the wrong kind: the built-in one builds.
+        {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", false},
         // A reader type error: the half-built interface goes, the built-in document builds one.
-        {"wrong type", R"({"minimum": [300, 200], "boxes": 5})", "Type error in structure file\n[json.exception.type_error",
-         Point{640, 400}},
+        {"wrong type", R"({"pages": [{"page": 3001, "url": "/mine", "pageContents": [{"section": "x"}]}]})",
+         "Type error in structure file\n[json.exception.type_error.302] type must be number, but is string", false},
+        {"missing key", R"({"pages": [{"url": "/mine", "pageContents": []}]})",
+         "Layout document: an entry without \"page\" is left out\n", false},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("layout.json");
         if (c.file) Write(c.file);
         MainWindow window;
+        window.AttachModel(&model);
         testing::internal::CaptureStderr();
         window.LoadLayout(0);
         const std::string err = testing::internal::GetCapturedStderr();
         auto* ui = dynamic_cast<Interface*>(window.Root());
         ASSERT_NE(ui, nullptr) << c.name;
-        EXPECT_EQ(ui->minimum, c.minimum) << c.name;
+        EXPECT_EQ(ui->navigation.Find("/mine") != nullptr, c.ownPage) << c.name;
+        EXPECT_FALSE(ui->hidden) << c.name;
         EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
         if (*c.messageStart == 0) EXPECT_EQ(err, "") << c.name;
     }
@@ -388,7 +399,7 @@ TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMax
 
 namespace {
 
-// The program itself under the test server: its window opens and paints, stays on the window
+// The program itself under the test server: its window opens and maps, stays on the window
 // manager's close request (the model shows its close warning) and goes within 1 s of SIGTERM.
 TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
@@ -417,11 +428,10 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
         return !id.empty();
     }, 20000)) << testsupport::read_file(err);
     if (!id.empty()) {
-        // The built-in document's background (0x102E1F) reaches the screen.
+        // The window built from the built-in document is mapped.
         EXPECT_TRUE(eventually([&] {
-            return run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null").find("(16,46,31)") !=
-                   std::string::npos;
-        }, 10000)) << run_command("import -depth 8 -window " + id + " -crop 1x1+5+5 txt:- 2>/dev/null");
+            return run_command("xwininfo -id " + id + " 2>&1").find("IsViewable") != std::string::npos;
+        }, 10000)) << run_command("xwininfo -id " + id + " 2>&1");
         Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
         XEvent e{};

@@ -556,7 +556,10 @@ TEST_F(ReaderRig, AMissingRequiredKeyLeavesTheEntryOutWithOneLine) {
         testing::internal::CaptureStderr();
         Read(c.document);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err, std::string("Layout document: an entry without \"") + c.key + "\" is left out\n") << c.name;
+        // One line for the entry (other lines, from the frame's parts, may come too).
+        const std::string line = std::string("Layout document: an entry without \"") + c.key + "\" is left out\n";
+        EXPECT_NE(err.find(line), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(err.find("Layout document:"), err.rfind("Layout document:")) << c.name << ": " << err;
         EXPECT_EQ(DocumentTrace(), c.expected) << c.name;
         EXPECT_FALSE(ui->hidden) << c.name;
     }
