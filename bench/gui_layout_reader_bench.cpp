@@ -1,8 +1,9 @@
 // LayoutReader::Build of a layout document of about 650 KB (the size of the largest built-in
-// document) over the program's declared parameter tree: the pages are the tree's sub-levels,
-// each with sections and menus of the tree's parameters (with widget options, groups and list
-// rows as the documents use them), repeated under new URLs until the text is that long. One
-// iteration builds a fresh interface from the parsed document; its teardown is not timed.
+// document, counted as that file is written: one space of indent per level) over the program's
+// declared parameter tree: a page per sub-level of the tree, each with a titled section of three
+// menus of the tree's parameters (single widgets, some with widget options or advanced, and
+// check-box groups), repeated under new URLs until the text is that long. One iteration builds
+// a fresh interface from the parsed document; its teardown is not timed.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -74,12 +75,13 @@ struct Rig {
                                        {"url", "/r" + std::to_string(round) + "/" + std::to_string(i)},
                                        {"navigationOptions", {{{"renderAsIcon", "fas fa-sliders"}}}},
                                        {"pageContents", contents}};
-                bytes += page.dump().size();
                 list.push_back(std::move(page));
+                // The text as written, measured every few pages.
+                if (list.size() % 16 == 0) bytes = nlohmann::json({{"pages", list}}).dump(1).size();
             }
         }
         document = {{"pages", list}};
-        size = document.dump().size();
+        size = document.dump(1).size();
     }
     ~Rig() {
         engine.reset();

@@ -193,7 +193,6 @@ void LayoutReader::Build(Model* m, Interface* ui, const json& document, const Fr
     ReadPopups(options);
     LAYOUT_NOTE("create popups");
     create_popups(model, ui);
-    ui->UpdatePreferredSize();
     LAYOUT_NOTE("show");
     ui->Show();
 }
