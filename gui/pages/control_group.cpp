@@ -233,7 +233,8 @@ bool ControlGroupHeader::SetExpanded(bool expanded) {
     return true;
 }
 
-bool ControlGroupHeader::OnPressed(WidgetWindow*) {
+bool ControlGroupHeader::OnPressed(WidgetWindow* window) {
+    if (!AcquirePointerGrab(window)) return false;
     const bool onToggle = foldToggle.IsUnderPointer();
     ScrollableBox& scroll = group->scrollBox;
     bool fold = scroll.scrollTarget == column || !unfolded || onToggle;
@@ -256,8 +257,9 @@ bool ControlGroupHeader::OnPressed(WidgetWindow*) {
 }
 
 bool ControlGroupHeader::ApplyCursor(WidgetWindow* window) {
-    foldToggle.SetStateBits(STATE_HOVER, foldToggle.IsUnderPointer());
-    return ApplyCursorShape(window, GetCursorShape());
+    const bool applied = ApplyCursorShape(window, GetCursorShape());
+    foldToggle.SetStateBits(STATE_HOVER, applied && foldToggle.IsUnderPointer());
+    return applied;
 }
 
 void ControlGroupHeader::UpdateActiveState() {

@@ -62,7 +62,7 @@ public:
     // What a press on header h does (onToggle: the press was on its fold toggle).
     void FoldColumns(ControlGroupHeader* h, bool onToggle);
 
-    ResizableMultiBox headerRow{0, false};
+    ResizableMultiBox headerRow{1, false};  // one row of headers (more when they do not fit)
     std::vector<ControlGroupHeader*> headers;  // owned, in column order
     OrderedMultiBox columnsRow{0};
     MenuBox labelMenu;
@@ -86,7 +86,7 @@ public:
     // Folds or unfolds the column: the toggle's icon, the column's visibility and the pressed
     // look follow. Whether anything changed.
     bool SetExpanded(bool expanded);
-    // A press on the header (message 2); always handled.
+    // A press on the header (message 2); handled whenever the header takes the pointer.
     bool OnPressed(WidgetWindow* window);
 
     // ---- Box ----

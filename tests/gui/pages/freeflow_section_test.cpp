@@ -7,6 +7,7 @@
 
 #include "gui/controls/icon_switcher.h"
 #include "gui/pages/freeflow_section.h"
+#include "gui/pages/frame/menu_box.h"
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page_rig.h"
 #include "gui/pages/title_bar.h"
@@ -274,6 +275,54 @@ TEST_F(PageRig, FullPageGoesWithEverythingItOwns) {
     EXPECT_FALSE(bars[0]->hidden);
     // The boxes of this test leave first; the page area and its pages go in TearDown.
     for (int i = 0; i < 2; ++i) menus[i].RemoveChild(meters[static_cast<size_t>(i)].get());
+}
+
+}  // namespace
+
+namespace {
+
+// The menus a holder makes for the layout: a section's are plain menus with their link, a
+// meter bar's are meter menus on the bar's divider; both own them and go with the page.
+TEST_F(PageRig, HoldersMakeAndOwnTheirMenus) {
+    MainPage* page = Page("/holders", 1521, true);
+    page->SetStandalone(false);
+    FreeflowSection* section = page->AddSection(PageParam(1522, "Section"));
+    MenuBox* menu = section->AddMenu(PageParam(1523, "Menu"), true, "/holders");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->kind, 0);
+    EXPECT_FALSE(menu->headerStyle);
+    EXPECT_EQ(menu->url, "/holders");
+    EXPECT_EQ(menu->navigation, navigation.get());
+    EXPECT_EQ(menu->sizeDivider, nullptr);
+    EXPECT_EQ(section->GetParts(), (std::vector<Box*>{menu}));
+    EXPECT_EQ(section->menus, (std::vector<MenuHolder::Menu*>{menu}));
+    // The section's advanced switch reaches the menus it made: their advanced items fold.
+    MenuColumn* column = menu->AddColumn(false, 0);
+    auto widget = visible_box(&content);
+    column->AddWidget(widget.get(), true, nullptr, 0.0f);
+    section->ShowAdvanced(true);
+    EXPECT_TRUE(menu->unfolded);
+    EXPECT_FALSE(widget->hiddenByCode);
+    section->ShowAdvanced(false);
+    EXPECT_FALSE(menu->unfolded);
+    EXPECT_TRUE(widget->hiddenByCode);
+    // Full height: every column stretches both ways and the page stands alone.
+    menu->AddColumn(false, 0);
+    menu->SetFullHeight();
+    for (MenuColumn* c : menu->columns) {
+        EXPECT_EQ(c->stretch[0], 4);
+        EXPECT_EQ(c->stretch[1], 4);
+    }
+    EXPECT_TRUE(page->standalone);
+
+    MeterBar* bar = page->AddMeterBar();
+    MenuBox* meters = bar->AddMenu(PageParam(1524, "Meters"), false, "");
+    ASSERT_NE(meters, nullptr);
+    EXPECT_EQ(meters->kind, 1);
+    EXPECT_EQ(meters->sizeDivider, static_cast<SizeDivider*>(bar));
+    EXPECT_EQ(bar->GetParts(), (std::vector<Box*>{meters}));
+    EXPECT_TRUE(bar->groups.count(meters));
+    column->RemoveChild(widget.get());
 }
 
 }  // namespace
