@@ -62,12 +62,13 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         const char* messageStart;
         Point minimum;  // of the interface built
     } cases[] = {
-        {"built-in", nullptr, "", Point{640, 400}},
+        // The built-in document, made from the declared tree, sets no minimum size.
+        {"built-in", nullptr, "", Point{0, 0}},
         {"own file", R"({"minimum": [300, 200]})", "", Point{300, 200}},
         {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", Point{0, 0}},
         // A reader type error: the half-built interface goes, the built-in document builds one.
         {"wrong type", R"({"minimum": [300, 200], "boxes": 5})", "Type error in structure file\n[json.exception.type_error",
-         Point{640, 400}},
+         Point{0, 0}},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("layout.json");
