@@ -18,7 +18,6 @@
 #include "gui/pages/top_bar.h"
 #include "gui/widgets/icon_names.h"
 #include "params/p_bool.h"
-#include "params/p_enum.h"
 #include "params/p_list_manager.h"
 #include "params/p_popup.h"
 #include "params/param.h"
@@ -113,15 +112,11 @@ bool passes(int32_t mode, const std::vector<int32_t>& ids, int32_t id) {
 // ---- the model's operations the reader uses, in one place ----
 
 // Fills the section lists of the reset, load and save actions.
-void build_section_catalogue(Model* model) {
-    if (!model) return;
-    for (int32_t id : {ID_ENUMACTION_RESET, ID_ENUMACTION_LOAD, ID_ENUMACTION_SAVE})
-        if (auto* list = dynamic_cast<PEnum*>(model->GetParam(id))) model->BuildSectionCatalogueForPresets(list);
-}
+void build_section_catalogue(Model* model) { BuildSectionCatalogue(model); }
 
 // The model's popup pages in the interface's popup selector.
 void create_popups(Model* model, Interface* ui) {
-    create_model_popups(model, dynamic_cast<PopupPageSelector*>(ui->popupSelector));
+    CreatePopups(model, dynamic_cast<PopupPageSelector*>(ui->popupSelector));
 }
 
 // The box a page's widgets open their floating parts on: the page's selector.

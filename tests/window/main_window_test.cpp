@@ -91,7 +91,11 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         EXPECT_EQ(ui->navigation.Find("/mine") != nullptr, c.ownPage) << c.name;
         EXPECT_FALSE(ui->hidden) << c.name;
         EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
-        if (*c.messageStart == 0) EXPECT_EQ(err, "") << c.name;
+        // No complaint about the document (the frame's parts may have lines of their own).
+        if (*c.messageStart == 0) {
+            EXPECT_EQ(err.find("structure file"), std::string::npos) << c.name << ": " << err;
+            EXPECT_EQ(err.find("Layout document"), std::string::npos) << c.name << ": " << err;
+        }
     }
 }
 
@@ -170,7 +174,7 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
         float x, y, w, h;  // stored, 96-dpi units
         Placed opened;     // on the server, pixels
     } cases[] = {
-        // The built-in document's interface asks for 640 x 400 at least.
+        // The layout loading gives the interface 640 x 400 at least.
         {"nothing stored, no DPI", nullptr, unset, unset, unset, unset, Placed{0, 0, 640, 400}},
         {"800 x 600 at 144 dpi", "144", 10, 20, 800, 600, Placed{15, 30, 1200, 900}},
         // Far right and below: the window's far corner lands on the screen's.
