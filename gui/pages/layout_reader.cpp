@@ -131,8 +131,8 @@ Box* floater_host_of(Page* page) { return page ? page->GetSelector() : nullptr; 
     } while (0)
 
 IconSpec read_icon_description(std::string_view text, bool navigation) {
-    IconSpec spec;
-    spec.hasIcon = !text.empty();
+    IconSpec icon;
+    icon.hasIcon = !text.empty();
     std::vector<std::string_view> words;
     size_t start = 0;
     while (start <= text.size()) {
@@ -142,14 +142,14 @@ IconSpec read_icon_description(std::string_view text, bool navigation) {
         if (space == std::string_view::npos) break;
         start = space + 1;
     }
-    if (words.size() < 2) return spec;
+    if (words.size() < 2) return icon;
     const std::string_view set = words[0];
     std::string_view name = words[1];
     if (name.substr(0, 3) == "fa-") name.remove_prefix(3);
-    spec.firstGlyph = spec.secondGlyph = lookup_icon(set, name);
-    if (navigation) spec.fontSlot = 20;
-    else spec.fontSlot = set == "fab" ? 15 : set == "far" ? 12 : 14;
-    return spec;
+    icon.firstGlyph = icon.secondGlyph = lookup_icon(set, name);
+    if (navigation) icon.fontSlot = 20;
+    else icon.fontSlot = set == "fab" ? 15 : set == "far" ? 12 : 14;
+    return icon;
 }
 
 // ---- reader ----
