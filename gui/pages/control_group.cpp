@@ -256,6 +256,12 @@ bool ControlGroupHeader::OnPressed(WidgetWindow* window) {
     return true;
 }
 
+bool ControlGroupHeader::UpdateHiddenState(bool relayoutParent) {
+    const bool changed = FlatButton::UpdateHiddenState(relayoutParent);
+    if (group) group->UpdateHeaderRow();
+    return changed;
+}
+
 bool ControlGroupHeader::ApplyCursor(WidgetWindow* window) {
     const bool applied = ApplyCursorShape(window, GetCursorShape());
     foldToggle.SetStateBits(STATE_HOVER, applied && foldToggle.IsUnderPointer());

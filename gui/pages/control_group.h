@@ -94,6 +94,9 @@ public:
     bool ApplyCursor(WidgetWindow* window) override;
     // Does nothing: a header can always be pressed.
     void SetEnabled(bool) override {}
+    // The ordinary update, then the group's header row rule: a header that the model hides or
+    // shows changes whether the row is needed.
+    bool UpdateHiddenState(bool relayoutParent) override;
     // The inactive look while the column's parameter is not active; the toggle follows.
     void UpdateActiveState() override;
 

@@ -79,13 +79,19 @@ TEST_F(ControlGroupRig, HeaderRowShowsOnlyWithASecondOrAnAdvancedColumn) {
     EXPECT_EQ(group->GetParts(), (std::vector<Box*>{first}));
     Column("Second", false);
     EXPECT_FALSE(group->headerRow.hiddenByCode);
-    // The header of a hidden column does not count.
+    // The header of a hidden column does not count, on a shown page too.
     Header(1)->SetHiddenByModel(true);
-    group->UpdateHiddenState(false);
     EXPECT_TRUE(group->headerRow.hiddenByCode);
     Header(1)->SetHiddenByModel(false);
-    group->UpdateHiddenState(false);
     EXPECT_FALSE(group->headerRow.hiddenByCode);
+    Show();
+    ASSERT_FALSE(group->headerRow.hidden);
+    Header(1)->SetHiddenByModel(true);
+    Paint();
+    EXPECT_TRUE(group->headerRow.hidden);
+    Header(1)->SetHiddenByModel(false);
+    Paint();
+    EXPECT_FALSE(group->headerRow.hidden);
 }
 
 TEST_F(ControlGroupRig, OneAdvancedColumnShowsTheHeaderRow) {
@@ -96,6 +102,27 @@ TEST_F(ControlGroupRig, OneAdvancedColumnShowsTheHeaderRow) {
     EXPECT_TRUE(menu->headerStyle);
     EXPECT_EQ(menu->kind, 0);
     EXPECT_EQ(group->menus.size(), 1u);
+}
+
+TEST_F(ControlGroupRig, InactiveParametersGiveTheInactiveLook) {
+    Column("A", false);
+    ControlGroupHeader* h = Header(0);
+    Param* columnParam = h->controller.param;
+    columnParam->active.store(false);
+    h->controller.Refresh();
+    EXPECT_TRUE(h->inactive);
+    EXPECT_NE(h->foldToggle.stateBits & STATE_INACTIVE, 0u);
+    columnParam->active.store(true);
+    h->controller.Refresh();
+    EXPECT_FALSE(h->inactive);
+    EXPECT_EQ(h->foldToggle.stateBits & STATE_INACTIVE, 0u);
+    Param* groupParam = group->controller.param;
+    groupParam->active.store(false);
+    group->controller.Refresh();
+    EXPECT_NE(group->stateBits & STATE_INACTIVE, 0u);
+    groupParam->active.store(true);
+    group->controller.Refresh();
+    EXPECT_EQ(group->stateBits & STATE_INACTIVE, 0u);
 }
 
 TEST_F(ControlGroupRig, AdvancedColumnStartsFoldedAndItsToggleUnfoldsItAlone) {
@@ -219,6 +246,13 @@ TEST_F(ControlGroupRig, LabelsComplementAndVisibility) {
     Show();
     EXPECT_FALSE(group->hidden);
     EXPECT_FALSE(section->hidden);
+    // The model hides the only column on the shown page: the group goes, and comes back.
+    column->SetHiddenByModel(true);
+    Paint();
+    EXPECT_TRUE(group->hidden);
+    column->SetHiddenByModel(false);
+    Paint();
+    EXPECT_FALSE(group->hidden);
     EXPECT_EQ(group->children, (std::vector<Box*>{&group->headerRow, &group->bodyRow}));
 }
 
