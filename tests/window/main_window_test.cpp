@@ -91,7 +91,11 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         EXPECT_EQ(ui->navigation.Find("/mine") != nullptr, c.ownPage) << c.name;
         EXPECT_FALSE(ui->hidden) << c.name;
         EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
-        if (*c.messageStart == 0) EXPECT_EQ(err, "") << c.name;
+        // No complaint about the document (the frame's parts may have lines of their own).
+        if (*c.messageStart == 0) {
+            EXPECT_EQ(err.find("structure file"), std::string::npos) << c.name << ": " << err;
+            EXPECT_EQ(err.find("Layout document"), std::string::npos) << c.name << ": " << err;
+        }
     }
 }
 
