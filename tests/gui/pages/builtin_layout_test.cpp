@@ -266,7 +266,9 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
             Param* p = model.GetParam(id);
             ASSERT_NE(p, nullptr) << r.role << " " << id << " is unknown to the model";
             // The home page stands on the overview's heading: its items come before every page.
-            if (r.typeCode >= 0 && id != ID_GLOBAL_OVERVIEW) EXPECT_EQ(p->typeCode, r.typeCode) << r.role << " " << id;
+            if (r.typeCode >= 0 && id != ID_GLOBAL_OVERVIEW) {
+                EXPECT_EQ(p->typeCode, r.typeCode) << r.role << " " << id;
+            }
         }
     }
     for (const char* role : {"widget", "meterWidget"})
