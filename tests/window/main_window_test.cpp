@@ -192,11 +192,17 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
         window.RestorePlacement();
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(window.XWindowId(), 0u) << c.name << ": " << err;
+        Placed opened = c.opened;
+        if (opened.w == 0) {
+            const Point least = window.Root()->minSize;
+            opened.w = std::max<int>(1, static_cast<int>(least.x));
+            opened.h = std::max<int>(1, static_cast<int>(least.y));
+        }
         Placed r{};
         EXPECT_TRUE(xtest::wait_until([&] {
             r = server_placement(window.XWindowId());
-            return r == c.opened;
-        })) << c.name << ": " << describe(r) << ", expected " << describe(c.opened);
+            return r == opened;
+        })) << c.name << ": " << describe(r) << ", expected " << describe(opened);
         if (c.w > 0) {
             // What the window stores of its current size: the stored 800 x 600 again.
             m.Set(PARAM_MainWindowPos_WIDTH, 1);

@@ -8,13 +8,18 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "gui/pages/frame_options.h"
+#include "gui/pages/interface.h"
 #include "gui/pages/layout_reader.h"
+#include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/theme.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -33,6 +38,7 @@ struct DocumentWalk {
     std::map<std::string, std::vector<int32_t>> ids;  // "page", "menu", "widget", ... -> identifiers
     std::vector<std::string> urls;
     std::vector<std::string> faults;
+    int sections = 0, listGroups = 0, scaledSeconds = 0;
     const char* widgetRole = "widget";  // "meterWidget" inside the meter page
 
     void Fault(const std::string& where, const std::string& what) { faults.push_back(where + ": " + what); }
@@ -77,6 +83,7 @@ struct DocumentWalk {
                 Fault(where, "unknown group kind " + kind);
             if (!Array(e, "widgets", where)) return;
             if (kind == "scaled" && e.at("widgets").size() != 2) Fault(where, "a scaled group of other than two");
+            if (kind == "scaled") ++scaledSeconds;  // its second widget only scales the first
             for (const json& w : e.at("widgets")) WidgetEntry(w, where + "/group");
         } else if (e.contains("togglePage")) {
             Number(e, "togglePage", where, "togglePage");
@@ -111,6 +118,7 @@ struct DocumentWalk {
     }
     void ListGroup(const json& g, const std::string& where) {
         if (!Number(g, "listGroup", where, "listGroup")) return;
+        ++listGroups;
         const std::string at = where + "/list " + std::to_string(g.at("listGroup").get<int32_t>());
         if (!Array(g, "listGroupWidgets", at)) return;
         if (g.at("listGroupWidgets").empty()) Fault(at, "a list group without rows");
@@ -126,6 +134,7 @@ struct DocumentWalk {
     void Section(const json& s, const std::string& where) {
         if (!s.is_object() || !s.contains("section")) return Fault(where, "section entry without \"section\"");
         Number(s, "section", where, "section");
+        ++sections;
         if (!Array(s, "sectionContents", where)) return;
         for (const json& e : s.at("sectionContents")) {
             if (!e.is_object()) {
@@ -257,7 +266,9 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
             Param* p = model.GetParam(id);
             ASSERT_NE(p, nullptr) << r.role << " " << id << " is unknown to the model";
             // The home page stands on the overview's heading: its items come before every page.
-            if (r.typeCode >= 0 && id != ID_GLOBAL_OVERVIEW) EXPECT_EQ(p->typeCode, r.typeCode) << r.role << " " << id;
+            if (r.typeCode >= 0 && id != ID_GLOBAL_OVERVIEW) {
+                EXPECT_EQ(p->typeCode, r.typeCode) << r.role << " " << id;
+            }
         }
     }
     for (const char* role : {"widget", "meterWidget"})
@@ -308,6 +319,38 @@ TEST_F(BuiltinLayout, TheAddressesOtherPartsOpenExistOnce) {
     for (const char* url : {"/", "/ioconfig/fm_transmitter", "/sysconfig/resources", "/ioconfig/soundcards"})
         EXPECT_EQ(seen[url], 1) << url;
     for (const auto& [url, count] : seen) EXPECT_EQ(count, 1) << url;
+}
+
+// The real reader builds the whole interface from the document over the declared model: every
+// page is registered under its address, every section, list group and widget entry is built,
+// and the build ends (the interface is shown).
+TEST_F(BuiltinLayout, TheReaderBuildsEveryPageSectionAndWidgetOfIt) {
+    GuiMetrics metrics{true};
+    Theme theme;
+    auto ui = std::make_unique<Interface>(&metrics, &theme, &tree->model);
+    std::vector<std::string> trace;
+    LayoutReader reader;
+    reader.trace = [&](const std::string& line) { trace.push_back(line); };
+    testing::internal::CaptureStderr();
+    reader.Build(&tree->model, ui.get(), *document, FrameOptions());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("Layout document"), std::string::npos) << err;
+    EXPECT_FALSE(ui->hidden);
+    for (const std::string& url : walk->urls) EXPECT_NE(ui->navigation.Find(url), nullptr) << url;
+    auto count = [&](const std::string& start) {
+        int n = 0;
+        for (const std::string& line : trace) n += line.rfind(start, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(count("main page "), static_cast<int>(walk->ids["page"].size()));
+    EXPECT_EQ(count("meter page "), 1);
+    EXPECT_EQ(count("section ") - count("section catalogue"), walk->sections);
+    EXPECT_EQ(count("list group "), walk->listGroups);
+    int entries = 0;
+    for (const char* role : {"widget", "meterWidget"})
+        for (int32_t id : walk->ids[role]) entries += id == -1 ? 0 : 1;
+    EXPECT_EQ(count("widget "), entries - walk->scaledSeconds);
+    ui.reset();
 }
 
 }  // namespace
