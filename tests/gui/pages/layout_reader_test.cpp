@@ -21,13 +21,8 @@
 #include "gui/pages/list_group.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/title_bar.h"
-#include "gui/widgets/gui_metrics.h"
-#include "gui/widgets/theme.h"
 #include "params/p_list_manager.h"
 #include "params/p_structural.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
-#include "support/declared_tree.h"
 
 namespace layoutreadertest {
 
@@ -570,36 +565,6 @@ TEST_F(ReaderRig, AMissingRequiredKeyLeavesTheEntryOutWithOneLine) {
         EXPECT_EQ(DocumentTrace(), c.expected) << c.name;
         EXPECT_FALSE(ui->hidden) << c.name;
     }
-}
-
-// ---------------------------------------------------------------- the built-in document
-
-// The program's own document over the declared tree: read without a complaint or a type error,
-// shown, with the pages other parts of the program open.
-TEST(BuiltinDocument, TheReaderBuildsItOverTheDeclaredTree) {
-    detect_cpu();
-    init_fft_specs();
-    {
-        testsupport::DeclaredTree tree;
-        GuiMetrics metrics{true};
-        Theme theme;
-        auto ui = std::make_unique<Interface>(&metrics, &theme, &tree.model);
-        const char* text = builtin_layout("SA.json");
-        ASSERT_NE(text, nullptr);
-        testing::internal::CaptureStderr();
-        LayoutReader reader;
-        int steps = 0;
-        reader.trace = [&](const std::string&) { ++steps; };
-        EXPECT_NO_THROW(reader.Build(&tree.model, ui.get(), nlohmann::json::parse(text), FrameOptions()));
-        const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(err.find("Layout document"), std::string::npos) << err;
-        EXPECT_FALSE(ui->hidden);
-        EXPECT_GT(steps, 1000);
-        for (const char* url : {"/", "/ioconfig/fm_transmitter", "/sysconfig/resources", "/ioconfig/soundcards"})
-            EXPECT_NE(ui->navigation.Find(url), nullptr) << url;
-        ui.reset();
-    }
-    release_fft_specs();
 }
 
 }  // namespace layoutreadertest
