@@ -299,6 +299,8 @@ void WidgetHolder::AddWidget(Box* widget, bool advancedWidget, Param*, float wei
 
 bool WidgetHolder::RemoveChild(Box* child) {
     if (menu) menu->ForgetItem(child);
+    // The meter bar's divider forgets it too (it may be going).
+    if (menu && menu->sizeDivider) menu->sizeDivider->RemoveMember(child);
     return OrderedMultiBox::RemoveChild(child);
 }
 
