@@ -7,6 +7,7 @@
 // reads the program's own built-in document the same way.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -123,16 +124,21 @@ void BM_LayoutReaderBuiltIn(benchmark::State& state) {
     Rig& rig = shared_rig();
     static const nlohmann::json document = nlohmann::json::parse(builtin_layout("SA.json"));
     FrameOptions options;
+    double teardown = 0.0;
     for (auto _ : state) {
         auto ui = std::make_unique<Interface>(&rig.metrics, &rig.theme, &rig.model);
         LayoutReader reader;
         reader.Build(&rig.model, ui.get(), document, options);
         benchmark::DoNotOptimize(ui.get());
         state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
         ui.reset();
+        teardown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         state.ResumeTiming();
     }
     state.counters["document_kb"] = static_cast<double>(std::strlen(builtin_layout("SA.json"))) / 1024.0;
+    // The interface's teardown (at the program's end), per iteration.
+    state.counters["teardown_ms"] = teardown / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LayoutReaderBuiltIn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
