@@ -299,7 +299,7 @@ void WidgetHolder::AddWidget(Box* widget, bool advancedWidget, Param*, float wei
 
 bool WidgetHolder::RemoveChild(Box* child) {
     if (menu) menu->ForgetItem(child);
-    // The meter bar's divider forgets it too (it may be going).
+    // A widget that leaves (or is deleted) no longer takes a share of the menus' width.
     if (menu && menu->sizeDivider) menu->sizeDivider->RemoveMember(child);
     return OrderedMultiBox::RemoveChild(child);
 }
