@@ -26,6 +26,7 @@ class Param;
 class ParSet;
 class PDec;
 class PEnum;
+struct EnumOption;
 class PFloat;
 class PHex;
 class PPopup;
@@ -128,7 +129,11 @@ public:
     // pages below it) to their factory values in a scope: every parameter that is section-
     // resettable and included in the scope.
     void ResetSection(int32_t section, int scope) override;
-    // Rebuilds the option list of the reset, load or save action (stand-in: counts the calls).
+    // Gives the reset, load or save action its option list: the named preset sections, one
+    // option per settings page that holds items of presets written under a section name (value
+    // the page's identifier, caption the page's caption, name the section's written title), in
+    // declaration order. The list is made once the tree is declared and shared by the three
+    // actions; every call is counted.
     void BuildSectionCatalogueForPresets(PEnum* action) override;
     int SectionCatalogueBuilds() const { return sectionCatalogueBuilds.load(); }
 
@@ -426,6 +431,9 @@ private:
     std::vector<PPopup*> popups;
     std::vector<PPopup*> warningEntries;
     std::atomic<int> sectionCatalogueBuilds{0};
+    std::mutex catalogueMutex;  // guards sectionCatalogue
+    // Made once and never changed after, so the actions may keep pointing into it.
+    std::shared_ptr<const std::vector<EnumOption>> sectionCatalogue;
 
     PresetLibrary presetLibrary;
     std::mutex presetLogMutex;  // guards presetLog, selectedPresets, presetFolder

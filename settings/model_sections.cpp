@@ -23,7 +23,46 @@
 #include "settings/par_set.h"
 #include "settings/sublevel_selection.h"
 
-void Model::BuildSectionCatalogueForPresets(PEnum*) { sectionCatalogueBuilds.fetch_add(1); }
+namespace {
+
+// The named preset sections of a declared list, in list order.
+std::vector<EnumOption> make_section_catalogue(ParSet& set) {
+    std::vector<EnumOption> options;
+    const std::vector<Param*>& list = set.Params();
+    PSubLevel* page = nullptr;
+    bool taken = false;
+    for (Param* p : list) {
+        if (p->typeCode == TYPE_SUBLEVEL) {
+            page = p->id >= 0 && set.GetParam(p->id) == p ? static_cast<PSubLevel*>(p) : nullptr;
+            taken = false;
+            continue;
+        }
+        if (!page || taken || !p->IsInPresets(false)) continue;
+        const char* title = p->GetAltName();
+        if (!title || !*title) continue;
+        const char* caption = page->GetCaption(0, 0);
+        options.emplace_back(page->id, title, caption && *caption ? caption : page->Title());
+        taken = true;
+    }
+    return options;
+}
+
+}  // namespace
+
+void Model::BuildSectionCatalogueForPresets(PEnum* action) {
+    sectionCatalogueBuilds.fetch_add(1);
+    std::shared_ptr<const std::vector<EnumOption>> catalogue;
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex);
+        if (!sectionCatalogue || sectionCatalogue->empty())
+            sectionCatalogue = std::make_shared<const std::vector<EnumOption>>(make_section_catalogue(*parSet));
+        catalogue = sectionCatalogue;
+    }
+    if (!action || catalogue->empty()) return;
+    if (action->Options() == catalogue->data() && action->OptionCount() == static_cast<int>(catalogue->size())) return;
+    action->SetOptionList(catalogue->data(), static_cast<int>(catalogue->size()));
+}
+
 
 void Model::ResetSection(int32_t section, int scope) {
     const std::vector<Param*>& list = parSet->Params();

@@ -10,6 +10,7 @@
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/preset_selector.h"
 #include "gui/pages/warning.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/gui_message.h"
@@ -56,7 +57,10 @@ Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
 }
 
 Interface::~Interface() {
-    // The owned widgets first, in the order they were made; each leaves its container and
+    // The factory's widgets first, while the pages, groups and frame parts that hold them (and
+    // that the navigation reaches as pages empty) are all still there.
+    factory.DeleteWidgets();
+    // Then the owned widgets, in the order they were made; each leaves its container and
     // its children as it goes.
     for (Box*& b : owned) {
         delete b;
@@ -149,7 +153,6 @@ WarningHost* Interface::PopupHostFor(int32_t id) {
 }
 
 void Interface::InstallFrameBuilders() {
-    factory.ownedBy = &owned;
     factory.popupSelector = &popupSelector;
     factory.frame.warning = [this](Param* p, const WidgetPlacement&) -> Box* {
         auto* warning = dynamic_cast<PWarning*>(p);
@@ -167,14 +170,6 @@ void Interface::InstallFrameBuilders() {
         auto* resample = dynamic_cast<PResample*>(p);
         return resample ? new ResampleRate(sources, resample, placement.placement != 0) : nullptr;
     };
-}
-
-Box* Interface::CreateParamWidget(Param* param, WidgetPlacement& placement) {
-    return factory.CreateParamWidget(param, placement);
-}
-
-Box* Interface::CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options) {
-    return factory.CreateParamWidgetWithIcons(param, placement, options);
 }
 
 bool Interface::IsKeypadUnderPointer() { return keypad && keypad->IsUnderPointer(); }

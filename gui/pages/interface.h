@@ -24,7 +24,12 @@
 
 class ColourStyle;
 class Keypad;
+class MainPage;
+class MeterPage;
 class MiniInfo;
+class NavigablePage;
+struct NavigationOptions;
+struct WidgetOptions;
 class ScreenSplitter;
 class ScrollableBox;
 class WidgetWindow;
@@ -71,12 +76,6 @@ public:
     // The on-screen keypad that sliders and text fields serve; null unless the frame has one.
     Keypad* GetKeypad() { return keypad; }
 
-    // ---- widget factory ----
-    // The widget of a parameter by its type code, owned by the interface (appended to the owned
-    // widgets, null results too); sliders and text fields serve the frame's keypad.
-    Box* CreateParamWidget(Param* param, WidgetPlacement& placement);
-    Box* CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options);
-
     // ---- layout operations ----
     // An owned filler for the holder (the second filler style for a holder in a column).
     WidgetHolder::Filler* AddHolderFiller(WidgetHolder* holder, bool advanced);
@@ -88,6 +87,27 @@ public:
     Page* AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHolder* holder, bool advanced,
                               const WidgetPlacement& placement);
 
+    // ---- pages and parameter widgets of the layout document (interface_layout.cpp) ----
+    // A main page under the parent's URL followed by the part, registered with the navigation
+    // and entered where the options place it: the left (2) or right (3) top bar's navigator, the
+    // navigation menu's tree (1), or where the parent is (0; the tree at the top level).
+    MainPage* AddMainPage(Param* page, NavigablePage* parent, const std::string& urlPart,
+                          const NavigationOptions& options);
+    // The same with the meter page.
+    MeterPage* AddMeterPage(Param* page, NavigablePage* parent, const std::string& urlPart,
+                            const NavigationOptions& options);
+    // The factory's widget for the parameter, not yet placed (warnings and questions place
+    // themselves in their hosts, mini warnings are bars for the warning area); sliders and text
+    // fields serve the frame's keypad.
+    Box* CreateParamWidget(Param* param, WidgetPlacement& placement);
+    Box* CreateParamWidgetWithIcons(Param* param, WidgetPlacement& placement, WidgetOptions& options);
+    // The widget made as above and added to the holder (compact in a compact menu).
+    void CreateHolderWidgetWithIcons(Param* param, WidgetHolder* holder, bool advanced, WidgetPlacement& placement,
+                                     WidgetOptions& options);
+    // The widget factory of the interface; it deletes its widgets when the interface goes,
+    // before the pages.
+    WidgetFactory& Factory() { return factory; }
+
     // ---- ownership ----
     // Takes a widget into the owned widgets (deleted with the interface, in this order).
     Box* AddOwned(Box* box);
@@ -96,7 +116,7 @@ public:
     // A colour style owned by the interface (the layout's own colours).
     ColourStyle* AddColourStyle(uint32_t rgb);
 
-    // The least layout reader's minimum size of the interface.
+    // At least the minimum size below (the layout loading sets the window's smallest one).
     Point GetMinContentSize() override;
     Point GetPreferredContentSize() override;
 
@@ -138,13 +158,13 @@ public:
     ControlFunctionW<Interface> pasteHandler{this, &Interface::OnPaste};
     ControlFunctionW<Interface> fullscreenHandler{this, &Interface::OnFullscreen};
     std::vector<Box*> owned;
-    // Makes the widgets of the parameters into the owned widgets; built after them.
+    // Makes the widgets of the parameters and owns them; they go first when the interface goes.
     WidgetFactory factory;
 
 private:
     // The frame's own kinds: warning popups and bars, questions, the resampling-rate group.
     void InstallFrameBuilders();
-
+    void PlaceInNavigation(NavigablePage* page, NavigablePage* parent, const NavigationOptions& options);
     bool interfaceEnabled = true;
     std::vector<std::unique_ptr<ColourStyle>> styles;
 };

@@ -93,9 +93,14 @@ void ErrorWidget::UpdateActiveState() {
 
 WidgetFactory::WidgetFactory(const VisualSources& s) : sources(s) {}
 
-WidgetFactory::~WidgetFactory() {
-    for (Box* b : owned) delete b;
-    owned.clear();
+WidgetFactory::~WidgetFactory() { DeleteWidgets(); }
+
+void WidgetFactory::DeleteWidgets() {
+    // The newest first, so that the style and font lists they leave shrink from their ends.
+    std::vector<Box*> made;
+    made.swap(owned);
+    for (auto it = made.rbegin(); it != made.rend(); ++it) delete *it;
+    presetBrowser = nullptr;
 }
 
 Box* WidgetFactory::CreateParamWidget(Param* param, WidgetPlacement& placement) {
@@ -284,7 +289,7 @@ Box* WidgetFactory::Build(Param* param, WidgetPlacement& placement, WidgetOption
             default: w = new ErrorWidget(sources, param); break;
         }
     }
-    (ownedBy ? *ownedBy : owned).push_back(w);
+    owned.push_back(w);
     if (placement.stretch == -1.0f) placement.stretch = default_widget_stretch(code);
     if (placement.stretch == -1.0f) placement.stretch = 0.0f;
     return w;

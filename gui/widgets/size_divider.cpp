@@ -11,13 +11,9 @@ void SizeDivider::AddMember(SizeGroup* group, Box* box, int64_t total, float wei
     if (!Distribute(total)) Recompute();
 }
 
-void SizeDivider::RemoveMember(SizeGroup* group, Box* box) {
-    auto it = groups.find(group);
-    if (it == groups.end()) return;
-    std::erase(it->second, box);
-    for (const auto& [other, members] : groups)
-        if (std::find(members.begin(), members.end(), box) != members.end()) return;
+void SizeDivider::RemoveMember(Box* box) {
     weights.erase(box);
+    for (auto& [group, members] : groups) members.erase(std::remove(members.begin(), members.end(), box), members.end());
 }
 
 bool SizeDivider::Distribute(int64_t total) {

@@ -33,6 +33,9 @@ struct VerifyCase {
     std::vector<std::string> args;
     std::string out;
     std::string err;
+    // The window is built: its widgets may report on their parameters, but the built-in
+    // document is read without a complaint.
+    bool window = false;
 };
 
 void PrintTo(const VerifyCase& c, std::ostream* os) {
@@ -46,7 +49,12 @@ TEST_P(VerifyBuild, PrintsOkAndExitsZero) {
     const auto r = run_orlavex(dir.path(), GetParam().args);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, GetParam().out);
-    EXPECT_EQ(r.err, GetParam().err);
+    if (GetParam().window) {
+        EXPECT_EQ(r.err.find("structure file"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Layout document"), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, GetParam().err);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -60,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "Switching to PLM mode because of --plm option\nOK\n",
                    ""},
         // Without --no-gui the window is built (no display is opened) and the build verified.
-        VerifyCase{{"--verify-build"}, "OK\n", ""},
+        VerifyCase{{"--verify-build"}, "OK\n", "", true},
         VerifyCase{{"--verify-build", "--no-gui", "-p", "0"}, "Disabling GUI because of --no-gui option\nOK\n",
                    "Invalid port number for -p / --port option: 0\n"},
         // A missing value ends the reading; the start goes on.

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/frame_options.h"
 #include "gui/pages/interface.h"
 #include "gui/pages/layout_reader.h"
 #include "gui/pages/navigation/page.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/colour_style.h"
 #include "gui/widgets/draw_buffer.h"
@@ -48,8 +51,7 @@ struct Frame {
         FrameOptions options;
         options.values[FrameOptions::kMenuMode] = menuMode;
         LayoutReader reader(&model, ui.get());
-        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"background": 3170352})"),
-                     options);
+        reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"pages": []})"), options);
         ui->minimum = Point{kWidth, kHeight};
         page = ui->navigation.CreateMainPage(pageParam, "/entry");
         // A page with something to show, so that its entry shows.
@@ -108,7 +110,7 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         // area.
         Interface& ui = *headless.ui;
         WarningBar* bar = nullptr;
-        for (Box* b : ui.owned)
+        for (Box* b : ui.Factory().Owned())
             if (auto* w = dynamic_cast<WarningBar*>(b)) bar = w;
         ASSERT_NE(bar, nullptr);
         ASSERT_FALSE(bar->effectivelyHidden);

@@ -80,6 +80,10 @@ void MainWindow::LoadLayout(int) {
         reader.Build(model, ui.get(), builtin, options);
     }
     Interface* interface = ui.get();
+    // The window opens at least at 640 x 400 (the frame's parts do not yet ask for a size of
+    // their own before a page is shown), measured once before it opens.
+    interface->minimum = Point{640, 400};
+    interface->UpdatePreferredSize();
     TakeRoot(std::move(ui));
     // The start page.
     if (!model) return;

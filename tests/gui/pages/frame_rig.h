@@ -53,7 +53,10 @@ struct FrameRig : ::testing::Test {
         return numtest::declare<PWarning>(model, numtest::pool(model), id, nullptr, title, message, 0, 0, false);
     }
 
-    Interface* Build(const FrameOptions& options, const nlohmann::json& document = nlohmann::json()) {
+    // A document without pages.
+    static nlohmann::json no_pages() { return nlohmann::json::parse(R"({"pages": []})"); }
+
+    Interface* Build(const FrameOptions& options, const nlohmann::json& document = no_pages()) {
         Close();
         ui = std::make_unique<Interface>(&metrics, &theme, &model);
         LayoutReader reader(&model, ui.get());

@@ -27,9 +27,9 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_meter.h"
+#include "params/p_status.h"
 #include "params/p_structural.h"
 #include "settings/par_set.h"
-#include "params/p_status.h"
 
 using namespace frametest;
 
@@ -61,6 +61,8 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
                                          numtest::key_of(), numtest::names_of("Section"), numtest::names_of("Mode"),
                                          numtest::labels("Mode|%s"), false);
     PResample resampler(&model, numtest::pool(model), 964, nullptr, nullptr);
+    numtest::declare<PSubLevel>(model, numtest::pool(model), 965, 1, "Start", numtest::names_of("Pages"),
+                                numtest::labels("Start"));
     // The top bar's RDS display and a processor load for the mini info (whose widget the
     // interface made before the mini info that holds it).
     numtest::declare<PRds>(model, numtest::pool(model), OUTPUT_FM_RDS_BOTH, nullptr, 1);
@@ -71,10 +73,13 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
                                  true, 5, nullptr, 0, true, cpuLabels);
     model.GetParSet()->Own(load);
     model.GetParSet()->AddParam(load, 0);
-    auto* pageParam = numtest::declare<PSubLevel>(model, numtest::pool(model), 965, 1, "Levels",
+    auto* pageParam = numtest::declare<PSubLevel>(model, numtest::pool(model), 966, 1, "Levels",
                                                   numtest::names_of("Pages"), numtest::labels("Levels"));
 
-    Interface* ui = Build(frame_options(1, 1, 1), nlohmann::json::parse(R"({"boxes": [{"colour": 2105376, "width": 50, "height": 20}]})"));
+    // A page of the document with a section whose menu holds the gain and the mode again.
+    Interface* ui = Build(frame_options(1, 1, 1), nlohmann::json::parse(R"({"pages": [{"page": 965, "url": "/",
+        "pageContents": [{"section": 961, "sectionContents": [{"menu": 961, "menuWidgets": [
+            {"widget": 962}, {"group": "simple", "widgets": [{"widget": 963}, {"widget": -1}]}]}]}]}]})"));
     popup->Show(true);
     bar->Show(true);
     question->Show(true);
@@ -121,7 +126,7 @@ TEST_F(FrameRig, AFullInterfaceIsDestroyedInCreationOrderWithoutTouchingFreedBox
     // goes with the interface's widgets, before the page and its bar.
     MainPage* page = ui->navigation.CreateMainPage(pageParam, "/levels");
     ui->menuNavigator->AddEntry(page, nullptr);
-    MenuBox* meterMenu = page->AddMeterBar()->AddMenu(menuParam, 0, "/levels");
+    MenuBox* meterMenu = page->AddMeterBar()->AddMenu(menuParam, false, "/levels");
     ASSERT_NE(meterMenu, nullptr);
     WidgetPlacement meterPlacement;
     meterPlacement.popupHost = ui->GetOverlayLayer();

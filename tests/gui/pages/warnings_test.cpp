@@ -16,6 +16,7 @@
 #include "gui/controls/param_switch.h"
 #include "gui/pages/frame/warning_host.h"
 #include "gui/pages/frame_rig.h"
+#include "gui/pages/widget_factory.h"
 #include "gui/pages/warning.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
@@ -43,15 +44,16 @@ struct GrabKeeper : Box {
     bool YieldPointerGrab(Box*) override { return false; }
 };
 
+// The popups and bars are the widget factory's.
 template <class P>
 KZ_Popup<P>* popup_of(Interface* ui, P* param) {
-    for (Box* b : ui->owned)
+    for (Box* b : ui->Factory().Owned())
         if (auto* w = dynamic_cast<KZ_Popup<P>*>(b); w && w->Popup() == param) return w;
     return nullptr;
 }
 
 WarningBar* bar_of(Interface* ui, PWarning* param) {
-    for (Box* b : ui->owned)
+    for (Box* b : ui->Factory().Owned())
         if (auto* w = dynamic_cast<WarningBar*>(b); w && w->Warning() == param) return w;
     return nullptr;
 }

@@ -133,7 +133,7 @@ struct RecordingOpener {
 TEST_F(StoredPageRig, AboutPageOpensScrollsItsCreditsAndOpensTheConfiguredAddresses) {
     roundtrip::Instance in(StartupFlags{});
     ShowPopupLayer();
-    create_model_popups(&in.model, popups.get());
+    CreatePopups(&in.model, popups.get());
     ASSERT_EQ(popups->pages.size(), 1u);
     auto* about = dynamic_cast<Popup_About*>(popups->pages[0]);
     ASSERT_NE(about, nullptr);

@@ -1,7 +1,10 @@
-// The built-in layout documents, made from gui/pages at configure time.
+// The built-in layout documents by name. "SA.json" is made at build time from the declared
+// parameter tree (scripts/make_builtin_layout.cpp).
 #include <cstring>
 
 #include "gui/pages/layout_reader.h"
+
+extern const char kBuiltinLayoutSA[];
 
 namespace {
 struct BuiltinLayout {
@@ -9,11 +12,12 @@ struct BuiltinLayout {
     const char* text;
 };
 const BuiltinLayout kLayouts[] = {
-    {"SA.json", R"orlavex_layout(@ORLAVEX_SA_JSON@)orlavex_layout"},
+    {"SA.json", kBuiltinLayoutSA},
 };
 }  // namespace
 
 const char* builtin_layout(const char* name) {
+    if (!name) return nullptr;
     for (const auto& l : kLayouts)
         if (std::strcmp(l.name, name) == 0) return l.text;
     return nullptr;
