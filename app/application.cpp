@@ -12,6 +12,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "codec/control/quillex_bridge.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/low_latency_feed.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr int kCodecErrorListId = -1;
 // Built-in presets loaded at the first start of an instance.
 constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs";
+// The processing preset holds the FM transmitter's multiplex settings too: it is loaded into the
+// audio and FM scope, of which the audio scope is the part before the transmitter items.
+constexpr SettingsScope kFirstStartProcessingScope = SettingsScope::AudioFm;
 constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
 }  // namespace
 
@@ -238,8 +242,19 @@ void Orlavex::InstallDefaultPresets() {
     if (!loaded) {
         // A first start: no settings file yet (an unreadable one is no first start).
         e->first_start.store(state == SettingsFileState::Absent);
-        model->LoadKzs(kFirstStartProcessingPreset, SettingsScope::Audio);
-        model->LoadKzs(kFirstStartRepairPreset, SettingsScope::Repair);
+        // Each preset loads whole or leaves its scope on the plain defaults (said once).
+        model->LoadBuiltinPreset(kFirstStartProcessingPreset, kFirstStartProcessingScope);
+        model->LoadBuiltinPreset(kFirstStartRepairPreset, SettingsScope::Repair);
+        // The factory choices over both presets: no declipper and no Vizuror Idiravev on a first
+        // start, the bass clipper on with its drive, and the simple clipper's drive.
+        if (Common* c = model->GetCommon(); c && c->settings) {
+            AudioSubchainSettings& s = *c->settings;
+            s.zivirazid.on = 0;
+            s.vizuror.on = 0;
+            s.bassClipper.enabled = 1;
+            s.bassClipper.drive = 1.26f;
+            s.simpleClipper.drive = 0.7f;
+        }
         model->RefreshFromEngine();
     }
 }

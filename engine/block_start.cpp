@@ -36,6 +36,8 @@ int sca_samples_per_frame(int decimation) {
     if (decimation == 2) return 2;
     return 4;
 }
+// The chain's group switches from the settings (below).
+void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder);
 }  // namespace
 
 void Common::WriteFrameworkPlan(float rate) {
@@ -182,6 +184,9 @@ void Common::BlockStart(float rate) {
     sca.samplesPerFrame = sca_samples_per_frame(plan.decimation);
     restartRequest.store(0, std::memory_order_release);
     if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
+    // Chain A (the low-latency output) runs the same blocks: its group switches follow the
+    // settings as chain B's do (its run switches are taken from them).
+    if (chainA) apply_group_switches(*this, chainA->blockSwitches, chainAFrame ? chainAFrame->fftOrder : -1);
     // The block-start work ends by taking the frame's anti-denormal value again.
     frameNoise = noiseTable[1][(noiseIndex[1] + kNoiseTable - 1) % kNoiseTable];
 }

@@ -169,6 +169,8 @@ public:
     bool DeletePreset(const PresetInfo& preset) override;
     // Rebuilds the library from the preset folder (PresetLibrary::Rescan).
     void RescanPresets() { presetLibrary.Rescan(); }
+    // Lists the presets compiled into the program (once) as the library's built-in presets.
+    void AddBuiltinPresets();
     // The scanner of the library: every ".kzs" file of the preset folder becomes an entry (an
     // entry of that file already held is updated in place), every user entry is present exactly
     // when its file exists, the list order is worked out again and the presets display is

@@ -17,6 +17,7 @@
 #include "params/param_ids.h"
 #include "params/value_param.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/builtin_presets.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "settings/model.h"
@@ -172,7 +173,13 @@ bool Model::LoadPresetSection(const PresetInfo& preset, int32_t section, int sco
     const std::vector<int32_t> pages = target == ID_SAVE_SELECTED_SUBLEVELS ? SelectedSections() : std::vector<int32_t>{};
     if (target == ID_SAVE_SELECTED_SUBLEVELS && pages.empty()) return false;
     SettingsMap map;
-    if (!SettingsMap::ReadFile(preset_file(PresetFolder(), preset.path), map)) return false;
+    if (preset.builtin) {
+        const char* text = builtin_preset_text(preset.path);
+        if (!text) return false;
+        map = SettingsMap::Parse(text);
+    } else if (!SettingsMap::ReadFile(preset_file(PresetFolder(), preset.path), map)) {
+        return false;
+    }
     {
         const auto lock = parSet->LockWalks();
         if (target == ID_SAVE_SELECTED_SUBLEVELS) {
@@ -412,6 +419,36 @@ void Model::ScanPresets(PresetLibrary& library) {
             held->sections = std::move(r.sections);
             held->BuildDisplayText();
         }
+        library.AssignPositions();
+    }
+    MarkPresetsChanged();
+}
+
+void Model::AddBuiltinPresets() {
+    // The presets compiled into the program, listed once (after the user presets).
+    PresetLibrary& library = presetLibrary;
+    std::vector<PresetInfo> builtins;
+    {
+        std::lock_guard<std::mutex> lock(library.mutex);
+        for (const BuiltinPreset& b : builtin_presets()) {
+            bool listed = false;
+            for (const PresetInfo& p : library.presets) listed = listed || (p.builtin && p.path == b.name);
+            if (!listed) builtins.emplace_back().path = b.name;
+        }
+    }
+    for (PresetInfo& info : builtins) {
+        const SettingsMap map = SettingsMap::Parse(builtin_preset_text(info.path));
+        info.builtin = true;
+        const std::string* name = map.Find(kPresetInfoSection, "Name");
+        info.name = name && !name->empty() ? *name : info.path.substr(0, info.path.size() - 4);
+        if (const std::string* author = map.Find(kPresetInfoSection, "Author")) info.author = *author;
+        if (const std::string* d = map.Find(kPresetInfoSection, "Description")) info.description = *d;
+        info.BuildDisplayText();
+        info.sections = parSet->PresetSections(map);
+    }
+    {
+        std::lock_guard<std::mutex> lock(library.mutex);
+        for (PresetInfo& info : builtins) library.presets.push_back(std::move(info));
         library.AssignPositions();
     }
     MarkPresetsChanged();

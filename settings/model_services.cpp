@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
+#include "settings/files/builtin_presets.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "engine/instance_descriptor.h"
@@ -30,6 +32,7 @@
 #include "params/p_int.h"
 #include "params/p_string.h"
 #include "params/param.h"
+#include "params/value_param.h"
 #include "settings/sync/section_walk.h"
 #include "platform/thread_failure.h"
 
@@ -366,7 +369,8 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
-        // The user presets stored earlier join the preset library.
+        // The built-in presets and the user presets stored earlier make the preset library.
+        registry->AddBuiltinPresets();
         registry->RescanPresets();
         // The items that stand for engine values carry an operator's change to them (what their
         // declaration marked is no change).
@@ -507,13 +511,16 @@ int32_t scope_id(SettingsScope scope) {
 
 int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope) {
     SettingsMap map;
-    const bool loaded = SettingsMap::ReadFile(path_or_preset, map);
+    const bool loaded = read_settings_source(path_or_preset, map);
     if (loaded) {
         engine->LoadSettings(map);
         // The lines that neither reader takes are told once the tree has read its own.
         if (ParSet* set = GetParSet(); set && common) {
             set->ReadSettings(map, scope_id(scope));
             JoinInstanceItems(map);
+            // A preset's header describes it; no setting reads it.
+            if (const SettingsSection* header = map.FindSection("Preset info"))
+                for (const SettingsLine& line : header->lines) map.MarkKnown("Preset info", line.key, SIZE_MAX);
             report_unplaced_lines(path_or_preset, map);
         }
     }
@@ -526,6 +533,57 @@ int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scop
     return loaded ? 1 : 0;
 }
 
+bool ModelServices::LoadBuiltinPreset(const std::string& name, SettingsScope scope) {
+    return LoadPresetText(name, builtin_preset_text(name), scope);
+}
+
+bool ModelServices::LoadPresetText(const std::string& name, const char* text, SettingsScope scope) {
+    ParSet* set = GetParSet();
+    // Without a parameter tree there is nothing to load into (and nothing half-loaded).
+    if (!set || !common) return false;
+    const int32_t id = scope_id(scope);
+    std::string why;
+    if (!text) {
+        why = "it is not built into this program";
+    } else {
+        SettingsMap map = SettingsMap::Parse(text);
+        if (const SettingsSection* header = map.FindSection("Preset info"); !header) {
+            why = "it has no [Preset info] header";
+        } else {
+            // The header describes the preset; no setting reads it.
+            for (const SettingsLine& line : header->lines) map.MarkKnown("Preset info", line.key, SIZE_MAX);
+            try {
+                engine->LoadSettings(map);
+                set->ReadSettings(map, id);
+                JoinInstanceItems(map);
+                const std::vector<std::string> unplaced = map.UnplacedLines();
+                if (!unplaced.empty()) why = unplaced.front();
+            } catch (...) {
+                why = "its settings could not be applied";
+            }
+        }
+    }
+    if (why.empty()) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            last_loaded = name;
+            last_scope = scope;
+        }
+        load_count.fetch_add(1);
+        return true;
+    }
+    // Never a half-loaded scope: what the preset set so far goes back to the plain defaults.
+    try {
+        set->ResetScope(id, kValueFactory, true);
+        set->RunUpdateCycle();
+    } catch (...) {
+    }
+    const std::string message =
+        "The built-in preset \"" + name + "\" could not be loaded (" + why + "); its settings keep their plain defaults";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    record_last_error(message.c_str());
+    return false;
+}
 
 void ModelServices::JoinInstanceItems(const SettingsMap& map) {
     for (const InstanceItem& i : kInstanceItems) {

@@ -208,6 +208,13 @@ public:
     // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
     // the engine's own keys); 1 when it was loaded, 0 otherwise.
     int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    // Loads a built-in preset (by its file name) into a scope whole or not at all: when it is not
+    // built in, has no "[Preset info]" header, fails to apply or holds a line that no reader of
+    // the scope takes, the scope's items get their plain defaults back and the failure is said
+    // once, on standard error and in the last-error text. True when it was loaded.
+    bool LoadBuiltinPreset(const std::string& name, SettingsScope scope);
+    // The same with the preset's text given (null: no such preset).
+    bool LoadPresetText(const std::string& name, const char* text, SettingsScope scope);
     // After a settings file was read into the engine values and the tree: the items that stand
     // for engine values (web server, low-latency output, frame rate, low-latency threads) and
     // the values agree. An item whose own line is in map gives its value to the engine value;

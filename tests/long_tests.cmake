@@ -1,6 +1,6 @@
 # Included by CTest after every test list is read. Runs of over about ten seconds carry the label
 # `long`: the README's test command leaves them out, `bash scripts/test.sh --long` runs them.
-# (Seconds in the plain build, one test at a time: the factory programme's two runs 23, the
+# (Seconds in the plain build, one test at a time: the factory programme's runs 36 to 90 (three input levels in one), the
 # sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme

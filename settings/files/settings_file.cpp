@@ -19,6 +19,7 @@
 #include "params/param_ids.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/builtin_presets.h"
 #include "settings/files/settings_map.h"
 #include "settings/par_set.h"
 
@@ -286,7 +287,7 @@ bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vect
 int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
     if (!set || !path) return kLoadFailed;
     SettingsMap map;
-    if (!SettingsMap::ReadFile(path, map)) return kLoadFailed;
+    if (!read_settings_source(path, map)) return kLoadFailed;
     set->ReadSettings(map, scope);
     return kLoadDone;
 }

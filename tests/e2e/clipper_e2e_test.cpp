@@ -57,7 +57,7 @@ Peaks measure(const std::vector<float>& a, const std::vector<float>& b, int from
 
 struct ClipperCase {
     const char* name;
-    const char* settingsFile;  // empty: the program's defaults
+    const char* settingsFile;  // e2e::kPlainSettings: the plain defaults, no processing
     bool clipped;
 };
 void PrintTo(const ClipperCase& c, std::ostream* os) { *os << c.name; }
@@ -117,7 +117,7 @@ TEST_P(ClipperRun, AHotToneIsShapedToTheCeilingWithTheClipperOnAndCutFlatWithout
 INSTANTIATE_TEST_SUITE_P(
     AdvancedClipper, ClipperRun,
     ::testing::Values(ClipperCase{"On", "[Orlavex]\n[Common]\nExtra loudness - Enabled=1\n", true},
-                      ClipperCase{"Off", "", false}),
+                      ClipperCase{"Off", e2e::kPlainSettings, false}),
     [](const ::testing::TestParamInfo<ClipperCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

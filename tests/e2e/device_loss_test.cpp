@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(JackServerLoss, AudioComesBackAfterEachOfThreeRestartsAndTheProgramStillQuitsInOrder) {
-    ASSERT_TRUE(run.Start(kRate, 256, kRoundSeconds * kRate));
+    ASSERT_TRUE(run.Start(kRate, 256, kRoundSeconds * kRate, e2e::kPlainSettings));
     ASSERT_TRUE(run.WaitConnected());
     const int linesBefore = line_count(run.program.Err());
     std::vector<double> backs;

@@ -15,6 +15,11 @@ namespace e2e {
 // goes, so a loaded machine can need about 3 s.
 constexpr int kQuitMs = 5000;
 
+// A settings file of one line at its plain default: the start is no first start, so the
+// built-in presets are not loaded and every processing block stays off. Runs that check the
+// I/O path sample for sample (the output must equal the input after one latency) start on it.
+inline constexpr char kPlainSettings[] = "[Low latency output]\nEnabled=0\n";
+
 // The built executable (ORLAVEX_BINARY_DIR/orlavex).
 std::string orlavex_binary();
 

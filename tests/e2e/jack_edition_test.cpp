@@ -81,7 +81,7 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     const int seconds = std::max(3, e2e::e2e_seconds());
     const int frames = seconds * kRate;
     const auto signal = e2e::low_passed(seeded_noise(2, frames, 192), kRate, 14000.0);
-    ASSERT_TRUE(run.Start(kRate, 1024, frames));
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, e2e::kPlainSettings));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     JackProbe& probe = *run.probe;
@@ -156,7 +156,7 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
     constexpr int kRate = 48000;
     const int seconds = e2e::e2e_seconds();
     const int frames = seconds * kRate;
-    ASSERT_TRUE(run.Start(kRate, 256, frames));
+    ASSERT_TRUE(run.Start(kRate, 256, frames, e2e::kPlainSettings));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe(path.left, path.right));
     JackProbe& probe = *run.probe;

@@ -149,10 +149,11 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
         {"", 0.0, 0.5},
     };
     // One server for both runs of the program (a second server in the same test process does
-    // not come up for its clients); the second run starts without a settings file.
+    // not come up for its clients); the second run starts on the plain settings.
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        // The run without settings of its own is on the plain defaults (no first start's presets).
+        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();  // the next start opens its probe under the same client name
         // Two tones of 0.05 each (about -26 dBFS), on both channels.
         std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
@@ -218,7 +219,8 @@ TEST_F(SettingsPasses, LegacyBassBoostLiftsTheBassByItsDesignedBoost) {
                                   kTone * std::sin(2.0 * M_PI * 2000.0 * i / kRate));
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        // The run without settings of its own is on the plain defaults (no first start's presets).
+        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();
         play_through(run, kRate, r.text, played);
         if (HasFatalFailure()) return;
@@ -284,7 +286,8 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
                         {"", input - 0.5, input + 0.5}};
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        // The run without settings of its own is on the plain defaults (no first start's presets).
+        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();
         const int frames = int(noise.size());
         ASSERT_TRUE(run.Start(kRate, 256, frames, r.text));
