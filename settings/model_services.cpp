@@ -518,6 +518,9 @@ int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scop
         if (ParSet* set = GetParSet(); set && common) {
             set->ReadSettings(map, scope_id(scope));
             JoinInstanceItems(map);
+            // A preset's header describes it; no setting reads it.
+            if (const SettingsSection* header = map.FindSection("Preset info"))
+                for (const SettingsLine& line : header->lines) map.MarkKnown("Preset info", line.key, SIZE_MAX);
             report_unplaced_lines(path_or_preset, map);
         }
     }

@@ -19,6 +19,7 @@
 #include "platform/thread_failure.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/files/builtin_presets.h"
+#include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "settings/model.h"
 #include "settings/model_services.h"
@@ -137,6 +138,43 @@ TEST_F(DefaultPresets, EveryLineOfTheBuiltInPresetsIsReadBackWithItsValue) {
     expect_every_line_read_back(set, kRepair, ID_SAVE_REPAIR);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "") << "loading the built-in presets said something";
+    m.StopThreads();
+}
+
+// A built-in preset's name loads the built-in preset wherever it is given (the settings loader,
+// the model's load, the preset library's entry), not a file of that name in the working folder.
+TEST_F(DefaultPresets, TheNameOfABuiltInPresetLoadsItEverywhere) {
+    testsupport::ScopedChdir here(dir.path());
+    testsupport::write_file(dir.file(kProcessing), "[Preset info]\nName=Impostor\n[Pre Compressor]\nEnabled=0\n");
+    ModelServices m(0, {}, &descriptor);
+    ParSet& set = *m.GetParSet();
+    Param* agc = m.FindParam(PARAM_DualbandEnabled);
+    ASSERT_NE(agc, nullptr);
+    const auto agc_off = [&] {
+        agc->SetFromSettingText(0, "0");
+        ASSERT_EQ(agc->GetSettingValueText(0), "0");
+    };
+    agc_off();
+    EXPECT_EQ(LoadKzs(&set, 0, kProcessing, ID_SAVE_AUDIOFM, TwoByteFlags{}, -1), kLoadDone);
+    EXPECT_EQ(agc->GetSettingValueText(0), "1") << "the settings loader";
+    agc_off();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(m.LoadKzs(kProcessing, SettingsScope::AudioFm), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the header's lines are no stray lines";
+    EXPECT_EQ(agc->GetSettingValueText(0), "1") << "the model's load";
+    agc_off();
+    int code = -1;
+    for (int c = 0; c < 64 && code < 0; ++c)
+        if (preset_section_to_id(c) == ID_SAVE_AUDIOFM) code = c;
+    ASSERT_GE(code, 0);
+    PresetInfo entry;
+    PresetLibrary& library = m.GetRegistryModel()->Presets();
+    for (const PresetInfo& p : library.Lock())
+        if (p.builtin && p.path == kProcessing) entry = p;
+    library.Unlock();
+    ASSERT_TRUE(entry.builtin);
+    EXPECT_TRUE(m.GetRegistryModel()->LoadPresetSection(entry, code, 0));
+    EXPECT_EQ(agc->GetSettingValueText(0), "1") << "the library's entry";
     m.StopThreads();
 }
 

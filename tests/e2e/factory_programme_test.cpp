@@ -70,7 +70,7 @@ struct Programme {
 // Speech over the bed at a moderate level, then 5 s 15 dB lower, 5 s 10 dB higher, 3 s of
 // silence and a stereo part (speech and chords left, the other bed right) to the end. The loud
 // step's peaks reach about 2 dB above full scale, so the output must hold them at its ceiling.
-Programme make_programme(const std::string& folder, int seconds) {
+Programme make_programme(const std::string& folder, int seconds, double levelDb = programme_level_db()) {
     Programme p;
     const double len = seconds;
     const std::vector<float> voice = programme::speech(folder, len, 50, kRate);
@@ -89,7 +89,7 @@ Programme make_programme(const std::string& folder, int seconds) {
     p.stereoFrom = p.silentTo;
     p.stereoTo = std::min(frames, p.stereoFrom + std::max<size_t>(6 * s, (frames - p.stereoFrom) / 2));
     p.audio.assign(2, std::vector<float>(frames, 0.0f));
-    const float base = 0.36f * static_cast<float>(std::pow(10.0, programme_level_db() / 20.0));
+    const float base = 0.36f * static_cast<float>(std::pow(10.0, levelDb / 20.0));
     for (size_t i = 0; i < frames; ++i) {
         float gain = base;
         if (i >= p.quietFrom && i < p.quietTo) gain = base * std::pow(10.0f, -15.0f / 20.0f);
@@ -218,8 +218,8 @@ protected:
     }
     // The programme and what the probe plays: the programme and a second of silence after it (so
     // that its end comes back too) on the first two of `channels` channels, the others silent.
-    void MakeProgramme(int channels = 2) {
-        prog = make_programme(run.dir.path(), programme_seconds());
+    void MakeProgramme(int channels = 2, double levelDb = programme_level_db()) {
+        prog = make_programme(run.dir.path(), programme_seconds(), levelDb);
         ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
         frames = static_cast<int>(prog.audio[0].size());
         recordFrames = frames + kRate;
@@ -227,6 +227,50 @@ protected:
         for (auto& c : played) c.resize(recordFrames, 0.0f);
         played.resize(channels, std::vector<float>(recordFrames, 0.0f));
     }
+    // One run of the programme (made at levelDb) through the program: with fresh, no settings
+    // file (a first start, the factory state), else on the settings file the last run saved. The
+    // Normal output is measured in the programme's time.
+    struct Measured {
+        Loudness in, out;
+        float peak = 0.0f;               // the output's sample peak
+        // The output's peak in the silence, a quarter second from either end (where the
+        // processing's tails and the alignment's few milliseconds of error may reach).
+        float silencePeak = 0.0f;
+        std::vector<float> left, right;  // the output, latency taken out
+    };
+    void PlayAndMeasure(double levelDb, bool fresh, Measured& m) {
+        ASSERT_NO_FATAL_FAILURE(MakeProgramme(2, levelDb));
+        if (fresh) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        // The probe of an earlier run leaves the graph first (the new one takes its name).
+        run.probe.reset();
+        ASSERT_TRUE(run.Start(kRate, 256, recordFrames));
+        ASSERT_TRUE(run.WaitConnected());
+        ASSERT_TRUE(run.ConnectProbe());
+        JackProbe& probe = *run.probe;
+        probe.Play(played);
+        run.WatchRecording(recordFrames, recordFrames, std::chrono::seconds(programme_seconds() + 25));
+        ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+        ASSERT_EQ(probe.Recorded(), recordFrames) << "the server stalled";
+        run.QuitAndCheck();
+        const std::vector<float>& outL = probe.Record(0);
+        const std::vector<float>& outR = probe.Record(1);
+        for (int i = 0; i < recordFrames; ++i) m.peak = std::max({m.peak, std::fabs(outL[i]), std::fabs(outR[i])});
+        ASSERT_GT(m.peak, 0.0f) << "the Normal output stayed silent";
+        const int lag = envelope_lag(prog.audio[0], outL, kRate);
+        ASSERT_LT(lag, kRate);
+        m.left.assign(outL.begin() + lag, outL.begin() + lag + frames);
+        m.right.assign(outR.begin() + lag, outR.begin() + lag + frames);
+        for (size_t i = prog.silentFrom + kRate / 4; i + kRate / 4 < prog.silentTo; ++i)
+            m.silencePeak = std::max({m.silencePeak, std::fabs(m.left[i]), std::fabs(m.right[i])});
+        m.in = measure(prog.audio[0], prog.audio[1], 0, frames);
+        m.out = measure(m.left, m.right, 0, frames);
+        std::printf("programme at %+.0f dB: input %.2f LUFS, LRA %.2f LU; output %.2f LUFS, LRA %.2f LU; peak %.2f dBFS, "
+                    "in the silence %.1f dBFS\n",
+                    levelDb, m.in.integrated, m.in.range, m.out.integrated, m.out.range, 20 * std::log10(m.peak),
+                    20 * std::log10(m.silencePeak + 1e-30f));
+        std::fflush(stdout);
+    }
+
     e2e::JackEditionRun run;
     Programme prog;
     std::vector<std::vector<float>> played;
@@ -333,10 +377,57 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     }
 }
 
+// The factory state is a processor at work: the programme's loudness range (its -15 dB and +10 dB
+// steps) at most halved, and one output loudness whether the programme is played at its level,
+// 10 dB lower or 6 dB higher (the AGC and the multiband compressor take the level, the clippers
+// the peaks: within the 1 LU a listener hardly hears). At every level no sample passes the output
+// ceiling and the silence stays silent (nothing raised above -60 dBFS in a pause, where the
+// input holds exact zeros: the gain in force there is at most the AGC's and the compressor's
+// drives, about 42 dB, so anything heard would be the processing's own noise pumped up).
+TEST_F(FactoryProgramme, FactoryStateLevelsTheProgrammeWhateverItsInputLevel) {
+    Measured at[3];
+    const double levels[3] = {0.0, -10.0, 6.0};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(levels[i]);
+        ASSERT_NO_FATAL_FAILURE(PlayAndMeasure(levels[i], true, at[i]));
+        const std::string both = run.program.Out() + run.program.Err();
+        EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+        EXPECT_EQ(both.find("built-in preset"), std::string::npos) << both;
+        EXPECT_LE(at[i].peak, kOutputCeiling);
+        EXPECT_LT(at[i].silencePeak, 1e-3f) << "the silence was raised to " << 20 * std::log10(at[i].silencePeak) << " dBFS";
+        ASSERT_TRUE(std::isfinite(at[i].out.integrated));
+    }
+    EXPECT_LE(at[0].out.range, 0.5 * at[0].in.range)
+        << "loudness range " << at[0].out.range << " LU out of " << at[0].in.range << " LU in";
+    for (int i = 1; i < 3; ++i)
+        EXPECT_NEAR(at[i].out.integrated, at[0].out.integrated, 1.0) << "played at " << levels[i] << " dB";
+    // The stereo part keeps its channel difference (within 3 dB of the input's side to mid).
+    const size_t sFrom = prog.stereoFrom + kRate / 2, sTo = prog.stereoTo;
+    const double inSide = side_to_mid_db(prog.audio[0], prog.audio[1], sFrom, sTo);
+    const double outSide = side_to_mid_db(at[2].left, at[2].right, sFrom, sTo);
+    EXPECT_GE(outSide, inSide - 3.0) << "side to mid " << inSide << " dB in, " << outSide << " dB out";
+}
+
+// The built-in presets load only at a first start: the second start reads the settings file the
+// first one saved at its quit and sounds the same (the same settings on the same programme: the
+// loudness and its range agree within what the AGC's start and the block phase may move them).
+TEST_F(FactoryProgramme, SecondStartReadsTheSavedSettingsAndSoundsTheSame) {
+    Measured first, second;
+    ASSERT_NO_FATAL_FAILURE(PlayAndMeasure(0.0, true, first));
+    const std::string saved = testsupport::read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
+    ASSERT_NE(saved.find("[Pre Compressor]"), std::string::npos) << saved;
+    ASSERT_NO_FATAL_FAILURE(PlayAndMeasure(0.0, false, second));
+    EXPECT_NEAR(second.out.integrated, first.out.integrated, 0.5);
+    EXPECT_NEAR(second.out.range, first.out.range, 1.0);
+    EXPECT_LE(second.peak, kOutputCeiling);
+    EXPECT_LE(second.out.range, 0.5 * second.in.range);
+}
+
 // The low-latency output, switched on in the settings file (off in the factory settings), carries
 // the programme through the same processing as the Normal output: both are recorded in one run,
 // their integrated loudness agrees within 1 LU, and the low-latency output keeps its latency
-// bound.
+// bound. The settings are the factory state's: a first start saves them at its quit, and the run
+// starts on that file with the low-latency output switched on.
 TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLatencyBound) {
     constexpr int kPeriod = 256;
     const int seconds = programme_seconds();
@@ -344,7 +435,19 @@ TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLaten
     // recorders and the low-latency output (on the graph's third and fourth playback ports) on
     // the other two.
     ASSERT_NO_FATAL_FAILURE(MakeProgramme(4));
-    ASSERT_TRUE(run.Start(kRate, kPeriod, recordFrames, "[Orlavex]\nScLqEnab=1\n", 4, 4));
+    ASSERT_TRUE(run.Start(kRate, kPeriod, recordFrames, "", 4, 4));
+    ASSERT_TRUE(run.WaitConnected());
+    run.QuitAndCheck();
+    const std::string path = run.dir.file(std::string(".") + e2e::kJackName + ".rc");
+    std::string saved = testsupport::read_file(path);
+    const std::string off = "[Low latency output]\nEnabled=0\n";
+    const size_t at = saved.find(off);
+    ASSERT_NE(at, std::string::npos) << saved;
+    ASSERT_NE(saved.find("[Pre Compressor]"), std::string::npos) << "the first start saved no factory state";
+    saved.replace(at, off.size(), "[Low latency output]\nEnabled=1\n");
+    testsupport::write_file(path, saved);
+    run.probe.reset();
+    ASSERT_TRUE(run.Start(kRate, kPeriod, recordFrames, "", 4, 4));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     JackProbe& probe = *run.probe;
