@@ -56,9 +56,10 @@ std::string trimmed(const std::string& s) {
 }
 
 // The composite's peak and the samples at the output's limit over [from, to).
+// (and, for the record, the samples within 1 % and 5 % of it).
 struct Peaks {
     double peak = 0.0;
-    size_t atLimit = 0;
+    size_t atLimit = 0, within1 = 0, within5 = 0;
 };
 Peaks peaks(const std::vector<float>& mpx, size_t from, size_t to) {
     Peaks p;
@@ -66,6 +67,8 @@ Peaks peaks(const std::vector<float>& mpx, size_t from, size_t to) {
         const double v = std::fabs(double(mpx[i]));
         p.peak = std::max(p.peak, v);
         if (v >= kModulationLimit) ++p.atLimit;
+        if (v >= 0.99 * kModulationLimit) ++p.within1;
+        if (v >= 0.95 * kModulationLimit) ++p.within5;
     }
     return p;
 }
@@ -279,7 +282,8 @@ TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     // From the first second on (past the start and the chain's latency).
     const std::vector<float>& mpx = run.probe->Record(0);
     const Peaks p = peaks(mpx, kRate, size_t(frames));
-    std::printf("composite peak %.4f of full modulation, %zu samples at the limit\n", p.peak, p.atLimit);
+    std::printf("composite peak %.4f of full modulation, %zu samples at the limit, %zu within 1 %%, %zu within 5 %%\n",
+                p.peak, p.atLimit, p.within1, p.within5);
     ASSERT_GT(p.peak, 0.1) << "the FM output carries no composite";
     // Full modulation is the port's full scale, where the output's sample limit cuts: a sample
     // there is one the processing let through unheld.
