@@ -70,7 +70,7 @@ verdict() {
   /usr/bin/python3 -c 'import sys
 v = sys.argv[1].split()
 if not v: print("?"); sys.exit()
-x = float(v[0]); print("%.1f %% of one core, %s" % (100 * x, "within the 50 %% budget" if x <= 0.5 else "OVER the 50 %% budget"))' "$1"
+x = float(v[0]); print("%.1f %% of one core, %s" % (100 * x, "within the 50 % budget" if x <= 0.5 else "OVER the 50 % budget"))' "$1"
 }
 printf 'factory chain, whole program CPU per second of audio: 48 kHz in %s: %s; 192 kHz FM out %s: %s\n' \
   "${f48:-?}" "$(verdict "${f48:-}")" "${f192:-?}" "$(verdict "${f192:-}")"
