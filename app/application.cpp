@@ -234,7 +234,15 @@ void Orlavex::InstallDefaultPresets() {
     const SettingsFileState state = model->ReadInstanceSettings(settings, readPath);
     const bool loaded = state == SettingsFileState::Read;
     if (loaded) e->LoadSettings(settings);
-    if (par_set && Engine()) apply_device_settings(*par_set, loaded ? &settings : nullptr, *Engine());
+    // A first start of the JACK edition routes the FM output too where the server carries it.
+    SettingsMap firstStartRoutes;
+    const bool fmRouted = state == SettingsFileState::Absent && Engine() && io_jack_carries_fm_output(*Engine());
+    if (fmRouted) {
+        firstStartRoutes.Add("Direct soundcard access", "Enabled", "1");
+        firstStartRoutes.Add("Direct soundcard access", "Device ID", "Jack");
+    }
+    if (par_set && Engine())
+        apply_device_settings(*par_set, loaded ? &settings : (fmRouted ? &firstStartRoutes : nullptr), *Engine());
     // The web server, low-latency, frame-rate and low-latency thread items and the engine values
     // agree (a file of the earlier form holds those values in "[Orlavex]").
     if (par_set) model->JoinInstanceItems(settings);

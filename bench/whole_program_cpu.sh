@@ -12,7 +12,9 @@
 # low-latency output) it also runs noise through the program on that file and in the factory
 # state, each at 48 kHz and at 192 kHz (where the FM output can carry the composite), and prints
 # the four figures side by side; "-" as the third argument leaves these runs out (an empty second
-# argument makes no plot).
+# argument makes no plot). The factory state's two figures (48 kHz in, 192 kHz with the FM output
+# on, as a first start routes it on a graph with six playback ports) are always printed, each
+# against the budget of half of one core.
 # Needs a built tree (scripts/build.sh), jackd, espeak-ng and, for the plot, python3-matplotlib.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -60,10 +62,20 @@ cpu_run() {
     sed -n 's/^CPU of the whole program (.*) at [0-9]* Hz: \([0-9.]*\) s per second.*; FM output \(.*\)$/\1 s (FM output \2)/p' |
     head -1 || true
 }
+# The factory chain side by side: 48 kHz in (the Normal output) and a 192 kHz server with the FM
+# output carrying the composite, each against the budget of half of one core.
+f48="$(cpu_run 48000)"
+f192="$(cpu_run 192000)"
+verdict() {
+  /usr/bin/python3 -c 'import sys
+v = sys.argv[1].split()
+if not v: print("?"); sys.exit()
+x = float(v[0]); print("%.1f %% of one core, %s" % (100 * x, "within the 50 % budget" if x <= 0.5 else "OVER the 50 % budget"))' "$1"
+}
+printf 'factory chain, whole program CPU per second of audio: 48 kHz in %s: %s; 192 kHz FM out %s: %s\n' \
+  "${f48:-?}" "$(verdict "${f48:-}")" "${f192:-?}" "$(verdict "${f192:-}")"
 if [ "$settings" != "-" ]; then
-  f48="$(cpu_run 48000)"
   s48="$(cpu_run 48000 "$settings")"
-  f192="$(cpu_run 192000)"
   s192="$(cpu_run 192000 "$settings")"
   printf 'whole program CPU per second of audio, noise in:\n'
   printf '  %-11s %-28s %s\n' "" "factory state" "$(basename "$settings")"

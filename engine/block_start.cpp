@@ -164,6 +164,7 @@ void Common::BlockStart(float rate) {
             cs.pilot_off.store(planSettings.noPilot, r);
             cs.fm_engine.store(fm, r);
             cs.multiplex.store(composite, r);
+            cs.injection_headroom.store(plan.compositeClipperHold ? 1.0f : plan.injectionHeadroom, r);
             cs.calibration.store(fw->stage.calibrate, r);
             cs.tilt.store(fw->stage.tiltOn, r);
             cs.tilt_rc[0].store(fw->stage.tiltRc, r);

@@ -403,9 +403,12 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
             W->codecLevel = s->fm.rdsVolume;
         }
     }
-    // 5. Multiplex mode and the transmitter gain.
+    // 5. Multiplex mode and the transmitter gain. In the multiplex the programme takes only what
+    // the injection leaves of full modulation: a programme at full scale plus the pilot and RDS
+    // would otherwise go past it, where the output's sample limit cuts the composite (and with it
+    // the guard band and the bands above the RDS subcarrier fill with the clipping's products).
     const bool multiplex = cs.multiplex.load(kRelaxed) != 0;
-    const float F = cs.transmitter_gain.load(kRelaxed);
+    const float F = cs.transmitter_gain.load(kRelaxed) * (multiplex ? cs.injection_headroom.load(kRelaxed) : 1.0f);
     const float* source = block;
     size_t sourceStride = kMainChannelStride;
     if (F != 1.0f) {

@@ -75,6 +75,11 @@ struct CompositeState {
     // and the test tone (mode, frequency index, level value x: the tone is scaled by 1 - x).
     std::atomic<uint8_t> multiplex{0};
     std::atomic<float> transmitter_gain{1.0f};
+    // The programme's share of full modulation in the multiplex: what the pilot, RDS and SCA
+    // injection leave of it (1 without them, and while the composite clipper holds the whole
+    // multiplex itself), so that a programme at full scale and the injection add up to full
+    // modulation at most.
+    std::atomic<float> injection_headroom{1.0f};
     std::atomic<uint8_t> calibration{0};
     std::atomic<uint8_t> tilt{0};
     std::atomic<float> tilt_rc[2] = {0.0f, 0.0f};

@@ -6,6 +6,7 @@
 #include "dsp/filters/output_filter.h"
 #include "dsp/resampler/rate_follower.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/chain_composite.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/history.h"
@@ -104,6 +105,7 @@ void Common::RestartMainPath(float rate) {
     if (Framework* fw = frameworkB) {
         fw->output_gain.store(m.outputGain, std::memory_order_relaxed);
         fw->outputMix = m.injectionHeadroom;
+        fw->Composite().injection_headroom.store(m.injectionHeadroom, std::memory_order_relaxed);
         fw->stage.subcarrierInjection = m.injection;
         fw->auxCarrier = plan.flags.scaOn ? 1 : 0;
     }

@@ -1,7 +1,7 @@
 # Included by CTest after every test list is read. Runs of over about ten seconds carry the label
 # `long`: the README's test command leaves them out, `bash scripts/test.sh --long` runs them.
 # (Seconds in the plain build, one test at a time: the factory programme's runs 36 to 90 (three input levels in one), the
-# sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the
+# sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the factory multiplex's tone and programme runs 14 to 25, the
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
 # each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
@@ -14,7 +14,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
+             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures need the X server of the window tests (plain build only).

@@ -76,6 +76,11 @@ void io_select_jack_edition(EngineAudioIo& engine);
 // (the third and fourth from the start values). False, and nothing chosen, when the server's
 // graph is known to have too few playback ports: the device would then fail as a whole.
 bool io_select_jack_low_latency(EngineAudioIo& engine);
+// True when the JACK edition runs on a server that can carry the FM output on its own ports: a
+// graph known to have the FM output's two playback ports (the fifth and sixth), at a rate that
+// carries the composite. A first start routes the FM output there (a server with fewer ports or
+// a lower rate leaves it off without a word, as the operator never asked for it).
+bool io_jack_carries_fm_output(EngineAudioIo& engine);
 
 // The device value that stands for an I/O's current device choice: JACK's value when it runs
 // on JACK, else its PortAudio device index.

@@ -310,6 +310,18 @@ void io_select_jack_edition(EngineAudioIo& engine) {
     }
 }
 
+bool io_jack_carries_fm_output(EngineAudioIo& engine) {
+    if (!SoundCardManager::prefer_jack) return false;
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
+    if (!j || !out || !j->IsAvailable()) return false;
+    const IoSettings& io = engine.io;
+    const int32_t* pair = io.jackPorts[io.jackSet & 1][kFmOutputIo];
+    const int needed = std::max(pair[0], pair[1]) + 1;
+    return out->hardwareChannels.load() >= needed && j->ServerSampleRate() >= kFmOutputMinimumRate;
+}
+
 bool io_select_jack_low_latency(EngineAudioIo& engine) {
     constexpr int kLowLatencyIo = 1;
     return select_jack_pair(engine, kLowLatencyIo);

@@ -99,6 +99,28 @@ TEST(TransmitterOutputs, PlainScaling) {
     EXPECT_EQ(t.planes[0][0], -7.0f);
 }
 
+// In the multiplex the programme takes what the pilot and RDS injection leave of full modulation
+// (here 86.5 %: 9 % pilot and 4.5 % RDS), on top of the transmitter gain; the other transmitter
+// outputs keep the programme's full level.
+TEST(TransmitterOutputs, MultiplexProgrammeLeavesRoomForTheInjection) {
+    Worker t(4096, 1);
+    for (int i = 0; i < 4096; ++i) t.block[size_t(i)] = float(i % 89 - 44);
+    CompositeState& cs = t.fw->Composite();
+    cs.injection_headroom = 0.865f;
+    struct Case {
+        uint8_t multiplex;
+        float gain, expected;
+    } cases[] = {{0, 1.0f, 1.0f}, {1, 1.0f, 0.865f}, {1, 0.5f, 0.4325f}, {0, 0.5f, 0.5f}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "multiplex " << int(k.multiplex) << ", gain " << k.gain);
+        cs.multiplex = k.multiplex;
+        cs.transmitter_gain = k.gain;
+        ASSERT_TRUE(transmitter_outputs(*t.fw, *t.wk, nullptr).ran);
+        for (int i : {7, 100, 4000})
+            EXPECT_FLOAT_EQ(t.planes[0][size_t(i)], t.block[size_t(i)] * k.expected * t.weight[size_t(i)]);
+    }
+}
+
 // Four times oversampled without the multiplex: the programme is interpolated and keeps its level.
 TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
     Worker t(4096, 4);
