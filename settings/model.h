@@ -135,8 +135,6 @@ public:
     // declaration order. The list is made once the tree is declared and shared by the three
     // actions; every call is counted.
     void BuildSectionCatalogueForPresets(PEnum* action) override;
-    // The catalogue the actions share (empty before the tree is declared).
-    std::vector<EnumOption> SectionCatalogue();
     int SectionCatalogueBuilds() const { return sectionCatalogueBuilds.load(); }
 
     // ---- presets ----

@@ -63,10 +63,6 @@ void Model::BuildSectionCatalogueForPresets(PEnum* action) {
     action->SetOptionList(catalogue->data(), static_cast<int>(catalogue->size()));
 }
 
-std::vector<EnumOption> Model::SectionCatalogue() {
-    std::lock_guard<std::mutex> lock(catalogueMutex);
-    return sectionCatalogue ? *sectionCatalogue : std::vector<EnumOption>{};
-}
 
 void Model::ResetSection(int32_t section, int scope) {
     const std::vector<Param*>& list = parSet->Params();
