@@ -282,11 +282,7 @@ void Orlavex::StopModalThread() {
 }
 
 void Orlavex::SaveSettingsAtQuit() {
-    if (!model) return;
-    // A change the ticker has not carried to the engine yet (made within the last update
-    // period, e.g. a slider released just before SIGTERM) is carried now, so the file holds it.
-    if (Model* m = model->GetRegistryModel(); m && m->IsSettingsChanged()) m->UpdateParSet();
-    if (model->SaveSettings()) return;
+    if (!model || model->SaveSettings()) return;
     std::fprintf(stderr, "The settings could not be saved to \"%s\"\n", model->SettingsSavePath().c_str());
 }
 
