@@ -3,9 +3,12 @@
 // declared parameter tree: a page per sub-level of the tree, each with a titled section of three
 // menus of the tree's parameters (single widgets, some with widget options or advanced, and
 // check-box groups), repeated under new URLs until the text is that long. One iteration builds
-// a fresh interface from the parsed document; its teardown is not timed.
+// a fresh interface from the parsed document; its teardown is not timed. The second benchmark
+// reads the program's own built-in document the same way.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,8 +98,13 @@ struct Rig {
     Theme theme;
 };
 
-void BM_LayoutReaderBuild(benchmark::State& state) {
+Rig& shared_rig() {
     static Rig rig;
+    return rig;
+}
+
+void BM_LayoutReaderBuild(benchmark::State& state) {
+    Rig& rig = shared_rig();
     FrameOptions options;
     for (auto _ : state) {
         auto ui = std::make_unique<Interface>(&rig.metrics, &rig.theme, &rig.model);
@@ -110,5 +118,28 @@ void BM_LayoutReaderBuild(benchmark::State& state) {
     state.counters["document_kb"] = static_cast<double>(rig.size) / 1024.0;
 }
 BENCHMARK(BM_LayoutReaderBuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The program's own built-in document over the same tree.
+void BM_LayoutReaderBuiltIn(benchmark::State& state) {
+    Rig& rig = shared_rig();
+    static const nlohmann::json document = nlohmann::json::parse(builtin_layout("SA.json"));
+    FrameOptions options;
+    double teardown = 0.0;
+    for (auto _ : state) {
+        auto ui = std::make_unique<Interface>(&rig.metrics, &rig.theme, &rig.model);
+        LayoutReader reader;
+        reader.Build(&rig.model, ui.get(), document, options);
+        benchmark::DoNotOptimize(ui.get());
+        state.PauseTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        ui.reset();
+        teardown += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        state.ResumeTiming();
+    }
+    state.counters["document_kb"] = static_cast<double>(std::strlen(builtin_layout("SA.json"))) / 1024.0;
+    // The interface's teardown (at the program's end), per iteration.
+    state.counters["teardown_ms"] = teardown / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_LayoutReaderBuiltIn)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

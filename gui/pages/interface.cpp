@@ -47,7 +47,10 @@ Interface::Interface(GuiMetrics* metrics, Theme* theme, Model* model_)
 }
 
 Interface::~Interface() {
-    // The owned widgets first, in the order they were made; each leaves its container and
+    // The factory's widgets first, while the pages, groups and frame parts that hold them (and
+    // that the navigation reaches as pages empty) are all still there.
+    factory.reset();
+    // Then the owned widgets, in the order they were made; each leaves its container and
     // its children as it goes.
     for (Box*& b : owned) {
         delete b;
@@ -55,8 +58,6 @@ Interface::~Interface() {
     }
     owned.clear();
     owned.shrink_to_fit();
-    // The factory's widgets, while the pages that hold them are still there.
-    factory.reset();
     // Then the members, the label before its styles go.
     if (lastLoaded.label && lastLoaded.label->parent) lastLoaded.label->parent->RemoveChild(lastLoaded.label.get());
     lastLoaded.label.reset();

@@ -111,7 +111,7 @@ public:
     // A colour style owned by the interface (the layout's own colours).
     ColourStyle* AddColourStyle(uint32_t rgb);
 
-    // The least layout reader's minimum size of the interface.
+    // At least the minimum size below (the layout loading sets the window's smallest one).
     Point GetMinContentSize() override;
     Point GetPreferredContentSize() override;
 

@@ -94,7 +94,8 @@ void ErrorWidget::UpdateActiveState() {
 WidgetFactory::WidgetFactory(const VisualSources& s) : sources(s) {}
 
 WidgetFactory::~WidgetFactory() {
-    for (Box* b : owned) delete b;
+    // The newest first, so that the style and font lists they leave shrink from their ends.
+    for (auto it = owned.rbegin(); it != owned.rend(); ++it) delete *it;
     owned.clear();
 }
 

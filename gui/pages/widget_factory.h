@@ -2,7 +2,7 @@
 // The widget factory: the widget that shows or edits a parameter, chosen by its type code. Three
 // forms: the plain one, one with the layout's widget options (icons, flat buttons, mono meters),
 // and one that also puts the widget into a widget holder. Every widget made (and every null
-// result) is appended to the factory's owned list, deleted in creation order with the factory;
+// result) is appended to the factory's owned list, deleted newest first with the factory;
 // the root interface holds one. Parameters whose type has no widget get an ErrorWidget naming
 // them. The frame's own kinds (warning popups and bars, questions, the resampling-rate group)
 // are built by the frame through the hooks it installs. Event-loop thread only.

@@ -11,6 +11,11 @@ void SizeDivider::AddMember(SizeGroup* group, Box* box, int64_t total, float wei
     if (!Distribute(total)) Recompute();
 }
 
+void SizeDivider::RemoveMember(Box* box) {
+    weights.erase(box);
+    for (auto& [group, members] : groups) members.erase(std::remove(members.begin(), members.end(), box), members.end());
+}
+
 bool SizeDivider::Distribute(int64_t total) {
     int64_t fixed = 0;
     int64_t unit = 0;

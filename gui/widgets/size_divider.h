@@ -30,6 +30,9 @@ public:
     // twice is listed twice), then distributes totalLength; the widths are set again even when
     // the unit stays (the new member needs one, and the total weight changed).
     void AddMember(SizeGroup* group, Box* box, int64_t totalLength, float weight);
+    // Takes the box out of every group (a box that leaves its menu, or goes); nothing is
+    // distributed again until the next measure.
+    void RemoveMember(Box* box);
     // Recomputes the length not shared by weight and the smallest unit; when they and the total
     // are unchanged nothing more happens (false), else the members are given their widths.
     bool Distribute(int64_t totalLength);

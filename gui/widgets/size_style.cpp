@@ -1,6 +1,7 @@
 #include "gui/widgets/size_style.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "gui/widgets/box.h"
 
@@ -74,6 +75,7 @@ SizeStyle& SizeStyle::Apply(const SizeStyle& o) {
 }
 
 void SizeStyle::RemoveListener(Box* box) {
-    auto it = std::find(listeners.begin(), listeners.end(), box);
-    if (it != listeners.end()) listeners.erase(it);
+    // From the end: boxes mostly go in the reverse order of their making.
+    auto it = std::find(listeners.rbegin(), listeners.rend(), box);
+    if (it != listeners.rend()) listeners.erase(std::next(it).base());
 }

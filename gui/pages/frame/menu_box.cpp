@@ -299,6 +299,8 @@ void WidgetHolder::AddWidget(Box* widget, bool advancedWidget, Param*, float wei
 
 bool WidgetHolder::RemoveChild(Box* child) {
     if (menu) menu->ForgetItem(child);
+    // A widget that leaves (or is deleted) no longer takes a share of the menus' width.
+    if (menu && menu->sizeDivider) menu->sizeDivider->RemoveMember(child);
     return OrderedMultiBox::RemoveChild(child);
 }
 

@@ -337,6 +337,10 @@ TEST_F(BuiltinLayout, TheReaderBuildsEveryPageSectionAndWidgetOfIt) {
     EXPECT_EQ(err.find("Layout document"), std::string::npos) << err;
     EXPECT_FALSE(ui->hidden);
     for (const std::string& url : walk->urls) EXPECT_NE(ui->navigation.Find(url), nullptr) << url;
+    // The pages other parts of the program open by address open (the FM transmitter's only while
+    // the engine uses the transmitter settings, which a new engine does not).
+    for (const char* url : {"/ioconfig/soundcards", "/sysconfig/resources", "/"})
+        EXPECT_TRUE(ui->NavigateToUrl(url)) << url;
     auto count = [&](const std::string& start) {
         int n = 0;
         for (const std::string& line : trace) n += line.rfind(start, 0) == 0 ? 1 : 0;

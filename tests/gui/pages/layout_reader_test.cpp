@@ -19,6 +19,7 @@
 #include "gui/pages/freeflow_section.h"
 #include "gui/pages/layout_reader.h"
 #include "gui/pages/list_group.h"
+#include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/title_bar.h"
 #include "params/p_list_manager.h"
@@ -375,6 +376,27 @@ TEST_F(ReaderRig, WhatIsBuiltFollowsTheDocument) {
     // The delete-button column, then one column per cell position.
     EXPECT_EQ(listGroup->columns.size(), 3u);
     EXPECT_NE(dynamic_cast<ControlGroup*>(section->GetParts()[2]), nullptr);
+}
+
+// A meter widget that leaves its column leaves the meter bar's divider too, so that the bar's
+// measuring (which the next widget's leaving asks for) never reads a widget already deleted.
+TEST_F(ReaderRig, AMeterWidgetThatLeavesIsNoMemberOfTheBarsDivider) {
+    Read(R"({"pages": [{"page": 2001, "url": "/", "pageContents": [], "meterBar": {"meterBarMenus": [
+        {"menu": 2020, "menuWidgets": [{"widget": 2030}, {"widget": 2031}]}]}}]})");
+    auto* page = static_cast<MainPage*>(ui->navigation.Find("/"));
+    ASSERT_NE(page->meterBar, nullptr);
+    MeterBar* bar = page->meterBar;
+    ASSERT_EQ(bar->groups.size(), 1u);
+    const std::vector<Box*>& members = bar->groups.begin()->second;
+    ASSERT_EQ(members.size(), 2u);
+    Box* first = members[0];
+    Box* second = members[1];
+    ASSERT_NE(first->parent, nullptr);
+    first->parent->RemoveChild(first);
+    EXPECT_EQ(bar->weights.count(first), 0u);
+    EXPECT_EQ(members, (std::vector<Box*>{second}));
+    Open();
+    Close();  // the other widget and the menu go without touching the first
 }
 
 // ---------------------------------------------------------------- icons

@@ -470,6 +470,27 @@ TEST(SizeDividerTest, OneUnitForAllMembers) {
     }
 }
 
+// A member taken out (a widget that leaves its menu, or goes) is neither listed nor measured nor
+// resized again: the others share the length without it (the address-checked build also sees
+// that nothing reads the freed box).
+TEST(SizeDividerTest, ARemovedMemberIsForgotten) {
+    TestGroup group(true, 20);
+    Part a(Point{10, 10}, Point{10, 10});
+    auto b = std::make_unique<Part>(Point{10, 10}, Point{10, 10});
+    a.ComputeSizes();
+    b->ComputeSizes();
+    SizeDivider divider;
+    divider.AddMember(&group, &a, 200, 1);
+    divider.AddMember(&group, b.get(), 200, 3);
+    ASSERT_EQ(a.fixedSize.x, 50);
+    divider.RemoveMember(b.get());
+    b.reset();
+    EXPECT_EQ(divider.weights.size(), 1u);
+    EXPECT_EQ(divider.groups[&group].size(), 1u);
+    divider.Distribute(400);
+    EXPECT_EQ(a.fixedSize.x, 390);  // all but the group's own 10 unweighted pixels
+}
+
 TEST(SizeDividerTest, DistributeRecomputesOnlyOnAChange) {
     TestGroup group(true, 20);
     Part a(Point{10, 10}, Point{10, 10}), b(Point{10, 10}, Point{10, 10});
