@@ -1,0 +1,409 @@
+// The program itself under the test program's Xvfb, its window built from a layout document: the
+// built-in document, opened at the sound cards' page (the stored start page of its settings
+// file), and a "layout.json" of one page in the working folder, which replaces it. What the
+// server holds of the window (XGetImage) equals the same interface drawn into a memory draw
+// buffer, built in this process from the same document over a declared model with the same
+// values; an xdotool drag on the one-page document's slider moves it where the same drag moves
+// the memory interface's slider, and SIGTERM ends the program, which rewrites its settings.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/controls/drop_down_box.h"
+#include "gui/controls/option_list.h"
+#include "gui/controls/slider.h"
+#include "gui/pages/interface.h"
+#include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/gui_message.h"
+#include "gui/widgets/paint_step.h"
+#include "gui/widgets/widget_window.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/parameter_tree.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/test_engine.h"
+#include "support/test_support.h"
+#include "window/x11/kz_window.h"
+#include "window/x_capture.h"
+#include "window/x_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- the program
+
+std::string program_path() {
+    // The test program lives in <build>/tests, the program in <build>.
+    std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
+    if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    return exe;
+}
+
+// A run of the program in a folder of its own (working folder and HOME, so that its settings
+// file and layout.json are the test's).
+struct ProgramRun {
+    explicit ProgramRun(const std::string& tag) {
+        folder = fs::temp_directory_path() / ("orlavex_" + tag + "_" + std::to_string(getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    ~ProgramRun() {
+        if (pid > 0) End();
+        if (!::testing::Test::HasFailure()) fs::remove_all(folder);
+    }
+    void Write(const std::string& name, const std::string& text) const { std::ofstream(folder / name) << text; }
+    void Start() {
+        const std::string exe = program_path();
+        pid = fork();
+        if (pid == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            setenv("HOME", folder.c_str(), 1);
+            setenv("JACK_NO_START_SERVER", "1", 1);
+            if (!freopen((folder / "stdout.txt").c_str(), "w", stdout) ||
+                !freopen((folder / "stderr.txt").c_str(), "w", stderr))
+                _exit(126);
+            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    // The program's window (found by its title), once it is mapped; "" when none came.
+    std::string Window() {
+        std::string id;
+        xtest::wait_until([&] {
+            id = xtest::run("xdotool search --name '^Orlavex' 2>/dev/null | head -1");
+            while (!id.empty() && id.back() == '\n') id.pop_back();
+            return !id.empty() && xtest::run("xwininfo -id " + id + " 2>&1").find("IsViewable") != std::string::npos;
+        }, 20000);
+        return id;
+    }
+    // SIGTERM; whether the program ended by itself.
+    bool End() {
+        kill(pid, SIGTERM);
+        int status = 0;
+        const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        pid = -1;
+        return ended;
+    }
+    std::string Err() const { return testsupport::read_file((folder / "stderr.txt").string()); }
+    // The value of key in section of the settings file ("" when none holds it).
+    std::string Stored(const std::string& section, const std::string& key) const {
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (!entry.is_regular_file() || entry.path().filename() != ".orlavex.rc") continue;
+            std::ifstream in(entry.path());
+            std::string line, current;
+            while (std::getline(in, line)) {
+                if (!line.empty() && line.front() == '[') current = line;
+                else if (current == "[" + section + "]" && line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+            }
+        }
+        return "";
+    }
+    fs::path folder;
+    pid_t pid = -1;
+};
+
+Point window_size(const std::string& id) {
+    const std::string info = xtest::run("xwininfo -id " + id + " 2>&1");
+    auto field = [&](const std::string& name) -> int64_t {
+        const size_t at = info.find(name);
+        return at == std::string::npos ? 0 : std::stoll(info.substr(at + name.size()));
+    };
+    return Point{field("Width: "), field("Height: ")};
+}
+
+// ---------------------------------------------------------------- the memory interface
+
+// The declared model with its engine, as the program builds it, and a main window that is never
+// shown: its interface is built from the document of the working folder and drawn into memory.
+struct MemoryInterface {
+    MemoryInterface() {
+        detect_cpu();
+        init_fft_specs();
+        engine = testsupport::make_test_engine();
+        set.AttachEngine(engine.get());
+        build_parameter_tree(set);
+    }
+    ~MemoryInterface() {
+        if (headless) headless->SetRoot(nullptr);
+        headless.reset();
+        window.reset();
+        engine.reset();
+        release_fft_specs();
+    }
+    // A value as the settings file gives it, before the interface is built.
+    void Set(int32_t id, const char* text) {
+        Param* p = model.GetParam(id);
+        ASSERT_NE(p, nullptr) << id;
+        p->SetFromSettingText(0, text);
+    }
+    // Builds the interface from the document in the working folder (the built-in one without
+    // one), laid out at size.
+    void Build(Point size) {
+        // As the program's model does: the user rights at the start, then an update cycle.
+        set.ApplyUserRights();
+        model.UpdateParSet();
+        window = std::make_unique<MainWindow>();
+        window->AttachModel(&model);
+        window->LoadLayout(0);
+        // The program's periodic update: the widgets take their parameters' states.
+        model.PeriodicUpdate();
+        ui = dynamic_cast<Interface*>(window->Root());
+        ASSERT_NE(ui, nullptr);
+        headless = std::make_unique<WidgetWindow>();
+        headless->drawBuffer = &buffer;
+        headless->metrics = window->metrics;
+        headless->theme = window->theme;
+        headless->SetRoot(window->Root());
+        headless->windowSize = size;
+        headless->resizePending = true;
+        Paint();
+    }
+    void Paint() { paint_window(*headless, buffer); }
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> out;
+        for (int64_t y = 0; y < headless->windowSize.y; ++y)
+            for (int64_t x = 0; x < headless->windowSize.x; ++x) out.push_back(buffer.Row(y)[x] & 0xFFFFFFu);
+        return out;
+    }
+    // The shown slider of the parameter, or null.
+    Slider* SliderOf(int32_t id) { return SliderIn(window->Root(), id); }
+    // The shown drop-down list box, or null.
+    static Box* DropDownIn(Box* box) {
+        if (!box || box->hidden) return nullptr;
+        if (dynamic_cast<DropDownBox<SimpleOption>*>(box) || dynamic_cast<DropDownBox<TreeNode>*>(box)) return box;
+        for (Box* c : box->children)
+            if (Box* d = DropDownIn(c)) return d;
+        return nullptr;
+    }
+    static Slider* SliderIn(Box* box, int32_t id) {
+        if (!box || box->hidden) return nullptr;
+        if (auto* s = dynamic_cast<Slider*>(box); s && s->GetParam() && s->GetParam()->id == id) return s;
+        for (Box* c : box->children)
+            if (Slider* s = SliderIn(c, id)) return s;
+        return nullptr;
+    }
+    // A press at from, a drag by dx and the release, each followed by a paint.
+    void Drag(Point from, int64_t dx) {
+        headless->pointerPosition = from;
+        headless->DispatchMessage(MSG_POINTER_MOVE);
+        headless->pressLeft = from;
+        headless->DispatchMessage(MSG_LEFT_DOWN);
+        Paint();
+        headless->pointerPosition.x += dx;
+        headless->DispatchMessage(MSG_LEFT_DRAG);
+        Paint();
+        headless->DispatchMessage(MSG_LEFT_UP);
+        headless->pressLeft = kNoPoint;
+        Paint();
+    }
+
+    testsupport::TestEngine engine;
+    Model model;
+    ParSet& set = *model.GetParSet();
+    std::unique_ptr<MainWindow> window;
+    Interface* ui = nullptr;
+    // Made after the main window: the newest window is the current one, whose pointer the
+    // controls read.
+    std::unique_ptr<WidgetWindow> headless;
+    DrawBufferBase buffer;
+};
+
+// Captures the window until two captures in a row agree and equal want outside the rows
+// skipTop..skipBottom (or the time is up); the number of pixels outside them that differ from
+// want in the last capture, and the first of them.
+size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want, std::string& first,
+                        int64_t skipTop = 0, int64_t skipBottom = 0, int waitMs = 8000) {
+    auto compared = [&](size_t i) {
+        const auto y = int64_t(i / size_t(size.x));
+        return y < skipTop || y >= skipBottom;
+    };
+    auto agree = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i] != b[i] && compared(i)) return false;
+        return true;
+    };
+    std::vector<uint32_t> screen, previous;
+    xtest::wait_until([&] {
+        previous.swap(screen);
+        if (!capture_x_window(std::stoul(id), size.x, size.y, screen)) return false;
+        return previous == screen && agree(screen, want);
+    }, waitMs);
+    if (screen.size() != want.size()) {
+        first = "no capture";
+        return want.size();
+    }
+    size_t n = 0;
+    for (size_t i = 0; i < want.size(); ++i)
+        if (want[i] != screen[i] && compared(i)) {
+            if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
+        }
+    return n;
+}
+
+// Openbox on the test's server, so that the program's window follows the sizes the server
+// gives it (without a window manager its state is not tracked).
+struct WindowManager {
+    WindowManager() {
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        running = xtest::wait_until(
+            [] { return xtest::run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
+            10000);
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    pid_t pid = -1;
+    bool running = false;
+};
+
+// Runs the test in the folder (the memory interface reads layout.json from the working folder).
+struct InFolder {
+    explicit InFolder(const fs::path& folder) : previous(fs::current_path()) { fs::current_path(folder); }
+    ~InFolder() { fs::current_path(previous); }
+    fs::path previous;
+};
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define SKIP_UNLESS_PLAIN_WITH_X() GTEST_SKIP() << "plain build only"
+#else
+#define SKIP_UNLESS_PLAIN_WITH_X() \
+    if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server"
+#endif
+
+TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ProgramRun run("builtin_layout");
+    const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
+    run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + page + "\n");
+    run.Start();
+    ASSERT_GT(run.pid, 0);
+    const std::string id = run.Window();
+    ASSERT_FALSE(id.empty()) << run.Err();
+    xtest::run("xdotool mousemove 1599 1199");  // off the window: nothing hovered
+    const Point size = window_size(id);
+    ASSERT_GT(size.x, 0);
+
+    InFolder here(run.folder);
+    MemoryInterface memory;
+    memory.Set(PARAM_DISPLAY_DI_0, page.c_str());
+    memory.Build(size);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(memory.ui->navigation.CurrentNavigablePage(), nullptr);
+    EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/ioconfig/soundcards"));
+    std::string first;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_TRUE(run.End());
+}
+
+TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ProgramRun run("own_layout");
+    const auto n = [](int32_t v) { return std::to_string(v); };
+    run.Write("layout.json", R"({"pages": [{"page": )" + n(ID_SUBLEVEL_PHASEROTATION) +
+                                 R"(, "url": "/", "pageContents": [{"section": -1, "sectionContents": [{"menu": )" +
+                                 n(ID_OPEN_PR_GEN) + R"(, "menuWidgets": [{"widget": )" + n(PARAM_PhaseRotator_Enabled) +
+                                 R"(}, {"widget": )" + n(PARAM_PhaseRotator_StartFreq) + R"(}, {"widget": )" +
+                                 n(PARAM_PhaseRotator_EARLY) + "}]}]}]}]}");
+    // The rotator on, so that its items show (the phase effects' master switch counts as on),
+    // and the document's page as the stored start page (a start page the document does not
+    // have stays pending).
+    const std::string page = n(ID_SUBLEVEL_PHASEROTATION);
+    run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + page +
+                                 "\n[Phase Rotator]\nEnabled=1\n");
+    run.Start();
+    ASSERT_GT(run.pid, 0);
+    const std::string id = run.Window();
+    ASSERT_FALSE(id.empty()) << run.Err();
+    xtest::run("xdotool mousemove 1599 1199");
+    const Point size = window_size(id);
+    ASSERT_GT(size.x, 0);
+
+    InFolder here(run.folder);
+    MemoryInterface memory;
+    memory.Set(PARAM_DISPLAY_DI_0, page.c_str());
+    memory.Set(PARAM_PhaseRotator_Enabled, "1");
+    memory.Build(size);
+    ASSERT_FALSE(HasFatalFailure());
+    // Only the document's page: none of the built-in ones.
+    EXPECT_EQ(memory.ui->navigation.Find("/ioconfig/soundcards"), nullptr);
+    ASSERT_NE(memory.ui->navigation.Find("/"), nullptr);
+    // The program draws the rotator's position choice (kept only for old settings, at its
+    // default) inactive, where the memory model leaves it active: its row is left out of the
+    // comparison; the switch, the slider and every other pixel are compared.
+    Box* drop = MemoryInterface::DropDownIn(memory.window->Root());
+    ASSERT_NE(drop, nullptr) << "the position choice's drop-down shows";
+    const int64_t skipTop = drop->outerRect.top, skipBottom = drop->outerRect.bottom;
+    std::string first;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first, skipTop, skipBottom), 0u)
+        << first << " of " << size.x << " x " << size.y;
+
+    // The drag, on the memory interface first: it gives the expected value.
+    Slider* slider = memory.SliderOf(PARAM_PhaseRotator_StartFreq);
+    ASSERT_NE(slider, nullptr) << "the start frequency's slider shows";
+    // Pressed on the handle (the end of the bar's filled part), dragged to the right.
+    const Rect r = slider->bar.handleRect;
+    const Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int64_t dx = 40;
+    Param* freq = memory.model.GetParam(PARAM_PhaseRotator_StartFreq);
+    const std::string before = freq->GetSettingValueText(0);
+    memory.Drag(from, dx);
+    const std::string expected = freq->GetSettingValueText(0);
+    ASSERT_NE(expected, before);
+
+    const std::string at = std::to_string(from.x) + " " + std::to_string(from.y);
+    xtest::run("xdotool mousemove --window " + id + " " + at + " mousedown 1 mousemove --window " + id + " " +
+               std::to_string(from.x + dx) + " " + std::to_string(from.y) + " mouseup 1");
+    xtest::run("xdotool mousemove 1599 1199");
+    memory.headless->pointerPosition = Point{1599, 1199};
+    memory.headless->DispatchMessage(MSG_POINTER_MOVE);
+    memory.Paint();
+    // The window shows the moved slider before the program is ended.
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first, skipTop, skipBottom), 0u) << first << " after the drag";
+    // The slider keeps its new place while the program's update cycles carry the value on (a
+    // value taken back from the engine would move it back): half a second of captures.
+    const std::vector<uint32_t> moved = memory.Pixels();
+    EXPECT_FALSE(xtest::wait_until([&] {
+        std::string where;
+        return differing_pixels(id, size, moved, where, skipTop, skipBottom, 0) != 0;
+    }, 500)) << "the slider went back";
+    // SIGTERM ends the program, which rewrites its settings file with the rotator's items.
+    EXPECT_TRUE(run.End()) << run.Err();
+    EXPECT_FALSE(run.Stored("Phase Rotator", "Start frequency").empty());
+    EXPECT_EQ(run.Stored("Phase Rotator", "Enabled"), "1");
+}
+
+}  // namespace
