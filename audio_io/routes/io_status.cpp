@@ -317,8 +317,8 @@ bool io_jack_carries_fm_output(EngineAudioIo& engine) {
     SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
     if (!j || !out || !j->IsAvailable()) return false;
     const IoSettings& io = engine.io;
-    const int32_t* pair = io.jackPorts[io.jackSet & 1][kFmOutputIo];
-    const int needed = std::max(pair[0], pair[1]) + 1;
+    const auto& pair = io.jackPorts[io.jackSet & 1][kFmOutputIo];
+    const int needed = std::max(pair[0].load(), pair[1].load()) + 1;
     return out->hardwareChannels.load() >= needed && j->ServerSampleRate() >= kFmOutputMinimumRate;
 }
 

@@ -71,12 +71,12 @@ void Interface::PlaceInNavigation(NavigablePage* page, NavigablePage* parent, co
     }
     page->placement = place;
     if (place != 0) {
-        auto* bar = dynamic_cast<TopBar*>(topBar);
+        auto* bar = &topBar;
         TopBarNavigator* navigator = !bar ? nullptr : place == 1 ? bar->leftNavigator : bar->rightNavigator;
         const int32_t icon = options.icon.hasIcon ? options.icon.firstGlyph : 0;
         if (navigator) navigator->AddPage(page, parent, icon, options.renderAsText);
         return;
     }
-    if (auto* tree = dynamic_cast<MenuNavigator*>(static_cast<Box*>(menuNavigator)))
+    if (auto* tree = menuNavigator)
         tree->AddPage(page, parent, 0, options.renderAsText);
 }

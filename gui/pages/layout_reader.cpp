@@ -116,7 +116,7 @@ void build_section_catalogue(Model* model) { BuildSectionCatalogue(model); }
 
 // The model's popup pages in the interface's popup selector.
 void create_popups(Model* model, Interface* ui) {
-    CreatePopups(model, dynamic_cast<PopupPageSelector*>(ui->popupSelector));
+    CreatePopups(model, &ui->popupSelector);
 }
 
 // The box a page's widgets open their floating parts on: the page's selector.
@@ -194,7 +194,7 @@ void LayoutReader::Build(Model* m, Interface* ui, const json& document, const Fr
 
 void LayoutReader::ReadFrameWidgets(const FrameOptions& options) {
     Interface* ui = target;
-    auto* bar = dynamic_cast<TopBar*>(ui->topBar);
+    auto* bar = &ui->topBar;
     const int32_t captions = options.values[9], mode = options.values[10], extra = options.values[11];
     WidgetPlacement placement;
     placement.popupHost = ui->GetOverlayLayer();

@@ -22,6 +22,7 @@
 #include "gui/pages/meter_bar.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/title_bar.h"
+#include "gui/widgets/icon_names.h"
 #include "params/p_list_manager.h"
 #include "params/p_structural.h"
 
