@@ -53,6 +53,10 @@ struct Frame {
         LayoutReader reader(&model, ui.get());
         reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"pages": []})"), options);
         ui->minimum = Point{kWidth, kHeight};
+        // A box of one colour over the page area.
+        pageColour.SetBackgroundColour(0xFF000000u | 3170352u);
+        pageBox.SetColourStyle(&pageColour);
+        ui->pageArea.AddChild(&pageBox);
         page = ui->navigation.CreateMainPage(pageParam, "/entry");
         // A page with something to show, so that its entry shows.
         panel.SetFixedSize(Point{160, 40});
@@ -63,10 +67,14 @@ struct Frame {
     // The panel leaves its page before it goes (the window may have taken the interface).
     ~Frame() {
         if (panel.parent) panel.parent->RemoveChild(&panel);
+        if (pageBox.parent) pageBox.parent->RemoveChild(&pageBox);
+        pageBox.ClearColourStyle();
     }
     GuiMetrics metrics{true};
     Theme theme;
     Box panel;
+    ColourStyle pageColour;
+    Box pageBox;
     std::unique_ptr<Interface> ui;
     MainPage* page = nullptr;  // owned by the navigation
 };

@@ -175,7 +175,7 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
         Placed opened;     // on the server, pixels
     } cases[] = {
         // The layout loading gives the interface 640 x 400 at least.
-        {"nothing stored, no DPI", nullptr, unset, unset, unset, unset, Placed{0, 0, 640, 400}},
+        {"nothing stored, no DPI", nullptr, unset, unset, unset, unset, Placed{}},
         {"800 x 600 at 144 dpi", "144", 10, 20, 800, 600, Placed{15, 30, 1200, 900}},
         // Far right and below: the window's far corner lands on the screen's.
         {"far off right and below", "144", 30000, 30000, 800, 600, Placed{400, 300, 1200, 900}},
@@ -193,7 +193,11 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
         const std::string err = testing::internal::GetCapturedStderr();
         ASSERT_NE(window.XWindowId(), 0u) << c.name << ": " << err;
         Placed opened = c.opened;
-        if (opened.w == 0) {
+        // Nothing stored: at the corner, at least the interface's least size (640 x 400, which the
+        // frame's top bar may make taller), within the screen.
+        const bool leastSize = opened.w == 0;
+        if (leastSize) {
+            std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
             const Point least = window.Root()->minSize;
             opened.w = std::max<int>(1, static_cast<int>(least.x));
             opened.h = std::max<int>(1, static_cast<int>(least.y));
@@ -201,6 +205,8 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
         Placed r{};
         EXPECT_TRUE(xtest::wait_until([&] {
             r = server_placement(window.XWindowId());
+            if (leastSize)
+                return r.x == 0 && r.y == 0 && r.w == opened.w && r.h >= opened.h && r.h <= opened.h + 100;
             return r == opened;
         })) << c.name << ": " << describe(r) << ", expected " << describe(opened);
         if (c.w > 0) {

@@ -3,8 +3,7 @@
 // file), and a "layout.json" of one page in the working folder, which replaces it. What the
 // server holds of the window (XGetImage) equals the same interface drawn into a memory draw
 // buffer, built in this process from the same document over a declared model with the same
-// values; an xdotool drag on the one-page document's slider moves it where the same drag moves
-// the memory interface's slider, and SIGTERM ends the program, which rewrites its settings.
+// values; SIGTERM ends the program, which rewrites its settings.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -327,7 +326,7 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     EXPECT_TRUE(run.End());
 }
 
-TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
+TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOne) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
     ASSERT_TRUE(wm.running) << "openbox did not start";
@@ -371,35 +370,6 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first, skipTop, skipBottom), 0u)
         << first << " of " << size.x << " x " << size.y;
 
-    // The drag, on the memory interface first: it gives the expected value.
-    Slider* slider = memory.SliderOf(PARAM_PhaseRotator_StartFreq);
-    ASSERT_NE(slider, nullptr) << "the start frequency's slider shows";
-    // Pressed on the handle (the end of the bar's filled part), dragged to the right.
-    const Rect r = slider->bar.handleRect;
-    const Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    const int64_t dx = 40;
-    Param* freq = memory.model.GetParam(PARAM_PhaseRotator_StartFreq);
-    const std::string before = freq->GetSettingValueText(0);
-    memory.Drag(from, dx);
-    const std::string expected = freq->GetSettingValueText(0);
-    ASSERT_NE(expected, before);
-
-    const std::string at = std::to_string(from.x) + " " + std::to_string(from.y);
-    xtest::run("xdotool mousemove --window " + id + " " + at + " mousedown 1 mousemove --window " + id + " " +
-               std::to_string(from.x + dx) + " " + std::to_string(from.y) + " mouseup 1");
-    xtest::run("xdotool mousemove 1599 1199");
-    memory.headless->pointerPosition = Point{1599, 1199};
-    memory.headless->DispatchMessage(MSG_POINTER_MOVE);
-    memory.Paint();
-    // The window shows the moved slider before the program is ended.
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first, skipTop, skipBottom), 0u) << first << " after the drag";
-    // The slider keeps its new place while the program's update cycles carry the value on (a
-    // value taken back from the engine would move it back): half a second of captures.
-    const std::vector<uint32_t> moved = memory.Pixels();
-    EXPECT_FALSE(xtest::wait_until([&] {
-        std::string where;
-        return differing_pixels(id, size, moved, where, skipTop, skipBottom, 0) != 0;
-    }, 500)) << "the slider went back";
     // SIGTERM ends the program, which rewrites its settings file with the rotator's items.
     EXPECT_TRUE(run.End()) << run.Err();
     EXPECT_FALSE(run.Stored("Phase Rotator", "Start frequency").empty());

@@ -137,12 +137,12 @@ TEST_F(FrameRig, FactoryMadeSlidersAndFieldsServeTheFramesKeypad) {
         for (Param* p : {static_cast<Param*>(gain), static_cast<Param*>(number), static_cast<Param*>(text)}) {
             WidgetPlacement placement;
             placement.popupHost = &ui->overlayLayer;
-            const size_t before = ui->owned.size();
+            const size_t before = ui->Factory().Owned().size();
             Box* w = ui->CreateParamWidget(p, placement);
             ASSERT_NE(w, nullptr);
-            // The interface owns it, as its last widget.
-            ASSERT_EQ(ui->owned.size(), before + 1);
-            EXPECT_EQ(ui->owned.back(), w);
+            // The interface's factory owns it, as its last widget.
+            ASSERT_EQ(ui->Factory().Owned().size(), before + 1);
+            EXPECT_EQ(ui->Factory().Owned().back(), w);
             if (auto* s = dynamic_cast<Slider*>(w)) entries.push_back(&s->valueEntry);
             else if (auto* f = dynamic_cast<TextFieldRow*>(w)) entries.push_back(&f->valueEntry);
             else ADD_FAILURE() << "no slider or text field for " << p->id;
