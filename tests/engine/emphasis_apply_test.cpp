@@ -13,6 +13,7 @@
 #include "dsp/emphasis/emphasis.h"
 #include "engine/emphasis_apply.h"
 #include "platform/fft.h"
+#include "platform/fft_rounding.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
 
@@ -52,6 +53,15 @@ double relative_error(const float* got, const float* want, int n) {
         s += double(want[i]) * want[i];
     }
     return std::sqrt(e / s);
+}
+
+// Largest relative error (rms of the error over rms of the frame) after `trips` forward and
+// inverse transforms of N points: each transform's log2 N passes round at most about 7 u of the
+// level they carry, norm-wise (platform/fft_rounding.h), whichever codelets the planner picks;
+// each bin's product with a gain or a complex factor that is not a power of two rounds once more
+// (`products`, counted as a pass each, well above a complex product's sqrt(5) u).
+double trip_tolerance(int N, int trips, int products = 0) {
+    return fft_rounding::bound(2.0 * trips * fft_rounding::passes(size_t(N)) + products, 1.0);
 }
 
 void write_floats(const std::string& path, const float* v, size_t n) {
@@ -107,7 +117,8 @@ TEST(EmphasisApply, UnitGainsReturnTheBlock) {
         EXPECT_EQ(rig.e->fft_order, order);
         EXPECT_EQ(rig.e->sample_rate, 48000.0f);
         for (int c = 0; c < 2; ++c)
-            EXPECT_LT(relative_error(&rig.block[c * kStride], &rig.input[c * kStride], rig.N), 1e-5) << order;
+            EXPECT_LT(relative_error(&rig.block[c * kStride], &rig.input[c * kStride], rig.N), trip_tolerance(rig.N, 1))
+                << order;
         // Mono: channel 1 is not touched (here it is zeroed first so any write would show).
         for (float& g : rig.e->gains) g = 0.5f;
         for (int i = 0; i < rig.N; ++i) rig.block[kStride + i] = 0.0f;
@@ -148,10 +159,10 @@ TEST_P(EmphasisAgainstNumpy, MatchesRfftTimesGainTimesResponse) {
     EXPECT_EQ(toggle, k.toggle ^ 1);
     for (int c = 0; c < 2; ++c) {
         const auto want = numpy_emphasis(dir, &rig.input[c * kStride], rig.N, *rig.e);
-        // Two float transforms of up to 2^12 points and three roundings a bin: rms about
-        // sqrt(2 x 12 + 3) eps = 3e-7 of the block; 1e-5 holds any codelet choice and still shows
-        // a gain or response taken one bin off (4e-4 and more).
-        EXPECT_LT(relative_error(&rig.block[c * kStride], want.data(), rig.N), 1e-5) << "channel " << c;
+        // Two float transforms and a gain and a complex factor a bin (1.1e-5 at 2^12 points); a
+        // gain or response taken one bin off shows as 4e-4 and more.
+        EXPECT_LT(relative_error(&rig.block[c * kStride], want.data(), rig.N), trip_tolerance(rig.N, 1, 2))
+            << "channel " << c;
     }
 }
 
@@ -202,7 +213,7 @@ TEST_P(EmphasisFrameAgainstNumpy, MatchesRfftGainsBelowNyquistTimesFactors) {
         EXPECT_EQ(rig.e->sample_rate, 48000.0f);
         for (int c = 0; c < 2; ++c) {
             const auto want = numpy_emphasis(dir, &rig.input[c * kStride], rig.N, *rig.e);
-            EXPECT_LT(relative_error(&block[c * kStride], want.data(), rig.N), 1e-5)
+            EXPECT_LT(relative_error(&block[c * kStride], want.data(), rig.N), trip_tolerance(rig.N, 1, 2))
                 << "channel " << c << " direction " << int(direction);
         }
     }
@@ -233,7 +244,7 @@ TEST(EmphasisFrame, StandInFieldsPassTheFrameAndHalfGainHalves) {
             emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 2, d);
             EXPECT_EQ(d, 0);
             for (int c = 0; c < 2; ++c)
-                EXPECT_LT(relative_error(&block[c * kStride], &rig.input[c * kStride], rig.N), 1e-6)
+                EXPECT_LT(relative_error(&block[c * kStride], &rig.input[c * kStride], rig.N), trip_tolerance(rig.N, 2))
                     << order << " phase " << int(phase);
         }
         rig.e->complex_response = 0;
@@ -247,7 +258,7 @@ TEST(EmphasisFrame, StandInFieldsPassTheFrameAndHalfGainHalves) {
             }
         uint8_t d = 1;
         emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 1, d);
-        EXPECT_LT(relative_error(&block[0], &want[0], rig.N), 1e-6) << "channel 0 halved";
+        EXPECT_LT(relative_error(&block[0], &want[0], rig.N), trip_tolerance(rig.N, 1)) << "channel 0 halved";
         EXPECT_EQ(block[kStride + 3], float(std::sin(2.0 * M_PI * 5.0 * 3 / rig.N + 1)));
     }
 }

@@ -11,6 +11,7 @@
 
 #include "dsp/clipper/stereo_clipper.h"
 #include "platform/fft.h"
+#include "platform/fft_rounding.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
 
@@ -56,6 +57,14 @@ double rel_error(const std::vector<float>& a, const std::vector<double>& b) {
     return std::sqrt(e / s);
 }
 
+// Largest relative rms error of the round trip: four float transforms (N points forward, 4 N
+// back, 4 N forward, N back), each of log2 of its length passes that round at most about 7 u of
+// the level they carry, norm-wise (platform/fft_rounding.h), whichever codelets the planner
+// picks; the low-pass gains round each bin once more (one pass more). 1.9e-5 at 2^10; a bin lost
+// from the 2^10-point frame costs about 1 / sqrt(512) = 0.04 of white noise.
+const double kRoundTripTolerance =
+    fft_rounding::bound(2.0 * fft_rounding::passes(kN) + 2.0 * fft_rounding::passes(4 * kN) + 1.0, 1.0);
+
 TEST(Clip2ChResample, RoundTripIsTheLowPassAtTheInputLevel) {
     FftTables tables;
     std::unique_ptr<Clip2Ch> e{new Clip2Ch()};
@@ -82,9 +91,8 @@ TEST(Clip2ChResample, RoundTripIsTheLowPassAtTheInputLevel) {
         const std::vector<double> ref = testsupport::python_numbers(py.str());
         ASSERT_EQ(ref.size(), size_t(2 * kN));
         const std::vector<double> ref_l(ref.begin(), ref.begin() + kN), ref_r(ref.begin() + kN, ref.end());
-        // Four float transforms (N and 4 N points both ways): worst about 4 x 12 eps = 3e-6.
-        EXPECT_LT(rel_error(out.l, ref_l), 1e-5);
-        EXPECT_LT(rel_error(out.r, ref_r), 1e-5);
+        EXPECT_LT(rel_error(out.l, ref_l), kRoundTripTolerance);
+        EXPECT_LT(rel_error(out.r, ref_r), kRoundTripTolerance);
         // The filter did something: the stop band of white noise is a good share of the frame.
         std::vector<double> in_l(l.begin(), l.end());
         EXPECT_GT(rel_error(out.l, in_l), 0.05);
@@ -97,8 +105,8 @@ TEST(Clip2ChResample, At32kHzNothingIsRemoved) {
     ASSERT_TRUE(e->SetFrame(32000.0f, kOrder));
     const auto l = noise(3), r = noise(4);
     const RoundTrip out = round_trip(*e, l, r);
-    EXPECT_LT(rel_error(out.l, std::vector<double>(l.begin(), l.end())), 1e-5);
-    EXPECT_LT(rel_error(out.r, std::vector<double>(r.begin(), r.end())), 1e-5);
+    EXPECT_LT(rel_error(out.l, std::vector<double>(l.begin(), l.end())), kRoundTripTolerance);
+    EXPECT_LT(rel_error(out.r, std::vector<double>(r.begin(), r.end())), kRoundTripTolerance);
 }
 
 // With keep_bins the outputs receive the low-passed bins: their inverse is the decimated frame.

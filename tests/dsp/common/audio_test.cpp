@@ -8,6 +8,7 @@
 
 #include "dsp/common/audio.h"
 #include "dsp/common/scratch_record.h"
+#include "platform/fft_rounding.h"
 #include "platform/fft_table.h"
 #include "support/spectral_reference.h"
 
@@ -170,18 +171,24 @@ TEST_F(StereoFft, ForwardThenInverseReturnsTheInput) {
         std::vector<float> spectrum(2 * N + 4 + 8, 0.0f), y(2 * N, 0.0f);
         ASSERT_TRUE(a.ForwardFftStereo(spectrum.data(), order, x.data()));
         ASSERT_TRUE(a.InverseFftStereo(spectrum.data(), order, y.data()));
-        double err = 0.0, ref = 0.0;
+        double err = 0.0, power = 0.0;
         for (int i = 0; i < 2 * N; ++i) {
             err = std::max(err, double(std::fabs(y[i] - x[i])));
-            ref = std::max(ref, double(std::fabs(x[i])));
+            power += double(x[i]) * double(x[i]);
         }
-        EXPECT_LE(err, 1e-6 * ref * 4) << "order " << order;  // a few float steps of the peak
+        // Each channel goes through one real transform of N points and back (log2 N passes each
+        // way, the half-length form's split and join pass among them); the 1/N scaling is exact
+        // for a power of two and the channels' copies into and out of the stereo layout are exact.
+        // So a sample's error stays below 2 log2(N) passes' bound at the input's rms (at 2^16
+        // points 7.7e-6 of the peak: the transform's rounding, whichever codelets the planner picks).
+        const double tol = fft_rounding::bound(2.0 * fft_rounding::passes(size_t(N)), std::sqrt(power / (2.0 * N)));
+        EXPECT_LE(err, tol) << "order " << order;
         // In place through the same buffer.
         std::vector<float> io(2 * N + 4 + 8, 0.0f);
         std::copy(x.begin(), x.end(), io.begin());
         ASSERT_TRUE(a.ForwardFftStereo(io.data(), order, io.data()));
         ASSERT_TRUE(a.InverseFftStereo(io.data(), order, io.data()));
-        for (int i = 0; i < 2 * N; ++i) ASSERT_NEAR(io[i], x[i], 4e-6 * ref) << "order " << order << " i " << i;
+        for (int i = 0; i < 2 * N; ++i) ASSERT_NEAR(io[i], x[i], tol) << "order " << order << " i " << i;
     }
 }
 
