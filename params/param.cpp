@@ -90,6 +90,21 @@ Param::~Param() = default;
 
 // ---------------------------------------------------------------- base virtual operations
 
+bool makes_page_widget(int32_t t) {
+    switch (t) {
+        case TYPE_BOOL: case TYPE_FLOAT: case TYPE_FLOATDB: case TYPE_FLOATINVDISP: case TYPE_FLOATREV:
+        case TYPE_TILT: case TYPE_INT: case TYPE_HEX: case TYPE_DEC: case TYPE_PRESETS: case TYPE_ENUM:
+        case TYPE_ENUMACTION: case TYPE_ENUMACTION2: case TYPE_STRING: case TYPE_PEQ: case TYPE_DISPLAYONE:
+        case TYPE_DISPLAYTWO: case TYPE_DISPLAYDBS: case TYPE_WAVE: case TYPE_DCWAVE: case TYPE_MPX:
+        case TYPE_PHASEROTATOR: case TYPE_AZIMUTH: case TYPE_MBBANDS: case TYPE_BS412: case TYPE_RDS:
+        case TYPE_ASIOBUFFERINFO: case TYPE_BUTTON: case TYPE_RESAMPLE: case TYPE_BANDPASSMINI: case TYPE_RF:
+        case TYPE_DISPLAYTEXT: case TYPE_SPECTRUM: case TYPE_GONIO:
+            return true;
+        default:
+            return false;
+    }
+}
+
 void Param::UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                                  const int32_t*) {
     const bool single = singleScope.load(std::memory_order_relaxed);

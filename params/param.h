@@ -53,6 +53,10 @@ enum WIDGETTYPE : int32_t {
 const char* type_code_name(int32_t typeCode);
 // The base table from type code to web kind (codes 3..53; everything else OMITTED).
 int32_t web_kind_of_type_code(int32_t typeCode);
+// Whether the window shows an item of this type code as a widget in a page: the warnings,
+// questions and mini warnings are the frame's, links make no widget, list managers are list
+// groups and the remaining codes (headings, breaks, markers, copies) are structure.
+bool makes_page_widget(int32_t typeCode);
 
 // Translation keys to translations, read from a language file.
 using TranslationMap = std::unordered_map<std::string, std::string>;
@@ -293,6 +297,9 @@ void report_setting_bounds(const char* section, const char* name, const char* te
 
 // Caption of label 0 in scope 0, decoded from UTF-8 to code points.
 void set_text_to_param_caption(std::u32string& target, Param* param);
+// The same caption as the window's texts hold it, one code point per element (empty for no
+// parameter).
+std::vector<uint32_t> param_caption_code_points(Param* param);
 // True when label 0 has no '|' or nothing after it.
 bool label_has_empty_format(Param* param);
 // True when a printf format takes exactly the same arguments as the reference format

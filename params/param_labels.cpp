@@ -313,6 +313,12 @@ void set_text_to_param_caption(std::u32string& target, Param* param) {
     }
 }
 
+std::vector<uint32_t> param_caption_code_points(Param* param) {
+    std::u32string text;
+    set_text_to_param_caption(text, param);
+    return std::vector<uint32_t>(text.begin(), text.end());
+}
+
 bool label_has_empty_format(Param* param) {
     if (!param) return true;
     const ParamLabels shownLabels = param->GetShownLabels();

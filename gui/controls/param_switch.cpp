@@ -21,12 +21,6 @@ constexpr int32_t kSilenceValue = 4;
 
 bool title_bar_variant(int16_t v) { return v >= 2 && v <= 4; }
 
-CodePoints caption_of(Param* p) {
-    std::u32string text;
-    set_text_to_param_caption(text, p);
-    return CodePoints(text.begin(), text.end());
-}
-
 // The look of an inactive parameter button; shared by both button forms.
 template <class B>
 void update_button_activity(B& b, ParamController<PButton>* controller) {
@@ -175,7 +169,7 @@ ParamSwitch<PBool>::ParamSwitch(VisualSources* s, PBool* param, const ParamPlace
         if (iconOnly) {
             SetStretch(3, 4);
         } else {
-            AddText(caption_of(param), v, Button::CaptionFont(v));
+            AddText(param_caption_code_points(param), v, Button::CaptionFont(v));
             SetSizeStyle(v == 2 ? &m->itemRowInset : framed ? &m->switchSpacing : &m->itemRow);
         }
         if (param && param->id == PARAM_Bypass && v == 2) {
@@ -261,7 +255,7 @@ ParamStatus::ParamStatus(VisualSources* s, PBool* param, const ParamPlacement& p
         SetStretch(3, 4);
     } else {
         SetColourStyle(&t->statusLamp);
-        AddText(caption_of(param), placement.variant, Button::CaptionFont(placement.variant));
+        AddText(param_caption_code_points(param), placement.variant, Button::CaptionFont(placement.variant));
         caption->SetColourStyle(&t->statusLampText);
     }
     controller->AttachHelpText(this, s);

@@ -21,12 +21,6 @@ constexpr int32_t kHeaderFoldedGlyph = 0xF424;
 constexpr int32_t kHeaderUnfoldedIcon = 0;
 constexpr int32_t kHeaderFoldedIcon = 1;
 
-CodePoints header_caption(Param* p) {
-    std::u32string text;
-    if (p) set_text_to_param_caption(text, p);
-    return CodePoints(text.begin(), text.end());
-}
-
 }  // namespace
 
 // ---- ControlGroup ----
@@ -193,7 +187,7 @@ void ControlGroup::FoldColumns(ControlGroupHeader* h, bool onToggle) {
 // ---- ControlGroupHeader ----
 
 ControlGroupHeader::ControlGroupHeader(Param* param, ControlGroup* group_, MenuBox* column_, bool advanced_)
-    : FlatButton(control_group_sources(group_->page), header_caption(param), nullptr, 1),
+    : FlatButton(control_group_sources(group_->page), param_caption_code_points(param), nullptr, 1),
       advanced(advanced_),
       column(column_),
       group(group_),

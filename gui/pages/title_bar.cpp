@@ -14,12 +14,6 @@ namespace {
 constexpr int kPageTitleFont = 5;
 constexpr int kSectionTitleFont = 4;
 
-CodePoints title_caption_of(Param* param) {
-    std::u32string text;
-    if (param) set_text_to_param_caption(text, param);
-    return CodePoints(text.begin(), text.end());
-}
-
 }  // namespace
 
 TitleBar::TitleBar(VisualSources* sources, const CodePoints& caption, bool pageTitle_)
@@ -30,7 +24,7 @@ TitleBar::TitleBar(VisualSources* sources, const CodePoints& caption, bool pageT
 
 TitleBar::TitleBar(VisualSources* sources, Param* param, bool pageTitle_)
     : OrderedMultiBox(0), pageTitle(pageTitle_),
-      text(sources, pageTitle_ ? kPageTitleFont : kSectionTitleFont, title_caption_of(param), TEXT_SINGLE_LINE, true,
+      text(sources, pageTitle_ ? kPageTitleFont : kSectionTitleFont, param_caption_code_points(param), TEXT_SINGLE_LINE, true,
            0, -1) {
     Build(sources);
     if (!param) return;

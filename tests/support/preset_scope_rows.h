@@ -1,6 +1,7 @@
-// Rows for the preset-scope tests: a section of their own ("Test") and three row makers, an on/off
-// item, a page and a scope marker. The makers are defined again at each inclusion, since a test
-// file takes them away at its end (the test files are compiled in batches).
+// Rows for the preset-scope tests: a section of their own ("Test"), three row makers (an on/off
+// item, a page and a scope marker) and the table over a test's rows. The makers are defined
+// again at each inclusion, since a test file takes them away at its end (the test files are
+// compiled in batches).
 #ifndef ORLAVEX_TESTS_PRESET_SCOPE_ROWS
 #define ORLAVEX_TESTS_PRESET_SCOPE_ROWS
 #include "params/param_records.h"
@@ -11,6 +12,12 @@ inline const ParamNames kTestSection = [] {
     make_param_names(n, "Test", nullptr);
     return n;
 }();
+
+// A table over a test's own rows.
+template <int N>
+constexpr SectionTable rows_table(const char* name, const SectionRow (&rows)[N]) {
+    return {name, rows, N};
+}
 #endif
 
 #undef ITEM

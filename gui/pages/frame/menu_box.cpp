@@ -19,12 +19,6 @@ constexpr uint64_t kFoldedLook = 8;
 
 bool hidden_or_filler(Box* b) { return b->wantsHidden || b->filler; }
 
-CodePoints caption_of(Param* p) {
-    std::u32string text;
-    if (p) set_text_to_param_caption(text, p);
-    return CodePoints(text.begin(), text.end());
-}
-
 }  // namespace
 
 // ---- MenuBox ----
@@ -42,7 +36,7 @@ MenuBox::MenuBox(VisualSources* s, Page* page_, Param* param, Navigation* naviga
       columnsVertical(kind_ != 1),
       controller(param, this) {
     this->divider = divider;
-    const CodePoints caption = caption_of(param);
+    const CodePoints caption = param_caption_code_points(param);
     Box::UpdateHiddenState(false);
     GuiMetrics* m = s->metrics;
     Theme* t = s->theme;

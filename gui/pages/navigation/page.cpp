@@ -26,12 +26,6 @@ constexpr int kMsgZoomOut = 49;  // Ctrl+Shift+minus
 constexpr int kMsgZoomIn = 50;   // Ctrl+Shift+plus
 constexpr int32_t kTypeButton = 30;
 
-CodePoints page_caption_of(Param* param) {
-    std::u32string text;
-    if (param) set_text_to_param_caption(text, param);
-    return CodePoints(text.begin(), text.end());
-}
-
 }  // namespace
 
 // ---- Page ----
@@ -42,7 +36,7 @@ Page::Page(const CodePoints& title_, PageSelector* selector_)
 }
 
 Page::Page(Param* param, PageSelector* selector_)
-    : OrderedMultiBox(1), title(page_caption_of(param)), selector(selector_),
+    : OrderedMultiBox(1), title(param_caption_code_points(param)), selector(selector_),
       scrollArea(selector_->GetVisualSources(), &content, 0) {
     controller = new ParamController<Param>(param, this);
     SetUp();

@@ -189,24 +189,6 @@ struct DocumentWalk {
     }
 };
 
-// The items the window shows in its pages: every registered item of a kind the widget factory
-// makes a widget for, apart from the warnings, questions and mini warnings (the frame places
-// those) and the list managers (their lists are list groups).
-bool shown_in_pages(int32_t t) {
-    switch (t) {
-        case TYPE_BOOL: case TYPE_FLOAT: case TYPE_FLOATDB: case TYPE_FLOATINVDISP: case TYPE_FLOATREV:
-        case TYPE_TILT: case TYPE_INT: case TYPE_HEX: case TYPE_DEC: case TYPE_PRESETS: case TYPE_ENUM:
-        case TYPE_ENUMACTION: case TYPE_ENUMACTION2: case TYPE_STRING: case TYPE_PEQ: case TYPE_DISPLAYONE:
-        case TYPE_DISPLAYTWO: case TYPE_DISPLAYDBS: case TYPE_WAVE: case TYPE_DCWAVE: case TYPE_MPX:
-        case TYPE_PHASEROTATOR: case TYPE_AZIMUTH: case TYPE_MBBANDS: case TYPE_BS412: case TYPE_RDS:
-        case TYPE_ASIOBUFFERINFO: case TYPE_BUTTON: case TYPE_RESAMPLE: case TYPE_BANDPASSMINI: case TYPE_RF:
-        case TYPE_DISPLAYTEXT: case TYPE_SPECTRUM: case TYPE_GONIO:
-            return true;
-        default:
-            return false;
-    }
-}
-
 struct BuiltinLayout : testing::Test {
     static void SetUpTestSuite() {
         detect_cpu();
@@ -276,7 +258,7 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
             if (id == -1) continue;
             Param* p = model.GetParam(id);
             ASSERT_NE(p, nullptr);
-            EXPECT_TRUE(shown_in_pages(p->typeCode)) << id << " of " << type_code_name(p->typeCode);
+            EXPECT_TRUE(makes_page_widget(p->typeCode)) << id << " of " << type_code_name(p->typeCode);
         }
     // The meter page shows meters.
     EXPECT_FALSE(All("meterWidget").empty());
@@ -296,7 +278,7 @@ TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     for (Param* p : set.Params()) {
         if (p->id < 0 || set.GetParam(p->id) != p) continue;
         const std::set<int32_t>* where = nullptr;
-        if (shown_in_pages(p->typeCode)) where = &widgets;
+        if (makes_page_widget(p->typeCode)) where = &widgets;
         else if (p->typeCode == TYPE_SUBLEVEL) where = &pages;
         else if (p->typeCode == TYPE_LISTMANAGER) where = &lists;
         if (!where) continue;

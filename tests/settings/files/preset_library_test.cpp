@@ -35,10 +35,6 @@ const SectionRow kFmRows[] = {PAGE(ID_SUBLEVEL_FM, "FM"), ITEM(PARAM_AllPhase_En
 #undef PAGE
 #undef MARKER
 
-template <int N>
-constexpr SectionTable rows_table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
 const SectionTable kIo = rows_table("io", kIoRows);
 const SectionTable kRepair = rows_table("repair", kRepairRows);
 const SectionTable kProcessing = rows_table("processing", kProcessingRows);

@@ -44,10 +44,6 @@ const SectionRow kFmRows[] = {PAGE(ID_SUBLEVEL_FM, "FM"), ITEM(PARAM_AllPhase_En
 #undef PAGE
 #undef MARKER
 
-template <int N>
-constexpr SectionTable rows_table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
 const SectionTable kOverview = rows_table("overview", kOverviewRows);
 const SectionTable kIo = rows_table("io", kIoRows);
 const SectionTable kInputCleaning = rows_table("input cleaning", kInputCleaningRows);

@@ -47,10 +47,6 @@ const SectionRow kFmRows[] = {PAGE(ID_SUBLEVEL_SIGNAL, "Broadcasting"), ITEM(PAR
 #undef PAGE
 #undef MARKER
 
-template <int N>
-constexpr SectionTable rows_table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
 const SectionTable kIo = rows_table("io", kIoRows);
 const SectionTable kMic = rows_table("mic", kMicRows);
 const SectionTable kRepair = rows_table("repair", kRepairRows);
