@@ -24,6 +24,7 @@
 #include "gui/displays/boxes/display_boxes.h"
 #include "gui/displays/boxes/text_readouts.h"
 #include "gui/displays/meters/level_meters.h"
+#include "gui/pages/navigation/page.h"
 #include "gui/pages/navigation/page_selector.h"
 #include "gui/pages/preset_selector.h"
 #include "params/p_bool.h"
