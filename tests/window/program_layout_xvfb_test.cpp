@@ -1,9 +1,12 @@
 // The program itself under the test program's Xvfb, its window built from a layout document: the
 // built-in document, opened at the sound cards' page (the stored start page of its settings
-// file), and a "layout.json" of one page in the working folder, which replaces it. What the
-// server holds of the window (XGetImage) equals the same interface drawn into a memory draw
-// buffer, built in this process from the same document over a declared model with the same
-// values; SIGTERM ends the program, which rewrites its settings.
+// file), and a "layout.json" of one page in the working folder, which replaces it (and opens at
+// that page also when the stored start page is one it lacks). What the server holds of the
+// window (XGetImage) equals the same interface drawn into a memory draw buffer, built in this
+// process from the same document over a declared model with the same values; an xdotool drag on
+// the one-page document's slider moves it where the same drag moves the memory interface's
+// slider, the slider stays there, and SIGTERM ends the program, which rewrites its settings
+// file with the dragged value.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -176,7 +179,18 @@ struct MemoryInterface {
         headless->resizePending = true;
         Paint();
     }
-    void Paint() { paint_window(*headless, buffer); }
+    // As the window's paint does: the model's update cycle, then the drawing.
+    void Paint() {
+        model.prepareParSet(0);
+        model.PeriodicUpdate();
+        paint_window(*headless, buffer);
+    }
+    // The pointer moved to p (no button held).
+    void MovePointer(Point p) {
+        headless->pointerPosition = p;
+        headless->DispatchMessage(MSG_POINTER_MOVE);
+        Paint();
+    }
     std::vector<uint32_t> Pixels() {
         std::vector<uint32_t> out;
         for (int64_t y = 0; y < headless->windowSize.y; ++y)
@@ -226,26 +240,15 @@ struct MemoryInterface {
     DrawBufferBase buffer;
 };
 
-// Captures the window until two captures in a row agree and equal want outside the rows
-// skipTop..skipBottom (or the time is up); the number of pixels outside them that differ from
-// want in the last capture, and the first of them.
+// Captures the window until two captures in a row agree and equal want (or waitMs is up); the
+// number of pixels that differ from want in the last capture, and the first of them.
 size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want, std::string& first,
-                        int64_t skipTop = 0, int64_t skipBottom = 0, int waitMs = 8000) {
-    auto compared = [&](size_t i) {
-        const auto y = int64_t(i / size_t(size.x));
-        return y < skipTop || y >= skipBottom;
-    };
-    auto agree = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-        if (a.size() != b.size()) return false;
-        for (size_t i = 0; i < a.size(); ++i)
-            if (a[i] != b[i] && compared(i)) return false;
-        return true;
-    };
+                        int waitMs = 8000) {
     std::vector<uint32_t> screen, previous;
     xtest::wait_until([&] {
         previous.swap(screen);
         if (!capture_x_window(std::stoul(id), size.x, size.y, screen)) return false;
-        return previous == screen && agree(screen, want);
+        return previous == screen && screen == want;
     }, waitMs);
     if (screen.size() != want.size()) {
         first = "no capture";
@@ -253,7 +256,7 @@ size_t differing_pixels(const std::string& id, Point size, const std::vector<uin
     }
     size_t n = 0;
     for (size_t i = 0; i < want.size(); ++i)
-        if (want[i] != screen[i] && compared(i)) {
+        if (want[i] != screen[i]) {
             if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
         }
     return n;
@@ -299,6 +302,18 @@ struct InFolder {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server"
 #endif
 
+// The one-page document ("/": one section with a menu of the rotator's switch, start frequency
+// slider and position choice) and a settings file with the rotator on and the given start page.
+void write_rotator_document(const ProgramRun& run, const std::string& startPage) {
+    const auto n = [](int32_t v) { return std::to_string(v); };
+    run.Write("layout.json", R"({"pages": [{"page": )" + n(ID_SUBLEVEL_PHASEROTATION) +
+                                 R"(, "url": "/", "pageContents": [{"section": -1, "sectionContents": [{"menu": )" +
+                                 n(ID_OPEN_PR_GEN) + R"(, "menuWidgets": [{"widget": )" + n(PARAM_PhaseRotator_Enabled) +
+                                 R"(}, {"widget": )" + n(PARAM_PhaseRotator_StartFreq) + R"(}, {"widget": )" +
+                                 n(PARAM_PhaseRotator_EARLY) + "}]}]}]}]}");
+    run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + startPage + "\n[Phase Rotator]\nEnabled=1\n");
+}
+
 TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
@@ -326,23 +341,15 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     EXPECT_TRUE(run.End());
 }
 
-TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOne) {
+TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
     ASSERT_TRUE(wm.running) << "openbox did not start";
     ProgramRun run("own_layout");
-    const auto n = [](int32_t v) { return std::to_string(v); };
-    run.Write("layout.json", R"({"pages": [{"page": )" + n(ID_SUBLEVEL_PHASEROTATION) +
-                                 R"(, "url": "/", "pageContents": [{"section": -1, "sectionContents": [{"menu": )" +
-                                 n(ID_OPEN_PR_GEN) + R"(, "menuWidgets": [{"widget": )" + n(PARAM_PhaseRotator_Enabled) +
-                                 R"(}, {"widget": )" + n(PARAM_PhaseRotator_StartFreq) + R"(}, {"widget": )" +
-                                 n(PARAM_PhaseRotator_EARLY) + "}]}]}]}]}");
     // The rotator on, so that its items show (the phase effects' master switch counts as on),
-    // and the document's page as the stored start page (a start page the document does not
-    // have stays pending).
-    const std::string page = n(ID_SUBLEVEL_PHASEROTATION);
-    run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + page +
-                                 "\n[Phase Rotator]\nEnabled=1\n");
+    // and the document's page as the stored start page.
+    const std::string page = std::to_string(ID_SUBLEVEL_PHASEROTATION);
+    write_rotator_document(run, page);
     run.Start();
     ASSERT_GT(run.pid, 0);
     const std::string id = run.Window();
@@ -360,20 +367,79 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOne) {
     // Only the document's page: none of the built-in ones.
     EXPECT_EQ(memory.ui->navigation.Find("/ioconfig/soundcards"), nullptr);
     ASSERT_NE(memory.ui->navigation.Find("/"), nullptr);
-    // The program draws the rotator's position choice (kept only for old settings, at its
-    // default) inactive, where the memory model leaves it active: its row is left out of the
-    // comparison; the switch, the slider and every other pixel are compared.
-    Box* drop = MemoryInterface::DropDownIn(memory.window->Root());
-    ASSERT_NE(drop, nullptr) << "the position choice's drop-down shows";
-    const int64_t skipTop = drop->outerRect.top, skipBottom = drop->outerRect.bottom;
+    // The switch, the slider and the position choice's drop-down show (every pixel compared).
+    ASSERT_NE(MemoryInterface::DropDownIn(memory.window->Root()), nullptr) << "the position choice's drop-down shows";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first, skipTop, skipBottom), 0u)
-        << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
 
-    // SIGTERM ends the program, which rewrites its settings file with the rotator's items.
+    // The drag, on the memory interface first: it gives the expected value.
+    Slider* slider = memory.SliderOf(PARAM_PhaseRotator_StartFreq);
+    ASSERT_NE(slider, nullptr) << "the start frequency's slider shows";
+    // Pressed on the handle (the end of the bar's filled part), dragged to the right.
+    const Rect r = slider->bar.handleRect;
+    const Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int64_t dx = 40;
+    Param* freq = memory.model.GetParam(PARAM_PhaseRotator_StartFreq);
+    const std::string before = freq->GetSettingValueText(0);
+    memory.Drag(from, dx);
+    const std::string expected = freq->GetSettingValueText(0);
+    ASSERT_NE(expected, before);
+
+    // The press alone, then the motion with the release right behind it, as a quick drag
+    // gives them: the program has taken the press before the rest comes, and no paint comes
+    // between the motion and the release.
+    const auto at = [&](Point p) { return "mousemove --window " + id + " " + std::to_string(p.x) + " " + std::to_string(p.y); };
+    xtest::run("xdotool " + at(from) + " sleep 0.2 mousedown 1 sleep 0.2 " + at(Point{from.x + dx, from.y}) +
+               " mouseup 1");
+    // The pointer rests on an empty part of the page, in the window and in memory, so that
+    // nothing is hovered.
+    const Point rest{size.x / 2, size.y - 10};
+    xtest::run("xdotool " + at(rest));
+    memory.MovePointer(rest);
+    // The window shows the moved slider before the program is ended.
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " after the drag";
+    // The slider keeps its new place while the program's update cycles carry the value on: a
+    // second of captures.
+    const std::vector<uint32_t> moved = memory.Pixels();
+    EXPECT_FALSE(xtest::wait_until([&] {
+        std::string where;
+        return differing_pixels(id, size, moved, where, 0) != 0;
+    }, 1000)) << "the window no longer shows the moved slider";
+    // SIGTERM ends the program, which rewrites its settings file with the dragged value.
     EXPECT_TRUE(run.End()) << run.Err();
-    EXPECT_FALSE(run.Stored("Phase Rotator", "Start frequency").empty());
+    EXPECT_EQ(run.Stored("Phase Rotator", "Start frequency"), expected) << "before the drag " << before;
     EXPECT_EQ(run.Stored("Phase Rotator", "Enabled"), "1");
+}
+
+// A stored start page that the document does not have: the window opens at the document's home
+// page, as the memory interface does, not at an empty page area.
+TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ProgramRun run("own_layout_other_start");
+    const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
+    write_rotator_document(run, page);
+    run.Start();
+    ASSERT_GT(run.pid, 0);
+    const std::string id = run.Window();
+    ASSERT_FALSE(id.empty()) << run.Err();
+    xtest::run("xdotool mousemove 1599 1199");
+    const Point size = window_size(id);
+    ASSERT_GT(size.x, 0);
+
+    InFolder here(run.folder);
+    MemoryInterface memory;
+    memory.Set(PARAM_DISPLAY_DI_0, page.c_str());
+    memory.Set(PARAM_PhaseRotator_Enabled, "1");
+    memory.Build(size);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(memory.ui->navigation.Find("/"), nullptr);
+    EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/"));
+    EXPECT_NE(memory.SliderOf(PARAM_PhaseRotator_StartFreq), nullptr) << "the home page's slider shows";
+    std::string first;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_TRUE(run.End()) << run.Err();
 }
 
 }  // namespace

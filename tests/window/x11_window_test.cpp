@@ -438,15 +438,13 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
     }
 }
 
-// Synthetic events sent while the event thread is kept waiting: they reach it queued together.
-TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
-    PLAIN_BUILD_ONLY();
-    ShownWindow shown;
-    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
-    Display* d = XOpenDisplay(nullptr);
-    ASSERT_NE(d, nullptr);
-    const Window w = shown.window.XWindowId();
-    auto send = [&](int type, int x, int y, unsigned button) {
+// Synthetic pointer events for a window, sent through a connection of the test's own.
+struct EventSender {
+    explicit EventSender(Window w_) : d(XOpenDisplay(nullptr)), w(w_) {}
+    ~EventSender() {
+        if (d) XCloseDisplay(d);
+    }
+    void Send(int type, int x, int y, unsigned button = 0) {
         XEvent e{};
         e.type = type;
         e.xany.window = w;
@@ -461,17 +459,31 @@ TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
             e.xbutton.y = y;
         }
         XSendEvent(d, w, False, 0, &e);
-    };
-    shown.root->Take();
-    {
+    }
+    // Sends the events while the event thread is kept waiting: they reach it queued together.
+    void SendQueued(const std::function<void()>& sends) {
         std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
-        send(MotionNotify, 10, 10, 0);
-        send(MotionNotify, 50, 60, 0);
-        send(ButtonPress, 50, 60, 1);
-        send(ButtonPress, 50, 60, 1);
-        send(ButtonRelease, 50, 60, 1);
+        sends();
         XSync(d, False);
     }
+    Display* d;
+    Window w;
+};
+
+TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    EventSender x(shown.window.XWindowId());
+    ASSERT_NE(x.d, nullptr);
+    shown.root->Take();
+    x.SendQueued([&] {
+        x.Send(MotionNotify, 10, 10);
+        x.Send(MotionNotify, 50, 60);
+        x.Send(ButtonPress, 50, 60, 1);
+        x.Send(ButtonPress, 50, 60, 1);
+        x.Send(ButtonRelease, 50, 60, 1);
+    });
     ASSERT_TRUE(wait_until([&] { return shown.root->Got(3); }));
     const std::vector<Delivery> got = shown.root->Take();
     std::vector<int> messages;
@@ -482,7 +494,54 @@ TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
     EXPECT_EQ(got[0].message, 0);
     EXPECT_EQ(got[0].pointer, (Point{50, 60}));
     EXPECT_EQ(messages, (std::vector<int>{0, 2, 0, 3}));
-    XCloseDisplay(d);
+}
+
+// A drag whose motion is still queued, or still undelivered, when its release comes: the press
+// is delivered where it happened, and the drag's motion reaches the widget before the release.
+TEST(X11Window, AQuickDragIsDeliveredInOrderBeforeItsRelease) {
+    PLAIN_BUILD_ONLY();
+    struct Case {
+        const char* name;
+        bool pressFirst;       // the press is delivered before the rest is queued
+        const char* expected;  // message@(pointer) in delivery order, after the press when it came first
+    } cases[] = {
+        // Motion, press, motion and release queued together: the press at its own place, not
+        // at the later motion's.
+        {"all queued", false, "0@(10,10) 2@(10,10) 5@(50,60) 0@(50,60) 3@(50,60)"},
+        // The press handled alone, then two motions and the release queued: the drag reaches
+        // the later place before the release (no paint came between to deliver it).
+        {"release behind the motion", true, "5@(70,60) 0@(70,60) 3@(70,60)"},
+    };
+    for (const Case& c : cases) {
+        ShownWindow shown;
+        ASSERT_TRUE(wait_until([&] { return shown.window.Started(); })) << c.name;
+        EventSender x(shown.window.XWindowId());
+        ASSERT_NE(x.d, nullptr);
+        shown.root->Take();
+        auto press = [&] {
+            x.Send(MotionNotify, 10, 10);
+            x.Send(ButtonPress, 10, 10, 1);
+        };
+        if (c.pressFirst) {
+            x.SendQueued(press);
+            ASSERT_TRUE(wait_until([&] { return shown.root->Got(2); })) << c.name;
+            shown.root->Take();
+        }
+        x.SendQueued([&] {
+            if (!c.pressFirst) press();
+            x.Send(MotionNotify, 50, 60);
+            if (c.pressFirst) x.Send(MotionNotify, 70, 60);
+            x.Send(ButtonRelease, c.pressFirst ? 70 : 50, 60, 1);
+        });
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(3); })) << c.name;
+        std::string got;
+        // A press that a loaded machine holds for its 1000 ms also gives a long press.
+        for (const Delivery& d : shown.root->Take())
+            if (d.message != MSG_LONG_PRESS)
+                got += (got.empty() ? "" : " ") + std::to_string(d.message) + "@(" + std::to_string(d.pointer.x) +
+                       "," + std::to_string(d.pointer.y) + ")";
+        EXPECT_EQ(got, c.expected) << c.name;
+    }
 }
 
 TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {

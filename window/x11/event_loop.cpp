@@ -242,8 +242,15 @@ void KZ_Window::HandleEvent(XEvent& e) {
             break;
         }
         case MotionNotify: {
+            // Only the motion that directly follows in the queue is folded into this one: a
+            // motion queued behind a button event happened after it, and taking it now would
+            // deliver the press or release at a place the pointer reached only later.
             XEvent last = e;
-            while (XCheckTypedWindowEvent(d, w, MotionNotify, &last)) {
+            XEvent next;
+            while (XEventsQueued(d, QueuedAfterReading) > 0) {
+                XPeekEvent(d, &next);
+                if (next.type != MotionNotify || next.xany.window != w) break;
+                XNextEvent(d, &last);
             }
             TakePointer(Point{last.xmotion.x, last.xmotion.y});
             break;

@@ -16,6 +16,11 @@ bool KZ_Window::DispatchMessage(int m) {
         if (point_is_set(m == MSG_MIDDLE_DOWN ? pressMiddle : pressRight)) return false;
         ProcessPointerMotion();
     } else if (m == MSG_LEFT_UP || m == MSG_MIDDLE_UP || m == MSG_RIGHT_UP) {
+        // Motion that came before the release and is not delivered yet is the end of the drag:
+        // it reaches the dragging widget while the press is still recorded, else a quick
+        // release would drop the drag's last step (or the whole drag, when no paint came
+        // between the press and the release).
+        ProcessPointerMotion();
         Point& press = m == MSG_LEFT_UP ? pressLeft : m == MSG_MIDDLE_UP ? pressMiddle : pressRight;
         const bool recorded = point_is_set(press);
         // The release handlers still see where the press was (the toolkit clears it after them).
