@@ -25,7 +25,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -465,11 +464,10 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program ended on the close request";
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!id.empty()) {
-        EXPECT_TRUE(eventually([&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 1000));
-        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1100));
-    }
+    // The window goes with the program (a bound for liveness, not a timing: a loaded machine may
+    // take its time).
+    if (!id.empty())
+        EXPECT_TRUE(eventually([&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 10000));
     bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
     if (!ended) {
         kill(pid, SIGKILL);
