@@ -186,8 +186,13 @@ void Common::BlockStart(float rate) {
     restartRequest.store(0, std::memory_order_release);
     if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
     // Chain A (the low-latency output) runs the same blocks: its group switches follow the
-    // settings as chain B's do (its run switches are taken from them).
-    if (chainA) apply_group_switches(*this, chainA->blockSwitches, chainAFrame ? chainAFrame->fftOrder : -1);
+    // settings as chain B's do (its run switches are taken from them). Its transform order is the
+    // low-latency thread's, which sets it as that path restarts.
+    if (chainA) {
+        const int32_t orderA =
+            chainAFrame ? std::atomic_ref<int32_t>(chainAFrame->fftOrder).load(std::memory_order_relaxed) : -1;
+        apply_group_switches(*this, chainA->blockSwitches, orderA);
+    }
     // The block-start work ends by taking the frame's anti-denormal value again.
     frameNoise = noiseTable[1][(noiseIndex[1] + kNoiseTable - 1) % kNoiseTable];
 }

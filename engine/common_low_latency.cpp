@@ -129,7 +129,8 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     if (chainAFrame) {
         chainAFrame->frameSize = p.frame;
         chainAFrame->hop = p.hop;
-        chainAFrame->fftOrder = p.order;
+        // The block start of the main path reads the order while this thread restarts.
+        std::atomic_ref<int32_t>(chainAFrame->fftOrder).store(p.order, std::memory_order_relaxed);
         chainAFrame->flags = p.halfOverlap ? 1 : 0;
         chainAFrame->levelValue = p.overlapFactor;
         chainAFrame->sampleRate = p.processingRate;

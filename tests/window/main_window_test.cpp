@@ -253,31 +253,7 @@ TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
     XCloseDisplay(keep);
 }
 
-
-// Openbox on the test's server: the window manager reports the state and the window follows.
-struct WindowManager {
-    WindowManager() {
-        pid = fork();
-        if (pid == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        running = xtest::wait_until(
-            [] { return run_command("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
-            10000);
-    }
-    ~WindowManager() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    bool running = false;
-};
+using xtest::WindowManager;
 
 bool get_bool(Model& model, int32_t id) {
     PBool* p = dynamic_cast<PBool*>(model.GetParam(id));

@@ -262,31 +262,7 @@ size_t differing_pixels(const std::string& id, Point size, const std::vector<uin
     return n;
 }
 
-// Openbox on the test's server, so that the program's window follows the sizes the server
-// gives it (without a window manager its state is not tracked).
-struct WindowManager {
-    WindowManager() {
-        pid = fork();
-        if (pid == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        running = xtest::wait_until(
-            [] { return xtest::run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; },
-            10000);
-    }
-    ~WindowManager() {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-    pid_t pid = -1;
-    bool running = false;
-};
+using xtest::WindowManager;
 
 // Runs the test in the folder (the memory interface reads layout.json from the working folder).
 struct InFolder {

@@ -1,7 +1,12 @@
 #pragma once
-// Helpers of the window tests: a command's output, polling until something holds, and the mark
-// of the tests that run in the plain build only (under the sanitizers only showing and closing
-// run).
+// Helpers of the window tests: a command's output, polling until something holds, a window
+// manager on the test's server, and the mark of the tests that run in the plain build only
+// (under the sanitizers only showing and closing run).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -36,5 +41,33 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {
     }
     return done();
 }
+
+// Openbox on the test's server, so that a window follows the sizes the server gives it (without
+// a window manager its state is not tracked). Running once it announces what it supports; the
+// wait is a bound for liveness only (a first start on a loaded machine builds its font caches).
+struct WindowManager {
+    WindowManager() {
+        pid = fork();
+        if (pid == 0) {
+            const int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        running = wait_until(
+            [] { return run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 30000);
+    }
+    ~WindowManager() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    WindowManager(const WindowManager&) = delete;
+    WindowManager& operator=(const WindowManager&) = delete;
+    pid_t pid = -1;
+    bool running = false;
+};
 
 }  // namespace xtest
