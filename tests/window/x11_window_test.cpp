@@ -385,6 +385,11 @@ TEST(X11Window, KeysBecomeTheirMessages) {
         {"key ctrl+equal", {}},
         {"key equal", {{41, 0x3D}}},
         {"key ctrl+Left", {{42, 0}}},
+        // The editing shortcuts give their messages and type nothing.
+        {"key ctrl+v", {{MSG_PASTE, 0}}},
+        {"key ctrl+c", {{MSG_COPY, 0}}},
+        {"key ctrl+x", {{MSG_CUT, 0}}},
+        {"key ctrl+a", {{MSG_SELECT_ALL, 0}}},
         {"key alt+Return", {{48, 0}}},
         {"key F11", {{48, 0}}},
         {"key alt+a", {}},

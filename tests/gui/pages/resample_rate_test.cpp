@@ -6,6 +6,7 @@
 
 #include "gui/controls/control_rig.h"
 #include "gui/pages/frame/resample_rate.h"
+#include "gui/pages/interface.h"
 #include "params/p_status.h"
 #include "settings/model.h"
 
@@ -49,6 +50,30 @@ TEST_F(ResampleRig, BareMetersShowNoCaptions) {
     // The widgets go before their parameter.
     root.RemoveChild(group.get());
     group.reset();
+}
+
+// The interface's factory makes the group for the resampler's type code: with captions in a
+// page (placement 0), bare anywhere else (the top bar's placement 2).
+TEST_F(ResampleRig, TheInterfacesFactoryMakesBareMetersOutsidePages) {
+    PResample resampler(&model, model.GetParSet()->TextPool(), 7405, nullptr, nullptr);
+    {
+        Interface ui(&metrics, &theme, &model);
+        const struct {
+            int16_t placement;
+            bool bare;
+        } cases[] = {{0, false}, {2, true}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.placement);
+            WidgetPlacement placement;
+            placement.placement = c.placement;
+            auto* made = dynamic_cast<ResampleRate*>(ui.CreateParamWidget(&resampler, placement));
+            ASSERT_NE(made, nullptr);
+            EXPECT_EQ(made->rateMeter.meter.controller->GetParam(), &resampler);
+            EXPECT_EQ(made->fillingMeter.meter.controller->GetParam(), &resampler);
+            EXPECT_EQ(made->rateMeter.meter.label == nullptr, c.bare);
+            EXPECT_EQ(made->fillingMeter.meter.label == nullptr, c.bare);
+        }
+    }  // the interface deletes the widgets its factory made before the parameter goes
 }
 
 }  // namespace

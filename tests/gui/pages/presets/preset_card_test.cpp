@@ -1,13 +1,16 @@
 // The preset cards in a small window, over a fake browser and a library of real entries.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../controls/control_rig.h"
 #include "gui/pages/presets/preset_card.h"
 #include "params/param_ids.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -16,7 +19,10 @@ using controltest::cps;
 // A browser that applies the rules with its own choice and records what the cards asked.
 class FakeBrowser : public PresetCardHost {
 public:
-    PresetLibrary& CardLibrary() override { return library; }
+    PresetLibrary& CardLibrary() override {
+        libraryAsked = true;
+        return library;
+    }
     bool CardsIconOnly() const override { return iconOnly; }
     bool IsCardHidden(const PresetCardFacts& facts) override { return preset_card_hidden(facts, choice); }
     bool IsActiveInTab(int tab, const PresetCard& card) override {
@@ -32,7 +38,9 @@ public:
     std::string active[kPresetTabCount];
     bool iconOnly = false;
     std::vector<PresetInfo*> opened;
-    int refreshed = 0;
+    // Set and counted from whichever thread the cards run on.
+    std::atomic<bool> libraryAsked{false};
+    std::atomic<int> refreshed{0};
 };
 
 struct PresetCards : controltest::ControlRig {
@@ -78,7 +86,7 @@ TEST_F(PresetCards, ShowTheEntryAndLinkBackToIt) {
     EXPECT_EQ(a.parent == &root, true);
     EXPECT_EQ(a.nameText.parent, &a);
     EXPECT_EQ(a.descriptionText.parent, &a);
-    EXPECT_GE(browser.refreshed, 2);
+    EXPECT_GE(browser.refreshed.load(), 2);
 
     // A renamed entry shows its new name after a refresh; a card gone unlinks its entry.
     {
@@ -91,6 +99,27 @@ TEST_F(PresetCards, ShowTheEntryAndLinkBackToIt) {
     root.RemoveChild(&b);
     cards.pop_back();
     EXPECT_FALSE(builtin.HasCard());
+}
+
+// A refresh on another thread while the library is held (a rescan under way): the card reads its
+// entry only once it has the lock, so it shows the name written under the lock.
+TEST_F(PresetCards, ARefreshWaitsForTheLibraryBeforeItReadsItsEntry) {
+    PresetInfo& e = Add("Rock", false);
+    PresetCard& a = Card(e);
+    const int before = browser.refreshed.load();
+    browser.libraryAsked = false;
+    browser.library.Lock();
+    std::thread refresher([&] { a.Refresh(); });
+    // The refresh has reached the library; a card that does not wait for it finishes at once.
+    const bool reached = testsupport::wait_until([&] { return browser.libraryAsked.load(); });
+    const bool finishedWhileHeld = testsupport::wait_until([&] { return browser.refreshed.load() > before; }, 100);
+    if (!finishedWhileHeld) e.SetName("Rock 2");
+    browser.library.Unlock();
+    refresher.join();
+    EXPECT_TRUE(reached);
+    EXPECT_FALSE(finishedWhileHeld) << "the card read its entry while the library was held";
+    EXPECT_EQ(Text(a.nameText), "Rock 2");
+    EXPECT_EQ(browser.refreshed.load(), before + 1);
 }
 
 TEST_F(PresetCards, IconOnlyCardsHoldTheNameAlone) {
