@@ -6,7 +6,8 @@
 // process from the same document over a declared model with the same values; an xdotool drag on
 // the one-page document's slider moves it where the same drag moves the memory interface's
 // slider, the slider stays there, and SIGTERM ends the program, which rewrites its settings
-// file with the dragged value.
+// file with the dragged value. The JACK edition, on a private JACK server, shows its running
+// input synchroniser's report on the input's resampler display.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,20 +18,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "audio_io/jack_support.h"
 #include "gui/controls/drop_down_box.h"
 #include "gui/controls/option_list.h"
 #include "gui/controls/slider.h"
+#include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/interface.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/paint_step.h"
 #include "gui/widgets/widget_window.h"
 #include "params/param.h"
+#include "params/p_status.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -69,8 +74,7 @@ struct ProgramRun {
         if (!::testing::Test::HasFailure()) fs::remove_all(folder);
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(folder / name) << text; }
-    void Start() {
-        const std::string exe = program_path();
+    void Start(const std::string& exe = program_path()) {
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);
@@ -415,6 +419,126 @@ TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
     EXPECT_NE(memory.SliderOf(PARAM_PhaseRotator_StartFreq), nullptr) << "the home page's slider shows";
     std::string first;
     EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_TRUE(run.End()) << run.Err();
+}
+
+// The program under the JACK edition's name: a hard link in the run's folder (the program takes
+// its name from /proc/self/exe, which resolves symbolic links), a copy where no link can be made.
+std::string jack_edition(const ProgramRun& run) {
+    const fs::path exe = run.folder / "orlavex_jack";
+    std::error_code e;
+    fs::create_hard_link(program_path(), exe, e);
+    if (e) fs::copy_file(program_path(), exe, e);
+    return e ? std::string() : exe.string();
+}
+
+// The shown resampler widget of a box tree, or null.
+ResampleRate* resampler_in(Box* box) {
+    if (!box || box->hidden) return nullptr;
+    if (auto* r = dynamic_cast<ResampleRate*>(box)) return r;
+    for (Box* c : box->children)
+        if (ResampleRate* r = resampler_in(c)) return r;
+    return nullptr;
+}
+
+bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// Captures the window until two captures in a row agree where compared(x, y) holds and equal want
+// there (or the time is up); the number of such pixels that differ from want in the last capture,
+// and the first of them. The window may change elsewhere meanwhile.
+size_t differing_where(const std::string& id, Point size, const std::vector<uint32_t>& want,
+                       const std::function<bool(int64_t, int64_t)>& compared, std::string& first, int waitMs) {
+    auto count = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, bool note) {
+        size_t n = 0;
+        for (int64_t y = 0; y < size.y; ++y)
+            for (int64_t x = 0; x < size.x; ++x) {
+                const size_t i = size_t(y * size.x + x);
+                if (!compared(x, y) || a[i] == b[i]) continue;
+                if (n++ == 0 && note) first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            }
+        return n;
+    };
+    std::vector<uint32_t> screen, previous;
+    xtest::wait_until([&] {
+        previous.swap(screen);
+        if (!capture_x_window(std::stoul(id), size.x, size.y, screen) || screen.size() != want.size()) return false;
+        return previous.size() == screen.size() && count(previous, screen, false) == 0 && count(screen, want, false) == 0;
+    }, waitMs);
+    if (screen.size() != want.size()) {
+        first = "no capture";
+        return want.size();
+    }
+    return count(screen, want, true);
+}
+
+// The JACK edition on a private JACK server (dummy driver) with its input synchronised to the
+// output ("On", which follows even the one clock): the input's resampler display, alone on the
+// document's one page, shows the running synchroniser's report. Its meters and their scales are
+// drawn only while the display holds a locked report, which nothing but the audio side's report
+// gives it: the program's window shows the two scales as this process draws them over a model
+// whose display holds a locked report, where a display without one draws them dimmed, and every
+// pixel outside the display as this process draws it. (The meters themselves show the running
+// figures, which vary.)
+TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start";
+    JackServer server(256, 48000);
+    ASSERT_TRUE(server.Running()) << "jackd did not start";
+    ProgramRun run("resampler");
+    const auto n = [](int32_t v) { return std::to_string(v); };
+    const std::string page = n(ID_SUBLEVEL_SOUNDCARDS_INPUT);
+    run.Write("layout.json", R"({"pages": [{"page": )" + page +
+                                 R"(, "url": "/", "pageContents": [{"section": -1, "sectionContents": [{"menu": )" +
+                                 n(ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS) + R"(, "menuWidgets": [{"widget": )" +
+                                 n(PARAM_resample_view) + "}]}]}]}]}");
+    run.Write(".orlavex_jack.rc", "[Orlavex Configuration]\nStartup window top=" + page +
+                                      "\n[Soundcard - Input]\nSynchronize to output enabled=1\n");
+    const std::string exe = jack_edition(run);
+    ASSERT_FALSE(exe.empty());
+    run.Start(exe);
+    ASSERT_GT(run.pid, 0);
+    const std::string id = run.Window();
+    ASSERT_FALSE(id.empty()) << run.Err();
+    xtest::run("xdotool mousemove 1599 1199");
+    const Point size = window_size(id);
+    ASSERT_GT(size.x, 0);
+
+    InFolder here(run.folder);
+    MemoryInterface memory;
+    memory.Set(PARAM_DISPLAY_DI_0, page.c_str());
+    memory.Set(PARAM_sample_rate_follow_enabled, "1");
+    memory.Build(size);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(resampler_in(memory.window->Root()), nullptr) << "the page shows the resampler display";
+    const std::vector<uint32_t> withoutReport = memory.Pixels();
+    auto* view = dynamic_cast<PResample*>(memory.model.GetParam(PARAM_resample_view));
+    ASSERT_NE(view, nullptr);
+    const float report[PResample::kStatusCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    view->SetStatus(true, report);
+    ASSERT_TRUE(view->ApplyPendingStatus());
+    memory.model.PeriodicUpdate();
+    memory.Paint();
+    const std::vector<uint32_t> locked = memory.Pixels();
+    ResampleRate* meters = resampler_in(memory.window->Root());
+    ASSERT_NE(meters, nullptr);
+    const Rect widget = meters->outerRect, rateScale = meters->rateMeter.scale.outerRect,
+               fillingScale = meters->fillingMeter.scale.outerRect;
+    const auto compared = [&](int64_t x, int64_t y) {
+        return !inside(widget, x, y) || inside(rateScale, x, y) || inside(fillingScale, x, y);
+    };
+    size_t dimmed = 0;
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x)
+            if ((inside(rateScale, x, y) || inside(fillingScale, x, y)) &&
+                withoutReport[size_t(y * size.x + x)] != locked[size_t(y * size.x + x)])
+                ++dimmed;
+    ASSERT_GT(dimmed, 0u) << "without a locked report the scales are drawn otherwise";
+
+    std::string first;
+    EXPECT_EQ(differing_where(id, size, locked, compared, first, 30000), 0u)
+        << first << " of " << size.x << " x " << size.y << "\n" << run.Err();
     EXPECT_TRUE(run.End()) << run.Err();
 }
 

@@ -178,6 +178,220 @@ TEST_F(IoSection, DeclaredItemsFollowTheStartConditions) {
     }
 }
 
+// What a row of the section's tables needs in order to exist.
+enum RowNeeds : unsigned {
+    kAlways = 0,
+    kFirstInstance = 1u << 0,
+    kNoVlk = 1u << 1,
+    kNoPlm = 1u << 2,
+    kLowLatency = 1u << 3,
+    kInputList = 1u << 4,
+    kOutputList = 1u << 5,
+    kCodec = 1u << 6,
+};
+struct TableBlock {
+    unsigned needs;
+    std::vector<int32_t> ids;
+};
+
+// The I/O section's rows in declaration order, page by page, each run of rows with what it needs.
+std::vector<TableBlock> io_table_blocks() {
+    std::vector<TableBlock> blocks = {
+        // web interface
+        {kFirstInstance, {ID_SUBLEVEL_GLOBAL_WEB, ID_OPEN_WEB, PARAM_WebserverEnable, PARAM_WebserverPort,
+                          PARAM_WebServer_Whitelist, PARAM_web_interface_small_buttons}},
+        // I/O root and sound cards
+        {kAlways, {ID_SUBLEVEL_IO, OUTPUT_FM_RDS_BOTH_2, ID_OPEN_SC_MANAGEMENT, ID_SUBLEVEL_SOUNDCARDS,
+                   ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, ID_OPEN_SOUNDCARDS, ID_OPEN_SOUNDCARDS_ASIO,
+                   ID_OPEN_SC_INPUTS, ID_OPEN_SC_DISPLAY_SYNC, PARAM_DISPLAY_SYNC, ID_SOUND_CARDS_RESTART,
+                   PARAM_SOUND_CARDS_RESTART, ID_OPEN_SC_OUTPUTS}},
+        // sample rate
+        {kAlways, {ID_SUBLEVEL_SOUNDCARDS_GENERIC, ID_OPEN_SCFREQ}},
+        {kNoVlk, {PARAM_INPUT_SampleRate}},
+        {kAlways, {PARAM_INPUT_SampleRate_display, PARAM_SoundCardBuffer_Redundancy}},
+        // input 1
+        {kAlways, {ID_SUBLEVEL_SOUNDCARDS_INPUT, ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, ID_OPEN_INPUTSOUNDCARD}},
+        {kInputList, {NOSAVEPARAM_INPUT1_Device}},
+        {kAlways, {ID_OPEN_INPUT_PA_BLOCKSIZE, ID_OPEN_INPUT_MORE0, ID_OPEN_INPUT_MORE, ID_OPEN_INPUT_LEVELS,
+                   ID_OPEN_INPUT_TILT, PARAM_INPUT1_Overrule_default_blocksize, PARAM_INPUT1_Blocksize_samples,
+                   PARAM_INPUT1_JackL, PARAM_INPUT1_JackR, ID_Sc_Input}},
+        {kNoVlk, {ID_OPEN_INPUTSOUNDCARD_PAVOLEN, PARAM_Input1_Pavolen_SubIP, PARAM_Input1_Pavolen_NIC,
+                  ID_OPEN_AES67_DISCOVERY_SETTINGS, PARAM_Input1_Pavolen_Discovery_Enabled,
+                  PARAM_Input1_Dante_Discovery_Enabled, PARAM_Input1_Ravenna_Discovery_Enabled,
+                  PARAM_Input1_Pavolen_PavolenDevices, PARAM_Input1_Pavolen_Port, PARAM_Input1_Dante_Port,
+                  PARAM_Input1_Pavolen_MaxDelay}},
+        {kAlways, {ID_OPEN_INPUTSOUNDCARD_GAIN, PARAM_INPUT1_Gain, PARAM_INPUT1_Gain_Balance,
+                   PARAM_TRIPLEAUDIO_select_different_channels}},
+        {kNoVlk | kNoPlm, {ID_OPEN_SCFM_SYNC, PARAM_sample_rate_follow_enabled}},
+        {kAlways, {ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, PARAM_sample_rate_follow_speed, PARAM_resample_view,
+                   PARAM_sample_rate_follow_resample_quality, ID_OPEN_INPUTSOUNDCARDTILT, PARAM_inputtilt_on,
+                   PARAM_inputtilt_rc, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2, PARAM_inputtilt_fadespeed,
+                   ID_OPEN_INPUTSOUNDCARDTILT2, INPUT_WAVE2, INPUT_WAVE_DETILTED}},
+        // input 2
+        {kNoPlm, {ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, ID_OPEN_SCA, PARAM_INPUT2_Enabled}},
+        {kNoPlm | kInputList, {NOSAVEPARAM_INPUT2_Device}},
+        {kNoPlm, {PARAM_INPUT2_JackL, PARAM_INPUT2_JackR, ID_Sc_Input2, ID_OPEN_SCA_NONSCA, PARAM_INPUT2_MODE_ZIVO,
+                  PARAM_INPUT2_ExternalRDS, PARAM_INPUT2_AddToInput1, PARAM_INPUT2_AddToInput1_AsBackup,
+                  PARAM_INPUT2_Mode, PARAM_INPUT2_AddToInput1_AsBackup_Level, PARAM_INPUT2_AddToInput1_AsBackup_Time,
+                  ID_OPEN_INPUTSOUNDCARD_GAIN2}},
+        {kNoVlk | kNoPlm, {ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, PARAM_Input2_Pavolen_SubIP, PARAM_Input2_Pavolen_NIC,
+                           PARAM_Input2_Pavolen_PavolenDevices, PARAM_Input2_Pavolen_Port, PARAM_Input2_Dante_Port,
+                           PARAM_Input2_Pavolen_MaxDelay}},
+        {kNoPlm, {PARAM_INPUT2_Gain, ID_OPEN_SCFM2_SYNC, PARAM_input2_sample_rate_follow_enabled,
+                  ID_INPUT2_ADVANCED_SYNC_INPUT_TO_OUTPUTS, PARAM_input2_sample_rate_follow_speed,
+                  PARAM_input2_resample_view, PARAM_input2_sample_rate_follow_resample_quality,
+                  ID_OPEN_INPUTSOUNDCARDTILT_2, PARAM_inputtilt2_on, PARAM_inputtilt2_rc,
+                  ID_OPEN_INPUT2SOUNDCARDTILT2, INPUT2_WAVE2, INPUT2_WAVE_DETILTED}},
+        // HD output
+        {kNoPlm, {ID_SUBLEVEL_SOUNDCARDS_NORMAL, ID_OPEN_NORMALSOUNDCARD, PARAM_NORMALOUTPUT_Enabled}},
+        {kNoPlm | kOutputList, {NOSAVEPARAM_NORMALOUTPUT_Device}},
+        {kNoPlm, {ID_OPEN_NORMAL_OUTPUT_PA_BLOCKSIZE, ID_OPEN_NORMAL_OUTPUT_MORE,
+                  PARAM_NORMALOUTPUT_Overrule_default_blocksize, PARAM_NORMALOUTPUT_Blocksize_samples,
+                  PARAM_OUTPUT_NORMAL_JackL, PARAM_OUTPUT_NORMAL_JackR, NOSAVEPARAM_DSO_SeparateProcessing}},
+        {kNoVlk | kNoPlm, {PARAM_DSO_HostOutput}},
+        {kNoPlm, {PARAM_NORMALOUTPUT_Volume, PARAM_NORMALOUTPUT_BufferSize, ID_Sc_Normal,
+                  ID_OPEN_NORMALSOUNDCARD_RESTART, PARAM_NORMALOUTPUT_AutoRestart,
+                  PARAM_NORMALOUTPUT_AutoRestart_Below, PARAM_NORMALOUTPUT_AutoRestart_Above}},
+        {kNoVlk | kNoPlm, {ID_OPEN_SCFM_SYNC2_NORMAL, PARAM_sample_rate_follow_enabled2_NORMAL,
+                           ID_ADVANCED_SYNC_NO_TO_OTHER_IO, PARAM_sample_rate_follow_speed_NORMAL,
+                           PARAM_sample_rate_follow_maxchange_NORMAL, PARAM_sample_rate_follow_maxchange_NORMAL_CONST,
+                           PARAM_sample_rate_follow_turbo_NORMAL, PARAM_resample_view_NORMAL,
+                           PARAM_sample_rate_follow_resample_quality_NORMAL,
+                           PARAM_sample_rate_follow_extraoffset_NORMAL}},
+        // FM output
+        {kNoVlk, {ID_SUBLEVEL_SOUNDCARDS_FM, ID_OPEN_SCFM, PARAM_DSO_Enabled}},
+        {kNoVlk | kOutputList, {NOSAVEPARAM_DSO_Device}},
+        {kNoVlk, {ID_OPEN_OUTPUT_FM_MORE, ID_OPEN_OUTPUT_FM_CALIBRATION, ID_OPEN_OUTPUT_FM_LEVELS,
+                  ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE, PARAM_DSO_Overrule_default_blocksize, PARAM_DSO_Blocksize_samples,
+                  PARAM_OUTPUT_DSO_JackL, PARAM_OUTPUT_DSO_JackR, PARAM_DSO_Volume, PARAM_DSO_Volume2_Separate,
+                  PARAM_DSO_Volume2, PARAM_DSO_BufferSize, ID_Sc_Fm, ID_OPEN_FMSOUNDCARDTILT2,
+                  PARAM_fmoutputtilt_tone_on, PARAM_fmoutputtilt_tone_square, PARAM_fmoutputtilt_tone_freq,
+                  ID_OPEN_SCFMTILT, PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2_link_to_rc,
+                  PARAM_fmoutputtilt_rc2, PARAM_fmoutputtilt_fadespeed, PARAM_fm_calibrate_hightilt_on,
+                  PARAM_fm_calibrate_hightilt_rc, FMOUTPUT_WAVE2, FMOUTPUT_WAVE_DETILTED, ID_OPEN_FM_TILT}},
+        {kNoVlk | kNoPlm, {ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, ID_OPEN_SOUNDCARDS_LATENCY,
+                           ID_OPEN_SOUNDCARDS_LATENCY_PER_TYPE, ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT}},
+        {kNoVlk, {ID_OPEN_SCFM_SYNC2, PARAM_sample_rate_follow_maxchange, PARAM_sample_rate_follow_maxchange_CONST,
+                  PARAM_sample_rate_follow_turbo, PARAM_sample_rate_follow_extraoffset, ID_OPEN_SCFM_SYNC3,
+                  PARAM_fm_mpx12_sync_on, PARAM_fm_mpx12_sync_channel, PARAM_fm_mpx12_invert,
+                  PARAM_fm_mpx12_sync_delay, ID_OPEN_FMSOUNDCARD_RESTART, PARAM_FMOUTPUT_AutoRestart,
+                  PARAM_FMOUTPUT_AutoRestart_Below, PARAM_FMOUTPUT_AutoRestart_Above, ID_OPEN_FMSOUNDCARD_OFFSET,
+                  PARAM_fm_sampleReadPosOffset_on, PARAM_fm_sampleReadPosOffset, PARAM_fm_sampleReadPosOffset_drop}},
+    };
+    // FM output calibration: six rows, then 19 bands of five in the order 1, 11, 2, 12, ..., 10,
+    // then the three stereo tests.
+    TableBlock calibration{kNoVlk, {ID_SUBLEVEL_FM_CALIBRATE, ID_OPEN_FMCALIB, PARAM_FM_Calibrate_Enabled,
+                                    ID_OPEN_FMCALIBBANDS, ID_FM_Calibrate_Testing, ID_FM_Calibrate_Frequency}};
+    for (int i = 1; i <= 19; ++i) {
+        const int32_t b = i % 2 ? (i + 1) / 2 : i / 2 + 10;
+        for (int32_t base : {int32_t{ID_FM_Calibrate_Frequency}, int32_t{162}, int32_t{8999}, int32_t{181}, int32_t{9018}})
+            calibration.ids.push_back(base + b);
+    }
+    calibration.ids.insert(calibration.ids.end(),
+                           {PARAM_FM_Calibrate_StereoTest_0, PARAM_FM_Calibrate_StereoTest_1, PARAM_FM_Calibrate_StereoTest_2});
+    blocks.push_back(calibration);
+    const TableBlock tail[] = {
+        // low-latency output
+        {kLowLatency, {ID_SUBLEVEL_SOUNDCARDS_LQLL, ID_OPEN_LATENCY, PARAM_LQLL_Enabled}},
+        {kLowLatency | kOutputList, {NOSAVEPARAM_LQLLOUTPUT_Device}},
+        {kLowLatency, {PARAM_OUTPUT_LQLL_JackL, PARAM_OUTPUT_LQLL_JackR, PARAM_LQLL_Volume,
+                       PARAM_QualityLatency_BlockSize_LQLL, PARAM_QualityLatency_Quality2_LQLL, PARAM_LQLL_BufferSize,
+                       ID_Sc_Lqll}},
+        // self test
+        {kAlways, {ID_SUBLEVEL_SOUNDCARDS_SELFTEST, ID_OPEN_SELFTEST, PARAM_RUNSELFTEST_TYPE,
+                   PARAM_RUNSELFTEST_GLITCH_THRESHOLD, NOSAVEPARAM_RUNSELFTEST_OUTPUT, NOSAVEPARAM_RUNSELFTEST_INPUT,
+                   PARAM_RUNSELFTEST_DIRECTORY, NOSAVEPARAM__watchcat_overrule_hostoutput,
+                   NOSAVEPARAM__watchcat_overrule_hostoutput_target}},
+        // codec stream
+        {kCodec, {ID_SUBLEVEL_QLX, ID_SUBLEVEL_QLX_PHR_STREAM, ID_SUBLEVEL_QLX_PHR_TOP, ID_SUBLEVEL_QLX_PHR,
+                  PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_PlusEnabled, PARAM_QLX_Bitrate_V0,
+                  PARAM_QLX_Bitrate_V1, PARAM_QLX_Bitrate_V4PLUS, PARAM_QLX_VariableBitrate,
+                  PARAM_QLX_VariableBitrateBits, PARAM_QLX_VariableBitrateQuality, PARAM_QLX_ResetInterval,
+                  ID_OPEN_QLX_SETTINGS_SENDTOHOST, ID_SUBLEVEL_QLX_PHR_RECOVERY, PARAM_QLX_RedundancyPacketDelay,
+                  PARAM_QLX_RedundancyPacketOverhead, PARAM_QLX_VXPMaxBytesPerSecond, NOSAVEPARAM_QLX_FEC_INFO,
+                  ID_OPEN_QLX_SECURITY, ID_OPEN_QLX_SECURITY_TOP, PARAM_QLX_PasswordProtectStream, PARAM_QLX_Key,
+                  NOSAVEPARAM_QLX_NOHASH, NOSAVEPARAM_QLX_Password, NOSAVEPARAM_QLX_Password_Apply,
+                  NOSAVEPARAM_QLX_Hash, NOSAVEPARAM_QLX_Hash_Apply, ID_OPEN_QLX, PARAM_QLX_OUTPUTCOUNT}},
+    };
+    blocks.insert(blocks.end(), std::begin(tail), std::end(tail));
+    // The 100 destinations of five.
+    TableBlock destinations{kCodec, {}};
+    for (int32_t d = 0; d < 100; ++d)
+        for (int32_t base : {int32_t{PARAM_QLX_Enabled_0}, int32_t{PARAM_QLX_IP_0}, int32_t{PARAM_QLX_Port_0},
+                             int32_t{PARAM_QLX_Interface_0}, int32_t{8300}})
+            destinations.ids.push_back(base + d);
+    blocks.push_back(destinations);
+    const TableBlock codecPages[] = {
+        // GPS
+        {kCodec, {ID_SUBLEVEL_QLX_GPS, ID_OPEN_QLX_GPS_SFN, ID_OPEN_QLX_GPS, ID_OPEN_QLX_SETTINGS_GPS,
+                  PARAM_QLX_gps_stamping_enabled, ID_OPEN_QLX_GPS_NMEA_PPS, PARAM_QLX_GpsNmeaDeviceSelection,
+                  PARAM_QLX_GpsNmeaDeviceName, PARAM_QLX_GpsSystemClockOffset, PARAM_QLX_GpsNmeaDeviceBaudrate,
+                  PARAM_QLX_GpsStampingDelay, ID_OPEN_QLX_GPS_STATUS, NOSAVEPARAM_has_gps_lock,
+                  NOSAVEPARAM_has_nmea_timestamps, NOSAVEPARAM_has_nmea_timestamps_timestamp,
+                  NOSAVEPARAM_has_gps_encoderOffset, NOSAVEPARAM_gpsStatus_stamperSampleRate}},
+        // statistics
+        {kCodec, {ID_SUBLEVEL_QLX_STATS, ID_OPEN_QLX_STATIC, NOSAVEPARAM_QLX_STATS_AVG_BITRATE,
+                  NOSAVEPARAM_QLX_STATS_RESET}},
+    };
+    blocks.insert(blocks.end(), std::begin(codecPages), std::end(codecPages));
+    return blocks;
+}
+
+// Where two identifier lists first part (named), or "" when they are the same.
+std::string first_difference(const std::vector<int32_t>& declared, const std::vector<int32_t>& table) {
+    for (size_t i = 0; i < std::min(declared.size(), table.size()); ++i)
+        if (declared[i] != table[i])
+            return "row " + std::to_string(i) + ": declared " + param_id_name(declared[i]) + ", the table has " +
+                   param_id_name(table[i]);
+    if (declared.size() != table.size())
+        return std::to_string(declared.size()) + " rows declared, " + std::to_string(table.size()) + " in the table";
+    return "";
+}
+
+// Under each set of start conditions the section declares exactly the tables' rows that those
+// conditions let exist, in the tables' order: every row of every page, alone and in combination.
+TEST_F(IoSection, EveryStartConditionDeclaresTheTablesRowsInOrder) {
+    struct Case {
+        const char* what;
+        StartupFlags flags;
+        Conditions conditions;
+        unsigned holds;  // the needs these conditions meet
+    };
+    constexpr unsigned kEverything = kFirstInstance | kNoVlk | kNoPlm | kLowLatency | kInputList | kOutputList;
+    const StartupFlags vlk{.vlk = true, .low_latency_available = false, .scheduler_available = false};
+    const StartupFlags plm{.plm = true, .low_latency_available = false, .scheduler_available = false};
+    const Case cases[] = {
+        {"first instance", {}, {}, kEverything},
+        {"second instance", {}, {.instance = 1}, kEverything & ~kFirstInstance},
+        {"VLK mode", vlk, {}, kEverything & ~(kNoVlk | kLowLatency)},
+        {"PLM mode", plm, {}, kEverything & ~(kNoPlm | kLowLatency)},
+        {"no low-latency path", {.low_latency_available = false}, {}, kEverything & ~kLowLatency},
+        {"no input device list", {}, {.noInputList = true}, kEverything & ~kInputList},
+        {"no output device list", {}, {.noOutputList = true}, kEverything & ~kOutputList},
+        {"codec link", {}, {.codec = true}, kEverything | kCodec},
+        {"second instance in VLK mode, no device lists, codec link", vlk,
+         {.instance = 1, .noInputList = true, .noOutputList = true, .codec = true},
+         kNoPlm | kCodec},
+        {"PLM mode without device lists, codec link", plm, {.noInputList = true, .noOutputList = true, .codec = true},
+         kFirstInstance | kNoVlk | kCodec},
+    };
+    const std::vector<TableBlock> blocks = io_table_blocks();
+    const SectionTable* const tables[] = {&kIoWebTable, &kIoTable, &kIoCalibrationTable, &kIoOutputTailTable,
+                                          &kIoCodecTable};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int32_t> want;
+        for (const TableBlock& b : blocks)
+            if ((b.needs & ~c.holds) == 0) want.insert(want.end(), b.ids.begin(), b.ids.end());
+        Registry r(c.flags, c.conditions);
+        std::vector<int32_t> declared;
+        for (const SectionSpan& span : r.set.Sections())
+            if (std::find(std::begin(tables), std::end(tables), span.table) != std::end(tables))
+                for (uint32_t i = 0; i < span.count; ++i) declared.push_back(r.set.WalkRecord()[span.first + i].item->id);
+        EXPECT_EQ(first_difference(declared, want), "");
+    }
+}
+
 // The calibration page: 6 items, 19 bands of five in the alternating order, 3 stereo tests.
 TEST_F(IoSection, CalibrationBandsAlternateBetweenTheTwoHalvesOfTheBandList) {
     Registry r;
@@ -1092,7 +1306,12 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
 // a device of no announced kind offers none.
 TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
+    struct WallClock : ListenerTime {
+        int64_t wall = 1700000000;
+        int64_t WallSeconds() override { return wall; }
+    } clock;
     StreamAnnouncementListener listener;
+    listener.SetTime(&clock);
     std::vector<EnumOption> list;
     for (int32_t v : {-299999, -299998, -200000}) list.push_back({v, std::to_string(v), std::to_string(v)});
     Registry r({}, {.inputList = list, .listener = &listener});
@@ -1124,6 +1343,22 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     r.engine->affinityMain[21].setting.choice = 3;
     r.set.ProcessChanges();
     EXPECT_EQ(listener.Affinity().choice, 3);
+
+    // Five minutes and a second later another source announces: the first source's streams are
+    // stale now, and only their labels say so.
+    clock.wall += StreamAnnouncementListener::kStaleSeconds + 1;
+    const uint8_t other[4] = {127, 0, 0, 10};
+    const auto fresh = aoiptest::pavolen_announcement(other, 1, {{7, "Studio C"}});
+    listener.HandleDatagram(StreamAnnouncementListener::kPavolen, fresh.data(), fresh.size());
+    device->SetValue(-299998);
+    r.set.ProcessChanges();
+    ASSERT_EQ(streams->OptionCount(), 3);
+    const std::pair<const char*, const char*> shown[] = {
+        {"7: Studio C", "7 Studio C"}, {"12: Studio A", "12 Studio A (offline?)"}, {"40: Studio B", "40 Studio B (offline?)"}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(streams->Options()[i].name, shown[i].first);
+        EXPECT_EQ(streams->Options()[i].caption, shown[i].second);
+    }
 }
 
 // The "AES67 NIC" items offer the system's choice and the machine's IPv4 interfaces (the
@@ -1345,7 +1580,12 @@ TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
         EXPECT_EQ(listener.IsEnabled(StreamAnnouncementListener::kDante), s.dante);
         EXPECT_EQ(listener.IsEnabled(StreamAnnouncementListener::kRavenna), s.ravenna);
     }
-    // A stopped listener keeps its families' switches until it runs again.
+    // A stopped listener keeps its families' switches until it runs again: the pass that stops it
+    // ends there, and so does every later pass while all three stay off, so neither brings the
+    // families in line.
+    EXPECT_TRUE(listener.IsEnabled(StreamAnnouncementListener::kRavenna));
+    r.set.ProcessChanges();
+    EXPECT_FALSE(listener.Listening());
     EXPECT_TRUE(listener.IsEnabled(StreamAnnouncementListener::kRavenna));
 
     SCOPED_TRACE("a new interface");
@@ -1412,6 +1652,24 @@ TEST_F(IoSection, IoPagesShowWhatIsInUse) {
          }, {PARAM_inputtilt_rc}, {PARAM_inputtilt_rc2}},
         {"input tilt off", [&] { set_bool(PARAM_inputtilt_on, false); }, {},
          {PARAM_inputtilt_rc, PARAM_inputtilt_rc2, PARAM_inputtilt_fadespeed}},
+        // The FM output's second stage, as input 1's, is offered while its own time constant is
+        // in use: the first one being off does not hide it, the second one being off does.
+        {"FM tilt unlinked, its first time constant off", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_fmoutputtilt_on, true);
+             set_bool(PARAM_fmoutputtilt_rc2_link_to_rc, false);
+             r.Item<PFloat>(PARAM_fmoutputtilt_rc)->SetValue(Tilt::kOff);
+             r.Item<PFloat>(PARAM_fmoutputtilt_rc2)->SetValue(1.0f);
+         }, {PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc}, {},
+         {PARAM_fmoutputtilt_rc2_link_to_rc, PARAM_fmoutputtilt_rc2}},
+        {"FM tilt unlinked, its second time constant off", [&] {
+             set_bool(PARAM_DSO_Enabled, true);
+             set_bool(PARAM_fmoutputtilt_on, true);
+             set_bool(PARAM_fmoutputtilt_rc2_link_to_rc, false);
+             r.Item<PFloat>(PARAM_fmoutputtilt_rc)->SetValue(1.0f);
+             r.Item<PFloat>(PARAM_fmoutputtilt_rc2)->SetValue(Tilt::kOff);
+         }, {PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc}, {}, {},
+         {PARAM_fmoutputtilt_rc2_link_to_rc, PARAM_fmoutputtilt_rc2}},
         {"input 2 off", [&] { set_bool(PARAM_INPUT2_Enabled, false); }, {PARAM_INPUT2_Enabled},
          {PARAM_INPUT2_Mode, PARAM_INPUT2_Gain, PARAM_INPUT2_ExternalRDS, PARAM_inputtilt2_on, PARAM_inputtilt2_rc},
          {PARAM_INPUT2_Gain}},
