@@ -15,6 +15,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/frame_median.h"
@@ -138,7 +139,9 @@ void BM_ClipProcessComposite(benchmark::State& state) {
         frame();
         hash.Add(f.out.data(), f.out.size());
     }
-    hash.Label(state);
+    hash.Label(state, "ClipProcessComposite_E-" + std::to_string(state.range(0)) + "_threaded-" +
+                          std::to_string(state.range(1)) + "_order-" + std::to_string(order) + "_rf-" +
+                          std::to_string(state.range(3)) + "_sse2-" + std::to_string(state.range(4)));
     timed(state, frame, (1 << order) / 2);
     sse2_enabled.store(saved);
     avx2_enabled.store(saved_avx2);

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/common/scratch.h"
@@ -94,7 +95,8 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         benchrig::OutputHash hash;
         for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
             if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
-        hash.Label(state);
+        hash.Label(state, "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
+                              std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)));
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "dsp/common/inline_minmax.h"
 #include "platform/vecmath.h"
@@ -72,6 +73,34 @@ inline __m128 lane_target(__m128 x, __m128 B) {
     else return x;
 }
 
+// The (down, up) pairs of the table at the level rows of four lanes: the row of a lane is v y
+// truncated towards zero (a non-number or a value beyond the integer range gives the lowest
+// integer, as the conversion instruction does), held to -512 .. 512; each pair (eight bytes) is
+// loaded straight into the registers.
+struct RowSlopes {
+    __m128 down, up;
+};
+
+inline RowSlopes row_slopes(const float* T, __m128 v, __m128 y) {
+    const __m128i A = _mm_cvttps_epi32(_mm_mul_ps(v, y));
+    const __m128i lo = _mm_set1_epi32(-512), hi = _mm_set1_epi32(512);
+    const __m128i below = _mm_cmplt_epi32(A, lo), above = _mm_cmpgt_epi32(A, hi);
+    __m128i row = _mm_or_si128(_mm_and_si128(below, lo), _mm_andnot_si128(below, A));
+    row = _mm_or_si128(_mm_and_si128(above, hi), _mm_andnot_si128(above, row));
+    row = _mm_add_epi32(row, _mm_set1_epi32(768));
+    auto pair = [T](int32_t r) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(T + 2 * r)); };
+    const __m128i p0 = pair(_mm_cvtsi128_si32(row)), p1 = pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(row, 1)));
+    const __m128i p2 = pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(row, 2)));
+    const __m128i p3 = pair(_mm_cvtsi128_si32(_mm_shuffle_epi32(row, 3)));
+    const __m128 p01 = _mm_castsi128_ps(_mm_unpacklo_epi64(p0, p1)), p23 = _mm_castsi128_ps(_mm_unpacklo_epi64(p2, p3));
+    return {_mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1))};
+}
+
+// All four lanes hold the same bits.
+inline bool same_bits(__m128 a, __m128 b) {
+    return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(_mm_castps_si128(a), _mm_castps_si128(b)))) == 0xf;
+}
+
 template <int E>
 void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
     if (!a.V || !a.Wt || !a.X || !a.T || a.end <= a.first) return;
@@ -106,6 +135,13 @@ void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
     for (int k = 0; k < 4; ++k) y0[k] = src[base | ((s[k] - 1) & mask)];
     __m128 y = _mm_load_ps(y0);
 
+    // A step's slopes come from the level row of the sample before it, which ends a long chain
+    // of dependent operations. Most steps reach their target (their output is that target), so
+    // the row of each step's target is looked up beside that chain and taken by the next step
+    // when its sample is that target bit for bit in all four lanes; otherwise the row of the
+    // sample itself is looked up. Either way each step reads the row of its own sample.
+    __m128 z_last = y;
+    bool reached = false;
     const __m128 one = _mm_set1_ps(1.0f), sixteenth = _mm_set1_ps(1.0f / 16.0f);
     const __m128 cc = _mm_set1_ps(a.c), uu = _mm_set1_ps(a.u), hundredth = _mm_set1_ps(0.01f);
     for (int jb = 0; jb < q; jb += 16) {
@@ -128,30 +164,27 @@ void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
         const __m128 heavy = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(l, one), _mm_cmpgt_ps(m, one)), _mm_cmpgt_ps(o, one));
         w = _mm_or_ps(_mm_and_ps(heavy, w), _mm_andnot_ps(heavy, hundredth));
         const __m128 lm1 = _mm_sub_ps(l, one), mm1 = _mm_sub_ps(m, one);
+        // The block's first sample is the last target held to this block's limit when the step
+        // before reached that target.
+        RowSlopes ahead = row_slopes(a.T, v, _mm_max_ps(_mm_min_ps(z_last, t), negt));
         for (int i = 0; i < 16; ++i) {
-            // Row: v y truncated towards zero, held to -512 .. 512.
-            alignas(16) int32_t A[4];
-            __m128i r = _mm_cvttps_epi32(_mm_mul_ps(v, y));
-            _mm_store_si128(reinterpret_cast<__m128i*>(A), r);
-            alignas(16) float D[4], G[4];
-            for (int k = 0; k < 4; ++k) {
-                const int row = std::clamp(A[k], -512, 512) + 768;
-                D[k] = a.T[2 * row];
-                G[k] = a.T[2 * row + 1];
-            }
-            const __m128 d = _mm_mul_ps(_mm_load_ps(D), t), g = _mm_mul_ps(_mm_load_ps(G), t);
+            const RowSlopes row = reached ? ahead : row_slopes(a.T, v, y);
+            const __m128 d = _mm_mul_ps(row.down, t), g = _mm_mul_ps(row.up, t);
             const __m128 B = _mm_max_ps(
                 _mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(float(16 - i)), lm1), sixteenth), one),
                            _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(float(i + 1)), mm1), sixteenth), one)),
                 o);
             float* cell = work + 4 * (jb + i);
-            __m128 z = lane_target<E>(_mm_loadu_ps(cell), B);
-            const __m128 diff = _mm_sub_ps(z, y);
+            const __m128 target = lane_target<E>(_mm_loadu_ps(cell), B);
+            if (i < 15) ahead = row_slopes(a.T, v, target);
+            const __m128 diff = _mm_sub_ps(target, y);
             const __m128 den = _mm_mul_ps(_mm_max_ps(_mm_min_ps(diff, g), d), w);
             // k first in the max: a non-number (0 / 0) gives 1.
             const __m128 k = _mm_max_ps(_mm_mul_ps(diff, rcp_estimate_ps(den)), one);
-            z = _mm_min_ps(z, _mm_add_ps(y, _mm_mul_ps(k, g)));
+            const __m128 z = _mm_min_ps(target, _mm_add_ps(y, _mm_mul_ps(k, g)));
             y = _mm_max_ps(z, _mm_add_ps(y, _mm_mul_ps(k, d)));
+            reached = same_bits(y, target);
+            z_last = target;
             _mm_storeu_ps(cell, y);
         }
     }

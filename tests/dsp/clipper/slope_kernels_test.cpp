@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "dsp/clipper/slope_kernels.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -230,6 +234,126 @@ TEST(SlopeKernels, FourLaneFormsAgreeWithScalarOnWholeFrames) {
         for (int b2 = 0; b2 < kBlocks; ++b2) top = std::max(top, 4096.0 * s.V[b2]);
         const double tol = kEstimate * (3.0 * peak + 2.0 * top);
         for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), a.x(i), tol) << i;
+    }
+}
+
+// The four-lane rule written out lane by lane in scalar float arithmetic, each operation the
+// four-lane forms' in their order: max and min as the processor's (the second operand when one
+// is not a number), the conversion's lowest integer for a non-number or a value beyond the
+// integer range, the estimates through their one-lane forms (the lanes' bits). Whatever a
+// four-lane form does to run faster, it must give these bits.
+float max_ps(float a, float b) { return a > b ? a : b; }
+float min_ps(float a, float b) { return a < b ? a : b; }
+int32_t truncated(float x) {
+    return x == x && x > -2147483648.0f && x < 2147483648.0f ? int32_t(x) : INT32_MIN;
+}
+
+std::vector<float> four_lane_rule(const SlopeFrame& s, int first, int end, double exponent) {
+    std::vector<float> out = s.X;
+    const int q = (end - first) / 4;
+    for (int lane = 0; lane < 4; ++lane) {
+        const int start = first + lane * q;
+        float y = s.x(start - 1);
+        for (int jb = 0; jb < q; jb += 16) {
+            const int b = (start + jb) >> 4;
+            const float l = max_ps(b > 0 ? s.Wt[b - 1] : 1.0f, 1.0f), m = max_ps(s.Wt[b + 1], 1.0f);
+            float o = s.Wt[b];
+            const float t = 4096.0f * s.V[b], negt = 0.0f - t;
+            y = max_ps(min_ps(y, t), negt);
+            const float v = s.u * rcp_estimate(1.01f * t);
+            float w = o * s.c;
+            o = max_ps(o, 1.0f);
+            if (!(l > 1.0f || m > 1.0f || o > 1.0f)) w = 0.01f;
+            const float lm1 = l - 1.0f, mm1 = m - 1.0f;
+            for (int i = 0; i < 16; ++i) {
+                const int row = std::clamp(truncated(v * y), -512, 512) + 768;
+                const float d = s.T[2 * row] * t, g = s.T[2 * row + 1] * t;
+                const float B = max_ps(max_ps(float(16 - i) * lm1 * (1.0f / 16.0f) + 1.0f,
+                                              float(i + 1) * mm1 * (1.0f / 16.0f) + 1.0f),
+                                       o);
+                const float x = s.x(start + jb + i);
+                const float target = exponent == 1.0    ? x * rcp_estimate(B)
+                                     : exponent == 0.5  ? x * rsqrt_estimate(B)
+                                     : exponent == 0.25 ? x * rsqrt_estimate(std::sqrt(B))
+                                                        : x;
+                const float diff = target - y;
+                const float den = max_ps(min_ps(diff, g), d) * w;
+                const float k = max_ps(diff * rcp_estimate(den), 1.0f);
+                const float z = min_ps(target, y + k * g);
+                y = max_ps(z, y + k * d);
+                out[size_t(16 + start + jb + i)] = y;
+            }
+        }
+    }
+    return out;
+}
+
+bool same_bits(const std::vector<float>& a, const std::vector<float>& b, int& at) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) {
+            at = int(i) - 16;
+            return false;
+        }
+    return true;
+}
+
+// A slope table whose rows all differ (the one above is symmetric about row 0): a walk that reads
+// a wrong row, a row of the wrong sign above all, moves differently.
+std::vector<float> skewed_slope_table(float base, float spread) {
+    std::vector<float> T(2 * 1536);
+    for (int i = 0; i < 1536; ++i) {
+        const float A = float(std::abs(i - 768)), signed_row = float(i - 768);
+        T[2 * i] = -(base + spread * (A + 0.25f * signed_row));
+        T[2 * i + 1] = base + 0.5f * spread * (A - 0.25f * signed_row);
+    }
+    return T;
+}
+
+TEST(SlopeKernels, FourLaneFormsGiveTheBitsOfTheFourLaneRule) {
+    // Frames on which most steps reach their target (light weights: w is 0.01), on which many
+    // are held to their slopes (heavy weights, narrow slopes), whose targets lie far beyond the
+    // block limits (rows held at 512), whose targets leave the rows' integer range (the
+    // conversion's lowest integer, row -512), and whose light blocks, whose steps reach far
+    // targets, run into heavy ones (a block's first step starts from the last target held to its
+    // own limit and is held to its slopes).
+    struct Case {
+        const char* name;
+        uint32_t seed;
+        float weight_lo, weight_hi, amplitude, far;
+        int far_period;
+        float slope_base;
+        bool light_into_heavy;
+    };
+    const Case cases[] = {
+        {"light weights, wide slopes", 11, 0.2f, 0.9f, 3000.0f, 0.0f, 0, 0.5f, false},
+        {"mixed weights", 12, 0.5f, 3.0f, 9000.0f, 0.0f, 0, 0.02f, false},
+        {"heavy weights, narrow slopes", 13, 1.5f, 4.0f, 9000.0f, 0.0f, 0, 0.005f, false},
+        {"far targets", 14, 0.5f, 3.0f, 2000.0f, 1e7f, 200, 0.02f, false},
+        {"targets beyond the row range", 15, 1.0f, 2.0f, 2000.0f, 1e13f, 200, 0.02f, false},
+        {"light blocks into heavy ones", 16, 0.5f, 0.5f, 2000.0f, 1e6f, 128, 0.02f, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlopeFrame s = make_setup(c.seed, c.weight_lo, c.weight_hi, c.amplitude);
+        s.T = skewed_slope_table(c.slope_base, 0.00002f);
+        if (c.light_into_heavy)
+            for (int b = 0; b < kBlocks; ++b) s.Wt[size_t(b)] = b % 4 == 3 ? 4.0f : 0.5f;
+        if (c.far > 0.0f)
+            for (int i = 0; i < kLen; ++i)
+                if ((i / c.far_period) % 3 == 1) s.X[size_t(16 + i)] = (i / (3 * c.far_period)) % 2 ? c.far : -c.far;
+        for (const auto& var : variants()) {
+            SCOPED_TRACE(var.name);
+            for (const auto& [first, end] : {std::pair{0, kLen}, std::pair{256, kLen - 512}}) {
+                const std::vector<float> expected = four_lane_rule(s, first, end, var.exponent);
+                SlopeFrame k = s;
+                std::vector<float> work(slope_lane_work_floats(kLen));
+                var.lanes(k.args(first, end), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
+                int at = -1;
+                EXPECT_TRUE(same_bits(k.X, expected, at))
+                    << "range " << first << " .. " << end << ": position " << at << " gives " << k.x(at)
+                    << ", the rule " << expected[size_t(16 + at)];
+            }
+        }
     }
 }
 
