@@ -29,6 +29,10 @@ Box* tooltip_owner = nullptr;
 
 }  // namespace
 
+Navigator::~Navigator() {
+    for (NavigablePage* page : entered) std::erase(page->navigators, this);
+}
+
 // ---- MenuNavigator ----
 
 MenuNavigator::MenuNavigator(Navigation* navigation_, bool flag)

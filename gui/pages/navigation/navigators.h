@@ -27,7 +27,13 @@ public:
     virtual void SetPageShown(NavigablePage* page, bool shown) = 0;
 
 protected:
-    ~Navigator() = default;
+    // Leaves the pages it was entered on, so that a page that changes afterwards (as the widgets
+    // in it go) does not reach a navigator that has gone.
+    ~Navigator();
+
+private:
+    friend class NavigablePage;
+    std::vector<NavigablePage*> entered;  // the pages that list this navigator
 };
 
 class MenuNavigator : public TreeBox<NavigablePage*>, public Navigator {

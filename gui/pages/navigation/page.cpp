@@ -226,8 +226,13 @@ bool NavigablePage::UpdateHiddenState(bool relayoutParent) {
     return true;
 }
 
+NavigablePage::~NavigablePage() {
+    for (Navigator* n : navigators) std::erase(n->entered, this);
+}
+
 void NavigablePage::AddNavigator(Navigator* navigator) {
     navigators.push_back(navigator);
+    navigator->entered.push_back(this);
     navigator->SetEntryVisible(this, !wantsHidden);
 }
 

@@ -98,6 +98,8 @@ protected:
 class NavigablePage : public Page {
 public:
     NavigablePage(Param* param, Navigation* navigation);
+    // Leaves the navigators that list it.
+    ~NavigablePage() override;
 
     bool Close() override;
     bool UpdateHiddenState(bool relayoutParent) override;

@@ -2,7 +2,7 @@
 // entry are root rows of its drop-down tree and their sub-pages child rows; an entry whose own
 // page and sub-pages are all hidden hides its button; an unavailable entry does not take the
 // activation; a parent that is not a level of the bar is said once; the history buttons look
-// inactive where there is nowhere to go.
+// inactive where there is nowhere to go; a page forgets a menu that has gone.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -204,6 +204,20 @@ TEST_F(PageRig, MenuTreeRowsFollowThePagesAndOpenThem) {
     menu.OnRowActivated(&window);
     EXPECT_EQ(Current(), b);
     EXPECT_EQ(menu.GetSelectedRow(), menu.NodeOf(b));
+}
+
+// A frame's side menu can go before the pages it lists (the interface deletes its frame parts
+// before the navigation's pages): a page that changes afterwards must not reach it.
+TEST_F(PageRig, APageLeavesNoTraceOfAMenuThatWent) {
+    MainPage* a = Page("/a", 1011);
+    {
+        MenuNavigator menu(navigation.get(), true);
+        menu.AddEntry(a, nullptr);
+        ASSERT_EQ(a->navigators.size(), 1u);
+    }
+    EXPECT_TRUE(a->navigators.empty());
+    a->SetHiddenByModel(true);
+    a->SetHiddenByModel(false);
 }
 
 }  // namespace
