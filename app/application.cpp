@@ -36,10 +36,10 @@ constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs
 // audio and FM scope, of which the audio scope is the part before the transmitter items.
 constexpr SettingsScope kFirstStartProcessingScope = SettingsScope::AudioFm;
 constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
-// The simple clipper's factory drive, and the low-latency output's factory volume that follows it
-// (the setting's text as a settings file holds it).
+// The simple clipper's factory drive, and the low-latency output's factory volume (-8 dB, the
+// setting's text as a settings file holds it).
 constexpr float kFactorySimpleClipperDrive = 0.7f;
-constexpr char kFactoryLowLatencyVolume[] = "0.5";
+constexpr char kFactoryLowLatencyVolume[] = "0.4";
 }  // namespace
 
 // ---------------------------------------------------------------- ApplicationBase
@@ -239,9 +239,11 @@ void Orlavex::InstallDefaultPresets() {
     const bool loaded = state == SettingsFileState::Read;
     if (loaded) e->LoadSettings(settings);
     // A first start sets the factory output settings, as a settings file would: the low-latency
-    // output, which has no clipper, plays at the simple clipper's factory drive so that it is as
-    // loud as the clipped normal output and keeps its headroom; the JACK edition routes the FM
-    // output too where the server carries it.
+    // output, which has neither the clippers nor the hard limiter, plays 8 dB down so that it is
+    // about as loud as the normal output (which the simple clipper's drive of 0.7 takes down by
+    // 3.1 dB and the hard limiter's last stage holds at 0.75 of full scale) and keeps headroom for
+    // the peaks those take off; the JACK edition routes the FM output too where the server
+    // carries it.
     SettingsMap firstStartRoutes;
     const bool firstStart = state == SettingsFileState::Absent;
     if (firstStart) firstStartRoutes.Add("Low latency output", "Volume", kFactoryLowLatencyVolume);
