@@ -36,6 +36,10 @@ constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs
 // audio and FM scope, of which the audio scope is the part before the transmitter items.
 constexpr SettingsScope kFirstStartProcessingScope = SettingsScope::AudioFm;
 constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
+// The simple clipper's factory drive, and the low-latency output's factory volume (-8 dB, the
+// setting's text as a settings file holds it).
+constexpr float kFactorySimpleClipperDrive = 0.7f;
+constexpr char kFactoryLowLatencyVolume[] = "0.4";
 }  // namespace
 
 // ---------------------------------------------------------------- ApplicationBase
@@ -234,15 +238,21 @@ void Orlavex::InstallDefaultPresets() {
     const SettingsFileState state = model->ReadInstanceSettings(settings, readPath);
     const bool loaded = state == SettingsFileState::Read;
     if (loaded) e->LoadSettings(settings);
-    // A first start of the JACK edition routes the FM output too where the server carries it.
+    // A first start sets the factory output settings, as a settings file would: the low-latency
+    // output, which has neither the clippers nor the hard limiter, plays 8 dB down so that it is
+    // about as loud as the normal output (which the simple clipper's drive of 0.7 takes down by
+    // 3.1 dB and the hard limiter's last stage holds at 0.75 of full scale) and keeps headroom for
+    // the peaks those take off; the JACK edition routes the FM output too where the server
+    // carries it.
     SettingsMap firstStartRoutes;
-    const bool fmRouted = state == SettingsFileState::Absent && Engine() && io_jack_carries_fm_output(*Engine());
-    if (fmRouted) {
+    const bool firstStart = state == SettingsFileState::Absent;
+    if (firstStart) firstStartRoutes.Add("Low latency output", "Volume", kFactoryLowLatencyVolume);
+    if (firstStart && Engine() && io_jack_carries_fm_output(*Engine())) {
         firstStartRoutes.Add("Direct soundcard access", "Enabled", "1");
         firstStartRoutes.Add("Direct soundcard access", "Device ID", "Jack");
     }
     if (par_set && Engine())
-        apply_device_settings(*par_set, loaded ? &settings : (fmRouted ? &firstStartRoutes : nullptr), *Engine());
+        apply_device_settings(*par_set, loaded ? &settings : (firstStart ? &firstStartRoutes : nullptr), *Engine());
     // The web server, low-latency, frame-rate and low-latency thread items and the engine values
     // agree (a file of the earlier form holds those values in "[Orlavex]").
     if (par_set) model->JoinInstanceItems(settings);
@@ -261,7 +271,7 @@ void Orlavex::InstallDefaultPresets() {
             s.vizuror.on = 0;
             s.bassClipper.enabled = 1;
             s.bassClipper.drive = 1.26f;
-            s.simpleClipper.drive = 0.7f;
+            s.simpleClipper.drive = kFactorySimpleClipperDrive;
         }
         model->RefreshFromEngine();
     }

@@ -22,6 +22,8 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 png="${2:-}"
 settings="${3:-$here/bench/every_block.ini}"
+# The plot's path as given, relative to where the script was started (the runs work elsewhere).
+if [ -n "$png" ]; then png="$(cd "$(dirname "$png")" && pwd)/$(basename "$png")"; fi
 if [ "$settings" != "-" ]; then
   settings="$(cd "$(dirname "$settings")" && pwd)/$(basename "$settings")"
   [ -r "$settings" ] || { echo "cannot read the settings file $settings" >&2; exit 2; }

@@ -59,13 +59,14 @@ void describe_route(uint8_t (&out)[17], const IoSelection& sel, bool enabled) {
 }
 
 // What the collect thread of framework A reads between blocks to play the low-latency output:
-// output mode and gain, the route descriptions (requested and applied choice of the
+// output mode and gain, the output's volume, the route descriptions (requested and applied choice of the
 // low-latency output), the instance's route and the device output switch (the low-latency
 // output's enable). A restart comes with every queued block, so each value is written only
 // when it changes.
-void publish_low_latency_output(Framework& fw, const LowLatencyFeed& f, IoSettings* io) {
+void publish_low_latency_output(Framework& fw, const LowLatencyFeed& f, IoSettings* io, const float (&volume)[2]) {
     set_if_changed(fw.outputMode, f.outputMode);
     set_if_changed(fw.outputGain, f.outputGain);
+    for (int c = 0; c < 2; ++c) fw.routeGains[c].store(volume[c], std::memory_order_relaxed);
     uint8_t descriptions[2][17] = {};
     if (io) {
         describe_route(descriptions[0], io->requested[kLowLatencyIo], io->requestedEnabled[kLowLatencyIo]);
@@ -164,7 +165,13 @@ void Common::RestartLowLatency(float inputRate, float rate) {
 
     f.outputMode = 2;
     f.outputGain = engineSettings.bypass ? 1.0f : entry.outputGain.load(std::memory_order_relaxed);
-    if (frameworkA) publish_low_latency_output(*frameworkA, f, ioSettings);
+    if (frameworkA) {
+        // The low-latency output's volume (route slot 3), as the normal routes take theirs.
+        const auto& r = collect.routes[3];
+        const float g = r.gain.load(std::memory_order_relaxed);
+        const float volume[2] = {g, r.separateGain.load(std::memory_order_relaxed) ? r.secondGain.load(std::memory_order_relaxed) : g};
+        publish_low_latency_output(*frameworkA, f, ioSettings, volume);
+    }
 
     // Chain A's run values derived from the settings and the rate plan.
     LowLatencyRunConfig& r = chainARun;

@@ -669,7 +669,9 @@ void Framework::GatherLowLatency(int j, bool threaded) {
                 }
             }
             // Planar channels, 25,088 floats apart, as the route takes them.
-            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel);
+            const float gains[2] = {routeGains[0].load(std::memory_order_relaxed),
+                                    routeGains[1].load(std::memory_order_relaxed)};
+            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel, gains);
         }
     }
     // Counted before the block's waiters are released: a feeder that has seen the block gathered

@@ -590,6 +590,9 @@ public:
     float ioFadeStep = 0.001f;
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
+    // The low-latency output's own volume per channel (the route's level; this output has no
+    // clipper, so the volume is what keeps its headroom). Written by the engine, read per block.
+    std::atomic<float> routeGains[2] = {1.0f, 1.0f};
     std::atomic<float> levelValue{1.0f};
     // Called on the worker's thread right after each stage of a pass has been entered (tests use
     // it to follow the stage order and to make a pass fail). Set before the framework starts.

@@ -324,7 +324,8 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         Stereo* st = cut.filter ? (o.multipath_stereo ? set.multipath : nullptr)
                                 : (o.streaming_stereo ? set.streaming : nullptr);
         if (st && C > 1) {
-            StoreDifference(wk, path, sw.hear_active);
+            // The block's own Difference switch (the Hear flag gates every snapshot already).
+            StoreDifference(wk, path, st->settings ? st->settings->diff : 0);
             Report(wk, ChainCallKind::PathStereo, path, cut.filter ? 0 : 1);
             st->Process(&arena, wk.side, main, set.guard, path, 0, toggle, 1);
             ApplyDifference(wk, path);
@@ -445,6 +446,8 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         if (o.k > 0.0f) wk.limiter_gain = 1.0f / o.k;
     }
     HardLimit* limiter = set.limits[p];
+    // The hard limiters' Difference switch: with it the path carries what they took off.
+    const uint8_t limiterDifference = c->settings ? c->settings->hardLimit.diff : 0;
     const auto limit = [&](HardLimit* h, float up, float down, bool flag, Mpx* m, ChainCallKind kind, int run) {
         h->oversample = o.limiter_oversample;
         h->mode[0] = loudness ? 1 : o.final_clipper_byte;
@@ -461,7 +464,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         const float down = tx ? o.negative_ceiling : 1.0f;
         const bool flag = (o.separate || o.limiter_composite) && tx;
         Mpx* m = tx ? mpx : nullptr;
-        StoreDifference(wk, path, sw.hear_active);
+        StoreDifference(wk, path, limiterDifference);
         limit(limiter, up, down, flag, m, ChainCallKind::PathLimiter, 0);
         if (o.limiter_speed < 100.0f) {
             OutputFilter* lf = set.outputFilter;
@@ -489,7 +492,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         }
         if (lp.limiter3 && set.limits[2]) {
             set.limits[2]->use_extra = 0;
-            StoreDifference(wk, path, sw.hear_active);
+            StoreDifference(wk, path, limiterDifference);
             limit(set.limits[2], wPos, wNeg, false, nullptr, ChainCallKind::Limiter3, 0);
             ApplyDifference(wk, path);
         }

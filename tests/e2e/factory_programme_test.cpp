@@ -39,8 +39,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRate = 48000;
 constexpr double kPi = 3.14159265358979323846;
-// Full scale of the output ports: the factory output ceiling.
-constexpr float kOutputCeiling = 1.0f;
+// The factory output ceiling: the hard limiter's last stage holds the outputs at 0.75 of full
+// scale (-2.5 dBFS). The bound allows for the float rounding of the limiter's gain and of the
+// overlap-add of its frames (a few parts in 10^7 of the sample), well under the 10^-5 given.
+constexpr float kOutputCeiling = 0.75f * 1.00001f;
 
 // ORLAVEX_E2E_PROGRAMME_LEVEL_DB plays the whole programme that many dB higher (-30 to +20; 0
 // when unset), for the loudness figures at other input levels.

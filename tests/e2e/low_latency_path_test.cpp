@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -211,6 +212,54 @@ TEST_F(LowLatencyPath, WebPortAndLowLatencyOutputComeFromTheirOwnSections) {
         EXPECT_LE(check.errorDb, -80.0);
     }
 }
+
+// The output's volume, a settings-file line of its page ("[Low latency output] Volume"): this
+// output has no clipper, so the volume is what keeps its headroom. The output plays the input
+// scaled by it, sample for sample after its latency, on both channels.
+class LowLatencyVolume : public LowLatencyPath, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LowLatencyVolume, ScalesTheOutput) {
+    const char* volume = GetParam();
+    const float gain = std::strtof(volume, nullptr);
+    constexpr int kSeconds = 2;
+    constexpr int frames = kSeconds * kRate;
+    ASSERT_TRUE(Start(frames, std::string("[Low latency output]\nEnabled=1\nVolume=") + volume + "\n"));
+    ASSERT_TRUE(wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) && program.Alive())
+        << "the low-latency output did not connect\nstderr:\n" << program.Err();
+    ASSERT_TRUE(probe->Connect("probe:src_1", port("in_1")));
+    ASSERT_TRUE(probe->Connect("probe:src_2", port("in_2")));
+    ASSERT_TRUE(probe->Connect(port("low_l"), "probe:rec_1"));
+    ASSERT_TRUE(probe->Connect(port("low_r"), "probe:rec_2"));
+    const auto signal = seeded_noise(2, frames, 4242);
+    probe->Play(signal);
+    ASSERT_TRUE(wait_until([&] { return probe->Recorded() >= frames || !program.Alive(); },
+                           std::chrono::milliseconds(kSeconds * 1000 + 20000)));
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_EQ(probe->Recorded(), frames) << "the server stalled";
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
+    const std::string saved = testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc"));
+    EXPECT_NE(saved.find(std::string("\nVolume=") + volume + "\n"), std::string::npos) << saved;
+
+    const int bound = e2e::low_latency_bound(128, kPeriod, 1);
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float> scaled = signal[c];
+        for (float& v : scaled) v *= gain;
+        const e2e::FirstSampleCheck check = e2e::check_from_first_sample(scaled, probe->Record(c), frames, bound);
+        SCOPED_TRACE(check.Describe());
+        ASSERT_GE(check.firstHeard, 0) << "the low-latency output stayed silent";
+        EXPECT_GE(check.lag, 0);
+        EXPECT_GE(check.compared, kRate);
+        // Float rounding of the scaled samples only: far under the -40 dB that a volume off by
+        // 1 % would leave.
+        EXPECT_LE(check.errorDb, -80.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, LowLatencyVolume, ::testing::Values("0.5", "0.1"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[2] == '5' ? "Half" : "Tenth");
+                         });
 
 // ---- the latency from the first sample, per period, frame and worker count ----
 

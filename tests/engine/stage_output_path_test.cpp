@@ -471,25 +471,40 @@ namespace {
 
 // The real chain at 48 kHz with the hard limiter on (peaks of the samples, or of a four-times
 // oversampled copy): a burst 6 dB over full scale leaves the transmitter output within full scale
-// (0.1 dB); with the limiter off the burst passes.
+// (0.1 dB); with the limiter off the burst passes. With the Hear flag on (as the engine has it)
+// the limiters' own Difference switch decides what the path carries: off, the limited signal, so
+// the quiet part after the burst, which no limiter touches, comes out at its input level; on, what
+// the limiters took off, so that quiet part is silent and the burst is what remains.
 TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
     FftUser fft;
     constexpr int kRate = 48000;
     const int n = 3 * kRate / 2;
+    constexpr double kQuiet = 0.25;
     std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f);
     for (int t = 0; t < n; ++t) {
-        const double env = t > kRate / 2 && t < kRate ? 2.0 : 0.25;
+        const double env = t > kRate / 2 && t < kRate ? 2.0 : kQuiet;
         l[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 997.0 * t / kRate));
         r[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 613.0 * t / kRate + 0.5));
     }
-    const uint8_t rows[][2] = {{1, 0}, {1, 1}, {0, 0}};  // the hard limiters, their oversampling
-    for (const auto& [hard, oversample] : rows) {
-        SCOPED_TRACE(oversample ? "oversampled" : "samples");
+    struct Row {
+        const char* name;
+        uint8_t hard, oversample, difference;
+    } rows[] = {{"samples", 1, 0, 0},
+                {"oversampled", 1, 1, 0},
+                {"limiter off", 0, 0, 0},
+                {"the limiters' difference", 1, 0, 1},
+                {"the difference, oversampled", 1, 1, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
         RealChain dc;
-        OutputPathBlockSwitches& o = dc.chain->blockSwitches.outputPath;
-        o.hardLimit = hard;
-        o.limiterOversample = oversample;
+        ChainBlockSwitches& b = dc.chain->blockSwitches;
+        b.hearAndDifference = 1;
+        OutputPathBlockSwitches& o = b.outputPath;
+        o.hardLimit = row.hard;
+        o.limiterOversample = row.oversample;
         o.levelFactor = 1.0f;
+        dc.settings->hardLimit.on = row.hard;
+        dc.settings->hardLimit.diff = row.difference;
         std::vector<float> outL, outR;
         auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
         feed_stereo(*fw, l, r, outL, outR);
@@ -497,11 +512,78 @@ TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
         double peak = 0.0;
         for (int t = kRate / 4; t < n; ++t)
             peak = std::max({peak, std::fabs(double(outL[size_t(t)])), std::fabs(double(outR[size_t(t)]))});
-        const double db = 20.0 * std::log10(peak / 32768.0);
-        if (hard) {
+        const double db = 20.0 * std::log10(std::max(peak, 1e-30) / 32768.0);
+        // The quiet part after the burst: from a quarter second on (past the chain's latency of
+        // two 2,048-sample blocks and the gain's rise after the burst) to the end, RMS of the
+        // left channel over the sine's own RMS.
+        double e = 0.0;
+        const int from = kRate + kRate / 4;
+        for (int t = from; t < n; ++t) e += double(outL[size_t(t)]) * outL[size_t(t)];
+        const double quietDb =
+            10.0 * std::log10(std::max(e / (n - from), 1e-300) / (0.5 * std::pow(kQuiet * 32768.0, 2)));
+        std::printf("%s: peak %.2f dBFS, quiet part %.3f dB of its input level\n", row.name, db, quietDb);
+        if (row.hard && !row.difference) {
             EXPECT_LE(db, 0.1) << "peak " << peak;
+            // A level left as it was (the windowed frames add up to it again within float rounding).
+            EXPECT_NEAR(quietDb, 0.0, 0.01) << "the limiter changed a part inside the ceiling";
+        } else if (row.hard) {
+            EXPECT_LT(quietDb, -80.0) << "the difference of a part the limiter left alone";
+            // Each limiter has its own bracket: the path limiter leaves what it took off the burst
+            // (+6 dB down to full scale: a full-scale peak), limiter 3 what it takes off that in
+            // turn (down to its 0.75: a quarter of full scale, -12 dB). Audible, never above the
+            // first difference.
+            EXPECT_GT(db, -20.0) << "the difference holds what the limiters took off the burst";
+            EXPECT_LE(db, 0.1);
         } else {
             EXPECT_GT(db, 5.0) << "peak " << peak;  // the burst itself, about +6 dB
+            EXPECT_NEAR(quietDb, 0.0, 0.01);
+        }
+    }
+}
+
+// The path stereo blocks with the Hear flag on: their own Difference switch decides. A mono
+// tone (which neither block changes) on the FM path through the multipath stereo, and on the
+// plain path through the streaming stereo, comes out at its level with the switch off and as
+// silence (nothing changed, nothing to hear) with it on.
+TEST(OutputPathsReal, PathStereoFollowsItsOwnDifferenceSwitch) {
+    FftUser fft;
+    constexpr int kRate = 48000;
+    const int n = kRate;
+    constexpr double kLevel = 0.25;
+    std::vector<float> mono(size_t(n), 0.0f);
+    for (int t = 0; t < n; ++t) mono[size_t(t)] = float(kLevel * 32768.0 * std::sin(2.0 * M_PI * 997.0 * t / kRate));
+    struct Row {
+        const char* name;
+        uint8_t fm, difference;
+    } rows[] = {{"multipath", 1, 0}, {"multipath, its difference", 1, 1},
+                {"streaming", 0, 0}, {"streaming, its difference", 0, 1}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RealChain dc;
+        ChainBlockSwitches& b = dc.chain->blockSwitches;
+        b.hearAndDifference = 1;
+        b.loudness = 1;
+        b.multipathStereo = row.fm;
+        b.streamingStereo = row.fm ? 0 : 1;
+        StereoSettings& st = row.fm ? dc.settings->multipathStereo : dc.settings->streamingStereo;
+        st.enabled = 1;
+        st.diff = row.difference;
+        std::vector<float> outL, outR;
+        auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
+        fw->fm_switch = row.fm;
+        feed_stereo(*fw, mono, mono, outL, outR);
+        fw->Stop();
+        // From a quarter second on (past the chain's latency), RMS of the left channel over the
+        // tone's own.
+        double e = 0.0;
+        for (int t = kRate / 4; t < n; ++t) e += double(outL[size_t(t)]) * outL[size_t(t)];
+        const double db =
+            10.0 * std::log10(std::max(e / (n - kRate / 4), 1e-300) / (0.5 * std::pow(kLevel * 32768.0, 2)));
+        std::printf("%s: %.3f dB of the input level\n", row.name, db);
+        if (row.difference) {
+            EXPECT_LT(db, -40.0) << "the difference of a tone the block leaves alone";
+        } else {
+            EXPECT_NEAR(db, 0.0, 0.5) << "the tone is lost on the path";
         }
     }
 }
