@@ -13,7 +13,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -479,8 +482,13 @@ TEST_F(AppFixture, DuplicateDetectorRaisesTheReadyWindowOnly) {
     EXPECT_TRUE(wait_until([&] { return app->MainWindowPtr()->ShowDuplicateRequests() == 1; }));
     detector.Stop();
     EXPECT_EQ(detector.Handle(), 0u);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Duplicate detector doesn't have an application to maximize (yet)\n");
+    // The detector speaks once, before it has the application (the start's own lines, of a model
+    // without a declared tree, are not its).
+    std::istringstream said(testing::internal::GetCapturedStderr());
+    std::vector<std::string> detectorLines;
+    for (std::string line; std::getline(said, line);)
+        if (line.find("uplicate") != std::string::npos) detectorLines.push_back(line);
+    EXPECT_EQ(detectorLines, std::vector<std::string>{"Duplicate detector doesn't have an application to maximize (yet)"});
     app->Teardown();
 }
 
