@@ -204,15 +204,8 @@ TEST_F(FactoryFm, CompositeCarriesSeparatedStereoThePilotAndRds) {
 
     const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
     testsupport::TempDir dir;
-    const std::string raw = dir.file("mpx.f32");
-    {
-        // The decoder counts in 16-bit full scale.
-        std::vector<float> scaled(mpx.size());
-        for (size_t i = 0; i < mpx.size(); ++i) scaled[i] = mpx[i] * 32767.0f;
-        ASSERT_TRUE(testsupport::write_float_rows(raw, {&scaled}, 0, scaled.size()));
-    }
-    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/engine/mpx_stereo_decode.py") +
-                                            " " + raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
+    const std::string text = e2e::decode_mpx_stereo(mpx, kRate, int(kTone), dir.file("mpx.f32"));
+    ASSERT_FALSE(text.empty()) << "the multiplex could not be written for the decoder";
     std::printf("%s", text.c_str());
     // The pilot's amplitude is the median of its analytic signal's envelope after a 400 Hz wide
     // band-pass, over seconds of a steady line: its error is far under 0.01 dB, so the 0.2 dB is

@@ -111,18 +111,8 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     EXPECT_LT(peak, kModulationLimit) << "composite peaks at or beyond full modulation";
 
     testsupport::TempDir dir;
-    const std::string raw = dir.file("mpx.f32");
-    {
-        // The decoder counts in 16-bit full scale.
-        std::vector<float> scaled(mpx.size());
-        for (size_t i = 0; i < mpx.size(); ++i) scaled[i] = mpx[i] * 32767.0f;
-        FILE* f = std::fopen(raw.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(scaled.data(), sizeof(float), scaled.size(), f);
-        std::fclose(f);
-    }
-    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/engine/mpx_stereo_decode.py") +
-                                            " " + raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
+    const std::string text = e2e::decode_mpx_stereo(mpx, kRate, int(kTone), dir.file("mpx.f32"));
+    ASSERT_FALSE(text.empty()) << "the multiplex could not be written for the decoder";
     std::printf("%s", text.c_str());
     EXPECT_NEAR(20.0 * std::log10(keyed_value(text, "PILOT") / kFactoryPilot), 0.0, 0.2) << text;
     EXPECT_GE(keyed_value(text, "SEP_L"), 40.0) << text;

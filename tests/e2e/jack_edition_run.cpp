@@ -146,4 +146,16 @@ std::vector<float> play_through_normal_output(int rate, const std::string& setti
     return heard;
 }
 
+std::string decode_mpx_stereo(const std::vector<float>& mpx, int rate, int toneHz, const std::string& rawPath) {
+    // The decoder counts in 16-bit full scale.
+    std::vector<float> scaled(mpx.size());
+    for (size_t i = 0; i < mpx.size(); ++i) scaled[i] = mpx[i] * 32767.0f;
+    FILE* f = std::fopen(rawPath.c_str(), "wb");
+    if (!f) return "";
+    const bool written = std::fwrite(scaled.data(), sizeof(float), scaled.size(), f) == scaled.size();
+    if (std::fclose(f) != 0 || !written) return "";
+    return testsupport::command_output("/usr/bin/python3 " + testsupport::source_file("tests/engine/mpx_stereo_decode.py") +
+                                       " " + rawPath + " " + std::to_string(rate) + " " + std::to_string(toneHz));
+}
+
 }  // namespace e2e
