@@ -17,10 +17,10 @@ orlavex_long(test_e2e_TESTS e2e
              "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
-# The window's frame pictures and the program's layout runs need the X server of the window
-# tests (plain build only).
+# The window's frame pictures, the gallery window and the program's layout runs need the X
+# server of the window tests (plain build only).
 foreach(t IN LISTS test_window_TESTS)
-  if(t MATCHES "^(FramePicture|ProgramLayout)\\.")
+  if(t MATCHES "^(FramePicture|GalleryWindow|ProgramLayout)\\.")
     set_tests_properties("${t}" PROPERTIES LABELS "window;xvfb")
   endif()
 endforeach()

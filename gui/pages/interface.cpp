@@ -4,12 +4,11 @@
 
 #include "gui/controls/keypad.h"
 #include "gui/displays/boxes/mini_info.h"
-#include "gui/pages/frame/resample_rate.h"
+#include "gui/pages/frame/frame_builders.h"
 #include "gui/pages/frame_options.h"
 #include "gui/pages/navigation/modal_page_button.h"
 #include "gui/pages/navigation/page.h"
 #include "gui/pages/preset_selector.h"
-#include "gui/pages/warning.h"
 #include "gui/pages/widget_factory.h"
 #include "gui/pages/widget_options.h"
 #include "gui/widgets/colour_style.h"
@@ -19,8 +18,6 @@
 #include "gui/widgets/scrollable_box.h"
 #include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
-#include "params/p_popup.h"
-#include "params/p_status.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
@@ -154,22 +151,7 @@ WarningHost* Interface::PopupHostFor(int32_t id) {
 
 void Interface::InstallFrameBuilders() {
     factory.popupSelector = &popupSelector;
-    factory.frame.warning = [this](Param* p, const WidgetPlacement&) -> Box* {
-        auto* warning = dynamic_cast<PWarning*>(p);
-        return warning ? new Warning(&sources, warning, &warningHost) : nullptr;
-    };
-    factory.frame.question = [this](Param* p, const WidgetPlacement&) -> Box* {
-        auto* question = dynamic_cast<PQuestion*>(p);
-        return question ? new Question(&sources, question, PopupHostFor(p->id)) : nullptr;
-    };
-    factory.frame.warningBar = [this](Param* p, const WidgetPlacement&) -> Box* {
-        auto* warning = dynamic_cast<PWarning*>(p);
-        return warning ? new WarningBar(&sources, warning) : nullptr;
-    };
-    factory.frame.resampleRate = [this](Param* p, const WidgetPlacement& placement) -> Box* {
-        auto* resample = dynamic_cast<PResample*>(p);
-        return resample ? new ResampleRate(sources, resample, placement.placement != 0) : nullptr;
-    };
+    install_frame_builders(factory, &sources, &warningHost, [this](int32_t id) { return PopupHostFor(id); });
 }
 
 bool Interface::IsKeypadUnderPointer() { return keypad && keypad->IsUnderPointer(); }

@@ -81,9 +81,6 @@ public:
     Box* popupSelector = nullptr;      // where the preset browser opens its pages
     PresetSelector* presetBrowser = nullptr;  // the last preset browser made
     FrameBuilders frame;
-    // Where the made widgets go when another list owns them (the root interface's owned
-    // widgets); the factory then deletes none.
-    std::vector<Box*>* ownedBy = nullptr;
 
 private:
     Box* Build(Param* param, WidgetPlacement& placement, WidgetOptions* options);

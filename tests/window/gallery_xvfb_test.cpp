@@ -1,8 +1,10 @@
-// The gallery page (one factory widget of every declared type code over real parameters) in a
-// real X window under the test program's Xvfb: what the server holds (XGetImage of the window)
-// equals the same page drawn into a memory draw buffer, pixel for pixel; xdotool types into a
-// text field, opens a drop-down and picks an option, and drags a slider, and each parameter ends
-// where the same input sent to the memory page leaves it.
+// The gallery page (one factory widget of every type code the factory has a widget for, over
+// real parameters, the frame's own kinds built as the main window's interface builds them) in a
+// real X window under the test program's Xvfb: every such widget is shown inside the window; what
+// the server holds (XGetImage of the window) equals the same page drawn into a memory draw
+// buffer, pixel for pixel; xdotool types into a text field, opens a drop-down and picks an
+// option, and drags a slider, and each parameter ends where the same input sent to the memory
+// page leaves it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +17,9 @@
 #include "gui/controls/option_list.h"
 #include "gui/controls/param_text_field.h"
 #include "gui/controls/slider.h"
+#include "gui/pages/frame/resample_rate.h"
+#include "gui/pages/frame/warning_host.h"
+#include "gui/pages/warning.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/scrollable_box.h"
 #include "gui/widgets/gui_metrics.h"
@@ -94,6 +99,28 @@ void replay(WidgetWindow& w, const Step& s) {
 
 Point centre(const Rect& r) { return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
 
+// The codes the factory has a widget class for (the others get an error widget or none), and
+// for the frame's own kinds the class their builder makes.
+struct ShownCode {
+    int32_t code;
+    bool (*isItsClass)(Box*);
+};
+template <class T>
+bool is(Box* b) {
+    return dynamic_cast<T*>(b) != nullptr;
+}
+bool any(Box*) { return true; }
+const ShownCode kShownCodes[] = {
+    {TYPE_BOOL, any}, {TYPE_FLOAT, any}, {TYPE_FLOATDB, any}, {TYPE_FLOATINVDISP, any}, {TYPE_FLOATREV, any},
+    {TYPE_TILT, any}, {TYPE_INT, any}, {TYPE_HEX, any}, {TYPE_DEC, any}, {TYPE_PRESETS, any}, {TYPE_ENUM, any},
+    {TYPE_ENUMACTION, any}, {TYPE_ENUMACTION2, any}, {TYPE_STRING, any}, {TYPE_PEQ, any}, {TYPE_DISPLAYONE, any},
+    {TYPE_DISPLAYTWO, any}, {TYPE_DISPLAYDBS, any}, {TYPE_WAVE, any}, {TYPE_DCWAVE, any}, {TYPE_MPX, any},
+    {TYPE_PHASEROTATOR, any}, {TYPE_AZIMUTH, any}, {TYPE_MBBANDS, any}, {TYPE_BS412, any}, {TYPE_RDS, any},
+    {TYPE_ASIOBUFFERINFO, any}, {TYPE_BUTTON, any}, {TYPE_RESAMPLE, is<ResampleRate>}, {TYPE_WARNING, is<Warning>},
+    {TYPE_WARNINGMINI, is<WarningBar>}, {TYPE_QUESTION, is<Question>}, {TYPE_BANDPASSMINI, any}, {TYPE_RF, any},
+    {TYPE_DISPLAYTEXT, any}, {TYPE_SPECTRUM, any}, {TYPE_GONIO, any},
+};
+
 TEST(GalleryWindow, ScreenEqualsTheMemoryPageAndInputSetsTheParameters) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "plain build only";
@@ -131,6 +158,25 @@ TEST(GalleryWindow, ScreenEqualsTheMemoryPageAndInputSetsTheParameters) {
                << xtest::run("xwininfo -id " + id);
     EXPECT_GE(size.x, kGallerySize.x);
     EXPECT_GE(size.y, kGallerySize.y);
+
+    // Every code with a widget class is on the page: shown, with room, inside the capture (the
+    // popups in their hosts).
+    {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        for (const ShownCode& c : kShownCodes) {
+            SCOPED_TRACE(type_code_name(c.code));
+            Box* w = shown->WidgetOf(c.code);
+            ASSERT_NE(w, nullptr);
+            EXPECT_TRUE(c.isItsClass(w));
+            EXPECT_FALSE(w->effectivelyHidden);
+            const Rect r = w->outerRect;
+            EXPECT_TRUE(r.left < r.right && r.top < r.bottom && r.left >= 0 && r.top >= 0 && r.right <= size.x &&
+                        r.bottom <= size.y)
+                << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+        }
+        EXPECT_EQ(shown->WidgetOf(TYPE_WARNING)->parent, shown->warnings->column);
+        EXPECT_EQ(shown->WidgetOf(TYPE_QUESTION)->parent, shown->questions->column);
+    }
 
     // The input steps, at the places of the page's widgets.
     std::vector<Step> steps;

@@ -1,7 +1,7 @@
 // The root interface of the main window: the frame that each frame option builds (layers,
 // page area, menu panel, keypad, floating layer), page URLs, Ctrl+V answered by the root, the
-// menu panel following its setting at the periodic update, and the tooltip on the floating
-// layer.
+// menu panel following its setting at the periodic update, the tooltip on the floating layer,
+// toggle-page buttons and the menus' header style in the widgets made into their holders.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +11,9 @@
 #include "gui/controls/text_entry_field.h"
 #include "gui/widgets/screen_splitter.h"
 #include "gui/widgets/scrollable_box.h"
+#include "gui/pages/control_group.h"
 #include "gui/pages/frame_rig.h"
+#include "gui/pages/freeflow_section.h"
 #include "gui/pages/navigation/modal_page_button.h"
 #include "gui/pages/popup_page.h"
 #include "gui/pages/widget_options.h"
@@ -318,4 +320,48 @@ TEST_F(FrameRig, ATogglePageButtonOpensAModalPageInItsPagesPopupSelector) {
     auto* loose = static_cast<MenuBox*>(ui->AddOwned(
         new MenuBox(&ui->sources, nullptr, DeclareBool(1706, true, "Loose"), &ui->navigation, "", true, 0, nullptr)));
     EXPECT_EQ(ui->AddTogglePageButton(toggle, title, loose->AddColumn(false, 0), false, placement), nullptr);
+}
+
+// Widgets made through the interface into a menu's holders: the header-style menus of a control
+// group (their column headers name the widgets) make sliders without name labels, in their
+// columns and in the groups inside them; a section's ordinary menu and a group of no menu keep
+// the labels.
+TEST_F(FrameRig, HeaderStyleMenusMakeSlidersWithoutNameLabels) {
+    Interface* ui = Build(frame_options(0, 0, 1));
+    MainPage* page = ui->navigation.CreateMainPage(page_param(model, 1711, "Dynamics"), "/dynamics");
+    FreeflowSection* section = page->AddSection(nullptr);
+    MenuBox* ordinary = section->AddMenu(page_param(model, 1712, "Limiter"), false, "");
+    ControlGroup* group = section->AddControlGroup(page_param(model, 1713, "Bands"));
+    ASSERT_NE(group, nullptr);
+    MenuBox* header = group->AddMenu(page_param(model, 1714, "Band 1"), false, "");
+    ASSERT_NE(ordinary, nullptr);
+    ASSERT_NE(header, nullptr);
+    ASSERT_FALSE(ordinary->headerStyle);
+    ASSERT_TRUE(header->headerStyle);
+    PFloat* drive = numtest::make_float(model, 1715, {});
+    auto* loose = static_cast<WidgetGroup*>(ui->AddOwned(new WidgetGroup(&ui->sources, nullptr, 0, false)));
+    struct Case {
+        const char* name;
+        WidgetHolder* holder;
+        bool labelled;
+    } cases[] = {
+        {"ordinary column", ordinary->AddColumn(false, 0), true},
+        {"group in an ordinary column", ui->AddWidgetGroup(ordinary->AddColumn(false, 0), false), true},
+        {"header-style column", header->AddColumn(false, 0), false},
+        {"group in a header-style column", ui->AddWidgetGroup(header->AddColumn(false, 0), false), false},
+        {"group of no menu", loose, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.holder, nullptr);
+        WidgetPlacement placement;
+        WidgetOptions options;
+        const size_t before = c.holder->children.size();
+        ui->CreateHolderWidgetWithIcons(drive, c.holder, false, placement, options);
+        EXPECT_EQ(placement.noLabel, !c.labelled);
+        ASSERT_EQ(c.holder->children.size(), before + 1);
+        auto* slider = dynamic_cast<Slider*>(c.holder->children.back());
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->caption != nullptr, c.labelled);
+    }
 }
