@@ -234,6 +234,19 @@ int best_lag(const std::vector<float>& signal, const std::vector<float>& record,
 
 }  // namespace
 
+int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t skipFrom, size_t skipTo) {
+    int best = 0, run = 0;
+    for (size_t i = from; i < to && i < x.size(); ++i) {
+        if (i >= skipFrom && i < skipTo) {
+            run = 0;
+            continue;
+        }
+        run = x[i] == 0.0f ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
 SignalCheck check_signal(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int rate,
                          int maxLag) {
     SignalCheck c;

@@ -4,6 +4,7 @@
 // which resolves symbolic links), with HOME and the working folder in a folder of the test.
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,10 @@ struct FirstSampleCheck {
 // from the first heard frame to the end of the record (or of the signal) at that lag.
 FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const std::vector<float>& record,
                                          int recorded, int maxLag, float threshold = 1e-6f);
+
+// Longest run of exact zeros in x[from, to) outside [skipFrom, skipTo) (a run stops at the
+// skipped part): a dropout or a lost buffer in a recorded output shows as one.
+int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t skipFrom = 0, size_t skipTo = 0);
 
 // The most latency the low-latency output may have (frames): the path's frame, two device periods
 // and the chain's own latency (its overlap, three quarters of the frame at the default quality:

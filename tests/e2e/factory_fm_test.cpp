@@ -12,7 +12,9 @@
 //   level and 20 dB hot (peaks far over full scale), keeps the composite's peaks within full
 //   modulation, the band above the RDS subcarrier (60-96 kHz) at least 60 dB and the guard band
 //   between the stereo sum and the pilot (15.5-18.5 kHz) at least 50 dB under the composite's
-//   total power.
+//   total power, the composite holds no run of exact zeros longer than 16 samples (the pilot never
+//   stops, the silence included), and the program's resident memory stays flat within 2 MB once
+//   warmed up.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -167,14 +169,18 @@ protected:
     }
     // Starts the program with no settings file, plays signal and records the composite (fm_l)
     // and the Normal output's left channel for frames frames, then quits the program in order.
-    void PlayAndQuit(const std::vector<std::vector<float>>& signal, int frames) {
+    // The program's resident memory is taken once warmupFrames were recorded and at most
+    // afterwards (watch).
+    void PlayAndQuit(const std::vector<std::vector<float>>& signal, int frames, int warmupFrames = 0) {
         ASSERT_TRUE(run.Start(kRate, 1024, frames, "", 6));
         ASSERT_TRUE(run.WaitConnected());
         ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));
         run.probe->Play(signal);
-        run.WatchRecording(frames, frames, std::chrono::seconds(frames / kRate + 40));
+        watch = run.WatchRecording(frames, warmupFrames > 0 ? warmupFrames : frames,
+                                   std::chrono::seconds(frames / kRate + 40));
         ASSERT_TRUE(run.program.Alive()) << run.program.Err();
         ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+        watch.rssMax = std::max(watch.rssMax, run.program.RssKb());
         out = run.program.Out();
         run.QuitAndCheck();
         const std::string both = run.program.Out() + run.program.Err();
@@ -183,6 +189,7 @@ protected:
         ASSERT_NE(out.find("\nFM output: Jack\n"), std::string::npos) << out;
     }
     e2e::JackEditionRun run;
+    e2e::RunWatch watch;
     std::string out;
 };
 
@@ -201,6 +208,8 @@ TEST_F(FactoryFm, CompositeCarriesSeparatedStereoThePilotAndRds) {
     std::printf("composite peak %.4f of full modulation, %zu samples at the limit\n", p.peak, p.atLimit);
     ASSERT_GT(p.peak, 0.01) << "the FM output carries no composite\n" << run.program.Err();
     EXPECT_LT(p.peak, kModulationLimit) << "composite peaks at or beyond full modulation";
+    const int zeros = e2e::longest_zero_run(rec, kRate / 4, size_t(frames));
+    EXPECT_LE(zeros, 16) << "a zero run of " << zeros << " samples in the composite";
 
     const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
     testsupport::TempDir dir;
@@ -260,7 +269,9 @@ protected:
 
 TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     const double levelDb = GetParam();
-    constexpr int kSeconds = 12;
+    // Long enough that the memory is watched for three quarters of the run after its warm-up (a
+    // quarter of the run, as in the 48 kHz programme run).
+    constexpr int kSeconds = 20;
     const std::vector<std::vector<float>> made = fm_programme(run.dir.path(), kSeconds, levelDb);
     ASSERT_FALSE(made.empty()) << "espeak-ng made no speech";
     // Played as a station at this rate plays its 48 kHz material: nothing above 23 kHz.
@@ -269,8 +280,13 @@ TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     for (const auto& c : programme)
         for (float v : c) inPeak = std::max(inPeak, double(std::fabs(v)));
     const int frames = kSeconds * kRate;
-    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(programme, frames));
+    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(programme, frames, std::min(10 * kRate, frames / 4)));
     std::printf("programme played %+.0f dB: input peak %+.1f dBFS\n", levelDb, 20.0 * std::log10(inPeak));
+    std::printf("resident memory: %ld kB after warm-up (%.2f s), %ld kB at most afterwards\n", watch.rssWarm,
+                double(watch.warmRecorded) / kRate, watch.rssMax);
+    ASSERT_GT(watch.rssWarm, 0);
+    EXPECT_LE(watch.rssMax - watch.rssWarm, 2048)
+        << "resident memory grew from " << watch.rssWarm << " kB to " << watch.rssMax << " kB";
 
     // From the first second on (past the start and the chain's latency).
     const std::vector<float>& mpx = run.probe->Record(0);
@@ -281,6 +297,11 @@ TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     // Full modulation is the port's full scale, where the output's sample limit cuts: a sample
     // there is one the processing let through unheld.
     EXPECT_LT(p.peak, kModulationLimit) << p.atLimit << " samples at or beyond full modulation";
+    // Nothing lost: the pilot and the RDS carrier run through the whole composite (the silence
+    // too), so any run of exact zeros past the start is a dropped buffer.
+    const int zeros = e2e::longest_zero_run(mpx, kRate / 4, size_t(frames));
+    std::printf("composite: longest zero run %d samples after the first quarter second\n", zeros);
+    EXPECT_LE(zeros, 16) << "a zero run of " << zeros << " samples in the composite";
     const Bands b = bands(mpx, kRate, size_t(frames));
     ASSERT_TRUE(b.ok) << "python3 did not run";
     std::printf("composite power under its total: 60-96 kHz %.1f dB, guard band 15.5-18.5 kHz %.1f dB\n", b.high,

@@ -154,20 +154,6 @@ double side_to_mid_db(const std::vector<float>& l, const std::vector<float>& r, 
     return 10.0 * std::log10((side + 1e-30) / (mid + 1e-30));
 }
 
-// Longest run of exact zeros in x[from, to) outside [skipFrom, skipTo).
-int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t skipFrom, size_t skipTo) {
-    int best = 0, run = 0;
-    for (size_t i = from; i < to && i < x.size(); ++i) {
-        if (i >= skipFrom && i < skipTo) {
-            run = 0;
-            continue;
-        }
-        run = x[i] == 0.0f ? run + 1 : 0;
-        best = std::max(best, run);
-    }
-    return best;
-}
-
 // Lag (0 to maxLag) at which the record's energy envelope (10 ms steps) best follows the
 // signal's: found from the envelopes so that processing that changes the waveform (filters,
 // gain) still lines them up. Answers frames.
@@ -336,7 +322,7 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     // No zero run over 16 samples where the programme has sound (the silence and the half
     // second after it, where a gate or the processing's tails may settle, are left out).
     for (const std::vector<float>* c : {&l, &r}) {
-        const int run = longest_zero_run(*c, 0, all, prog.silentFrom, prog.silentTo + kRate / 2);
+        const int run = e2e::longest_zero_run(*c, 0, all, prog.silentFrom, prog.silentTo + kRate / 2);
         EXPECT_LE(run, 16) << "a zero run of " << run << " samples in the output";
     }
 
@@ -484,6 +470,15 @@ TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLaten
     };
     const size_t from = static_cast<size_t>(std::max(0, low.firstHeard - low.lag) + kRate);
     ASSERT_LT(from + 10 * kRate, static_cast<size_t>(frames)) << "the low-latency output was heard too late";
+    // Nothing lost on either output: no zero run over 16 samples after the first quarter second,
+    // outside the silence and the half second after it (as on the Normal output's own run).
+    for (int c = 0; c < 4; ++c) {
+        const int zeros = e2e::longest_zero_run(aligned(c, c < 2 ? lag : low.lag), kRate / 4, frames, prog.silentFrom,
+                                                prog.silentTo + kRate / 2);
+        std::printf("%s output, channel %d: longest zero run %d samples\n", c < 2 ? "Normal" : "low-latency",
+                    c % 2 + 1, zeros);
+        EXPECT_LE(zeros, 16) << "a zero run of " << zeros << " samples on recorder " << c + 1;
+    }
     const Loudness normal = measure(aligned(0, lag), aligned(1, lag), from, frames);
     const Loudness fast = measure(aligned(2, low.lag), aligned(3, low.lag), from, frames);
     const Loudness in = measure(prog.audio[0], prog.audio[1], from, frames);
