@@ -219,19 +219,14 @@ endfunction()
 # (division and square root are correctly rounded in both forms), float sums are never
 # reordered, no target enables fused multiply-adds, and the maths library calls stay calls (the
 # benchmarks' output hashes are the same as at -O2).
-# The address-checked build keeps its light optimisation (-O1, scripts/sanitizer_build.sh) with
-# the vectoriser alone: there (with the undefined-behaviour checks) the blocks and the chain runs
-# took two to three times as long to compile at -O3, and as long at -O2 (its jump threading above
-# all), some 120 CPU seconds of that build, for tests that ran a few per cent faster. The
-# thread-checked build compiles them in a fraction of that time and keeps -O3: its chain runs
-# took a tenth longer without it.
+# The address-checked build keeps its own light optimisation (-O1, scripts/sanitizer_build.sh):
+# there (with the undefined-behaviour checks) the blocks and the chain runs took 246 CPU seconds
+# to compile at -O3 and 96 at -O1 (-O2 costs as much as -O3, its jump threading above all; the
+# vectoriser alone at -O1 brought 122), while its test run took some 35 CPU seconds (6 %) longer
+# (the instrumentation's cost dominates there). The thread-checked build compiles them in a fraction
+# of that time and keeps -O3: its chain runs took a tenth longer without it.
 function(orlavex_audio_path_optimisation target)
-  if(NOT CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
-    return()
-  endif()
-  if(ORLAVEX_SANITIZE STREQUAL "address")
-    target_compile_options(${target} PRIVATE -ftree-vectorize -fno-math-errno)
-  else()
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$" AND NOT ORLAVEX_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -O3 -fno-math-errno)
   endif()
 endfunction()
