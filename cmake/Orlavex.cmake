@@ -150,7 +150,7 @@ function(orlavex_test_sources target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-set(ORLAVEX_UNTHREADED_TEST_FILES "" CACHE FILEPATH "Test files the thread-checked build leaves out (one path a line)")
+set(ORLAVEX_LEFT_OUT_TEST_FILES "" CACHE FILEPATH "Test files a sanitizer build leaves out (one path a line)")
 
 # orlavex_test(<folder> [DEPS targets...])
 # One GoogleTest executable per folder, from every .cpp below tests/<folder>;
@@ -164,17 +164,19 @@ function(orlavex_test folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # Under the thread checker only the test files whose tests start threads say anything, the
-  # rest run in the other builds. The test command names the others from the address-checked
-  # run's record (ORLAVEX_UNTHREADED_TEST_FILES, scripts/unthreaded_files.py); without a record,
-  # the processing blocks' files that start no thread themselves are left out (those blocks start
-  # none of their own).
-  if(ORLAVEX_SANITIZE STREQUAL "thread" AND NOT ORLAVEX_UNTHREADED_TEST_FILES STREQUAL "")
-    file(STRINGS ${ORLAVEX_UNTHREADED_TEST_FILES} unthreaded)
+  # A sanitizer build leaves out the test files none of whose tests its run runs: those against
+  # real servers and the whole program (the plain suite runs them), the `long` ones, and under
+  # the thread checker those whose tests start no threads and those its run leaves to the
+  # address checker. The test command names them (ORLAVEX_LEFT_OUT_TEST_FILES,
+  # scripts/unrun_test_files.py: for the thread checker from the address-checked run's record);
+  # without a list, the thread checker leaves out the processing blocks' files that start no
+  # thread themselves (those blocks start none of their own).
+  if(NOT ORLAVEX_SANITIZE STREQUAL "" AND NOT ORLAVEX_LEFT_OUT_TEST_FILES STREQUAL "")
+    file(STRINGS ${ORLAVEX_LEFT_OUT_TEST_FILES} left_out)
     set(kept "")
     foreach(source IN LISTS sources)
       file(REAL_PATH ${source} real)
-      if(NOT real IN_LIST unthreaded)
+      if(NOT real IN_LIST left_out)
         list(APPEND kept ${source})
       endif()
     endforeach()
@@ -217,8 +219,14 @@ endfunction()
 # (division and square root are correctly rounded in both forms), float sums are never
 # reordered, no target enables fused multiply-adds, and the maths library calls stay calls (the
 # benchmarks' output hashes are the same as at -O2).
+# The address-checked build keeps its own light optimisation (-O1, scripts/sanitizer_build.sh):
+# there (with the undefined-behaviour checks) the blocks and the chain runs took 246 CPU seconds
+# to compile at -O3 and 96 at -O1 (-O2 costs as much as -O3, its jump threading above all; the
+# vectoriser alone at -O1 brought 122), while its test run took some 35 CPU seconds (6 %) longer
+# (the instrumentation's cost dominates there). The thread-checked build compiles them in a fraction
+# of that time and keeps -O3: its chain runs took a tenth longer without it.
 function(orlavex_audio_path_optimisation target)
-  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  if(CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$" AND NOT ORLAVEX_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -O3 -fno-math-errno)
   endif()
 endfunction()

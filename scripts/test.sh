@@ -28,9 +28,16 @@ folders="platform app engine params settings fmrds audio_io dsp web codec gui wi
 # Tests against real JACK and ALSA servers, those that start the whole program (which opens
 # the sound libraries), and the audio-over-IP tests in network namespaces of their own (real
 # senders, real time) run in the plain build only: those libraries and the plugins they load
-# are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
-# live in test_app and test_audio_io, which the plain build makes.
+# are not instrumented, and their leaks and timing under a sanitizer say nothing of ours; so do
+# the web server's runs on the loopback with its real threads and sockets. They live in test_app,
+# test_audio_io and test_web, which the plain build makes.
 real_server_tests='^(WebServerHost|WebServerThreads|WebNetns|JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|AoipNetns|Process|ClassicProcess|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
+# Tests that skip under the sanitizers (a browser's or the X server's real windows, whose timing
+# an instrumented program does not keep) run in the plain build only, and the window tests of the
+# suites that skip there only in part run there whole (their other cases in the sanitizer runs
+# too). They live in test_web, test_window and test_app, which the plain build makes.
+plain_only_tests='^(FramePicture|GalleryWindow|MainWindowGeometry|MainWindowStates|ProgramWindow|ProgramLayout|BrowserScripts|ClassicBrowser|ClassicBrowserLogin|BrowserProcess)[./]'
+plain_also_tests='^(X11Window|Clipboard)[./]'
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'
@@ -58,6 +65,9 @@ san_alone='^EngineServices[.]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
+# What each sanitizer run leaves out by name.
+address_exclude="$real_server_tests|$plain_only_tests"
+thread_exclude="$address_exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$san_sweeps|$thread_known_races"
 
 # Each sanitizer build runs in the background at the lowest priority while the stage before it
 # runs its tests: the plain suite mostly waits on the JACK servers' real time, and the sanitizer
@@ -65,13 +75,23 @@ thread_known_races='^$'  # none now (this pattern matches no test name)
 # ask for; the build takes what is left.
 # The thread-checked build makes its libraries that way; its test programs, only those files
 # whose tests the address-checked run saw start threads, follow that run.
+# Neither compiles the test files none of whose tests its run runs (scripts/unrun_test_files.py):
+# the address-checked build leaves out those the plain build's test programs show to be all
+# real-server, plain-only or `long` tests, the thread-checked build those whose every test started no thread
+# in the address-checked run or is one its own run leaves out.
 declare -A build_pid build_start
 start_sanitizer_build() {
-  local san="$1" step=""
+  local san="$1" step="" left_out=""
   [ "$san" = thread ] && [[ " $sanitizers " == *" address "* ]] && step=libraries
+  if [ "$san" = address ]; then
+    left_out="$build/address_left_out.txt"
+    python3 "$here/scripts/unrun_test_files.py" "$build" "$left_out" --exclude "$address_exclude" \
+            --skip-label long $folders
+    echo "== the address sanitizer build leaves out $(wc -l <"$left_out") test files none of whose tests it runs"
+  fi
   build_start[$san]=$SECONDS
-  ORLAVEX_SANITIZER_STEP=$step nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders \
-    >"$build-$san.log" 2>&1 &
+  ORLAVEX_LEFT_OUT_TEST_FILES="$left_out" ORLAVEX_SANITIZER_STEP=$step \
+    nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
   build_pid[$san]=$!
 }
 finish_sanitizer_build() {
@@ -87,10 +107,11 @@ finish_sanitizer_build() {
 }
 
 # With the address-checked run to come, the plain build makes the program and the test programs
-# that hold the plain suite's tests (see below); the address-checked build compiles every test.
+# that hold the plain suite's tests (see below): the end-to-end runs and the programs of the
+# real-server and plain-only tests; the address-checked build compiles every other test.
 san_list=($sanitizers)
 if [[ " $sanitizers " == *" address "* ]]; then
-  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io" \
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io test_web test_window" \
     bash "$here/scripts/build.sh" -DORLAVEX_UNITY_SIZE="$ORLAVEX_UNITY_SIZE"
 else
   bash "$here/scripts/build.sh" -DORLAVEX_UNITY_SIZE="$ORLAVEX_UNITY_SIZE"
@@ -101,12 +122,13 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # The plain suite. When the address-checked run follows, it runs every other test of the folders
 # above (the program's code under the address and the undefined-behaviour checks, the same
 # arithmetic: no fast-math, no FMA), so the plain suite runs only what that run leaves out: the
-# end-to-end runs of the real program, the real-server tests and the folders outside the list.
+# end-to-end runs of the real program, the real-server and the plain-only tests and the folders
+# outside the list.
 # Without it every test runs here.
 ctest_args=(-LE long)
 if [[ " $sanitizers " == *" address "* ]]; then
   rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
-          --also "$real_server_tests")"
+          --also "$real_server_tests|$plain_only_tests|$plain_also_tests")"
   [ -n "$rest" ] && ctest_args+=(-I "$rest")
 fi
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
@@ -123,13 +145,16 @@ for i in "${!san_list[@]}"; do
   if [ $((i + 1)) -lt ${#san_list[@]} ]; then start_sanitizer_build "${san_list[$((i + 1))]}"; fi
   sbuild="$build-$san"
   if [ "$san" = thread ] && [[ " $sanitizers " == *" address "* ]]; then
-    : >"$sbuild/unthreaded.txt"
-    if [ -s "$build-address/threads.txt" ]; then
-      python3 "$here/scripts/unthreaded_files.py" "$build-address" "$build-address/threads.txt" \
-              "$sbuild/unthreaded.txt" $folders
+    record=()
+    [ -s "$build-address/threads.txt" ] && record=(--record "$build-address/threads.txt")
+    python3 "$here/scripts/unrun_test_files.py" "$build-address" "$sbuild/left_out.txt" "${record[@]}" \
+            --exclude "$thread_exclude" --skip-label long $folders
+    # The files the address-checked build left out hold none of its run's tests either.
+    if [ -f "$build/address_left_out.txt" ]; then
+      sort -u -o "$sbuild/left_out.txt" "$sbuild/left_out.txt" "$build/address_left_out.txt"
     fi
-    echo "== the thread sanitizer build leaves out $(wc -l <"$sbuild/unthreaded.txt") test files whose tests start no threads"
-    if ! ORLAVEX_UNTHREADED_TEST_FILES="$sbuild/unthreaded.txt" \
+    echo "== the thread sanitizer build leaves out $(wc -l <"$sbuild/left_out.txt") test files none of whose tests it runs"
+    if ! ORLAVEX_LEFT_OUT_TEST_FILES="$sbuild/left_out.txt" \
          bash "$here/scripts/sanitizer_build.sh" thread $folders >>"$build-thread.log" 2>&1; then
       tail -n 200 "$build-thread.log"
       echo "== the thread sanitizer build failed (whole output: $build-thread.log)"
@@ -140,8 +165,8 @@ for i in "${!san_list[@]}"; do
   fi
   read -r -a labels <"$sbuild/folders"
   [ ${#labels[@]} -gt 0 ] || continue
-  exclude="$real_server_tests"
-  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$san_sweeps|$thread_known_races"
+  exclude="$address_exclude"
+  [ "$san" = thread ] && exclude="$thread_exclude"
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()

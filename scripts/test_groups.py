@@ -16,7 +16,8 @@ name (Suite.Case) matches the exclusion pattern are left out, and so are the cas
 with the label given by --skip-label (the `long` runs, which the test command leaves out).
 --record-threads has every test write to FILE whether threads ran during it
 (tests/support/thread_watch.cpp); --threaded-only then runs only the cases that FILE says ran
-threads, and those it does not name. Every failing process is printed with the output of its
+threads, and those it does not name. The processes share one file of transform plans
+(ORLAVEX_FFTW_WISDOM, tests/support/test_support.cpp). Every failing process is printed with the output of its
 failed cases and the end of its output, and the exit
 status is 1 if any failed.
 """
@@ -182,6 +183,14 @@ def main():
     queue = Queue(work, args.jobs, size, re.compile(args.alone) if args.alone else None)
 
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
+    # The first process to end leaves its transform plans for the others (tests/support/test_support.cpp);
+    # a file of an earlier run (perhaps of another library version) goes first.
+    wisdom = os.path.join(build, "testrun", "fftw_wisdom")
+    os.makedirs(os.path.dirname(wisdom), exist_ok=True)
+    for stale in (wisdom, wisdom + ".no-simd"):
+        if os.path.exists(stale):
+            os.remove(stale)
+    env["ORLAVEX_FFTW_WISDOM"] = wisdom
     if args.record_threads:
         open(args.record_threads, "w").close()
         env["ORLAVEX_THREADED_TESTS"] = os.path.abspath(args.record_threads)

@@ -25,6 +25,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fftw3.h>
+
 #include "platform/aligned.h"
 
 namespace {
@@ -34,6 +36,33 @@ namespace {
 // shadow) of engine after engine: freed large blocks are kept for the next engine instead.
 const bool kKeepFreedBlocks = (aligned_keep_freed(true), true);
 #endif
+
+// With ORLAVEX_FFTW_WISDOM naming a file, a test process takes the transform plans of the
+// processes before it from that file and, when the file is not there yet, leaves its own there
+// as it ends: planning the table of transforms cost each of the sanitizer runs' hundreds of test
+// processes about 70 ms, the plans read back about 4 ms. The plans are the ones the estimating
+// planner makes anyway (it picks the same on every run); a file is kept for each choice of
+// codelets (ORLAVEX_FFTW_NO_SIMD).
+struct SharedPlans {
+    std::string path;
+    SharedPlans() {
+        const char* file = std::getenv("ORLAVEX_FFTW_WISDOM");
+        if (!file || !*file) return;
+        const char* noSimd = std::getenv("ORLAVEX_FFTW_NO_SIMD");
+        path = std::string(file) + (noSimd && noSimd[0] && noSimd[0] != '0' ? ".no-simd" : "");
+        if (access(path.c_str(), R_OK) == 0) {
+            fftwf_import_wisdom_from_filename(path.c_str());
+            path.clear();  // left as it is
+        }
+    }
+    ~SharedPlans() {
+        if (path.empty() || access(path.c_str(), F_OK) == 0) return;
+        // Written whole under a name of its own, then renamed: a process never reads half a file.
+        const std::string part = path + "." + std::to_string(getpid());
+        if (fftwf_export_wisdom_to_filename(part.c_str())) std::rename(part.c_str(), path.c_str());
+        std::remove(part.c_str());
+    }
+} shared_plans;
 
 }  // namespace
 
