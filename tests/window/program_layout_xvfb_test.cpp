@@ -136,6 +136,18 @@ Point window_size(const std::string& id) {
     return Point{field("Width: "), field("Height: ")};
 }
 
+// Starts the run and waits for its window, the pointer moved off it (nothing hovered): the
+// window's id and size.
+void open_window(ProgramRun& run, std::string& id, Point& size, const std::string& exe = program_path()) {
+    run.Start(exe);
+    ASSERT_GT(run.pid, 0);
+    id = run.Window();
+    ASSERT_FALSE(id.empty()) << run.Err();
+    xtest::run("xdotool mousemove 1599 1199");
+    size = window_size(id);
+    ASSERT_GT(size.x, 0);
+}
+
 // ---------------------------------------------------------------- the memory interface
 
 // The declared model with its engine, as the program builds it, and a main window that is never
@@ -301,13 +313,9 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     ProgramRun run("builtin_layout");
     const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
     run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + page + "\n");
-    run.Start();
-    ASSERT_GT(run.pid, 0);
-    const std::string id = run.Window();
-    ASSERT_FALSE(id.empty()) << run.Err();
-    xtest::run("xdotool mousemove 1599 1199");  // off the window: nothing hovered
-    const Point size = window_size(id);
-    ASSERT_GT(size.x, 0);
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(run, id, size));
 
     InFolder here(run.folder);
     MemoryInterface memory;
@@ -330,13 +338,9 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     // and the document's page as the stored start page.
     const std::string page = std::to_string(ID_SUBLEVEL_PHASEROTATION);
     write_rotator_document(run, page);
-    run.Start();
-    ASSERT_GT(run.pid, 0);
-    const std::string id = run.Window();
-    ASSERT_FALSE(id.empty()) << run.Err();
-    xtest::run("xdotool mousemove 1599 1199");
-    const Point size = window_size(id);
-    ASSERT_GT(size.x, 0);
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(run, id, size));
 
     InFolder here(run.folder);
     MemoryInterface memory;
@@ -400,13 +404,9 @@ TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
     ProgramRun run("own_layout_other_start");
     const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
     write_rotator_document(run, page);
-    run.Start();
-    ASSERT_GT(run.pid, 0);
-    const std::string id = run.Window();
-    ASSERT_FALSE(id.empty()) << run.Err();
-    xtest::run("xdotool mousemove 1599 1199");
-    const Point size = window_size(id);
-    ASSERT_GT(size.x, 0);
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(run, id, size));
 
     InFolder here(run.folder);
     MemoryInterface memory;
@@ -497,13 +497,9 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
                                       "\n[Soundcard - Input]\nSynchronize to output enabled=1\n");
     const std::string exe = jack_edition(run);
     ASSERT_FALSE(exe.empty());
-    run.Start(exe);
-    ASSERT_GT(run.pid, 0);
-    const std::string id = run.Window();
-    ASSERT_FALSE(id.empty()) << run.Err();
-    xtest::run("xdotool mousemove 1599 1199");
-    const Point size = window_size(id);
-    ASSERT_GT(size.x, 0);
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(run, id, size, exe));
 
     InFolder here(run.folder);
     MemoryInterface memory;
