@@ -261,6 +261,12 @@ void select_jack(IoSettings& io, int k, int rate) {
     }
 }
 
+// The server's playback ports the I/O's JACK port pair reaches: one past its higher port.
+int jack_ports_needed(const IoSettings& io, int k) {
+    const std::atomic<int32_t>* pair = io.jackPorts[io.jackSet & 1][k];
+    return std::max(pair[0].load(), pair[1].load()) + 1;
+}
+
 // On the JACK server with the I/O's own JACK port pair, at the server's rate (the engine's rate
 // when no client is open). False, and nothing chosen, when the server's graph is known to have
 // too few playback ports for the pair: the device would then fail as a whole.
@@ -269,8 +275,7 @@ bool select_jack_pair(EngineAudioIo& engine, int k) {
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
     SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
-    const std::atomic<int32_t>* pair = io.jackPorts[io.jackSet & 1][k];
-    const int needed = std::max(pair[0].load(), pair[1].load()) + 1;
+    const int needed = jack_ports_needed(io, k);
     if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
         return false;
     IoSelection& sel = io.requested[k];
@@ -316,10 +321,8 @@ bool io_jack_carries_fm_output(EngineAudioIo& engine) {
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
     SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
     if (!j || !out || !j->IsAvailable()) return false;
-    const IoSettings& io = engine.io;
-    const auto& pair = io.jackPorts[io.jackSet & 1][kFmOutputIo];
-    const int needed = std::max(pair[0].load(), pair[1].load()) + 1;
-    return out->hardwareChannels.load() >= needed && j->ServerSampleRate() >= kFmOutputMinimumRate;
+    return out->hardwareChannels.load() >= jack_ports_needed(engine.io, kFmOutputIo) &&
+           j->ServerSampleRate() >= kFmOutputMinimumRate;
 }
 
 bool io_select_jack_low_latency(EngineAudioIo& engine) {
