@@ -100,11 +100,12 @@ void AudioSource::StopEncoding() {
 
 // ---- host side -------------------------------------------------------------------------------
 
+// The host side drops what the ring holds while the encoding thread may be reading it; the RDS
+// encoder, which that thread runs, starts afresh there with the next block.
 void AudioSource::EmptyInput() {
-    ring_.Empty();
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    rds_.Reset();
+    ring_.DropHeld();
     samples_.Reset();
+    rdsResetPending_.store(true, std::memory_order_release);
     resetPending_.store(true, std::memory_order_relaxed);
 }
 
@@ -394,6 +395,7 @@ void AudioSource::EncodeBlock(uint32_t n, uint32_t r) {
     const uint32_t H = reset ? PrepareResetPacket() : 0;
 
     // RDS section.
+    if (rdsResetPending_.exchange(false, std::memory_order_acq_rel)) rds_.Reset();
     rds_.SetSampleRate(r);
     const uint32_t L = rds_.EncodeBlock(staging_, n, payload_ + H + 2);
     const float rdsLevel = rds_.GetLevel();

@@ -161,6 +161,7 @@ private:
     HuffmanCoder coder_;
     LegacyHuffmanCoder legacyCoder_;
     RdsEncoder rds_;
+    std::atomic<bool> rdsResetPending_{false};  // the host side emptied the input
     std::atomic<float> pilotLevel_{0.0f};
     std::atomic<bool> pilotFlag_{false};
     std::atomic<float> rdsLevel_{0.0f};

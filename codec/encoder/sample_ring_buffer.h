@@ -8,7 +8,12 @@
 // when the other side sees it.
 //
 // One thread may write while one other thread reads. Empty must not run while a write or a read
-// of the same ring runs (debug builds assert it); Clear likewise.
+// of the same ring runs (debug builds assert it); Clear likewise. The writer drops what the ring
+// holds with DropHeld, which may run while the reader reads: it marks its own write count, and the
+// reader, the only side that moves the read count, skips up to the mark before its next read. The
+// dropped elements are the writer's space at once, except those a read in progress may be copying:
+// the reader says where its read starts before it looks for a mark, the writer looks there after it
+// set one (both in one order of all threads), so either the reader skips or the writer waits.
 //
 // Messages go to the owner's logger at level error (lock-free; nothing when the owner is null or
 // its logger disabled).
@@ -55,7 +60,7 @@ public:
     uint64_t WriteCount() const { return write_.load(std::memory_order_acquire); }
     uint64_t ReadCount() const { return read_.load(std::memory_order_acquire); }
     // Elements held and free space, as either side sees them.
-    uint64_t Held() const { return HeldOf(WriteCount(), ReadCount()); }
+    uint64_t Held() const { return HeldOf(WriteCount(), std::max(ReadCount(), dropTo_.load(std::memory_order_acquire))); }
     uint64_t Free() const { return Capacity - Held(); }
 
     // Producer: stores min(n, free space) elements and returns that count; a cut write logs the
@@ -63,7 +68,8 @@ public:
     size_t Write(const T* source, size_t n) {
         const Use use(*this);
         const uint64_t w = write_.load(std::memory_order_relaxed);
-        const uint64_t held = HeldOf(w, read_.load(std::memory_order_acquire));
+        // (A reader that has not yet skipped a drop may make the count look above the capacity.)
+        const uint64_t held = std::min<uint64_t>(HeldOf(w, ReadFloor()), Capacity);
         const size_t m = size_t(std::min<uint64_t>(n, Capacity - held));
         if (m < n) sample_ring::log_too_full(owner_, n, name_, m);
         CopyIn(source, size_t(w % Capacity), m);
@@ -76,11 +82,12 @@ public:
     // of the destination.
     size_t SlidingRead(T* destination, size_t request, size_t slide) {
         const Use use(*this);
-        const uint64_t r = read_.load(std::memory_order_relaxed);
+        const uint64_t r = StartRead();
         const uint64_t held = HeldOf(write_.load(std::memory_order_acquire), r);
         const size_t got = size_t(std::min<uint64_t>(request, held));
         CopyOut(destination, size_t(r % Capacity), got);
         read_.fetch_add(std::min(got, slide), std::memory_order_release);
+        readingFrom_.store(kNotReading, std::memory_order_release);
         if (got < request) {
             sample_ring::log_empty(owner_, request, name_, got, slide);
             std::fill(destination + got, destination + request, T{});
@@ -103,7 +110,7 @@ public:
         assert(hop < length && length <= Capacity);
         const Use use(*this);
         const uint64_t w = write_.load(std::memory_order_relaxed);
-        if (HeldOf(w, read_.load(std::memory_order_acquire)) + length > Capacity) {
+        if (HeldOf(w, ReadFloor()) + length > Capacity) {
             sample_ring::log_window_too_full(owner_, length, name_);
             return false;
         }
@@ -122,8 +129,14 @@ public:
     void Empty() {
         assert(users_.load() == 0 && "a ring is emptied only while nobody writes or reads it");
         write_.store(0);
+        dropTo_.store(0);
         read_.store(0);
     }
+
+    // Producer: drops every element committed so far, also while the consumer reads (a read in
+    // progress finishes with what it took; the next read starts after the dropped elements). The
+    // counts keep growing; the elements stay as they are.
+    void DropHeld() { dropTo_.store(write_.load(std::memory_order_relaxed), std::memory_order_seq_cst); }
 
     // Every element back to its value-initialised state (zero samples).
     void Clear() {
@@ -145,6 +158,26 @@ private:
 
     static uint64_t HeldOf(uint64_t w, uint64_t r) { return w - std::min(r, w); }
 
+    static constexpr uint64_t kNotReading = ~uint64_t{0};
+
+    // The writer's view of the read count: the elements it dropped count as read, unless a read in
+    // progress started before them.
+    uint64_t ReadFloor() const {
+        const uint64_t floor = std::max(read_.load(std::memory_order_acquire), dropTo_.load(std::memory_order_relaxed));
+        return std::min(floor, readingFrom_.load(std::memory_order_seq_cst));
+    }
+    // The reader says where its read starts, moves its count past the elements the writer dropped
+    // and returns it.
+    uint64_t StartRead() {
+        const uint64_t r = read_.load(std::memory_order_relaxed);
+        readingFrom_.store(r, std::memory_order_seq_cst);
+        const uint64_t d = dropTo_.load(std::memory_order_seq_cst);
+        if (d <= r) return r;
+        read_.store(d, std::memory_order_release);
+        readingFrom_.store(d, std::memory_order_release);
+        return d;
+    }
+
     // n elements into the ring from position p, wrapping at the end (at most two copies).
     void CopyIn(const T* source, size_t p, size_t n) {
         const size_t first = std::min(n, Capacity - p);
@@ -161,6 +194,8 @@ private:
     char name_[kNameChars] = {};
     alignas(64) std::atomic<uint64_t> read_{0};
     alignas(64) std::atomic<uint64_t> write_{0};
+    std::atomic<uint64_t> dropTo_{0};  // the write count up to which the writer dropped the elements
+    std::atomic<uint64_t> readingFrom_{kNotReading};  // where the read in progress started
 #ifndef NDEBUG
     std::atomic<int> users_{0};
 #endif

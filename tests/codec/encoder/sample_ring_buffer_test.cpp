@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,82 @@ TEST(SampleRingBuffer, EmptyZeroesTheCountsAndKeepsTheElements) {
     ring.OverlapAddWrite(block.data(), 2, 1);
     ASSERT_EQ(ring.Read(out.data(), 8), 1u);
     EXPECT_EQ(out[0], 1.0f);
+}
+
+// The writer drops what the ring holds: the reader's next read starts after it, the counts go on
+// growing and the space is the writer's again at once.
+TEST(SampleRingBuffer, DroppedElementsAreSkippedByTheNextRead) {
+    SampleRingBuffer<float, 8> ring(nullptr, "Test.Ring");
+    ring.Write(ramp(6, 10).data(), 6);
+    std::vector<float> out(8);
+    ASSERT_EQ(ring.Read(out.data(), 2), 2u);
+    ring.DropHeld();
+    EXPECT_EQ(ring.Held(), 0u);
+    EXPECT_EQ(ring.Write(ramp(8, 20).data(), 8), 8u);  // the dropped four are free space
+    EXPECT_EQ(ring.Held(), 8u);
+    ASSERT_EQ(ring.Read(out.data(), 8), 8u);
+    EXPECT_EQ(out, ramp(8, 20));
+    EXPECT_EQ(ring.WriteCount(), 14u);
+    EXPECT_EQ(ring.ReadCount(), 14u);
+    // Dropping an empty ring changes nothing.
+    ring.DropHeld();
+    EXPECT_EQ(ring.Write(ramp(1, 30).data(), 1), 1u);
+    ASSERT_EQ(ring.Read(out.data(), 8), 1u);
+    EXPECT_EQ(out[0], 30.0f);
+}
+
+// A writer thread drops what the ring holds every few writes while a reader thread reads: every
+// record the reader takes is whole and later than the one before, a run of records is skipped only
+// up to a drop (the reader goes on from the first record written after one), and the last record
+// written arrives. (Zeroing the counts from the writer's side, as Empty does, lets the reader's
+// count land anywhere among the records written after it.)
+TEST(SampleRingBuffer, DropsWhileTheReaderReadsSkipOnlyTheDroppedRecords) {
+    using Ring = SampleRingBuffer<Record, 4096>;
+    auto ring = std::make_unique<Ring>(nullptr, "Test.Records");
+    const uint64_t count = 300000;
+    std::atomic<bool> done{false};
+    std::vector<uint64_t> drops;  // the number of the first record written after each drop
+    std::thread writer([&] {
+        std::vector<Record> chunk(700);
+        uint64_t next = 0, step = 0;
+        while (next < count) {
+            const uint64_t want = std::min<uint64_t>({1 + (step * 7919) % 700, count - next, ring->Free()});
+            if (step++ % 5 == 4) {
+                ring->DropHeld();
+                drops.push_back(next);
+            }
+            if (want == 0) {
+                std::this_thread::yield();
+                continue;
+            }
+            for (uint64_t i = 0; i < want; ++i) chunk[i] = record(next + i);
+            next += ring->Write(chunk.data(), want);
+        }
+        done.store(true);
+    });
+    std::vector<Record> got(512);
+    std::vector<uint64_t> landings;  // the records taken after a skipped run
+    uint64_t expected = 0;
+    bool failed = false;
+    for (uint64_t step = 0; !failed;) {
+        const bool finished = done.load();
+        const size_t n = ring->Read(got.data(), 1 + (step++ * 104729) % got.size());
+        for (size_t i = 0; i < n && !failed; ++i) {
+            if (!same(got[i], record(got[i].number)) || got[i].number < expected) {
+                ADD_FAILURE() << "record " << got[i].number << " where " << expected << " or later was due";
+                failed = true;
+            }
+            if (got[i].number != expected) landings.push_back(got[i].number);
+            expected = got[i].number + 1;
+        }
+        if (n == 0 && finished) break;
+        if (n == 0) std::this_thread::yield();
+    }
+    writer.join();
+    EXPECT_EQ(expected, count);
+    EXPECT_EQ(ring->Held(), 0u);
+    for (uint64_t landing : landings)
+        EXPECT_TRUE(std::binary_search(drops.begin(), drops.end(), landing)) << "skipped up to " << landing;
 }
 
 TEST(SampleRingBuffer, LongNamesAreCut) {
