@@ -4,6 +4,8 @@
 // long name (the pair a settings file finds them by), every row named "Hear" kept out of files,
 // and families well formed. Numbered runs and families are checked item by item, with their
 // counters formatted in as the declaration formats them ("%d", "%2d", "%02d").
+#include <algorithm>
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -144,16 +146,15 @@ template <int Room>
 struct Text {
     char c[Room + 1] = {};
     int section = -1;
-    friend constexpr bool operator==(const Text&, const Text&) = default;
+    friend constexpr auto operator<=>(const Text&, const Text&) = default;
 };
 
-// True when no two of the values are equal.
+// True when no two of the values are equal: sorted, equal values are neighbours (a table of a
+// thousand items compared pair by pair cost the compiler most of a minute).
 template <class T>
-constexpr bool all_distinct(const std::vector<T>& values) {
-    for (size_t a = 0; a < values.size(); ++a)
-        for (size_t b = a + 1; b < values.size(); ++b)
-            if (values[a] == values[b]) return false;
-    return true;
+constexpr bool all_distinct(std::vector<T> values) {
+    std::sort(values.begin(), values.end());
+    return std::adjacent_find(values.begin(), values.end()) == values.end();
 }
 
 // The index of a section record among those seen, by identity.
