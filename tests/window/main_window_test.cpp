@@ -271,7 +271,7 @@ protected:
         keep = XOpenDisplay(nullptr);
         ASSERT_NE(keep, nullptr);
         wm = std::make_unique<WindowManager>();
-        ASSERT_TRUE(wm->running) << "openbox did not start";
+        ASSERT_TRUE(wm->running) << "openbox did not start: " << wm->why;
         m = std::make_unique<DeclaredModel>();
         m->SetGeometry(100, 100, 800, 600);
         m->model.SetGuiActive(true);
@@ -507,7 +507,7 @@ TEST(ProgramWindow, AMaximisedWindowIsStoredAtSigtermAndStartsMaximisedAgain) {
     GTEST_SKIP() << "plain build only";
 #endif
     WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
     const auto folder = std::filesystem::temp_directory_path() / ("orlavex_states_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const pid_t first = start_program(folder, "1");

@@ -309,7 +309,7 @@ void write_rotator_document(const ProgramRun& run, const std::string& startPage)
 TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
     ProgramRun run("builtin_layout");
     const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
     run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + page + "\n");
@@ -332,7 +332,7 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
 TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
     ProgramRun run("own_layout");
     // The rotator on, so that its items show (the phase effects' master switch counts as on),
     // and the document's page as the stored start page.
@@ -400,7 +400,7 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
 TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
     SKIP_UNLESS_PLAIN_WITH_X();
     WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
     ProgramRun run("own_layout_other_start");
     const std::string page = std::to_string(ID_SUBLEVEL_SOUNDCARDS);
     write_rotator_document(run, page);
@@ -483,7 +483,7 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     WindowManager wm;
-    ASSERT_TRUE(wm.running) << "openbox did not start";
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
     JackServer server(256, 48000);
     ASSERT_TRUE(server.Running()) << "jackd did not start";
     ProgramRun run("resampler");

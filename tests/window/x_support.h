@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -45,18 +46,53 @@ inline bool wait_until(const std::function<bool()>& done, int ms = 5000) {
 // Openbox on the test's server, so that a window follows the sizes the server gives it (without
 // a window manager its state is not tracked). Running once it announces what it supports; the
 // wait is a bound for liveness only (a first start on a loaded machine builds its font caches).
+// An openbox that ends before announcing is started again (twice at most); `why` then holds how it
+// ended and the end of what it wrote, for the test's failure message.
 struct WindowManager {
     WindowManager() {
-        pid = fork();
-        if (pid == 0) {
-            const int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 1);
-            dup2(devnull, 2);
-            execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
-            _exit(127);
+        char name[] = "/tmp/orlavex-openbox-XXXXXX";
+        const int log = mkstemp(name);
+        if (log >= 0) unlink(name);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (int start = 0; start < 3 && !running; ++start) {
+            if (log >= 0 && (ftruncate(log, 0) != 0 || lseek(log, 0, SEEK_SET) != 0)) break;
+            pid = fork();
+            if (pid == 0) {
+                const int devnull = open("/dev/null", O_WRONLY);
+                dup2(devnull, 1);
+                dup2(log >= 0 ? log : devnull, 2);
+                execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (pid < 0) {
+                why = "fork failed";
+                break;
+            }
+            int status = 0;
+            bool ended = false;
+            const int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+            running = wait_until([&] {
+                if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+                return ended || announced();
+            }, std::max(left, 0)) && !ended;
+            if (running) break;
+            if (!ended) {
+                why = "it announced no hints within 30 s";
+                break;
+            }
+            pid = -1;
+            why = WIFEXITED(status) ? "it exited with status " + std::to_string(WEXITSTATUS(status))
+                                    : "it ended on signal " + std::to_string(WTERMSIG(status));
+            if (log >= 0) {
+                char tail[512] = {};
+                const off_t size = lseek(log, 0, SEEK_END);
+                const off_t from = size > off_t(sizeof tail - 1) ? size - off_t(sizeof tail - 1) : 0;
+                const ssize_t n = pread(log, tail, sizeof tail - 1, from);
+                if (n > 0) why += ": " + std::string(tail, static_cast<size_t>(n));
+            }
         }
-        running = wait_until(
-            [] { return run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 30000);
+        if (log >= 0) close(log);
     }
     ~WindowManager() {
         if (pid > 0) {
@@ -66,8 +102,12 @@ struct WindowManager {
     }
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
+    static bool announced() {
+        return run("xprop -root _NET_SUPPORTED").find("_NET_WM_STATE_HIDDEN") != std::string::npos;
+    }
     pid_t pid = -1;
     bool running = false;
+    std::string why;  // how the last start failed
 };
 
 }  // namespace xtest
