@@ -14,11 +14,11 @@ san="$1"
 shift
 plain="${ORLAVEX_BUILD_DIR:-$here/build}"
 sbuild="$plain-$san"
-# The processing kernels come from the plain build (dsp/CMakeLists.txt says why), made there first
-# when they are not yet.
+# The processing kernels and the built-in layout document come from the plain build
+# (dsp/CMakeLists.txt and gui/CMakeLists.txt say why), made there first when they are not yet.
 kernels=()
 if [ -f "$plain/dsp_kernel_objects.txt" ]; then
-  cmake --build "$plain" -j"$(nproc)" --target orlavex_dsp_kernels
+  cmake --build "$plain" -j"$(nproc)" --target orlavex_dsp_kernels orlavex_builtin_layout
   kernels=(-DORLAVEX_KERNELS_FROM="$plain")
 fi
 cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
