@@ -24,6 +24,7 @@
 #include "settings/par_set.h"
 #include "web/server/web_server.h"
 
+#include "support/test_support.h"
 #include "support/web_host_rows.h"
 
 namespace webtest {
@@ -46,10 +47,18 @@ struct Host {
         set.AttachEngine(engine.get());
     }
     ~Host() { Stop(); }
+    // The listen thread binds the port after the start returns: the host waits until it listens
+    // (a bound for liveness only), so that a test's first connection does not come first. A port
+    // another process took in between is given up for another one.
     void Start(const std::string& text = "") {
         SetWhitelist(text);
-        port = free_port();
-        server->Start(&model, port, [this] { std::lock_guard<std::mutex> l(textMutex); return whitelist; }, &shared);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            port = free_port();
+            server->Start(&model, port, [this] { std::lock_guard<std::mutex> l(textMutex); return whitelist; },
+                          &shared);
+            if (testsupport::wait_until([this] { return server->Listening(); }, 10000)) return;
+        }
+        ADD_FAILURE() << "the web server listens on no port";
     }
     void Stop() {
         if (server) server->Stop();
