@@ -508,6 +508,13 @@ class AudioSourceStream : public testing::TestWithParam<StreamCase> {};
 
 TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     const StreamCase& c = GetParam();
+    // The thread checker looks at the hand-overs between the feeding thread, the encoder's worker
+    // and the sender: protection, redundancy and RDS (Format3), ancillary data offered from the
+    // feeding thread (Format3Plus) and encoders replaced while running (FormatChanges). The other
+    // formats run the same threads the same way; the plain and the address-checked runs check them.
+    const std::string name = c.name;
+    if (testsupport::kUnderThreadChecks && name != "Format3" && name != "Format3Plus" && name != "FormatChanges")
+        GTEST_SKIP() << "the same threads run in the Format3, Format3Plus and FormatChanges cases";
     Rig rig(c.address);
     ASSERT_TRUE(rig.receiver.Bound());
     auto& settings = rig.Settings();

@@ -190,6 +190,8 @@ TEST(ReconstructionTest, FollowsTheEncoderOfFormat1) {
 }
 
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat2) {
+    // Format 2 codes with format 1's encoder on the same worker: the thread checker runs that one.
+    if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "format 1 runs the same encoder and worker";
     RunFigures f;
     run<double, 0>(2, kSeconds, 3 * kCodecRate, f);
     EXPECT_EQ(f.resets, kResets);

@@ -15,6 +15,7 @@
 #include "platform/thread_failure.h"
 #include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
     };
     for (const Row& row : {Row{"plain, code 42", 42, false}, Row{"protection and pre-limiter, code 40", 40, true},
                            Row{"protection and pre-limiter, code 42", 42, true}}) {
+        // The thread checker runs the two rows with the stages: the plain row hands the same
+        // column to the same job thread with less state in it.
+        if (testsupport::kUnderThreadChecks && !row.stages) continue;
         SCOPED_TRACE(row.name);
         const auto in = row.stages ? noise_and_bursts(len) : stereo_program(len);
         Rig inline_rig(8, 48000.0f, row.job), threaded_rig(8, 48000.0f, row.job);
