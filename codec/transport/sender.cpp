@@ -358,8 +358,9 @@ void Sender::DestinationLoop() {
             DestinationRequest& r = requests_[d];
             const int behind = requestsWaiting_ - 1;
             if (requestsWaiting_ > 0) --requestsWaiting_;
-            if (r.id == -1) {
-                // freed by an add that its remove request cancelled
+            if (r.id == -1 || r.id == kCancelledRequest) {
+                // a remove that cancelled its add: the slot is free from now
+                r.id = -1;
             } else if (r.erase) {
                 eraseId = r.id;
                 r.id = -1;
@@ -368,7 +369,7 @@ void Sender::DestinationLoop() {
                 for (int i = 1; i <= behind && !cancelled; ++i) {
                     DestinationRequest& later = requests_[(d + i) % kRequests];
                     if (later.erase && later.id == r.id) {
-                        later.id = -1;
+                        later.id = kCancelledRequest;
                         r.id = -1;
                         cancelled = true;
                     }

@@ -34,10 +34,15 @@ struct SendSlot {
     int64_t queued_ns = 0;  // steady clock, when the packet was put
 };
 
+constexpr int32_t kCancelledRequest = -2;
+
 struct DestinationRequest {
     std::string host, port, interfaceName;
     uint8_t qos = 0;
-    int32_t id = -1;  // -1: a free slot
+    // -1: a free slot. kCancelledRequest: a remove whose add the destination thread dropped with
+    // it; the slot stays taken until that thread reaches it in its turn, so that no later request
+    // is written there and taken up ahead of the requests before it.
+    int32_t id = -1;
     uint8_t erase = 0;
 };
 
