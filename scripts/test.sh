@@ -52,8 +52,15 @@ san_minute_runs='^Tones/Bs412ChainMeter[.]'
 # Level readings of the real chains' closing and output stages over seconds of programme: their
 # threads are the chains' standard workers, whose hand-offs the thread checker sees in the same
 # suites' other runs (a thousand blocks of every closing stage on three workers, the composite path
-# on the engine's own switches and on job threads, the restarts of the low-latency chain).
-san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection))'
+# on one to three workers and on job threads, the restarts of the low-latency chain); the composite
+# path the engine's own switches choose is the one those rows run.
+san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter|EngineSwitchesFromTheSettings)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection)|LowLatencyOutputReal[.](OutputGainHalf|NonFiniteInputSamples)|LowLatencyLevellingReal[.]BoostFactor)'
+# The built-in presets' model starts (the engine wiring's start and stop, whose threads the thread
+# checker sees in that suite's own cases), the stereo switches' walk to the block start (the
+# switches are stored and read on the test's own thread, twelve engines over) and the walk of the
+# built-in layout document over a declared tree: what they check is which values and items arrive,
+# in the plain and the address-checked runs.
+san_value_walks='^(DefaultPresets[.]|StereoRows[.]EachSwitchReachesItsChainSwitch|BuiltinLayout[.])'
 # Likewise the time-invariance sweep (each linear block alone over inputs delayed by four amounts)
 # and the walk that bounds every item of a settings file (no thread of its own).
 san_sweeps='^(Blocks/ChainShift|SettingsBounds)[./]'
@@ -67,7 +74,7 @@ san_alone='^EngineServices[.]'
 thread_known_races='^$'  # none now (this pattern matches no test name)
 # What each sanitizer run leaves out by name.
 address_exclude="$real_server_tests|$plain_only_tests"
-thread_exclude="$address_exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$san_sweeps|$thread_known_races"
+thread_exclude="$address_exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$san_value_walks|$san_sweeps|$thread_known_races"
 
 # Each sanitizer build runs in the background at the lowest priority while the stage before it
 # runs its tests: the plain suite mostly waits on the JACK servers' real time, and the sanitizer
