@@ -224,15 +224,15 @@ TEST(SenderRequests, SixtyFourRequestsWaitAtMost) {
 // A remove that cancels its waiting add keeps its slot until the destination thread reaches it:
 // a host that fills the ring meanwhile is told it is full there rather than writing into it, where
 // the thread would take that request up before the ones written ahead of it (here a remove before
-// its own add, which then stays open). The destination thread is held in its pauses after A and
-// after B, which are short; a machine too slow to fill the ring within one lets the thread go on
-// first and the case passes without testing the wrap.
+// its own add, which then stays open). The destination thread is held in its pause after A, then
+// for 300 ms after B; a machine too slow to fill the ring within those lets the thread go on first
+// and the case passes without testing the wrap.
 TEST(SenderRequests, ARingFilledPastACancelledRemoveKeepsTheOrder) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
     Receiver a("127.0.0.1"), b("127.0.0.1"), c("127.0.0.1"), d("::1");
     Sender sender(core);
-    sender.SetAddPause(300000000);
+    sender.SetAddPause(kLongPause);
     // Slot 0 opens A, then the thread pauses; slot 1 adds C and slot 3 removes it (both dropped
     // when the thread reaches slot 1), slot 2 opens B, then the thread pauses again.
     ASSERT_EQ(sender.AddDestination("127.0.0.1", a.PortText().c_str(), "", false), 0);
@@ -240,6 +240,7 @@ TEST(SenderRequests, ARingFilledPastACancelledRemoveKeepsTheOrder) {
     const int32_t idC = sender.AddDestination("127.0.0.1", c.PortText().c_str(), "", false);
     ASSERT_EQ(sender.AddDestination("127.0.0.1", b.PortText().c_str(), "", false), idC + 1);
     ASSERT_EQ(sender.RemoveDestination(idC), 1);
+    sender.SetAddPause(300000000);  // A's pause ends 300 ms after it began, B's lasts as long
     ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 2; }));
     // In B's pause: removes of an unknown id in slots 4 to 63, 0 and 1, then D's add in slot 2 and
     // its remove, which must wait until the thread has passed slot 3.
