@@ -60,7 +60,7 @@ public:
     uint64_t WriteCount() const { return write_.load(std::memory_order_acquire); }
     uint64_t ReadCount() const { return read_.load(std::memory_order_acquire); }
     // Elements held and free space, as either side sees them.
-    uint64_t Held() const { return HeldOf(WriteCount(), std::max(ReadCount(), dropTo_.load(std::memory_order_acquire))); }
+    uint64_t Held() const { return HeldOf(WriteCount(), ReadPastDrop()); }
     uint64_t Free() const { return Capacity - Held(); }
 
     // Producer: stores min(n, free space) elements and returns that count; a cut write logs the
@@ -160,12 +160,11 @@ private:
 
     static constexpr uint64_t kNotReading = ~uint64_t{0};
 
+    // The read count with the elements the writer dropped counted as read.
+    uint64_t ReadPastDrop() const { return std::max(ReadCount(), dropTo_.load(std::memory_order_acquire)); }
     // The writer's view of the read count: the elements it dropped count as read, unless a read in
     // progress started before them.
-    uint64_t ReadFloor() const {
-        const uint64_t floor = std::max(read_.load(std::memory_order_acquire), dropTo_.load(std::memory_order_relaxed));
-        return std::min(floor, readingFrom_.load(std::memory_order_seq_cst));
-    }
+    uint64_t ReadFloor() const { return std::min(ReadPastDrop(), readingFrom_.load(std::memory_order_seq_cst)); }
     // The reader says where its read starts, moves its count past the elements the writer dropped
     // and returns it.
     uint64_t StartRead() {
