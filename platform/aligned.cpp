@@ -8,6 +8,7 @@
 #include <malloc.h>
 #include <sys/mman.h>
 
+#include <map>
 #include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -59,33 +60,31 @@ void* heap_alloc(size_t size, size_t alignment) {
 
 namespace {
 
-// Large freed blocks kept for the next request of about their size (see aligned_keep_freed).
-// Blocks come back at most a quarter larger than asked; the store is bounded in count and bytes.
+// Large freed blocks kept for the next request of about their size (see aligned_keep_freed),
+// ordered by size. Blocks come back at most a quarter larger than asked; the store is bounded in
+// bytes. An engine frees over a thousand such blocks: a store of a few hundred sent a quarter of
+// the requests of the tests' engines to fresh pages.
 constexpr size_t kKeepThreshold = size_t(64) << 10;
-constexpr int kKeptSlots = 512;
 constexpr size_t kKeptBytesMax = size_t(1) << 30;
-struct Kept {
-    void* block;
-    size_t bytes;
-};
 std::atomic<bool> keep_freed{false};
 std::mutex kept_mutex;
-Kept kept[kKeptSlots];
 size_t kept_bytes = 0;
+// Usable bytes -> block. Never destroyed: blocks are freed during the process's exit too.
+std::multimap<size_t, void*>& kept_store() {
+    static auto* store = new std::multimap<size_t, void*>;
+    return *store;
+}
 
 void* take_kept(size_t size) {
     std::lock_guard<std::mutex> lock(kept_mutex);
-    int best = -1;
-    for (int i = 0; i < kKeptSlots; ++i)
-        if (kept[i].block && kept[i].bytes >= size && kept[i].bytes - size <= size / 4 &&
-            (best < 0 || kept[i].bytes < kept[best].bytes))
-            best = i;
-    if (best < 0) return nullptr;
-    void* p = kept[best].block;
-    kept_bytes -= kept[best].bytes;
+    std::multimap<size_t, void*>& kept = kept_store();
+    const auto it = kept.lower_bound(size);
+    if (it == kept.end() || it->first - size > size / 4) return nullptr;
+    void* p = it->second;
+    kept_bytes -= it->first;
+    kept.erase(it);
     // Only the bytes asked for are readable: an overrun into the rest is still reported.
     ORLAVEX_UNPOISON(p, size);
-    kept[best] = {};
     return p;
 }
 
@@ -94,19 +93,13 @@ bool keep_block(void* p) {
     if (bytes < kKeepThreshold || reinterpret_cast<uintptr_t>(p) % 64 != 0) return false;
     std::lock_guard<std::mutex> lock(kept_mutex);
     if (kept_bytes + bytes > kKeptBytesMax) return false;
-    for (auto& k : kept)
-        if (!k.block) {
-            k = {p, bytes};
-            kept_bytes += bytes;
-#if defined(__SANITIZE_ADDRESS__)
-            // The leak checker reads kept blocks: stale pointers in them must not hide a leak.
-            ORLAVEX_UNPOISON(p, bytes);  // the tail beyond an earlier, smaller request
-            std::memset(p, 0, bytes);
-#endif
-            ORLAVEX_POISON(p, bytes);
-            return true;
-        }
-    return false;
+    kept_store().emplace(bytes, p);
+    kept_bytes += bytes;
+    // Poisoned, and left as they are: the leak checker takes no pointer from poisoned memory, so
+    // the stale ones in them hide no leak (clearing them cost a fifth of the address-checked
+    // engine tests).
+    ORLAVEX_POISON(p, bytes);
+    return true;
 }
 
 }  // namespace
@@ -115,12 +108,12 @@ bool aligned_keep_freed(bool on) {
     const bool was = keep_freed.exchange(on, std::memory_order_relaxed);
     if (on) return was;
     std::lock_guard<std::mutex> lock(kept_mutex);
-    for (auto& k : kept)
-        if (k.block) {
-            ORLAVEX_UNPOISON(k.block, malloc_usable_size(k.block));
-            std::free(k.block);
-            k = {};
-        }
+    std::multimap<size_t, void*>& kept = kept_store();
+    for (const auto& [bytes, block] : kept) {
+        ORLAVEX_UNPOISON(block, bytes);
+        std::free(block);
+    }
+    kept.clear();
     kept_bytes = 0;
     return was;
 }

@@ -1,8 +1,11 @@
 #include "platform/aligned.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/mman.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +15,8 @@
 #include <vector>
 
 // Impossible requests must come back as null, also in sanitizer builds.
-extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+// The leak checker on (the kept blocks' test below reads its report) unless the options say otherwise.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1:detect_leaks=1"; }
 extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
@@ -239,5 +243,58 @@ TEST(AlignedKeepFreed, LargeBlocksServeTheNextRequestOfAboutTheirSize) {
     aligned_free(fresh);
     aligned_keep_freed(was);
 }
+
+
+// An engine frees well over a thousand large blocks: every one is kept and serves the next
+// request of its size, the smallest that fits first.
+TEST(AlignedKeepFreed, ThousandsOfBlocksAreKeptAndTheSmallestFittingServesFirst) {
+    const bool was = aligned_keep_freed(false);  // an empty store (the sanitizer builds keep blocks from the start)
+    aligned_keep_freed(true);
+    constexpr int kBlocks = 1500;
+    constexpr size_t kBytes = size_t(64) << 10;
+    std::vector<void*> freed;
+    for (int i = 0; i < kBlocks; ++i) {
+        freed.push_back(aligned_alloc_or_report_large(kBytes + size_t(i % 3) * 4096, 64));
+        ASSERT_NE(freed.back(), nullptr);
+    }
+    for (void* p : freed) aligned_free(p);
+    std::sort(freed.begin(), freed.end());
+    std::vector<void*> again;
+    for (int i = 0; i < kBlocks; ++i) {
+        again.push_back(aligned_alloc_or_report_large(kBytes, 64));
+        ASSERT_NE(again.back(), nullptr);
+        EXPECT_TRUE(std::binary_search(freed.begin(), freed.end(), again.back())) << "request " << i;
+        // The blocks of the asked size go first, then the next larger ones.
+        EXPECT_LE(malloc_usable_size(again.back()), kBytes + size_t(i / (kBlocks / 3)) * 4096 + 4095) << i;
+    }
+    for (void* p : again) aligned_free(p);
+    aligned_keep_freed(false);
+    aligned_keep_freed(was);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A block reachable only through a pointer left in a kept block is still a leak when the process
+// ends (kept blocks are poisoned: the leak checker takes no pointer from them).
+__attribute__((noinline)) void leave_a_pointer_in_a_kept_block() {
+    void* volatile* block = static_cast<void* volatile*>(aligned_alloc_or_report_large(size_t(1) << 20, 64));
+    block[1000] = std::malloc(4000);  // the leak: nothing else points at it
+    aligned_free(const_cast<void**>(block));
+}
+__attribute__((noinline)) void overwrite_the_stack() {
+    volatile char bytes[16384];
+    for (size_t i = 0; i < sizeof bytes; ++i) bytes[i] = 0;
+}
+
+TEST(AlignedKeepFreedDeathTest, APointerLeftInAKeptBlockHidesNoLeakAtExit) {
+    EXPECT_EXIT(
+        {
+            aligned_keep_freed(true);
+            leave_a_pointer_in_a_kept_block();
+            overwrite_the_stack();
+            std::exit(0);
+        },
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "detected memory leaks");
+}
+#endif
 
 }  // namespace
