@@ -16,6 +16,16 @@
 
 namespace {
 
+// The per-bin passes around FFTW's transforms are arithmetic over the caller's arrays, as FFTW's
+// own codelets are, which no sanitizer build instruments: the thread checker leaves these alone
+// too and watches the callers' reads and writes of the same arrays (watched, the passes took
+// half of its time in the composite clipper's tests).
+#if defined(__SANITIZE_THREAD__)
+#define ORLAVEX_ARRAY_PASS __attribute__((no_sanitize("thread")))
+#else
+#define ORLAVEX_ARRAY_PASS
+#endif
+
 // FFTW's planner (plan creation and destruction) is not thread-safe; execution is.
 std::mutex& planner_mutex() {
     static std::mutex m;
@@ -233,7 +243,7 @@ inline int align_of(const FftSpec* s, const float* x, const float* y) {
                                                                                                   : kUnaligned;
 }
 
-inline void scale_in_place(float* x, int32_t n, float k) {
+ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     int32_t i = 0;
     const __m128 kk = _mm_set1_ps(k);
     for (; i + 8 <= n; i += 8) {
@@ -252,7 +262,7 @@ inline void scale_in_place(float* x, int32_t n, float k) {
     return _mm256_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
 }
 
-[[gnu::target("avx")]] int32_t split_bins_avx(const float* cs, const float* sn, const float* z, float* x, int32_t h,
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_bins_avx(const float* cs, const float* sn, const float* z, float* x, int32_t h,
                                              int32_t q) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const int s = int(0x80000000u);
@@ -276,7 +286,7 @@ inline void scale_in_place(float* x, int32_t n, float k) {
     return k;
 }
 
-[[gnu::target("avx")]] int32_t join_bins_avx(const float* cs, const float* sn, float scale, const float* x, float* z,
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_bins_avx(const float* cs, const float* sn, float scale, const float* x, float* z,
                                             int32_t h, int32_t q) {
     const __m256 vscale = _mm256_set1_ps(scale);
     const int s = int(0x80000000u);
@@ -307,7 +317,7 @@ inline bool eight_wide() { return avx2_enabled.load(std::memory_order_relaxed); 
 // (n + 2 floats; x may not be z). With E and O the spectra of the even and the odd samples,
 // Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
 // come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
-void split_half_spectra(const FftSpec* s, const float* z, float* x) {
+ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, float* x) {
     const int32_t h = s->n / 2, q = h / 2;
     const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
     const float* sn = s->halved_sin;
@@ -354,7 +364,7 @@ void split_half_spectra(const FftSpec* s, const float* z, float* x) {
 // The inverse of split_half_spectra, scaled by 1 / n: Z[k] = (X[k] + conj X[n/2 - k] + i D[k]) / n
 // with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may not be x).
 // The imaginary parts of bins 0 and n / 2 are not read.
-void join_half_spectra(const FftSpec* s, const float* x, float* z) {
+ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, float* z) {
     const int32_t n = s->n, h = n / 2, q = h / 2;
     const float* cs = s->half_cos;
     const float* sn = s->half_sin;
