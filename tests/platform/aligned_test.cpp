@@ -286,6 +286,7 @@ __attribute__((noinline)) void overwrite_the_stack() {
 }
 
 TEST(AlignedKeepFreedDeathTest, APointerLeftInAKeptBlockHidesNoLeakAtExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no other test's threads or blocks
     EXPECT_EXIT(
         {
             aligned_keep_freed(true);
@@ -293,7 +294,7 @@ TEST(AlignedKeepFreedDeathTest, APointerLeftInAKeptBlockHidesNoLeakAtExit) {
             overwrite_the_stack();
             std::exit(0);
         },
-        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "detected memory leaks");
+        [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }, "Direct leak of 4000 byte");
 }
 #endif
 
