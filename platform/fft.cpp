@@ -262,8 +262,8 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     return _mm256_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
 }
 
-[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_bins_avx(const float* cs, const float* sn, const float* z, float* x, int32_t h,
-                                             int32_t q) {
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_bins_avx(const float* cs, const float* sn, const float* z,
+                                                                float* x, int32_t h, int32_t q) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
@@ -286,8 +286,8 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     return k;
 }
 
-[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_bins_avx(const float* cs, const float* sn, float scale, const float* x, float* z,
-                                            int32_t h, int32_t q) {
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_bins_avx(const float* cs, const float* sn, float scale,
+                                                               const float* x, float* z, int32_t h, int32_t q) {
     const __m256 vscale = _mm256_set1_ps(scale);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));

@@ -244,7 +244,6 @@ TEST(AlignedKeepFreed, LargeBlocksServeTheNextRequestOfAboutTheirSize) {
     aligned_keep_freed(was);
 }
 
-
 // An engine frees well over a thousand large blocks: every one is kept and serves the next
 // request of its size, the smallest that fits first.
 TEST(AlignedKeepFreed, ThousandsOfBlocksAreKeptAndTheSmallestFittingServesFirst) {
