@@ -5,6 +5,7 @@
 // fresh ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -29,6 +30,7 @@
 #include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 #include "app/engine_fixture.h"
 
 namespace {
@@ -136,6 +138,11 @@ TEST_F(LowLatencyWiring, ThreadsAndFrameRateFollowTheirItemsWithTheEarlierKeysAs
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        // The thread checker starts the path once for each worker count (the rows differ
+        // otherwise only in what the file says); the other runs take every row.
+        if (testsupport::kUnderThreadChecks &&
+            std::find_if(cases, &k, [&](const Case& earlier) { return earlier.threads == k.threads; }) != &k)
+            continue;
         app = std::make_unique<Orlavex>(-1);
         ::testing::internal::CaptureStderr();
         Common* c = StartWith(std::string("[Orlavex]\nScLqEnab=1\n") + k.file);

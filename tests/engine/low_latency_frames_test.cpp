@@ -52,6 +52,18 @@ struct FrameCase {
     int order;
 };
 
+// The rows, each worker count at orders 7 and 8.
+const FrameCase kFrameCases[] = {{0, 7}, {1, 7}, {3, 7}, {0, 8}, {2, 8}, {3, 8}};
+
+// The thread checker takes the first row of each worker count, at one quality (the hand-overs
+// between the feeding thread, the workers and the collect thread are those of every order and
+// quality); the plain and the address-checked runs check every row at every quality.
+bool first_row_of_its_worker_count(const FrameCase& c) {
+    for (const FrameCase& earlier : kFrameCases)
+        if (earlier.threads == c.threads) return earlier.order == c.order;
+    return false;
+}
+
 class LowLatencyFrames : public ::testing::TestWithParam<FrameCase> {
 protected:
     void SetUp() override { init_fft_specs(); }
@@ -108,7 +120,10 @@ protected:
 
 // Default switches but the emphasis (flat 1.0): the input delayed, within -80 dB, every quality.
 TEST_P(LowLatencyFrames, UnitEmphasisGivesTheDelayedInput) {
+    if (testsupport::kUnderThreadChecks && !first_row_of_its_worker_count(GetParam()))
+        GTEST_SKIP() << "the thread checker runs the first row of each worker count";
     for (int quality : {0, 1, 2, 3}) {
+        if (testsupport::kUnderThreadChecks && quality != GetParam().threads) continue;
         std::vector<float> in, out;
         Run(quality, 1.0f, in, out);
         int lag = -1;
@@ -120,7 +135,10 @@ TEST_P(LowLatencyFrames, UnitEmphasisGivesTheDelayedInput) {
 // A flat emphasis of 0.5 gives -6.02 dB within 0.01 dB, and the output is 0.5 x the delayed
 // input within -80 dB: no seam at the frame joins.
 TEST_P(LowLatencyFrames, HalfEmphasisHalvesWithoutSeams) {
+    if (testsupport::kUnderThreadChecks && !first_row_of_its_worker_count(GetParam()))
+        GTEST_SKIP() << "the thread checker runs the first row of each worker count";
     for (int quality : {0, 1, 2, 3}) {
+        if (testsupport::kUnderThreadChecks && quality != GetParam().threads) continue;
         std::vector<float> in, out;
         Run(quality, 0.5f, in, out);
         int lag = -1;
@@ -132,9 +150,7 @@ TEST_P(LowLatencyFrames, HalfEmphasisHalvesWithoutSeams) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFrames,
-                         ::testing::Values(FrameCase{0, 7}, FrameCase{1, 7}, FrameCase{3, 7}, FrameCase{0, 8},
-                                           FrameCase{2, 8}, FrameCase{3, 8}));
+INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFrames, ::testing::ValuesIn(kFrameCases));
 
 
 // A change of the frame geometry between two blocks (another block length or overlap): the

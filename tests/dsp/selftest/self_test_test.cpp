@@ -27,6 +27,7 @@
 #include "dsp/selftest/self_test_settings.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -178,6 +179,9 @@ class SelfTestLoop : public ::testing::TestWithParam<int> {};
 // the 100 % reference; the bin-locked tone is clean; no file call happens on the audio thread.
 TEST_P(SelfTestLoop, ReportOfAWholeRun) {
     const int channels = GetParam();
+    // The report writer's and the audio thread's hand-overs are the same for one channel and two:
+    // the thread checker runs the stereo path, the other runs check both.
+    if (testsupport::kUnderThreadChecks && channels == 1) GTEST_SKIP() << "the thread checker runs the stereo row";
     {
         std::lock_guard<std::mutex> g(FileCalls::lock);
         FileCalls::threads.clear();
