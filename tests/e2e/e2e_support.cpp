@@ -200,6 +200,17 @@ double OrlavexProcess::CpuSeconds() const {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+bool OrlavexProcess::WaitStarted(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (Alive()) {
+        const std::string out = Out();
+        if (out.rfind("Input: ", 0) == 0 || out.find("\nInput: ") != std::string::npos) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 std::string OrlavexProcess::Out() const { return testsupport::read_file(folder_ + "/stdout.txt"); }
 std::string OrlavexProcess::Err() const { return testsupport::read_file(folder_ + "/stderr.txt"); }
 

@@ -56,6 +56,10 @@ public:
     // Waits up to ms for the process to end: its exit code, -2000 - signal when a signal ended it,
     // or -1000 when it still ran (then it is killed).
     int WaitExit(int ms);
+    // Waits at most ms for the program to be up: its route's first report (a line "Input: ...")
+    // is out, after the engine is built. A quit signal sent earlier has the rest of the start
+    // counted into the quit's time. False when the program ended or the time ran out first.
+    bool WaitStarted(int ms);
     // Resident memory (VmRSS, kB) and user plus system CPU seconds; -1 when unreadable.
     long RssKb() const;
     double CpuSeconds() const;

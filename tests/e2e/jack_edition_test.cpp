@@ -121,8 +121,7 @@ TEST(JackEditionWithoutServer, RunsAndQuitsInOrder) {
     ASSERT_FALSE(exe.empty());
     e2e::OrlavexProcess program;
     ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
-    ASSERT_TRUE(wait_until(
-        [&] { return program.Out().find("Disabling GUI") != std::string::npos || !program.Alive(); }, 20000ms));
+    ASSERT_TRUE(program.WaitStarted(20000)) << program.Out() << program.Err();
     std::this_thread::sleep_for(500ms);  // a few overseer passes with the device unavailable
     ASSERT_TRUE(program.Alive()) << program.Err();
     ASSERT_TRUE(program.Signal(SIGTERM));

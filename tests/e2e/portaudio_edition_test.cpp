@@ -96,15 +96,7 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     ASSERT_FALSE(exe.empty());
     e2e::OrlavexProcess program;
     ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
-    // The program is up once its settings are loaded and its start-up lines are out.
-    ASSERT_TRUE([&] {
-        const auto until = std::chrono::steady_clock::now() + 20s;
-        while (std::chrono::steady_clock::now() < until && program.Alive()) {
-            if (program.Out().find("Disabling GUI because of --no-gui option") != std::string::npos) return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }()) << program.Out() << program.Err();
+    ASSERT_TRUE(program.WaitStarted(20000)) << program.Out() << program.Err();
     std::this_thread::sleep_for(500ms);  // a few overseer passes
     ASSERT_TRUE(program.Alive()) << program.Err();
     EXPECT_EQ(jack_port_by_name(watcher, "orlavex:in_1"), nullptr) << "the PortAudio edition opened a JACK client";

@@ -46,11 +46,7 @@ TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
     ASSERT_FALSE(exe.empty());
     e2e::OrlavexProcess program;
     ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
-    const auto until = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < until && program.Alive() &&
-           program.Out().find("Disabling GUI because of --no-gui option") == std::string::npos)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_TRUE(program.WaitStarted(20000)) << program.Out() << program.Err();
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
 
