@@ -465,8 +465,6 @@ TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
         ASSERT_GT(peak, 0.3) << "the FM output carries no composite";
         if (programmes[k].held) {
             EXPECT_LE(share, kHeldShare) << atLimit << " samples at full modulation";
-        }
-        if (programmes[k].held) {
             const double highs = highs_in_the_sum(mpx, from, to);
             std::printf("%s: the sum's 6-15 kHz band %.1f dB against its 0.2-5 kHz band\n", programmes[k].name,
                         highs);

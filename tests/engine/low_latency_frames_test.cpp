@@ -55,9 +55,10 @@ struct FrameCase {
 // The rows, each worker count at orders 7 and 8.
 const FrameCase kFrameCases[] = {{0, 7}, {1, 7}, {3, 7}, {0, 8}, {2, 8}, {3, 8}};
 
-// The thread checker takes the first row of each worker count, at one quality (the hand-overs
-// between the feeding thread, the workers and the collect thread are those of every order and
-// quality); the plain and the address-checked runs check every row at every quality.
+// The thread checker takes the first row of each worker count, at the quality numbered as that
+// count, so each quality still runs once there (the hand-overs between the feeding thread, the
+// workers and the collect thread are those of every order and quality); the plain and the
+// address-checked runs check every row at every quality.
 bool first_row_of_its_worker_count(const FrameCase& c) {
     for (const FrameCase& earlier : kFrameCases)
         if (earlier.threads == c.threads) return earlier.order == c.order;
