@@ -195,11 +195,20 @@ function(orlavex_test folder)
     return()
   endif()
   set(target test_${folder})
+  # The browser's driver (tests/CMakeLists.txt) for the programs with a file that uses it.
+  set(browser "")
+  foreach(source IN LISTS sources)
+    file(STRINGS ${source} uses REGEX "#include \"support/browser_session\\.h\"")
+    if(uses)
+      set(browser orlavex_browser_support)
+      break()
+    endif()
+  endforeach()
   orlavex_test_sources(${target} sources ${sources})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} orlavex_testsupport orlavex_thread_watch
-                        GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} ${browser} orlavex_testsupport
+                        orlavex_thread_watch GTest::gtest_main GTest::gmock)
   orlavex_test_compile_options(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
