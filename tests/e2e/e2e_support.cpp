@@ -201,14 +201,13 @@ double OrlavexProcess::CpuSeconds() const {
 }
 
 bool OrlavexProcess::WaitStarted(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (Alive()) {
+    bool started = false;
+    testsupport::wait_until([&] {
         const std::string out = Out();
-        if (out.rfind("Input: ", 0) == 0 || out.find("\nInput: ") != std::string::npos) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
+        started = out.rfind("Input: ", 0) == 0 || out.find("\nInput: ") != std::string::npos;
+        return started || !Alive();
+    }, ms);
+    return started;
 }
 
 std::string OrlavexProcess::Out() const { return testsupport::read_file(folder_ + "/stdout.txt"); }
