@@ -332,9 +332,13 @@ public:
     // declared and the devices count as JACK.
     bool no_input_device_list = false;
     bool no_output_device_list = false;
-    // The device lists the device items point at (rebuilt in place by the enumeration).
+    // The device lists the device items point at (rebuilt in place by the enumeration). Input 2's
+    // is the input list without its audio-over-IP choices, made from it where the items take their
+    // lists (Input2DeviceList).
     std::vector<EnumOption> inputDeviceList;
+    std::vector<EnumOption> input2DeviceList;
     std::vector<EnumOption> outputDeviceList;
+    const std::vector<EnumOption>& Input2DeviceList();
     // The JACK server's hardware capture and playback ports, the lists of the JACK port items
     // (empty while no JACK client is open; build_jack_port_list).
     std::vector<EnumOption> jackCapturePorts;

@@ -12,6 +12,7 @@ namespace {
 const char* route_name(int slot) {
     switch (slot) {
         case 0: return "Input";
+        case 1: return "Input 2";
         case 2: return "Normal output";
         case 3: return "Low latency output";
         case 4: return "FM output";

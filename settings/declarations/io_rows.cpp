@@ -918,7 +918,8 @@ template <bool Input>
 Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
                    const ParamNames& longNames) {
     if (Input ? set.no_input_device_list : set.no_output_device_list) return nullptr;
-    const std::vector<EnumOption>& list = Input ? set.inputDeviceList : set.outputDeviceList;
+    const std::vector<EnumOption>& list =
+        !Input ? set.outputDeviceList : id == NOSAVEPARAM_INPUT2_Device ? set.Input2DeviceList() : set.inputDeviceList;
     Common* c = set.GetEngine();
     int32_t value = kDeviceValueJack;
     if (c && c->ioSettings) {
