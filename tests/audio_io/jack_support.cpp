@@ -89,8 +89,9 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
 }
 
 JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name, const std::string& logFile,
-                       bool synchronous)
-    : period_(period), rate_(rate), playbackPorts_(playbackPorts), logFile_(logFile), synchronous_(synchronous) {
+                       bool synchronous, int capturePorts)
+    : period_(period), rate_(rate), playbackPorts_(playbackPorts), capturePorts_(capturePorts), logFile_(logFile),
+      synchronous_(synchronous) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -124,6 +125,10 @@ bool JackServer::Launch() {
     if (playbackPorts_ > 0) {
         args.push_back("-P");
         args.push_back(std::to_string(playbackPorts_));
+    }
+    if (capturePorts_ > 0) {
+        args.push_back("-C");
+        args.push_back(std::to_string(capturePorts_));
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
