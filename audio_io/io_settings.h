@@ -118,12 +118,14 @@ struct IoSettings : AlignedNew<IoSettings> {
     uint8_t danteDiscovery = 0;     // PARAM_Input1_Dante_Discovery_Enabled
     uint8_t ravennaDiscovery = 1;   // PARAM_Input1_Ravenna_Discovery_Enabled
 
-    static constexpr float kFactoryMaxJitterMs = 5.0f;
+    // The factory jitter allowance of an AES67 input: above the longest pause between two
+    // packets that a loaded host shows (docs/audio-over-ip.md), so that late packets are not
+    // taken for lost ones.
+    static constexpr float kFactoryMaxJitterMs = 10.0f;
     // Audio-over-IP settings of inputs 1 and 2.
     struct Aoip {
         int32_t port = 5001;
-        // The jitter allowance in milliseconds (the settings hold seconds). The factory value
-        // covers the late arrivals of a loaded host (docs/audio-over-ip.md).
+        // The jitter allowance in milliseconds (the settings hold seconds).
         std::atomic<float> maxJitterMs{kFactoryMaxJitterMs};
         int32_t multicastSubrange = 192;
         // The receiving interface (network byte order, 0 the system's choice) and the Dante

@@ -1131,7 +1131,7 @@ template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
     return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
                                                  {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
-                                            0.001),
+                                            IoSettings::kFactoryMaxJitterMs / 1000.0),
                                    kPostEnabledFollowsShown),
                              Input == 0 ? input1_jitter : aoip_jitter<Input>,
                              kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad) |
