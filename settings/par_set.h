@@ -207,7 +207,7 @@ public:
     // The discovery switches as last seen, and whether the section started the listener.
     uint8_t discoveryPavolen = 0, discoveryDante = 0, discoveryRavenna = 0, discoveryRunning = 0;
     // The announced streams that input 1's stream selector offers, and what the list was last
-    // built from (the listener's stream count and input 1's AES67 kind).
+    // built from (the listener's update count, in announcedStreamCount, and input 1's AES67 kind).
     std::vector<EnumOption> streamOptions;
     // The machine's IPv4 interfaces as the "AES67 NIC" items offer them (filled once, when the
     // first of them is declared; the items keep pointing at it).
