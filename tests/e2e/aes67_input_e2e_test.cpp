@@ -63,10 +63,10 @@ std::string marked_tone(int seconds) {
     return raw;
 }
 
-std::vector<std::string> gstreamer_sender(const std::string& file) {
+std::vector<std::string> gstreamer_sender(const std::string& file, const char* group = kGroup) {
     return {"gst-launch-1.0", "-q", "filesrc", "location=" + file, "!", "rawaudioparse", "use-sink-caps=false",
             "format=pcm", "pcm-format=s24be", "sample-rate=48000", "num-channels=2", "!", "rtpL24pay",
-            "min-ptime=1000000", "max-ptime=1000000", "!", "udpsink", std::string("host=") + kGroup, "port=5004",
+            "min-ptime=1000000", "max-ptime=1000000", "!", "udpsink", std::string("host=") + group, "port=5004",
             "multicast-iface=lo"};
 }
 
@@ -245,6 +245,51 @@ TEST(Aes67Input, TheProgramPlaysAnAnnouncedStreamAtOneLatencyAndRidesOutASenderR
     const size_t lostAt = printed.find(lostLine, heard);
     ASSERT_NE(lostAt, std::string::npos) << printed;
     EXPECT_NE(printed.find(std::string(kStreamLine) + "\n", lostAt), std::string::npos) << printed;
+}
+
+// Input 2 takes an AES67 stream too: its device list offers none, but a device value of an AES67
+// choice in its section (kept as its number) with its own stream items does, here added to the
+// normal input, which stays silent on JACK.
+TEST(Aes67Input, Input2TakesAStreamOfItsOwn) {
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    testsupport::ScopedNetNamespace ns;
+    if (!ns.ok()) GTEST_SKIP() << ns.error();
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file("tone.raw"), marked_tone(3));
+    testsupport::write_file(dir.file(std::string(".") + kProgram + ".rc"),
+                            std::string(e2e::kPlainSettings) +
+                                "[Soundcard - Input 2]\nEnabled=1\nDevice ID=-299999\nAdd to normal Input=1\n"
+                                "AES67 Subrange=69\nAES67 Port=262\n");
+    JackServer server(256, kRate);
+    ASSERT_TRUE(server.Running());
+    const std::string exe = e2e::install_executable(dir.path(), kProgram);
+    ASSERT_FALSE(exe.empty());
+    e2e::OrlavexProcess program;
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    const int frames = 5 * kRate;
+    JackProbe probe(kProbe, 2, frames);
+    ASSERT_TRUE(probe.Ok());
+    ASSERT_TRUE(wait_until([&] {
+        return !program.Alive() ||
+               port_connections(probe.Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"};
+    }, 20000ms) && program.Alive())
+        << program.Out() << program.Err();
+    ASSERT_TRUE(probe.Connect(port("out_l"), std::string(kProbe) + ":rec_1"));
+    probe.Play({std::vector<float>(static_cast<size_t>(frames), 0.0f), std::vector<float>(static_cast<size_t>(frames), 0.0f)});
+    {
+        testsupport::ChildProcess gst(gstreamer_sender(dir.file("tone.raw"), "239.69.1.6"));
+        EXPECT_EQ(gst.Wait(std::chrono::milliseconds(20000)), 0) << gst.Output();
+    }
+    ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !program.Alive(); }, 30000ms));
+    const std::string printed = program.Out();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
+    EXPECT_NE(printed.find("Input 2: AES67 stream 239.69.1.6:5004\n"), std::string::npos) << printed;
+    const std::vector<float>& out = probe.Record(0);
+    const std::vector<size_t> found = marks(out, 0, out.size());
+    ASSERT_GE(found.size(), 2u) << "the stream did not come through\n" << printed << program.Err();
+    const double level = rms(out, found[0] + kRate / 10, found[0] + kRate / 10 + kRate / 3);
+    EXPECT_NEAR(20.0 * std::log10(level), 20.0 * std::log10(kAmplitude / std::sqrt(2.0)), 1.0);
 }
 
 }  // namespace
