@@ -437,8 +437,8 @@ void InstanceAudioRoute::InputLatencyWatchdog(EngineAudioIo* eng, int count) {
 // the output's clock; without one (synchronisation off, or clocks the route takes for the same)
 // the two inputs' cards drift apart, and since every pass reads as many frames of both, the
 // faster one's backlog grows. Once it holds more than the input buffer (and the allowance of the
-// latency watchdog), its reading is realigned to the newest frames: the offset between the two
-// inputs stays below one input buffer, at the cost of one step.
+// latency watchdog), or half its device's ring, its reading is realigned to the newest frames:
+// the offset between the two inputs stays below one input buffer, at the cost of one step.
 void InstanceAudioRoute::Input2BacklogWatchdog(EngineAudioIo* eng) {
     SubtargetBase* second = Subtarget(1, 0);
     SubtargetBase* first = Subtarget(0, 0);
@@ -449,7 +449,9 @@ void InstanceAudioRoute::Input2BacklogWatchdog(EngineAudioIo* eng) {
     if (!in || in->Link(instance, 1, 0).rateFollow.load(std::memory_order_relaxed)) return;
     float ringSeconds = 0.0f, waiting = 0.0f;
     if (!in->GetBufferSeconds(instance, false, 1, ringSeconds, waiting)) return;
-    if (waiting <= eng->io.inputBufferSeconds + 0.03f) return;
+    // Never later than half the device's ring: a backlog that went round it would read frames
+    // the card has written over.
+    if (waiting <= std::min(eng->io.inputBufferSeconds + 0.03f, 0.5f * ringSeconds)) return;
     in->RestartReading(instance);
     input2Realigns.fetch_add(1, std::memory_order_relaxed);
 }
