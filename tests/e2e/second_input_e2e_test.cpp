@@ -284,6 +284,27 @@ TEST_F(SecondInput, TakesOverAsBackupOnSilenceAndHandsBack) {
     EXPECT_LE(peak(out), 1.0) << "a sample above full scale";
 }
 
+// A JACK server with only two capture ports cannot feed in_3/in_4 from its graph: Input 2 stays
+// off and says why, and the other routes on the JACK client run on (its ports would otherwise
+// take the whole client down).
+TEST(SecondInputJack, StaysOffOnAServerWithTooFewCapturePorts) {
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    JackServer server(256, kRate);
+    ASSERT_TRUE(server.Running());
+    Input2Run run;
+    ASSERT_TRUE(run.Start("[Soundcard - Input 2]\nEnabled=1\nAdd to normal Input=1\n", kRate, false));
+    std::vector<std::vector<float>> signal(4, std::vector<float>(static_cast<size_t>(kRate), 0.0f));
+    for (int c : {0, 1}) add_tone(signal[static_cast<size_t>(c)], 0, kRate, 1000.0, 0.25);
+    const std::vector<float> out = run.Play(signal);
+    const std::string printed = run.program.Out(), said = run.program.Err();
+    run.Quit();
+    EXPECT_NE(said.find("Input 2: the JACK server has too few capture ports for its pair, so Input 2 stays off"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(printed.find("Input 2:"), std::string::npos) << printed;
+    EXPECT_GE(first_above(out, 0, 1e-3f), 0) << "the normal input stopped too\n" << printed << said;
+}
+
 // The PortAudio edition with Input 2 on a second ALSA device: ALSA's JACK plugin gives two PCMs,
 // "jack" on the probe's first sources and recorders and "input2" on its third and fourth sources.
 // The program opens both, says so on its route lines, and a tone on the second PCM alone comes
