@@ -109,16 +109,22 @@ TEST(DeviceChoice, StoredChoicesReachTheRequestedDevices) {
     EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
 }
 
-// An AES67 choice of either input becomes an audio-over-IP device choice: the address plan of its
-// AES67 kind and that input's own stream items, at the receiver's 48 kHz.
-TEST(DeviceChoice, AnAes67ChoiceCarriesTheInputsStreamItems) {
-    EngineAudioIo engine;
+// The JACK edition's choice, with the settings storing JACK for the inputs and the Normal output.
+IoSettings& jack_edition_stored_on_jack(EngineAudioIo& engine) {
     io_select_jack_edition(engine);
     IoSettings& io = engine.io;
     for (int k : {2, 3, 4}) {
         io.status.device[k] = kDeviceValueJack;
         io.status.deviceKind[k] = 1;
     }
+    return io;
+}
+
+// An AES67 choice of either input becomes an audio-over-IP device choice: the address plan of its
+// AES67 kind and that input's own stream items, at the receiver's 48 kHz.
+TEST(DeviceChoice, AnAes67ChoiceCarriesTheInputsStreamItems) {
+    EngineAudioIo engine;
+    IoSettings& io = jack_edition_stored_on_jack(engine);
     struct Case {
         int io;
         int32_t value;
@@ -162,12 +168,7 @@ TEST(DeviceChoice, AnAes67ChoiceCarriesTheInputsStreamItems) {
 // than failing the whole JACK device.
 TEST(DeviceChoice, Input2FollowsItsSwitchAndKeepsItsJackPorts) {
     EngineAudioIo engine;
-    io_select_jack_edition(engine);
-    IoSettings& io = engine.io;
-    for (int k : {2, 3, 4}) {
-        io.status.device[k] = kDeviceValueJack;
-        io.status.deviceKind[k] = 1;
-    }
+    IoSettings& io = jack_edition_stored_on_jack(engine);
     io.status.device[3] = 4;
     io.status.deviceKind[3] = 0;
     EXPECT_FALSE(io_take_device_choices(engine));

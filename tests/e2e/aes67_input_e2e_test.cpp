@@ -70,38 +70,8 @@ std::vector<std::string> gstreamer_sender(const std::string& file, const char* g
             "multicast-iface=lo"};
 }
 
-void send_multicast(const char* group, uint16_t to, const std::vector<uint8_t>& d) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    if (fd < 0) return;
-    in_addr iface{};
-    inet_pton(AF_INET, "127.0.0.1", &iface);
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(to);
-    inet_pton(AF_INET, group, &a.sin_addr);
-    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    close(fd);
-}
-
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-std::string ask_json(int webPort, const std::string& request) {
-    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(webPort) +
-                                       "/json-1/" + url_encoded(request) + "'");
-}
+using aoiptest::send_multicast;
+using e2e::ask_json;
 
 double rms(const std::vector<float>& x, size_t from, size_t to) {
     double s = 0.0;
@@ -129,6 +99,41 @@ std::vector<size_t> marks(const std::vector<float>& x, size_t from, size_t to) {
     return found;
 }
 
+// The JACK edition on a private dummy server, started in dir with a settings file, the probe
+// recording out_l and out_r once the Normal output is connected. The caller's network namespace
+// is the program's.
+struct Aes67Run {
+    testsupport::TempDir dir;
+    std::unique_ptr<JackServer> server;
+    e2e::OrlavexProcess program;
+    std::unique_ptr<JackProbe> probe;
+    ::testing::AssertionResult Start(const std::string& settings, int frames) {
+        testsupport::write_file(dir.file(std::string(".") + kProgram + ".rc"), std::string(e2e::kPlainSettings) + settings);
+        server = std::make_unique<JackServer>(256, kRate);
+        if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
+        const std::string exe = e2e::install_executable(dir.path(), kProgram);
+        if (exe.empty() || !program.Start(exe, dir.path(), {"--no-gui"}))
+            return ::testing::AssertionFailure() << "the program did not start";
+        probe = std::make_unique<JackProbe>(kProbe, 2, frames);
+        if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe did not open";
+        if (!wait_until([&] {
+                return !program.Alive() || port_connections(probe->Client(), port("out_r")) ==
+                                               std::vector<std::string>{"system:playback_2"};
+            }, 20000ms) ||
+            !program.Alive())
+            return ::testing::AssertionFailure() << program.Out() << program.Err();
+        const std::pair<const char*, const char*> links[] = {{"out_l", ":rec_1"}, {"out_r", ":rec_2"}};
+        for (const auto& [own, recorder] : links)
+            if (!probe->Connect(port(own), kProbe + std::string(recorder)))
+                return ::testing::AssertionFailure() << "cannot connect the probe";
+        return ::testing::AssertionSuccess();
+    }
+    // Records silence-fed frames from now on.
+    void Record(int frames) {
+        probe->Play({std::vector<float>(static_cast<size_t>(frames), 0.0f), std::vector<float>(static_cast<size_t>(frames), 0.0f)});
+    }
+};
+
 TEST(Aes67Input, TheProgramPlaysAnAnnouncedStreamAtOneLatencyAndRidesOutASenderRestart) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::ScopedNetNamespace ns;
@@ -137,35 +142,22 @@ TEST(Aes67Input, TheProgramPlaysAnAnnouncedStreamAtOneLatencyAndRidesOutASenderR
     const int held = testsupport::listen_on_free_port(webPort);
     ASSERT_GE(held, 0);
     ::close(held);
-    testsupport::TempDir dir;
+    Aes67Run run;
+    testsupport::TempDir& dir = run.dir;
     testsupport::write_file(dir.file("first.raw"), marked_tone(6));
     testsupport::write_file(dir.file("again.raw"), marked_tone(3));
-    testsupport::write_file(dir.file(std::string(".") + kProgram + ".rc"),
-                            std::string(e2e::kPlainSettings) +
-                                "[Soundcard - Input]\nDevice ID=AES67 Generic\nAES67 Subrange=69\nAES67 Port=261\n"
-                                // The sender and the dummy server run on this machine's clock,
-                                // the server a little behind it when loaded: the rate follower
-                                // (off: 2) would stretch the stream to the server's clock, and the marks
-                                // would show that, not the receiver's time line.
-                                "Synchronize to output enabled=2\n"
-                                "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
-                                std::to_string(webPort) + "\n");
-    JackServer server(256, kRate);
-    ASSERT_TRUE(server.Running());
-    const std::string exe = e2e::install_executable(dir.path(), kProgram);
-    ASSERT_FALSE(exe.empty());
-    e2e::OrlavexProcess program;
-    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
     const int frames = 12 * kRate;
-    JackProbe probe(kProbe, 2, frames);
-    ASSERT_TRUE(probe.Ok());
-    ASSERT_TRUE(wait_until([&] {
-        return !program.Alive() ||
-               port_connections(probe.Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"};
-    }, 20000ms) && program.Alive())
-        << program.Out() << program.Err();
-    ASSERT_TRUE(probe.Connect(port("out_l"), std::string(kProbe) + ":rec_1"));
-    ASSERT_TRUE(probe.Connect(port("out_r"), std::string(kProbe) + ":rec_2"));
+    ASSERT_TRUE(run.Start("[Soundcard - Input]\nDevice ID=AES67 Generic\nAES67 Subrange=69\nAES67 Port=261\n"
+                          // The sender and the dummy server run on this machine's clock, the
+                          // server a little behind it when loaded: the rate follower (off: 2)
+                          // would stretch the stream to the server's clock, and the marks would
+                          // show that, not the receiver's time line.
+                          "Synchronize to output enabled=2\n"
+                          "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
+                              std::to_string(webPort) + "\n",
+                          frames));
+    e2e::OrlavexProcess& program = run.program;
+    JackProbe& probe = *run.probe;
 
     // A SAP announcement of the stream every half second: the program's stream list (the "AES67
     // Device" item, read over JSON) holds it within 10 s of the first.
@@ -184,7 +176,7 @@ TEST(Aes67Input, TheProgramPlaysAnAnnouncedStreamAtOneLatencyAndRidesOutASenderR
     std::printf("SAP-announced stream listed %.2f s after the first announcement: %s\n", listedAfter, reply.c_str());
 
     // The stream: 6 s, a pause of 2 s (the sender is gone), then a new sender for 3 s.
-    probe.Play({std::vector<float>(static_cast<size_t>(frames), 0.0f), std::vector<float>(static_cast<size_t>(frames), 0.0f)});
+    run.Record(frames);
     const auto played = Clock::now();
     const auto frame_at = [&](Clock::time_point t) {
         return static_cast<size_t>(std::chrono::duration<double>(t - played).count() * kRate);
@@ -254,30 +246,17 @@ TEST(Aes67Input, Input2TakesAStreamOfItsOwn) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::ScopedNetNamespace ns;
     if (!ns.ok()) GTEST_SKIP() << ns.error();
-    testsupport::TempDir dir;
-    testsupport::write_file(dir.file("tone.raw"), marked_tone(3));
-    testsupport::write_file(dir.file(std::string(".") + kProgram + ".rc"),
-                            std::string(e2e::kPlainSettings) +
-                                "[Soundcard - Input 2]\nEnabled=1\nDevice ID=-299999\nAdd to normal Input=1\n"
-                                "AES67 Subrange=69\nAES67 Port=262\n");
-    JackServer server(256, kRate);
-    ASSERT_TRUE(server.Running());
-    const std::string exe = e2e::install_executable(dir.path(), kProgram);
-    ASSERT_FALSE(exe.empty());
-    e2e::OrlavexProcess program;
-    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    Aes67Run run;
+    testsupport::write_file(run.dir.file("tone.raw"), marked_tone(3));
     const int frames = 5 * kRate;
-    JackProbe probe(kProbe, 2, frames);
-    ASSERT_TRUE(probe.Ok());
-    ASSERT_TRUE(wait_until([&] {
-        return !program.Alive() ||
-               port_connections(probe.Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"};
-    }, 20000ms) && program.Alive())
-        << program.Out() << program.Err();
-    ASSERT_TRUE(probe.Connect(port("out_l"), std::string(kProbe) + ":rec_1"));
-    probe.Play({std::vector<float>(static_cast<size_t>(frames), 0.0f), std::vector<float>(static_cast<size_t>(frames), 0.0f)});
+    ASSERT_TRUE(run.Start("[Soundcard - Input 2]\nEnabled=1\nDevice ID=-299999\nAdd to normal Input=1\n"
+                          "AES67 Subrange=69\nAES67 Port=262\n",
+                          frames));
+    e2e::OrlavexProcess& program = run.program;
+    JackProbe& probe = *run.probe;
+    run.Record(frames);
     {
-        testsupport::ChildProcess gst(gstreamer_sender(dir.file("tone.raw"), "239.69.1.6"));
+        testsupport::ChildProcess gst(gstreamer_sender(run.dir.file("tone.raw"), "239.69.1.6"));
         EXPECT_EQ(gst.Wait(std::chrono::milliseconds(20000)), 0) << gst.Output();
     }
     ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !program.Alive(); }, 30000ms));

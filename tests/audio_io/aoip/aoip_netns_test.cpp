@@ -290,19 +290,7 @@ TEST_F(AoipNetns, AFailedJoinIsReportedAndRetriedWithDoublingIntervals) {
     }
 }
 
-void send_multicast(const char* group, uint16_t port, const std::vector<uint8_t>& d) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    in_addr iface{};
-    inet_pton(AF_INET, "127.0.0.1", &iface);
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, group, &to.sin_addr);
-    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
-}
+using aoiptest::send_multicast;
 
 TEST_F(AoipNetns, AListenerOnTheLoopbackInterfaceHearsItsGroups) {
     StreamAnnouncementListener l;
