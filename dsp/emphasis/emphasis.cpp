@@ -327,10 +327,15 @@ void Emphasis<A, B>::ProcessBlock(const ScratchRecord* work, const ChainContext*
 }
 
 template <bool A, bool B>
-void Emphasis<A, B>::RunForDeesser(const ScratchRecord* /*work*/, const ChainContext* context, float* /*spectrum*/,
+void Emphasis<A, B>::RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum,
                                    const float* frame, float* output) {
-    if (!context || !frame || !output || context->frameSize < 1 || frame == output) return;
-    std::memcpy(output, frame, sizeof(float) * 2 * size_t(context->frameSize));
+    if (work) AttachScratch(work);
+    if (!context || !spectrum || !frame || !output) return;
+    sample_rate = context->sampleRate;
+    SetFftOrder(context->fftOrder);
+    if (!ForwardFftStereo(spectrum, fft_order, frame)) return;
+    Run(spectrum, nullptr);
+    InverseFftStereo(spectrum, fft_order, output);
 }
 
 template class Emphasis<false, false>;

@@ -121,6 +121,7 @@ TEST(SmartDeesser, WithoutPreEmphasisPartTheFrameIsBitExact) {
         Deesser d;
         g.normalKind = c.normalKind;
         g.preKind = c.preKind;
+        d.block->removeEmphasis = &emphasis_stand_in;  // normalPart 1: the frame itself
         if (!c.realAgc) d.block->limit = &limit_stand_in;
         d.block->threshold = 2000.0f;  // the own Agc objects limit hard
         for (int k = 0; k < 4; ++k) {
