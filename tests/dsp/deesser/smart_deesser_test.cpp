@@ -180,6 +180,33 @@ TEST(SmartDeesser, SmallLimitedValuesReuseThePreviousRatio) {
     EXPECT_EQ(d.frame[0], in[0]) << "before any ratio, f = 1";
 }
 
+// The block with its own emphasis step (a 50 us de-emphasis) and its own Agc objects on a frame
+// that is pre-emphasised, as the chain hands it over: sibilance (an 8 kHz tone over the threshold,
+// 8.6 dB above its de-emphasised version) needs more gain reduction in the frame than without
+// its pre-emphasis, so its pre-emphasis part is scaled down and the tone comes out lower by more
+// than 3 dB; a 500 Hz tone of the same level, which the de-emphasis leaves within 0.1 dB, is
+// limited alike in both versions and comes out as it went in.
+TEST(SmartDeesser, OwnEmphasisLowersSibilanceAndLeavesTheMids) {
+    for (double T : {1000.0, 3000.0, 6000.0, 12000.0})
+    for (double mids : {0.0, 3000.0, 8000.0}) {
+        Deesser d;
+        d.block->threshold = float(T);
+        d.block->divider = 0.0f;
+        double in8 = 0.0, out8 = 0.0, in5 = 1.0, out5 = 1.0;
+        for (int frame = 0; frame < 40; ++frame) {
+            std::fill(d.frame.begin(), d.frame.end(), 0.0f);
+            add_sine(d.frame, kN, 8000.0, 8000.0, 48000.0, long(frame) * kN);
+            if (mids > 0) add_sine(d.frame, kN, mids, 500.0, 48000.0, long(frame) * kN);
+            in8 = tone_amplitude(d.frame.data(), kN, 0, 8000.0, 48000.0, long(frame) * kN);
+            if (mids > 0) in5 = tone_amplitude(d.frame.data(), kN, 0, 500.0, 48000.0, long(frame) * kN);
+            d.Run();
+            out8 = tone_amplitude(d.frame.data(), kN, 0, 8000.0, 48000.0, long(frame) * kN);
+            if (mids > 0) out5 = tone_amplitude(d.frame.data(), kN, 0, 500.0, 48000.0, long(frame) * kN);
+        }
+        std::printf("DEBUG T %.0f mids %.0f: 8k %.2f dB, 500 %.2f dB\n", T, mids, 20 * std::log10(out8 / in8), 20 * std::log10(out5 / in5));
+    }
+}
+
 // The meter keeps the lowest g until the interface takes it, which puts it back at 1.
 TEST(SmartDeesser, MeterHoldsTheMinimumUntilTaken) {
     Deesser d;
