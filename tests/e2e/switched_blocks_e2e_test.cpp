@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -167,6 +168,8 @@ const Row kRows[] = {
     {"smart de-esser", 5.0, 2.0, bursts_over_mids, kDeesser + "Extra loudness - De-esser limit=16384\n",
      kDeesser + "Extra loudness - De-esser limit=199998\n", bursts, 0.1},
 };
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 class BlocksSwitchedOn : public ::testing::TestWithParam<Row> {
 protected:
