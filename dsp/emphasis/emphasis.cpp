@@ -329,13 +329,7 @@ void Emphasis<A, B>::ProcessBlock(const ScratchRecord* work, const ChainContext*
 template <bool A, bool B>
 void Emphasis<A, B>::RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum,
                                    const float* frame, float* output) {
-    if (work) AttachScratch(work);
-    if (!context || !spectrum || !frame || !output) return;
-    sample_rate = context->sampleRate;
-    SetFftOrder(context->fftOrder);
-    if (!ForwardFftStereo(spectrum, fft_order, frame)) return;
-    Run(spectrum, nullptr);
-    InverseFftStereo(spectrum, fft_order, output);
+    ProcessBlock(work, context, spectrum, frame, output, nullptr);
 }
 
 template class Emphasis<false, false>;

@@ -74,11 +74,9 @@ public:
     void ProcessBlock(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* input,
                       float* output, const EmphasisSettings* settings);
 
-    // The smart de-esser's step: attaches the work record, takes the chain's sample rate and FFT
-    // order, transforms the interleaved frame (2^order pairs) into the stereo spectrum scratch
-    // (2^(order+1) + 4 floats), runs Run with the block's own equalizer record and transforms back
-    // into output; the frame is kept (output may be the frame). A frame that cannot be
-    // transformed leaves output as it was.
+    // The smart de-esser's step: the frame through this block's response into output, as
+    // ProcessBlock does (the frame is kept; output may be the frame; a frame that cannot be
+    // transformed leaves output as it was).
     void RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* frame,
                        float* output);
 

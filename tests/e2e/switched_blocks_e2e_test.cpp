@@ -30,6 +30,7 @@
 #include "jack_edition_run.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/spectrum_noise.h"
 #include "support/test_support.h"
 
 namespace {
@@ -59,29 +60,11 @@ double band_energy(const std::vector<float>& x, size_t from, size_t to, double l
 
 double db(double ratio) { return 10.0 * std::log10(ratio + 1e-30); }
 
-// Noise of n samples at rms (full scale 1) from a 65,536-point spectrum whose bins from lo to hi
-// Hz carry one amplitude with random phases, except those from notchLo to notchHi; the signal
-// repeats every 65,536 samples. Fixed seed.
+// Noise of n samples at rms (full scale 1) between lo and hi Hz, with a notch from notchLo to
+// notchHi when given.
 std::vector<float> spectrum_noise(int n, double lo, double hi, double rms, uint32_t seed, double notchLo = 0.0,
                                   double notchHi = 0.0) {
-    constexpr int kOrder = 16, kPoints = 1 << kOrder;
-    std::vector<float> X(kPoints + 2, 0.0f), x(kPoints);
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> phase(0.0f, 6.2831853f);
-    for (int k = int(lo * kPoints / kRate); k <= int(hi * kPoints / kRate); ++k) {
-        const double f = double(k) * kRate / kPoints;
-        if (f >= notchLo && f <= notchHi) continue;
-        const float p = phase(gen);
-        X[2 * size_t(k)] = std::cos(p);
-        X[2 * size_t(k) + 1] = std::sin(p);
-    }
-    fft_inverse(fft_plan_of_order(kOrder), X.data(), x.data(), nullptr);
-    double e = 0.0;
-    for (float v : x) e += double(v) * v;
-    const float g = float(rms / std::sqrt(e / kPoints));
-    std::vector<float> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) out[size_t(i)] = x[size_t(i % kPoints)] * g;
-    return out;
+    return testsupport::spectrum_noise(n, kRate, lo, hi, rms, seed, notchLo, notchHi);
 }
 
 // Amplitude of the frequency f over x[from, to) (a whole number of its periods).

@@ -30,6 +30,7 @@
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 #include "support/chain_call_spy.h"
+#include "support/spectrum_noise.h"
 
 namespace {
 
@@ -346,28 +347,9 @@ TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
 
 namespace {
 
-// Noise with a notch: every bin of a 65,536-point spectrum from 200 Hz to 20 kHz at one
-// amplitude with a random phase, except the bins from 3 to 4 kHz, which are empty; n samples of
-// the periodic signal at about -20 dBFS. Fixed seed.
+// Noise with a notch: 200 Hz to 20 kHz at about -20 dBFS, nothing from 3 to 4 kHz.
 std::vector<float> notched_noise(int n, uint32_t seed) {
-    constexpr int kOrder = 16, kPoints = 1 << kOrder;
-    std::vector<float> X(kPoints + 2, 0.0f), x(kPoints);
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> phase(0.0f, 6.2831853f);
-    const auto bin = [](double hz) { return int(hz * kPoints / 48000.0); };
-    for (int k = bin(200.0); k <= bin(20000.0); ++k) {
-        if (k >= bin(3000.0) && k <= bin(4000.0)) continue;
-        const float p = phase(gen);
-        X[2 * size_t(k)] = std::cos(p);
-        X[2 * size_t(k) + 1] = std::sin(p);
-    }
-    fft_inverse(fft_plan_of_order(kOrder), X.data(), x.data(), nullptr);
-    double e = 0.0;
-    for (float v : x) e += double(v) * v;
-    const float g = float(3000.0 / std::sqrt(e / kPoints));
-    std::vector<float> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) out[size_t(i)] = x[size_t(i % kPoints)] * g;
-    return out;
+    return testsupport::spectrum_noise(n, 48000.0, 200.0, 20000.0, 3000.0, seed, 3000.0, 4000.0);
 }
 
 // Mean power of x[from, to) between lo and hi Hz at 48 kHz, in dB: Hann-windowed 4,096-point
