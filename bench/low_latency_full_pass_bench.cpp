@@ -3,7 +3,8 @@
 // hop), on 1 to 3 workers, with stand-in blocks (blocks:0, every block call a no-op entry of the
 // call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
 // figures are the workers' own pass durations (set-up to end of pass) from their timing records
-// (the last 256 passes of each worker): median and p99, and the median's share of one hop.
+// (the last 256 passes of each worker): median and p99, and the median's share of one hop; over
+// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes).
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
 // workers' passes); the benchmark's real time is the feeding thread's time per block.
 // BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
@@ -71,6 +72,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         auto chain = std::make_unique<ProcessingChain>();
         chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
         auto fw = std::make_unique<Framework>();
@@ -106,7 +108,9 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         state.counters["pass_p50_us"] = percentile(pass, 0.5);
         state.counters["pass_p99_us"] = percentile(pass, 0.99);
         state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
-        state.counters["passes"] = double(pass.size());
+        state.counters["passes"] = double(fw->PassesLowLatency());
+        // Passes longer than the hops their worker had (one per worker), over the whole row.
+        state.counters["late_passes"] = double(fw->LatePassesLowLatency());
         fw.reset();
         chain.reset();
     }
@@ -115,7 +119,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
 BENCHMARK(BM_LowLatencyFullPass)
     ->ArgNames({"order", "workers", "blocks"})
     ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}})
-    ->Iterations(1000)
+    ->Iterations(10000)
     ->UseRealTime();
 
 // Times the given stages of one pass per iteration on fresh noise (the refill is not timed);
@@ -150,6 +154,7 @@ void BM_LowLatencyOutputSection(benchmark::State& state) {
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         LowLatencyBenchRig rig(settings.get());
         every_switch_on(rig.base.sw);
         rig.base.sw.bypass = 1;
@@ -173,6 +178,7 @@ void BM_LowLatencyStages21To28(benchmark::State& state) {
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         LowLatencyBenchRig rig(settings.get());
         if (state.range(0)) rig.base.calls.call = &without_compressors;
         LowLatencyMultibandSwitches& m = rig.base.sw.multiband;
