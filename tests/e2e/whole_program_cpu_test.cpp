@@ -21,6 +21,33 @@
 
 namespace {
 
+// "[Section] key; ..." for every line of a settings text whose key names a switch (it ends in
+// "Enabled", "enabled", " On" or " on") and whose value is 1.
+std::string switches_on(const std::string& settings) {
+    std::string section, list;
+    size_t start = 0;
+    while (start < settings.size()) {
+        size_t end = settings.find('\n', start);
+        if (end == std::string::npos) end = settings.size();
+        const std::string line = settings.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line[0] == '[') {
+            section = line;
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || line.substr(eq + 1) != "1") continue;
+        const std::string key = line.substr(0, eq);
+        auto ends = [&](const char* tail) {
+            const size_t n = std::char_traits<char>::length(tail);
+            return key.size() >= n && key.compare(key.size() - n, n, tail) == 0;
+        };
+        if (ends("Enabled") || ends("enabled") || ends(" On") || ends(" on"))
+            list += (list.empty() ? "" : "; ") + section + " " + key;
+    }
+    return list.empty() ? "none" : list;
+}
+
 TEST(WholeProgramCpu, NamedSettingsFileAtTheNamedRate) {
     const char* rateText = std::getenv("ORLAVEX_E2E_CPU_RATE");
     if (!rateText || !*rateText) GTEST_SKIP() << "ORLAVEX_E2E_CPU_RATE is not set (bench/whole_program_cpu.sh sets it)";
@@ -53,6 +80,13 @@ TEST(WholeProgramCpu, NamedSettingsFileAtTheNamedRate) {
     std::printf("CPU of the whole program (%s) at %d Hz: %.4f s per second of audio after warm-up; FM output %s\n",
                 path && *path ? path : "factory state", rate, perSecond,
                 out.find("\nFM output: Jack\n") != std::string::npos ? "on" : "off");
+    // What the program really ran: the switches on in the settings it saved at the quit (a block
+    // the file names but the program left off shows here as missing), and whether it measured
+    // transform plans during the run (which its CPU time then includes).
+    std::printf("switches on in the saved settings: %s\n",
+                switches_on(testsupport::read_file(run.dir.file("." + run.name + ".rc"))).c_str());
+    std::printf("transform plans measured during the run: %s\n",
+                out.find("Transforms: measuring") != std::string::npos ? "yes" : "no");
     const std::string both = out + run.program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 }
