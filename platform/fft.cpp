@@ -102,21 +102,28 @@ unsigned simd_flags() {
 
 enum Align { kAligned = 0, kUnaligned = 1 };
 
-// Power-of-two lengths from kHalfMin up run as a complex transform of half the length (the even
-// samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins the
-// two halves' spectra, in the caller's own arrays: the library's real-input plans of these lengths
-// took two to three times as long as its complex plans of half the length. Other lengths keep the
-// real-input plans.
+// Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
+// even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins
+// the two halves' spectra: the library's real-input plans took two to three times as long as its
+// complex plans of half the length, and some of them (and its in-place complex plans) take a
+// buffer from the heap on every run, which an audio thread must not. So every transform of the
+// half-length form runs the library out of place: the forward from the input to the output (or,
+// in place, to a work frame) and then the splitting pass into the output; the inverse's joining
+// pass into a work frame and the transform from there to the output. Work frames: on the stack up
+// to kHalfStackMax points, above that one of the setup's own frames, claimed without a lock.
+// Other lengths keep the real-input plans.
 constexpr int32_t kHalfMin = 16;
+constexpr int32_t kHalfStackMax = 8192;
+// Work frames of a setup above kHalfStackMax: more than the threads that ever transform with one
+// setup at once (the workers, their job threads, the collect and display threads).
+constexpr int kWorkFrames = 16;
 
-// The transforms a setup holds, each planned for aligned and for unaligned arrays. The half-length
-// form: the complex forward out of place (src to dst) and in place, the complex inverse in place
-// (after the joining pass has put its input in dst). The real-input form: forward and inverse,
+// The transforms a setup holds, each planned for aligned and for unaligned arrays: the half-length
+// form's complex forward and inverse, out of place; the real-input form's forward and inverse,
 // each out of place (input kept) and in place.
 enum PlanKind {
-    kHalfForwardOut = 0,
-    kHalfForwardIn,
-    kHalfInverseIn,
+    kHalfForward = 0,
+    kHalfInverse,
     kRealForwardOut,
     kRealForwardIn,
     kRealInverseOut,
@@ -133,6 +140,11 @@ struct FftSpec {
     uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
     bool half_form = false;
     fftwf_plan plans[kPlanKinds][2] = {};  // [PlanKind][Align]
+    // The work frames of the half-length form above kHalfStackMax points (kWorkFrames of
+    // work_stride floats each, aligned for the fast plans) and which of them are in use.
+    float* work_frames = nullptr;
+    int32_t work_stride = 0;
+    mutable std::atomic<uint32_t> work_busy{0};
     // The half-length form's tables: per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin)
     // of 2 pi k / n, once as they are (the joining pass) and once halved (the splitting pass:
     // halving is exact, so it may come first).
@@ -158,9 +170,11 @@ void destroy_plans_locked(FftSpec* s) {
             if (p) fftwf_destroy_plan(p), p = nullptr;
     fftwf_free(s->half_cos);
     s->half_cos = s->half_sin = s->halved_cos = s->halved_sin = nullptr;
+    fftwf_free(s->work_frames);
+    s->work_frames = nullptr;
 }
 
-bool uses_half_length(int32_t n) { return n >= kHalfMin && (n & (n - 1)) == 0; }
+bool uses_half_length(int32_t n) { return n >= kHalfMin && n % 4 == 0; }
 
 bool make_half_tables(FftSpec* s) {
     const int32_t n = s->n, q = n / 4;
@@ -171,6 +185,11 @@ bool make_half_tables(FftSpec* s) {
     s->half_sin = s->half_cos + table;
     s->halved_cos = s->half_sin + table;
     s->halved_sin = s->halved_cos + table;
+    if (n > kHalfStackMax) {
+        s->work_stride = (s->spectrum_floats + 15) / 16 * 16;
+        s->work_frames = fftwf_alloc_real(size_t(kWorkFrames) * size_t(s->work_stride));
+        if (!s->work_frames) return false;
+    }
     for (int32_t k = 0; k <= q; ++k) {
         const double w = 2.0 * M_PI * double(k) / double(n);
         s->half_cos[2 * k] = s->half_cos[2 * k + 1] = float(std::cos(w));
@@ -188,7 +207,7 @@ bool make_half_tables(FftSpec* s) {
 int plan_kinds_of(int32_t n, PlanKind* kinds) {
     int count = 0;
     if (uses_half_length(n)) {
-        for (PlanKind k : {kHalfForwardOut, kHalfForwardIn, kHalfInverseIn}) kinds[count++] = k;
+        for (PlanKind k : {kHalfForward, kHalfInverse}) kinds[count++] = k;
     } else {
         for (PlanKind k : {kRealForwardOut, kRealForwardIn, kRealInverseOut, kRealInverseIn}) kinds[count++] = k;
     }
@@ -197,20 +216,25 @@ int plan_kinds_of(int32_t n, PlanKind* kinds) {
 
 // One plan of n points on the planning arrays a and b (each of 2 * (n/2 + 1) floats, aligned by
 // fftwf_malloc; planning by measurement overwrites them). Called with the planner mutex held.
+// The library's buffered algorithms take their buffers from the heap on every run: they are left
+// out (FFTW_NO_BUFFERING). Some real-input lengths have no plan without them; those take one with.
 fftwf_plan make_plan_locked(int32_t n, PlanKind kind, int align, unsigned rigor, float* a, float* b) {
     const unsigned flags = rigor | simd_flags() | (align == kUnaligned ? unsigned(FFTW_UNALIGNED) : 0u);
     auto* ca = reinterpret_cast<fftwf_complex*>(a);
     auto* cb = reinterpret_cast<fftwf_complex*>(b);
-    switch (kind) {
-    case kHalfForwardOut: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_FORWARD, flags | FFTW_PRESERVE_INPUT);
-    case kHalfForwardIn: return fftwf_plan_dft_1d(n / 2, ca, ca, FFTW_FORWARD, flags);
-    case kHalfInverseIn: return fftwf_plan_dft_1d(n / 2, ca, ca, FFTW_BACKWARD, flags);
-    case kRealForwardOut: return fftwf_plan_dft_r2c_1d(n, a, cb, flags | FFTW_PRESERVE_INPUT);
-    case kRealForwardIn: return fftwf_plan_dft_r2c_1d(n, a, ca, flags);
-    case kRealInverseOut: return fftwf_plan_dft_c2r_1d(n, ca, b, flags | FFTW_PRESERVE_INPUT);
-    case kRealInverseIn: return fftwf_plan_dft_c2r_1d(n, ca, a, flags | FFTW_DESTROY_INPUT);
-    default: return nullptr;
-    }
+    auto make = [&](unsigned f) -> fftwf_plan {
+        switch (kind) {
+        case kHalfForward: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_FORWARD, f | FFTW_PRESERVE_INPUT);
+        case kHalfInverse: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_BACKWARD, f | FFTW_DESTROY_INPUT);
+        case kRealForwardOut: return fftwf_plan_dft_r2c_1d(n, a, cb, f | FFTW_PRESERVE_INPUT);
+        case kRealForwardIn: return fftwf_plan_dft_r2c_1d(n, a, ca, f);
+        case kRealInverseOut: return fftwf_plan_dft_c2r_1d(n, ca, b, f | FFTW_PRESERVE_INPUT);
+        case kRealInverseIn: return fftwf_plan_dft_c2r_1d(n, ca, a, f | FFTW_DESTROY_INPUT);
+        default: return nullptr;
+        }
+    };
+    if (fftwf_plan p = make(flags | FFTW_NO_BUFFERING)) return p;
+    return kind == kHalfForward || kind == kHalfInverse ? nullptr : make(flags);
 }
 
 // The address bits that FFTW's alignment test looks at (its SIMD alignment minus one), found
@@ -491,26 +515,67 @@ ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, floa
     }
 }
 
-// The half-length form in the caller's arrays: the complex transform of the n reals as n / 2
-// complex values goes to dst (or stays in place), and the splitting pass turns it into the
-// packed spectrum there; the joining pass writes the n / 2 complex values of the inverse's input
-// to dst (or in place), and the complex inverse transforms them in place.
-void forward_half(const FftSpec* s, const float* src, float* dst) {
-    if (src == dst) {
-        fftwf_execute_dft(s->plans[kHalfForwardIn][align_of(s, dst, dst)], reinterpret_cast<fftwf_complex*>(dst),
-                          reinterpret_cast<fftwf_complex*>(dst));
-    } else {
-        fftwf_execute_dft(s->plans[kHalfForwardOut][align_of(s, src, dst)],
-                          reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)),
-                          reinterpret_cast<fftwf_complex*>(dst));
+// A work frame of the half-length form for one transform: on the stack for the shorter lengths,
+// else one of the setup's own frames, claimed and given back without a lock (should every frame
+// be in use, the claim waits for the first given back).
+struct alignas(64) HalfFrame {
+    float v[kHalfStackMax + 2];
+};
+
+class WorkFrame {
+public:
+    explicit WorkFrame(const FftSpec* s) : s_(s) {
+        if (!s->work_frames) return;
+        const uint32_t all = kWorkFrames >= 32 ? ~0u : (1u << kWorkFrames) - 1u;
+        uint32_t busy = s->work_busy.load(std::memory_order_relaxed);
+        for (;;) {
+            const uint32_t free = ~busy & all;
+            if (free == 0) {
+                _mm_pause();
+                busy = s->work_busy.load(std::memory_order_relaxed);
+                continue;
+            }
+            const int i = __builtin_ctz(free);
+            if (s->work_busy.compare_exchange_weak(busy, busy | (1u << i), std::memory_order_acquire,
+                                                   std::memory_order_relaxed)) {
+                index_ = i;
+                return;
+            }
+        }
     }
-    split_half_spectra(s, dst, dst);
+    ~WorkFrame() {
+        if (index_ >= 0) s_->work_busy.fetch_and(~(1u << index_), std::memory_order_release);
+    }
+    WorkFrame(const WorkFrame&) = delete;
+    WorkFrame& operator=(const WorkFrame&) = delete;
+    float* Get() { return index_ >= 0 ? s_->work_frames + size_t(index_) * size_t(s_->work_stride) : stack_.v; }
+
+private:
+    const FftSpec* s_;
+    int index_ = -1;
+    HalfFrame stack_;
+};
+
+void complex_out_of_place(const FftSpec* s, PlanKind kind, const float* from, float* to) {
+    fftwf_execute_dft(s->plans[kind][align_of(s, from, to)], reinterpret_cast<fftwf_complex*>(const_cast<float*>(from)),
+                      reinterpret_cast<fftwf_complex*>(to));
+}
+
+void forward_half(const FftSpec* s, const float* src, float* dst) {
+    if (src != dst) {
+        complex_out_of_place(s, kHalfForward, src, dst);
+        split_half_spectra(s, dst, dst);
+        return;
+    }
+    WorkFrame t(s);
+    complex_out_of_place(s, kHalfForward, src, t.Get());
+    split_half_spectra(s, t.Get(), dst);
 }
 
 void inverse_half(const FftSpec* s, const float* src, float* dst) {
-    join_half_spectra(s, src, dst);
-    fftwf_execute_dft(s->plans[kHalfInverseIn][align_of(s, dst, dst)], reinterpret_cast<fftwf_complex*>(dst),
-                      reinterpret_cast<fftwf_complex*>(dst));
+    WorkFrame t(s);
+    join_half_spectra(s, src, t.Get());
+    complex_out_of_place(s, kHalfInverse, t.Get(), dst);
 }
 
 }  // namespace
@@ -567,10 +632,10 @@ PlanPark::~PlanPark() {
 
 namespace {
 
-// Drops the parked setups of n points: the next request plans again and takes the measured plans.
+// Drops the parked setups of n points (of every length for n = 0): the next request plans again.
 void forget_parked_locked(int32_t n) {
     for (auto& slot : plan_park().slots)
-        if (slot && slot->n == n) {
+        if (slot && (n == 0 || slot->n == n)) {
             destroy_plans_locked(slot);
             delete slot;
             slot = nullptr;
@@ -675,6 +740,8 @@ bool fft_keep_measured_plans(const std::string& wisdom_path, FftMeasuring mode, 
     pl.mode = wisdom_path.empty() ? FftMeasuring::kOff : mode;
     pl.path = wisdom_path;
     pl.time_limit = time_limit_seconds > 0.0 ? time_limit_seconds : FFTW_NO_TIMELIMIT;
+    // Released setups were planned the way planning went until now: the next requests plan anew.
+    forget_parked_locked(0);
     if (pl.mode == FftMeasuring::kOff) return false;
     return access(wisdom_path.c_str(), R_OK) == 0 && fftwf_import_wisdom_from_filename(wisdom_path.c_str()) != 0;
 }

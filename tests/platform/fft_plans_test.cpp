@@ -2,7 +2,11 @@
 // estimate, measures in the background and writes the file; the next process takes its plans from
 // the file without measuring and computes the very bits that the first one's measured plans gave.
 // Each process is a fresh one (a death test in the threadsafe style runs the test program again),
-// so the wisdom of one never reaches the other through memory.
+// so the wisdom of one never reaches the other through memory. And no transform of the lengths the
+// program uses takes memory from the heap, whichever plans (estimated or measured) run it: audio
+// threads transform.
+#include <errno.h>
+#include <fftw3.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +22,48 @@
 #include "fft_rounding.h"
 #include "platform/fft.h"
 #include "support/test_support.h"
+
+// Heap requests counted on the threads that ask for it (this test program only; the sanitizers
+// bring allocators of their own, so their builds leave the count out).
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define ORLAVEX_COUNT_ALLOCATIONS 1
+namespace {
+thread_local bool counting_heap = false;
+thread_local long heap_requests = 0;
+}  // namespace
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+void* __libc_memalign(size_t, size_t);
+void* malloc(size_t n) {
+    if (counting_heap) ++heap_requests;
+    return __libc_malloc(n);
+}
+void* calloc(size_t a, size_t b) {
+    if (counting_heap) ++heap_requests;
+    return __libc_calloc(a, b);
+}
+void* realloc(void* p, size_t n) {
+    if (counting_heap) ++heap_requests;
+    return __libc_realloc(p, n);
+}
+void* memalign(size_t a, size_t n) {
+    if (counting_heap) ++heap_requests;
+    return __libc_memalign(a, n);
+}
+void* aligned_alloc(size_t a, size_t n) {
+    if (counting_heap) ++heap_requests;
+    return __libc_memalign(a, n);
+}
+int posix_memalign(void** p, size_t a, size_t n) {
+    if (counting_heap) ++heap_requests;
+    if (a == 0 || a % sizeof(void*) != 0 || (a & (a - 1)) != 0) return EINVAL;  // as the C library refuses
+    *p = __libc_memalign(a, n);
+    return *p ? 0 : ENOMEM;
+}
+}
+#endif
 
 namespace {
 
@@ -140,6 +186,59 @@ TEST(FftPlans, PlansMeasuredOnTheSpotAreWrittenAtOnce) {
             std::exit(s && access(wisdom.c_str(), R_OK) == 0 && fft_measure_queued_plans() == 0 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+#if defined(ORLAVEX_COUNT_ALLOCATIONS)
+// Heap requests of every transform form (forward and inverse, in place and out of place, aligned
+// and not) at every length the program makes: the table's powers of two and the codec
+// resampler's 2,352 points.
+long heap_requests_of_transforms() {
+    long requests = 0;
+    for (int32_t n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 2352, 4096, 8192, 16384, 32768, 65536}) {
+        FftSpec* s = dft_spec_create(n);
+        if (!s) return -1;
+        std::vector<float> a(size_t(n) + 8, 0.25f), b(size_t(n) + 8, 0.5f);
+        for (int offset : {0, 1})
+            for (int pass = 0; pass < 2; ++pass) {  // the first pass warms whatever is made at first use
+                counting_heap = pass == 1;
+                heap_requests = 0;
+                fft_forward(s, a.data() + offset, b.data() + offset, nullptr);
+                fft_inverse(s, b.data() + offset, a.data() + offset, nullptr);
+                fft_forward_inplace(s, b.data() + offset, nullptr);
+                fft_inverse_inplace(s, b.data() + offset, nullptr);
+                counting_heap = false;
+                if (pass == 1) requests += heap_requests;
+            }
+        fft_spec_free(s);
+    }
+    return requests;
+}
+#endif
+
+TEST(FftPlans, TransformsTakeNothingFromTheHeapWithEstimatedOrMeasuredPlans) {
+#if !defined(ORLAVEX_COUNT_ALLOCATIONS)
+    GTEST_SKIP() << "the sanitizers' allocators are not counted";
+#else
+    // The count sees what the library asks for: an aligned block of its own allocator.
+    counting_heap = true;
+    heap_requests = 0;
+    float* volatile block = fftwf_alloc_real(1024);
+    counting_heap = false;
+    fftwf_free(block);
+    ASSERT_EQ(heap_requests, 1);
+    EXPECT_EQ(heap_requests_of_transforms(), 0) << "estimated plans";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    SharedFolder dir;
+    const std::string wisdom = dir.path + "/plans";
+    EXPECT_EXIT(
+        {
+            fft_keep_measured_plans(wisdom, FftMeasuring::kNow, 0.0);
+            const long requests = heap_requests_of_transforms();
+            std::fprintf(stderr, "heap requests with measured plans: %ld\n", requests);
+            std::exit(requests == 0 && access(wisdom.c_str(), R_OK) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "heap requests with measured plans: 0");
+#endif
 }
 
 }  // namespace
