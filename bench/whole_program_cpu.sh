@@ -18,6 +18,8 @@
 # their bounds (0.10 and 0.15 s per second of audio), the file's at 48 kHz against 0.45 s. Before
 # the measured runs, short runs of each kind prime the program's cache folder (in the build tree)
 # with this machine's measured transform plans; the load average is printed at the start and end.
+# Last, the low-latency output's cost at a frame of 128 samples and JACK periods of 128 frames: the
+# factory state's saved settings with it off and on, against the bound of 0.20 s more.
 # Needs a built tree (scripts/build.sh), jackd, espeak-ng and, for the plot, python3-matplotlib.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -94,7 +96,8 @@ levels="$(printf '%s\n' "$out" | sed -n 's/^programme level \([-+0-9.]*\) dB;.*o
 printf 'output integrated loudness by programme level: %s\n' "${levels:-?}"
 # The factory chain side by side: 48 kHz in (the Normal output) and a 192 kHz server with the FM
 # output carrying the composite.
-f48="$(cpu_run 48000)"
+saved="$build/testrun/e2e/factory_saved.ini"
+f48="$(ORLAVEX_E2E_CPU_SAVED="$saved" cpu_run 48000)"
 f192="$(cpu_run 192000)"
 # verdict FIGURE BOUND: the figure against its bound (CPU seconds per second of audio).
 verdict() {
@@ -118,6 +121,23 @@ if [ "$settings" != "-" ]; then
     printf 'switches on with %s at %s Hz: %s\n' "$(basename "$settings")" "$r" \
       "$(cat "$build/testrun/e2e/switches_${r}_file" 2>/dev/null || echo '?')"
   done
+fi
+# The low-latency output's cost: the factory state (the settings its 48 kHz run saved) on JACK
+# periods of 128 frames, as it is and with the low-latency output switched on (its factory frame
+# of 128 samples), against the bound of 0.20 s per second of audio more.
+low="$build/testrun/e2e/factory_low_latency.ini"
+if [ -s "$saved" ]; then
+  /usr/bin/python3 -c 'import sys
+t = open(sys.argv[1]).read().replace("[Low latency output]\nEnabled=0\n", "[Low latency output]\nEnabled=1\n", 1)
+open(sys.argv[2], "w").write(t)' "$saved" "$low"
+  prime 48000 "$low"
+  p_off="$(ORLAVEX_E2E_CPU_PERIOD=128 cpu_run 48000 "$saved")"
+  p_on="$(ORLAVEX_E2E_CPU_PERIOD=128 cpu_run 48000 "$low")"
+  printf 'low-latency output at frame 128, period 128: factory state %s, with the low-latency output %s; %s\n' \
+    "${p_off:-?}" "${p_on:-?}" "$(/usr/bin/python3 -c 'import sys
+try: d = float(sys.argv[2].split()[0]) - float(sys.argv[1].split()[0])
+except (IndexError, ValueError): print("?"); sys.exit()
+print("it costs %.4f s per second of audio, %s the bound of 0.20 s" % (d, "within" if d <= 0.20 else "OVER"))' "${p_off:-}" "${p_on:-}")"
 fi
 printf 'load after the CPU runs: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$png" ] && [ -s "$csv" ]; then

@@ -1,6 +1,8 @@
 // The whole program's CPU time per second of audio on a settings file that the environment
 // names, for bench/whole_program_cpu.sh: ORLAVEX_E2E_CPU_RATE (the server rate) starts the run,
-// ORLAVEX_E2E_CPU_SETTINGS names the settings file (none: the factory state). Noise, low-passed
+// ORLAVEX_E2E_CPU_SETTINGS names the settings file (none: the factory state),
+// ORLAVEX_E2E_CPU_PERIOD the server's period (1024 when unset) and ORLAVEX_E2E_CPU_SAVED a file
+// that receives the settings the program saved at its quit. Noise, low-passed
 // inside the audio band, is played into both inputs for ORLAVEX_E2E_SECONDS seconds through a
 // private dummy-driver server with six playback ports (room for the FM output beside the Normal
 // output); the CPU time is taken from the end of the first quarter on, once the chain's levels and
@@ -63,8 +65,11 @@ TEST(WholeProgramCpu, NamedSettingsFileAtTheNamedRate) {
     const int seconds = std::max(4, e2e::e2e_seconds());
     const int frames = seconds * rate;
     const auto signal = e2e::low_passed(seeded_noise(2, frames, 4242), rate, 14000.0);
+    const char* periodText = std::getenv("ORLAVEX_E2E_CPU_PERIOD");
+    const int period = periodText && *periodText ? std::atoi(periodText) : 1024;
+    ASSERT_GE(period, 16) << periodText;
     e2e::JackEditionRun run;
-    ASSERT_TRUE(run.Start(rate, 1024, frames, settings, 6));
+    ASSERT_TRUE(run.Start(rate, period, frames, settings, 6));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     run.probe->Play(signal);
@@ -80,11 +85,12 @@ TEST(WholeProgramCpu, NamedSettingsFileAtTheNamedRate) {
     std::printf("CPU of the whole program (%s) at %d Hz: %.4f s per second of audio after warm-up; FM output %s\n",
                 path && *path ? path : "factory state", rate, perSecond,
                 out.find("\nFM output: Jack\n") != std::string::npos ? "on" : "off");
+    const std::string saved = testsupport::read_file(run.dir.file("." + run.name + ".rc"));
+    if (const char* keep = std::getenv("ORLAVEX_E2E_CPU_SAVED"); keep && *keep) testsupport::write_file(keep, saved);
     // What the program really ran: the switches on in the settings it saved at the quit (a block
     // the file names but the program left off shows here as missing), and whether it measured
     // transform plans during the run (which its CPU time then includes).
-    std::printf("switches on in the saved settings: %s\n",
-                switches_on(testsupport::read_file(run.dir.file("." + run.name + ".rc"))).c_str());
+    std::printf("switches on in the saved settings: %s\n", switches_on(saved).c_str());
     std::printf("transform plans measured during the run: %s\n",
                 out.find("Transforms: measuring") != std::string::npos ? "yes" : "no");
     const std::string both = out + run.program.Err();
