@@ -130,20 +130,27 @@ protected:
         run.name = "orlavex_jack_plans";
         run.probeName = "plans_probe";
     }
+    // The programme at the rate through a first start (estimated plans) and, once the cache
+    // folder holds every plan, through a start on the measured plans: the ports left and right of
+    // each. A fatal failure when either start measured what it should not.
+    void EstimatedThenMeasured(int rate, int period, int playbackPorts, const char* left, const char* right) {
+        const auto programme = programme_at(dir.path(), rate);
+        ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
+        const std::string cache = dir.path() + "/cache";
+        estimated = play(run, rate, period, cache, playbackPorts, left, right, programme);
+        ASSERT_TRUE(estimated.measuring) << "a start on an empty cache folder measured nothing";
+        ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme)) << "plans still missing after six starts";
+        measured = play(run, rate, period, cache, playbackPorts, left, right, programme);
+        ASSERT_FALSE(measured.measuring);
+    }
     testsupport::TempDir dir;
     e2e::JackEditionRun run;
+    Take estimated, measured;
 };
 
 TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
-    constexpr int kRate = 48000, kPeriod = 2048;
-    const auto programme = programme_at(dir.path(), kRate);
-    ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
-    const std::string cache = dir.path() + "/cache";
-    const Take estimated = play(run, kRate, kPeriod, cache, 0, "out_l", "out_r", programme);
-    ASSERT_TRUE(estimated.measuring) << "a start on an empty cache folder measured nothing";
-    ASSERT_TRUE(fill_cache(run, kRate, kPeriod, cache, 0, programme)) << "plans still missing after six starts";
-    const Take measured = play(run, kRate, kPeriod, cache, 0, "out_l", "out_r", programme);
-    ASSERT_FALSE(measured.measuring);
+    constexpr int kRate = 48000;
+    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 2048, 0, "out_l", "out_r"));
     // From the second second on: the chain's own start (its levels from silence) is the same in
     // both runs, but its first output is the pre-roll's.
     const size_t from = kRate;
@@ -163,16 +170,9 @@ TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
 }
 
 TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlans) {
-    constexpr int kRate = 192000, kPeriod = 8192;
-    const auto programme = programme_at(dir.path(), kRate);
-    ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
-    const std::string cache = dir.path() + "/cache";
+    constexpr int kRate = 192000;
     // Six playback ports: the first start routes the FM output there (fm_l carries the composite).
-    const Take estimated = play(run, kRate, kPeriod, cache, 6, "fm_l", "fm_r", programme);
-    ASSERT_TRUE(estimated.measuring) << "a start on an empty cache folder measured nothing";
-    ASSERT_TRUE(fill_cache(run, kRate, kPeriod, cache, 6, programme)) << "plans still missing after six starts";
-    const Take measured = play(run, kRate, kPeriod, cache, 6, "fm_l", "fm_r", programme);
-    ASSERT_FALSE(measured.measuring);
+    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 8192, 6, "fm_l", "fm_r"));
     const size_t from = kRate;
     double pa = 0.0, pb = 0.0;
     for (size_t i = from; i < estimated.left.size(); ++i) {
