@@ -133,6 +133,13 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     HistoryAux* aux = main && h ? h->aux : nullptr;
     preRotationHistory = aux ? aux->slots[HistoryAux::kPreRotationSlot] : nullptr;
     postRotationHistory = aux ? aux->slots[HistoryAux::kPostRotationSlot] : nullptr;
+    // And the goniometers' pairs: the stereo of the block before the stereo section, after the
+    // azimuth repair and after the whole section.
+    for (int ch = 0; ch < 2; ++ch) {
+        preStereoHistory[ch] = main && h ? h->gonio[0][ch] : nullptr;
+        postAzimuthHistory[ch] = main && h ? h->gonio[1][ch] : nullptr;
+        postStereoHistory[ch] = main && h ? h->gonio[2][ch] : nullptr;
+    }
     instanceFolder = folder;
     publishedLowpass = 100000.0f;
     hearAndDifference = 1;
