@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "platform/aligned.h"
+#include "platform/display_watch.h"
 #include "dsp/common/audio.h"
 
 constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
@@ -186,6 +187,8 @@ public:
 
     // Requested length: set by the readers that want more history.
     std::atomic<int> requestedLength{0};
+    // The mark the displays that draw the ring leave when they read it.
+    DisplayWatch watch;
 
     // Rates: working rate (0.0 until the history sets it), factor (fixed when built), scaled rate.
     void SetRate(float rate) {
