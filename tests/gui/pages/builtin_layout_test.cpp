@@ -259,7 +259,7 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
             }
         }
     }
-    for (const char* role : {"widget", "meterWidget"})
+    for (const char* role : {"widget", "meterWidget", "overviewWidget"})
         for (int32_t id : All(role)) {
             if (id == -1) continue;
             Param* p = model.GetParam(id);
@@ -351,7 +351,7 @@ TEST_F(BuiltinLayout, TheReaderBuildsEveryPageSectionAndWidgetOfIt) {
     EXPECT_EQ(count("section ") - count("section catalogue"), walk->sections);
     EXPECT_EQ(count("list group "), walk->listGroups);
     int entries = 0;
-    for (const char* role : {"widget", "meterWidget"})
+    for (const char* role : {"widget", "meterWidget", "overviewWidget"})
         for (int32_t id : walk->ids[role]) entries += id == -1 ? 0 : 1;
     EXPECT_EQ(count("widget "), entries - walk->scaledSeconds);
     ui.reset();
