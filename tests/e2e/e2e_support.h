@@ -78,6 +78,14 @@ private:
 // frames.
 std::vector<std::vector<float>> low_passed(const std::vector<std::vector<float>>& signals, int rate, double cutoffHz);
 
+// The program's web interface on loopback port: the body curl fetched for path ("" when
+// nothing answered within 10 s).
+std::string http_get(int port, const std::string& path);
+// One "/json" request (its text before encoding) on the fixed session; the reply's text.
+std::string ask_json(int port, const std::string& request);
+// The quoted field of an item's entry in a "/json" reply ("" when missing).
+std::string json_field(const std::string& reply, int id, const std::string& field);
+
 // Result of comparing a recording with the signal that was played.
 struct SignalCheck {
     bool silent = true;         // the recording holds no non-zero sample
