@@ -15,7 +15,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
+             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.FollowTheToneStep|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X

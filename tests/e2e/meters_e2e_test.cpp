@@ -3,7 +3,8 @@
 // -26 dBFS, the same 20 dB hotter, silence, the tone again while a costly block is switched on,
 // and the tone in anti-phase. The input meter reads the tone's level, the AGC's gain falls with
 // the hot step, the output meter drops in silence, the CPU meter lies in 0..100 % and rises with
-// the costly block, and the phase repair's status names the anti-phase input.
+// the costly block, and the phase repair's status names the anti-phase input. In a headless
+// Chromium, the classic multiband compressor page draws its band meters while the tone plays.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "params/param_ids.h"
+#include "support/browser_session.h"
 #include "support/test_support.h"
 
 namespace {
@@ -206,6 +209,55 @@ TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
         << status;
     ASSERT_TRUE(program.Alive()) << program.Err();
     EXPECT_EQ(e2e::overrun_lines(program.Out() + program.Err()), "");
+}
+
+// The classic page of the first multiband compressor in a headless Chromium while the tone
+// plays: each band's meter canvas gets painted from the meter records the page's client asks for.
+TEST_F(MetersRun, TheClassicMultibandPageDrawsItsBandMeters) {
+    if (!testsupport::kBrowserTestsRun) GTEST_SKIP() << "browser tests run in the plain build";
+    probe->Play(programme());
+    ASSERT_TRUE(At(2.0));
+    testsupport::BrowserSession browser;
+    ASSERT_TRUE(browser.Running()) << browser.StartReport();
+    // Each band meter's canvas: its painted pixels (alpha above zero) and a hash of its colours,
+    // once every canvas is painted and they are not all alike (the bands' gains differ while the
+    // tone sits in one band), or after 8 s of updates.
+    std::string ids = "[";
+    for (int b = 0; b < 5; ++b) ids += (b ? "," : "") + std::to_string(ID_Multiband3_OutBar_band0 + b);
+    ids += "]";
+    const std::string scenario = R"JS(await (async () => {
+      const sleep = ms => new Promise(r => setTimeout(r, ms));
+      const look = id => { const c = document.getElementById(String(id)); if (!c || !c.width || !c.height) return [-1, 0];
+        const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0, h = 0;
+        for (let i = 0; i < d.length; i += 4) { if (d[i + 3] > 0) n++; h = (h * 31 + d[i] + 7 * d[i + 1] + 13 * d[i + 2]) | 0; }
+        return [n, h]; };
+      const ids = )JS" + ids + R"JS(;
+      const end = Date.now() + 8000;
+      const done = v => v.every(x => x[0] > 0) && new Set(v.map(x => x[1])).size > 1;
+      let v = ids.map(look);
+      while (Date.now() < end && !done(v)) { await sleep(100); v = ids.map(look); }
+      return v.map(x => x[0]);
+    })())JS";
+    const testsupport::PageRun run = browser.Run("http://127.0.0.1:" + std::to_string(port) + "/right/" +
+                                                     std::to_string(ID_SUBLEVEL_MULTIBAND3) + ",900?-1",
+                                                 {}, scenario);
+    ASSERT_TRUE(run.ran) << run.report;
+    std::string errors;
+    for (const std::string& e : run.errors) errors += e + "\n";
+    EXPECT_TRUE(run.errors.empty()) << errors;
+    const nlohmann::json counts = nlohmann::json::parse(run.value.empty() ? "[]" : run.value, nullptr, false);
+    ASSERT_TRUE(counts.is_array() && counts.size() == 5) << run.value;
+    // A bar as long as the band's gain: the band with the least gain paints the fewest pixels.
+    std::vector<double> gain(5);
+    for (int b = 0; b < 5; ++b) {
+        EXPECT_GT(counts[b].get<int>(), 0) << "band " << b + 1 << ": " << run.value;
+        gain[b] = Read(ID_Multiband3_OutBar_band0 + b).main;
+    }
+    const int least = static_cast<int>(std::min_element(gain.begin(), gain.end()) - gain.begin());
+    const int most = static_cast<int>(std::max_element(gain.begin(), gain.end()) - gain.begin());
+    ASSERT_LT(gain[least], gain[most] - 0.1) << "the tone's band takes no more gain than the others";
+    EXPECT_LT(counts[least].get<int>(), counts[most].get<int>()) << run.value;
 }
 
 }  // namespace
