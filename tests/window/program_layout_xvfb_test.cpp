@@ -33,6 +33,7 @@
 #include "gui/controls/option_list.h"
 #include "gui/controls/slider.h"
 #include "gui/displays/boxes/display_boxes.h"
+#include "gui/displays/boxes/mini_info.h"
 #include "gui/displays/meters/level_meters.h"
 #include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/interface.h"
@@ -157,6 +158,17 @@ void open_window(ProgramRun& run, std::string& id, Point& size, const std::strin
 
 // ---------------------------------------------------------------- the memory interface
 
+bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The shown boxes of a box tree that are of type T, in tree order.
+template <class T>
+void shown_of(Box* box, std::vector<T*>& out) {
+    if (!box || box->hidden) return;
+    if (auto* t = dynamic_cast<T*>(box)) out.push_back(t);
+    for (Box* c : box->children) shown_of(c, out);
+}
+
+
 // The declared model with its engine, as the program builds it, and a main window that is never
 // shown: its interface is built from the document of the working folder and drawn into memory.
 struct MemoryInterface {
@@ -220,6 +232,21 @@ struct MemoryInterface {
             for (int64_t x = 0; x < headless->windowSize.x; ++x) out.push_back(buffer.Row(y)[x] & 0xFFFFFFu);
         return out;
     }
+    // The places of the shown level meters and of the frame's load and buffer meters: they show
+    // the running engine's figures and states, which the test engine here does not have.
+    std::vector<Rect> LiveMeters() {
+        std::vector<MiniInfo*> frame;
+        std::vector<CompoundMeter<PDisplayOne>*> one;
+        std::vector<CompoundMeter<PDisplayTwo>*> two;
+        shown_of(window->Root(), frame);
+        shown_of(window->Root(), one);
+        shown_of(window->Root(), two);
+        std::vector<Rect> places;
+        for (auto* m : frame) places.push_back(m->outerRect);
+        for (auto* m : one) places.push_back(m->outerRect);
+        for (auto* m : two) places.push_back(m->outerRect);
+        return places;
+    }
     // The shown slider of the parameter, or null.
     Slider* SliderOf(int32_t id) { return SliderIn(window->Root(), id); }
     // The shown drop-down list box, or null.
@@ -263,15 +290,26 @@ struct MemoryInterface {
     DrawBufferBase buffer;
 };
 
-// Captures the window until two captures in a row agree and equal want (or waitMs is up); the
-// number of pixels that differ from want in the last capture, and the first of them.
-size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want, std::string& first,
-                        int waitMs = 8000) {
+// Captures the window until two captures in a row agree and equal want outside the skipped
+// places (or waitMs is up); the number of pixels there that differ from want in the last capture,
+// and the first of them.
+size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
+                        const std::vector<Rect>& skipped, std::string& first, int waitMs = 8000) {
+    std::vector<bool> compared(want.size(), true);
+    for (const Rect& r : skipped)
+        for (int64_t y = std::max<int64_t>(r.top, 0); y < std::min(r.bottom, size.y); ++y)
+            for (int64_t x = std::max<int64_t>(r.left, 0); x < std::min(r.right, size.x); ++x)
+                compared[size_t(y * size.x + x)] = false;
+    const auto differing = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += compared[i] && a[i] != b[i] ? 1 : 0;
+        return n;
+    };
     std::vector<uint32_t> screen, previous;
     xtest::wait_until([&] {
         previous.swap(screen);
-        if (!capture_x_window(std::stoul(id), size.x, size.y, screen)) return false;
-        return previous == screen && screen == want;
+        if (!capture_x_window(std::stoul(id), size.x, size.y, screen) || screen.size() != want.size()) return false;
+        return previous.size() == screen.size() && differing(previous, screen) == 0 && differing(screen, want) == 0;
     }, waitMs);
     if (screen.size() != want.size()) {
         first = "no capture";
@@ -279,7 +317,7 @@ size_t differing_pixels(const std::string& id, Point size, const std::vector<uin
     }
     size_t n = 0;
     for (size_t i = 0; i < want.size(); ++i)
-        if (want[i] != screen[i]) {
+        if (compared[i] && want[i] != screen[i]) {
             if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
         }
     return n;
@@ -332,7 +370,7 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     ASSERT_NE(memory.ui->navigation.CurrentNavigablePage(), nullptr);
     EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/ioconfig/soundcards"));
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
     EXPECT_TRUE(run.End());
 }
 
@@ -361,7 +399,7 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     // The switch, the slider and the position choice's drop-down show (every pixel compared).
     ASSERT_NE(MemoryInterface::DropDownIn(memory.window->Root()), nullptr) << "the position choice's drop-down shows";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
 
     // The drag, on the memory interface first: it gives the expected value.
     Slider* slider = memory.SliderOf(PARAM_PhaseRotator_StartFreq);
@@ -388,13 +426,13 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     xtest::run("xdotool " + at(rest));
     memory.MovePointer(rest);
     // The window shows the moved slider before the program is ended.
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " after the drag";
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " after the drag";
     // The slider keeps its new place while the program's update cycles carry the value on: a
     // second of captures.
     const std::vector<uint32_t> moved = memory.Pixels();
     EXPECT_FALSE(xtest::wait_until([&] {
         std::string where;
-        return differing_pixels(id, size, moved, where, 0) != 0;
+        return differing_pixels(id, size, moved, memory.LiveMeters(), where, 0) != 0;
     }, 1000)) << "the window no longer shows the moved slider";
     // SIGTERM ends the program, which rewrites its settings file with the dragged value.
     EXPECT_TRUE(run.End()) << run.Err();
@@ -425,7 +463,7 @@ TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
     EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/"));
     EXPECT_NE(memory.SliderOf(PARAM_PhaseRotator_StartFreq), nullptr) << "the home page's slider shows";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
     EXPECT_TRUE(run.End()) << run.Err();
 }
 
@@ -447,8 +485,6 @@ ResampleRate* resampler_in(Box* box) {
         if (ResampleRate* r = resampler_in(c)) return r;
     return nullptr;
 }
-
-bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // Captures the window until two captures in a row agree where compared(x, y) holds and equal want
 // there (or the time is up); the number of such pixels that differ from want in the last capture,
@@ -485,7 +521,7 @@ size_t differing_where(const std::string& id, Point size, const std::vector<uint
 // gives it: the program's window shows the two scales as this process draws them over a model
 // whose display holds a locked report, where a display without one draws them dimmed, and every
 // pixel outside the display as this process draws it. (The meters themselves show the running
-// figures, which vary.)
+// figures, which vary, as do the level meters.)
 TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
@@ -528,7 +564,10 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     ASSERT_NE(meters, nullptr);
     const Rect widget = meters->outerRect, rateScale = meters->rateMeter.scale.outerRect,
                fillingScale = meters->fillingMeter.scale.outerRect;
+    const std::vector<Rect> live = memory.LiveMeters();
     const auto compared = [&](int64_t x, int64_t y) {
+        for (const Rect& r : live)
+            if (inside(r, x, y)) return false;
         return !inside(widget, x, y) || inside(rateScale, x, y) || inside(fillingScale, x, y);
     };
     size_t dimmed = 0;
@@ -543,14 +582,6 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     EXPECT_EQ(differing_where(id, size, locked, compared, first, 30000), 0u)
         << first << " of " << size.x << " x " << size.y << "\n" << run.Err();
     EXPECT_TRUE(run.End()) << run.Err();
-}
-
-// The shown boxes of a box tree that are of type T, in tree order.
-template <class T>
-void shown_of(Box* box, std::vector<T*>& out) {
-    if (!box || box->hidden) return;
-    if (auto* t = dynamic_cast<T*>(box)) out.push_back(t);
-    for (Box* c : box->children) shown_of(c, out);
 }
 
 // The JACK edition's home page ("/") on a private JACK server at 192 kHz with six playback ports,
