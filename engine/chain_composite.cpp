@@ -448,10 +448,13 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         // this worker's own object, started from the state the shared one had, writes the tone
         // after the multiplex combination.
         tone = step_calibration_tone(fw, calibration, fx);
-        if (sfx && sfx->inverse) {
-            // The codec takes the frame at the composite rate.
+        if (sfx && sfx->analysis) {
+            // The codec takes the frame at the composite rate, overlap-added as the outputs of
+            // step 10 are: the frames carry the frame window, so the weight is `analysis`, whose
+            // product with the window sums to 1 over overlapping frames (`inverse`, about
+            // 1 / window, would swell the tone at every frame join).
             if (fx.sampleRate > 0.0f) W->sampleRate = fx.sampleRate;
-            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
+            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->analysis);
             res.handoff_passed = W->handoffPassed == 98;
         }
         W->CombineFrame(3, a, b, N, wk.extra_request != 0);

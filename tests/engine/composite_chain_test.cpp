@@ -77,14 +77,22 @@ struct QuietCodecLog : QuillLogger::HostLogCallback {
 class PieceRecorder : public QuillexEncoderHandle {
 public:
     PieceRecorder() : QuillexEncoderHandle("", &quiet_codec_log, 0, kSampleRate, kBlockSize) {}
-    bool WriteAudio(const float* left, const float*, const float*, const float*, int n, float phase, float) override {
+    bool WriteAudio(const float* left, const float* right, const float*, const float*, int n, float phase,
+                    float) override {
         double energy = 0.0;
         for (int i = 0; left && i < n; ++i) energy += double(left[i]) * double(left[i]);
         // The hand-off orders the writers; the lock only keeps a broken order from corrupting the list.
         std::lock_guard<std::mutex> lock(mutex);
         pieces.push_back({n, phase, energy});
+        if (keepSamples)
+            for (int i = 0; left && right && i < n; ++i) {
+                samples[0].push_back(left[i]);
+                samples[1].push_back(right[i]);
+            }
         return true;
     }
+    bool keepSamples = false;
+    std::vector<float> samples[2];  // the first two channels as handed over, when kept
     struct Piece {
         int n;
         float phase;
@@ -94,8 +102,12 @@ public:
     std::vector<Piece> pieces;
 };
 
+// The programme fed: a 1 kHz tone in the left channel for the first half of the run and in the
+// right for the second (separation), or in both throughout (steadiness).
+enum class Programme { LeftThenRight, Both };
+
 CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f,
-                       Calibrate* calibrate = nullptr) {
+                       Calibrate* calibrate = nullptr, Programme programme = Programme::LeftThenRight) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -147,7 +159,8 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f), ol, orr;
         for (int t = 0; t < n; ++t) {
             const float v = float(10000.0 * std::sin(2.0 * M_PI * 1000.0 * t / kRate));
-            (t < half ? l : r)[size_t(t)] = v;
+            if (programme == Programme::Both) l[size_t(t)] = r[size_t(t)] = v;
+            else (t < half ? l : r)[size_t(t)] = v;
         }
         feed_stereo(*fw, l, r, ol, orr);
         fw->Stop();
@@ -305,6 +318,45 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
     EXPECT_NEAR(20.0 * std::log10(high / 32767.0), 0.0, 0.01) << high;
     EXPECT_LT(worstStep, 1e-3) << "radians";
     EXPECT_LT(20.0 * std::log10(worstPilot), -100.0) << "dB";
+}
+
+// A steady tone in both channels reaches the codec steady: the hand-off weighs each oversampled
+// frame so that the overlapping frames add up to the programme. A weight that does not (the
+// frame's `inverse`, about 1 / window) modulates the tone at the rate of the 8,192-sample hop
+// by about 5 dB.
+TEST(CompositeChainCodec, SteadyToneReachesTheCodecSteady) {
+    QuillexSettingsArea area;
+    area.encoderEnabled = 1;
+    area.slotEnabled[0] = 0;
+    QuillexBridge bridge{&area};
+    auto* codec = new PieceRecorder();
+    codec->keepSamples = true;
+    bridge.handle = codec;
+    run_chain(2, 1.5f, &bridge, 0.0f, nullptr, Programme::Both);
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "left" : "right");
+        const std::vector<float>& x = codec->samples[k];
+        // 10 ms windows (ten tone periods) from the end of the first frame on.
+        constexpr int kWindow = 1920, kSkip = 4 * 4096;
+        ASSERT_GT(x.size(), size_t(kSkip + 50 * kWindow));
+        double low = 1e30, high = 0.0;
+        for (size_t from = kSkip; from + kWindow <= x.size(); from += kWindow) {
+            double c = 0.0, q = 0.0;
+            for (int i = 0; i < kWindow; ++i) {
+                const double t = 2.0 * M_PI * 1000.0 * double(from + size_t(i)) / kCompositeRate;
+                c += x[from + size_t(i)] * std::cos(t);
+                q += x[from + size_t(i)] * std::sin(t);
+            }
+            const double a = 2.0 * std::hypot(c, q) / kWindow;
+            low = std::min(low, a);
+            high = std::max(high, a);
+        }
+        ASSERT_GT(low, 0.0);
+        // The weighted frames add up to the programme within the upsampling transform's rounding
+        // (about 1e-6 relative, far below 0.01 dB); 0.1 dB is the steadiness the decoded stream
+        // must hold, against about 4 dB with a wrong weight.
+        EXPECT_LT(20.0 * std::log10(high / low), 0.1) << low << " " << high;
+    }
 }
 
 }  // namespace
