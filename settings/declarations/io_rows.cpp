@@ -2325,6 +2325,7 @@ constexpr RowShown kCodecShown[] = {
     {ID_SUBLEVEL_QLX_PHR_STREAM, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_TOP, codec_encoder_on},
     {ID_SUBLEVEL_QLX_PHR, codec_encoder_on},        {PARAM_QLX_Encoder_Enabled, codec_fm_on},
     {PARAM_QLX_Version, codec_encoder_on},          {PARAM_QLX_ResetInterval, codec_encoder_on},
+    {NOSAVEPARAM_QLX_FEED_INFO, codec_encoder_on},
     {ID_OPEN_QLX_SETTINGS_SENDTOHOST, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_RECOVERY, codec_encoder_on},
     {PARAM_QLX_RedundancyPacketDelay, codec_encoder_on}, {PARAM_QLX_RedundancyPacketOverhead, codec_encoder_on},
     {ID_OPEN_QLX_SECURITY, codec_encoder_on},       {ID_OPEN_QLX_SECURITY_TOP, codec_encoder_on},
@@ -2413,6 +2414,10 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     hooked(bound(boolean(PARAM_QLX_Encoder_Enabled, "QLXOn", "Varnok Quillex Enabled", {"Quillex Enabled|%s"}, 1),
                  CODEC_FIELD(encoderEnabled)),
            codec_enabled),
+    // Why the codec sends nothing, while it does not (the main loop's watch of what the chain
+    // hands it: ModelServices::UpdateCodecFeed).
+    posts(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"%s|"}, text(160)),
+          kPostEnabledFollowsShown),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
                       enum_list(kCodecVersions, 1024)),
                  CODEC_FIELD(streamFormat)),

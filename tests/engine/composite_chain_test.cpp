@@ -17,6 +17,7 @@
 #include "dsp/calibrate/calibrate.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
+#include "engine/codec_feed.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/mpx.h"
@@ -67,6 +68,9 @@ struct RingTap {
 
 struct CompositeRun {
     std::vector<float> composite;
+    // The chain's notes of what its blocks handed the codec.
+    uint64_t feedBlocks = 0, feedSamples = 0;
+    CodecFeedReason feedReason = CodecFeedReason::HandedOver;
 };
 
 // A codec stand-in that records the pilot phase and length of every piece it is handed.
@@ -107,7 +111,8 @@ public:
 enum class Programme { LeftThenRight, Both };
 
 CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f,
-                       Calibrate* calibrate = nullptr, Programme programme = Programme::LeftThenRight) {
+                       Calibrate* calibrate = nullptr, Programme programme = Programme::LeftThenRight,
+                       bool multiplex = true) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -115,6 +120,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
     chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
     // The run makes a worker's blocks at its first block; they are made here so that the codec
     // stand-in is attached to every worker's multiplex block.
+    if (codec) chain->codecBridge = codec;
     if (codec)
         for (int w = 0; w < workers; ++w) {
             chain->CreateOutputBlocks(w);
@@ -146,7 +152,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         cs.rds_on = 1;
         cs.pilot_level = 9.0f;
         cs.rds_level = 5.0f;
-        cs.multiplex = 1;
+        cs.multiplex = multiplex ? 1 : 0;
         cs.tilt = tiltUs > 0.0f ? 1 : 0;
         cs.tilt_rc[0] = tiltUs;
         RingTap tap;
@@ -166,6 +172,9 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         fw->Stop();
         out.composite = tap.composite;
     }
+    out.feedBlocks = chain->codecFeed.blocks.load();
+    out.feedSamples = chain->codecFeed.samples.load();
+    out.feedReason = CodecFeedReason(chain->codecFeed.reason.load());
     chain->Destroy();
     return out;
 }
@@ -332,7 +341,11 @@ TEST(CompositeChainCodec, SteadyToneReachesTheCodecSteady) {
     auto* codec = new PieceRecorder();
     codec->keepSamples = true;
     bridge.handle = codec;
-    run_chain(2, 1.5f, &bridge, 0.0f, nullptr, Programme::Both);
+    const CompositeRun run = run_chain(2, 1.5f, &bridge, 0.0f, nullptr, Programme::Both);
+    // Every block noted its hand-off, with all it handed over.
+    EXPECT_EQ(run.feedReason, CodecFeedReason::HandedOver);
+    EXPECT_GT(run.feedBlocks, 10u);
+    EXPECT_EQ(run.feedSamples, uint64_t(codec->samples[0].size()));
     for (int k = 0; k < 2; ++k) {
         SCOPED_TRACE(k == 0 ? "left" : "right");
         const std::vector<float>& x = codec->samples[k];
@@ -356,6 +369,31 @@ TEST(CompositeChainCodec, SteadyToneReachesTheCodecSteady) {
         // (about 1e-6 relative, far below 0.01 dB); 0.1 dB is the steadiness the decoded stream
         // must hold, against about 4 dB with a wrong weight.
         EXPECT_LT(20.0 * std::log10(high / low), 0.1) << low << " " << high;
+    }
+}
+
+// A chain whose transmitter output carries no multiplex (the FM output off) hands the codec
+// nothing and notes why with every block; so does one whose codec is switched off.
+TEST(CompositeChainCodec, BlocksWithoutAHandOffNoteWhy) {
+    struct Case {
+        const char* what;
+        bool multiplex, codecOn;
+        CodecFeedReason reason;
+    };
+    for (const Case& c : {Case{"no multiplex", false, true, CodecFeedReason::MultiplexOff},
+                          Case{"codec off", true, false, CodecFeedReason::CodecOff}}) {
+        SCOPED_TRACE(c.what);
+        QuillexSettingsArea area;
+        area.encoderEnabled = c.codecOn ? 1 : 0;
+        area.slotEnabled[0] = 0;
+        QuillexBridge bridge{&area};
+        auto* codec = new PieceRecorder();
+        bridge.handle = codec;
+        const CompositeRun run = run_chain(1, 0.5f, &bridge, 0.0f, nullptr, Programme::Both, c.multiplex);
+        EXPECT_TRUE(codec->pieces.empty());
+        EXPECT_GT(run.feedBlocks, 3u);
+        EXPECT_EQ(run.feedSamples, 0u);
+        EXPECT_EQ(run.feedReason, c.reason);
     }
 }
 
