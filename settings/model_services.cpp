@@ -660,7 +660,7 @@ void ModelServices::UpdateCodecFeed(Common* c) {
         std::printf("%s\n", line.c_str());
         std::fflush(stdout);
     }
-    if (auto* page = dynamic_cast<PDisplayText*>(FindParam(NOSAVEPARAM_QLX_FEED_INFO)))
+    if (auto* page = dynamic_cast<PString*>(FindParam(NOSAVEPARAM_QLX_FEED_INFO)))
         page->SetValue(codec_feed.PageText().c_str());
 }
 

@@ -2416,8 +2416,7 @@ constexpr SectionRow kCodecRowsDeclared[] = {
            codec_enabled),
     // Why the codec sends nothing, while it does not (the main loop's watch of what the chain
     // hands it: ModelServices::UpdateCodecFeed).
-    posts(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"%s|"}, text(160)),
-          kPostEnabledFollowsShown),
+    posts(item(RowClass::String, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"Status|%s"}, text(160)), kStatusText),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
                       enum_list(kCodecVersions, 1024)),
                  CODEC_FIELD(streamFormat)),

@@ -18,8 +18,11 @@
 #include <utility>
 #include <vector>
 
+#include <csignal>
+
 #include "codec/decoder/stream_decoder.h"
 #include "jack_edition_run.h"
+#include "params/param_ids.h"
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
@@ -286,6 +289,56 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
                         low, high, 20.0 * std::log10(high / low), sideband[0], sideband[1]);
         }
     }
+}
+
+// The codec on, the FM output off (its multiplex is what the codec takes): the program says once
+// why nothing is sent, and the codec page (through the web interface) says the same. With the FM
+// output switched on it says once that the codec sends, the page's words go, and packets come.
+TEST(CodecStatus, SaysOnceWhyNothingIsSentAndWhenItIs) {
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    transportrig::Receiver receiver("127.0.0.1");
+    ASSERT_TRUE(receiver.Bound());
+    uint16_t port = 0;
+    const int held = testsupport::listen_on_free_port(port);
+    ASSERT_GE(held, 0);
+    ::close(held);
+    const std::string settings = "[Orlavex]\n"
+                                 "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
+                                 std::to_string(port) +
+                                 "\n"
+                                 "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n"
+                                 "[Varnok Quillex]\nVarnok Quillex Enabled=1\n"
+                                 "Varnok Quillex Enabled 1=1\nVarnok Quillex IP 1=127.0.0.1\nVarnok Quillex Port 1=" +
+                                 receiver.PortText() + "\n";
+    e2e::JackEditionRun run;
+    ASSERT_TRUE(run.Start(kRate, 1024, 30 * kRate, settings));
+    ASSERT_TRUE(run.WaitConnected());
+    const char kNotSending[] = "Quillex: not sending - it takes the FM output's multiplex at 192 kHz, and the FM output is off\n";
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return run.program.Out().find(kNotSending) != std::string::npos || !run.program.Alive(); }, 20000))
+        << run.program.Out() << run.program.Err();
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    const std::string ask = "{\"" + std::to_string(NOSAVEPARAM_QLX_FEED_INFO) + "\":{}}";
+    EXPECT_EQ(e2e::json_field(e2e::ask_json(port, ask), NOSAVEPARAM_QLX_FEED_INFO, "value"),
+              "Not sending: it takes the FM output's multiplex at 192 kHz, and the FM output is off.");
+    transportrig::Datagram d;
+    EXPECT_FALSE(receiver.Next(d, 100)) << "a packet without a multiplex";
+
+    // The FM output on: the multiplex runs, the codec sends.
+    e2e::ask_json(port, "{\"" + std::to_string(PARAM_DSO_Enabled) + "\":{\"new_value\":\"1\"}}");
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return run.program.Out().find("Quillex: sending\n") != std::string::npos || !run.program.Alive(); },
+        20000))
+        << run.program.Out() << run.program.Err();
+    EXPECT_TRUE(receiver.Next(d, 5000)) << "no packet once the codec sends";
+    const std::string page = e2e::ask_json(port, ask);
+    EXPECT_NE(page.find("\"" + std::to_string(NOSAVEPARAM_QLX_FEED_INFO) + "\": {"), std::string::npos) << page;
+    EXPECT_EQ(e2e::json_field(page, NOSAVEPARAM_QLX_FEED_INFO, "value"), "") << page;
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+    const std::string out = run.program.Out();
+    EXPECT_EQ(testsupport::count_occurrences(out, "Quillex: not sending"), 1) << out;
+    EXPECT_EQ(testsupport::count_occurrences(out, "Quillex: sending\n"), 1) << out;
 }
 
 }  // namespace

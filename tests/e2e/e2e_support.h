@@ -128,4 +128,14 @@ int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t
 // each block's oldest hop is the one that is complete), plus one hop per worker beyond the first.
 int low_latency_bound(int frame, int period, int workers);
 
+// ---- the program's web interface on the loopback ----
+// The text with every character but letters and digits written as %XX.
+std::string url_encoded(const std::string& s);
+// What the web server answers at path (curl, 10 s at most; "" when it does not answer).
+std::string http_get(int port, const std::string& path);
+// One "/json" request on the fixed session; the reply's text.
+std::string ask_json(int port, const std::string& request);
+// The quoted field of an item's entry in a "/json" reply ("" when missing).
+std::string json_field(const std::string& reply, int id, const std::string& field);
+
 }  // namespace e2e
