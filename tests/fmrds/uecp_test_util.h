@@ -37,9 +37,9 @@ int tcp_connect(int port);
 int udp_socket();
 bool send_all(int fd, const void* data, size_t n);
 bool send_udp(int fd, int port, const void* data, size_t n);
-// Waits (polling, at most about two seconds) until pred() holds.
+// Waits (polling, at most about two seconds, or ms) until pred() holds.
 template <class P>
-bool eventually(P pred);
+bool eventually(P pred, int ms = 2000);
 
 }  // namespace uecptest
 
@@ -47,8 +47,8 @@ bool eventually(P pred);
 #include <thread>
 
 template <class P>
-bool uecptest::eventually(P pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+bool uecptest::eventually(P pred, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
