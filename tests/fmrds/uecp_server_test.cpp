@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -191,6 +192,56 @@ TEST_F(UecpServerTest, TcpTextRunsWhenItsLineEndArrives) {
     EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(kUecpLineQuietMs));
     close(fd);
     server.Stop();
+}
+
+// The bad-input table on each kind of server: random bytes, a command cut off by its
+// connection's end, and 200 connections one after the other; the server then takes the next
+// command.
+TEST_F(UecpServerTest, BadInputLeavesTheServerTakingCommands) {
+    struct Case {
+        const char* what;
+        int udp, mode;
+    };
+    for (const Case& c : {Case{"text over TCP", 0, 1}, Case{"frames over TCP", 0, 0}, Case{"text over UDP", 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        const int port = StartServer(0, c.udp, c.mode);
+        std::mt19937 random(182);
+        std::string noise(64 * 1024, '\0');
+        for (char& ch : noise) ch = char(random());
+        if (c.udp) {
+            int fd = uecptest::udp_socket();
+            for (size_t at = 0; at < noise.size(); at += 1024) uecptest::send_udp(fd, port, noise.data() + at, 1024);
+            close(fd);
+        } else {
+            int fd = uecptest::tcp_connect(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(SendText(fd, noise));
+            close(fd);
+            fd = uecptest::tcp_connect(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(SendText(fd, c.mode ? std::string("PTY=") : std::string("\xFE\x00\x00\x00", 4)));
+            close(fd);
+            EXPECT_TRUE(uecptest::connections_one_by_one(port, 200));
+        }
+        const uecptest::Bytes f = uecptest::frame({0x01, 0, 0, 0x12, 0x34});
+        const std::string line = "PI=1234\r\n";
+        int fd = c.udp ? uecptest::udp_socket() : uecptest::tcp_connect(port);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(eventually(
+            [&] {
+                if (c.udp)
+                    uecptest::send_udp(fd, port, line.data(), line.size());
+                else if (c.mode)
+                    SendText(fd, line);
+                else
+                    uecptest::send_all(fd, f.data(), f.size());
+                return ps.pi == 0x1234;
+            },
+            10000));
+        close(fd);
+        server.Stop();
+        ps.pi = 0;
+    }
 }
 
 TEST_F(UecpServerTest, UdpTextAndFrames) {

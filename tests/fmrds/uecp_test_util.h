@@ -37,6 +37,13 @@ int tcp_connect(int port);
 int udp_socket();
 bool send_all(int fd, const void* data, size_t n);
 bool send_udp(int fd, int port, const void* data, size_t n);
+// Connections waiting in the accept queue of the TCP socket listening on the local port (the
+// kernel's socket table), -1 while none listens there.
+long tcp_accept_queue(int port);
+// count connections to the port, each closed once the server has taken it from the accept
+// queue (a client faster than the listener would fill the queue and have its connections
+// retried by the kernel a second later); false when one failed.
+bool connections_one_by_one(int port, int count);
 // Waits (polling, at most about two seconds, or ms) until pred() holds.
 template <class P>
 bool eventually(P pred, int ms = 2000);
