@@ -42,6 +42,11 @@ struct ClassicPageContext {
 // 224 for a width of 0 or less, else (width - P - 9 C) / max(C, 1), at most 400.
 int classic_box_width(int requestedWidth, int columns, int extraPixels);
 
+// The columns a page of one group of headings is laid out in: as many boxes of the default
+// width as the frame holds, at least the widest heading's columns and at most the columns its
+// headings span together, 1 to 8.
+int classic_flow_columns(int requestedWidth, int widest, int total, int extraPixels);
+
 // The head of a settings page: title, style block, widget scripts and the script includes.
 void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, int session);
 // A settings page (page 0: the current page). With fullPage clear it is the top frame's row.
