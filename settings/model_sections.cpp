@@ -622,6 +622,9 @@ bool Model::ImportPresetFile(const std::string& path, const std::string& fileNam
     }
     info.builtin = false;
     info.datetime = static_cast<int64_t>(now);
+    info.dateText = date;
+    // The sections it holds, as a rescan would find them (the preset lists show it by them).
+    info.sections = parSet->PresetSections(written);
     info.BuildDisplayText();
     {
         std::lock_guard<std::mutex> lock(presetLibrary.mutex);

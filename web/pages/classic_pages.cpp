@@ -210,6 +210,7 @@ void write_link(std::string& out, ClassicPageContext& c, PLink* link, const Labe
 }
 
 void close_heading(std::string& out, ClassicPageState& s) {
+    s.boxPercentLimit = 0;
     if (!s.headingOpen) return;
     // The space below a block stays inside it, so that the next block can stand beside it.
     out += "<div class=\"hr-empty-space-below\"></div></div>\n";
@@ -344,7 +345,9 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     std::string style;
     int align = 0;
     const std::string call = widget_call(param, label, style, align);
-    const int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
+    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
+    // A box declared wider than its heading's columns stays inside them.
+    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
     const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
     const std::string caption = script_text(label.caption);
     out += "<script type=\"text/javascript\">document.write(";
@@ -363,6 +366,7 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
     if (c.Stopping()) return;
     set.RefreshFromEngine();
     s.columnOpen = s.headingOpen = false;
+    s.boxPercentLimit = 0;
     const int32_t id = pageId != 0 ? pageId : s.currentPage;
     out += "<div class=\"filter-container\">";
     out += "<div class=\"filter-content\">";
@@ -426,7 +430,9 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
             close_heading(out, s);
             auto* hr = static_cast<PHr*>(p);
             const int span = heading_span(hr);
-            write_heading(out, c, hr, span == 0 ? std::max(groups[group].across, 1) : span, fullPage);
+            const int columns = span == 0 ? std::max(groups[group].across, 1) : span;
+            write_heading(out, c, hr, columns, fullPage);
+            if (fullPage) s.boxPercentLimit = 100 * columns;
             newColumnPending = false;
         } else if (t == TYPE_BR) {
             auto* br = static_cast<PBr*>(p);

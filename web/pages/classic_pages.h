@@ -20,6 +20,8 @@ struct ClassicPageState {
     bool columnOpen = false;
     bool headingOpen = false;
     bool filterOpen = false;
+    // The widest box the open heading block holds, in percent of the box width (0: no limit).
+    int boxPercentLimit = 0;
     // The salt of the password digests, which the page's client script needs to send a typed
     // password as the digest the program stores.
     std::string saltMiddle = "%^~";

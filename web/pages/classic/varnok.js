@@ -8,8 +8,9 @@ var orlavex_client = {
   requests: 0, transport: "", connecting: false, socket: null, opened: false, lastSent: 0, timer: 0, stopped: false
 };
 // A change made elsewhere shows within one interval and the server's wait for the next processed
-// block (at most 150 ms); an open page costs the program five small requests a second.
-var ORLAVEX_INTERVAL_MS = 200;
+// block (at most 150 ms): an open settings page costs the program five small requests a second,
+// the frameset's button row (whose few switches change seldom) one.
+var ORLAVEX_INTERVAL_MS = window.name == "top" ? 1000 : 200;
 
 // Kinds of the update records (the generated script's WIDGETTYPE numbering).
 var ORLAVEX_KIND = { SLIDER: 7, BOOL_CHECK: 8, HEX: 9, DEC: 10, STRING: 11, ENUM: 12, BOOL_SWITCH: 13,
