@@ -47,7 +47,7 @@
     pageIds: [],               // the identifiers the open page asks for
     commands: new Map(),       // identifier -> command words waiting to be sent
     socket: null, transport: "", waiting: false, timer: 0, lastSent: 0, requests: 0, replies: 0,
-    reconnects: 0, failures: 0, unknownKinds: [], protection: false, loggedIn: "", renewing: null,
+    reconnects: 0, failures: 0, unknownKinds: [], protection: false, signedIn: false, loggedIn: "", renewing: null,
   };
   window.orlavexApp = app;
 
@@ -260,7 +260,7 @@
 
   const command = (id, words) => {
     const p = param(id);
-    if (!(p.flags & 4)) return;  // not this session's to change
+    if (!isEditable(p) || lockedOut(id)) return;  // greyed, or not this session's to change
     app.commands.set(id, words);
     schedule();
   };
@@ -279,6 +279,9 @@
   const isShown = p => (p.flags & 1) !== 0;
   const hasAccess = p => (p.flags & 2) !== 0;
   const isEditable = p => (p.flags & 6) === 6;
+  // While protection is on and nobody is logged in, only the log-in form takes input.
+  const loginItem = id => app.view >= 0 && Object.values(LOGIN).some(base => base + app.view === id);
+  const lockedOut = id => app.protection && !app.signedIn && !loginItem(id);
 
   function baseView(p, el) {
     el.hidden = true;  // until the first record says whether it is shown
@@ -287,10 +290,10 @@
       label(q) { const c = el.querySelector(".caption"); if (c) c.textContent = q.label; },
       update(w, q) { this.state(q); },
       state(q) {
-        el.hidden = !isShown(q);
+        el.hidden = !isShown(q) && !this.alwaysShown;
         el.classList.toggle("disabled", !hasAccess(q));
         el.classList.toggle("locked", !(q.flags & 4));
-        for (const c of el.querySelectorAll("input, select, button")) c.disabled = !isEditable(q);
+        for (const c of el.querySelectorAll("input, select, button")) c.disabled = !isEditable(q) || lockedOut(q.id);
       },
     };
   }
@@ -407,28 +410,41 @@
     return sha256Hex(bytes);
   }
 
-  function textView(p, hashWith) {
+  // A text field; a password field (its description says so) sends the digest made with the
+  // text of the field it is hashed with (its description names it).
+  function textView(p) {
     const el = $("div", "widget field");
     const input = $("input");
     input.type = "text";
     input.spellcheck = false;
     el.append($("span", "caption", caption(p.id)), input);
     const v = baseView(p, el);
-    let password = false;
+    const setup = () => param(p.id).setup || [];
+    const isPassword = () => setup().length >= 2 && setup()[1] === 1;
     input.addEventListener("change", async () => {
       let text = input.value;
-      if (password && text !== "") {
-        const userField = hashWith ? document.querySelector('[data-param="' + hashWith + '"] input') : null;
-        text = await passwordDigest(userField ? userField.value : "", text);
+      if (isPassword() && text !== "") {
+        const partner = setup().length >= 6 ? word32(setup(), 4) : -1;
+        let user = "";
+        const field = partner > 0 ? document.querySelector('[data-param="' + partner + '"] input') : null;
+        if (field) user = field.value;
+        else if (partner > 0 && app.params.get(partner) && app.params.get(partner).data) {
+          const d = app.params.get(partner).data, first = readText(d, 0);
+          user = first.next < d.length ? readText(d, first.next).text : "";
+        }
+        text = await passwordDigest(user, text);
       }
       command(p.id, textWords(text));
     });
+    v.label = q => {
+      el.querySelector(".caption").textContent = q.label;
+      if (isPassword()) input.type = "password";
+    };
     v.update = (w, q) => {
-      if (w.length < 1) return;
-      const field = readText(w, 0), value = readText(w, field.next);
-      password = q.setup && q.setup.length >= 2 ? q.setup[1] === 1 : password;
-      input.type = password ? "password" : "text";
-      if (document.activeElement !== input && !(password && input.value)) input.value = value.text;
+      if (w.length >= 1) {
+        const field = readText(w, 0), value = readText(w, field.next);
+        if (document.activeElement !== input && !(isPassword() && input.value)) input.value = value.text;
+      }
       v.state(q);
     };
     return v;
@@ -716,7 +732,7 @@
       case KIND.BOOL_CHECK: case KIND.BOOL_SWITCH: v = switchView(p, false); break;
       case KIND.BOOL_STATUS: v = switchView(p, true); break;
       case KIND.ENUM: case KIND.ENUMACTION2: v = enumView(p); break;
-      case KIND.STRING: v = textView(p, options && options.hashWith); break;
+      case KIND.STRING: v = textView(p); break;
       case KIND.BUTTON: v = buttonView(p); break;
       case KIND.DISPLAYONE: v = meterView(p, 1, options && options.scale); break;
       case KIND.DISPLAYTWO: v = meterView(p, 2, options && options.scale); break;
@@ -1022,25 +1038,34 @@
 
   // ---------------------------------------------------------------- log-in
 
-  // Protection is on while its switch says so; who is logged in is the second text of the view's
-  // "Logged in as" display.
+  // With protection on the view's log-in button is shown while nobody is logged in, its log-out
+  // button once somebody is; who is the second text of its "Logged in as" display.
   function updateLogin() {
-    const protection = param(PROTECTION_ON);
+    if (app.view < 0) return;
+    const shown = id => { const p = app.params.get(id); return !!p && (p.flags & 1) !== 0; };
     const button = document.getElementById("login-button");
-    const logged = app.view >= 0 ? app.params.get(LOGIN.loggedIn + app.view) : null;
+    const logged = app.params.get(LOGIN.loggedIn + app.view);
     let who = "";
     if (logged && logged.data && logged.data.length >= 2) {
       const first = readText(logged.data, 0);
       if (first.next < logged.data.length) who = readText(logged.data, first.next).text.trim();
     }
-    const on = !!(protection.data && protection.data.length >= 1 && protection.data[0] === 1);
-    app.protection = !!on;
-    app.loggedIn = who;
-    button.hidden = !on;
-    button.textContent = who ? "Log out " + who : "Log in";
+    const offered = shown(LOGIN.login + app.view), out = shown(LOGIN.logout + app.view);
+    const protection = param(PROTECTION_ON);
+    const before = app.protection + "|" + app.signedIn;
+    app.protection = offered || out || !!(protection.data && protection.data[0] === 1);
+    app.signedIn = out;
+    app.loggedIn = out ? who : "";
+    if (before !== app.protection + "|" + app.signedIn) {
+      // The session's rights changed: every widget's state and value again.
+      forceAll();
+      for (const p of app.params.values()) for (const v of p.views) v.state(p);
+    }
+    button.hidden = !offered && !out;
+    button.textContent = out ? "Log out " + who : "Log in";
     const panel = document.getElementById("login");
-    if (on && !who && !panel && !app.loginDismissed) showLogin();
-    if ((!on || who) && panel) closeLogin();
+    if (offered && !out && !panel && !app.loginDismissed) showLogin();
+    if (!offered && panel) closeLogin();
   }
 
   function closeLogin() {
@@ -1057,9 +1082,9 @@
     const box = $("form", "login-box");
     box.append($("h2", null, "Log in"),
                $("p", null, "Password protection is on: log in to change settings."));
-    const user = makeView(LOGIN.user + app.view), password = makeView(LOGIN.password + app.view, { hashWith: LOGIN.user + app.view });
+    const user = makeView(LOGIN.user + app.view), password = makeView(LOGIN.password + app.view);
     const go = makeView(LOGIN.login + app.view);
-    for (const v of [user, password, go]) v.persistent = v.login = true;
+    for (const v of [user, password, go]) v.persistent = v.login = v.alwaysShown = true;
     password.el.querySelector("input").type = "password";
     const later = $("button", "secondary", "Not now");
     later.type = "button";
@@ -1138,7 +1163,7 @@
     document.getElementById("menu-button").addEventListener("click", () =>
       document.getElementById("app").classList.toggle("nav-open"));
     document.getElementById("login-button").addEventListener("click", () => {
-      if (app.loggedIn) command(LOGIN.logout + app.view, [1]);
+      if (app.signedIn) command(LOGIN.logout + app.view, [1]);
       else { app.loginDismissed = false; showLogin(); }
     });
     window.addEventListener("hashchange", () => openPage(decodeURIComponent(location.hash.substring(1)) || "/"));
