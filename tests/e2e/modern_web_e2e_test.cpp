@@ -285,12 +285,12 @@ TEST_F(ModernWeb, APageFollowsTheProgramAcrossARestart) {
 }
 
 // The pages the closing note compares with the window's: the meters, the multiband
-// compressor's levels and the FM signal page, at a laptop's 1280 pixels and a tablet's 800.
+// compressor's levels and the FM transmitter's pilot and RDS page, at a laptop's 1280 pixels and a tablet's 800.
 TEST_F(ModernWeb, ThreePagesForTheComparisonWithTheWindow) {
     for (const auto& [url, name] : std::vector<std::pair<std::string, std::string>>{
              {"/meters", "modern_meters.png"},
              {std::string(kMultibandUrl) + "/levels", "modern_multiband_levels.png"},
-             {"/ioconfig/fm_transmitter/fm_signal", "modern_fm_signal.png"}}) {
+             {"/ioconfig/fm_transmitter/fm_signal/pilot_and_rds", "modern_pilot_and_rds.png"}}) {
         const nlohmann::json r = Drive("  return await open('" + url + "');\n", Shot(name));
         EXPECT_EQ(r, true) << url;
     }
