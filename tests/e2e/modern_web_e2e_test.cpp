@@ -58,6 +58,9 @@ protected:
         const int held = testsupport::listen_on_free_port(port);
         if (held >= 0) ::close(held);
         run = new e2e::JackEditionRun();
+        // Names of its own beside the other JACK runs (the program's has "jack" in it: the JACK edition).
+        run->name = "orlavex_jack_modern_web";
+        run->probeName = "probe_modern_web";
         // The web interface on, and the processing of the built-in standard preset (its multiband
         // compressor on) as a first start would load it.
         const std::string preset =
