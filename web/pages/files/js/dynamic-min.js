@@ -521,32 +521,6 @@
     return v;
   }
 
-  function plainView(p) {
-    const el = $("div", "widget plain");
-    el.append($("span", "caption", caption(p.id)), $("span", "value"));
-    const v = baseView(p, el);
-    v.update = (w, q) => {
-      // A text display's record holds its two texts.
-      if (w.length >= 2) {
-        const a = readText(w, 0);
-        if (a.next < w.length) el.querySelector(".value").textContent = readText(w, a.next).text;
-      }
-      v.state(q);
-    };
-    return v;
-  }
-
-  function presetsView(p) {
-    const el = $("div", "widget plain presets");
-    el.append($("span", "caption", caption(p.id)), $("span", "value"));
-    const v = baseView(p, el);
-    v.update = (w, q) => {
-      if (w.length >= 4) el.querySelector(".value").textContent = readText(w, 3).text;
-      v.state(q);
-    };
-    return v;
-  }
-
   function linkView(p) {
     const el = $("div", "widget push");
     const a = $("a", "link caption", caption(p.id));
@@ -570,16 +544,27 @@
     return v;
   }
 
-  function listView(p) {
-    const el = $("div", "widget plain");
+  // A caption and a text that read() takes from the record (null: the text shown stays).
+  function textDisplayView(p, cls, read) {
+    const el = $("div", "widget plain" + (cls ? " " + cls : ""));
     el.append($("span", "caption", caption(p.id)), $("span", "value"));
     const v = baseView(p, el);
     v.update = (w, q) => {
-      if (w.length >= 2) el.querySelector(".value").textContent = word32(w, 0) + " in use";
+      const text = read(w);
+      if (text !== null) el.querySelector(".value").textContent = text;
       v.state(q);
     };
     return v;
   }
+  // A text display's record holds its two texts; the preset display's its counts, flags and
+  // the active preset's text; a list's the number of entries in use.
+  const plainView = p => textDisplayView(p, "", w => {
+    if (w.length < 2) return null;
+    const first = readText(w, 0);
+    return first.next < w.length ? readText(w, first.next).text : null;
+  });
+  const presetsView = p => textDisplayView(p, "presets", w => (w.length >= 4 ? readText(w, 3).text : null));
+  const listView = p => textDisplayView(p, "", w => (w.length >= 2 ? word32(w, 0) + " in use" : null));
 
   // ---- displays drawn from the graph records
 
