@@ -326,11 +326,22 @@ int script_session_id(const char* rest) {
 }
 
 void generate_objects_js(Connection& c, int sessionId) {
-    if (open_script(c, sessionId) < 0) return;
+    const int scope = open_script(c, sessionId);
+    if (scope < 0) return;
     char line[128];
     send_text(c.sock, "let WEBSOCKETS_SUPPORTED = true ;\n\n");
     std::snprintf(line, sizeof line, "let GUI_INDEX = \"%d\";\n", sessionId);
     send_text(c.sock, line);
+    // The application's own additions: the session's view (whose log-in items it shows) and
+    // the salt a typed password is digested with, as the classic pages have it.
+    std::snprintf(line, sizeof line, "let GUI_VIEW = %d;\n", scope);
+    send_text(c.sock, line);
+    {
+        const PasswordSalt salt = c.server.CurrentModel()->GetPasswordSalt();
+        std::string text = "let PASSWORD_SALT = [\"" + escaped_text(salt.middle.c_str(), 200) + "\", \"" +
+                           escaped_text(salt.tail.c_str(), 200) + "\"];\n";
+        send_text(c.sock, text.c_str());
+    }
     send_text(c.sock, kWidgetTypeLine);
     send_text(c.sock, kScaleTypeLine);
     send_text(c.sock, "let WIDGETS = {};\n");

@@ -33,7 +33,7 @@ constexpr const char* kNoAccess =
 // Routes that change settings or move files: refused for requests from another site's page.
 bool is_guarded_route(const char* path) {
     return starts_with(path, "/update") || starts_with(path, "/json") || starts_with(path, "/download/") ||
-           starts_with(path, "/upload/") || starts_with(path, "/preset.");
+           starts_with(path, "/upload/") || starts_with(path, "/preset.") || starts_with(path, "/load/");
 }
 
 void refuse_cross_site(Connection& c) {
