@@ -34,6 +34,7 @@ namespace {
 using testsupport::command_output;
 using testsupport::keyed_value;
 using testsupport::source_file;
+using uecptest::udp_unread;
 
 constexpr int kRate = 192000;
 constexpr double kTone = 1000.0;
@@ -73,6 +74,18 @@ protected:
         ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
         out = run.program.Out();
         run.QuitAndCheck();
+    }
+    // Starts the program on the settings file (the FM output on the graph's fifth and sixth
+    // playback ports, recorded by the probe) and waits until its remote control takes a TCP
+    // connection on tcpPort (client, left open) and has bound udpPort.
+    void StartWithRemoteControl(const std::string& file, int frames, int tcpPort, int udpPort, int& client) {
+        ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
+        ASSERT_TRUE(run.WaitConnected());
+        ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(tcpPort)) >= 0; }))
+            << run.program.Err();
+        ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; }))
+            << "no UDP server on port " << udpPort << "\n" << run.program.Err();
     }
     e2e::JackEditionRun run;
 };
@@ -172,29 +185,6 @@ int free_port(int type) {
     return port;
 }
 
-// What the kernel holds unread for the UDP socket bound to the local port (bytes), -1 while no
-// socket is bound to it. The kernel's socket table is read, so the program's socket is watched
-// without touching it.
-long udp_unread(int port) {
-    FILE* f = std::fopen("/proc/net/udp", "r");
-    if (!f) return -1;
-    char line[512];
-    long unread = -1;
-    if (std::fgets(line, sizeof line, f)) {  // the header
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned local = 0;
-            unsigned long tx = 0, rx = 0;
-            if (std::sscanf(line, " %*d: %*x:%x %*x:%*x %*x %lx:%lx", &local, &tx, &rx) == 3 &&
-                int(local) == port) {
-                unread = long(rx);
-                break;
-            }
-        }
-    }
-    std::fclose(f);
-    return unread;
-}
-
 // The amplitude of a tone of hz in samples [from, from + n) at the server rate, as a share of
 // full scale (a Hann-windowed single bin; exact for a tone on a bin, i.e. a whole number of
 // periods in the window).
@@ -208,6 +198,24 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double
         sum += w;
     }
     return 2.0 * std::hypot(re, im) / sum;
+}
+
+// The PS texts the decoder read whole (a PS's four segments in a row), in order.
+std::vector<std::string> whole_ps_reads(const std::vector<testsupport::RdsGroupWords>& groups) {
+    std::vector<std::string> reads;
+    std::string ps(8, '?');
+    int next = 0;
+    for (const testsupport::RdsGroupWords& g : groups) {
+        if ((g.b >> 11) != 0) continue;
+        const int segment = int(g.b & 3);
+        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
+        ps[size_t(2 * segment)] = char(g.d >> 8);
+        ps[size_t(2 * segment + 1)] = char(g.d & 255);
+        if (next < 4) continue;
+        next = 0;
+        reads.push_back(ps);
+    }
+    return reads;
 }
 
 // A settings file that also opens the first two remote-control inputs: server 1 takes UECP frames
@@ -227,14 +235,8 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const std::string file = std::string(kFmOn) + "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
                              std::to_string(tcpPort) + "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
                              std::to_string(udpPort) + "\n";
-    ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
     int client = -1;
-    ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(tcpPort)) >= 0; }))
-        << run.program.Err();
-    ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; }))
-        << "no UDP server on port " << udpPort << "\n" << run.program.Err();
+    ASSERT_NO_FATAL_FAILURE(StartWithRemoteControl(file, frames, tcpPort, udpPort, client));
     const int udp = uecptest::udp_socket();
     ASSERT_GE(udp, 0);
     // Everything the text server has been sent is read (the table shows none unread).
@@ -309,20 +311,9 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
         command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
     // Every PS read whole (its four segments in a row), in order.
-    std::vector<std::string> reads;
-    std::string ps(8, '?'), seen;
-    int next = 0;
-    for (const testsupport::RdsGroupWords& g : testsupport::rds_groups(rds)) {
-        if ((g.b >> 11) != 0) continue;
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
-        reads.push_back(ps);
-        seen += "\"" + ps + "\" ";
-    }
+    const std::vector<std::string> reads = whole_ps_reads(testsupport::rds_groups(rds));
+    std::string seen;
+    for (const std::string& ps : reads) seen += "\"" + ps + "\" ";
     std::printf("RDS PS read whole: %s\n", seen.c_str());
     const auto first = [&](const std::string& text) {
         return size_t(std::find(reads.begin(), reads.end(), text) - reads.begin());
@@ -371,13 +362,8 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
                              std::to_string(textPort) + "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
                              std::to_string(udpPort) + "\nEnable UECP 2=1\nMode 2=UECP\nUCP/UDP 2=TCP\nUECP Port 2=" +
                              std::to_string(framePort) + "\n";
-    ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
     int text = -1;
-    ASSERT_TRUE(testsupport::wait_until([&] { return (text = uecptest::tcp_connect(textPort)) >= 0; }))
-        << run.program.Err();
-    ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; })) << run.program.Err();
+    ASSERT_NO_FATAL_FAILURE(StartWithRemoteControl(file, frames, textPort, udpPort, text));
     const int udp = uecptest::udp_socket();
     ASSERT_GE(udp, 0);
     const auto send = [](int fd, const std::string& s) { return uecptest::send_all(fd, s.data(), s.size()); };
@@ -507,20 +493,8 @@ TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
                 wholeNew - commanded);
     EXPECT_LT(firstNew - commanded, 3.0);
 
-    // PS: every read whole (its four segments in a row).
-    std::vector<std::string> reads;
-    std::string ps(8, '?');
-    int next = 0;
-    for (const testsupport::RdsGroupWords& g : groups) {
-        if ((g.b >> 11) != 0) continue;
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
-        reads.push_back(ps);
-    }
+    // PS: every read whole.
+    const std::vector<std::string> reads = whole_ps_reads(groups);
     const auto first = [&](const std::string& t) { return size_t(std::find(reads.begin(), reads.end(), t) - reads.begin()); };
     const size_t a = first(splitPs), b = first(udpPs), c = first(framePs);
     ASSERT_LT(a, reads.size()) << "the split PS never went on air whole\n" << rds;

@@ -106,6 +106,19 @@ public:
     std::vector<Piece> pieces;
 };
 
+// The codec link the chain hands its composite to, with the recorder as its codec (switched on
+// or off, no destination).
+struct CodecLink {
+    QuillexSettingsArea area;
+    QuillexBridge bridge{&area};
+    PieceRecorder* codec = new PieceRecorder();  // owned by the bridge
+    explicit CodecLink(bool on = true) {
+        area.encoderEnabled = on ? 1 : 0;
+        area.slotEnabled[0] = 0;
+        bridge.handle = codec;
+    }
+};
+
 // The programme fed: a 1 kHz tone in the left channel for the first half of the run and in the
 // right for the second (separation), or in both throughout (steadiness).
 enum class Programme { LeftThenRight, Both };
@@ -232,13 +245,9 @@ INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
 // 19 kHz pilot (a block out of order or twice would jump by a hop's phase). The tilt emphasis is
 // on, so the workers also design and apply their tilt blocks at the same time.
 TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
-    QuillexSettingsArea area;
-    area.encoderEnabled = 1;
-    area.slotEnabled[0] = 0;
-    QuillexBridge bridge{&area};
-    auto* codec = new PieceRecorder();
-    bridge.handle = codec;
-    run_chain(3, 1.0f, &bridge, 50.0f);
+    CodecLink link;
+    PieceRecorder* codec = link.codec;
+    run_chain(3, 1.0f, &link.bridge, 50.0f);
     const auto& p = codec->pieces;
     ASSERT_GT(p.size(), size_t(20));
     // The first block's pieces may run off 19 kHz while the hand-off meets the stored phase it
@@ -272,13 +281,9 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
     std::vector<PieceRecorder::Piece> pieces[2];
     CompositeRun runs[2];
     for (int withTone : {0, 1}) {
-        QuillexSettingsArea area;
-        area.encoderEnabled = 1;
-        area.slotEnabled[0] = 0;
-        QuillexBridge bridge{&area};
-        auto* codec = new PieceRecorder();
-        bridge.handle = codec;
-        runs[withTone] = run_chain(3, 1.0f, &bridge, 0.0f, withTone ? calibrate.get() : nullptr);
+        CodecLink link;
+        PieceRecorder* codec = link.codec;
+        runs[withTone] = run_chain(3, 1.0f, &link.bridge, 0.0f, withTone ? calibrate.get() : nullptr);
         pieces[withTone] = codec->pieces;
     }
     // The two runs stop at their own moment, so one may hand over a few more pieces than the
@@ -334,14 +339,10 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
 // frame's `inverse`, about 1 / window) modulates the tone at the rate of the 8,192-sample hop
 // by about 5 dB.
 TEST(CompositeChainCodec, SteadyToneReachesTheCodecSteady) {
-    QuillexSettingsArea area;
-    area.encoderEnabled = 1;
-    area.slotEnabled[0] = 0;
-    QuillexBridge bridge{&area};
-    auto* codec = new PieceRecorder();
+    CodecLink link;
+    PieceRecorder* codec = link.codec;
     codec->keepSamples = true;
-    bridge.handle = codec;
-    const CompositeRun run = run_chain(2, 1.5f, &bridge, 0.0f, nullptr, Programme::Both);
+    const CompositeRun run = run_chain(2, 1.5f, &link.bridge, 0.0f, nullptr, Programme::Both);
     // Every block noted its hand-off, with all it handed over.
     EXPECT_EQ(run.feedReason, CodecFeedReason::HandedOver);
     EXPECT_GT(run.feedBlocks, 10u);
@@ -383,13 +384,9 @@ TEST(CompositeChainCodec, BlocksWithoutAHandOffNoteWhy) {
     for (const Case& c : {Case{"no multiplex", false, true, CodecFeedReason::MultiplexOff},
                           Case{"codec off", true, false, CodecFeedReason::CodecOff}}) {
         SCOPED_TRACE(c.what);
-        QuillexSettingsArea area;
-        area.encoderEnabled = c.codecOn ? 1 : 0;
-        area.slotEnabled[0] = 0;
-        QuillexBridge bridge{&area};
-        auto* codec = new PieceRecorder();
-        bridge.handle = codec;
-        const CompositeRun run = run_chain(1, 0.5f, &bridge, 0.0f, nullptr, Programme::Both, c.multiplex);
+        CodecLink link(c.codecOn);
+        PieceRecorder* codec = link.codec;
+        const CompositeRun run = run_chain(1, 0.5f, &link.bridge, 0.0f, nullptr, Programme::Both, c.multiplex);
         EXPECT_TRUE(codec->pieces.empty());
         EXPECT_GT(run.feedBlocks, 3u);
         EXPECT_EQ(run.feedSamples, 0u);

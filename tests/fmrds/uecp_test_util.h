@@ -37,9 +37,11 @@ int tcp_connect(int port);
 int udp_socket();
 bool send_all(int fd, const void* data, size_t n);
 bool send_udp(int fd, int port, const void* data, size_t n);
-// Connections waiting in the accept queue of the TCP socket listening on the local port (the
-// kernel's socket table), -1 while none listens there.
+// Connections waiting in the accept queue of the TCP socket listening on the local port, and
+// the bytes the kernel holds unread for the UDP socket bound to it; -1 while there is none. The
+// kernel's socket tables are read, so a server's sockets are watched without touching them.
 long tcp_accept_queue(int port);
+long udp_unread(int port);
 // count connections to the port, each closed once the server has taken it from the accept
 // queue (a client faster than the listener would fill the queue and have its connections
 // retried by the kernel a second later); false when one failed.
