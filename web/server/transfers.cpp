@@ -19,6 +19,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
+#include "web/server/client_log.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -182,7 +183,8 @@ void preset_import(Connection& c, const char* path, Model& model) {
         return;
     }
     const bool imported = model.ImportPresetFile(temp);
-    if (::unlink(temp.c_str()) != 0) std::fprintf(stderr, "Deleting %s failed\n", temp.c_str());
+    if (::unlink(temp.c_str()) != 0)
+        client_log().Say("delete upload", c.client, "Deleting " + client_excerpt(temp, 400) + " failed");
     send_text(c.sock, imported ? kUploadDone : kUploadError);
 }
 
@@ -231,21 +233,6 @@ void folder_upload(Connection& c, const char* path, Model& model) {
     send_text(c.sock, kUploadDone);
 }
 
-// Receives up to `length` bytes from the socket after `have` already held, into out (or dropped
-// when out is null); false when the peer closed, a receive failed or the server stops first.
-bool receive_rest(Connection& c, std::string* out, long long length, long long have) {
-    char chunk[16384];
-    while (have < length) {
-        if (c.server.StopFlag()) return false;
-        const long long want = length - have < static_cast<long long>(sizeof chunk) ? length - have : sizeof chunk;
-        const ssize_t n = ::recv(c.sock, chunk, static_cast<size_t>(want), 0);
-        if (n <= 0) return false;
-        if (out) out->append(chunk, static_cast<size_t>(n));
-        have += n;
-    }
-    return true;
-}
-
 }  // namespace
 
 MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
@@ -287,29 +274,15 @@ MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
 
 bool is_upload_route(const char* path) { return is_import_route(path) || is_folder_route(path); }
 
-void receive_upload_body(Connection& c, const RequestHead& head, const char* early, size_t earlyBytes) {
-    const char* path = strip_instance_prefix(head.path);
-    c.bodyLength = head.contentLength;
-    c.bodyComplete = false;
-    c.body.clear();
-    if (c.bodyLength < 1) return;
-    const bool update = starts_with(path, "/upload/update");
+UploadBodyPlan plan_upload_body(const RequestHead& head) {
+    UploadBodyPlan plan;
+    plan.length = head.contentLength;
+    if (plan.length < 1) return plan;
+    const bool update = starts_with(strip_instance_prefix(head.path), "/upload/update");
     const long long limit = update ? kUploadBodyLimit : kPresetUploadLimit;
-    const long long first = static_cast<long long>(earlyBytes) < c.bodyLength ? static_cast<long long>(earlyBytes)
-                                                                                : c.bodyLength;
-    if (c.bodyLength > limit) {
-        // Refused by the route; a body of at most 1 GiB is still received and dropped, so that
-        // the client reads the refusal instead of a reset connection.
-        if (c.bodyLength <= kUploadBodyLimit) receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    if (update) {
-        c.bodyComplete = receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    c.body.reserve(static_cast<size_t>(c.bodyLength));
-    c.body.assign(early, static_cast<size_t>(first));
-    c.bodyComplete = receive_rest(c, &c.body, c.bodyLength, first);
+    plan.read = plan.length <= kUploadBodyLimit;
+    plan.keep = !update && plan.length <= limit;
+    return plan;
 }
 
 bool route_transfer(Connection& c, const char* path) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/thread_failure.h"
+#include "web/server/client_log.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/server/web_worker.h"
@@ -37,6 +38,7 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
     int count = 0;  // numbers of the current item
     bool negative = false;
     int32_t value = 0;
+    bool badCharacterSaid = false;
     std::memset(w.values, 0, sizeof w.values);
     for (const char* p = items; *p; ++p) {
         const char ch = *p;
@@ -78,9 +80,10 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
             count = 0;
             value = 0;
             negative = false;
-        } else {
-            std::fprintf(stderr, "Bad character in string - %s\n", items);
-            std::fflush(stderr);
+        } else if (!badCharacterSaid) {
+            // Said once per request, and at most once a minute for a client.
+            client_log().Say("bad character", c.client, "Bad character in string - " + client_excerpt(items));
+            badCharacterSaid = true;
         }
     }
     send_words(c, pos, true);
