@@ -113,7 +113,9 @@ public:
     OldNew<bool> passwordProtectionExcludeNative;
     OldNew<bool> loginCheckPending;
     OldNew_cstr<33ul> adminName;
-    OldNew_cstr<65ul> adminPassword;
+    // The stored form of the password (old copy, up to 128 characters) and the digest of a newly
+    // typed one (new copy, 64).
+    OldNew_cstr<129ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
     // Users and rights: the functions of settings/users.h work on these.

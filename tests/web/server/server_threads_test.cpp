@@ -42,7 +42,8 @@ TEST(WebServerThreads, OpenStreamsAndSlowClientsHoldNoWorker) {
     EXPECT_EQ(http_exchange(host.port, "GET /websocket HTTP/1.0\r\n\r\n"), "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
     EXPECT_EQ(host.server->NoFreeWorkerCount(), 0);
     EXPECT_FALSE(host.server->NeedsRestart());
-    EXPECT_EQ(host.server->HeldConnections(), 2 * (kWebWorkers + 2));
+    EXPECT_TRUE(wait_until([&] { return host.server->HeldConnections() == 2 * (kWebWorkers + 2); }))
+        << host.server->HeldConnections();
     // When the clients go, the server holds nothing.
     streams.clear();
     for (int s : stuck) ::close(s);
