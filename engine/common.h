@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/net_interfaces.h"
 #include "platform/program_paths.h"
@@ -126,6 +127,8 @@ public:
     bool userNameRejected[kUsers] = {};
     bool userPasswordRejected[kUsers] = {};
     bool userRightsIssue[kUsers] = {};
+    // The account in force when every slot's rights were last worked out (settings/users.h).
+    std::string userRightsAccount;
     bool adminPasswordRejected = false;
     bool adminConfirmRejected = false;
     // Anti-denormal noise tables.

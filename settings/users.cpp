@@ -153,8 +153,51 @@ void set_text(char* dst, size_t cap, const char* src, size_t limit) {
 
 }  // namespace
 
+namespace {
+
+std::string account_in_force(const Common& c) {
+    std::string key;
+    key += c.passwordProtectionOn.Old() ? '1' : '0';
+    key += c.passwordProtectionExcludeNative.Old() ? '1' : '0';
+    key += c.loginCheckPending.Old() ? '1' : '0';
+    key += '|';
+    key.append(c.adminName.Old(), strnlen(c.adminName.Old(), 32));
+    key += '|';
+    key.append(c.adminPassword.Old(), strnlen(c.adminPassword.Old(), kStoredPasswordLength));
+    for (const auto& m : c.adminRights) key += "|" + std::to_string(m.Old());
+    return key;
+}
+
+// Steps 1 to 6 of a slot's rights (the rights words, the login flags and the texts); the
+// caller runs the passes.
+void work_out_user_rights(Common& c, int slot);
+
+void run_rights_passes(Common& c) {
+    if (ParSet* ps = par_set_of(&c)) {
+        ps->ApplyUserRights(0);
+        ps->UpdateVisibility();
+    }
+}
+
+}  // namespace
+
 void ApplyUserRights(Common& c, int slot) {
     if (!valid_slot(slot)) return;
+    work_out_user_rights(c, slot);
+    run_rights_passes(c);
+}
+
+void ApplyUserRightsIfAccountChanged(Common& c) {
+    std::string account = account_in_force(c);
+    if (account == c.userRightsAccount) return;
+    c.userRightsAccount = std::move(account);
+    for (int slot = 0; slot < Common::kUsers; ++slot) work_out_user_rights(c, slot);
+    run_rights_passes(c);
+}
+
+namespace {
+
+void work_out_user_rights(Common& c, int slot) {
     c.userTexts[slot][0] = '\0';
     int32_t view = -1, edit = -1;
     bool failed = c.userLoginFailed[slot];
@@ -189,10 +232,10 @@ void ApplyUserRights(Common& c, int slot) {
     if (ParSet* ps = par_set_of(&c)) {
         ps->rights[slot] = view;
         ps->inclusion[slot] = edit;
-        ps->ApplyUserRights(0);
-        ps->UpdateVisibility();
     }
 }
+
+}  // namespace
 
 void ClearUser(Common& c, int slot) {
     if (!valid_slot(slot)) return;
@@ -295,8 +338,9 @@ void CheckAdminLogin(Common& c, int slot) {
             for (auto& m : c.adminRights) m.Revert();
         }
     }
-    // 5. Parameters follow the engine.
-    if (ParSet* ps = par_set_of(&c)) ps->UpdateVisibility();
+    // 5. Parameters follow the engine: the items take the accepted account before a pass 4 could
+    // store their older values over it.
+    if (ParSet* ps = par_set_of(&c)) ps->RefreshFromEngine();
     // 6. Every slot logs in again with what it had.
     const bool switchedOn = !wasOn && c.passwordProtectionOn.Old();
     for (int i = 0; i < Common::kUsers; ++i) {
@@ -310,6 +354,7 @@ void CheckAdminLogin(Common& c, int slot) {
         ApplyUserRights(c, i);
     }
     for (int i = 0; i < Common::kUsers; ++i) ClearUser(c, i);
+    c.userRightsAccount = account_in_force(c);
 }
 
 void gui_reset_user_account(Common& c, int scope) {

@@ -37,6 +37,12 @@ int32_t admin_rights_word(const int* masks, int bit);
 // Gives a slot its rights words from its accepted login (full rights while protection is off
 // or the slot is the excluded native one) and hands them to the parameter set.
 void ApplyUserRights(Common& c, int slot);
+// Works every slot's rights out again when the account in force (protection, the excluded
+// native slot, the login check, the administrator's name, stored password and masks) is not the
+// one they were last worked out from: a settings file that switches protection on leaves no slot,
+// and none of the slots that never log in (the window, session -1), with the rights of the time
+// before. Run after every pass 4.
+void ApplyUserRightsIfAccountChanged(Common& c);
 // Empties a slot's typed name and password and their parameters.
 void ClearUser(Common& c, int slot);
 // A new web session's user slot (its scope): no accepted or typed login, and the rights that

@@ -185,7 +185,7 @@ const std::string kOpenForm = R"JS(
   globalThis.clickSwitch = async () => {
     if (!await openPage(WEB_PAGE)) return false;
     const box = doc('right').getElementById('button_' + SWITCH + '_M');
-    if (!box) return false;
+    if (!box) return 'not offered';
     const client = right().orlavex_client, replies = client.replies;
     box.click();
     return !!(await until(() => !client.commands[SWITCH] && client.replies > replies + 1, 5000));
@@ -244,9 +244,10 @@ TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
     EXPECT_EQ(r["wrongText"].get<std::string>().find("Logged in as"), std::string::npos) << r["wrongText"];
     EXPECT_FALSE(host->set.LoggedIn(view));
     EXPECT_EQ(host->engine->userViewRights[view], kMinimalRights);
-    // The presses were sent and answered, and refused: the setting is as it was.
-    EXPECT_TRUE(r["lockedClick"].get<bool>());
-    EXPECT_TRUE(r["afterWrongClick"].get<bool>());
+    // The web page's switch needs the web right: a session that has not logged in is not
+    // offered it, and the setting is as it was.
+    EXPECT_EQ(r["lockedClick"], "not offered");
+    EXPECT_EQ(r["afterWrongClick"], "not offered");
     EXPECT_EQ(host->Switch(PARAM_web_interface_small_buttons), before);
 }
 
@@ -272,7 +273,7 @@ TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdm
     for (int m = 0; m < kAdminMaskCount; ++m) masks[m] = host->engine->adminRights[m].Old();
     EXPECT_EQ(host->engine->userEditRights[view], admin_rights_word(masks, 1));
     // The value changed on its page reached the program.
-    EXPECT_TRUE(r["click"].get<bool>());
+    EXPECT_EQ(r["click"], true);
     EXPECT_TRUE(testsupport::wait_until(
         [&] { return host->Switch(PARAM_web_interface_small_buttons) != before; }, 5000));
 }
