@@ -23,6 +23,7 @@
 #include "settings/par_set.h"
 #include "web/scripts/widget_library.h"
 #include "web/server/text_escapes.h"
+#include "web/server/route_guards.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -367,8 +368,11 @@ void generate_old_objects_js(Connection& c, int sessionId) {
     send_text(c.sock, kWidgetLibraryText);
     if (c.server.StopFlag()) return;
     ScriptBuffer b(c.sock);
+    // While protection is on the session gets the records (values and texts) of what it may see.
+    const bool protect = protection_on(model);
     for (Param* p : model.GetParSet()->Params()) {
         if (!p || !listed_in_scripts(p)) continue;
+        if (protect && !p->member[scope].load()) continue;
         append_call(b, model, *p, scope);
         append_help(b, p->id);
         b.SendIfFull();

@@ -20,6 +20,7 @@
 #include "web/pages/classic_pages.h"
 #include "web/pages/builtin_files.h"
 #include "web/scripts/widget_scripts.h"
+#include "web/server/route_guards.h"
 #include "web/server/transfers.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
@@ -35,8 +36,23 @@ constexpr const char* kNoAccess =
 
 // Routes that change settings or move files: refused for requests from another site's page.
 bool is_guarded_route(const char* path) {
-    return starts_with(path, "/update") || starts_with(path, "/json") || starts_with(path, "/download/") ||
-           starts_with(path, "/upload/") || starts_with(path, "/preset.");
+    const RouteGuard* guard = route_guard(path);
+    return guard && guard->crossSiteRefused;
+}
+
+constexpr const char* kLogInFirst =
+    "HTTP/1.0 403 FORBIDDEN\r\nContent-Type: text/html; charset=UTF-8\r\nCache-Control: no-cache\r\n\r\n"
+    "Password protection is on: log in first, and name your session (\"?\" and its number).";
+
+// A stream may be opened, while protection is on, only by a session that logged in; it names
+// its session by the number after a "?" in the path of its opening request.
+bool stream_allowed(Connection& c, const RequestHead& head) {
+    std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
+    Model* m = c.server.CurrentModel();
+    if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return false;
+    if (session_allows(c.server, *m, query_session(head.path), RouteRight::Stream)) return true;
+    send_text(c.sock, kLogInFirst);
+    return false;
 }
 
 void refuse_cross_site(Connection& c) {
@@ -234,6 +250,9 @@ bool route_classic_page(Connection& c, const char* path, Model& m) {
         const char* comma = std::strchr(rest, ',');
         const char* query = std::strchr(rest, '?');
         const int width = comma && (!query || comma < query) ? std::atoi(comma + 1) : 0;
+        // While protection is on, a session that has not logged in gets the log-in page for
+        // every settings page.
+        if (!top && !scope_logged_in(m, scope)) id = ID_OPEN_ACCOUNT;
         send_file_response(c.sock, "text/html; charset=ISO-8859-1", false, nullptr, false);
         write_settings_page(page, context, width, !top, id);
     } else if (starts_with(path, "/empty/")) {
@@ -368,6 +387,7 @@ bool handle_opening(Connection& c, ClientConnection& conn) {
             refuse_cross_site(c);
             return false;
         }
+        if (!stream_allowed(c, head)) return false;
         c.frameMode = c.fake = conn.fake = true;
         return true;
     }
@@ -376,6 +396,7 @@ bool handle_opening(Connection& c, ClientConnection& conn) {
             refuse_cross_site(c);
             return false;
         }
+        if (!stream_allowed(c, head)) return false;
         char accept[29];
         websocket_accept_value(head.webSocketKey, accept);
         std::string reply =

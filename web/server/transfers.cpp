@@ -20,6 +20,7 @@
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
 #include "web/server/client_log.h"
+#include "web/server/route_guards.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -38,8 +39,6 @@ constexpr const char* kBadData =
 constexpr const char* kTooBig =
     "HTTP/1.0 501 FILE TOO BIG (MAX 1 GB)\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nToo large file sent. "
     "Refused.";
-// The presets edit right of a rights word.
-constexpr int32_t kPresetsEditBit = 0x040;
 
 bool is_import_route(const char* path) {
     return starts_with(path, "/upload/preset.zqv") || starts_with(path, "/upload/preset.kzs");
@@ -59,15 +58,6 @@ int read_id(const char* text, const char** end, int fallback) {
 
 int scope_of_session(WebServer& server, int session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
 
-bool protection_on(Common& engine) { return engine.passwordProtectionOn.Old(); }
-
-// Whether the scope may change presets: the edit word of its user slot (every bit while
-// protection is off) holds the presets right.
-bool may_edit_presets(Common& engine, int scope) {
-    if (scope < 0 || scope >= Common::kUsers) return false;
-    if (!protection_on(engine)) return true;
-    return (engine.userEditRights[scope] & kPresetsEditBit) != 0;
-}
 
 std::string last_component(std::string_view name) {
     const size_t at = name.find_last_of("/\\:");
@@ -103,13 +93,11 @@ void settings_download(Connection& c, const char* path, Model& model) {
     int32_t target = preset_section_to_id(code);
     if (target == -1) target = ID_SAVE_TOTALINI;
     ParSet& set = *model.GetParSet();
-    Common& engine = *set.GetEngine();
-    const bool protect = protection_on(engine);
-    const bool viewable = scope >= 0 && scope < kWebScopes;
+    const bool protect = protection_on(model);
     if (protect) {
-        // A locked page (or any page for a session that is unknown) is not handed out.
+        // Settings leave only for a session with the presets right, and not a locked page.
         Param* page = target == ID_SAVE_TOTALINI ? nullptr : set.GetParam(target);
-        if (!viewable || (page && !page->member[scope].load())) {
+        if (!scope_allows(model, scope, RouteRight::ViewPresets) || (page && !page->member[scope].load())) {
             send_text(c.sock, kNoAccess);
             return;
         }
@@ -143,7 +131,16 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
     }
-    const std::string_view name(path + 12);
+    // While protection is on the file leaves only for a session with the presets right, which
+    // the request names behind a "?".
+    std::string_view name(path + 12);
+    const size_t query = name.find('?');
+    const int session = query_session(path);
+    if (query != std::string_view::npos) name = name.substr(0, query);
+    if (!session_allows(c.server, model, session, RouteRight::ViewPresets)) {
+        send_text(c.sock, kNoAccess);
+        return;
+    }
     const bool known = name.size() >= 6 && (name.ends_with(".kzs") || name.ends_with(".zqv"));
     if (!known) {
         send_text(c.sock, kNoAccess);
@@ -165,8 +162,7 @@ void preset_import(Connection& c, const char* path, Model& model) {
     // The "/" forms carry the session after the slash; without one the request is session -1.
     const char* tail = path + 18;
     const int session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
-    Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope_of_session(c.server, session))) {
+    if (!scope_allows(model, scope_of_session(c.server, session), RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -205,7 +201,7 @@ void folder_upload(Connection& c, const char* path, Model& model) {
         return;
     }
     Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope)) {
+    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }

@@ -63,7 +63,11 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
                 std::snprintf(text, sizeof text, "HttpServer: Got unknown widget ID: %d", id);
                 store_error_message(text);
             } else {
-                handle_update_segment(set, client, w.values, count, out, pos);
+                // A client's command reaches only an item its session may see (each item's own
+                // handling then asks for the right to change it).
+                Param* p = set.GetParam(id);
+                const bool member = scope >= 0 && scope < kScopeCount && p->member[scope].load();
+                handle_update_segment(set, client, w.values, member ? count : 0, out, pos);
                 if (pos - start - 1 > kMaxRecordWords) {
                     // A record this long is refused; the reply goes on with the next item.
                     pos = start;

@@ -158,10 +158,11 @@ inline std::vector<uint16_t> words_of(const std::string& bytes, size_t from = 0)
 struct WsClient {
     int fd = -1;
     std::string handshake;
-    bool Open(uint16_t port, const std::string& extraHeaders = "", const char* source = nullptr) {
+    bool Open(uint16_t port, const std::string& extraHeaders = "", const char* source = nullptr,
+              const std::string& path = "/ws") {
         fd = source ? connect_from(source, port) : connect_to("127.0.0.1", port);
         if (fd < 0) return false;
-        send_all(fd, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        send_all(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                          "Sec-WebSocket-Version: 13\r\n" + extraHeaders + "\r\n");
         char c;
