@@ -17,7 +17,7 @@ orlavex_long(test_e2e_TESTS e2e
              "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
 # The web server's runs under hostile clients (about 25 s: eight seconds of bad clients, a
 # thousand malformed requests at the pace of the update route's wait).
-orlavex_long(test_app_TESTS app "^WebUnderLoad\\.")
+orlavex_long(test_app_TESTS app "^(WebUnderLoad|ProtectedProgram)\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X
