@@ -237,7 +237,11 @@ public:
     void DestroyLowLatency() { Destroy(); }
     // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
     // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
-    // switch of worker w's block is on (enhancerValues.highs_step). With the seven-band stage
+    // switch of worker w's block is on (enhancerValues.highs_step), in place, with the worker's
+    // channel work buffers and guard buffer, its second channel on the worker's job thread when
+    // the block may use it, level as its upper limit and the block's hole-filler top frequency as
+    // its detected cutoff. With the exciters' channel swap on (two channels) each channel takes
+    // the other's enhancement. With the seven-band stage
     // active (its first band limit above 1.0) the enhancement difference goes through that stage
     // and is added back (left as the difference when the enhancer's Difference switch and the
     // chain's hear-and-difference switch are both set); with add set it is also added into y. The

@@ -5,7 +5,8 @@
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
 # each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
-# compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18.)
+# compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18, the
+# switched-on blocks' two runs of 4 to 6 s each 10 to 15.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -14,9 +15,10 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
+             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.")
 # The web server's runs under hostile clients (about 25 s: eight seconds of bad clients, a
-# thousand malformed requests at the pace of the update route's wait).
+# thousand malformed requests at the pace of the update route's wait) and with password
+# protection (about 25 s: three runs of the program, every page and item read once).
 orlavex_long(test_app_TESTS app "^(WebUnderLoad|ProtectedProgram)\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
