@@ -30,23 +30,9 @@ namespace {
 
 using testsupport::read_file;
 using testsupport::wait_until;
+using webtest::url_encoded;
 
 const char kPassword[] = "studio 2 on air";
-
-std::string url_encoded(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 std::string hex_id(int32_t id) {
     char text[16];

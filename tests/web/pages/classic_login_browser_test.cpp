@@ -79,6 +79,8 @@ protected:
         EXPECT_TRUE(errors.empty()) << errors;
         return nlohmann::json::parse(run.value.empty() ? "null" : run.value, nullptr, false);
     }
+    // A scenario run once the frameset's log-in form was found (kOpenForm, below).
+    static nlohmann::json DriveForm(const std::string& steps);
     static inline webtest::TreeHost* host = nullptr;
     static inline bool hostProtected = false;
     static inline BrowserSession* browser = nullptr;
@@ -235,10 +237,14 @@ std::string scenario_constants() {
            ", KZPASS = " + nlohmann::json(kAdminPassword).dump() + ";\n";
 }
 
+nlohmann::json ClassicBrowserLogin::DriveForm(const std::string& steps) {
+    return Drive(scenario_constants() + kHelpers + kOpenForm + steps);
+}
+
 TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
     UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
+    const nlohmann::json r = DriveForm(R"JS(
   out.lockedClick = await clickSwitch();
   out.wrong = await logIn(KZPASS + 'x');
   out.wrongText = doc('right').body.innerText;
@@ -262,7 +268,7 @@ TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
 TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdministratorsRights) {
     UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
+    const nlohmann::json r = DriveForm(R"JS(
   out.right = await logIn(KZPASS);
   // The login took effect while the press was answered: the page opened next shows it.
   await openPage(ACCOUNT_PAGE);
@@ -306,7 +312,7 @@ TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
     EXPECT_TRUE(host->set.LoggedIn(changer)) << changer;
 
     // A new session is locked out until it logs in with the password.
-    const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
+    const nlohmann::json r = DriveForm(R"JS(
   out.lockedClick = await clickSwitch();
   out.right = await logIn(KZPASS);
   out.click = await clickSwitch();

@@ -23,20 +23,6 @@ namespace {
 using namespace webtest;
 using testsupport::TempDir;
 
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
 Param* first_of_type(Model& m, int32_t type) {
     for (Param* p : m.GetParSet()->Params())
         if (p->typeCode == type && p->id > 0) return p;

@@ -27,21 +27,6 @@ namespace {
 
 using namespace webtest;
 
-std::string url_encoded(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
-
 // A JSON request of a session; the reply's object (null when it is not JSON).
 nlohmann::json json_request(uint16_t port, int session, const std::string& text) {
     const std::string answer = get(port, "/json" + std::to_string(session) + "/" + url_encoded(text));
