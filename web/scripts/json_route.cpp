@@ -126,6 +126,28 @@ double waveform_level(OldSamples* ring, int scope) {
     return value / 32768.0;
 }
 
+// The kinds whose entry takes a new value (the others ignore one, or, like buttons, act by being
+// read).
+bool takes_value(int32_t type) {
+    switch (type) {
+        case TYPE_BOOL:
+        case TYPE_FLOAT:
+        case TYPE_FLOATDB:
+        case TYPE_FLOATINVDISP:
+        case TYPE_FLOATREV:
+        case TYPE_TILT:
+        case TYPE_INT:
+        case TYPE_HEX:
+        case TYPE_DEC:
+        case TYPE_LISTMANAGER:
+        case TYPE_ENUM:
+        case TYPE_ENUMACTION:
+        case TYPE_ENUMACTION2:
+        case TYPE_STRING: return true;
+        default: return false;
+    }
+}
+
 class JsonAnswers : public JsonRequestHandler {
 public:
     JsonAnswers(TextReply& reply_, Model& model_, int scope_) : reply(reply_), model(model_), scope(scope_) {}
@@ -142,7 +164,7 @@ public:
         const char* v = newValue ? newValue->c_str() : nullptr;
         // What the session may not see it does not read, and what it may not change it does not
         // change (a button included in the scope is pressed by reading it).
-        if ((!inScope && protection_on(model)) || (v && !included && p->typeCode != TYPE_BUTTON)) {
+        if ((!inScope && protection_on(model)) || (v && !included && takes_value(p->typeCode))) {
             Printf("%s\"%d\": \"ERROR_NO_RIGHTS\"", sep, id);
             return;
         }
