@@ -920,7 +920,8 @@ template <bool Input>
 Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
                    const ParamNames& longNames) {
     if (Input ? set.no_input_device_list : set.no_output_device_list) return nullptr;
-    const std::vector<EnumOption>& list = Input ? set.inputDeviceList : set.outputDeviceList;
+    const std::vector<EnumOption>& list =
+        !Input ? set.outputDeviceList : id == NOSAVEPARAM_INPUT2_Device ? set.Input2DeviceList() : set.inputDeviceList;
     Common* c = set.GetEngine();
     int32_t value = kDeviceValueJack;
     if (c && c->ioSettings) {
@@ -1088,10 +1089,14 @@ void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
         if (engine != held) seconds->SetValue(engine / 1000.0f);
     }
 }
-// Pass 1, after input 1's jitter allowance: the stream selector's options follow the announced
-// streams of input 1's AES67 kind (Pavolen or Dante; none for another choice), rebuilt only when
-// the listener's stream count or the kind changed. The listener keeps its list under its own
-// lock; the options are what its listing returns.
+// Passes 1 and 3, after input 1's jitter allowance: the stream selector's options follow the
+// announced streams of the family that input 1's AES67 kind takes its streams from: the session
+// announcements (SAP, the Ravenna family, whose numbers are the last two octets of their
+// addresses) for the generic plan, the Pavolen and the Dante family's own for theirs; none for
+// another choice. The table is rebuilt whenever the listener's list changed (a stream came, went
+// or turned stale) or the kind did; pass 3 runs with every frame of the window and every web
+// request, so the list follows the announcements while nothing else changes. The listener keeps
+// its list under its own lock; the options are what its listing returns.
 constexpr int kMaxStreamOptions = 1024;
 constexpr int kGuiAffinity = 21;  // the GUI thread's entry of the engine's affinity table
 void stream_options_refresh(ParSet& set) {
@@ -1100,15 +1105,17 @@ void stream_options_refresh(ParSet& set) {
     if (!listener || !devices) return;
     // The listener's thread runs where the program's window thread may (its CPU setting).
     if (Common* c = set.GetEngine(); c && c->affinityMain) listener->SetAffinity(c->affinityMain[kGuiAffinity].setting);
-    const int32_t count = listener->StreamCount();
+    const int32_t updates = listener->UpdateCounter();
     const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
-    if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;
-    set.announcedStreamCount = count;
+    if (updates == set.announcedStreamCount && kind == set.announcedStreamKind) return;
+    set.announcedStreamCount = updates;
+    // The listener's family numbers: 1 Pavolen, 2 Dante, 3 the session announcements.
+    const int family = kind == 0 ? 3 : (kind == 1 || kind == 2) ? kind : 0;
     std::vector<StreamEntry> streams;
     int n = 0;
-    if (kind == 1 || kind == 2) {
+    if (family != 0) {
         streams.resize(kMaxStreamOptions);
-        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, kind), 0, kMaxStreamOptions);
+        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, family), 0, kMaxStreamOptions);
     }
     std::vector<EnumOption> options;
     options.reserve(static_cast<size_t>(n));
@@ -1117,7 +1124,9 @@ void stream_options_refresh(ParSet& set) {
         char name[40], label[40];
         std::snprintf(name, sizeof name, "%d: %s", e.number, e.name);
         std::snprintf(label, sizeof label, "%d %s%s", e.number, e.name, e.stale ? " (offline?)" : "");
-        options.emplace_back(i, name, label);
+        // Valued by the stream's number, which the channel item holds and hands back to the
+        // selector, so that the selector shows the stream the channel chose.
+        options.emplace_back(e.number, name, label);
     }
     // The selector holds the new table before the old one goes.
     devices->SetOptionList(options.data(), n);
@@ -1130,18 +1139,18 @@ template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
     return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
                                                  {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
-                                            0.001),
+                                            IoSettings::kFactoryMaxJitterMs / 1000.0),
                                    kPostEnabledFollowsShown),
                              Input == 0 ? input1_jitter : aoip_jitter<Input>,
                              kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad) |
-                                 (Input == 0 ? walk_mode_bit(kWalkChanges) : 0u)),
+                                 (Input == 0 ? walk_mode_bit(kWalkChanges) | walk_mode_bit(kWalkVisibility) : 0u)),
                       50),
                 exists);
 }
 
 void input1_jitter(ParSet& set, Param& item, int mode, int number) {
     aoip_jitter<0>(set, item, mode, number);
-    if (mode == kWalkChanges) stream_options_refresh(set);
+    if (mode == kWalkChanges || mode == kWalkVisibility) stream_options_refresh(set);
 }
 
 // A route's buffer restart limits (fractions of the nominal filling).

@@ -30,7 +30,7 @@ namespace {
 
 using testsupport::read_file;
 using testsupport::wait_until;
-using webtest::url_encoded;
+using testsupport::url_encoded;
 
 const char kPassword[] = "studio 2 on air";
 

@@ -47,6 +47,14 @@ bool audio_required() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+std::string http_get(int port, const std::string& path) {
+    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
+}
+
+std::string ask_json(int port, const std::string& request) {
+    return http_get(port, "/json-1/" + testsupport::url_encoded(request));
+}
+
 std::string overrun_lines(const std::string& text) {
     static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback|too few", std::regex::icase);
     std::istringstream in(text);

@@ -35,6 +35,11 @@ bool audio_required();
 // Lines in which the program reports lost or late audio (or an output it could not open).
 std::string overrun_lines(const std::string& text);
 
+// The program's web interface on the loopback: a GET of path (its reply body, empty when none
+// came within 10 s), and one "/json" request text on the fixed session (URL-encoded for it).
+std::string http_get(int port, const std::string& path);
+std::string ask_json(int port, const std::string& request);
+
 // Makes folder/name a hard link to the built executable (a copy when a link cannot be made).
 // Answers the path, empty on failure.
 std::string install_executable(const std::string& folder, const std::string& name);

@@ -1302,9 +1302,11 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // The discovery switches drive a real listener: it listens while any discovery is on (Pavolen's
 // alone keeps it), each family as its switch says, and stops when all three are off; a new
 // interface restarts it. The walk only asks the listener's thread, so a pass never waits for it.
-// Pass 1 offers the announced streams of input 1's AES67 kind in its stream selector ("%d: %s",
-// labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
-// a device of no announced kind offers none.
+// Passes 1 and 3 offer the announced streams of input 1's AES67 kind in its stream selector ("%d:
+// %s", labelled "%d %s" with " (offline?)" for a stale one, valued by the stream's number):
+// choosing one sets the port to its number, a typed port shows its stream; the generic plan
+// offers the session announcements' streams, and the list follows a new announcement with the
+// next pass 3 alone.
 TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     struct WallClock : ListenerTime {
         int64_t wall = 1700000000;
@@ -1329,14 +1331,25 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     ASSERT_EQ(streams->OptionCount(), 2);
     EXPECT_EQ(streams->Options()[0].name, "12: Studio A");
     EXPECT_EQ(streams->Options()[1].caption, "40 Studio B");
-    EXPECT_EQ(streams->Options()[1].value, 1);
-    streams->SetValue(1);
+    EXPECT_EQ(streams->Options()[1].value, 40);
+    streams->SetValue(40);
     r.set.ProcessChanges();
-    EXPECT_EQ(r.Item<PInt>(PARAM_Input1_Pavolen_Port)->GetValue(kValueCurrent), 40);
+    auto* port = r.Item<PInt>(PARAM_Input1_Pavolen_Port);
+    EXPECT_EQ(port->GetValue(kValueCurrent), 40);
+    port->SetValue(12);
+    r.set.ProcessChanges();
+    EXPECT_EQ(streams->GetValue(kValueCurrent), 12);
+    EXPECT_EQ(streams->CaptionText(), "12 Studio A");
 
-    device->SetValue(-299999);  // generic AES67: no announced kind
+    device->SetValue(-299999);  // generic AES67: the session announcements, none yet
     r.set.ProcessChanges();
     EXPECT_EQ(streams->OptionCount(), 0);
+    const auto sap = aoiptest::sap_announcement("c=IN IP4 239.69.1.5/32");
+    listener.HandleDatagram(StreamAnnouncementListener::kRavenna, sap.data(), sap.size());
+    r.set.UpdateVisibility();
+    ASSERT_EQ(streams->OptionCount(), 1);
+    EXPECT_EQ(streams->Options()[0].name, "261: Studio A stream");
+    EXPECT_EQ(streams->Options()[0].value, 261);
 
     // The listener's thread takes the window thread's CPU setting in every first pass.
     ASSERT_NE(r.engine->affinityMain, nullptr);
@@ -1345,7 +1358,7 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     EXPECT_EQ(listener.Affinity().choice, 3);
 
     // Five minutes and a second later another source announces: the first source's streams are
-    // stale now, and only their labels say so.
+    // stale now, and only their labels say so (the session announcement's too, listed apart).
     clock.wall += StreamAnnouncementListener::kStaleSeconds + 1;
     const uint8_t other[4] = {127, 0, 0, 10};
     const auto fresh = aoiptest::pavolen_announcement(other, 1, {{7, "Studio C"}});

@@ -23,6 +23,8 @@ namespace {
 using namespace webtest;
 using testsupport::TempDir;
 
+using testsupport::url_encoded;
+
 Param* first_of_type(Model& m, int32_t type) {
     for (Param* p : m.GetParSet()->Params())
         if (p->typeCode == type && p->id > 0) return p;

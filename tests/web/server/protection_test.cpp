@@ -26,6 +26,7 @@
 namespace {
 
 using namespace webtest;
+using testsupport::url_encoded;
 
 // A JSON request of a session; the reply's object (null when it is not JSON).
 nlohmann::json json_request(uint16_t port, int session, const std::string& text) {

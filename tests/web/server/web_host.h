@@ -9,7 +9,6 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -97,23 +96,6 @@ inline int connect_to(const char* address, uint16_t port) { return connect_socke
 // A connection to the server on the loopback from another local source address (any of
 // 127.0.0.0/8), as a client of another address would come.
 inline int connect_from(const char* source, uint16_t port) { return connect_socket("127.0.0.1", port, source); }
-
-// A text as it goes into a request path: letters and digits as they are, every other byte as
-// "%XX".
-inline std::string url_encoded(const std::string& text) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : text) {
-        if (std::isalnum(c)) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
-}
 
 inline void send_all(int fd, const std::string& bytes) {
     size_t at = 0;
