@@ -30,6 +30,23 @@ foreach(t IN LISTS test_window_TESTS)
     set_tests_properties("${t}" PROPERTIES LABELS "window;xvfb")
   endif()
 endforeach()
+# The classic interface of the real program as an engineer uses it, in the browser (plain build
+# only); its page left open for 30 s is a long run.
+foreach(t IN LISTS test_app_TESTS)
+  if(t MATCHES "^ClassicEngineer\\.")
+    if(t MATCHES "AnOpenPageAsksLittle")
+      set_tests_properties("${t}" PROPERTIES LABELS "app;browser;long")
+    else()
+      set_tests_properties("${t}" PROPERTIES LABELS "app;browser")
+    endif()
+  endif()
+endforeach()
+# The modern web interface of the JACK edition in the browser (plain build only).
+foreach(t IN LISTS test_e2e_TESTS)
+  if(t MATCHES "^ModernWeb\\.")
+    set_tests_properties("${t}" PROPERTIES LABELS "e2e;browser;long")
+  endif()
+endforeach()
 # The runs in network namespaces of their own (they need root to make them, and skip without).
 foreach(t IN LISTS test_audio_io_TESTS)
   if(t MATCHES "^AoipNetns\\.")

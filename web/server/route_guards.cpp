@@ -20,6 +20,8 @@ constexpr RouteGuard kRouteGuards[] = {
     {"/download/", true, RouteRight::ViewPresets},
     {"/preset.", true, RouteRight::ViewPresets},
     {"/upload/", true, RouteRight::EditPresets},
+    {"/load/", true, RouteRight::EditPresets},
+    {"/presets/", false, RouteRight::ViewPresets},
 };
 
 }  // namespace

@@ -2,9 +2,10 @@
 // one for the suite), against a web server over the whole declared parameter tree: with
 // password protection on, a new session sees the login form, a wrong password leaves it locked
 // out, the right one typed into the page's fields and "Log in" clicked gives the administrator's
-// rights, after which a value changed on a settings page reaches the program; with protection
-// off, protection switched on and the password set on the password-protection page, after which
-// a new session logs in with it.
+// rights, after which a value changed on a settings page reaches the program; the modern
+// interface's pages offer the same login before anything else and change nothing until it is
+// done. With protection off, protection is switched on and the password set on the
+// password-protection page, after which a new session logs in with it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "frame_scenario.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
+#include "params/p_float.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -70,8 +72,8 @@ protected:
         host = new webtest::TreeHost(protect ? kAdminPassword : nullptr);
         hostProtected = protect;
     }
-    static nlohmann::json Drive(const std::string& scenario) {
-        const PageRun run = browser->Run("http://127.0.0.1:" + std::to_string(host->port) + "/kz", {},
+    static nlohmann::json Drive(const std::string& scenario, const std::string& path = "/kz") {
+        const PageRun run = browser->Run("http://127.0.0.1:" + std::to_string(host->port) + path, {},
                                          "await (async () => {" + scenario + "})()");
         EXPECT_TRUE(run.ran) << run.report;
         std::string errors;
@@ -291,6 +293,91 @@ TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdm
     EXPECT_EQ(r["click"], true);
     EXPECT_TRUE(testsupport::wait_until(
         [&] { return host->Switch(PARAM_web_interface_small_buttons) != before; }, 5000));
+}
+
+// The modern interface with protection on: a browser that has not logged in is shown the log-in
+// form at once, and the multiband compressor's drive and switch, which need the processing
+// right, are not even shown on their page, nor read over JSON. The administrator's password
+// typed into the form and "Log in" pressed unlock the switch, and a click on it changes the
+// setting.
+TEST_F(ClassicBrowserLogin, TheModernPagesOfferTheLogInAndChangeNothingBeforeIt) {
+    UseHost(true);
+    auto& drive = host->Item<PFloat>(PARAM_Multiband3_Drive);
+    const float before = drive.GetValue(kValueCurrent);
+    const bool switchBefore = host->Switch(PARAM_multiband3_on);
+    const nlohmann::json r = Drive(scenario_constants() + kFrameScenarioHelpers + R"JS(
+  const DRIVE = )JS" + std::to_string(PARAM_Multiband3_Drive) + R"JS(, ON = )JS" + std::to_string(PARAM_multiband3_on) + R"JS(;
+  const toggle = () => document.querySelector('[data-param="' + ON + '"]:not([hidden]) button.toggle');
+  const out = {};
+  const app = await until(() => window.orlavexApp && orlavexApp.replies > 1 && orlavexApp, 15000);
+  out.started = !!app;
+  out.loginShown = !!(await until(() => document.querySelector('#login .login-box'), 10000));
+  out.loginText = out.loginShown ? document.getElementById('login').innerText : '';
+  // The drive's page, behind the form: the slider is greyed, and a request past the page is refused.
+  document.querySelector('#login button.secondary').click();
+  location.hash = '#/processing/dynamics/multiband_compressor_1';
+  const slider = () => document.querySelector('[data-param="' + DRIVE + '"]:not([hidden]) input[type=range]');
+  out.sliderShown = !!(await until(slider, 10000));
+  out.sliderDisabled = slider() ? slider().disabled : null;
+  if (slider()) {
+    const s = slider(), requests = app.requests;
+    s.disabled = false;  // as a page script could
+    s.value = Math.round(s.max * 0.1);
+    s.dispatchEvent(new Event('input'));
+    out.toggleDisabled = toggle() ? toggle().disabled : null;
+    if (toggle()) { toggle().disabled = false; toggle().click(); }
+    out.sentWhileLocked = app.commands.size > 0;
+    const r0 = app.replies;
+    await until(() => app.replies > r0 + 3, 5000);
+  }
+  // What a session that has not logged in reads of them: nothing.
+  const locked = await (await fetch('/json-1/' + encodeURIComponent('{"' + DRIVE + '":{}, "' + ON + '":{}}'))).json();
+  out.driveWhileLocked = locked[DRIVE];
+  out.onWhileLocked = locked[ON];
+  // The form again, from the top bar: the user name, the password and the button.
+  document.getElementById('login-button').click();
+  const form = await until(() => document.querySelector('#login .login-box'), 5000);
+  const inputs = form ? [...form.querySelectorAll('input')] : [];
+  out.fields = inputs.map(i => i.type);
+  if (inputs.length == 2) {
+    inputs[0].value = 'Admin'; inputs[0].dispatchEvent(new Event('change'));
+    inputs[1].value = KZPASS; inputs[1].dispatchEvent(new Event('change'));
+    const press = await until(() => { const b = form.querySelector('.push button'); return b && !b.disabled && b; }, 10000);
+    out.pressReady = !!press;
+    if (press) press.click();
+  }
+  out.loggedIn = await until(() => app.loggedIn, 10000);
+  out.signedIn = app.signedIn;
+  out.topButton = document.getElementById('login-button').textContent;
+  out.loginGone = !!(await until(() => !document.getElementById('login'), 5000));
+  out.unlocked = !!(await until(() => toggle() && !toggle().disabled, 10000));
+  if (out.unlocked) {
+    toggle().click();
+    const r2 = app.replies;
+    await until(() => app.replies > r2 + 3, 5000);
+  }
+  return out;
+)JS",
+                                   "/");
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_TRUE(r["started"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["loginShown"].get<bool>()) << r.dump();
+    EXPECT_NE(r["loginText"].get<std::string>().find("Log in"), std::string::npos) << r.dump();
+    EXPECT_FALSE(r["sliderShown"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["onWhileLocked"], "ERROR_NO_RIGHTS") << r.dump();
+    EXPECT_EQ(r["driveWhileLocked"], "ERROR_NO_RIGHTS") << r.dump();
+    // The drive moved while locked kept its value (nothing moved it after the login).
+    EXPECT_FLOAT_EQ(drive.GetValue(kValueCurrent), before);
+    EXPECT_EQ(r["fields"], nlohmann::json::parse(R"(["text", "password"])")) << r.dump();
+    EXPECT_TRUE(r["pressReady"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["loggedIn"], "Admin") << r.dump();
+    EXPECT_TRUE(r["signedIn"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["topButton"], "Log out Admin") << r.dump();
+    EXPECT_TRUE(r["loginGone"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["unlocked"].get<bool>()) << r.dump();
+    // After the login the click changed the switch.
+    EXPECT_TRUE(testsupport::wait_until([&] { return host->Switch(PARAM_multiband3_on) != switchBefore; }, 5000))
+        << r.dump();
 }
 
 TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
