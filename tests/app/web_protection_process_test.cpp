@@ -175,6 +175,11 @@ TEST_F(ProtectedProgram, AClientThatNeverLoggedInChangesNothingAndTheSettingsAre
         {"settings download", [&](int s) { return refused(p.Get("/download/preset" + std::to_string(s) + "/0/x.kzs")); }},
         {"stored preset download",
          [&](int s) { return refused(p.Get("/preset.zqv/S01000_-_Standard_processing.kzs?" + std::to_string(s))); }},
+        {"preset chooser", [&](int s) { return refused(p.Get("/presets/10384?" + std::to_string(s))); }},
+        {"load a preset",
+         [&](int s) {
+             return refused(p.Get("/load/preset" + std::to_string(s) + "/10384/b/S01000_-_Standard_processing.kzs"));
+         }},
         {"preset upload",
          [&](int s) { return refused(p.Post("/upload/preset.kzs/" + std::to_string(s), multipart_preset())); }},
         {"upload into the upload folder",

@@ -185,6 +185,15 @@ std::vector<RouteRow> route_rows() {
                  post(h.port, "/upload/preset/" + std::to_string(session) + "/0/up.kzs", multipart_preset());
              return answered_ok(a);
          }},
+        {"the preset chooser", 64, false,
+         [](TreeHost& h, int session) {
+             return answered_ok(get(h.port, "/presets/10384?" + std::to_string(session)));
+         }},
+        {"load a preset", 64, true,
+         [](TreeHost& h, int session) {
+             const std::string a = get(h.port, "/load/preset" + std::to_string(session) + "/10384/b/x.kzs");
+             return a.rfind("HTTP/1.0 403", 0) != 0;
+         }},
         {"open a WebSocket", 1024, false,
          [](TreeHost& h, int session) {
              WsClient ws;
