@@ -41,11 +41,14 @@ struct EngineAudioIo;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
+// `category`, when not 0, is the rights category of the section's items whose rows give none of
+// their own (they keep the default, 2), pages excepted.
 struct SectionSpan {
     const SectionTable* table;
     uint32_t first;
     uint32_t count;
     bool markerPair;
+    int32_t category = 0;
 };
 
 // An index range [first, end) of the ordered list; empty (0, 0) when the scope is unknown.
@@ -158,7 +161,8 @@ public:
 
     // Declares the items of one section table (declare mode): every row whose item exists
     // under the start-up conditions, each run in loop order, recorded for the passes.
-    void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false);
+    void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false,
+                        int32_t category = 0);
     const std::vector<WalkStep>& WalkRecord() const { return walkRecord; }
     // The step being walked (both counters of the item) while its pass conditions and hook run,
     // null outside a walk step.

@@ -17,6 +17,10 @@ function(orlavex_long list label pattern)
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
              "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
+# The web server's runs under hostile clients (about 25 s: eight seconds of bad clients, a
+# thousand malformed requests at the pace of the update route's wait) and with password
+# protection (about 25 s: three runs of the program, every page and item read once).
+orlavex_long(test_app_TESTS app "^(WebUnderLoad|ProtectedProgram)\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X

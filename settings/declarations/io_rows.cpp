@@ -172,15 +172,17 @@ constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
 }
 
 // ---- who sees the I/O items (pass 2) ----
-// Every I/O item needs the I/O right (category 32) at level 0; the items below need a higher
-// level.
+// Every I/O item needs the I/O right (category 32) at level 0, the web interface's items the
+// web right (256); the items below need a higher level (or, for the web page's small buttons,
+// level 2 of the web right).
 struct RowRights {
     int32_t id;
     int32_t level;
     int32_t category = 32;
 };
-constexpr int32_t kIoRight = 32;
+constexpr int32_t kIoRight = 32, kWebRight = 256;
 constexpr RowRights kIoRights[] = {
+    {PARAM_web_interface_small_buttons, 2, kWebRight},
     // Sound cards and input 1.
     {ID_OPEN_SC_MANAGEMENT, 100}, {ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, 100}, {ID_OPEN_SOUNDCARDS, 100},
     {ID_OPEN_SOUNDCARDS_ASIO, 100}, {ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, 100}, {ID_OPEN_INPUT_PA_BLOCKSIZE, 100},
@@ -1030,9 +1032,7 @@ constexpr SectionRow kWebRowsDeclared[] = {
     bound(boolean(PARAM_web_interface_small_buttons, "WebSmall", "Small buttons", {"Small buttons|%s"}),
           [](Common& c) -> void* { return &c.engineSettings.webInterfaceSmallButtons; }),
 };
-// The web interface page keeps the view right every viewer has (category 2): the web page's
-// own sign-in relies on a viewer that has not signed in seeing it.
-constexpr auto kWebRows = io_shown(rights_of(kWebRowsDeclared, 2));
+constexpr auto kWebRows = io_shown(rights_of(kWebRowsDeclared, kWebRight));
 
 // ---- the I/O pages up to the FM output ----
 

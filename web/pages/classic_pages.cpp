@@ -334,7 +334,25 @@ int classic_flow_columns(int requestedWidth, int widest, int total, int extraPix
     return std::clamp(across, 1, kMaxColumns);
 }
 
+namespace {
+
+// One box of the given width and height percentages.
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height);
+
+}  // namespace
+
 void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Param* item) {
+    if (c.scope < 0 || !param) return;
+    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
+    // A box declared wider than its heading's columns stays inside them.
+    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
+    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
+    write_box_sized(out, c, param, width, height);
+}
+
+namespace {
+
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height) {
     if (c.scope < 0 || !param) return;
     if (is_action_without_box(param->id)) return;
     const LabelParts label = split_label(param, c.scope);
@@ -345,10 +363,6 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     std::string style;
     int align = 0;
     const std::string call = widget_call(param, label, style, align);
-    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
-    // A box declared wider than its heading's columns stays inside them.
-    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
-    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
     const std::string caption = script_text(label.caption);
     out += "<script type=\"text/javascript\">document.write(";
     addf(out, "BoxIn(%d, '%s', \"", param->id, style.c_str());
@@ -359,6 +373,50 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     out += call;
     out += " + BoxOut());</script>\n";
 }
+
+// The password-protection page of the classic interface: the account items the change is made
+// with (kept by the overview among the items of the "Log in" page), the session's own log-in
+// fields that prove the password (the one in force, or the new one while protection is off)
+// and the button that puts the change into force, in one column. Each item is listed by the
+// usual rule, so a session sees what its rights let it see.
+bool is_password_page(int32_t id) {
+    return id == ID_SUBLEVEL_PASSWORD_LOGIN || id == ID_SUBLEVEL_PASSWORD_ACCOUNTS || id == ID_OPEN_LOGIN;
+}
+
+void write_password_page(std::string& out, ClassicPageContext& c, int requestedWidth) {
+    ClassicPageState& s = c.state;
+    const int view = c.scope;
+    struct Group {
+        int32_t heading;
+        std::vector<int32_t> items;
+    };
+    const Group groups[] = {
+        {ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE}},
+        {ID_OPEN_1PASSWORD,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_0, NOSAVEPARAM_PASSWORD_USERNAME_0, NOSAVEPARAM_PASSWORD_STRING_0,
+          NOSAVEPARAM_PASSWORD2_STRING_0}},
+        {ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE,
+         {NOSAVEPARAM_USERNAME2_0 + view, NOSAVEPARAM_PASSWORD2_0 + view, NOSAVEPARAM_PASSWORD_ACTIVATE}},
+    };
+    s.boxWidth = classic_box_width(requestedWidth, 1, 54);
+    write_page_head(out, s, 1, 54, c.session);
+    out += "<div class=\"column-1-cols\">";
+    s.columnOpen = true;
+    for (const Group& g : groups) {
+        if (c.Stopping()) return;
+        auto* heading = dynamic_cast<PHr*>(c.set.GetParam(g.heading));
+        if (!heading || !ParSet::IsListedIn(heading, c.scope)) continue;
+        close_heading(out, s);
+        write_heading(out, c, heading, 1, true);
+        for (int32_t id : g.items) {
+            Param* p = c.set.GetParam(id);
+            if (ParSet::IsListedIn(p, c.scope)) write_box_sized(out, c, p, 100, p->webHeight);
+        }
+    }
+}
+
+}  // namespace
 
 void write_settings_page(std::string& out, ClassicPageContext& c, int requestedWidth, bool fullPage, int32_t pageId) {
     ParSet& set = c.set;
@@ -371,6 +429,16 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
     out += "<div class=\"filter-container\">";
     out += "<div class=\"filter-content\">";
     s.filterOpen = true;
+    if (fullPage && is_password_page(id)) {
+        write_password_page(out, c, requestedWidth);
+        if (c.Stopping()) return;
+        close_heading(out, s);
+        close_column(out, s);
+        out += "</div></div>\n";
+        s.filterOpen = false;
+        out += "</BODY>\n</HTML>\n";
+        return;
+    }
     auto* page = dynamic_cast<PSubLevel*>(set.GetParam(id));
     const std::vector<PageItem> items = page ? page_items(c, set.RegistrationIndex(id) + 1) : std::vector<PageItem>{};
     // Measure pass: the column groups of the page and their extra pixels.

@@ -789,15 +789,15 @@ TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
     }
 }
 
-// Pass 2 shows an I/O item to a view that has the item's right (32; the web interface page the
-// view right every viewer has, 2) at the item's level or above.
+// Pass 2 shows an I/O item to a view that has the item's right (the web interface's 256, every
+// other I/O item's 32) at the item's level or above.
 TEST_F(IoSection, RightsAndLevelsOfTheItems) {
     Registry r({}, {.codec = true});
     const struct {
         int32_t id;
         int level, category;
     } cases[] = {
-        {PARAM_WebserverPort, 0, 2},         {PARAM_web_interface_small_buttons, 0, 2},
+        {PARAM_WebserverPort, 0, 256},       {PARAM_web_interface_small_buttons, 2, 256},
         {ID_OPEN_SC_MANAGEMENT, 100, 32},    {NOSAVEPARAM_INPUT1_Device, 0, 32},
         {PARAM_INPUT1_Blocksize_samples, 4, 32}, {PARAM_sample_rate_follow_speed, 2, 32},
         {PARAM_sample_rate_follow_resample_quality, 3, 32}, {PARAM_inputtilt_rc, 1, 32},

@@ -273,7 +273,9 @@ function orlavex_connect() {
   }
   var socket;
   try {
-    socket = new WebSocket((location.protocol == "https:" ? "wss://" : "ws://") + location.host + "/");
+    // The stream names the page's session: with password protection on the server opens it
+    // only for a session that logged in (the page polls until then).
+    socket = new WebSocket((location.protocol == "https:" ? "wss://" : "ws://") + location.host + "/?" + c.session);
   } catch (e) {
     c.transport = "poll";
     c.connecting = false;

@@ -196,7 +196,10 @@
       schedule();
       return;
     }
-    const url = (location.protocol === "https:" ? "wss://" : "ws://") + location.host + BASE;
+    // The stream names the session: with password protection on the server opens it only for a
+    // session that logged in (for any other, objects.js says WEBSOCKETS_SUPPORTED = false and the
+    // page polls).
+    const url = (location.protocol === "https:" ? "wss://" : "ws://") + location.host + BASE + "?" + app.session;
     let socket;
     try { socket = new WebSocket(url); } catch (e) { app.transport = "poll"; schedule(); return; }
     socket.binaryType = "arraybuffer";
