@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <regex>
@@ -46,6 +45,23 @@ int e2e_seconds() {
 bool audio_required() {
     const char* v = std::getenv("ORLAVEX_E2E_REQUIRE_AUDIO");
     return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::string http_get(int port, const std::string& path) {
+    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
+}
+
+std::string ask_json(int port, const std::string& request) {
+    return http_get(port, "/json-1/" + testsupport::url_encoded(request));
+}
+
+std::string json_field(const std::string& reply, int id, const std::string& field) {
+    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
+    if (at == std::string::npos) return "";
+    const size_t key = reply.find("\"" + field + "\": \"", at);
+    if (key == std::string::npos) return "";
+    const size_t start = key + field.size() + 5;
+    return reply.substr(start, reply.find('"', start) - start);
 }
 
 std::string overrun_lines(const std::string& text) {
@@ -213,39 +229,6 @@ bool OrlavexProcess::WaitStarted(int ms) {
 
 std::string OrlavexProcess::Out() const { return testsupport::read_file(folder_ + "/stdout.txt"); }
 std::string OrlavexProcess::Err() const { return testsupport::read_file(folder_ + "/stderr.txt"); }
-
-namespace {
-
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string http_get(int port, const std::string& path) {
-    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
-}
-
-std::string ask_json(int port, const std::string& request) { return http_get(port, "/json-1/" + url_encoded(request)); }
-
-std::string json_field(const std::string& reply, int id, const std::string& field) {
-    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
-    if (at == std::string::npos) return "";
-    const size_t key = reply.find("\"" + field + "\": \"", at);
-    if (key == std::string::npos) return "";
-    const size_t start = key + field.size() + 5;
-    return reply.substr(start, reply.find('"', start) - start);
-}
 
 std::string SignalCheck::Describe() const {
     std::ostringstream o;

@@ -27,9 +27,6 @@
 
 namespace {
 
-using e2e::ask_json;
-using e2e::http_get;
-using e2e::json_field;
 using testsupport::read_file;
 
 struct PassCase {
@@ -347,6 +344,10 @@ TEST_F(SettingsPasses, BypassPlaysTheInputThroughUnfiltered) {
 }
 
 // ---- the configuration page through the web interface ----
+
+using e2e::ask_json;
+using e2e::http_get;
+using e2e::json_field;
 
 // The state a classic page writes into an item's box ("enabled" shown, "disabled" hidden; ""
 // when the page has no box for it).
