@@ -494,6 +494,8 @@ function orlavex_live_kind(kind) {
     case ORLAVEX_KIND.BUTTON: case ORLAVEX_KIND.BOOL_STATUS:
       return true;
   }
+  // The meters and graphs drawn on the page's canvases.
+  for (var k in ORLAVEX_CANVAS) if (ORLAVEX_CANVAS[k] == kind) return true;
   return false;
 }
 
