@@ -18,6 +18,7 @@
 #include "platform/thread_registry.h"
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/safety_limiter.h"
 #include "engine/chain_stages.h"
 #include "engine/low_latency_stages.h"
 #include "engine/output_plan.h"
@@ -69,6 +70,9 @@ struct FrameworkStageValues {
 constexpr int kLowLatencyWorkers = 3;
 constexpr int kLowLatencyRingFrames = 3072;
 constexpr int kLowLatencyInputStride = 25088;  // floats per channel of the input and output blocks
+// The low-latency output's ceiling in sample units (full scale 32,768): 0.75 of full scale, the
+// factory output ceiling that the hard limiter's last stage holds the other outputs at.
+constexpr float kLowLatencyOutputCeiling = 0.75f * 32768.0f;
 constexpr int kLowLatencyChannelStride = 4224;  // floats per channel of the working buffers
 constexpr int kLowLatencyOutputKinds = 4;
 constexpr int kLowLatencyContexts = 5;
@@ -911,6 +915,7 @@ private:
     int32_t partialAhead_[kLowLatencyOutputKinds] = {};
     float* mainInputRing_ = nullptr;
     float* deviceBuffer_ = nullptr;
+    SafetyLimiter safetyLimiter_;  // the low-latency output's ceiling (collect thread only)
     std::atomic<int32_t> pending_{0};
     std::mutex collectLock_;
     sem_t lockTaken_;
