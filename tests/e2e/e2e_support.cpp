@@ -21,6 +21,47 @@
 
 namespace e2e {
 
+namespace {
+
+// The (section, key) lines of a settings-file text, in order.
+std::vector<std::pair<std::string, std::string>> settings_lines(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string section;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            section = line.substr(1, line.size() - 2);
+        else if (const size_t eq = line.find('='); eq != std::string::npos)
+            lines.emplace_back(section, line);
+    }
+    return lines;
+}
+
+}  // namespace
+
+std::string plain_settings(const std::string& extra) {
+    const auto mine = settings_lines(kPlainSettings), theirs = settings_lines(extra);
+    const auto key = [](const std::string& line) { return line.substr(0, line.find('=')); };
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& l : mine) {
+        bool replaced = false;
+        for (const auto& t : theirs) replaced = replaced || (t.first == l.first && key(t.second) == key(l.second));
+        if (!replaced) lines.push_back(l);
+    }
+    lines.insert(lines.end(), theirs.begin(), theirs.end());
+    std::string text, section = "\x01";
+    for (const auto& [s, line] : lines) {
+        if (s != section) text += "[" + s + "]\n";
+        section = s;
+        text += line + "\n";
+    }
+    return text;
+}
+
 std::string orlavex_binary() {
     if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
     // Without the variable: the test executable lives in <build>/tests.
