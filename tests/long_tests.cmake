@@ -5,7 +5,8 @@
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
 # auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
 # each 62, the AGC's two runs of a 20 s step in pink noise 44, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
-# compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18.)
+# compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18, the
+# switch table's rows (two runs of 6 to 12 s each) 14 to 25, the settings-file runs 55 and 65.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -14,7 +15,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
+             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^Blocks/SwitchTable\\.|^SwitchesRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X
