@@ -669,8 +669,8 @@ void Framework::GatherLowLatency(int j, bool threaded) {
                 }
             }
             // The volume, then the output's ceiling: this output has neither the clippers nor the
-            // hard limiter, so a safety limiter holds it at the factory output ceiling whatever
-            // the volume and the programme.
+            // hard limiter, so a safety limiter holds it under full scale whatever the volume and
+            // the programme.
             const float gains[2] = {routeGains[0].load(std::memory_order_relaxed),
                                     routeGains[1].load(std::memory_order_relaxed)};
             float* right = deviceBuffer_ + kLowLatencyInputStride;

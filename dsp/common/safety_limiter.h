@@ -2,8 +2,10 @@
 // A peak limiter that holds a stereo output at or under a ceiling without look-ahead, for an
 // output that has neither clippers nor a limiter of its own (the low-latency output): the gain
 // falls at once to what keeps the louder channel's sample at the ceiling, then recovers towards
-// 1 with a fixed time constant. It adds no latency; what it does to a signal over the ceiling is
-// plain gain riding, so it is a last safeguard, not a processor's clipper.
+// 1 with a short time constant (5 ms unless given: long enough not to follow the waveform itself,
+// short enough that the peaks it catches take little loudness with them). It adds no latency;
+// what it does to a signal over the ceiling is plain gain riding, so it is a last safeguard, not
+// a processor's clipper.
 #include <algorithm>
 #include <cmath>
 
@@ -13,7 +15,7 @@ struct SafetyLimiter {
     // Limits n frames of the planar channels in place (right may be null for one channel) to
     // |sample| <= ceiling; recoverySeconds is the time constant of the gain's return to 1 at
     // rate frames a second. A NaN or infinite sample is set to 0.
-    void Process(float* left, float* right, int n, float ceiling, float rate, float recoverySeconds = 0.05f) {
+    void Process(float* left, float* right, int n, float ceiling, float rate, float recoverySeconds = 0.005f) {
         if (n <= 0 || !left || !(ceiling > 0.0f)) return;
         const float k = rate > 0.0f && recoverySeconds > 0.0f ? 1.0f - std::exp(-1.0f / (rate * recoverySeconds)) : 1.0f;
         float g = std::isfinite(gain) && gain > 0.0f && gain <= 1.0f ? gain : 1.0f;

@@ -250,8 +250,16 @@ TEST_P(SettingsFileCases, TheProgramStartsTheAudioPassesAndTheSavedFileHoldsValu
             if (c.kind == PathKind::Unreadable) ::chmod(path.c_str(), 0);
         }
         EXPECT_NE(::lstat((path + ".bak").c_str(), &st), 0) << "the path was moved to the backup";
-        EXPECT_NE(read_file(path + ".fallback").find("[Orlavex]"), std::string::npos)
-            << "no settings beside it:\n" << err;
+        const std::string fallback = read_file(path + ".fallback");
+        EXPECT_NE(fallback.find("[Orlavex]"), std::string::npos) << "no settings beside it:\n" << err;
+        // The fallback starts from the factory state (the low-latency output's factory volume, the
+        // AGC on) and is read over it at the next start.
+        const SettingsMap beside = SettingsMap::Parse(fallback);
+        const std::string* volume = beside.Find("Low latency output", "Volume");
+        const std::string* agc = beside.Find("Pre Compressor", "Enabled");
+        ASSERT_TRUE(volume && agc) << fallback;
+        EXPECT_EQ(*volume, "0.4");
+        EXPECT_EQ(*agc, "1");
     }
 }
 

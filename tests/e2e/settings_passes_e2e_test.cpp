@@ -285,7 +285,7 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
     for (const Run& r : runs) {
         run.probe.reset();
         const int frames = int(noise.size());
-        ASSERT_TRUE(run.Start(kRate, 256, frames, r.text));
+        ASSERT_TRUE(run.Start(kRate, 256, frames, e2e::plain_settings(r.text)));
         ASSERT_TRUE(run.WaitConnected());
         ASSERT_TRUE(run.ConnectProbe());
         run.probe->Play({noise, noise});
@@ -298,7 +298,7 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
             ASSERT_EQ(out.size(), noise.size());
             ASSERT_GT(rms(out, size_t(8 * kRate), size_t(part)), 1e-4) << "output " << ch << " is silent";
             const double got = step(out);
-            std::printf("%s, output %d: step %.2f dB (%.2f and %.2f dBFS)\n", r.text.empty() ? "factory" : "AGC", ch,
+            std::printf("%s, output %d: step %.2f dB (%.2f and %.2f dBFS)\n", r.text.empty() ? "plain" : "AGC", ch,
                         got, level(out, size_t(8 * kRate), size_t(part)),
                         level(out, size_t(part + 8 * kRate), size_t(2 * part)));
             EXPECT_GE(got, r.lowest) << "output " << ch;

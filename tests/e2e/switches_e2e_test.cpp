@@ -156,46 +156,6 @@ double pair_delay_ms(const std::vector<float>& in, const std::vector<float>& out
     return std::remainder(-(dOut - dIn), 2.0 * kPi) / (2.0 * kPi * 400.0) * 1000.0;
 }
 
-// The lag (frames, 0 to maxLag) of record against signal: the best match of their 10 ms level
-// envelopes, refined to the frame by the waveforms' correlation around it.
-int lag_of(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
-    constexpr int kStep = kRate / 100;
-    auto envelope = [&](const std::vector<float>& x) {
-        std::vector<double> e(x.size() / kStep);
-        for (size_t b = 0; b < e.size(); ++b) {
-            double s = 0.0;
-            for (int i = 0; i < kStep; ++i) s += std::fabs(x[b * kStep + size_t(i)]);
-            e[b] = std::log(s + 1e-6);
-        }
-        return e;
-    };
-    const std::vector<double> a = envelope(signal), b = envelope(record);
-    int bestLag = 0;
-    double best = -HUGE_VAL;
-    for (int lag = 0; lag <= maxLag / kStep && size_t(lag) < b.size() / 2; ++lag) {
-        const size_t n = std::min(a.size(), b.size() - size_t(lag));
-        double ma = 0, mb = 0;
-        for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i + size_t(lag)];
-        ma /= double(n), mb /= double(n);
-        double sab = 0, saa = 0, sbb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = a[i] - ma, y = b[i + size_t(lag)] - mb;
-            sab += x * y, saa += x * x, sbb += y * y;
-        }
-        const double c = sab / std::sqrt(saa * sbb + 1e-30);
-        if (c > best) best = c, bestLag = lag;
-    }
-    int fine = bestLag * kStep;
-    double top = -HUGE_VAL;
-    const size_t n = std::min(signal.size(), record.size()) / 2;
-    for (int lag = std::max(0, bestLag * kStep - kStep); lag <= bestLag * kStep + kStep; ++lag) {
-        double s = 0.0;
-        for (size_t i = size_t(kRate / 2); i < n; ++i) s += double(signal[i]) * record[i + size_t(lag)];
-        if (s > top) top = s, fine = lag;
-    }
-    return fine;
-}
-
 // ---- the program -----------------------------------------------------------------------------
 
 // What a run gave: the Normal output (or the low-latency output), what the program said and the
@@ -409,13 +369,14 @@ void check_advanced_clipper(const Runs& x) {
 
 void check_low_latency(const Runs& x) {
     std::printf("low-latency output: peak %.4f of full scale\n", peak_of(x.with.out));
-    // 0.75 of full scale and the output's 16-bit step.
-    EXPECT_LE(peak_of(x.with.out), 0.75 + 1.0 / 32768.0);
+    // Its ceiling, -1 dBFS, and the output's 16-bit step.
+    EXPECT_LE(peak_of(x.with.out), level_of(-1.0) + 1.0 / 32768.0);
     EXPECT_GT(rms_db(x.with.out[0], at_s(2.0), at_s(6.0)), -40.0) << "the output plays";
 }
 
 void check_dadiruzadud(const Runs& x) {
-    const int with = lag_of(x.in[0], x.with.out[0], 16384), without = lag_of(x.in[0], x.without.out[0], 16384);
+    const int with = e2e::envelope_lag(x.in[0], x.with.out[0], 16384);
+    const int without = e2e::envelope_lag(x.in[0], x.without.out[0], 16384);
     std::printf("main latency: %d frames with the dadiruzadud, %d without\n", with, without);
     EXPECT_EQ(without, kMainLatency);
     EXPECT_EQ(with, kDadiruzadudLatency);
@@ -468,8 +429,7 @@ std::vector<SwitchRow> rows() {
         // the output and leaves no sample at full scale (the table's own check).
         {"AdvancedClipper", "[Common]\nExtra loudness - Enabled=1\n", "", hot(14), false, check_advanced_clipper},
         // The low-latency output, which has neither clippers nor the hard limiter, on a hot input
-        // at its factory volume and at full volume: its safety limiter holds it at 0.75 of full
-        // scale.
+        // at its factory volume and at full volume: its safety limiter holds it at -1 dBFS.
         {"LowLatencyOutput", "[Low latency output]\nEnabled=1\n", "[Low latency output]\nEnabled=1\n", hot(15), true,
          check_low_latency},
         {"LowLatencyOutputAtFullVolume", "[Low latency output]\nEnabled=1\nVolume=1\n",

@@ -51,15 +51,19 @@ TEST(SafetyLimiter, HotSignalsStayAtOrUnderTheCeiling) {
     }
 }
 
-// After a hot burst the gain comes back towards 1 with its time constant (50 ms): after five of
-// them it is within 1 % of unity; a NaN sample leaves the output as silence, not NaN.
+// After a hot burst the gain comes back towards 1 with its time constant (here 50 ms): after
+// five of them it is within 1 % of unity (e^-5), after one it is not yet past 1 - 0.8 e^-1; a NaN
+// sample leaves the output as silence, not NaN.
 TEST(SafetyLimiter, RecoversAfterABurstAndSilencesNotANumber) {
     SafetyLimiter s;
     std::vector<float> burst = sine(4800, 10.0 * kCeiling, 1000.0);
-    s.Process(burst.data(), nullptr, int(burst.size()), kCeiling, kRate);
+    s.Process(burst.data(), nullptr, int(burst.size()), kCeiling, kRate, 0.05f);
     EXPECT_LT(s.gain, 0.2f);
-    std::vector<float> quiet(size_t(5 * 2400), 0.0f);
-    s.Process(quiet.data(), nullptr, int(quiet.size()), kCeiling, kRate);
+    std::vector<float> quiet(size_t(2400), 0.0f);
+    s.Process(quiet.data(), nullptr, int(quiet.size()), kCeiling, kRate, 0.05f);
+    EXPECT_LT(s.gain, 1.0f - 0.8f * std::exp(-1.0f));
+    quiet.assign(size_t(4 * 2400), 0.0f);
+    s.Process(quiet.data(), nullptr, int(quiet.size()), kCeiling, kRate, 0.05f);
     EXPECT_GT(s.gain, 0.99f);
     float x[3] = {1.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
     s.Process(x, nullptr, 3, kCeiling, kRate);
