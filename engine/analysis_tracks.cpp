@@ -261,8 +261,8 @@ void write_stereo_image(AnalysisStep& s) {
 
 void write_deesser(AnalysisStep& s) {
     const uint8_t* f = s.block.header.flags;
-    const bool smart = (f[AnalysisBlock::kFlagFm] && f[AnalysisBlock::kFlagFmPreemphasis]) ||
-                       (f[AnalysisBlock::kFlagSecondary] && f[AnalysisBlock::kFlagAmPreemphasis]);
+    const bool smart = smart_deesser_selected(f[AnalysisBlock::kFlagFm], f[AnalysisBlock::kFlagFmPreemphasis],
+                                              f[AnalysisBlock::kFlagSecondary], f[AnalysisBlock::kFlagAmPreemphasis]);
     if (smart) {
         if (SmartDeesser* d = s.chain->blocks.smartDeesser) {
             s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->TakeMeter());

@@ -1,7 +1,7 @@
 # Included by CTest after every test list is read. A fresh build has no record of how long each
 # test takes, and CTest would start them in the order they were declared: the end-to-end runs,
-# which take turns on the JACK server, would then run one after the other at the end while the
-# other cores idle. These estimates (seconds on a loaded machine) start the long ones first.
+# which wait on their JACK servers' real time, would then start last and leave the run's end to
+# them. These estimates (seconds on a loaded machine) start the long ones first.
 function(orlavex_cost list pattern seconds)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")

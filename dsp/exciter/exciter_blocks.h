@@ -43,10 +43,6 @@ public:
     HighInYourFace(void* settings, int jobCode, SpectrumHistory* history);
     void Reset() override;
 
-    // The chains' present call: the chain does not yet hand over the block's record, job slot
-    // and stage, so the frame passes unchanged.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-
     // One block: channel c of input, output and channel data at c x 4,224 floats (output may be
     // the input); aux_output null except in the shape collection. job: the job slot that runs
     // slice 1 when the threaded flag is set (null: both slices on this thread). gate, worker,

@@ -9,6 +9,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,46 @@ extern char** environ;
 
 namespace {
 std::atomic<int> g_serverCounter{0};
+// Servers of this process that run now.
+std::atomic<int> g_serversRunning{0};
+
+// JACK keeps everything its servers and clients share in /dev/shm, one folder for the whole host:
+// the servers' sockets, their shared memory, a registry of at most eight servers (a ninth start
+// is refused with "Too many servers already active"), and each client's notification socket,
+// which is named after the client and the user, not the server (two clients called "probe" or
+// "orlavex_jack" on two servers break each other). So each test process that links this file
+// makes, before main and before any thread, a mount namespace of its own with a fresh tmpfs on
+// /dev/shm: its servers, its probes and the programs it starts meet no other test's, whatever
+// their names, and tests of every checkout on the host run side by side. Root makes the
+// namespace directly; another user in a user namespace that maps its own ids to themselves.
+// Where neither is allowed the tests share the host's folder and take turns (JackTurn).
+bool write_text(const char* path, const std::string& text) {
+    const int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    close(fd);
+    return ok;
+}
+
+bool make_private_shm() {
+    const uid_t uid = geteuid();
+    const gid_t gid = getegid();
+    if (uid == 0) {
+        if (unshare(CLONE_NEWNS) != 0) return false;
+    } else {
+        if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        if (!write_text("/proc/self/setgroups", "deny") ||
+            !write_text("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1") ||
+            !write_text("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1"))
+            return false;
+    }
+    // Mounts made here stay in this namespace.
+    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    return mount("orlavex-test-shm", "/dev/shm", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") == 0;
+}
+
+bool g_privateShm = false;
+__attribute__((constructor(101))) void private_shm_at_start() { g_privateShm = make_private_shm(); }
 
 void silent_error(const char*) {}
 
@@ -66,13 +108,34 @@ bool any_jackd_running() {
 
 }  // namespace
 
+bool private_jack_folder() { return g_privateShm; }
+
 // JACK keeps a registry of at most eight servers in shared memory and takes an entry whose
 // process id lives for a running server. Servers that the tests kill leave their entries, and
 // once those ids are reused (the tests fork thousands of children) a new server is refused
 // with "Too many servers already active". With no server running the registry is stale: it is
-// removed, and JACK makes a new one.
+// removed, and JACK makes a new one. In a /dev/shm of the process's own, only its own servers
+// count.
 void clear_stale_jack_registry() {
-    if (!any_jackd_running()) unlink("/dev/shm/jack-shm-registry");
+    if (g_privateShm ? g_serversRunning.load() == 0 : !any_jackd_running()) unlink("/dev/shm/jack-shm-registry");
+}
+
+JackTurn::JackTurn() {
+    const char* build = std::getenv("ORLAVEX_BINARY_DIR");
+    if (g_privateShm || !build) return;
+    const std::string path = std::string(build) + "/testrun/jack-turn.lock";
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+    std::fprintf(stderr, "waiting for the JACK tests' turn (%s): this process has no /dev/shm of its own\n",
+                 path.c_str());
+    const auto t0 = std::chrono::steady_clock::now();
+    flock(fd_, LOCK_EX);
+    std::fprintf(stderr, "waited %.1f s for the JACK tests' turn\n",
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+}
+
+JackTurn::~JackTurn() {
+    if (fd_ >= 0) close(fd_);
 }
 bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
@@ -89,12 +152,9 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
 }
 
 JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name, const std::string& logFile,
-                       bool synchronous)
-    : period_(period), rate_(rate), playbackPorts_(playbackPorts), logFile_(logFile), synchronous_(synchronous) {
-    // One server at a time across the test processes that CTest runs in parallel: the signal
-    // tests need the processor more than they need to overlap.
-    lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
+                       bool synchronous, int capturePorts)
+    : period_(period), rate_(rate), playbackPorts_(playbackPorts), capturePorts_(capturePorts), logFile_(logFile),
+      synchronous_(synchronous) {
     clear_stale_jack_registry();
     name_ = !name.empty() ? name : "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -105,10 +165,7 @@ JackServer::JackServer(int period, int rate, int playbackPorts, const std::strin
     ready_ = Launch();
 }
 
-JackServer::~JackServer() {
-    Kill();
-    if (lockFd_ >= 0) close(lockFd_);
-}
+JackServer::~JackServer() { Kill(); }
 
 bool JackServer::Launch() {
     const std::string p = std::to_string(period_);
@@ -125,6 +182,10 @@ bool JackServer::Launch() {
         args.push_back("-P");
         args.push_back(std::to_string(playbackPorts_));
     }
+    if (capturePorts_ > 0) {
+        args.push_back("-C");
+        args.push_back(std::to_string(capturePorts_));
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -139,6 +200,7 @@ bool JackServer::Launch() {
         pid_ = -1;
         return false;
     }
+    g_serversRunning.fetch_add(1);
     return wait_for_jack_server(10000);
 }
 
@@ -151,6 +213,7 @@ void JackServer::Kill(bool hard) {
         if (waitpid(pid_, &status, WNOHANG) == pid_) {
             pid_ = -1;
             ready_ = false;
+            g_serversRunning.fetch_sub(1);
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -159,6 +222,7 @@ void JackServer::Kill(bool hard) {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     ready_ = false;
+    g_serversRunning.fetch_sub(1);
 }
 
 void JackServer::Pause(bool stop) {
@@ -185,7 +249,9 @@ std::string JackServer::Run(const std::string& command) const {
 bool wait_for_jack_server(int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < deadline) {
-        jack_client_t* c = jack_client_open("orlt_wait", JackNoStartServer, nullptr);
+        // A name of the process's own: a client's notification socket is named after the client.
+        static const std::string name = "orlt_wait_" + std::to_string(getpid());
+        jack_client_t* c = jack_client_open(name.c_str(), JackNoStartServer, nullptr);
         if (c) {
             jack_client_close(c);
             return true;

@@ -11,8 +11,27 @@
 
 // True when the jackd binary can be found.
 bool jackd_available();
-// Removes JACK's server registry when no jackd runs (entries of killed servers, see the source).
+// Removes JACK's server registry when no server of ours runs (entries of killed servers, see the
+// source).
 void clear_stale_jack_registry();
+
+// True when this test process has a /dev/shm of its own (see the source): its JACK servers and
+// clients then meet no other process's, whatever their names. Decided before main.
+bool private_jack_folder();
+
+// A turn on the JACK servers of this build's tests, taken only where the process has no /dev/shm
+// of its own (then servers and clients of two tests of one name would break each other): a lock
+// in the build tree (ORLAVEX_BINARY_DIR/testrun), whose wait is printed. Otherwise it does nothing.
+class JackTurn {
+public:
+    JackTurn();
+    ~JackTurn();
+    JackTurn(const JackTurn&) = delete;
+    JackTurn& operator=(const JackTurn&) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // The ports connected to a port, sorted by name (empty when the port does not exist).
 std::vector<std::string> port_connections(jack_client_t* c, const std::string& port);
@@ -25,8 +44,9 @@ public:
     // server that name instead of one of its own. A logFile gets what the server writes on its
     // standard output and error (otherwise thrown away). Unless synchronous, the server runs its
     // cycles on the driver's clock as a studio's does, and logs each client late for its cycle.
+    // capturePorts above 0 gives the graph that many capture ports (the dummy driver's default is 2).
     explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0, const std::string& name = {},
-                        const std::string& logFile = {}, bool synchronous = true);
+                        const std::string& logFile = {}, bool synchronous = true, int capturePorts = 0);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -49,11 +69,12 @@ private:
     int period_;
     int rate_;
     int playbackPorts_;
+    int capturePorts_ = 0;
     std::string logFile_;
     bool synchronous_ = true;
     pid_t pid_ = -1;
     bool ready_ = false;
-    int lockFd_ = -1;
+    JackTurn turn_;
 };
 
 // True once a client can connect to the default server (bounded wait).

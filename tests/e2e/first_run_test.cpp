@@ -3,10 +3,8 @@
 // formatting), that it takes up a JACK server started later and says so, and the README's
 // try-it commands, run as written against the dummy driver.
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -210,9 +208,11 @@ TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
     ASSERT_EQ(std::system(("cd " + dir.path() + " && sox -q -n -c 2 -r 48000 music.wav synth 12 pinknoise vol 0.3")
                               .c_str()),
               0);
-    // One server at a time with the other JACK tests; this one is started by the README's command.
-    const int lock = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (lock >= 0) flock(lock, LOCK_EX);
+    // The README's commands name the program and the recorder as written (clients "orlavex_jack"
+    // and "jack_rec"): the process's /dev/shm of its own keeps them apart from other tests' (or,
+    // without one, this takes the build's turn on the JACK servers). The server is started by the
+    // README's command.
+    const JackTurn turn;
     clear_stale_jack_registry();
     const std::string name = "orlt_tryit_" + std::to_string(getpid());
     // The commands in one shell, as typed; before the third, the wait a reader does for the
@@ -232,7 +232,6 @@ TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
         ("timeout -k 5 90 bash " + dir.file("try-it.sh") + " > " + dir.file("session.log") + " 2>&1").c_str());
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
     end_processes_working_in(dir.path());
-    if (lock >= 0) close(lock);
     const std::string log = testsupport::read_file(dir.file("session.log"));
     std::printf("try-it commands took %.1f s; what they printed:\n%s", took, log.c_str());
     EXPECT_EQ(rc, 0) << log;
