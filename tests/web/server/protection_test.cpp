@@ -267,3 +267,51 @@ TEST_F(Protection, EveryChangingRouteAnswersAsTheSessionsRightsSay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A preset in the hands of someone with the presets right alone: stored from the page and
+// loaded in every preset scope and as the section of the log-in page (whose range holds the
+// account items), it leaves password protection on and the stored password as it was, and the
+// administrator's password still logs in. Presets the program writes hold no account line.
+TEST_F(Protection, APresetLoadedWithThePresetsRightLeavesTheAccountAsItIs) {
+    TreeHost host(kPassword);
+    int presetsOnly[kAdminMaskCount] = {};
+    presetsOnly[kMaskPresets] = 3;
+    const int session = logged_in_session(host, presetsOnly);
+    const std::string stored = host.Item<PString>(PARAM_PASSWORD_STRING_0).Current();
+    ASSERT_FALSE(stored.empty());
+    const std::string b = "----accountboundary";
+    const std::string preset = "[Preset info]\nName=Open\nAuthor=Tester\n[User rights]\nPassword protection on=0\nPassword 0=" +
+                               host.StoredForm("open to all") + "\n[Settings]\n" + std::string(80, ';') + "\n";
+    ASSERT_TRUE(answered_ok(post(host.port, "/upload/preset.kzs/" + std::to_string(session),
+                                 "--" + b + "\r\nContent-Disposition: form-data; name=\"f\"; filename=\"open.kzs\"\r\n"
+                                 "Content-Type: application/octet-stream\r\n\r\n" + preset + "\r\n--" + b + "--\r\n")));
+    std::vector<int32_t> codes = {ID_OPEN_LOGIN};
+    int32_t allSettings = -1;
+    for (int32_t c = 1; c < 64; ++c) {
+        if (preset_section_to_id(c) != -1) codes.push_back(c);
+        if (preset_section_to_id(c) == ID_SAVE_ALLSETTINGS) allSettings = c;
+    }
+    for (const int32_t code : codes) {
+        const std::string answer = get(host.port, "/load/preset" + std::to_string(session) + "/" +
+                                                      std::to_string(code) + "/u/Open.kzs");
+        EXPECT_NE(answer.find("Loaded the"), std::string::npos) << "code " << code << ": " << answer.substr(0, 200);
+        EXPECT_TRUE(host.engine->passwordProtectionOn.Old()) << "code " << code;
+        EXPECT_TRUE(host.Switch(PARAM_PASSWORD_PROTECTIONON_ANY)) << "code " << code;
+        EXPECT_EQ(host.Item<PString>(PARAM_PASSWORD_STRING_0).Current(), stored) << "code " << code;
+    }
+    // The administrator logs in as before, and downloads of those sections hold no account line.
+    int all[kAdminMaskCount];
+    for (int& m : all) m = 3;
+    const int admin = logged_in_session(host, all);
+    for (const int32_t code : {static_cast<int32_t>(ID_OPEN_LOGIN), allSettings}) {
+        const std::string file = body_of(get(host.port, "/download/preset" + std::to_string(admin) + "/" +
+                                                            std::to_string(code) + "/x.kzs"));
+        EXPECT_NE(file.find("[Preset info]"), std::string::npos) << code;
+        EXPECT_EQ(file.find("\nPassword protection on="), std::string::npos) << code << ":\n" << file;
+        EXPECT_EQ(file.find("\nPassword 0="), std::string::npos) << code << ":\n" << file;
+    }
+}
+
+}  // namespace
