@@ -281,4 +281,21 @@ TEST_F(ClassicBrowser, APageOfAnotherPortCannotChangeAValue) {
     EXPECT_TRUE(testsupport::wait_until([&] { return host->Value(kSwitch) == (before ? 0 : 1); }, 30000));
 }
 
+// A page written for a session whose id needs all 63 bits (above 2^53, more than a script's
+// number holds exactly) asks for its updates under exactly that session, and is answered.
+TEST_F(ClassicBrowser, APageOfAWideSessionIsAnsweredUnderIt) {
+    SessionId wide = 0;
+    for (int i = 0; i < 64 && wide <= (SessionId{1} << 53); ++i) wide = host->server->NewSession();
+    ASSERT_GT(wide, SessionId{1} << 53);
+    const std::string scenario = kHelpers + R"JS(
+  const live = !!(await until(() => window.orlavex_client && orlavex_client.replies > 2, 30000));
+  return { live, session: String(orlavex_client.session), stopped: orlavex_client.stopped };
+)JS";
+    const nlohmann::json r = Drive(Base() + "/right/10178,800?" + std::to_string(wide), scenario);
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_EQ(r["session"], std::to_string(wide));
+    EXPECT_TRUE(r["live"].get<bool>()) << r.dump();
+    EXPECT_FALSE(r["stopped"].get<bool>()) << r.dump();
+}
+
 }  // namespace

@@ -189,7 +189,7 @@ public:
         EXPECT_TRUE(r_["leftReady"].get<bool>());
         EXPECT_TRUE(r_["accountListed"].get<bool>());
         EXPECT_NE(r_["formText"].get<std::string>().find("Log in"), std::string::npos) << r_["formText"];
-        const int view = server.SessionView(std::stoi(r_["session"].get<std::string>()));
+        const int view = server.SessionView(std::stoll(r_["session"].get<std::string>()));
         EXPECT_EQ(r_["view"], view);
         return view;
     }
@@ -450,6 +450,21 @@ TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
     // The same request once logged in changes the switch: the refusal before was the rights'.
     expect_click(r["click"]);
     EXPECT_NE(host->Switch(PARAM_web_interface_small_buttons), before);
+}
+
+// The modern page keeps its session exactly as the program wrote it (63 bits: most ids have
+// more digits than a script's number holds exactly) and is answered under it.
+TEST_F(ClassicBrowserLogin, TheModernPageAsksUnderItsSessionExactly) {
+    UseHost(false);
+    const nlohmann::json r = Drive(kFrameScenarioHelpers + R"JS(
+  const app = await until(() => window.orlavexApp && orlavexApp.replies > 2 && orlavexApp, 30000);
+  return { live: !!app, index: GUI_INDEX, session: app ? String(app.session) : '' };
+)JS",
+                                   "/");
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_TRUE(r["live"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["session"], r["index"]);
+    EXPECT_GE(host->server->SessionView(std::stoll(r["index"].get<std::string>())), 0);
 }
 
 }  // namespace

@@ -38,7 +38,8 @@
   };
 
   const app = {
-    session: typeof GUI_INDEX !== "undefined" ? parseInt(GUI_INDEX, 10) : -1,
+    // The session as the decimal text the program wrote (more digits than a number holds exactly).
+    session: typeof GUI_INDEX !== "undefined" ? String(GUI_INDEX) : "-1",
     // Whether the program opens a stream for the session (with protection on, only once it
     // logged in); the widget table says so, and a log-in changes it.
     streams: typeof WEBSOCKETS_SUPPORTED === "undefined" || !!WEBSOCKETS_SUPPORTED,
@@ -256,7 +257,7 @@
     app.transport = "";
     app.renewing = fetch(BASE + "objects.js", { cache: "no-store" }).then(r => r.text()).then(text => {
       const m = /GUI_INDEX = "(-?[0-9]+)"/.exec(text), v = /GUI_VIEW = (-?[0-9]+)/.exec(text);
-      if (m) app.session = parseInt(m[1], 10);
+      if (m) app.session = m[1];
       const view = v ? parseInt(v[1], 10) : app.view;
       if (view !== app.view) closeLogin();
       app.view = view;
