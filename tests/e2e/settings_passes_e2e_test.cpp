@@ -347,16 +347,7 @@ TEST_F(SettingsPasses, BypassPlaysTheInputThroughUnfiltered) {
 
 using e2e::ask_json;
 using e2e::http_get;
-
-// The quoted field of an item's entry in a "/json" reply ("" when missing).
-std::string json_field(const std::string& reply, int id, const std::string& field) {
-    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
-    if (at == std::string::npos) return "";
-    const size_t key = reply.find("\"" + field + "\": \"", at);
-    if (key == std::string::npos) return "";
-    const size_t start = key + field.size() + 5;
-    return reply.substr(start, reply.find('"', start) - start);
-}
+using e2e::json_field;
 
 // The state a classic page writes into an item's box ("enabled" shown, "disabled" hidden; ""
 // when the page has no box for it).
