@@ -131,9 +131,10 @@ bool ParSet::IsHearItem(int index) const {
     return step.item == ordered[static_cast<size_t>(index)] && (step.row->post & kPostHear) != 0;
 }
 
-bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const {
+bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo,
+                           SettingsRead read) const {
     if (!p || !p->IsSaved() || index < range.first || index >= range.end) return false;
-    return scope == ID_SAVE_TOTALINI || p->IsInPresets(optionalToo);
+    return (scope == ID_SAVE_TOTALINI && read == SettingsRead::InstanceFile) || p->IsInPresets(optionalToo);
 }
 
 void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope, const std::function<bool(Param*)>& keep) {
@@ -163,7 +164,7 @@ void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope, const 
     }
 }
 
-int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
+int ParSet::ReadSettings(const SettingsMap& map, int32_t scope, SettingsRead kind) {
     const auto lock = LockWalks();
     const ScopeRange range = SaveRange(scope);
     // Items that share a (title, key) take its lines in list order: the n-th item the n-th line.
@@ -188,7 +189,7 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
         const std::string title = written_title(p);
         const int n = p->SettingValueCount();
         // Items outside the scope keep their values; their lines are no stray lines.
-        if (!IsInSaveScope(p, scope, range, i, true)) {
+        if (!IsInSaveScope(p, scope, range, i, true, kind)) {
             for (int v = 0; v < n; ++v) {
                 const ParamNames* names = n == 1 ? p->GetLongNames() : nullptr;
                 for (const char* key : {p->GetSettingName(v), p->GetOlderSettingName(v), names ? names->names[0] : nullptr})
