@@ -28,23 +28,6 @@ constexpr double kTone = 1000.0;
 constexpr double kBlockRate = 48000.0 / 2048.0;
 constexpr int kOrder = 12;
 
-// The transmitter ring's left channel (the composite), block by block.
-struct TransmitterTap {
-    Framework* fw = nullptr;
-    std::vector<float> samples;
-    static void Probe(void* self, int worker, int) {
-        auto* t = static_cast<TransmitterTap*>(self);
-        MainWorker& wk = t->fw->MainWorkerAt(worker);
-        const int hop = t->fw->RingNewFrames(0);
-        const float* ring = t->fw->OutputRing(0);
-        int p = wk.collect_positions[0];
-        for (int i = 0; i < hop; ++i) {
-            t->samples.push_back(ring[2 * size_t(p)]);
-            if (++p >= kMainRingFrames) p = 0;
-        }
-    }
-};
-
 // The frame apply at the start of stage 29 (the chain's own final pre-emphasis switched off):
 // each channel of the block through a 50 us pre-emphasis by the frame's own transform.
 struct FrameApply {
@@ -105,10 +88,8 @@ ToneRun run_tone(const Server& s, bool frameApply) {
     CompositeState& cs = fw->Composite();
     cs.composite_on = s.multiplex ? 1 : 0;
     cs.multiplex = s.multiplex ? 1 : 0;
-    TransmitterTap tap;
-    tap.fw = fw.get();
-    fw->collectProbe = &TransmitterTap::Probe;
-    fw->collectProbeContext = &tap;
+    TransmitterRingTap tap;
+    tap.Attach(*fw);
     FrameApply apply;
     apply.fw = fw.get();
     if (frameApply) {
