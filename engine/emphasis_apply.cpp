@@ -28,8 +28,8 @@ void multiply_response(const EmphasisResponse& e, int n, int complexBins, float*
         x[2 * b + 1] = im * cr + re * ci;
     }
 }
-// Where the output weight is below this (the outermost samples of each edge, where window times
-// weight is below 1e-5) the steady form divides by it instead: the outputs count those samples
+// Where the output weight is below this (in frames of 4,096 the 36 outermost samples of each
+// edge, where window times weight is below 1e-5) the steady form divides by it instead: the outputs count those samples
 // for next to nothing, and a smaller divisor would lift the filter's smear of the frame's inner
 // samples there by up to 1 / weight.
 constexpr float kWeightFloor = 0.01f;

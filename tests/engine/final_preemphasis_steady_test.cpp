@@ -153,11 +153,11 @@ class FinalPreemphasisSteady : public ::testing::TestWithParam<Server> {};
 // The frame apply leaves the slope of the pre-emphasis at 1 kHz (H'/H = 9e-5 per Hz) times the
 // slope of the frame window where the output weight differs from 1: lines about 77 dB under the
 // tone. The steady form leaves the single-precision rounding of the windows (a few units in the
-// last place: -130 dB and below as lines), the samples under its weight floor (the outermost
-// 1 % of each edge, where window x weight is below 1e-5: -130 dB) and, at 192 kHz, the output
-// weight of the oversampled frames, the same shape sampled 3/8 of a 48 kHz sample off the
-// chain's (about 1e-3 of the frame apply's term: -137 dB). -110 dB leaves room for the rounding
-// of the chain's other transforms.
+// last place: -130 dB and below as lines), the samples under its weight floor (the 36 outermost
+// of each frame edge, where window x weight is below 1e-5: at most 72 x 1e-5 of the tone per hop
+// of 2,048, -129 dB) and, at 192 kHz, the output weight of the oversampled frames, the same shape
+// sampled 3/8 of a 48 kHz sample off the chain's (about 1e-3 of the frame apply's term: -137 dB).
+// -110 dB leaves room for the rounding of the chain's other transforms.
 TEST_P(FinalPreemphasisSteady, ToneLeavesWithoutBlockRateLines) {
     const Server& s = GetParam();
     // The pre-emphasized output: the multiplex at four times the block rate, or the normal output.
