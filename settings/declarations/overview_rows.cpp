@@ -14,6 +14,7 @@
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/declarations/configuration_marks.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/model.h"
@@ -148,7 +149,9 @@ bool wave_above_floor(ParSet&, Param& item) { return !is_level_below_floor(&item
 // The waveform interval: its sample sources are bound by the display side.
 Param* make_interval_wave(ParSet& set, const SectionRow&, int32_t id, const ParamNames& group,
                           const ParamNames& longNames) {
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.0125f, nullptr, nullptr, false, false,
+    // The main waveform: the raw input of channel 0, delayed as the other input rings are.
+    OldSamples* input = row_ring(set, history_input_ring<0>);
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, input, 0.0125f, nullptr, nullptr, false, false,
                      false, group, longNames, set.labelsRecord, set.keyRecord);
 }
 
