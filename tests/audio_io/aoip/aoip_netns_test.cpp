@@ -628,10 +628,13 @@ struct RecordingInput {
     bool started = false;
 };
 
-// Real datagrams of the paced sender through the relay to an input at the factory maximum
-// jitter: whatever the relay does, the input is handed the sent frames at their places, the
-// frames of the lost packets as silence of exactly their length, and nothing else: the time
-// line never slips.
+// Real datagrams of the paced sender through the relay: whatever the relay does, the input is
+// handed the sent frames at their places, the frames of the lost packets as silence of exactly
+// their length, and nothing else: the time line never slips. The input waits up to 250 ms for a
+// late packet, longer than any pause a loaded test host gives the sender and the relay (17.8 ms
+// seen with every core busy), so what this judges is the concealment and the reordering, not
+// the host's scheduling; a larger maximum jitter adds no latency, it only delays the silence
+// of a stream that really stopped.
 TEST_F(AoipNetns, LossReorderingAndJitterCostExactlyTheLostFrames) {
     const Impairment cases[] = {
         {"one packet lost", {200}, {}},
@@ -643,7 +646,7 @@ TEST_F(AoipNetns, LossReorderingAndJitterCostExactlyTheLostFrames) {
     constexpr int kPackets = 1000;
     constexpr int kFrames = 48;
     constexpr int kStart = 1000;
-    const float jitter = IoSettings::kFactoryMaxJitterMs / 1000.0f;
+    const float jitter = 0.25f;
     unsigned seed = 178179;
     for (const Impairment& c : cases) {
         SCOPED_TRACE(c.name);
@@ -691,6 +694,7 @@ TEST_F(AoipNetns, LossReorderingAndJitterCostExactlyTheLostFrames) {
         for (size_t i = end; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << "sound after the end at " << i - first;
         EXPECT_EQ(in.d.Receiver()->restarts.load(), 0u);
         EXPECT_EQ(in.d.Receiver()->overtakenFrames.load(), 0u);
+        EXPECT_LT(relay.LongestPauseMs(), 1000.0f * jitter) << "the host paused the sender longer than the input waits";
         std::printf("%s: %d of %d packets lost, %zu frames compared, longest pause between the sender's packets %.2f ms\n",
                     c.name, lostInside, lastPacket + 1 - firstPacket, end - first, relay.LongestPauseMs());
     }

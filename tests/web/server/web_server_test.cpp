@@ -9,12 +9,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
+#include "gui/pages/layout_reader.h"
+#include "web/pages/builtin_files.h"
 #include "web/server/web_host.h"
 
 namespace {
@@ -109,20 +113,45 @@ TEST_F(WebServerHost, RouteTableAnswersExactly) {
     for (const Case& c : cases) EXPECT_EQ(http_exchange(port(), c.request), c.answer) << c.request;
 }
 
+// The bytes a built-in file unpacks to: a shipped file, a style sheet of the editions (the base
+// sheet and the edition's rules), the icon font the build made, or the window's layout document.
+std::string shipped(const std::string& name) {
+    const std::string styles = source_file("web/pages/styles/");
+    if (name == "css/styles.css") return read_file(styles + "styles.css");
+    for (const char* edition : {"plm", "brastel", "kzx"})
+        if (name == std::string("css/styles_") + edition + ".css")
+            return read_file(styles + "styles.css") + read_file(styles + edition + ".css");
+    if (name.rfind("fonts/", 0) == 0) {
+        // The build's folder: the one that holds the test program's folder.
+        const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        return read_file((build / "web" / name).string());
+    }
+    if (name == "layout.json") return builtin_layout("SA.json");
+    return read_file(source_file("web/pages/files/" + name));
+}
+
 TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     struct Case {
         const char* path;
         const char* type;
-        const char* source;  // the shipped file the body unpacks to
+        const char* source;  // the file the body unpacks to
     };
+    // Every name of the compressed file table with the content type its extension gives.
     const Case cases[] = {
         {"/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/", "text/html; charset=UTF-8", "index.html"},
         {"/modern/", "text/html; charset=UTF-8", "index.html"},
         {"/instance3/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/orlavex/index.html", "text/html; charset=UTF-8", "index.html"},
+        {"/layout.json", "application/json", "layout.json"},
         {"/css/styles.css", "text/css", "css/styles.css"},
         {"/css/styles_plm.css", "text/css", "css/styles_plm.css"},
+        {"/css/styles_brastel.css", "text/css", "css/styles_brastel.css"},
+        {"/css/styles_kzx.css", "text/css", "css/styles_kzx.css"},
+        {"/fonts/fa-solid-900.ttf", "application/octet-stream", "fonts/fa-solid-900.ttf"},
+        {"/fonts/fa-solid-900.woff2", "application/font-woff2", "fonts/fa-solid-900.woff2"},
+        // (images/logo.svg: the fixture's ".web" folder holds one, which wins.)
+        {"/images/logo_brastel.svg", "image/svg+xml", "images/logo_brastel.svg"},
         {"/js/objectsloader-min.js", "application/javascript; charset=UTF-8", "js/objectsloader-min.js"},
         {"/js/dynamic-min.js", "application/javascript; charset=UTF-8", "js/dynamic-min.js"},
         {"/favicon.ico", "image/x-icon", "favicon.ico"},
@@ -134,8 +163,12 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
         EXPECT_EQ(a.substr(0, a.find("\r\n\r\n") + 4), std::string("HTTP/1.0 200 OK\r\nContent-Type: ") + c.type +
                                                             "\r\n" + kCacheable + "Content-Encoding: gzip\r\n\r\n")
             << c.path;
-        EXPECT_EQ(gunzip(body_of(a), *dir), read_file(source_file(std::string("web/pages/files/") + c.source))) << c.path;
+        const std::string expected = shipped(c.source);
+        EXPECT_GT(expected.size(), 100u) << c.source;
+        EXPECT_EQ(gunzip(body_of(a), *dir), expected) << c.path;
     }
+    EXPECT_EQ(kCompressedFileCount, 13);
+    EXPECT_NE(find_compressed_file("images/logo.svg.gz"), nullptr);
     // A Referer that names another route changes nothing.
     EXPECT_EQ(get(port(), "/index.html", "Referer: http://host/orlavex/websocket\r\n"), get(port(), "/index.html"));
     // The PLM mode gets the PLM style sheet under the same name.
@@ -147,7 +180,7 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     setPlm(true);
     const std::string plm = get(port(), "/css/styles.css");
     setPlm(false);
-    EXPECT_EQ(gunzip(body_of(plm), *dir), read_file(source_file("web/pages/files/css/styles_plm.css")));
+    EXPECT_EQ(gunzip(body_of(plm), *dir), shipped("css/styles_plm.css"));
 }
 
 TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
@@ -167,7 +200,7 @@ TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
 
     // Session -1 always sends (forced); a session of its own only what changed.
     for (int i = 0; i < 2; ++i) EXPECT_GT(words_of(body_of(get(port(), "/update-1/2A/"))).size(), 6u);
-    const int session = host->server->NewSession();
+    const SessionId session = host->server->NewSession();
     const std::string s = "/update" + std::to_string(session) + "/2A/";
     get(port(), s);
     EXPECT_EQ(get(port(), s), octets) << "nothing changed: an empty reply";
@@ -293,9 +326,9 @@ TEST_F(WebServerHost, HandshakeLessStream) {
 }
 
 TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
-    std::vector<int> ids;
+    std::vector<SessionId> ids;
     for (int i = 0; i < 14; ++i) ids.push_back(host->server->NewSession());
-    for (int id : ids) EXPECT_NE(id, -1);
+    for (SessionId id : ids) EXPECT_NE(id, -1);
     WsClient ws;
     ASSERT_TRUE(ws.Open(port()));
     ws.Send(0x81, "/update" + std::to_string(ids[0]) + "/2A/");
@@ -314,6 +347,25 @@ TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
 }
 
+// A session whose id needs all 63 bits (above 2^53, beyond what a script's number holds
+// exactly) is the same session on every route that names it: the updates, JSON, both widget
+// scripts, the button row's page (whose head binds its script to the session) and a stream.
+TEST_F(WebServerHost, AWideSessionIsTheSameOnEveryRoute) {
+    SessionId wide = 0;
+    for (int i = 0; i < 64 && wide <= (SessionId{1} << 53); ++i) wide = host->server->NewSession();
+    ASSERT_GT(wide, SessionId{1} << 53);
+    const std::string id = std::to_string(wide);
+    EXPECT_EQ(get(port(), "/update" + id + "/1002A/").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(get(port(), "/json" + id + "/%7B%2242%22%3A%7B%7D%7D").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    for (const char* script : {"/objects.js?", "/old_objects.js?"})
+        EXPECT_NE(get(port(), script + id).find("GUI_INDEX = \"" + id + "\";"), std::string::npos) << script;
+    EXPECT_NE(get(port(), "/top/,800?" + id).find("old_objects.js?" + id + "\""), std::string::npos);
+    WsClient ws;
+    ASSERT_TRUE(ws.Open(port(), "", nullptr, "/?" + id));
+    ws.Send(0x81, "/update" + id + "/1002A/");
+    EXPECT_EQ(ws.Receive().second.substr(0, 2), std::string("\0\0", 2)) << "an update reply, not the 409";
+}
+
 // The start page in a real browser: its style sheet, loader and status script come from the
 // server, and the status script shows the updates arriving.
 TEST_F(WebServerHost, BrowserShowsUpdatesArriving) {
@@ -324,8 +376,9 @@ TEST_F(WebServerHost, BrowserShowsUpdatesArriving) {
                                        "--dump-dom", "http://127.0.0.1:" + std::to_string(port()) + "/"});
     EXPECT_EQ(browser.Wait(std::chrono::milliseconds(60000)), 0);
     const std::string dom = browser.Output();
-    EXPECT_NE(dom.find("<div id=\"status\" class=\"status ok\">Connected: "), std::string::npos) << dom;
-    EXPECT_NE(dom.find("updates received</div>"), std::string::npos) << dom;
+    // The loader brought the session's widget table and the application, which read the layout
+    // document and built its first page (the live exchange is the modern interface's own test's).
+    EXPECT_NE(dom.find("<main id=\"page\" class=\"page\"><div class=\"page-head\">"), std::string::npos) << dom;
     EXPECT_NE(dom.find("href=\"/css/styles.css\""), std::string::npos) << dom;
 }
 
@@ -333,7 +386,7 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
-    const int session = host->server->NewSession();
+    const SessionId session = host->server->NewSession();
     const std::string path = "/update" + std::to_string(session) + "/";
     // Without processed blocks a reply comes after 150 ms (the median of five). The upper bounds
     // below leave room for a loaded machine's scheduling; each still fails on the fault it names
@@ -368,7 +421,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     // Four pollers without blocks wait side by side, not one after another.
     // (Drain what the blocks left in the semaphores first.)
     for (int i = 0; i < 3; ++i) get(port(), path);
-    std::vector<int> sessions;
+    std::vector<SessionId> sessions;
     for (int i = 0; i < 4; ++i) sessions.push_back(host->server->NewSession());
     std::vector<double> means(4);
     std::vector<std::thread> pollers;
