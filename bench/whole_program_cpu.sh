@@ -18,7 +18,8 @@
 # their bounds (0.10 and 0.15 s per second of audio), the file's at 48 kHz against 0.45 s. Before
 # the measured runs, short runs of each kind prime the program's cache folder (in the build tree)
 # with this machine's measured transform plans; the load average is printed at the start and end.
-# Last, the low-latency output's cost at a frame of 128 samples and JACK periods of 128 frames: the
+# Then the factory state at 48 kHz in thirds: no client, a JSON client reading the RF spectrum
+# display, the client gone. Last, the low-latency output's cost at a frame of 128 samples and JACK periods of 128 frames: the
 # factory state's saved settings with it off and on, against the bound of 0.20 s more.
 # Needs a built tree (scripts/build.sh), jackd, espeak-ng and, for the plot, python3-matplotlib.
 set -euo pipefail
@@ -109,6 +110,9 @@ print("%.1f %% of one core, %s the bound of %.2f s" % (100 * x, "within" if x <=
 }
 printf 'factory chain, whole program CPU per second of audio: 48 kHz in %s: %s; 192 kHz FM out %s: %s\n' \
   "${f48:-?}" "$(verdict "${f48:-}" 0.10)" "${f192:-?}" "$(verdict "${f192:-}" 0.15)"
+# The factory state at 48 kHz with its web interface on, in thirds: no client, a JSON client
+# reading the RF spectrum display, the client gone (the analysis runs only while it is read).
+ORLAVEX_E2E_CPU_READ_RF=1 cpu_output 48000 | sed -n 's/^CPU of the whole program while \(.*\): \([0-9.]*\) s per second of audio$/factory state at 48 kHz while \1: \2 s/p'
 if [ "$settings" != "-" ]; then
   s48="$(cpu_run 48000 "$settings")"
   s192="$(cpu_run 192000 "$settings")"
