@@ -54,6 +54,12 @@ struct Planning {
     std::string path;
     double time_limit = 0.0;
     std::vector<int32_t> queued;
+    // The library's wisdom as the file gave it at the start (the process plans from this alone)
+    // and with what the background measured since (what the file receives). The library uses any
+    // wisdom it holds even for estimated plans, so the measured plans stay out of the process's
+    // own: a setup made after a length was measured is planned as the ones before it, and a first
+    // start computes the same bits from its beginning to its end.
+    std::string start_wisdom, measured_wisdom;
     std::atomic<int> foreground_waiting{0};
 };
 
@@ -85,6 +91,30 @@ bool export_wisdom_locked(const std::string& path) {
     }
     const std::string part = path + "." + std::to_string(getpid());
     const bool ok = fftwf_export_wisdom_to_filename(part.c_str()) != 0 && std::rename(part.c_str(), path.c_str()) == 0;
+    std::remove(part.c_str());
+    return ok;
+}
+
+// The library's wisdom as text ("" when it cannot be exported).
+std::string wisdom_text_locked() {
+    char* t = fftwf_export_wisdom_to_string();
+    std::string text = t ? t : "";
+    std::free(t);
+    return text;
+}
+
+// Writes a wisdom text to path, through a file of this process renamed over it.
+bool write_wisdom_locked(const std::string& path, const std::string& text) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.substr(0, slash), ec);
+    }
+    const std::string part = path + "." + std::to_string(getpid());
+    FILE* f = std::fopen(part.c_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
     std::remove(part.c_str());
     return ok;
 }
@@ -663,8 +693,7 @@ public:
             MeasureLength(n);
             std::lock_guard<std::mutex> lock(planner_mutex());
             pl.queued.erase(pl.queued.begin());
-            forget_parked_locked(n);
-            if (!export_wisdom_locked(pl.path) && !reported) {
+            if (!write_wisdom_locked(pl.path, pl.measured_wisdom) && !reported) {
                 std::fprintf(stderr, "Transforms: the measured plans could not be written to %s\n", pl.path.c_str());
                 reported = true;
             }
@@ -684,9 +713,17 @@ private:
                 while (planning().foreground_waiting.load(std::memory_order_acquire) > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 std::lock_guard<std::mutex> lock(planner_mutex());
-                fftwf_set_timelimit(planning().time_limit);
+                Planning& pl = planning();
+                // Measured on the wisdom measured so far, kept aside, and the process's own
+                // wisdom put back as the start gave it.
+                fftwf_forget_wisdom();
+                fftwf_import_wisdom_from_string(pl.measured_wisdom.c_str());
+                fftwf_set_timelimit(pl.time_limit);
                 if (fftwf_plan p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b)) fftwf_destroy_plan(p);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+                pl.measured_wisdom = wisdom_text_locked();
+                fftwf_forget_wisdom();
+                fftwf_import_wisdom_from_string(pl.start_wisdom.c_str());
             }
         fftwf_free(a);
         fftwf_free(b);
@@ -743,7 +780,9 @@ bool fft_keep_measured_plans(const std::string& wisdom_path, FftMeasuring mode, 
     // Released setups were planned the way planning went until now: the next requests plan anew.
     forget_parked_locked(0);
     if (pl.mode == FftMeasuring::kOff) return false;
-    return access(wisdom_path.c_str(), R_OK) == 0 && fftwf_import_wisdom_from_filename(wisdom_path.c_str()) != 0;
+    const bool read = access(wisdom_path.c_str(), R_OK) == 0 && fftwf_import_wisdom_from_filename(wisdom_path.c_str()) != 0;
+    pl.start_wisdom = pl.measured_wisdom = wisdom_text_locked();
+    return read;
 }
 
 int fft_measure_queued_plans() {

@@ -57,13 +57,14 @@ std::vector<std::vector<float>> programme_at(const std::string& folder, int rate
 struct Take {
     std::vector<float> left, right;
     bool measuring = false;  // the program said it measured plans in this run
+    std::string overruns;    // the program's lines about lost or late audio in this run
 };
 
 // One run of the factory state on the programme with the given cache folder, on the test's
 // server (a test process reaches only the first server it talks to): what the probe recorded from
 // the program's ports left and right.
-Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
-          const char* left, const char* right, const std::vector<std::vector<float>>& programme) {
+Take play_once(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
+               const char* left, const char* right, const std::vector<std::vector<float>>& programme) {
     Take t;
     run.probe.reset();
     run.program.cacheFolder = cache;
@@ -80,8 +81,25 @@ Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cac
     t.left = run.probe->Record(0);
     t.right = run.probe->Record(1);
     t.measuring = run.program.Out().find("Transforms: measuring") != std::string::npos;
+    t.overruns = e2e::overrun_lines(run.program.Out() + run.program.Err());
     // The next start begins on the factory state again, with no settings file.
     std::remove(run.dir.file("." + run.name + ".rc").c_str());
+    return t;
+}
+
+// A run that lost or delayed audio (a loaded machine) processed other blocks than the one it is
+// compared with: it is run again, up to three times in all. A first start run again starts on an
+// empty cache folder of its own, as a first start does.
+Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
+          const char* left, const char* right, const std::vector<std::vector<float>>& programme) {
+    Take t;
+    std::string folder = cache;
+    for (int attempt = 0; attempt < 3 && !::testing::Test::HasFailure(); ++attempt) {
+        if (attempt > 0 && t.measuring) folder = cache + "-" + std::to_string(attempt);
+        t = play_once(run, rate, period, folder, playbackPorts, left, right, programme);
+        if (t.overruns.empty()) break;
+        std::printf("run again: the program reported\n%s", t.overruns.c_str());
+    }
     return t;
 }
 
@@ -90,7 +108,7 @@ Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cac
 bool fill_cache(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
                 const std::vector<std::vector<float>>& programme) {
     for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i)
-        if (!play(run, rate, period, cache, playbackPorts, "out_l", "out_r", programme).measuring) return true;
+        if (!play_once(run, rate, period, cache, playbackPorts, "out_l", "out_r", programme).measuring) return true;
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Measured transform plans kept as the library's wisdom in a file: a first process plans by
-// estimate, measures in the background and writes the file; the next process takes its plans from
-// the file without measuring and computes the very bits that the first one's measured plans gave.
+// estimate, measures in the background and writes the file, and keeps its estimated plans to its
+// end; each next process takes its plans from the file without measuring, and they all compute
+// the same bits.
 // Each process is a fresh one (a death test in the threadsafe style runs the test program again),
 // so the wisdom of one never reaches the other through memory. And no transform of the lengths the
 // program uses takes memory from the heap, whichever plans (estimated or measured) run it: audio
@@ -101,17 +102,22 @@ std::vector<float> read_floats(const std::string& path) {
 }
 
 // First process: nothing kept yet. The setup is planned by estimate and its length queued; the
-// background measuring writes the file; a setup made after it takes the measured plans.
+// background measuring writes the file; a setup of the same length made after it still takes the
+// estimated plans (one run computes one length's transforms alike), so its bits are the first
+// setup's.
 void first_start(const std::string& wisdom, const std::string& out) {
     if (fft_keep_measured_plans(wisdom, FftMeasuring::kInBackground, 0.0)) std::exit(2);
     FftSpec* estimated = fft_spec_create(kOrder);
     if (!estimated) std::exit(3);
+    const std::vector<float> before = transformed(estimated);
     if (fft_measure_queued_plans() < 1) std::exit(4);
     if (!fft_measuring_done(120000)) std::exit(5);
     if (access(wisdom.c_str(), R_OK) != 0) std::exit(6);
-    FftSpec* measured = fft_spec_create(kOrder);  // a second setup: planned anew
-    if (!measured) std::exit(7);
-    write_floats(out, transformed(measured));
+    FftSpec* again = fft_spec_create(kOrder);  // a second setup: planned anew
+    if (!again) std::exit(7);
+    const std::vector<float> after = transformed(again);
+    if (std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) != 0) std::exit(8);
+    write_floats(out, after);
     std::exit(0);
 }
 
@@ -149,19 +155,23 @@ TEST(FftPlans, MeasuredPlansAreKeptAndTheNextStartRepeatsTheirBitsWithoutMeasuri
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     SharedFolder dir;
     const std::string wisdom = dir.path + "/cache/orlavex/plans";
-    const std::string first = dir.path + "/first", second = dir.path + "/second";
+    const std::string first = dir.path + "/first", second = dir.path + "/second", third = dir.path + "/third";
     EXPECT_EXIT(first_start(wisdom, first), ::testing::ExitedWithCode(0), "");
     EXPECT_EXIT(next_start(wisdom, second), ::testing::ExitedWithCode(0), "");
-    const std::vector<float> a = read_floats(first), b = read_floats(second);
+    EXPECT_EXIT(next_start(wisdom, third), ::testing::ExitedWithCode(0), "");
+    const std::vector<float> f = read_floats(first), a = read_floats(second), b = read_floats(third);
+    ASSERT_FALSE(f.empty());
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "the kept plans give other bits";
-    // And both are the transform: within the rounding bound of a measured or estimated plan of
-    // kN points (fft_rounding.h) of the estimated plans' own result in this process.
+    // The first start's setups are the estimated plans of this process, bit for bit.
     FftSpec* estimated = fft_spec_create(kOrder);
     ASSERT_NE(estimated, nullptr);
     const std::vector<float> e = transformed(estimated);
     fft_spec_free(estimated);
+    EXPECT_EQ(std::memcmp(f.data(), e.data(), f.size() * sizeof(float)), 0) << "the first start left its estimated plans";
+    // And the kept plans are the transform: within the rounding bound of a measured or estimated
+    // plan of kN points (fft_rounding.h) of the estimated plans' result.
     double spectrum_rms = 0.0;
     for (int32_t i = 0; i < kN + 2; ++i) spectrum_rms += double(e[size_t(i)]) * e[size_t(i)];
     spectrum_rms = std::sqrt(spectrum_rms / double(kN / 2 + 1));
