@@ -39,7 +39,7 @@ constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
 // The simple clipper's factory drive, and the low-latency output's factory volume (-8 dB, the
 // setting's text as a settings file holds it).
 constexpr float kFactorySimpleClipperDrive = 0.7f;
-constexpr char kFactoryLowLatencyVolume[] = "0.4";
+constexpr char kFactoryLowLatencyVolume[] = "0.55";
 }  // namespace
 
 // ---------------------------------------------------------------- ApplicationBase
