@@ -16,7 +16,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
+             "^(FactoryProgramme|FactorySound|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X

@@ -9,7 +9,6 @@
 // ORLAVEX_E2E_PROGRAMME_LEVEL_DB below plays it at another level); when
 // ORLAVEX_E2E_PLOT_CSV names a file, the short-term loudness of input and output is written
 // there (time, input, output, gain) for bench/plot_loudness.py.
-#include <ebur128.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
@@ -29,6 +28,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "programme_meters.h"
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
@@ -110,31 +110,14 @@ Programme make_programme(const std::string& folder, int seconds, double levelDb 
 
 // ---- outside measurements ----
 
-struct Loudness {
-    double integrated = -HUGE_VAL;  // LUFS
-    double range = 0.0;             // LU
-    std::vector<double> shortTerm;  // every 100 ms, LUFS
-};
+using e2e::Loudness;
 
 Loudness measure(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to) {
-    Loudness m;
-    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S);
-    if (!st) return m;
-    std::vector<float> frame(2 * (kRate / 10));
-    for (size_t at = from; at + kRate / 10 <= to; at += kRate / 10) {
-        for (int i = 0; i < kRate / 10; ++i) {
-            frame[2 * i] = left[at + i];
-            frame[2 * i + 1] = right[at + i];
-        }
-        ebur128_add_frames_float(st, frame.data(), kRate / 10);
-        double s = -HUGE_VAL;
-        ebur128_loudness_shortterm(st, &s);
-        m.shortTerm.push_back(s);
-    }
-    ebur128_loudness_global(st, &m.integrated);
-    ebur128_loudness_range(st, &m.range);
-    ebur128_destroy(&st);
-    return m;
+    return e2e::measure_loudness(left, right, from, to, kRate);
+}
+
+int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
+    return e2e::envelope_lag(signal, record, maxLag, kRate);
 }
 
 double energy(const std::vector<float>& x, size_t from, size_t to) {
@@ -152,50 +135,6 @@ double side_to_mid_db(const std::vector<float>& l, const std::vector<float>& r, 
         side += s * s;
     }
     return 10.0 * std::log10((side + 1e-30) / (mid + 1e-30));
-}
-
-// Lag (0 to maxLag) at which the record's energy envelope (10 ms steps) best follows the
-// signal's: found from the envelopes so that processing that changes the waveform (filters,
-// gain) still lines them up. Answers frames.
-int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
-    constexpr int kStep = kRate / 100;
-    auto envelope = [&](const std::vector<float>& x) {
-        std::vector<double> e(x.size() / kStep);
-        for (size_t b = 0; b < e.size(); ++b) {
-            double s = 0.0;
-            for (int i = 0; i < kStep; ++i) s += std::fabs(x[b * kStep + i]);
-            e[b] = std::log(s + 1e-9);
-        }
-        return e;
-    };
-    const std::vector<double> a = envelope(signal), b = envelope(record);
-    int bestLag = 0;
-    double best = -HUGE_VAL;
-    const int steps = std::min<int>(maxLag / kStep, static_cast<int>(b.size()) / 2);
-    for (int lag = 0; lag <= steps; ++lag) {
-        const size_t n = std::min(a.size(), b.size() - lag);
-        double ma = 0, mb = 0;
-        for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i + lag];
-        ma /= n, mb /= n;
-        double sab = 0, saa = 0, sbb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = a[i] - ma, y = b[i + lag] - mb;
-            sab += x * y, saa += x * x, sbb += y * y;
-        }
-        const double c = sab / std::sqrt(saa * sbb + 1e-30);
-        if (c > best) best = c, bestLag = lag;
-    }
-    // Refine to the frame by the waveform's cross-correlation around the envelope's lag.
-    const int coarse = bestLag * kStep;
-    int fine = coarse;
-    double bestDot = -HUGE_VAL;
-    const size_t from = signal.size() / 4, len = std::min<size_t>(kRate, signal.size() / 4);
-    for (int lag = std::max(0, coarse - kStep); lag <= coarse + kStep; ++lag) {
-        double dot = 0.0;
-        for (size_t i = from; i < from + len && i + lag < record.size(); ++i) dot += signal[i] * record[i + lag];
-        if (dot > bestDot) bestDot = dot, fine = lag;
-    }
-    return fine;
 }
 
 class FactoryProgramme : public ::testing::Test {
