@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/net_interfaces.h"
 #include "platform/program_paths.h"
@@ -113,7 +114,9 @@ public:
     OldNew<bool> passwordProtectionExcludeNative;
     OldNew<bool> loginCheckPending;
     OldNew_cstr<33ul> adminName;
-    OldNew_cstr<65ul> adminPassword;
+    // The stored form of the password (old copy, up to 128 characters) and the digest of a newly
+    // typed one (new copy, 64).
+    OldNew_cstr<129ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
     // Users and rights: the functions of settings/users.h work on these.
@@ -124,6 +127,8 @@ public:
     bool userNameRejected[kUsers] = {};
     bool userPasswordRejected[kUsers] = {};
     bool userRightsIssue[kUsers] = {};
+    // The account in force when every slot's rights were last worked out (settings/users.h).
+    std::string userRightsAccount;
     bool adminPasswordRejected = false;
     bool adminConfirmRejected = false;
     // Anti-denormal noise tables.
@@ -597,8 +602,10 @@ public:
     void PrepareNoisePrintSlots();
 
     // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
-    // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).
-    std::atomic<uint8_t> allPhaseEnabled{0};
+    // All phase effects (PARAM_AllPhase_Enabled). The item is never saved, so the engine starts
+    // with it on (its last-loaded value): the phase rotator's and the phase equalizer's own
+    // switches, which files do save, decide. Off, no file could ever switch either on.
+    std::atomic<uint8_t> allPhaseEnabled{1};
     // Separate processing of the FM transmitter path: the normal output gets its own path and
     // the transmitter path its own limiters (written by the settings model's output-routing
     // update; the engine starts with it off).

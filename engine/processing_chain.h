@@ -6,6 +6,7 @@
 
 #include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
+#include "engine/codec_feed.h"
 #include "engine/chain_stages.h"
 #include "engine/stage_enhancers.h"
 
@@ -30,6 +31,8 @@ template <bool Output>
 class ChannelDelay;
 class VoiceDetection;
 class Pnr;
+struct SpectrumRecord;
+struct SpectrumHistory;
 class DaDiruzadud;
 class OutputFilterIIR;
 class PhaseRotationIIR;
@@ -272,8 +275,10 @@ public:
     float* codecStreams = nullptr;  // main chain: left, right, composite, 16,416 floats each
     float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
     float pilotPhaseStore = 0.0f;
-    // The engine's codec link: the main chain's workers hand their composite to it.
+    // The engine's codec link: the main chain's workers hand their composite to it, and note in
+    // codecFeed whether each block did.
     QuillexBridge* codecBridge = nullptr;
+    CodecFeedReport codecFeed;
     // Sets the codec link and gives it to every worker already made (main chain only).
     void AttachCodec(QuillexBridge* bridge);
     EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};
@@ -327,6 +332,16 @@ public:
     OldSamples* preStereoHistory[2] = {};
     OldSamples* postAzimuthHistory[2] = {};
     OldSamples* postStereoHistory[2] = {};
+    // The spectrum records the displays read (main chain only, null in the low-latency chain):
+    // the highs block's (its three places share one), the spectral hole filler's (worker set 0's),
+    // the dehummer's and the microphone dehummer's; and the magnitude histories the highs block
+    // and the hole filler keep their statistics in (the dehummers keep their own). Owned.
+    SpectrumRecord* highsSpectrum = nullptr;
+    SpectrumRecord* holeSpectrum = nullptr;
+    SpectrumRecord* pnrSpectrum = nullptr;
+    SpectrumRecord* micPnrSpectrum = nullptr;
+    SpectrumHistory* highsHistory = nullptr;
+    SpectrumHistory* holeHistory = nullptr;
     // postDynamicsHistory: channel 0 of the block after the natural dynamics (stage 15).
     OldSamples* postDynamicsHistory = nullptr;
     // Stages 21 and 24: channel 0 after the old multiband compressor, after multiband compressor

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "platform/thread_registry.h"
+#include "engine/codec_feed.h"
 #include "fmrds/uecp_config.h"
+#include "settings/settings_read.h"
 
 class Common;
 class Model;
@@ -206,8 +208,12 @@ public:
     // The same to SettingsSavePath().
     bool SaveSettings();
     // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
-    // the engine's own keys); 1 when it was loaded, 0 otherwise.
-    int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    // the engine's own keys); 1 when it was loaded, 0 otherwise. Read as a preset (the watched
+    // file, a scheduled preset), it leaves the items kept out of presets as they are: the
+    // account (password protection, the stored password) changes only with the instance's own
+    // settings file.
+    int LoadKzs(const std::string& path_or_preset, SettingsScope scope,
+                SettingsRead read = SettingsRead::Preset);
     // Loads a built-in preset (by its file name) into a scope whole or not at all: when it is not
     // built in, has no "[Preset info]" header, fails to apply or holds a line that no reader of
     // the scope takes, the scope's items get their plain defaults back and the failure is said
@@ -252,6 +258,9 @@ public:
     // Recombines the engine's separate FM processing switch from the settings (the parameter
     // set's output-routing update, under the model's action mutex) and counts the updates.
     void UpdateOutputRouting(Common* engine);
+    // What the main chain hands the codec (every main-loop pass): a status line on standard
+    // output when that changes, and the codec page's text of why it sends nothing.
+    void UpdateCodecFeed(Common* engine);
     int LoadFigureUpdates() const { return load_figure_updates.load(); }
     int OutputRoutingUpdates() const { return output_routing_updates.load(); }
 
@@ -273,6 +282,7 @@ private:
     std::atomic<bool> instance_visible{false};
     std::atomic<int> load_figure_updates{0};
     std::atomic<int> output_routing_updates{0};
+    CodecFeedWatch codec_feed;  // main loop
     mutable std::mutex mutex;
     std::string last_loaded;
     SettingsScope last_scope = SettingsScope::Audio;

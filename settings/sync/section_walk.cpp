@@ -291,9 +291,12 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         // Conditions and hooks may ask which item of a family they are called for.
         currentStep = &step;
         switch (mode) {
-            case kWalkRights:
-                item.UpdateViewMembership(row.requiredLevel, level, row.category, viewRights, changeRights);
+            case kWalkRights: {
+                const bool sectionRight = span.category != 0 && row.category == 2 && row.cls != RowClass::Page;
+                item.UpdateViewMembership(row.requiredLevel, level, sectionRight ? span.category : row.category,
+                                          viewRights, changeRights);
                 break;
+            }
             case kWalkVisibility:
                 if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
                 break;

@@ -183,7 +183,7 @@ protected:
         const std::vector<float>& outR = probe.Record(1);
         for (int i = 0; i < recordFrames; ++i) m.peak = std::max({m.peak, std::fabs(outL[i]), std::fabs(outR[i])});
         ASSERT_GT(m.peak, 0.0f) << "the Normal output stayed silent";
-        const int lag = envelope_lag(prog.audio[0], outL, kRate);
+        const int lag = e2e::envelope_lag(prog.audio[0], outL, kRate);
         ASSERT_LT(lag, kRate);
         m.left.assign(outL.begin() + lag, outL.begin() + lag + frames);
         m.right.assign(outR.begin() + lag, outR.begin() + lag + frames);
@@ -236,7 +236,7 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     float peak = 0.0f;
     for (int i = 0; i < recordFrames; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
     ASSERT_GT(peak, 0.0f) << "the Normal output stayed silent";
-    const int lag = envelope_lag(prog.audio[0], outL, kRate);
+    const int lag = e2e::envelope_lag(prog.audio[0], outL, kRate);
     std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
     ASSERT_LT(lag, kRate);
 
@@ -397,7 +397,7 @@ TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLaten
     ASSERT_GE(low.firstHeard, 0) << "the low-latency output stayed silent";
     ASSERT_GE(low.lag, 0) << low.Describe();
     EXPECT_LE(low.lag, bound) << low.Describe();
-    const int lag = envelope_lag(prog.audio[0], probe.Record(0), kRate);
+    const int lag = e2e::envelope_lag(prog.audio[0], probe.Record(0), kRate);
     std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
     ASSERT_LT(lag, kRate);
 

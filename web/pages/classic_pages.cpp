@@ -170,19 +170,19 @@ std::string widget_call(Param* p, const LabelParts& label, std::string& style, i
 // Where a link of the button row leads, as an absolute path with the page's session: the
 // scope's settings download ("download/preset/<scope>/<name>"), the scope's preset chooser
 // for an upload link ("upload/preset/<scope>/"), any other target from the server's root.
-std::string link_target(const PLink* link, int session) {
+std::string link_target(const PLink* link, SessionId session) {
     const std::string& url = link->GetUrl();
     std::string_view rest(url);
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     char head[64];
     if (rest.starts_with("download/preset/")) {
-        std::snprintf(head, sizeof head, "/download/preset%d/", session);
+        std::snprintf(head, sizeof head, "/download/preset%lld/", session);
         return head + std::string(rest.substr(16));
     }
     if (rest.starts_with("upload/preset/")) {
         std::string_view scope = rest.substr(14);
         if (const size_t slash = scope.find('/'); slash != std::string_view::npos) scope = scope.substr(0, slash);
-        std::snprintf(head, sizeof head, "?%d", session);
+        std::snprintf(head, sizeof head, "?%lld", session);
         return "/presets/" + std::string(scope) + head;
     }
     return "/" + std::string(rest);
@@ -334,7 +334,25 @@ int classic_flow_columns(int requestedWidth, int widest, int total, int extraPix
     return std::clamp(across, 1, kMaxColumns);
 }
 
+namespace {
+
+// One box of the given width and height percentages.
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height);
+
+}  // namespace
+
 void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Param* item) {
+    if (c.scope < 0 || !param) return;
+    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
+    // A box declared wider than its heading's columns stays inside them.
+    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
+    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
+    write_box_sized(out, c, param, width, height);
+}
+
+namespace {
+
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height) {
     if (c.scope < 0 || !param) return;
     if (is_action_without_box(param->id)) return;
     const LabelParts label = split_label(param, c.scope);
@@ -345,10 +363,6 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     std::string style;
     int align = 0;
     const std::string call = widget_call(param, label, style, align);
-    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
-    // A box declared wider than its heading's columns stays inside them.
-    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
-    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
     const std::string caption = script_text(label.caption);
     out += "<script type=\"text/javascript\">document.write(";
     addf(out, "BoxIn(%d, '%s', \"", param->id, style.c_str());
@@ -359,6 +373,50 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     out += call;
     out += " + BoxOut());</script>\n";
 }
+
+// The password-protection page of the classic interface: the account items the change is made
+// with (kept by the overview among the items of the "Log in" page), the session's own log-in
+// fields that prove the password (the one in force, or the new one while protection is off)
+// and the button that puts the change into force, in one column. Each item is listed by the
+// usual rule, so a session sees what its rights let it see.
+bool is_password_page(int32_t id) {
+    return id == ID_SUBLEVEL_PASSWORD_LOGIN || id == ID_SUBLEVEL_PASSWORD_ACCOUNTS || id == ID_OPEN_LOGIN;
+}
+
+void write_password_page(std::string& out, ClassicPageContext& c, int requestedWidth) {
+    ClassicPageState& s = c.state;
+    const int view = c.scope;
+    struct Group {
+        int32_t heading;
+        std::vector<int32_t> items;
+    };
+    const Group groups[] = {
+        {ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE}},
+        {ID_OPEN_1PASSWORD,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_0, NOSAVEPARAM_PASSWORD_USERNAME_0, NOSAVEPARAM_PASSWORD_STRING_0,
+          NOSAVEPARAM_PASSWORD2_STRING_0}},
+        {ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE,
+         {NOSAVEPARAM_USERNAME2_0 + view, NOSAVEPARAM_PASSWORD2_0 + view, NOSAVEPARAM_PASSWORD_ACTIVATE}},
+    };
+    s.boxWidth = classic_box_width(requestedWidth, 1, 54);
+    write_page_head(out, s, 1, 54, c.session);
+    out += "<div class=\"column-1-cols\">";
+    s.columnOpen = true;
+    for (const Group& g : groups) {
+        if (c.Stopping()) return;
+        auto* heading = dynamic_cast<PHr*>(c.set.GetParam(g.heading));
+        if (!heading || !ParSet::IsListedIn(heading, c.scope)) continue;
+        close_heading(out, s);
+        write_heading(out, c, heading, 1, true);
+        for (int32_t id : g.items) {
+            Param* p = c.set.GetParam(id);
+            if (ParSet::IsListedIn(p, c.scope)) write_box_sized(out, c, p, 100, p->webHeight);
+        }
+    }
+}
+
+}  // namespace
 
 void write_settings_page(std::string& out, ClassicPageContext& c, int requestedWidth, bool fullPage, int32_t pageId) {
     ParSet& set = c.set;
@@ -371,6 +429,16 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
     out += "<div class=\"filter-container\">";
     out += "<div class=\"filter-content\">";
     s.filterOpen = true;
+    if (fullPage && is_password_page(id)) {
+        write_password_page(out, c, requestedWidth);
+        if (c.Stopping()) return;
+        close_heading(out, s);
+        close_column(out, s);
+        out += "</div></div>\n";
+        s.filterOpen = false;
+        out += "</BODY>\n</HTML>\n";
+        return;
+    }
     auto* page = dynamic_cast<PSubLevel*>(set.GetParam(id));
     const std::vector<PageItem> items = page ? page_items(c, set.RegistrationIndex(id) + 1) : std::vector<PageItem>{};
     // Measure pass: the column groups of the page and their extra pixels.
@@ -461,24 +529,24 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
     out += "</BODY>\n</HTML>\n";
 }
 
-void write_frameset_page(std::string& out, int session) {
+void write_frameset_page(std::string& out, SessionId session) {
     out += "<html>\n<head>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0, "
            "maximum-scale=1.0, user-scalable=no\" />\n<title>Varnok Orlavex web interface</title>\n";
     out += "<script type=\"text/javascript\">var top_gui_index = -1;var right_gui_index = -1;</script></head>\n";
     out += "<FRAMESET ID=\"LeftSet\" cols=\"128,1,*\" border=\"0\" framespacing=\"0\">\n";
     addf(out,
-         "  <FRAME src=\"left/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"left\" "
+         "  <FRAME src=\"left/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"left\" "
          "scrolling=\"no\" noresize>\n",
          session);
     out += "  <FRAME src=\"/html/Varnok/white.html\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" "
            "name=\"white\" scrolling=\"no\" noresize>\n";
     out += "  <FRAMESET ID=\"TopSet\" rows=\"48,*\" border=\"0\" framespacing=\"0\">\n";
     addf(out,
-         "    <FRAME src=\"top/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"top\" "
+         "    <FRAME src=\"top/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"top\" "
          "scrolling=\"no\" height=16 noresize>\n",
          session);
     addf(out,
-         "    <FRAME src=\"empty/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"right\" "
+         "    <FRAME src=\"empty/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"right\" "
          "scrolling=\"auto\" noresize>\n",
          session);
     out += "  </FRAMESET>\n</FRAMESET>\n<NOFRAMES><body>Please use a browser with frames support.</body></NOFRAMES>\n"
@@ -501,7 +569,7 @@ void write_tree_entry(std::string& out, ClassicPageContext& c, Param* page) {
          "<div style=\"background-image: url(/image/web__subselection_header%s.png); width:100%%; height:21px; "
          "left:4px; top:3px;\">",
          current ? "selected" : "notselected");
-    addf(out, "<a href=\"../left/%d?%d\" onClick=\"parent.right.location='../right/%d,'+parent.right.innerWidth+'?%d'\">",
+    addf(out, "<a href=\"../left/%d?%lld\" onClick=\"parent.right.location='../right/%d,'+parent.right.innerWidth+'?%lld'\">",
          page->id, c.session, page->id, c.session);
     out += current ? "<font color=#000000>" : "<font color=#FFFFFF>";
     const int level = page->typeCode == TYPE_SUBLEVEL ? static_cast<PSubLevel*>(page)->GetLevel() : 0;

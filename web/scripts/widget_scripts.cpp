@@ -23,6 +23,7 @@
 #include "settings/par_set.h"
 #include "web/scripts/widget_library.h"
 #include "web/server/text_escapes.h"
+#include "web/server/route_guards.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -75,7 +76,7 @@ private:
 };
 
 // The common start: the session's scope (or -1 when nothing more is to be sent) and the header.
-int open_script(Connection& c, int& sessionId) {
+int open_script(Connection& c, SessionId& sessionId) {
     Model* m = c.server.CurrentModel();
     if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine() || c.server.StopFlag()) return -1;
     if (sessionId == 0) sessionId = c.server.NewSession();
@@ -320,17 +321,20 @@ constexpr const char* kFullFeatureBandLinks =
 
 }  // namespace
 
-int script_session_id(const char* rest) {
+SessionId script_session_id(const char* rest) {
     if (!rest || rest[0] != '?') return 0;
-    return static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    return read_session_id(rest + 1, nullptr, 0);
 }
 
-void generate_objects_js(Connection& c, int sessionId) {
+void generate_objects_js(Connection& c, SessionId sessionId) {
     const int scope = open_script(c, sessionId);
     if (scope < 0) return;
     char line[128];
-    send_text(c.sock, "let WEBSOCKETS_SUPPORTED = true ;\n\n");
-    std::snprintf(line, sizeof line, "let GUI_INDEX = \"%d\";\n", sessionId);
+    // While protection is on a stream opens only for a session that logged in (route_guards.h):
+    // the pages of a session that has not poll instead.
+    send_text(c.sock, scope_logged_in(*c.server.CurrentModel(), scope) ? "let WEBSOCKETS_SUPPORTED = true ;\n\n"
+                                                                       : "let WEBSOCKETS_SUPPORTED = false ;\n\n");
+    std::snprintf(line, sizeof line, "let GUI_INDEX = \"%lld\";\n", sessionId);
     send_text(c.sock, line);
     // The application's own additions: the session's view (whose log-in items it shows) and
     // the salt a typed password is digested with, as the classic pages have it.
@@ -365,21 +369,25 @@ void generate_objects_js(Connection& c, int sessionId) {
     send_text(c.sock, "\n");
 }
 
-void generate_old_objects_js(Connection& c, int sessionId) {
+void generate_old_objects_js(Connection& c, SessionId sessionId) {
     const int scope = open_script(c, sessionId);
     if (scope < 0) return;
     Model& model = *c.server.CurrentModel();
     char line[128];
-    send_text(c.sock, "var WEBSOCKETS_SUPPORTED = true ;\n\n");
-    std::snprintf(line, sizeof line, "var GUI_INDEX = \"%d\";\n\n", sessionId);
+    send_text(c.sock, scope_logged_in(model, scope) ? "var WEBSOCKETS_SUPPORTED = true ;\n\n"
+                                                    : "var WEBSOCKETS_SUPPORTED = false ;\n\n");
+    std::snprintf(line, sizeof line, "var GUI_INDEX = \"%lld\";\n\n", sessionId);
     send_text(c.sock, line);
     send_text(c.sock, kWidgetTypeLine);
     send_text(c.sock, kScaleTypeLine);
     send_text(c.sock, kWidgetLibraryText);
     if (c.server.StopFlag()) return;
     ScriptBuffer b(c.sock);
+    // While protection is on the session gets the records (values and texts) of what it may see.
+    const bool protect = protection_on(model);
     for (Param* p : model.GetParSet()->Params()) {
         if (!p || !listed_in_scripts(p)) continue;
+        if (protect && !p->member[scope].load()) continue;
         append_call(b, model, *p, scope);
         append_help(b, p->id);
         b.SendIfFull();

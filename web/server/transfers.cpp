@@ -21,6 +21,8 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
+#include "web/server/client_log.h"
+#include "web/server/route_guards.h"
 #include "web/server/text_escapes.h"
 #include "web/server/web_worker.h"
 
@@ -40,8 +42,6 @@ constexpr const char* kBadData =
 constexpr const char* kTooBig =
     "HTTP/1.0 501 FILE TOO BIG (MAX 1 GB)\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nToo large file sent. "
     "Refused.";
-// The presets edit right of a rights word.
-constexpr int32_t kPresetsEditBit = 0x040;
 
 bool is_import_route(const char* path) {
     return starts_with(path, "/upload/preset.zqv") || starts_with(path, "/upload/preset.kzs");
@@ -50,26 +50,14 @@ bool is_folder_route(const char* path) {
     return starts_with(path, "/upload/preset/") || starts_with(path, "/upload/update");
 }
 
-// The number at text (after one optional '/'); `fallback` when there are no digits.
-int read_id(const char* text, const char** end, int fallback) {
+// The session at text (after one optional '/'); `fallback` when there are no digits.
+SessionId read_id(const char* text, const char** end, SessionId fallback) {
     if (*text == '/') ++text;
-    char* e = nullptr;
-    const long v = std::strtol(text, &e, 10);
-    if (end) *end = e;
-    return e == text ? fallback : static_cast<int>(v);
+    return read_session_id(text, end, fallback);
 }
 
-int scope_of_session(WebServer& server, int session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
+int scope_of_session(WebServer& server, SessionId session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
 
-bool protection_on(Common& engine) { return engine.passwordProtectionOn.Old(); }
-
-// Whether the scope may change presets: the edit word of its user slot (every bit while
-// protection is off) holds the presets right.
-bool may_edit_presets(Common& engine, int scope) {
-    if (scope < 0 || scope >= Common::kUsers) return false;
-    if (!protection_on(engine)) return true;
-    return (engine.userEditRights[scope] & kPresetsEditBit) != 0;
-}
 
 std::string last_component(std::string_view name) {
     const size_t at = name.find_last_of("/\\:");
@@ -91,7 +79,7 @@ std::string join_folder(const std::string& folder, const std::string& name) {
 void settings_download(Connection& c, const char* path, Model& model) {
     const char* rest = path + 16;
     const char* after = nullptr;
-    const int session = read_id(rest, &after, 0);
+    const SessionId session = read_id(rest, &after, 0);
     const int scope = scope_of_session(c.server, session);
     const char* slash = std::strchr(after, '/');
     const char* second = slash ? std::strchr(slash + 1, '/') : nullptr;
@@ -105,13 +93,11 @@ void settings_download(Connection& c, const char* path, Model& model) {
     int32_t target = preset_section_to_id(code);
     if (target == -1) target = ID_SAVE_TOTALINI;
     ParSet& set = *model.GetParSet();
-    Common& engine = *set.GetEngine();
-    const bool protect = protection_on(engine);
-    const bool viewable = scope >= 0 && scope < kWebScopes;
+    const bool protect = protection_on(model);
     if (protect) {
-        // A locked page (or any page for a session that is unknown) is not handed out.
+        // Settings leave only for a session with the presets right, and not a locked page.
         Param* page = target == ID_SAVE_TOTALINI ? nullptr : set.GetParam(target);
-        if (!viewable || (page && !page->member[scope].load())) {
+        if (!scope_allows(model, scope, RouteRight::ViewPresets) || (page && !page->member[scope].load())) {
             send_text(c.sock, kNoAccess);
             return;
         }
@@ -145,7 +131,16 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
     }
-    const std::string_view name(path + 12);
+    // While protection is on the file leaves only for a session with the presets right, which
+    // the request names behind a "?".
+    std::string_view name(path + 12);
+    const size_t query = name.find('?');
+    const SessionId session = query_session(path);
+    if (query != std::string_view::npos) name = name.substr(0, query);
+    if (!session_allows(c.server, model, session, RouteRight::ViewPresets)) {
+        send_text(c.sock, kNoAccess);
+        return;
+    }
     const bool known = name.size() >= 6 && (name.ends_with(".kzs") || name.ends_with(".zqv"));
     if (!known) {
         send_text(c.sock, kNoAccess);
@@ -166,9 +161,8 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
 void preset_import(Connection& c, const char* path, Model& model) {
     // The "/" forms carry the session after the slash; without one the request is session -1.
     const char* tail = path + 18;
-    const int session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
-    Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope_of_session(c.server, session))) {
+    const SessionId session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
+    if (!scope_allows(model, scope_of_session(c.server, session), RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -189,14 +183,15 @@ void preset_import(Connection& c, const char* path, Model& model) {
     }
     // The preset is named after the file the operator sent, not the temporary copy.
     const bool imported = model.ImportPresetFile(temp, file.name);
-    if (::unlink(temp.c_str()) != 0) std::fprintf(stderr, "Deleting %s failed\n", temp.c_str());
+    if (::unlink(temp.c_str()) != 0)
+        client_log().Say("delete upload", c.client, "Deleting " + client_excerpt(temp, 400) + " failed");
     send_text(c.sock, imported ? kUploadDone : kUploadError);
 }
 
 void folder_upload(Connection& c, const char* path, Model& model) {
     const bool update = starts_with(path, "/upload/update");
     const char* after = nullptr;
-    const int session = read_id(path + 14, &after, 0);
+    const SessionId session = read_id(path + 14, &after, 0);
     const int scope = scope_of_session(c.server, session);
     const char* slash = std::strchr(after, '/');
     if (!slash || !std::strchr(slash + 1, '/')) {
@@ -210,7 +205,7 @@ void folder_upload(Connection& c, const char* path, Model& model) {
         return;
     }
     Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope)) {
+    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -308,7 +303,7 @@ struct ChoiceRow {
 
 // The chooser: the scope's stored presets, then the built-in ones, each with a load link, and a
 // form that stores a preset file in the library. `note` is the outcome of a load just made.
-void write_preset_chooser(std::string& out, Model& model, int session, int32_t code, const std::string& note) {
+void write_preset_chooser(std::string& out, Model& model, SessionId session, int32_t code, const std::string& note) {
     ParSet& set = *model.GetParSet();
     const int32_t target = preset_section_to_id(code);
     std::vector<ChoiceRow> rows;
@@ -360,7 +355,7 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
             }
             out += "</td><td class=\"by\">";
             append_html_text(out, r.date);
-            std::snprintf(line, sizeof line, "</td><td><a class=\"load\" href=\"/load/preset%d/%d/%s/", session,
+            std::snprintf(line, sizeof line, "</td><td><a class=\"load\" href=\"/load/preset%lld/%d/%s/", session,
                           static_cast<int>(code), builtin ? "b" : "u");
             out += line;
             std::string encoded;
@@ -370,7 +365,7 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
         }
         out += any ? "</table>\n" : "<p class=\"by\">None.</p>\n";
     }
-    std::snprintf(line, sizeof line, "/upload/preset.kzs/%d", session);
+    std::snprintf(line, sizeof line, "/upload/preset.kzs/%lld", session);
     out += "<h2>Store a preset file</h2>\n<form id=\"store\"><input type=\"file\" id=\"file\" accept=\".kzs,.zqv\"> "
            "<span id=\"stored\" class=\"by\"></span></form>\n<script>\n"
            "document.getElementById('file').onchange = function () {\n"
@@ -391,10 +386,16 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
 void preset_chooser(Connection& c, const char* path, Model& model) {
     const int32_t code = static_cast<int32_t>(std::strtol(path + 9, nullptr, 10));
     const char* q = std::strchr(path, '?');
-    const int session = q ? std::atoi(q + 1) : -1;
-    if (scope_of_session(c.server, session) < 0) {
+    const SessionId session = q ? read_session_id(q + 1, nullptr, -1) : -1;
+    const int scope = scope_of_session(c.server, session);
+    if (scope < 0) {
         send_text(c.sock,
                   "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nSession is no longer active");
+        return;
+    }
+    // The stored presets are listed to a session with the right to view presets.
+    if (!scope_allows(model, scope, RouteRight::ViewPresets)) {
+        send_text(c.sock, kNoAccess);
         return;
     }
     if (preset_section_to_id(code) == -1) {
@@ -411,7 +412,7 @@ void preset_chooser(Connection& c, const char* path, Model& model) {
 // ("b") or stored ("u") preset, then shows the chooser again with the outcome.
 void preset_load(Connection& c, const char* path, Model& model) {
     const char* after = nullptr;
-    const int session = read_id(path + 12, &after, 0);
+    const SessionId session = read_id(path + 12, &after, 0);
     const int scope = scope_of_session(c.server, session);
     char kind = 0;
     int consumed = 0;
@@ -421,8 +422,7 @@ void preset_load(Connection& c, const char* path, Model& model) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
     }
-    Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope)) {
+    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -448,21 +448,6 @@ void preset_load(Connection& c, const char* path, Model& model) {
     write_preset_chooser(page, model, session, code, note);
     send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
     send_bytes(c.sock, page.data(), page.size());
-}
-
-// Receives up to `length` bytes from the socket after `have` already held, into out (or dropped
-// when out is null); false when the peer closed, a receive failed or the server stops first.
-bool receive_rest(Connection& c, std::string* out, long long length, long long have) {
-    char chunk[16384];
-    while (have < length) {
-        if (c.server.StopFlag()) return false;
-        const long long want = length - have < static_cast<long long>(sizeof chunk) ? length - have : sizeof chunk;
-        const ssize_t n = ::recv(c.sock, chunk, static_cast<size_t>(want), 0);
-        if (n <= 0) return false;
-        if (out) out->append(chunk, static_cast<size_t>(n));
-        have += n;
-    }
-    return true;
 }
 
 }  // namespace
@@ -506,29 +491,15 @@ MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
 
 bool is_upload_route(const char* path) { return is_import_route(path) || is_folder_route(path); }
 
-void receive_upload_body(Connection& c, const RequestHead& head, const char* early, size_t earlyBytes) {
-    const char* path = strip_instance_prefix(head.path);
-    c.bodyLength = head.contentLength;
-    c.bodyComplete = false;
-    c.body.clear();
-    if (c.bodyLength < 1) return;
-    const bool update = starts_with(path, "/upload/update");
+UploadBodyPlan plan_upload_body(const RequestHead& head) {
+    UploadBodyPlan plan;
+    plan.length = head.contentLength;
+    if (plan.length < 1) return plan;
+    const bool update = starts_with(strip_instance_prefix(head.path), "/upload/update");
     const long long limit = update ? kUploadBodyLimit : kPresetUploadLimit;
-    const long long first = static_cast<long long>(earlyBytes) < c.bodyLength ? static_cast<long long>(earlyBytes)
-                                                                                : c.bodyLength;
-    if (c.bodyLength > limit) {
-        // Refused by the route; a body of at most 1 GiB is still received and dropped, so that
-        // the client reads the refusal instead of a reset connection.
-        if (c.bodyLength <= kUploadBodyLimit) receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    if (update) {
-        c.bodyComplete = receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    c.body.reserve(static_cast<size_t>(c.bodyLength));
-    c.body.assign(early, static_cast<size_t>(first));
-    c.bodyComplete = receive_rest(c, &c.body, c.bodyLength, first);
+    plan.read = plan.length <= kUploadBodyLimit;
+    plan.keep = !update && plan.length <= limit;
+    return plan;
 }
 
 bool route_transfer(Connection& c, const char* path) {

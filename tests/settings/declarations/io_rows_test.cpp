@@ -164,9 +164,9 @@ TEST_F(IoSection, DeclaredItemsFollowTheStartConditions) {
         const std::vector<Param*> first = c.conditions.instance == 0 ? r.Items(kIoWebTable) : r.Items(kIoTable);
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(first.front()->id, c.first);
-        // The codec pages are 52 items and 100 destinations of 5, or none; the section ends with
+        // The codec pages are 53 items and 100 destinations of 5, or none; the section ends with
         // the self test without them.
-        EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 52u + 500u : 0u);
+        EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 53u + 500u : 0u);
         if (!c.conditions.codec)
             EXPECT_EQ(r.Items(kIoOutputTailTable).back()->id, NOSAVEPARAM__watchcat_overrule_hostoutput_target);
         // Without the device lists the routes count as JACK: their port items are offered; with
@@ -304,7 +304,8 @@ std::vector<TableBlock> io_table_blocks() {
                    NOSAVEPARAM__watchcat_overrule_hostoutput_target}},
         // codec stream
         {kCodec, {ID_SUBLEVEL_QLX, ID_SUBLEVEL_QLX_PHR_STREAM, ID_SUBLEVEL_QLX_PHR_TOP, ID_SUBLEVEL_QLX_PHR,
-                  PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_PlusEnabled, PARAM_QLX_Bitrate_V0,
+                  PARAM_QLX_Encoder_Enabled, NOSAVEPARAM_QLX_FEED_INFO, PARAM_QLX_Version, PARAM_QLX_PlusEnabled,
+                  PARAM_QLX_Bitrate_V0,
                   PARAM_QLX_Bitrate_V1, PARAM_QLX_Bitrate_V4PLUS, PARAM_QLX_VariableBitrate,
                   PARAM_QLX_VariableBitrateBits, PARAM_QLX_VariableBitrateQuality, PARAM_QLX_ResetInterval,
                   ID_OPEN_QLX_SETTINGS_SENDTOHOST, ID_SUBLEVEL_QLX_PHR_RECOVERY, PARAM_QLX_RedundancyPacketDelay,
@@ -788,15 +789,15 @@ TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
     }
 }
 
-// Pass 2 shows an I/O item to a view that has the item's right (32; the web interface page the
-// view right every viewer has, 2) at the item's level or above.
+// Pass 2 shows an I/O item to a view that has the item's right (the web interface's 256, every
+// other I/O item's 32) at the item's level or above.
 TEST_F(IoSection, RightsAndLevelsOfTheItems) {
     Registry r({}, {.codec = true});
     const struct {
         int32_t id;
         int level, category;
     } cases[] = {
-        {PARAM_WebserverPort, 0, 2},         {PARAM_web_interface_small_buttons, 0, 2},
+        {PARAM_WebserverPort, 0, 256},       {PARAM_web_interface_small_buttons, 2, 256},
         {ID_OPEN_SC_MANAGEMENT, 100, 32},    {NOSAVEPARAM_INPUT1_Device, 0, 32},
         {PARAM_INPUT1_Blocksize_samples, 4, 32}, {PARAM_sample_rate_follow_speed, 2, 32},
         {PARAM_sample_rate_follow_resample_quality, 3, 32}, {PARAM_inputtilt_rc, 1, 32},
