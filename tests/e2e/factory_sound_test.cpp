@@ -10,7 +10,8 @@
 // - music (chords, drums, hats) keeps the long-term level of each octave band from 125 Hz to
 //   12 kHz within 3 dB of the input's once both are loudness-matched;
 // - steady tones at 5, 9 and 13 kHz leave every product that is no harmonic of the tone at least
-//   70 dB under it.
+//   70 dB under it, at the level the factory chain gives them and driven 6 dB into the final
+//   clipper (the blocks before it switched off, so that the input level sets the drive).
 // Every run also keeps the output ceiling and reports no lost audio.
 #include <gtest/gtest.h>
 
@@ -153,14 +154,16 @@ protected:
         run.name = "orlavex_jack_sound";
         run.probeName = "sound_probe";
     }
-    // Plays signal on both inputs of a program started with no settings file, and a second of
+    // Plays signal on both inputs of a program started with no settings file (or on settingsFile),
+    // and a second of
     // silence after it, and records the Normal output (left in out[0], right in out[1]) once the
     // program quit in order. Every run keeps the ceiling and loses no audio.
-    void Play(const std::vector<float>& signal) {
+    // A non-empty settingsFile is read over the factory state.
+    void Play(const std::vector<float>& signal, const std::string& settingsFile = "") {
         const int frames = int(signal.size()) + kRate;
         std::vector<std::vector<float>> played(2, signal);
         for (auto& c : played) c.resize(size_t(frames), 0.0f);
-        ASSERT_TRUE(run.Start(kRate, 256, frames));
+        ASSERT_TRUE(run.Start(kRate, 256, frames, settingsFile));
         ASSERT_TRUE(run.WaitConnected());
         ASSERT_TRUE(run.ConnectProbe());
         run.probe->Play(played);
@@ -298,6 +301,65 @@ TEST_F(FactorySound, HighTonesLeaveEveryOtherProductAtLeast70dBUnder) {
         for (size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(out[0][i]));
         const std::string text = Meter("products", {&out[0]}, from, to, std::to_string(int(tones[k])));
         std::printf("%.0f Hz: output peak %.2f dBFS; %s", tones[k], db_of(peak), text.c_str());
+        EXPECT_LE(testsupport::keyed_value(text, "WORST"), -70.0) << text;
+    }
+}
+
+// The same tones driven 6 dB into the final clipper. In the factory state the AGC and the
+// multiband compressor bring a steady tone to one level whatever its input level (the run above:
+// 5 and 9 kHz stay under the ceiling), so no input level drives the last stages that far; here a
+// file over the factory state switches off every block before them and keeps the factory's final
+// stages as they are: the simple clipper (its drive of 0.7; it clips at full scale) and the hard
+// limiter with its ceiling of 0.75 of full scale. A first run at -20 dBFS finds each tone's gain
+// through them where they do not act (the drive); the second plays each tone where that gain
+// takes it to twice full scale, 6 dB into the clipper (8.5 dB over the ceiling). Every product
+// that is no harmonic of the tone lies at least 70 dB under it, and the output keeps its ceiling.
+TEST_F(FactorySound, HighTonesDriven6dBIntoTheFinalClipperLeaveEveryOtherProductAtLeast70dBUnder) {
+    const double tones[3] = {5000.0, 9000.0, 13000.0};
+    const std::string file = e2e::plain_settings("[Final Limiter]\nEnabled=1\nPre-amp=0.7\n[Common]\nHard limit output=1\n");
+    const size_t each = 2 * kRate;
+    auto signal = [&](const double* amplitude) {
+        std::vector<float> x(3 * each);
+        for (size_t i = 0; i < x.size(); ++i) {
+            const size_t k = i / each, j = i % each;
+            const double edge = std::min({1.0, double(j) / (0.02 * kRate), double(each - j) / (0.02 * kRate)});
+            x[i] = float(amplitude[k] * edge * std::sin(2.0 * kPi * tones[k] * double(j) / kRate));
+        }
+        return x;
+    };
+    // The steady part of tone k in the record x, lag frames late: from 0.5 s to 1.9 s.
+    auto steady = [&](int lag, size_t k) { return std::pair<size_t, size_t>(size_t(lag) + k * each + kRate / 2, size_t(lag) + k * each + 19 * kRate / 10); };
+    const double quiet[3] = {0.1, 0.1, 0.1};
+    const std::vector<float> low = signal(quiet);
+    ASSERT_NO_FATAL_FAILURE(Play(low, file));
+    const int lowLag = e2e::envelope_lag(low, out[0], kRate, kRate);
+    ASSERT_LT(lowLag, kRate);
+    double hot[3];
+    for (size_t k = 0; k < 3; ++k) {
+        const auto [from, to] = steady(lowLag, k);
+        const std::string text = Meter("tone", {&out[0]}, from, to, std::to_string(int(tones[k])));
+        const double gainDb = testsupport::keyed_value(text, "MAX") - db_of(quiet[k]);
+        ASSERT_TRUE(std::isfinite(gainDb)) << text;
+        // The tone at -20 dBFS passes unclipped: its level steady within 0.1 dB.
+        EXPECT_LT(testsupport::keyed_value(text, "RANGE"), 0.1) << tones[k] << " Hz: " << text;
+        hot[k] = 2.0 / std::pow(10.0, gainDb / 20.0);
+        std::printf("%.0f Hz: gain %.2f dB where nothing clips; driven at %.2f dBFS\n", tones[k], gainDb, db_of(hot[k]));
+    }
+    // The probe of the first run leaves the graph first (the new one takes its name).
+    run.probe.reset();
+    const std::vector<float> in = signal(hot);
+    ASSERT_NO_FATAL_FAILURE(Play(in, file));
+    const int lag = e2e::envelope_lag(in, out[0], kRate, kRate);
+    ASSERT_LT(lag, kRate);
+    for (size_t k = 0; k < 3; ++k) {
+        SCOPED_TRACE(tones[k]);
+        const auto [from, to] = steady(lag, k);
+        float peak = 0.0f;
+        for (size_t i = from; i < to; ++i) peak = std::max(peak, std::fabs(out[0][i]));
+        const std::string text = Meter("products", {&out[0]}, from, to, std::to_string(int(tones[k])));
+        std::printf("%.0f Hz 6 dB into the final clipper: output peak %.2f dBFS; %s", tones[k], db_of(peak), text.c_str());
+        // Held at the ceiling, not under it: the tone was driven into the last stages.
+        EXPECT_GT(peak, 0.75f * 0.89f) << "the tone did not reach the ceiling";
         EXPECT_LE(testsupport::keyed_value(text, "WORST"), -70.0) << text;
     }
 }

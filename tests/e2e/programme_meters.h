@@ -1,6 +1,5 @@
 #pragma once
-// Outside meters of the end-to-end runs that judge the factory sound: loudness (libebur128) and
-// the latency of a processed recording found from its envelope.
+// The loudness meter (libebur128) of the end-to-end runs that judge the factory sound.
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -17,10 +16,5 @@ struct Loudness {
 // The loudness of frames [from, to) of a stereo pair at rate, fed to the meter 100 ms at a time.
 Loudness measure_loudness(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to,
                           int rate);
-
-// Lag (0 to maxLag frames) at which the record's energy envelope (10 ms steps) best follows the
-// signal's, refined to the frame by the waveforms' cross-correlation around it: processing that
-// changes the waveform (filters, gain) still lines the two up.
-int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag, int rate);
 
 }  // namespace e2e
