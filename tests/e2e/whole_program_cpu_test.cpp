@@ -30,26 +30,17 @@ namespace {
 // "[Section] key; ..." for every line of a settings text whose key names a switch (it ends in
 // "Enabled", "enabled", " On" or " on") and whose value is 1.
 std::string switches_on(const std::string& settings) {
-    std::string section, list;
-    size_t start = 0;
-    while (start < settings.size()) {
-        size_t end = settings.find('\n', start);
-        if (end == std::string::npos) end = settings.size();
-        const std::string line = settings.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line[0] == '[') {
-            section = line;
-            continue;
-        }
+    std::string list;
+    for (const auto& [section, line] : e2e::settings_lines(settings)) {
         const size_t eq = line.find('=');
-        if (eq == std::string::npos || line.substr(eq + 1) != "1") continue;
+        if (line.substr(eq + 1) != "1") continue;
         const std::string key = line.substr(0, eq);
         auto ends = [&](const char* tail) {
             const size_t n = std::char_traits<char>::length(tail);
             return key.size() >= n && key.compare(key.size() - n, n, tail) == 0;
         };
         if (ends("Enabled") || ends("enabled") || ends(" On") || ends(" on"))
-            list += (list.empty() ? "" : "; ") + section + " " + key;
+            list += (list.empty() ? "" : "; ") + ("[" + section + "] ") + key;
     }
     return list.empty() ? "none" : list;
 }
