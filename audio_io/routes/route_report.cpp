@@ -68,8 +68,9 @@ std::string RouteReport::Key(const std::string& line) {
 std::string RouteReport::NextStep(int32_t instance) {
     ProgramPaths paths{};
     resolve_program_paths(paths, instance);
-    return std::string("Next step: no sound device serves the input. To try the program without one, follow \"Try it "
-                       "without a sound card\" in README.md; devices are chosen in ") +
+    return std::string(
+               "Next step: no sound device serves the input. To try the program without one, follow \"Try it "
+               "without a sound card\" in README.md; devices are chosen in ") +
            paths.settings_path + "; Ctrl-C quits and saves the settings.";
 }
 

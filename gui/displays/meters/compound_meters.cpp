@@ -21,9 +21,7 @@ constexpr uint64_t kMeterInactiveBit = 2;
 constexpr uint64_t kMeterBrightBit = 8;  // the caption row's texts over a bright bar
 
 // A bounded copy: at most n - 1 characters and the terminator.
-void copy_meter_text(char* out, size_t n, const char* text) {
-    copy_bounded(out, text, static_cast<int>(n - 1));
-}
+void copy_meter_text(char* out, size_t n, const char* text) { copy_bounded(out, text, static_cast<int>(n - 1)); }
 
 // The state code a state display carries in its secondary value, truncated toward zero; values
 // no state code can have give 1, which has no colour of its own.
