@@ -179,11 +179,14 @@ TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
                 "sample peak %.6f and %.6f, difference %.1f dB under the output\n",
                 la, lb, pa, pb, under);
     EXPECT_NEAR(lb, la, 0.05);
-    // The loud part drives both to the ceiling: the same ceiling, reached in both.
+    // The loud part drives both to the ceiling: the same ceiling, reached in both. (The limiter
+    // holds its gain at the smallest within half a millisecond, so the highest crest of the loud
+    // part may stay a little under the ceiling; 1 % is 0.09 dB.)
     for (double p : {pa, pb}) {
         EXPECT_LE(p, kCeiling * (1.0 + kCeilingRounding));
-        EXPECT_GE(p, kCeiling * (1.0 - 1e-3)) << "the loud part did not reach the ceiling";
+        EXPECT_GE(p, kCeiling * (1.0 - 1e-2)) << "the loud part did not reach the ceiling";
     }
+    EXPECT_NEAR(pb, pa, kCeiling * kCeilingRounding);
     EXPECT_GE(under, 60.0);
 }
 
