@@ -651,7 +651,7 @@ TEST_F(ListRig, AWheelStepOverALongListRepaintsOnlyTheViewport) {
     std::fill(counting.pixels.begin(), counting.pixels.end(), kUntouched);
     counting.filled = 0;
     window.pointerPosition = Point{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
-    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));  // one notch towards the end
+    ASSERT_TRUE(window.DispatchScroll(0.0f, 1.0f));  // one notch (turned down) towards the end
     paint_window(window, counting);
     ASSERT_GT(scroll.vertical.value, 0.0f);
     ASSERT_LT(list.contentOffset.y, 0);  // the list moved up
