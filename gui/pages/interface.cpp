@@ -129,8 +129,10 @@ void Interface::BuildFrame(const FrameOptions& options) {
     if (menuPanel) {
         menuPanel->SetSizeStyle(&metrics->frameSplit);
         pageSplit->SetSizeStyle(&metrics->frameSplit);
-        menuScroller->SetSizeStyle(&metrics->menuTight);
-        miniInfoScroller->SetSizeStyle(&metrics->menuTight);
+        // The two column scroll containers: their offsets cap the minimum size, so the tree
+        // scrolls instead of making the window taller than the screen.
+        menuScroller->SetSizeStyle(&metrics->frameColumn);
+        miniInfoScroller->SetSizeStyle(&metrics->frameColumn);
     }
     InterfaceBase::BuildFrame(options);
 }
@@ -202,16 +204,6 @@ ColourStyle* Interface::AddColourStyle(uint32_t rgb) {
     s->SetBorderColour(0xFF000000u | rgb);
     styles.push_back(std::move(s));
     return styles.back().get();
-}
-
-Point Interface::GetMinContentSize() {
-    const Point m = OverlayBox::GetMinContentSize();
-    return Point{std::max(m.x, minimum.x), std::max(m.y, minimum.y)};
-}
-
-Point Interface::GetPreferredContentSize() {
-    const Point p = OverlayBox::GetPreferredContentSize();
-    return Point{std::max(p.x, minimum.x), std::max(p.y, minimum.y)};
 }
 
 bool Interface::OnPaste(WidgetWindow* window) { return window && window->RequestPaste(); }

@@ -116,10 +116,6 @@ public:
     // A colour style owned by the interface (the layout's own colours).
     ColourStyle* AddColourStyle(uint32_t rgb);
 
-    // At least the minimum size below (the layout loading sets the window's smallest one).
-    Point GetMinContentSize() override;
-    Point GetPreferredContentSize() override;
-
     void SetEnabled(bool enabled) override { interfaceEnabled = enabled; }
     bool Enabled() const { return interfaceEnabled; }
     void RefreshPresetList() { ++presetListRefreshes; }
@@ -128,7 +124,6 @@ public:
     bool OnFullscreen(WidgetWindow* window);
 
     Navigation navigation;
-    Point minimum{0, 0};
     int presetListRefreshes = 0;
     // Run by ResetPresetSelection once the preset browser has been made.
     std::function<void()> presetSelectionReset;

@@ -80,10 +80,6 @@ void MainWindow::LoadLayout(int) {
         reader.Build(model, ui.get(), builtin, options);
     }
     Interface* interface = ui.get();
-    // The window opens at least at 640 x 400 (the frame's parts do not yet ask for a size of
-    // their own before a page is shown), measured once before it opens.
-    interface->minimum = Point{640, 400};
-    interface->UpdatePreferredSize();
     TakeRoot(std::move(ui));
     // The start page.
     if (!model) return;
@@ -155,16 +151,18 @@ void MainWindow::StoreSize() {
     store_float(model, PARAM_MainWindowPos_HEIGHT, to_96dpi_units(h, dpi));
 }
 
+// The position stored is the frame's (the window manager's decoration included): the next start
+// asks for the window there, which puts the frame, not the window inside it, at that place.
 void MainWindow::StorePosition() {
-    Rect r;
-    if (!StoredRect(r)) return;
-    if (r.left == kUnsetWindowCoordinate || r.top == kUnsetWindowCoordinate) return;
+    if (!Started() || !model) return;
+    const Point at = CurrentFrameOrigin();
+    if (!point_is_set(at) || at.x == kUnsetWindowCoordinate || at.y == kUnsetWindowCoordinate) return;
     // Without the window manager's state tracking a (0, 0) says nothing of where it was put.
-    if (r.left == 0 && r.top == 0 && !StateTracking()) return;
-    rememberedPosition = Point{r.left, r.top};
+    if (at.x == 0 && at.y == 0 && !StateTracking()) return;
+    rememberedPosition = at;
     const int32_t dpi = metrics ? metrics->dpi : 96;
-    store_float(model, PARAM_MainWindowPos_X, to_96dpi_units(r.left, dpi));
-    store_float(model, PARAM_MainWindowPos_Y, to_96dpi_units(r.top, dpi));
+    store_float(model, PARAM_MainWindowPos_X, to_96dpi_units(at.x, dpi));
+    store_float(model, PARAM_MainWindowPos_Y, to_96dpi_units(at.y, dpi));
 }
 
 void MainWindow::StoreDpi() {

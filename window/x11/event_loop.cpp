@@ -478,4 +478,5 @@ void KZ_Window::Configured(XEvent& e) {
     }
     StoreSize();
     StorePosition();
+    KeepFrameOnScreen();
 }

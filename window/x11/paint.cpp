@@ -61,7 +61,9 @@ void KZ_Window::Paint() {
             gw = 600;
             gh = 400;
         }
-        const Point target{std::max<int64_t>(gw, minimum.x), std::max<int64_t>(gh, minimum.y)};
+        // The window grows to the root's minimum, but never beyond the screen.
+        const Point least = WithinScreen(minimum);
+        const Point target{std::max<int64_t>(gw, least.x), std::max<int64_t>(gh, least.y)};
         if (target != clientSize) SetClientSize(target);
     }
     if (model) {
