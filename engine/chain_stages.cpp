@@ -148,6 +148,7 @@ void* ChainStages::JobThreadEntry(void* record) {
 
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
+    name_current_thread(jobThreadSystemName);
     const int w = job->worker;
     // The blocks that hand channel 1 over post several jobs per block with short steps of their
     // own in between: after each job the thread looks for the next post a little while before it

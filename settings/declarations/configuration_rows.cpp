@@ -778,7 +778,7 @@ constexpr SectionRow kCpuRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_cpu_nof_threads, .key = "GlobTHRD", .name = "CPU threads",
      .labels = {"Parallel threads (adds latency)|%s", "Threads (adds latency)|%s", "Threads|%s"},
      .payload = {.resolution = 1024, .optionList = 11}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(config.processingThreads), .requiredLevel = 3,
+     .engine = COMMON_FIELD(entry.workerCount), .width = FieldWidth::AtomicInt32, .requiredLevel = 3,
      .category = 512, .hook = cpu_io_affinity_hook, .hookModes = kEverywhere},
     {.cls = RowClass::Bool, .id = PARAM_ALLOW_MULTICORE_new, .key = "GlobMCor", .name = "Allow multicore processing (new)",
      .labels = {"Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s"},
