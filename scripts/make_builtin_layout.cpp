@@ -9,7 +9,8 @@
 // that holds a menu per heading of the page and one for the items before its first heading; each
 // menu is a column of the page's items in their order. A variable-length list becomes a list
 // group, one row per entry. A meter followed by its dB scale is one scaled group. The overview's
-// items, declared before the first page, make the home page "/"; the meter page shows the sound
+// items, declared before the first page, make the home page "/" (without the window's own
+// record); the meter page shows the sound
 // cards' and the loudness meters. The pages that other parts of the program open by address
 // ("/ioconfig/soundcards", "/ioconfig/fm_transmitter", "/sysconfig/resources") have fixed
 // address parts; the FM transmitter's page is placed under the I/O page for that. Every other
@@ -148,9 +149,16 @@ private:
         return entry;
     }
 
-    // The home page, "/": the overview's items, which stand before the first settings page.
+    // The home page, "/": the overview's items, which stand before the first settings page, but
+    // for the window's own record (where it stands and how large, its DPI and client size, the
+    // pages it opens with): the window writes those itself, and a slider of them would move
+    // nothing. The page shows the navigation switch, the input waveform and the active presets.
     Json HomePage(size_t end) {
         if (!Registered(set.GetParam(ID_GLOBAL_OVERVIEW))) return Json();
+        for (int32_t id : {PARAM_MainWindowPos_X, PARAM_MainWindowPos_Y, PARAM_MainWindow_DPI, PARAM_MainWindowPos_WIDTH,
+                           PARAM_MainWindowPos_HEIGHT, PARAM_ClientWidth, PARAM_ClientHeight, PARAM_TryToFillHost,
+                           PARAM_MainWindowPos_MAXIMIZED, PARAM_DISPLAY_DI_0, PARAM_DISPLAY_DI_1})
+            consumed.insert(id);
         usedUrls.insert("/");
         std::fprintf(stderr, "/ %s\n", param_id_name(ID_GLOBAL_OVERVIEW));
         Json entry = {{"page", ID_GLOBAL_OVERVIEW}, {"url", "/"}, {"pageContents", Json::array()}};
