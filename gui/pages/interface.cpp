@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/controls/keypad.h"
+#include "gui/controls/text_box.h"
 #include "gui/displays/boxes/mini_info.h"
 #include "gui/pages/frame/frame_builders.h"
 #include "gui/pages/frame_options.h"
@@ -191,6 +192,26 @@ Page* Interface::AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHold
     holder->AddWidget(button, advanced, toggle, 1.0f);
     AddOwned(button);
     return button->page;
+}
+
+void Interface::ShowDocumentWarning(const std::string& text) {
+    GuiMetrics* m = sources.metrics;
+    Theme* t = sources.theme;
+    auto* message = static_cast<TextBox*>(AddOwned(new TextBox(&sources, 3, make_codepoints(text), TEXT_ELIDE, true, -1, -1)));
+    auto* bar = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(0)));
+    message->SetColourStyle(&t->warningText);
+    bar->SetSizeStyle(&m->blockExtent);
+    bar->SetColourStyle(&t->warningBar);
+    bar->SetStretch(3, 0);
+    bar->AddChild(message);
+    // Under the top bar, over the mini warnings and the pages.
+    std::vector<Box*> below;
+    for (Box* c : mainColumn.children)
+        if (c != &topBar) below.push_back(c);
+    for (Box* c : below) mainColumn.RemoveChild(c);
+    mainColumn.AddChild(bar);
+    for (Box* c : below) mainColumn.AddChild(c);
+    documentWarning = bar;
 }
 
 Box* Interface::AddOwned(Box* box) {

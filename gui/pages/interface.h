@@ -113,6 +113,11 @@ public:
     Box* AddOwned(Box* box);
     // The box in which the pages are shown.
     Box* GetPageArea() { return &pageArea; }
+    // A warning bar across the window under the top bar, with text (the layout document that
+    // could not be read); it stays for the interface's life.
+    void ShowDocumentWarning(const std::string& text);
+    // The bar of ShowDocumentWarning, or null.
+    Box* DocumentWarning() const { return documentWarning; }
     // A colour style owned by the interface (the layout's own colours).
     ColourStyle* AddColourStyle(uint32_t rgb);
 
@@ -161,5 +166,6 @@ private:
     void InstallFrameBuilders();
     void PlaceInNavigation(NavigablePage* page, NavigablePage* parent, const NavigationOptions& options);
     bool interfaceEnabled = true;
+    Box* documentWarning = nullptr;  // owned
     std::vector<std::unique_ptr<ColourStyle>> styles;
 };

@@ -148,6 +148,36 @@ TEST(WindowLife, WithoutAWindowManagerTheWholeWindowIsPaintedAndTheWheelScrollsT
     EXPECT_TRUE(program.End()) << program.Err();
 }
 
+// A layout.json that cannot be read: the program shows the built-in pages under a warning bar
+// that says where the file broke (as the same interface built in memory from the same folder),
+// and says it on its error stream.
+TEST(WindowLife, ABrokenLayoutDocumentShowsTheBuiltInPagesUnderAWarningBar) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    ProgramRun program("life_broken_layout");
+    write_processing_start(program);
+    program.Write("layout.json", "{\n  \"pages\": [\n    {\"page\": 10707,\n");
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(program, id, size));
+
+    InFolder here(program.folder);
+    MemoryInterface memory;
+    memory.Set(PARAM_DISPLAY_DI_0, std::to_string(ID_SUBLEVEL_TOP2).c_str());
+    testing::internal::CaptureStderr();
+    memory.Build(size);
+    testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_NE(memory.ui->DocumentWarning(), nullptr);
+    EXPECT_FALSE(memory.ui->DocumentWarning()->effectivelyHidden);
+    ASSERT_NE(memory.ui->navigation.Find("/ioconfig/soundcards"), nullptr) << "the built-in pages";
+    EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/processing"));
+    std::string first;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_TRUE(program.End());
+    const std::string err = program.Err();
+    EXPECT_NE(err.find("layout.json could not be read: line 4, column 1: "), std::string::npos) << err;
+}
+
 // The client window's place on the screen, read until it stays put for a quarter second.
 Point settled_place(const std::string& id) {
     Point place = kNoPoint, last = kNoPoint;

@@ -193,7 +193,10 @@ bool PresetBrowser::IsActiveInTab(int tab, const PresetCard& card) {
 }
 
 void PresetBrowser::ShowCardDetails(PresetInfo* entry) {
-    if (PresetDetailsView* details = model->GetPresetDetailsView()) details->ShowPreset(entry, choice.currentTab);
+    // The browser's own details page, on its own page: the model knows only the last one made
+    // (a page's browser beside the top bar's would open an unseen one).
+    PresetDetailsView* view = details ? static_cast<PresetDetailsView*>(details) : model->GetPresetDetailsView();
+    if (view) view->ShowPreset(entry, choice.currentTab);
 }
 
 bool PresetBrowser::OnClearRecentPressed(WidgetWindow*) {
