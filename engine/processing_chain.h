@@ -6,6 +6,7 @@
 
 #include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
+#include "engine/codec_feed.h"
 #include "engine/chain_stages.h"
 #include "engine/stage_enhancers.h"
 
@@ -272,8 +273,10 @@ public:
     float* codecStreams = nullptr;  // main chain: left, right, composite, 16,416 floats each
     float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
     float pilotPhaseStore = 0.0f;
-    // The engine's codec link: the main chain's workers hand their composite to it.
+    // The engine's codec link: the main chain's workers hand their composite to it, and note in
+    // codecFeed whether each block did.
     QuillexBridge* codecBridge = nullptr;
+    CodecFeedReport codecFeed;
     // Sets the codec link and gives it to every worker already made (main chain only).
     void AttachCodec(QuillexBridge* bridge);
     EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};

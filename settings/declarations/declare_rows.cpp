@@ -360,7 +360,8 @@ void ParSet::DeclareItem(const row_checks::Item& at, uint32_t& index, const Para
     }
 }
 
-void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair) {
+void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair,
+                            int32_t category) {
     const uint32_t first = static_cast<uint32_t>(walkRecord.size());
     for (int r = 0; r < table.count; ++r) {
         const SectionRow& row = table.rows[r];
@@ -379,5 +380,5 @@ void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNam
                 for (int j = 0; j < member.inner; ++j) DeclareItem({&member, k, j, &group, true}, index, group);
             }
     }
-    sections.push_back({&table, first, static_cast<uint32_t>(walkRecord.size()) - first, markerPair});
+    sections.push_back({&table, first, static_cast<uint32_t>(walkRecord.size()) - first, markerPair, category});
 }

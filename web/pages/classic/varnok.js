@@ -1,9 +1,16 @@
-/* The classic pages' client: polls the session's update route with every widget of the page,
-   decodes the reply records and hands new values to the page's update_old_* functions, and sends
-   what the widgets report through on_receive (passwords as their salted SHA-256 digest). */
+/* The classic pages' client: asks the session's update route for every live widget of the page,
+   over the program's WebSocket where the browser has one and by plain requests otherwise, at
+   most one request every ORLAVEX_INTERVAL_MS unless a control moved; decodes the reply records
+   and hands new values to the page's update_old_* functions, and sends what the widgets report
+   through on_receive (passwords as their salted SHA-256 digest). */
 var orlavex_client = {
-  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0
+  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0,
+  requests: 0, transport: "", connecting: false, socket: null, opened: false, lastSent: 0, timer: 0, stopped: false
 };
+// A change made elsewhere shows within one interval and the server's wait for the next processed
+// block (at most 150 ms): an open settings page costs the program five small requests a second,
+// the frameset's button row (whose few switches change seldom) one.
+var ORLAVEX_INTERVAL_MS = window.name == "top" ? 1000 : 200;
 
 // Kinds of the update records (the generated script's WIDGETTYPE numbering).
 var ORLAVEX_KIND = { SLIDER: 7, BOOL_CHECK: 8, HEX: 9, DEC: 10, STRING: 11, ENUM: 12, BOOL_SWITCH: 13,
@@ -99,6 +106,7 @@ function on_receive(record) {
   orlavex_client.commands[record.id] = orlavex_command(record.id, record.value);
   if (orlavex_kind(record.id) == ORLAVEX_KIND.STRING)
     WIDGET[record.id].value = unescape(String(record.value));
+  orlavex_schedule();
 }
 
 function orlavex_read_text(words, at) {
@@ -186,24 +194,151 @@ function orlavex_request() {
   return "/update" + c.session + "/" + items;
 }
 
-function orlavex_poll() {
+function orlavex_has_commands() {
+  for (var id in orlavex_client.commands) return true;
+  return false;
+}
+
+// Sends the next request when none is out: at once when a control moved, else one interval
+// after the last one.
+function orlavex_schedule() {
   var c = orlavex_client;
-  if (c.waiting) return;
+  if (c.stopped || c.waiting || c.timer) return;
+  var urgent = orlavex_has_commands();
+  if (!urgent && c.ids.length == 0) return;
+  if (!c.transport) {
+    // The connection is made once the page has something to ask or send.
+    if (!c.connecting) {
+      c.connecting = true;
+      orlavex_connect();
+    }
+    return;
+  }
+  var delay = urgent ? 0 : Math.max(0, c.lastSent + ORLAVEX_INTERVAL_MS - Date.now());
+  c.timer = setTimeout(orlavex_send, delay);
+}
+
+function orlavex_send() {
+  var c = orlavex_client;
+  c.timer = 0;
+  if (c.stopped || c.waiting) return;
+  var path = orlavex_request();
   c.waiting = true;
-  fetch(orlavex_request(), { cache: "no-store" }).then(function (answer) {
+  c.lastSent = Date.now();
+  var number = ++c.requests;
+  // A reply that never comes (the program went away without closing) is given up after 5 s.
+  setTimeout(function () {
+    if (c.waiting && c.requests == number) {
+      c.waiting = false;
+      c.forced = true;
+      orlavex_schedule();
+    }
+  }, 5000);
+  if (c.transport == "websocket") {
+    c.socket.send(path);
+    return;
+  }
+  fetch(path, { cache: "no-store" }).then(function (answer) {
     if (answer.status == 409) throw new Error("session ended");
     return answer.arrayBuffer();
   }).then(function (buffer) {
-    c.waiting = false;
     c.failures = 0;
-    orlavex_decode(buffer);
-    c.replies++;
-    setTimeout(orlavex_poll, 0);
-  }).catch(function () {
+    orlavex_reply(buffer);
+  }).catch(function (e) {
     c.waiting = false;
     c.forced = true;
-    if (++c.failures < 20) setTimeout(orlavex_poll, 1000);
+    if (String(e.message) == "session ended") c.stopped = true;
+    else if (++c.failures < 20) setTimeout(orlavex_schedule, 1000);
   });
+}
+
+function orlavex_reply(buffer) {
+  var c = orlavex_client;
+  c.waiting = false;
+  orlavex_decode(buffer);
+  c.replies++;
+  orlavex_schedule();
+}
+
+// The WebSocket: every message is a request path; every reply starts with two bytes, 0 for an
+// update reply, else the status of an error (409: the session has ended).
+function orlavex_connect() {
+  var c = orlavex_client;
+  if (typeof WebSocket === "undefined" || !window.WebSocket ||
+      (typeof WEBSOCKETS_SUPPORTED !== "undefined" && !WEBSOCKETS_SUPPORTED)) {
+    c.transport = "poll";
+    c.connecting = false;
+    orlavex_schedule();
+    return;
+  }
+  var socket;
+  try {
+    // The stream names the page's session: with password protection on the server opens it
+    // only for a session that logged in (the page polls until then).
+    socket = new WebSocket((location.protocol == "https:" ? "wss://" : "ws://") + location.host + "/?" + c.session);
+  } catch (e) {
+    c.transport = "poll";
+    c.connecting = false;
+    orlavex_schedule();
+    return;
+  }
+  socket.binaryType = "arraybuffer";
+  c.socket = socket;
+  socket.onopen = function () {
+    c.connecting = false;
+    c.transport = "websocket";
+    c.opened = true;
+    c.failures = 0;
+    c.waiting = false;
+    c.forced = true;
+    orlavex_schedule();
+  };
+  socket.onmessage = function (event) {
+    if (!(event.data instanceof ArrayBuffer) || event.data.byteLength < 2) return;
+    var status = new DataView(event.data).getUint16(0, false);
+    if (status == 409) {
+      c.stopped = true;
+      socket.close();
+      return;
+    }
+    if (status != 0) {
+      c.waiting = false;
+      orlavex_schedule();
+      return;
+    }
+    orlavex_reply(event.data.slice(2));
+  };
+  socket.onclose = function () {
+    if (c.socket !== socket) return;
+    c.socket = null;
+    c.connecting = false;
+    c.waiting = false;
+    c.forced = true;
+    if (c.timer) { clearTimeout(c.timer); c.timer = 0; }
+    if (c.stopped) return;
+    if (!c.opened) {
+      // No WebSocket from this server: plain requests instead.
+      c.transport = "poll";
+      orlavex_schedule();
+      return;
+    }
+    c.transport = "";
+    if (++c.failures < 20) {
+      c.connecting = true;
+      setTimeout(orlavex_connect, 1000);
+    }
+  };
+}
+
+// The widget kinds this client shows new values of.
+function orlavex_live_kind(kind) {
+  switch (kind) {
+    case ORLAVEX_KIND.SLIDER: case ORLAVEX_KIND.BOOL_CHECK: case ORLAVEX_KIND.HEX: case ORLAVEX_KIND.DEC:
+    case ORLAVEX_KIND.STRING: case ORLAVEX_KIND.ENUM: case ORLAVEX_KIND.BOOL_SWITCH: case ORLAVEX_KIND.ENUMACTION2:
+    case ORLAVEX_KIND.BUTTON: case ORLAVEX_KIND.BOOL_STATUS:
+      return true;
+  }
+  return false;
 }
 
 function orlavex_start() {
@@ -213,10 +348,11 @@ function orlavex_start() {
   c.session = orlavex_session_of_page();
   if (typeof WIDGET !== "undefined") {
     for (var id in WIDGET) {
+      if (!orlavex_live_kind(orlavex_kind(id))) continue;
       if (document.getElementById("external_" + id) || document.getElementById("slider_" + id)) c.ids.push(parseInt(id, 10));
     }
   }
-  orlavex_poll();
+  orlavex_schedule();
 }
 
 if (document.readyState === "complete") orlavex_start();
