@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
@@ -39,6 +40,7 @@ void* Framework::CollectThread(void* arg) {
     auto* fw = static_cast<Framework*>(arg);
     LinuxThreadAllowNice();
     name_current_thread("Collect thread");
+    audio_thread::Mark();
     // A failure ends the cycle it happened in, not the thread: the audio goes on.
     while (!fw->stop.load(std::memory_order_acquire)) {
         try {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
@@ -68,6 +69,7 @@ void* Framework::WorkerThread(void* record) {
 void Framework::WorkerThreadBody(MainWorker& wk) {
     LinuxThreadAllowNice();
     wk.named = false;
+    audio_thread::Mark();
     wk.context_name = kWorkerContextName;
     try {
         RunChain(wk.index, true);

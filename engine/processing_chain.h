@@ -31,6 +31,8 @@ template <bool Output>
 class ChannelDelay;
 class VoiceDetection;
 class Pnr;
+struct SpectrumRecord;
+struct SpectrumHistory;
 class DaDiruzadud;
 class OutputFilterIIR;
 class PhaseRotationIIR;
@@ -330,6 +332,16 @@ public:
     OldSamples* preStereoHistory[2] = {};
     OldSamples* postAzimuthHistory[2] = {};
     OldSamples* postStereoHistory[2] = {};
+    // The spectrum records the displays read (main chain only, null in the low-latency chain):
+    // the highs block's (its three places share one), the spectral hole filler's (worker set 0's),
+    // the dehummer's and the microphone dehummer's; and the magnitude histories the highs block
+    // and the hole filler keep their statistics in (the dehummers keep their own). Owned.
+    SpectrumRecord* highsSpectrum = nullptr;
+    SpectrumRecord* holeSpectrum = nullptr;
+    SpectrumRecord* pnrSpectrum = nullptr;
+    SpectrumRecord* micPnrSpectrum = nullptr;
+    SpectrumHistory* highsHistory = nullptr;
+    SpectrumHistory* holeHistory = nullptr;
     // postDynamicsHistory: channel 0 of the block after the natural dynamics (stage 15).
     OldSamples* postDynamicsHistory = nullptr;
     // Stages 21 and 24: channel 0 after the old multiband compressor, after multiband compressor

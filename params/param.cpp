@@ -168,6 +168,8 @@ bool Param::IsSavedInScope(int) { return false; }
 Param* Param::SetSaved(bool) { return this; }
 std::string Param::GetSettingValueText(int) { return std::string(); }
 bool Param::SetFromSettingText(int, const char*) { return false; }
+bool Param::TakesSettingText(int, const char*) { return true; }
+int Param::SettingTextLimit(int) { return -1; }
 
 void report_setting_bounds(const char* section, const char* name, const char* text, const char* taken) {
     std::fprintf(stderr, "Settings: \"%s\" in [%s]: \"%.64s\" is outside its range; %s is used\n", name ? name : "",
@@ -304,6 +306,9 @@ void Param::SetVisible(bool flag) {
 void Param::SetEnabled(bool flag) {
     if (active.exchange(flag) == flag) return;
     redraw.MarkAll();
+    // The widgets that show the parameter's active state (the displays draw nothing while it is
+    // clear) refresh it at the next update, as they do when the shown state changes it.
+    stateChanged.MarkAll();
     QueueAtModel();
 }
 

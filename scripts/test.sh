@@ -134,7 +134,7 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # Without it every test runs here.
 ctest_args=(-LE long)
 if [[ " $sanitizers " == *" address "* ]]; then
-  rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
+  rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" --label-exclude long \
           --also "$real_server_tests|$plain_only_tests|$plain_also_tests")"
   [ -n "$rest" ] && ctest_args+=(-I "$rest")
 fi

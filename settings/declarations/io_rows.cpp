@@ -49,6 +49,7 @@
 #include "params/param_records.h"
 #include "platform/net_interfaces.h"
 #include "platform/published_record.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
@@ -1006,13 +1007,15 @@ Param* make_resample(ParSet& set, const SectionRow&, int32_t id, const ParamName
 }
 
 // The waveform displays; the second of a pair follows the first one's zoom.
+// A tilt-correction scope of the history ring in payload.second (written while the correction runs).
 Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames& longNames) {
     auto* follows = row.initItem >= 0 ? dynamic_cast<PWave*>(set.GetParam(row.initItem)) : nullptr;
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.2f, nullptr, follows, true, true, true,
-                     group, longNames, set.labelsRecord, set.keyRecord);
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, row_ring(set, row.payload.second), 0.2f, nullptr,
+                     follows, true, true, true, group, longNames, set.labelsRecord, set.keyRecord);
 }
-constexpr SectionRow wave(int32_t id, const char* key, const char* name, int32_t follows, int height) {
-    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.make = make_wave},
+constexpr SectionRow wave(int32_t id, void* (*ring)(Common&), const char* key, const char* name, int32_t follows,
+                          int height) {
+    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.second = ring, .make = make_wave},
                  .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
                  .webWidth = 50, .webHeight = height};
     return r;
@@ -1371,8 +1374,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                  tilt_bound<0, kTiltFade, marks<kResetIndividually>>),
           50),
     heading(ID_OPEN_INPUTSOUNDCARDTILT2, "Input & detilted input"),
-    wave(INPUT_WAVE2, "ScInTilt", "Tilt correction - waveform display", -1, 300),
-    wave(INPUT_WAVE_DETILTED, nullptr, nullptr, INPUT_WAVE2, 300),
+    wave(INPUT_WAVE2, history_ring<&History::input1Wave>, "ScInTilt", "Tilt correction - waveform display", -1, 300),
+    wave(INPUT_WAVE_DETILTED, history_ring<&History::input1Detilted>, nullptr, nullptr, INPUT_WAVE2, 300),
 
     // Input 2 (not in PLM mode).
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, 2, "Sound card - Input 2", {"Input #2"}), &kInput2Section),
@@ -1491,8 +1494,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARDTILT2, "Input & detilted input"), outside_plm),
-    only(wave(INPUT2_WAVE2, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
-    only(wave(INPUT2_WAVE_DETILTED, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
+    only(wave(INPUT2_WAVE2, history_ring<&History::input2Wave>, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
+    only(wave(INPUT2_WAVE_DETILTED, history_ring<&History::input2Detilted>, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
 
     // HD output (not in PLM mode).
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_NORMAL, 2, "Sound card - HD output", {"HD Output", "HD Out"}),
@@ -1734,8 +1737,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       high_tilt_rc_enabled),
                50),
          outside_vlk),
-    only(wave(FMOUTPUT_WAVE2, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
-    only(wave(FMOUTPUT_WAVE_DETILTED, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE2, history_ring<&History::fmOutputWave>, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE_DETILTED, history_ring<&History::fmOutputDetilted>, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
     only(heading(ID_OPEN_FM_TILT, "More tilt correction settings"), outside_vlk),
     only(heading(ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, "Synchronization between different sound cards"),
          outside_plm_vlk),

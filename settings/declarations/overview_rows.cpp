@@ -14,6 +14,7 @@
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/declarations/configuration_marks.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/model.h"
@@ -148,7 +149,9 @@ bool wave_above_floor(ParSet&, Param& item) { return !is_level_below_floor(&item
 // The waveform interval: its sample sources are bound by the display side.
 Param* make_interval_wave(ParSet& set, const SectionRow&, int32_t id, const ParamNames& group,
                           const ParamNames& longNames) {
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.0125f, nullptr, nullptr, false, false,
+    // The main waveform: the raw input of channel 0, delayed as the other input rings are.
+    OldSamples* input = row_ring(set, history_input_ring<0>);
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, input, 0.0125f, nullptr, nullptr, false, false,
                      false, group, longNames, set.labelsRecord, set.keyRecord);
 }
 
@@ -236,12 +239,14 @@ constexpr SectionRow kOverviewRows[] = {
                   "Active transmitter preset|%d", 3, nullptr),
     ACTIVE_PRESET(ID_PRESETBRASTEL_ACTIVE_ZIVO, "ActZIVO", "ZIVO source", "Active ZIVO preset|%d", 4,
                   zivo_preset_shown),
-    // Group 3: login page and account.
+    // Group 3: login page and account. The account in force is the instance's own: kept out of
+    // presets (neither written into one nor set by one being loaded), in its settings file only.
     {.cls = RowClass::Page, .id = ID_OPEN_LOGIN, .labels = {"Log in"}, .payload = {.level = 1}, .requiredLevel = 100,
      .category = 1, .section = &kUserRightsSection},
     {.cls = RowClass::Bool, .id = PARAM_PASSWORD_PROTECTIONON_ANY, .key = "PASSon", .name = "Password protection on",
      .labels = {"Password protection|"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(passwordProtectionOn.old_), .post = kPostNotIncluded | kPostDisabled, .webWidth = 200,
+     .engine = COMMON_FIELD(passwordProtectionOn.old_), .post = kPostNotIncluded | kPostDisabled | kPostNotInPresets,
+     .webWidth = 200,
      .requiredLevel = 100, .category = 1, .hook = account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY>,
      .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, .key = "NASSon",
@@ -251,7 +256,7 @@ constexpr SectionRow kOverviewRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, .key = "PASSonEN",
      .name = "Password protection exclude native", .labels = {"Only for web interface|"}, .payload = {.flag = false},
      .init = InitSource::Engine, .engine = COMMON_FIELD(passwordProtectionExcludeNative.old_),
-     .post = kPostNotSaved | kPostNotIncluded | kPostDisabled, .requiredLevel = 100, .category = 1,
+     .post = kPostNotSaved | kPostNotIncluded | kPostDisabled | kPostNotInPresets, .requiredLevel = 100, .category = 1,
      .shownWhen = on_any, .hook = account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE>,
      .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, .key = "NASSonEN",
@@ -263,18 +268,20 @@ constexpr SectionRow kOverviewRows[] = {
     // for slot 0; the stored password (a digest) is.
     {.cls = RowClass::Bool, .id = PARAM_PASSWORD_PROTECTIONON_0, .key = "PASSon 0", .name = "Password protection on 0",
      .labels = {"Active|"}, .payload = {.style = 2, .flag = false}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(loginCheckPending.old_), .post = kPostNotSaved | kPostNotIncluded, .requiredLevel = 100,
+     .engine = COMMON_FIELD(loginCheckPending.old_), .post = kPostNotSaved | kPostNotIncluded | kPostNotInPresets,
+     .requiredLevel = 100,
      .category = 1, .shownWhen = pending_on_any},
     {.cls = RowClass::String, .id = PARAM_PASSWORD_USERNAME_0, .key = "PASSUS 0", .name = "User name 0",
      .labels = {"User name|%s"}, .payload = {.textLength = 32}, .init = InitSource::Read, .initTextRead = admin_name,
-     .engine = ROW_TEXT_FIELD(c.adminName.old_, 32), .post = kPostNotSaved | kPostNotIncluded, .requiredLevel = 100,
+     .engine = ROW_TEXT_FIELD(c.adminName.old_, 32), .post = kPostNotSaved | kPostNotIncluded | kPostNotInPresets,
+     .requiredLevel = 100,
      .category = 1, .shownWhen = user_on, .hook = account_in_force<NOSAVEPARAM_PASSWORD_USERNAME_0>,
      .hookModes = walk_mode_bit(kWalkStore)},
     // The stored form of the password (settings/users.h), never the password or its digest.
     {.cls = RowClass::String, .id = PARAM_PASSWORD_STRING_0, .key = "PASSWO 0", .name = "Password 0",
      .labels = {"Admin Password|--"}, .payload = {.textLength = kStoredPasswordLength}, .init = InitSource::Read,
      .initTextRead = admin_password, .engine = ROW_TEXT_FIELD(c.adminPassword.old_, kStoredPasswordLength),
-     .requiredLevel = 100,
+     .post = kPostNotInPresets, .requiredLevel = 100,
      .category = 1, .shownWhen = user_on, .hook = stored_password_in_force,
      .hookModes = kDeclare | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Heading, .id = ID_OPEN_1PASSWORD, .labels = {"Set or change password"}, .payload = {.style = 1},

@@ -4,6 +4,7 @@
 // layout document of the working folder (the built-in one without one), laid out at a size of
 // the test's and drawn into memory. What the program's window shows on the server can be
 // compared with it pixel for pixel.
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,8 @@
 #include "gui/controls/drop_down_box.h"
 #include "gui/controls/option_list.h"
 #include "gui/controls/slider.h"
+#include "gui/displays/boxes/mini_info.h"
+#include "gui/displays/meters/level_meters.h"
 #include "gui/pages/interface.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_message.h"
@@ -33,6 +36,16 @@
 #include "window/x_support.h"
 
 namespace wintest {
+
+inline bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The shown boxes of a box tree that are of type T, in tree order.
+template <class T>
+void shown_of(Box* box, std::vector<T*>& out) {
+    if (!box || box->hidden) return;
+    if (auto* t = dynamic_cast<T*>(box)) out.push_back(t);
+    for (Box* c : box->children) shown_of(c, out);
+}
 
 struct MemoryInterface {
     MemoryInterface() {
@@ -100,6 +113,21 @@ struct MemoryInterface {
             for (int64_t x = 0; x < headless->windowSize.x; ++x) out.push_back(buffer.Row(y)[x] & 0xFFFFFFu);
         return out;
     }
+    // The places of the shown level meters and of the frame's load and buffer meters: they show
+    // the running engine's figures and states, which the test engine here does not have.
+    std::vector<Rect> LiveMeters() {
+        std::vector<MiniInfo*> frame;
+        std::vector<CompoundMeter<PDisplayOne>*> one;
+        std::vector<CompoundMeter<PDisplayTwo>*> two;
+        shown_of(window->Root(), frame);
+        shown_of(window->Root(), one);
+        shown_of(window->Root(), two);
+        std::vector<Rect> places;
+        for (auto* m : frame) places.push_back(m->outerRect);
+        for (auto* m : one) places.push_back(m->outerRect);
+        for (auto* m : two) places.push_back(m->outerRect);
+        return places;
+    }
     // The shown slider of the parameter, or null.
     Slider* SliderOf(int32_t id) { return SliderIn(window->Root(), id); }
     // The shown drop-down list box, or null.
@@ -143,15 +171,26 @@ struct MemoryInterface {
     DrawBufferBase buffer;
 };
 
-// Captures the window until two captures in a row agree and equal want (or waitMs is up); the
-// number of pixels that differ from want in the last capture, and the first of them.
+// Captures the window until two captures in a row agree and equal want outside the skipped
+// places (or waitMs is up); the number of pixels there that differ from want in the last capture,
+// and the first of them.
 inline size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
-                               std::string& first, int waitMs = 8000) {
+                               const std::vector<Rect>& skipped, std::string& first, int waitMs = 8000) {
+    std::vector<bool> compared(want.size(), true);
+    for (const Rect& r : skipped)
+        for (int64_t y = std::max<int64_t>(r.top, 0); y < std::min(r.bottom, size.y); ++y)
+            for (int64_t x = std::max<int64_t>(r.left, 0); x < std::min(r.right, size.x); ++x)
+                compared[size_t(y * size.x + x)] = false;
+    const auto differing = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += compared[i] && a[i] != b[i] ? 1 : 0;
+        return n;
+    };
     std::vector<uint32_t> screen, previous;
     xtest::wait_until([&] {
         previous.swap(screen);
-        if (!capture_x_window(std::stoul(id), size.x, size.y, screen)) return false;
-        return previous == screen && screen == want;
+        if (!capture_x_window(std::stoul(id), size.x, size.y, screen) || screen.size() != want.size()) return false;
+        return previous.size() == screen.size() && differing(previous, screen) == 0 && differing(screen, want) == 0;
     }, waitMs);
     if (screen.size() != want.size()) {
         first = "no capture";
@@ -159,10 +198,14 @@ inline size_t differing_pixels(const std::string& id, Point size, const std::vec
     }
     size_t n = 0;
     for (size_t i = 0; i < want.size(); ++i)
-        if (want[i] != screen[i]) {
+        if (compared[i] && want[i] != screen[i]) {
             if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
         }
     return n;
+}
+inline size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
+                               std::string& first, int waitMs = 8000) {
+    return differing_pixels(id, size, want, {}, first, waitMs);
 }
 
 // Runs the test in the folder (the memory interface reads layout.json from the working folder).

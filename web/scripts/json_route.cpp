@@ -259,6 +259,29 @@ public:
                     return;
                 }
                 break;
+            case TYPE_DISPLAYTWO:
+                // A two-channel meter: the single meter's six levels for each channel, the
+                // second channel's under the same names followed by "_2", and its unit text.
+                if (auto* q = dynamic_cast<PDisplayTwo*>(p)) {
+                    const int s = scope < 0 || scope >= kScopeCount ? 0 : scope;
+                    Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\"", sep, id, enabled, activeFlag);
+                    for (int channel = 0; channel < 2; ++channel) {
+                        const MeterValues l = q->CurrentValues(s, channel);
+                        const char* tail = channel == 0 ? "" : "_2";
+                        Printf(", \"main%s\": \"%f\", \"2nd%s\": \"%f\", \"limit%s\": \"%f\", \"gate%s\": \"%f\", "
+                               "\"median%s\": \"%f\", \"release_hold%s\": \"%f\"",
+                               tail, static_cast<double>(l.v[kActual]), tail, static_cast<double>(l.v[kGray]), tail,
+                               static_cast<double>(l.v[kBlack]), tail, static_cast<double>(l.v[kGate]), tail,
+                               static_cast<double>(l.v[kMedian]), tail, static_cast<double>(l.v[kPeak]));
+                    }
+                    Printf(", \"color\": \"%d\", \"db_range\": \"%f\", \"error\": \"\", \"text\": \"",
+                           static_cast<int>(q->GetStyle()), std::fabs(static_cast<double>(q->range)));
+                    const std::string text = json_escaped(q->UnitText().c_str());
+                    reply.Append(text.data(), text.size());
+                    Append("\" }");
+                    return;
+                }
+                break;
             case TYPE_WAVE:
                 if (auto* q = dynamic_cast<PWave*>(p)) {
                     const double level = waveform_level(q->Source(), scope);
