@@ -5,6 +5,7 @@
 // memory; under openbox the program comes back where it was after each of three restarts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -106,6 +107,10 @@ TEST(WindowLife, TheWholeTreeOpenedOnA1280By800ScreenTheWindowFitsAndTheTreeScro
     window.Close();
 }
 
+// The program starts on the factory state, whose preset loads run the rule of the processing
+// page's loudness switch: the measurement follows the CPU-heavy displays, which the factory shows.
+void as_the_factory_state(MemoryInterface& memory) { memory.Set(PARAM_itu1770_Display, "1"); }
+
 // A settings file that opens the processing page (taller than the window) and is no first start.
 void write_processing_start(const ProgramRun& run) {
     run.Write(".orlavex.rc", "[Orlavex Configuration]\nStartup window top=" + std::to_string(ID_SUBLEVEL_TOP2) + "\n");
@@ -116,22 +121,40 @@ TEST(WindowLife, WithoutAWindowManagerTheWholeWindowIsPaintedAndTheWheelScrollsT
     ASSERT_FALSE(xtest::WindowManager::announced()) << "a window manager runs on the test's server";
     ProgramRun program("life_no_wm");
     write_processing_start(program);
+    run("xdotool mousemove 1599 1199");  // no pointer over the first picture
     std::string id;
     Point size;
     ASSERT_NO_FATAL_FAILURE(open_window(program, id, size));
     // The stored size (1302 x 704 at 96 dpi by default) fits the fixture's screen.
     EXPECT_EQ(size, (Point{1302, 704}));
+    // The first picture on the server (the window is black until one is shown).
+    std::vector<uint32_t> shown;
+    ASSERT_TRUE(wait_until([&] {
+        return capture_x_window(std::stoul(id), size.x, size.y, shown) &&
+               std::any_of(shown.begin(), shown.end(), [](uint32_t p) { return p != 0; });
+    }, 8000));
 
     InFolder here(program.folder);
     MemoryInterface memory;
     memory.Set(PARAM_DISPLAY_DI_0, std::to_string(ID_SUBLEVEL_TOP2).c_str());
+    as_the_factory_state(memory);
     memory.Build(size);
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/processing"));
-    // The first picture the window shows covers all of it (an area the interface was not laid
-    // out for would stay black, or show the window's old content).
+    // That picture covers all of the window (an area the interface was not laid out for stays
+    // black, or shows a picture laid out at another size); the frame's load and buffer meters show
+    // the running engine's figures, which the interface here does not have.
+    const std::vector<uint32_t> drawn = memory.Pixels();
+    const std::vector<Rect> live = memory.LiveMeters();
+    size_t unlike = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        const int64_t x = int64_t(i % size_t(size.x)), y = int64_t(i / size_t(size.x));
+        if (shown[i] != drawn[i] && std::none_of(live.begin(), live.end(), [&](const Rect& r) { return inside(r, x, y); }))
+            ++unlike;
+    }
+    EXPECT_EQ(unlike, 0u) << "pixels of the first picture unlike the interface laid out at the window's size";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, drawn, live, first), 0u) << first << " of " << size.x << " x " << size.y;
 
     // A notch turned down over the page (beside its menus, on the page's own margin).
     const Rect area = memory.ui->pageArea.outerRect;
@@ -144,7 +167,7 @@ TEST(WindowLife, WithoutAWindowManagerTheWholeWindowIsPaintedAndTheWheelScrollsT
     ASSERT_NE(scrolled, before) << "the notch scrolls the page in memory";
     run("xdotool mousemove --window " + id + " " + std::to_string(at.x) + " " + std::to_string(at.y) +
         " sleep 0.2 click 5");
-    EXPECT_EQ(differing_pixels(id, size, scrolled, first), 0u) << first << " after the notch";
+    EXPECT_EQ(differing_pixels(id, size, scrolled, live, first), 0u) << first << " after the notch";
     EXPECT_TRUE(program.End()) << program.Err();
 }
 
@@ -163,6 +186,7 @@ TEST(WindowLife, ABrokenLayoutDocumentShowsTheBuiltInPagesUnderAWarningBar) {
     InFolder here(program.folder);
     MemoryInterface memory;
     memory.Set(PARAM_DISPLAY_DI_0, std::to_string(ID_SUBLEVEL_TOP2).c_str());
+    as_the_factory_state(memory);
     testing::internal::CaptureStderr();
     memory.Build(size);
     testing::internal::GetCapturedStderr();
@@ -172,7 +196,7 @@ TEST(WindowLife, ABrokenLayoutDocumentShowsTheBuiltInPagesUnderAWarningBar) {
     ASSERT_NE(memory.ui->navigation.Find("/ioconfig/soundcards"), nullptr) << "the built-in pages";
     EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/processing"));
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
     EXPECT_TRUE(program.End());
     const std::string err = program.Err();
     EXPECT_NE(err.find("layout.json could not be read: line 4, column 1: "), std::string::npos) << err;

@@ -63,8 +63,17 @@ void KZ_Window::Paint() {
         }
         // The window grows to the root's minimum, but never beyond the screen.
         const Point least = WithinScreen(minimum);
-        const Point target{std::max<int64_t>(gw, least.x), std::max<int64_t>(gh, least.y)};
-        if (target != clientSize) SetClientSize(target);
+        const Point g{static_cast<int64_t>(gw), static_cast<int64_t>(gh)};
+        const Point target{std::max<int64_t>(g.x, least.x), std::max<int64_t>(g.y, least.y)};
+        if (target != g) {
+            SetClientSize(target);
+        } else if (g != clientSize && g.x > 0 && g.y > 0) {
+            // The server's word on the size may still be on its way to the event thread: the
+            // picture is laid out at the size the window has now, never at a size not yet known.
+            clientSize = g;
+            relayoutNeeded = true;
+            ClientSizeChanged();
+        }
     }
     if (model) {
         try {
