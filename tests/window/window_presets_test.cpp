@@ -2,13 +2,14 @@
 // preset folder of the test's: the preset browser saves ten values changed across the audio
 // scope with one click on "Save as new preset" after the name is typed, and "Load selected
 // settings" of that preset (opened from the "All" tab) brings all ten back after they were
-// changed again, the Processing page's own amplifiers among them; both built-in presets are
-// listed, also in a second browser; the BUTTONS pages are reachable but in no navigator; the
-// AGC's level meters take a readable size and the meter page's menus show their whole captions;
-// the overview shows the active presets by name.
+// changed again (read back over the web server's JSON requests), the Processing page's own
+// amplifiers among them; both built-in presets are listed, also in a second browser; the BUTTONS
+// pages are reachable but in no navigator; the AGC's level meters take a readable size and the
+// meter page's menus show their whole captions; the overview shows the active presets by name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "support/test_support.h"
+#include "window/json_read_back.h"
 #include "window/memory_interface.h"
 
 namespace {
@@ -127,6 +129,16 @@ std::vector<PFloat*> ten_settings(ParSet& set) {
     return picked;
 }
 
+// The settings' values as the web server's JSON requests read them back from the model, in the
+// order given (NaN for one the answer lacks).
+std::vector<double> json_values(JsonReadBack& web, const std::vector<PFloat*>& settings) {
+    std::vector<int32_t> ids;
+    for (PFloat* f : settings) ids.push_back(f->id);
+    std::vector<double> values;
+    for (const std::string& text : web.Values(ids)) values.push_back(text.empty() ? std::nan("") : std::stod(text));
+    return values;
+}
+
 // The setting at a fraction of its range, as the settings file (and the web's JSON requests)
 // give it.
 std::string set_to(PFloat* f, float fraction) {
@@ -140,9 +152,16 @@ TEST_F(BuiltInterface, TenValuesSavedWithOneClickComeBackWhenThePresetIsLoaded) 
     const std::vector<PFloat*> settings = ten_settings(m.set);
     ASSERT_EQ(settings.size(), 10u);
     std::vector<std::string> saved;
-    for (PFloat* f : settings) saved.push_back(set_to(f, 0.3f));
+    std::vector<double> savedValues;
+    for (PFloat* f : settings) {
+        saved.push_back(set_to(f, 0.3f));
+        savedValues.push_back(f->GetValue(kValueCurrent));
+    }
     m.model.UpdateParSet();
     m.Paint();
+    // The web server in front of the same model reads the values back.
+    JsonReadBack web(m.model);
+    ASSERT_TRUE(web.Listening());
 
     // The browser, "Save current settings as preset...", the name typed, one click on save.
     click(m, *browser);
@@ -162,6 +181,14 @@ TEST_F(BuiltInterface, TenValuesSavedWithOneClickComeBackWhenThePresetIsLoaded) 
     }
     m.model.UpdateParSet();
     m.Paint();
+    // The JSON answer prints each value with six decimals: it is within half a unit of the last
+    // of them of the value held.
+    constexpr double kPrinted = 0.5e-6 * 1.01;
+    const std::vector<double> changed = json_values(web, settings);
+    for (size_t i = 0; i < settings.size(); ++i) {
+        EXPECT_NEAR(changed[i], settings[i]->GetValue(kValueCurrent), kPrinted) << param_id_name(settings[i]->id);
+        EXPECT_GT(std::fabs(changed[i] - savedValues[i]), 2 * kPrinted) << param_id_name(settings[i]->id);
+    }
     browser->browser->SelectTab(0);
     m.Paint();
     PresetCard* card = nullptr;
@@ -171,8 +198,12 @@ TEST_F(BuiltInterface, TenValuesSavedWithOneClickComeBackWhenThePresetIsLoaded) 
     click(m, *card);
     ASSERT_FALSE(details.loadButton.effectivelyHidden);
     click(m, details.loadButton);
-    for (size_t i = 0; i < settings.size(); ++i)
+    m.model.UpdateParSet();
+    const std::vector<double> loaded = json_values(web, settings);
+    for (size_t i = 0; i < settings.size(); ++i) {
         EXPECT_EQ(settings[i]->GetSettingValueText(0), saved[i]) << param_id_name(settings[i]->id);
+        EXPECT_NEAR(loaded[i], savedValues[i], kPrinted) << param_id_name(settings[i]->id) << " read back over JSON";
+    }
 }
 
 TEST_F(BuiltInterface, EveryBrowserListsBothBuiltInPresets) {
