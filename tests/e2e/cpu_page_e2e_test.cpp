@@ -12,7 +12,6 @@
 #include <sched.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -51,25 +50,6 @@ std::vector<std::string> threads_named(pid_t pid, const std::string& name) {
 
 // The processing workers and their job threads keep the first 15 characters of their name.
 constexpr char kProcessingThread[] = "ProcessingChain";
-
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-std::string ask_json(int port, const std::string& request) {
-    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + "/json-1/" +
-                                       url_encoded(request) + "'");
-}
 
 // A CPU the test process may run on other than its first one (the program starts with the same
 // set): a choice of it visibly restricts the threads. -1 when the process has only one.
@@ -130,7 +110,7 @@ TEST_F(CpuPage, ThreeThreadsProcessLikeOneAndEveryProcessingThreadFollowsACoreCh
                     request += std::string(request.size() > 1 ? ", " : "") + "\"" + std::to_string(id) +
                                "\":{\"new_value\":\"" + std::to_string(core) + "\"}";
             request += "}";
-            const std::string reply = ask_json(port, request);
+            const std::string reply = e2e::ask_json(port, request);
             ASSERT_NE(reply.find("\"" + std::to_string(PARAM_CPU_AFFINITY_NORM_1_E_NEW_0) + "\""), std::string::npos)
                 << reply;
             // Within the blocks that follow (a block takes 85 ms at 48 kHz).
