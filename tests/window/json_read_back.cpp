@@ -13,10 +13,14 @@ struct JsonReadBack::Host {
     uint16_t port = 0;
 };
 
+// The listen thread binds the port after the start returns; a port another process took in
+// between is given up for another one.
 JsonReadBack::JsonReadBack(Model& model) : host(std::make_unique<Host>()) {
-    host->port = webtest::free_port();
-    host->server.Start(&model, host->port, [] { return std::string(); }, &host->shared);
-    testsupport::wait_until([this] { return host->server.Listening(); }, 10000);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        host->port = webtest::free_port();
+        host->server.Start(&model, host->port, [] { return std::string(); }, &host->shared);
+        if (testsupport::wait_until([this] { return host->server.Listening(); }, 10000)) return;
+    }
 }
 
 JsonReadBack::~JsonReadBack() { host->server.Stop(); }

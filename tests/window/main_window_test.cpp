@@ -17,6 +17,7 @@
 #include "settings/par_set.h"
 #include "support/test_engine.h"
 #include "support/test_support.h"
+#include "window/program_run.h"
 #include "window/x11/kz_window.h"
 #include "window/x_support.h"
 
@@ -508,16 +509,7 @@ std::string program_window() {
     return id;
 }
 
-bool end_program(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    return ended;
-}
+using wintest::end_program;
 
 // The value of key in the settings file under folder ("" when none holds it).
 std::string stored_value(const std::filesystem::path& folder, const std::string& key) {

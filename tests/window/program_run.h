@@ -23,6 +23,19 @@ namespace wintest {
 
 namespace fs = std::filesystem;
 
+// SIGTERM to a started program, SIGKILL when it has not ended 15 s later; whether it ended by
+// itself.
+inline bool end_program(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return ended;
+}
+
 inline std::string program_path() {
     // The test program lives in <build>/tests, the program in <build>.
     std::string exe = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
@@ -71,13 +84,7 @@ struct ProgramRun {
     }
     // SIGTERM; whether the program ended by itself.
     bool End() {
-        kill(pid, SIGTERM);
-        int status = 0;
-        const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
-        if (!ended) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-        }
+        const bool ended = end_program(pid);
         pid = -1;
         return ended;
     }

@@ -127,10 +127,12 @@ TEST(WindowLife, WithoutAWindowManagerTheWholeWindowIsPaintedAndTheWheelScrollsT
     ASSERT_NO_FATAL_FAILURE(open_window(program, id, size));
     // The stored size (1302 x 704 at 96 dpi by default) fits the fixture's screen.
     EXPECT_EQ(size, (Point{1302, 704}));
-    // The first picture on the server (the window is black until one is shown).
-    std::vector<uint32_t> shown;
+    // The first picture the server shows that stays (two captures in a row agree; the window is
+    // black until one is shown, and a capture may fall amid the image being put).
+    std::vector<uint32_t> shown, previous;
     ASSERT_TRUE(wait_until([&] {
-        return capture_x_window(std::stoul(id), size.x, size.y, shown) &&
+        previous.swap(shown);
+        return capture_x_window(std::stoul(id), size.x, size.y, shown) && shown == previous &&
                std::any_of(shown.begin(), shown.end(), [](uint32_t p) { return p != 0; });
     }, 8000));
 
@@ -152,7 +154,7 @@ TEST(WindowLife, WithoutAWindowManagerTheWholeWindowIsPaintedAndTheWheelScrollsT
         if (shown[i] != drawn[i] && std::none_of(live.begin(), live.end(), [&](const Rect& r) { return inside(r, x, y); }))
             ++unlike;
     }
-    EXPECT_EQ(unlike, 0u) << "pixels of the first picture unlike the interface laid out at the window's size";
+    EXPECT_EQ(unlike, 0u) << "pixels of the first picture that stays unlike the interface laid out at the window's size";
     std::string first;
     EXPECT_EQ(differing_pixels(id, size, drawn, live, first), 0u) << first << " of " << size.x << " x " << size.y;
 
