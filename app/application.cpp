@@ -203,8 +203,6 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
         if (!message_thread_running &&
             pthread_create(&message_thread, nullptr, MessageEntry, this) == 0) {
             message_thread_running = true;
-            wait_for_thread_registration(message_thread);
-            set_thread_priority(message_thread, kPriorityNice15);
         }
         return 0;
     } catch (...) {

@@ -116,10 +116,6 @@ Loudness measure(const std::vector<float>& left, const std::vector<float>& right
     return e2e::measure_loudness(left, right, from, to, kRate);
 }
 
-int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
-    return e2e::envelope_lag(signal, record, maxLag, kRate);
-}
-
 double energy(const std::vector<float>& x, size_t from, size_t to) {
     double e = 0.0;
     for (size_t i = from; i < to && i < x.size(); ++i) e += static_cast<double>(x[i]) * x[i];

@@ -606,7 +606,9 @@ std::vector<float> engine_output(bool equalizer, int hearFlag) {
         c->StepSampleLeft(&f[0], t % 1024 == 0, 48000.0f, 0.0f);
         c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
         out[size_t(t)] = f[0];
-        if (t == 0) EXPECT_EQ(c->frameworkB->hear_point.load(), hearFlag >= 0 ? hearFlag : SingleChoiceFlags::kNone);
+        if (t == 0) {
+            EXPECT_EQ(c->frameworkB->hear_point.load(), hearFlag >= 0 ? hearFlag : SingleChoiceFlags::kNone);
+        }
     }
     return out;
 }

@@ -132,7 +132,9 @@ TEST(HardLimitChannels, FramesInsideTheCeilingPassBitForBit) {
         // small error of the windowed frame far past the ceiling. Everywhere else: unchanged.
         for (int ch = 0; ch < 2; ++ch)
             for (int j = 0; j < rig.N; ++j)
-                if (rig.windows->window[j] >= 1e-3f) ASSERT_EQ(f[ch * kStride + j], before[ch * kStride + j]) << ch << " " << j;
+                if (rig.windows->window[j] >= 1e-3f) {
+                    ASSERT_EQ(f[ch * kStride + j], before[ch * kStride + j]) << ch << " " << j;
+                }
     }
 }
 
