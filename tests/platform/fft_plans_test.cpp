@@ -118,6 +118,9 @@ void first_start(const std::string& wisdom, const std::string& out) {
     const std::vector<float> after = transformed(again);
     if (std::memcmp(before.data(), after.data(), before.size() * sizeof(float)) != 0) std::exit(8);
     write_floats(out, after);
+    // Freed before the exit, which the leak checker of the address-checked build watches.
+    fft_spec_free(again);
+    fft_spec_free(estimated);
     std::exit(0);
 }
 
@@ -128,6 +131,7 @@ void next_start(const std::string& wisdom, const std::string& out) {
     if (!s) std::exit(3);
     if (fft_measure_queued_plans() != 0) std::exit(4);
     write_floats(out, transformed(s));
+    fft_spec_free(s);
     std::exit(0);
 }
 
@@ -193,7 +197,9 @@ TEST(FftPlans, PlansMeasuredOnTheSpotAreWrittenAtOnce) {
         {
             fft_keep_measured_plans(wisdom, FftMeasuring::kNow, 0.0);
             FftSpec* s = fft_spec_create(10);
-            std::exit(s && access(wisdom.c_str(), R_OK) == 0 && fft_measure_queued_plans() == 0 ? 0 : 1);
+            const bool kept = s && access(wisdom.c_str(), R_OK) == 0 && fft_measure_queued_plans() == 0;
+            fft_spec_free(s);
+            std::exit(kept ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
