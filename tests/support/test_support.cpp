@@ -19,6 +19,7 @@
 #include <sstream>
 #include <thread>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -236,6 +237,49 @@ ScopedNetNamespace::~ScopedNetNamespace() {
     if (old_ < 0) return;
     if (setns(old_, CLONE_NEWNET) != 0) ADD_FAILURE() << "cannot return to the old network namespace";
     close(old_);
+}
+
+std::string run_unprivileged(const std::vector<std::string>& paths, const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::string("cannot make a pipe: ") + std::strerror(errno);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return std::string("cannot fork: ") + std::strerror(errno);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string answer;
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            for (const std::string& p : paths)
+                if (answer.empty() && chown(p.c_str(), kNobody, kNobody) != 0)
+                    answer = "cannot give " + p + " to nobody: " + std::strerror(errno);
+            if (answer.empty() && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                answer = std::string("cannot become nobody: ") + std::strerror(errno);
+        }
+        if (answer.empty()) answer = body();
+        for (size_t done = 0; done < answer.size();) {
+            const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) answer.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        answer += "the unprivileged child ended with status " + std::to_string(status);
+    return answer;
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -145,6 +146,13 @@ private:
     bool ok_ = false;
     std::string error_;
 };
+
+// Runs body in a child process as a user without the rights to pass over file permissions, and
+// answers what body answered (by convention empty when its checks held, else what failed) or how
+// the child ended. As root the child first gives the paths (files and folders the test made) to
+// the unprivileged user "nobody" (65534) and becomes that user; anyone else runs body as
+// themselves, who cannot pass over permissions either. The test keeps its own rights.
+std::string run_unprivileged(const std::vector<std::string>& paths, const std::function<std::string()>& body);
 
 // A program running beside the test (argument vector, no shell), its output kept in a file.
 // The destructor ends it (SIGTERM) when it still runs.
