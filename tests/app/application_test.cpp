@@ -70,6 +70,7 @@ protected:
     std::unique_ptr<Orlavex> app;
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
     StartHeadless();
     EXPECT_FALSE(app->NotReady());
@@ -90,6 +91,7 @@ TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
     EXPECT_NE(saved.find("InstanceName=Studio A\n"), std::string::npos) << saved;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, SavedSettingsAreLoadedAtTheNextStart) {
     testsupport::write_file(SettingsFile(), "[Orlavex]\nGuiFrameRate=50\nWebserverPort=9123\n");
     StartHeadless();
@@ -98,6 +100,7 @@ TEST_F(AppFixture, SavedSettingsAreLoadedAtTheNextStart) {
     EXPECT_EQ(app->FrameIntervalMs(), 20);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
     EXPECT_NE(app->Handle(), 0u);
@@ -108,6 +111,7 @@ TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
     EXPECT_TRUE(testsupport::read_file(SettingsFile()).size() > 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
     app->EngineValues()->gui_frame_rate.store(250.0f);
@@ -133,6 +137,7 @@ TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
     EXPECT_EQ(app->FrameIntervalMs(), 30) << "no engine";
     StartHeadless();
@@ -146,6 +151,7 @@ TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, VerifyBuildPrintsOkBeforeAnyNetworkService) {
     verify_build = true;
     web_port_override = apptest::free_tcp_port();
@@ -158,6 +164,7 @@ TEST_F(AppFixture, VerifyBuildPrintsOkBeforeAnyNetworkService) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -204,6 +211,7 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     EXPECT_EQ(app->GetWebServer(), nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -268,6 +276,7 @@ TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     EXPECT_EQ(app->GetUecpServer(0), nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -314,6 +323,7 @@ TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, ScheduleLoadsTheCurrentPresetOnce) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -335,6 +345,7 @@ TEST_F(AppFixture, ScheduleLoadsTheCurrentPresetOnce) {
     EXPECT_FALSE(app->SchedulerRunning());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, ResyncStoresTheOutputAlignment) {
     StartHeadless();
     const struct {
@@ -353,6 +364,7 @@ TEST_F(AppFixture, BlocksWithoutEngineArePassedThrough) {
     EXPECT_EQ(out, in);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, QueuedAudioReachesTheEngine) {
     StartHeadless();
     std::vector<float> block(2048, 0.5f);
@@ -421,6 +433,7 @@ std::string http_reply(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Notice, FetchesFromTheConfiguredHostAndPath) {
     NoticeServer server(http_reply("OK!New version 10.12"));
     char text[1024];
@@ -449,6 +462,7 @@ void PrintTo(const NoticeCase& c, std::ostream* os) { *os << "body: " << c.body;
 
 class NoticeThread : public AppFixture, public ::testing::WithParamInterface<NoticeCase> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(NoticeThread, ShowsOnlyOkBangNotices) {
     StartHeadless();
     NoticeServer server(http_reply(GetParam().body));
@@ -468,6 +482,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoticeThread,
 
 // ---- duplicate detector ----
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, DuplicateDetectorRaisesTheReadyWindowOnly) {
     Semaphore wake;
     DuplicateApplicationDetector detector;

@@ -20,6 +20,8 @@
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 constexpr int kRate = 192000;
@@ -94,6 +96,7 @@ struct Capture {
     std::vector<std::chrono::steady_clock::time_point> arrivals;
 };
 
+ORLAVEX_LABELS("long");
 TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver v4("127.0.0.1"), v6("::1");

@@ -27,6 +27,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,6 +95,7 @@ protected:
     e2e::JackEditionRun run;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(JackServerLoss, AudioComesBackAfterEachOfThreeRestartsAndTheProgramStillQuitsInOrder) {
     ASSERT_TRUE(run.Start(kRate, 256, kRoundSeconds * kRate, e2e::kPlainSettings));
     ASSERT_TRUE(run.WaitConnected());
@@ -182,6 +185,7 @@ int loss_seconds() {
     return static_cast<int>(std::clamp(s, 10L, 240L));
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(JackServerLoss, AServerThatNeverComesBackIsRetriedOnceASecondWithoutGrowthAndTheProgramQuitsInOrder) {
     ASSERT_TRUE(run.Start(kRate, 256, 1024));
     ASSERT_TRUE(run.WaitConnected());
@@ -262,6 +266,7 @@ bool probe_wired(JackProbe& probe) {
     return true;
 }
 
+ORLAVEX_LABELS("long");
 TEST(PortAudioServerLoss, AudioThroughTheAlsaJackPcmComesBackAfterEachOfThreeRestarts) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::TempDir dir;

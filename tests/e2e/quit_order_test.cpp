@@ -19,6 +19,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,6 +51,7 @@ protected:
     }
 };
 
+ORLAVEX_LABELS("long");
 TEST_P(QuitWithLowLatencyOutput, OtherClientsPlayOnAndTheSettingsAreSaved) {
     const int signal = GetParam();
     constexpr int kFrames = 3 * kRate;

@@ -25,6 +25,8 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using testsupport::read_file;
@@ -266,6 +268,7 @@ std::vector<float> pink_noise_parts(const std::vector<double>& levels, int partF
 // levels over seconds 8 to 10 and 18 to 20 lie at most 6 dB apart; without it the chain passes
 // the step as the input has it (12 dB over the whole parts; the two-second windows of pink noise
 // differ from it by a few tenths).
+ORLAVEX_LABELS("long");
 TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
     constexpr int kRate = 48000;
     const int part = 10 * kRate;

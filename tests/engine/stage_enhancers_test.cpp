@@ -382,6 +382,7 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
     fw->Stop();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, PlacementsRunEachGroupOnceInItsStage) {
     FftUser fft;
     RealChain dc;
@@ -398,6 +399,7 @@ TEST(EnhancerStages, PlacementsRunEachGroupOnceInItsStage) {
 
 // Frames of 256 samples: nothing of the Voza Ziri and Sub Bass Boost procedure runs, and the Voza
 // Ziri frequency and the current pointer keep their values.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, OrderEightRunsNothingOfVozaZiri) {
     FftUser fft;
     RealChain dc;
@@ -463,6 +465,7 @@ struct InUseSpy {
 
 // Three workers, the placements of the highs exciter, the bass boost (both modes) and the
 // Vidodevez Eded pair moved every few blocks while the audio runs.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, PlacementChangesKeepOneBlockInEachSharedBlock) {
     FftUser fft;
     RealChain dc;
@@ -513,6 +516,7 @@ double tone_level(const std::vector<float>& x, size_t from, int n, double f, dou
 // Hz); moved to placement 2 while the audio runs, the harmonic stays within 0.5 dB, neither
 // doubled nor dropped. The Sub Bass Boost's equalizer and compressor see the reset request on
 // the first block at each placement only.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, VozaZiriMovedWhileRunningKeepsItsHarmonics) {
     FftUser fft;
     RealChain dc;
@@ -590,6 +594,7 @@ namespace {
 // the IIR filter alone at order 10, the FFT filter first from order 11; both outputs summed and
 // filtered once, or O_2 alone when only wideband 2 listens to its part; without the filter the
 // listening wideband alone is added. The Voza Ziri frequency follows f.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, VozaZiriHighpassAndDifferenceInTheChain) {
     struct Case {
         const char* name;
@@ -681,6 +686,7 @@ struct PoolProbe {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, FailedClaimsAddNothingAndEveryClaimIsGivenBack) {
     testsupport::TempDir dir;  // the assertion log of the exhausted pool goes here
     testsupport::ScopedChdir cd{dir.path()};
@@ -720,6 +726,7 @@ namespace {
 // back as it went in, or, listening to the difference, as that (silent) difference alone. The
 // step's copy goes back to the pool, and the enhancer becomes the chain's current one even with
 // its switch off.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, HighsEnhancerStepCopiesAddsAndRecordsItsEnhancer) {
     struct Case {
         const char* name;
@@ -777,6 +784,7 @@ namespace {
 // The legacy bass boost's clip level: its clip factor times full scale, or times the band limits
 // of the old multiband compressor's three lowest bands (the third at half) when the level is
 // relative and that compressor is on.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, LegacyBassBoostClipLevel) {
     FftUser fft;
     RealChain dc;

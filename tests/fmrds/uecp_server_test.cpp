@@ -22,6 +22,9 @@
 #include "fmrds/uecp_server.h"
 #include "rds_test_util.h"
 #include "uecp_test_util.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 using uecptest::eventually;
 using uecptest::script;

@@ -29,6 +29,7 @@
 #include <fftw3.h>
 
 #include "platform/aligned.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -211,6 +212,7 @@ std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput) {
 }
 
 ScopedNetNamespace::ScopedNetNamespace() {
+    starts("netns", "a network namespace");
     old_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (old_ < 0) {
         error_ = "cannot open the network namespace of the thread";

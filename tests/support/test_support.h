@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/test_labels.h"
+
 namespace testsupport {
 
 // A fresh folder under the system's temporary folder, removed with its contents

@@ -32,6 +32,8 @@
 #include <string>
 #include <thread>
 
+ORLAVEX_FILE_LABELS("xvfb");
+
 namespace {
 
 const auto run_command = xtest::run;
@@ -158,6 +160,9 @@ std::string describe(const Placed& p) {
 
 // The main window reads its stored geometry (96-dpi units) from the model's window items, opens
 // at the screen's DPI inside the 1600 x 1200 screen, and stores its size back in 96-dpi units.
+// The window runs below are the plain build's only: a real window's timing, which an
+// instrumented program does not keep.
+ORLAVEX_LABELS("plain");
 TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -226,6 +231,7 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
 }
 
 // A resize from outside reaches the window items through the event thread, in 96-dpi units.
+ORLAVEX_LABELS("plain");
 TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -308,6 +314,7 @@ protected:
     std::string id;
 };
 
+ORLAVEX_LABELS("plain");
 TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
     const std::string err = Open();
     EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
@@ -354,6 +361,7 @@ TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFol
     })) << WmState();
 }
 
+ORLAVEX_LABELS("plain");
 TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
     for (int32_t param : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
         PBool* p = dynamic_cast<PBool*>(m->model.GetParam(param));
@@ -392,6 +400,7 @@ namespace {
 
 // The program itself under the test server: its window opens and maps, stays on the window
 // manager's close request (the model shows its close warning) and goes within 1 s of SIGTERM.
+ORLAVEX_LABELS("e2e plain");
 TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -501,6 +510,7 @@ std::string stored_value(const std::filesystem::path& folder, const std::string&
     return "";
 }
 
+ORLAVEX_LABELS("e2e plain");
 TEST(ProgramWindow, AMaximisedWindowIsStoredAtSigtermAndStartsMaximisedAgain) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -48,6 +48,9 @@
 #include "window/x_capture.h"
 #include "window/x_support.h"
 
+// Plain build only: a real window's timing, which an instrumented program does not keep.
+ORLAVEX_FILE_LABELS("xvfb e2e plain");
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -479,6 +482,7 @@ size_t differing_where(const std::string& id, Point size, const std::vector<uint
 // whose display holds a locked report, where a display without one draws them dimmed, and every
 // pixel outside the display as this process draws it. (The meters themselves show the running
 // figures, which vary.)
+ORLAVEX_LABELS("jack");
 TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";

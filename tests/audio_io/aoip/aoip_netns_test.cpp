@@ -29,6 +29,8 @@
 #include "audio_io/test_devices.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("netns");
+
 namespace {
 
 using testsupport::ChildProcess;

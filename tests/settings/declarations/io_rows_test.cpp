@@ -1305,6 +1305,7 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // Pass 1 offers the announced streams of input 1's AES67 kind in its stream selector ("%d: %s",
 // labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
 // a device of no announced kind offers none.
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     struct WallClock : ListenerTime {
         int64_t wall = 1700000000;
@@ -1546,6 +1547,7 @@ TEST_F(IoSection, BufferSizesAndCompositeLevelStepFinely) {
     EXPECT_EQ(buffer->steps_fast.load(), 100);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     StreamAnnouncementListener listener;
     Registry r({}, {.prepare =
@@ -1900,6 +1902,7 @@ TEST_F(IoSection, OutputVolumesAndMpxDelayReachTheCollectLoop) {
 
 // The self-test settings reach the main framework in pass 4 (the switches through the framework,
 // which makes its test object) and come back in pass 5.
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, SelfTestSettingsReachTheMainFramework) {
     Registry r;
     Framework* fw = r.engine->frameworkB;

@@ -28,6 +28,8 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("browser");
+
 namespace {
 
 using testsupport::BrowserSession;
