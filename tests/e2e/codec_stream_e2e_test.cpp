@@ -94,6 +94,7 @@ double strongest_tone(const std::vector<float>& x, double rate) {
 struct Capture {
     std::vector<std::vector<uint8_t>> packets;
     std::vector<std::chrono::steady_clock::time_point> arrivals;
+    std::vector<int> periods;  // the server's periods the probe had seen at each arrival
 };
 
 ORLAVEX_LABELS("long");
@@ -119,6 +120,7 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
             transportrig::Datagram d;
             while (receivers[r]->Next(d, 3000)) {
                 captures[r].arrivals.push_back(std::chrono::steady_clock::now());
+                captures[r].periods.push_back(run.probe->Periods());
                 captures[r].packets.push_back(std::move(d.bytes));
             }
         });
@@ -141,7 +143,7 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         const auto& at = captures[r].arrivals;
         const auto from = at.front() + std::chrono::seconds(2);
         size_t steady = 0;
-        std::chrono::steady_clock::time_point steadyFirst{}, steadyLast{};
+        int steadyFirst = 0, steadyLast = 0;
         for (size_t i = 0; i < plain.size(); ++i) {
             codectest::DataHeader h;
             if (!codectest::parse_data_header(plain[i].data(), plain[i].size(), h)) {
@@ -150,13 +152,15 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
             }
             data.push_back(plain[i]);
             if (at[i] >= from) {
-                if (steady++ == 0) steadyFirst = at[i];
-                steadyLast = at[i];
+                if (steady++ == 0) steadyFirst = captures[r].periods[i];
+                steadyLast = captures[r].periods[i];
             }
         }
-        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second;
-        // ±0.5 covers a period's jitter (1024 frames, 5 ms) at each end of a span of 4 s and more.
-        const double span = std::chrono::duration<double>(steadyLast - steadyFirst).count();
+        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second of
+        // the server's time, counted here in the periods the probe saw (a loaded machine's server
+        // runs late and catches up, so wall time would not do); ±0.5 covers a period (1024 frames,
+        // 5 ms) at each end of a span of 4 s and more, and a packet's wait for its send.
+        const double span = double(steadyLast - steadyFirst) * 1024.0 / kRate;
         ASSERT_GT(span, 4.0);
         const double rate = double(steady - 1) / span;
         EXPECT_NEAR(rate, 94.1, 0.5);
