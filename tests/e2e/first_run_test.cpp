@@ -248,6 +248,11 @@ TEST(ReadmeTryIt, TheCommandsRecordTheProcessedFileAndQuitTheProgramWhichSaves) 
     const int rc = std::system(
         ("timeout -k 5 90 bash " + dir.file("try-it.sh") + " > " + dir.file("session.log") + " 2>&1").c_str());
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    // What the commands left, before anything left running is ended (which would save).
+    struct stat mark {}, saved {};
+    const bool marked = ::stat(dir.file("quit-mark").c_str(), &mark) == 0;
+    const bool savedFile = ::stat(dir.file(".orlavex_jack.rc").c_str(), &saved) == 0;
+    const std::string settings = testsupport::read_file(dir.file(".orlavex_jack.rc"));
     const std::vector<std::string> left = end_processes_working_in(dir.path());
     const std::string log = testsupport::read_file(dir.file("session.log"));
     std::printf("try-it commands took %.1f s; what they printed:\n%s", took, log.c_str());
@@ -256,13 +261,13 @@ TEST(ReadmeTryIt, TheCommandsRecordTheProcessedFileAndQuitTheProgramWhichSaves) 
     for (const std::string& l : left) leftText += l + "\n";
     EXPECT_TRUE(left.empty()) << "still running after the commands:\n" << leftText;
     // The quit saved the settings (written after the mark).
-    struct stat mark {}, saved {};
-    ASSERT_EQ(::stat(dir.file("quit-mark").c_str(), &mark), 0) << log;
-    ASSERT_EQ(::stat(dir.file(".orlavex_jack.rc").c_str(), &saved), 0) << "the program saved no settings\n" << log;
-    EXPECT_GE(saved.st_mtim.tv_sec * 1000000000LL + saved.st_mtim.tv_nsec,
-              mark.st_mtim.tv_sec * 1000000000LL + mark.st_mtim.tv_nsec)
-        << "the settings file is older than the quit";
-    EXPECT_NE(testsupport::read_file(dir.file(".orlavex_jack.rc")).find("[Orlavex]"), std::string::npos);
+    ASSERT_TRUE(marked) << log;
+    EXPECT_TRUE(savedFile) << "the program saved no settings\n" << log;
+    if (savedFile)
+        EXPECT_GE(saved.st_mtim.tv_sec * 1000000000LL + saved.st_mtim.tv_nsec,
+                  mark.st_mtim.tv_sec * 1000000000LL + mark.st_mtim.tv_nsec)
+            << "the settings file is older than the quit";
+    EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
     // What was recorded: 10 seconds at 48 kHz, not silent.
     FILE* f = popen(("sox " + dir.file("processed.wav") + " -n stat 2>&1").c_str(), "r");
     ASSERT_NE(f, nullptr);
