@@ -26,7 +26,7 @@ PACKAGES=(
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests
-  jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
+  jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2 curl
   xdotool x11-utils x11-xserver-utils imagemagick python3-xlib
   # the other side of the window's clipboard; a window manager for the window's show states
   xclip openbox wmctrl
