@@ -8,4 +8,4 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORLAVEX_TEST_FILES=all "$@" >/dev/null
 targets=()
 for t in ${ORLAVEX_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
-cmake --build "$build" -j"$(nproc)" "${targets[@]}"
+cmake --build "$build" -j"$(bash "$here/scripts/build_jobs.sh" 600)" "${targets[@]}"

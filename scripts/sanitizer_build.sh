@@ -16,7 +16,7 @@ sbuild="$plain-$san"
 # (dsp/CMakeLists.txt and gui/CMakeLists.txt say why), made there first when they are not yet.
 kernels=()
 if [ -f "$plain/dsp_kernel_objects.txt" ]; then
-  cmake --build "$plain" -j"$(nproc)" --target orlavex_dsp_kernels orlavex_builtin_layout
+  cmake --build "$plain" -j"$(bash "$here/scripts/build_jobs.sh" 600)" --target orlavex_dsp_kernels orlavex_builtin_layout
   kernels=(-DORLAVEX_KERNELS_FROM="$plain")
 fi
 cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
@@ -29,5 +29,5 @@ for f in "$@"; do
 done
 echo "${made[*]}" >"$sbuild/folders"
 if [ ${#made[@]} -gt 0 ]; then
-  cmake --build "$sbuild" -j"$(nproc)" --target "${made[@]/#/test_}"
+  cmake --build "$sbuild" -j"$(bash "$here/scripts/build_jobs.sh" 1000)" --target "${made[@]/#/test_}"
 fi
