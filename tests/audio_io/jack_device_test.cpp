@@ -316,7 +316,9 @@ TEST_F(JackFixture, KillingAndRestartingTheServerBringsAudioBack) {
     EXPECT_GT(RoundTrip(*probe, 7), 0);
 }
 
-ORLAVEX_LABELS("jack");
+// The device alone, without a server, runs in the plain build only: the JACK client library it
+// calls is not instrumented.
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     struct Case {
         int frames, rate;
@@ -350,7 +352,7 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     EXPECT_FALSE(d.IsUnused());
 }
 
-ORLAVEX_LABELS("jack");
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
     SCJackDevice d;
     d.callbackFrames.store(4);
@@ -419,7 +421,7 @@ void stop_playing(SCJackDevice& d) {
     d.ReleaseStreams();
 }
 
-ORLAVEX_LABELS("jack");
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     SCJackDevice d;
     const int frames = 32;
@@ -533,7 +535,7 @@ TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
 // The low-latency output starts from silence (the lead, never written) and its first frames
 // play whole: no cross-fade from the silence before them into them. A gap after frames were
 // heard still fades back in.
-ORLAVEX_LABELS("jack");
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     SCJackDevice d;
     const int frames = 32;
