@@ -18,10 +18,12 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 export ORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}"
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web codec gui window"
-# The plain suite's tests mostly wait on real time (the program against its JACK server in real
-# time, the browser and the X server): two more at once than there are cores, at least four.
-plain_jobs=$(($(nproc) + 2))
-[ "$plain_jobs" -ge 4 ] || plain_jobs=4
+# The plain suite's tests mostly wait on real time (the program against its JACK server, the
+# browser and the X server) and side by side, one a core: more at once took the processor from
+# the real-time runs of a two-core machine (gaps in the audio-over-IP play-out, late JACK
+# clients, quits over their time), while the background build takes what they leave.
+plain_jobs=$(nproc)
+[ "$plain_jobs" -ge 2 ] || plain_jobs=2
 
 # plain_suite TITLE CTEST_ARGS...: a CTest run and its closing lines.
 plain_suite() {

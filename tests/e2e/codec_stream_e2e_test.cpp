@@ -142,8 +142,9 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         // destination was still being opened come in a burst at its start.
         const auto& at = captures[r].arrivals;
         const auto from = at.front() + std::chrono::seconds(2);
-        size_t steady = 0;
-        int steadyFirst = 0, steadyLast = 0;
+        // Each steady data packet's lag behind the server: the frames the server had played when
+        // it arrived (the periods the probe saw) less the frames the packets before it carry.
+        std::vector<double> lags;
         for (size_t i = 0; i < plain.size(); ++i) {
             codectest::DataHeader h;
             if (!codectest::parse_data_header(plain[i].data(), plain[i].size(), h)) {
@@ -151,19 +152,22 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
                 continue;
             }
             data.push_back(plain[i]);
-            if (at[i] >= from) {
-                if (steady++ == 0) steadyFirst = captures[r].periods[i];
-                steadyLast = captures[r].periods[i];
-            }
+            if (at[i] >= from) lags.push_back(captures[r].periods[i] * 1024.0 - double(lags.size()) * 2040.0);
         }
         // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second of
-        // the server's time, counted here in the periods the probe saw (a loaded machine's server
-        // runs late and catches up, so wall time would not do); ±0.5 covers a period (1024 frames,
-        // 5 ms) at each end of a span of 4 s and more, and a packet's wait for its send.
-        const double span = double(steadyLast - steadyFirst) * 1024.0 / kRate;
-        ASSERT_GT(span, 4.0);
-        const double rate = double(steady - 1) / span;
-        EXPECT_NEAR(rate, 94.1, 0.5);
+        // the server's time: the lag neither grows nor shrinks. A packet that waits for its send
+        // (a loaded machine's sender runs late, then sends what waited) only adds to its own lag,
+        // so the least lag of the span's first and of its last third are compared: they may differ
+        // by a period (1024 frames) at each end, as the probe counts whole periods, and by a
+        // packet's 2040 frames, as the packets fall between periods.
+        ASSERT_GT(lags.size(), size_t(4 * 94)) << "a span of 4 s and more";
+        const size_t third = lags.size() / 3;
+        const double firstLag = *std::min_element(lags.begin(), lags.begin() + long(third));
+        const double lastLag = *std::min_element(lags.end() - long(third), lags.end());
+        EXPECT_LE(std::fabs(lastLag - firstLag), 2.0 * 1024.0 + 2040.0)
+            << "the stream drifts from the server's clock by " << lastLag - firstLag << " frames over "
+            << lags.size() << " packets";
+        const double rate = 94.12 * (1.0 - (lastLag - firstLag) / (double(lags.size()) * 2040.0));
         std::printf("data packets %zu (%.2f per second), redundancy packets %zu\n", data.size(), rate, redundancy);
         // One redundancy group of 4 after every 16 data packets (a group may be open at the end).
         EXPECT_NEAR(double(redundancy), double(data.size()) / 4.0, 4.0);
