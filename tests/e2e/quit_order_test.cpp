@@ -51,7 +51,9 @@ protected:
     }
 };
 
-ORLAVEX_LABELS("long");
+// Alone (`serial`): the server runs on the driver's clock and logs every client late for its
+// cycle, and beside fourteen other real-time runs the test's own probe was.
+ORLAVEX_LABELS("long serial");
 TEST_P(QuitWithLowLatencyOutput, OtherClientsPlayOnAndTheSettingsAreSaved) {
     const int signal = GetParam();
     constexpr int kFrames = 3 * kRate;
