@@ -82,6 +82,7 @@ void Orlavex::RunPendingServices() {
     if (!c) return;
     if (c->requests.loadFigures.Take() && model) model->UpdateLoadFigures(c);
     if (c->requests.outputRouting.Take() && model) model->UpdateOutputRouting(c);
+    if (model) model->UpdateCodecFeed(c);
     c->PrepareNoisePrintSlots();
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include <atomic>
+#include <mutex>
 
 #include "platform/thread_registry.h"
 #include "audio_io/devices/sc_device.h"
@@ -117,12 +118,20 @@ struct IoSettings : AlignedNew<IoSettings> {
     uint8_t danteDiscovery = 0;     // PARAM_Input1_Dante_Discovery_Enabled
     uint8_t ravennaDiscovery = 1;   // PARAM_Input1_Ravenna_Discovery_Enabled
 
+    // The factory jitter allowance of an AES67 input: above the longest pause between two
+    // packets that a loaded host shows (docs/audio-over-ip.md), so that late packets are not
+    // taken for lost ones.
+    static constexpr float kFactoryMaxJitterMs = 10.0f;
     // Audio-over-IP settings of inputs 1 and 2.
     struct Aoip {
         int32_t port = 5001;
-        // The jitter allowance in milliseconds (the settings hold seconds; the item's start 1 ms).
-        std::atomic<float> maxJitterMs{1.0f};
+        // The jitter allowance in milliseconds (the settings hold seconds).
+        std::atomic<float> maxJitterMs{kFactoryMaxJitterMs};
         int32_t multicastSubrange = 192;
+        // The receiving interface (network byte order, 0 the system's choice) and the Dante
+        // plan's last two octets ("X.Y"), as the sound route's device choice takes them.
+        uint32_t interfaceAddress = 0;
+        char danteText[8] = {};
     } aoip[2];
 
     char streamEncoding[2][kTextSize];
@@ -172,6 +181,8 @@ struct IoSettings : AlignedNew<IoSettings> {
     // output latency that serves the main path's large blocks.
     std::atomic<int32_t> lowLatencyLeadFrames{0};
     std::atomic<int32_t> lowLatencyHopFrames{0};
+    // Input 2 is applied as wanted (the route's refresh writes it on the thread that runs the
+    // exchange passes, which reads it).
     bool input2Active = false;
     float inputBufferSeconds = 0.5f;
     float fmExtraLatency = 0.0f;
@@ -202,6 +213,13 @@ struct IoSettings : AlignedNew<IoSettings> {
     // The operator's sample rate for a sound-card input, in Hz (0: none chosen), which the settings
     // store and the device choice takes when the sound cards are set up.
     std::atomic<int32_t> requestedInputRate{0};
+    // Hands the requested choices (requested, requestedEnabled) from the thread that takes the
+    // operator's choices to the route's refresh. The refresh only tries it: a refresh that finds
+    // it held compares nothing and the next pass tries again, so the exchange never waits.
+    std::mutex choiceMutex;
+    // An I/O that the JACK server cannot carry (too few ports for its pair, or too low a rate for
+    // the FM output) stays off, said once while it lasts.
+    bool jackRefusalReported[kIoCount] = {};
 };
 
 // Resets the I/O status part of the settings: reset values, then the start values (io_init_state).

@@ -2,7 +2,8 @@
 // 2,048 samples (42.7 ms); "hop_share" is the time per call over that hop. Threaded: channel 1
 // runs on a job thread of the benchmark's own (semaphores, as the chain's job thread). The
 // highs generator with 4x oversampling, the hole-filling filler and the bass exciter, each after
-// its shape collection; and one collection pass of each.
+// its shape collection; the highs enhancer and the hole filler on the engine's factory records;
+// and one collection pass of each.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -19,6 +20,7 @@
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/zivirazid/declip_job.h"
+#include "engine/audio_subchain_settings.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -129,6 +131,26 @@ void BM_GeneratorBlock(benchmark::State& state) {
     Frame::Counter(state);
 }
 BENCHMARK(BM_GeneratorBlock)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The chain's highs enhancer (Arg 0) and a worker's spectral hole filler (Arg 1) on the records
+// of the engine's factory settings, as the chain runs them: the enhancer with its upper limit at
+// the FM low-pass (15 kHz) and the hole filler with the chain's stage gate absent.
+void BM_GeneratorFactory(benchmark::State& state) {
+    AudioSubchainSettings factory;
+    factory.SetDefaults(true);
+    const bool hole = state.range(0) == 1;
+    Frame fr(hole ? factory.spectralHoleFiller : factory.highsEnhancer, hole ? 75 : 70);
+    if (!hole) {
+        fr.block->upper_limit = 15000.0f;
+        fr.Run();  // the collection for the new band geometry
+    }
+    for (auto _ : state) {
+        fr.Run();
+        benchmark::DoNotOptimize(fr.output.data());
+    }
+    Frame::Counter(state);
+}
+BENCHMARK(BM_GeneratorFactory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_GeneratorCollectionPass(benchmark::State& state) {
     const int f = int(state.range(0));

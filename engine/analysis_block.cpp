@@ -89,5 +89,13 @@ void AnalysisBlock::PublishSources(const IoSettings* io, const Common* engine, c
         header.rings[kRingRaw0 + c] = history ? history->inputRings[c] : nullptr;
         header.rings[kRingCorrected0 + c] = history ? history->inputRings[2 + c] : nullptr;
         header.rings[kRingSecond0 + c] = history ? history->inputRings[4 + c] : nullptr;
+        // The collect loop's rings: the played output of channel c (the transmitter's channel
+        // while the FM output runs) in output ring 1 + c, the transmitter audio at the ring rate
+        // in 3 + c, which the further-ring and FM level figures take.
+        header.rings[kRingOutput0 + c] = history ? history->outputRings[1 + c] : nullptr;
+        header.rings[kRingFurther0 + c] = history ? history->outputRings[3 + c] : nullptr;
+        header.rings[kRingFmLeft + c] = history ? history->outputRings[3 + c] : nullptr;
     }
+    // The output ceiling follows the peak of the played output's scope.
+    header.rings[kRingCeiling] = history ? history->normalOutput : nullptr;
 }

@@ -99,9 +99,10 @@ struct AnalysisBlock : AlignedNew<AnalysisBlock> {
 
     // ==== Block status the engine's sample entries publish before each update ====
     // The I/O record (it carries the rates of the sample-rate plan), the engine (its timing
-    // record) and the six input-side history rings the entries write (raw, corrected and second
-    // corrected input, channels 0 and 1). The rings the collect loop feeds are left as it
-    // published them. A null history clears the six input rings (they read as silence).
+    // record), the six input-side history rings the entries write (raw, corrected and second
+    // corrected input, channels 0 and 1) and the seven the collect loop feeds (the played output,
+    // the transmitter audio and the output scope). A null history clears them all (they read as
+    // silence).
     void PublishSources(const IoSettings* io, const Common* engine, const History* history);
     // ==== end of the block-status publication ====
 

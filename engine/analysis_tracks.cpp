@@ -131,11 +131,10 @@ void mark_band_read(Multiband3* mb, int b) {
 // The multiband AGC: the nine-band block with job base 110 (agcMode).
 Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.preAgc; }
 
-// Mode 1: the multiband AGC's sections show the AGC.
+// Mode 1: the multiband AGC's sections show the AGC, while that generation of the AGC is the one
+// that runs (the AGC's type 1); otherwise the current AGC's band compressors do.
 bool agc_mode1(ProcessingChain* chain) {
-    Multiband3* mb = agc_multiband(chain);
-    const Compressor2* second = mb ? mb->compressor2Bands[1] : nullptr;
-    return second && second->settingsMode == 1;
+    return chain->blocks.agcMultiband && chain->blockSwitches.agc.load(std::memory_order_relaxed) != 0;
 }
 
 float agc_law(const AgcMultiband& agc, float x) {
@@ -261,8 +260,8 @@ void write_stereo_image(AnalysisStep& s) {
 
 void write_deesser(AnalysisStep& s) {
     const uint8_t* f = s.block.header.flags;
-    const bool smart = (f[AnalysisBlock::kFlagFm] && f[AnalysisBlock::kFlagFmPreemphasis]) ||
-                       (f[AnalysisBlock::kFlagSecondary] && f[AnalysisBlock::kFlagAmPreemphasis]);
+    const bool smart = smart_deesser_selected(f[AnalysisBlock::kFlagFm], f[AnalysisBlock::kFlagFmPreemphasis],
+                                              f[AnalysisBlock::kFlagSecondary], f[AnalysisBlock::kFlagAmPreemphasis]);
     if (smart) {
         if (SmartDeesser* d = s.chain->blocks.smartDeesser) {
             s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->TakeMeter());
@@ -385,8 +384,10 @@ void write_natural_dynamics(AnalysisStep& s) {
     }
 }
 
+// Multiband compressor 3 is the chain's first multiband compressor (its "Multiband compressor"
+// page, job base 30).
 void write_multiband3(AnalysisStep& s) {
-    Multiband3* mb = s.chain->blocks.multibandCompressor2;
+    Multiband3* mb = s.chain->blocks.multibandCompressor1;
     if (!mb) return;
     if (mb->compressorType == 1) {
         for (int b = 0; b < Multiband3::kBands; ++b) {
@@ -603,9 +604,11 @@ void analysis_write_block_tracks(AnalysisStep& s) {
         write_singleband(s);
         write_natural_dynamics(s);
         write_multiband3(s);
-        multiband_compressor2_bands(s, s.chain->blocks.autoEq, 138, 147);
-        write_level_bands(s, s.chain->blocks.preAgc, 156, 165, true);
-        write_level_bands(s, s.chain->blocks.multibandCompressor1, 174, 183, false);
+        // Multiband compressor 5 is the second one ("Multiband 2", job base 60); the NCME bands are
+        // the auto EQ's, the further multiband is the bass EQ.
+        multiband_compressor2_bands(s, s.chain->blocks.multibandCompressor2, 138, 147);
+        write_level_bands(s, s.chain->blocks.autoEq, 156, 165, true);
+        write_level_bands(s, s.chain->blocks.bassEqMultiband, 174, 183, false);
         multiband_compressor2_bands(s, s.chain->blocks.micMultiband, 279, 288);
     }
     const float fill = s.block.header.levels[1];

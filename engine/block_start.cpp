@@ -392,6 +392,8 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext* context) 
     // blocks (the same constant de-emphasizes the normal output): 75 us for emphasis value 1,
     // else 50 us. The custom curve of a time constant t is the fixed 50 or 75 us curve exactly.
     sw.outputPrep.finalPreemphasis.store(fmOn && fmPre, std::memory_order_relaxed);
+    sw.outputPrep.smartDeesser.store(smart_deesser_selected(transmitter && fmOn, fmPre, secondary, amPre),
+                                     std::memory_order_relaxed);
     sw.outputPrep.emphasisCustom.store(1, std::memory_order_relaxed);
     sw.outputPrep.emphasisTime.store(e.fmPreemphasisTime.load(std::memory_order_relaxed) == 1.0f ? 75.0f : 50.0f,
                                      std::memory_order_relaxed);

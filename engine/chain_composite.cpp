@@ -365,9 +365,13 @@ static Calibrate* step_calibration_tone(Framework& fw, Calibrate* own, const Cha
 TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingChain* chain) {
     TransmitterResult res;
     CompositeState& cs = fw.Composite();
+    // What the block handed the codec, for the operator's report (main chain with a codec only).
+    CodecFeedReport* feed = chain && chain->codecBridge ? &chain->codecFeed : nullptr;
     // 2. The transmitter outputs exist while a transmitter switch is set.
-    if (!fw.fm_switch.load(kRelaxed) && !fw.am_switch.load(kRelaxed) && !fw.transmitter_output.load(kRelaxed))
+    if (!fw.fm_switch.load(kRelaxed) && !fw.am_switch.load(kRelaxed) && !fw.transmitter_output.load(kRelaxed)) {
+        if (feed) feed->Note(CodecFeedReason::TransmitterOff, 0);
         return res;
+    }
     float* P0 = wk.output_planes[0];
     float* P1 = wk.output_planes[1];
     float* block = wk.work[0];
@@ -429,6 +433,8 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
     }
     // 7. The multiplex section at four times the block rate.
     const bool section = multiplex && bx.fftOrder == bc.fftOrder + 2 && source == P0 && W;
+    if (feed && !section)
+        feed->Note(multiplex ? CodecFeedReason::NotFourTimes : CodecFeedReason::MultiplexOff, 0);
     Calibrate* tone = nullptr;
     if (section) {
         float* a = P0;
@@ -448,11 +454,19 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         // this worker's own object, started from the state the shared one had, writes the tone
         // after the multiplex combination.
         tone = step_calibration_tone(fw, calibration, fx);
-        if (sfx && sfx->inverse) {
-            // The codec takes the frame at the composite rate.
+        if (sfx && sfx->analysis) {
+            // The codec takes the frame at the composite rate, overlap-added as the outputs of
+            // step 10 are: the frames carry the frame window, so the weight is `analysis`, whose
+            // product with the window sums to 1 over overlapping frames (`inverse`, about
+            // 1 / window, would swell the tone at every frame join).
             if (fx.sampleRate > 0.0f) W->sampleRate = fx.sampleRate;
-            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
+            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->analysis);
             res.handoff_passed = W->handoffPassed == 98;
+            if (feed)
+                feed->Note(W->handedSamples > 0 ? CodecFeedReason::HandedOver : CodecFeedReason::CodecOff,
+                           W->handedSamples);
+        } else if (feed) {
+            feed->Note(CodecFeedReason::NotFourTimes, 0);
         }
         W->CombineFrame(3, a, b, N, wk.extra_request != 0);
         if (tone) {

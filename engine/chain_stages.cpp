@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/audio_thread.h"
 #include "platform/job_handoff.h"
 #include "platform/thread_registry.h"
 #include "engine/framework_threads.h"
@@ -148,6 +149,7 @@ void* ChainStages::JobThreadEntry(void* record) {
 
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     const int w = job->worker;
     // The blocks that hand channel 1 over post several jobs per block with short steps of their
     // own in between: after each job the thread looks for the next post a little while before it

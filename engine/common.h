@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <ctime>
 #include <mutex>
+#include <string>
 
 #include "platform/net_interfaces.h"
 #include "platform/program_paths.h"
@@ -113,7 +114,9 @@ public:
     OldNew<bool> passwordProtectionExcludeNative;
     OldNew<bool> loginCheckPending;
     OldNew_cstr<33ul> adminName;
-    OldNew_cstr<65ul> adminPassword;
+    // The stored form of the password (old copy, up to 128 characters) and the digest of a newly
+    // typed one (new copy, 64).
+    OldNew_cstr<129ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
     // Users and rights: the functions of settings/users.h work on these.
@@ -124,6 +127,8 @@ public:
     bool userNameRejected[kUsers] = {};
     bool userPasswordRejected[kUsers] = {};
     bool userRightsIssue[kUsers] = {};
+    // The account in force when every slot's rights were last worked out (settings/users.h).
+    std::string userRightsAccount;
     bool adminPasswordRejected = false;
     bool adminConfirmRejected = false;
     // Anti-denormal noise tables.

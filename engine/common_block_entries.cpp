@@ -14,6 +14,7 @@
 #include "engine/low_latency_feed.h"
 #include "engine/old_samples.h"
 #include "engine/tilt.h"
+#include "platform/audio_thread.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
@@ -31,6 +32,8 @@ float stream_through(Audio* a, float x, float companion) {
 }  // namespace
 
 void Common::ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate) {
+    // The device callback's thread is an audio thread from here on.
+    audio_thread::Mark();
     if (!samples || frames <= 0) return;
     const int channels = channelCount;
     if (channels == 2) {

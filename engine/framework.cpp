@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/selftest/self_test.h"
@@ -302,6 +303,7 @@ void* Framework::WorkerThreadLowLatency(void* arg) {
 
 void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     const int w = wk.index;
     wk.threadName = kWorkerThreadName;
     try {
@@ -541,6 +543,7 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
 void* Framework::CollectThreadLowLatency(void* arg) {
     auto* fw = static_cast<Framework*>(arg);
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     try {
         fw->CollectLowLatency(true);
     } catch (abi::__forced_unwind&) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
@@ -37,6 +38,7 @@ constexpr const char* kCollectContextName = "Framework<LQLL>::Collect thread";
 void* Framework::CollectThread(void* arg) {
     auto* fw = static_cast<Framework*>(arg);
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     // A failure ends the cycle it happened in, not the thread: the audio goes on.
     while (!fw->stop.load(std::memory_order_acquire)) {
         try {

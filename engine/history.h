@@ -22,6 +22,9 @@ struct AudioSubchainSettings;
 struct HistoryAux {
     static constexpr int kSlots = 22;
     static constexpr int kOutputDelaySlot = 18;
+    // The multiband compressors' taps, written by the main chain: before and after the first,
+    // before and after the second (slots 8 to 11).
+    static constexpr int kMultibandSlot = 8;
     // The phase rotator's input and output waves, written by the main chain.
     static constexpr int kPreRotationSlot = 20;
     static constexpr int kPostRotationSlot = 21;

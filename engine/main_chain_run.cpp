@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
@@ -24,6 +25,7 @@
 #include "engine/chain_composite.h"
 #include "engine/dft_block.h"
 #include "engine/difference.h"
+#include "engine/exciter_jobs.h"
 #include "engine/emphasis_apply.h"
 #include "dsp/emphasis/emphasis.h"
 #include "engine/framework.h"
@@ -65,6 +67,7 @@ void* Framework::WorkerThread(void* record) {
 
 void Framework::WorkerThreadBody(MainWorker& wk) {
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     wk.context_name = kWorkerContextName;
     try {
         RunChain(wk.index, true);
@@ -601,7 +604,14 @@ bool Framework::RepairStages(int w) {
     if (runHf && (!split || holeCopy)) {
         float* target = split ? holeCopy : block;
         hf->chain_flag = sw.job_threads;
-        hf->Process(main, target, channels, wk.channel_order_toggle);
+        // In place, with the worker's spectrum side buffer as its channel data, its second channel
+        // on the worker's job thread, and the chain's stage 9 as the stage its frame loop waits for
+        // between its two walks.
+        ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
+        ChainDeclipJobSlot job(c->Job(wk.index, 1));
+        ChainGeneratorStageGate stages(*c);
+        hf->Process(&bare, wk.side, &job, main, target, target, nullptr, diff, channels, wk.channel_order_toggle, 0,
+                    1, &stages, w, 9);
         wk.hole_filler_level = hf->detection;
         c->holeFillerLevel.store(hf->detection, std::memory_order_relaxed);
         Report(wk, ChainCallKind::HoleFiller, target, diff, hf->detection);

@@ -67,6 +67,7 @@ void Mpx::Reset() {
 
 void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
                          const float* window) {
+    handedSamples = 0;
     if (!bridge || N <= 0 || H < 0 || H > N || !window) {
         handoffChain = nullptr;
         return;
@@ -127,6 +128,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
                               level);
         R += Z;
     }
+    if (codec) handedSamples = R;
     if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
     if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
     handoffChain = nullptr;

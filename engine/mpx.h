@@ -90,6 +90,8 @@ public:
     // The last stage value the hand-off posted (0: it posted none); the chain run passes the
     // hand-off stages itself when the hand-off did not.
     int32_t handoffPassed = 0;
+    // Samples the last hand-off wrote to the codec (0 when the codec took none).
+    int32_t handedSamples = 0;
 
     // ---- Multiplex frame -------------------------------------------------------------------
     // A frame at the composite rate holds 4 n samples (n: the chain frame size, at most 4,096).

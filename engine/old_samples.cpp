@@ -112,6 +112,8 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
 
 bool OldSamples::RequestGrow(int count) {
     if (count <= 0 || count > kOldSamplesMaxCount) return false;
+    // Readers of several views may ask at once; the writer never comes here.
+    std::lock_guard<std::recursive_mutex> guard(lock_);
     if (growPending_.load() || HasPrevious()) return false;
     const uint32_t g = generation_.load();
     OldSamplesRecord* cur = records_[g & 1].load();
@@ -172,10 +174,18 @@ void OldSamples::MarkBlock(int worker) {
     }
 }
 
+bool OldSamples::Retire() {
+    if (!CompleteGrow()) return false;
+    // A reader asked for more than the ring holds: the larger array is made here, on the view's
+    // thread, never on the writer's or the collect thread (they allocate nothing); the next read
+    // completes it.
+    const int wanted = requestedLength.load(std::memory_order_relaxed);
+    if (Length() < wanted) Grow(wanted);
+    return true;
+}
+
 void OldSamples::Publish(int worker) {
     if (worker < 0 || worker >= kOldSamplesWorkers) return;
-    const int wanted = requestedLength.load(std::memory_order_relaxed);
-    if (Length() < wanted && !HasPrevious() && !GrowPending()) Grow(wanted);
     const double lag = std::trunc(static_cast<double>(scaledRate.load(std::memory_order_relaxed)) *
                                       static_cast<double>(delay.load(std::memory_order_relaxed)) +
                                   0.5);

@@ -2,17 +2,19 @@
 // One ring of past samples of one engine signal, for meters and scopes.
 //
 // One writer pushes without a lock. The writer and the readers announce themselves in a count
-// kept per array generation while they hold the sample array. A grow is prepared on the collect
-// thread (new, larger array with the history copied; the ring switches to it at once, so every
-// later writer or reader takes the new array) and completed on a reading thread, which frees the
-// previous array only when the counts of its generation are zero; otherwise the completion is
-// retried at the next read. Readers of the new array never hold up the free.
+// kept per array generation while they hold the sample array. A grow is prepared on a view's
+// thread when a reader asked for more history than the ring holds (new, larger array with the
+// history copied; the ring switches to it at once, so every later writer or reader takes the new
+// array) and completed at the next read, which frees the previous array only when the counts of
+// its generation are zero; otherwise the completion is retried at the next read. Readers of the
+// new array never hold up the free, and neither the writer nor the collect thread ever allocates
+// or takes the ring's lock.
 //
 // Positions: the writer marks where each framework worker's block ended (MarkBlock); once per
 // collected block the collect thread publishes that mark, less the ring's display delay, as the
-// published position (Publish, which also starts a grow some reader asked for); a view thread
-// retires an outgrown array and copies the published position into its reader slots
-// (Retire, SyncReaders); readers copy from their slot's position (Fetch).
+// published position (Publish); a view thread retires an outgrown array, starts a grow some
+// reader asked for and copies the published position into its reader slots (Retire,
+// SyncReaders); readers copy from their slot's position (Fetch).
 #include <semaphore.h>
 
 #include <atomic>
@@ -20,6 +22,7 @@
 #include <mutex>
 
 #include "platform/aligned.h"
+#include "platform/display_watch.h"
 #include "dsp/common/audio.h"
 
 constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
@@ -117,13 +120,15 @@ public:
     }
     // Grows to hold n entries (capacity GrowCount(n) + margin) unless a grow is in flight.
     bool Grow(int n) { return RequestGrow(GrowCount(n)); }
-    // Frees an outgrown array once no reader holds it (view threads, before SyncReaders).
-    bool Retire() { return CompleteGrow(); }
+    // View threads, before SyncReaders: frees an outgrown array once no reader holds it, then
+    // prepares a larger one when a reader asked for more than the ring holds. False while the
+    // previous array is still held.
+    bool Retire();
 
     // Writer, end of a block: block position of worker w := write index (w < 0: all of them).
     void MarkBlock(int worker);
-    // Collect thread, once per collected block of worker w: grows when a reader asked for more
-    // than the ring holds, then publishes the block end less rate x delay entries.
+    // Collect thread, once per collected block of worker w: publishes the block end less rate x
+    // delay entries.
     void Publish(int worker);
     int PublishedPosition() const { return published_.load(std::memory_order_acquire); }
     int BlockPosition(int worker) const { return blockPositions_[worker].load(std::memory_order_acquire); }
@@ -182,6 +187,8 @@ public:
 
     // Requested length: set by the readers that want more history.
     std::atomic<int> requestedLength{0};
+    // The mark the displays that draw the ring leave when they read it.
+    DisplayWatch watch;
 
     // Rates: working rate (0.0 until the history sets it), factor (fixed when built), scaled rate.
     void SetRate(float rate) {

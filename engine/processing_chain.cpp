@@ -3,12 +3,14 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <new>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
+#include "dsp/common/spectrum_record.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
 #include "dsp/delay/channel_delay.h"
 #include "dsp/deesser/deesser_blocks.h"
@@ -49,6 +51,12 @@ namespace {
 
 float* alloc_zeroed(size_t floats) {
     return static_cast<float*>(aligned_alloc_zeroed(floats * sizeof(float), 64));
+}
+
+// A cleared magnitude history of a spectral block (zero pages; null when it cannot be had).
+SpectrumHistory* make_spectrum_history() {
+    void* p = aligned_alloc_zeroed(sizeof(SpectrumHistory), 64);
+    return p ? new (p) SpectrumHistory : nullptr;
 }
 
 void* alloc_record(size_t bytes) {
@@ -133,6 +141,15 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     HistoryAux* aux = main && h ? h->aux : nullptr;
     preRotationHistory = aux ? aux->slots[HistoryAux::kPreRotationSlot] : nullptr;
     postRotationHistory = aux ? aux->slots[HistoryAux::kPostRotationSlot] : nullptr;
+    // And the multiband compressors' taps, for the band graphs; the goniometers' pairs: the
+    // stereo of the block before the stereo section, after the azimuth repair and after the
+    // whole section.
+    for (int i = 0; i < 4; ++i) multibandHistory[i] = aux ? aux->slots[HistoryAux::kMultibandSlot + i] : nullptr;
+    for (int ch = 0; ch < 2; ++ch) {
+        preStereoHistory[ch] = main && h ? h->gonio[0][ch] : nullptr;
+        postAzimuthHistory[ch] = main && h ? h->gonio[1][ch] : nullptr;
+        postStereoHistory[ch] = main && h ? h->gonio[2][ch] : nullptr;
+    }
     instanceFolder = folder;
     publishedLowpass = 100000.0f;
     hearAndDifference = 1;
@@ -140,6 +157,14 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     levels[0] = levels[1] = levels[2] = 1.0f;
     runIndex = -1;
     fftWork = alloc_fft_work_buffer();
+    if (main) {
+        highsSpectrum = new SpectrumRecord();
+        holeSpectrum = new SpectrumRecord();
+        pnrSpectrum = new SpectrumRecord();
+        micPnrSpectrum = new SpectrumRecord();
+        highsHistory = make_spectrum_history();
+        holeHistory = make_spectrum_history();
+    }
     InitStages(main ? 8 : 4);
     ChainBlocks& k = blocks;
     if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
@@ -167,6 +192,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
     k.voiceDetection = Make<VoiceDetection>(s ? static_cast<void*>(&s->voiceDetection) : rec);
     k.pnr = Make<Pnr>(s ? &s->dehummer : nullptr, int(lowLatency));
+    if (k.pnr) k.pnr->display = pnrSpectrum;
     k.declip1 = Make<Declip<1>>(s ? static_cast<void*>(&s->zivirazid) : rec, 10);
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();
     k.declip2 = Make<Declip<2>>(s ? static_cast<void*>(&s->dequantizer) : rec, 50);
@@ -210,9 +236,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     enhancerValues.current_voza.store(k.bassInYourFace[0], std::memory_order_relaxed);
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     // The highs enhancer's three placements share its record.
-    for (int i = 0; i < 3; ++i)
-        k.enhancers[i] = Make<HighInYourFace>(s ? static_cast<void*>(&s->highsEnhancer) : rec, 70 + i,
-                                              static_cast<SpectrumHistory*>(nullptr));
+    for (int i = 0; i < 3; ++i) {
+        k.enhancers[i] = Make<HighInYourFace>(s ? static_cast<void*>(&s->highsEnhancer) : rec, 70 + i, highsHistory);
+        if (k.enhancers[i]) k.enhancers[i]->display = highsSpectrum;
+    }
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
     k.highsExciter = Make<HighsExciter>(s ? static_cast<void*>(&s->highsExciter) : rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
@@ -265,6 +292,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         k.pathClip1 = Make<Clip>(clipRecord, -1, 0, 0);
     }
     k.micPnr = Make<Pnr>(s ? &s->micDehummer : nullptr, int(lowLatency));
+    if (k.micPnr) k.micPnr->display = micPnrSpectrum;
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
     k.micDeReverb = Make<DeReverb>(s ? &s->micDeReverb : nullptr);
     k.micGate = Make<Multiband2Gate>(s ? static_cast<void*>(&s->micNoiseGate) : rec);
@@ -296,8 +324,11 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.big[1] = alloc_zeroed(65536);
     s.difference = MakeForWorker<Difference>(w);
     // The worker's spectral hole filler reads its switch from its settings record.
-    s.enhancer = MakeForWorker<HighInYourFace>(
-        w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, static_cast<SpectrumHistory*>(nullptr));
+    // Worker set 0's hole filler keeps the main chain's hole history and feeds its display (the
+    // sets of further workers run at the same time as it and keep none).
+    s.enhancer = MakeForWorker<HighInYourFace>(w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec,
+                                               75, w == 0 ? holeHistory : static_cast<SpectrumHistory*>(nullptr));
+    if (s.enhancer && w == 0) s.enhancer->display = holeSpectrum;
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.multipath = MakeForWorker<Stereo>(w, settings ? &settings->multipathStereo : nullptr);
@@ -376,5 +407,15 @@ void ProcessingChain::Destroy() {
     monoStereoSettings = nullptr;
     aligned_free(codecStreams);
     codecStreams = nullptr;
+    for (SpectrumRecord*& r : {std::ref(highsSpectrum), std::ref(holeSpectrum), std::ref(pnrSpectrum),
+                               std::ref(micPnrSpectrum)}) {
+        delete r;
+        r = nullptr;
+    }
+    for (SpectrumHistory*& h : {std::ref(highsHistory), std::ref(holeHistory)}) {
+        if (h) h->~SpectrumHistory();
+        aligned_free(h);
+        h = nullptr;
+    }
     created = false;
 }

@@ -6,6 +6,7 @@
 
 #include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
+#include "engine/codec_feed.h"
 #include "engine/chain_stages.h"
 #include "engine/stage_enhancers.h"
 
@@ -30,6 +31,8 @@ template <bool Output>
 class ChannelDelay;
 class VoiceDetection;
 class Pnr;
+struct SpectrumRecord;
+struct SpectrumHistory;
 class DaDiruzadud;
 class OutputFilterIIR;
 class PhaseRotationIIR;
@@ -237,7 +240,11 @@ public:
     void DestroyLowLatency() { Destroy(); }
     // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
     // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
-    // switch of worker w's block is on (enhancerValues.highs_step). With the seven-band stage
+    // switch of worker w's block is on (enhancerValues.highs_step), in place, with the worker's
+    // channel work buffers and guard buffer, its second channel on the worker's job thread when
+    // the block may use it, level as its upper limit and the block's hole-filler top frequency as
+    // its detected cutoff. With the exciters' channel swap on (two channels) each channel takes
+    // the other's enhancement. With the seven-band stage
     // active (its first band limit above 1.0) the enhancement difference goes through that stage
     // and is added back (left as the difference when the enhancer's Difference switch and the
     // chain's hear-and-difference switch are both set); with add set it is also added into y. The
@@ -268,8 +275,10 @@ public:
     float* codecStreams = nullptr;  // main chain: left, right, composite, 16,416 floats each
     float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
     float pilotPhaseStore = 0.0f;
-    // The engine's codec link: the main chain's workers hand their composite to it.
+    // The engine's codec link: the main chain's workers hand their composite to it, and note in
+    // codecFeed whether each block did.
     QuillexBridge* codecBridge = nullptr;
+    CodecFeedReport codecFeed;
     // Sets the codec link and gives it to every worker already made (main chain only).
     void AttachCodec(QuillexBridge* bridge);
     EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};
@@ -323,6 +332,16 @@ public:
     OldSamples* preStereoHistory[2] = {};
     OldSamples* postAzimuthHistory[2] = {};
     OldSamples* postStereoHistory[2] = {};
+    // The spectrum records the displays read (main chain only, null in the low-latency chain):
+    // the highs block's (its three places share one), the spectral hole filler's (worker set 0's),
+    // the dehummer's and the microphone dehummer's; and the magnitude histories the highs block
+    // and the hole filler keep their statistics in (the dehummers keep their own). Owned.
+    SpectrumRecord* highsSpectrum = nullptr;
+    SpectrumRecord* holeSpectrum = nullptr;
+    SpectrumRecord* pnrSpectrum = nullptr;
+    SpectrumRecord* micPnrSpectrum = nullptr;
+    SpectrumHistory* highsHistory = nullptr;
+    SpectrumHistory* holeHistory = nullptr;
     // postDynamicsHistory: channel 0 of the block after the natural dynamics (stage 15).
     OldSamples* postDynamicsHistory = nullptr;
     // Stages 21 and 24: channel 0 after the old multiband compressor, after multiband compressor

@@ -10,6 +10,7 @@
 #include "engine/common.h"
 #include "engine/fft_bandpass_stream.h"
 #include "engine/lowpass_stream.h"
+#include "platform/audio_thread.h"
 #include "platform/thread_failure.h"
 
 namespace {
@@ -211,6 +212,7 @@ void RdsSync::WaitDone() { framework_wait_retrying(&done_); }
 
 void RdsSync::LocalThreadFunction() {
     LinuxThreadAllowNice();
+    audio_thread::Mark();
     while (!StopRequested()) {
         framework_wait_retrying(&start_);
         ApplyAffinity();

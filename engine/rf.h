@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/display_watch.h"
 #include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/rf_mask.h"
 #include "dsp/common/audio.h"
@@ -47,6 +48,8 @@ public:
     float TakeCurveA(int i) { return curveA[i].exchange(0.0f, std::memory_order_relaxed); }
     void ResetPeakHold();
     int32_t Spectra() const { return spectra.load(std::memory_order_acquire); }
+    // The mark the RF display leaves when it reads the curves.
+    DisplayWatch watch;
 
     // The mask tables as the stereo clipper's RF-mask limiter uses them (rebuilt in the fixed
     // arrays below, only when the key of rate, size and levels changes).

@@ -24,6 +24,7 @@
 #include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband3.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/declip_jobs.h"
 #include "engine/difference.h"
 #include "engine/framework.h"
 #include "engine/multiband_job_slots.h"
@@ -184,6 +185,8 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
     HighInYourFace* E = blocks.enhancers[k];
     ChainContext* context = geometry.chain_context[w];
     ScratchPool* pool = geometry.chain_pool[w];
+    WorkerBlockSet& set = workerSets[w];
+    EnhancerChainValues& v = enhancerValues;
     const int L = std::clamp(geometry.n[w], 0, int(kMainChannelStride));
     n = std::clamp(n, 0, 2);
     // One channel loop in toggle order.
@@ -192,18 +195,30 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
         *toggle ^= 1;
         for (int j = 0; j < n; ++j) f(size_t(descending ? n - 1 - j : j) * kMainChannelStride);
     };
-    if (E && context && enhancerValues.highs_step[w]) {
+    if (E && context && set.guard && v.highs_step[w]) {
         Multiband2Gate* bands = blocks.multiband2;
         const auto* bs = bands ? static_cast<const Multiband2Settings*>(bands->settings) : nullptr;
         const bool stage = bs && bs->max_volume[0] > 1.0f;
+        const bool swap = v.highs_swap[w] && n > 1;
+        // The input copy, for every step that needs the enhancement apart from the input.
         float* a = nullptr;
-        if (stage || (add && y)) {
+        if (stage || (add && y) || swap) {
             a = claim_ss(pool);  // a failed claim reports itself; the steps on the copy are left out
             if (a) each([&](size_t o) { std::memcpy(a + o, x + o, sizeof(float) * size_t(L)); });
         }
         const uint8_t hear = blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+        const uint8_t m = E->Record().difference && !stage ? hear : 0;
+        E->chain_flag = v.highs_threaded[w];
         E->upper_limit = level;
-        E->Process(context, x, n, *toggle);
+        E->detected_cutoff = v.highs_cutoff[w];
+        // Slice 0 on this thread with the worker's first channel work buffer, slice 1 on the
+        // worker's job thread with the second.
+        ScratchRecord channels{nullptr, set.channelFft[0], nullptr, set.channelFft[1]};
+        ChainDeclipJobSlot job(Job(w, 1));
+        E->Process(&channels, set.guard, &job, context, x, x, nullptr, m, n, *toggle, 0, 1, nullptr, -1, -1);
+        // The exciters' channel swap: each channel takes the other's enhancement (the enhancement
+        // alone, exchanged, while it is being heard as a difference).
+        if (swap && a) exciter_swap(x, a, int(kMainChannelStride), L, m != 0);
         if (add && y && a)
             each([&](size_t o) {
                 for (int i = 0; i < L; ++i) y[o + size_t(i)] += x[o + size_t(i)] - a[o + size_t(i)];
@@ -212,7 +227,7 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
             each([&](size_t o) {
                 for (int i = 0; i < L; ++i) x[o + size_t(i)] -= a[o + size_t(i)];
             });
-            bands->Process8(workerSets[w].fft[0], workerSets[w].big[0], context, x, true);
+            bands->Process8(set.fft[0], set.big[0], context, x, true);
             if (!(E->Record().difference && hear))
                 each([&](size_t o) {
                     for (int i = 0; i < L; ++i) x[o + size_t(i)] += a[o + size_t(i)];
@@ -220,7 +235,7 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
         }
         if (a) release_ss(pool, a);
     }
-    enhancerValues.current_enhancer.store(E, std::memory_order_relaxed);
+    v.current_enhancer.store(E, std::memory_order_relaxed);
 }
 
 bool Framework::EnhancerStage(int w, int stage) {
@@ -228,7 +243,11 @@ bool Framework::EnhancerStage(int w, int stage) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     EnhancerSwitches& e = wk.sw.enh;
     if (stage == 20 && c) {
-        c->enhancerValues.highs_step[w] = e.highs_enhancer;
+        EnhancerChainValues& hv = c->enhancerValues;
+        hv.highs_step[w] = e.highs_enhancer;
+        hv.highs_threaded[w] = wk.sw.job_threads;
+        hv.highs_swap[w] = wk.sw.prep.exciter_swap;
+        hv.highs_cutoff[w] = wk.hole_filler_level;
         // The placements of this block against those of the block before it.
         const int S = c->StageSlots();
         const int slot = c->WorkerSlot(w);

@@ -80,6 +80,12 @@ struct EnhancerChainValues {
     // The highs-enhancer switch of the block of worker w, as its block latched it (written and
     // read by that worker only).
     uint8_t highs_step[8] = {};
+    // With it, latched in stage 20 the same way: the job-thread permission, the exciters' channel
+    // swap switch, and the hole filler's published top frequency of the block (-1.0: none), which
+    // raises the enhancer's generation floor.
+    uint8_t highs_threaded[8] = {};
+    uint8_t highs_swap[8] = {};
+    float highs_cutoff[8] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
     // Sub Bass Boost: the meter per channel (the largest ratio since its reset, 1.0 at
     // construction), its reset bytes (set by the reader, taken by the run with one exchange),
     // the placement marker (-1 at construction) and the ran marker.

@@ -94,8 +94,13 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     }
     k.second_path_emphasis = o.secondPathEmphasis.load(r);
     k.final_preemphasis = o.finalPreemphasis.load(r);
+    k.smart_deesser = o.smartDeesser.load(r);
     k.loudness = b.loudness.load(r);
     k.deesser_level = o.deesserLevel.load(r);
+}
+
+bool smart_deesser_selected(bool fm, bool fmPreemphasis, bool secondary, bool amPreemphasis) {
+    return (fm && fmPreemphasis) || (secondary && amPreemphasis);
 }
 
 void exciter_swap(float* block, const float* O, int stride, int n, bool difference) {
@@ -537,10 +542,12 @@ bool Framework::FinalStage(int w) {
         if (p.loudness && sw.Passes(63) && agcd && limit < 199998.0f && wk.out_scratch) {
             float* q = wk.out_scratch;
             agc_pairs_from_block(block, kMainChannelStride, channels, n, q);
-            if (p.override_a) {
+            if (p.override_a || p.smart_deesser) {
                 if (SmartDeesser* smart = k.smartDeesser) {
-                    smart->threshold = p.deesser_level;
-                    smart->divider = std::max(1.0f, limit);
+                    // Its threshold comes to the de-esser limit over the loudness drive (the
+                    // de-esser level is one less than the drive), as the AGC de-esser's target.
+                    smart->threshold = std::max(p.deesser_level, limit);
+                    smart->divider = p.deesser_level;
                     Report(wk, ChainCallKind::Deesser, q, 1, p.deesser_level);
                     smart->Process(&arena, wk.side, main, q, e.output[0]);
                 }

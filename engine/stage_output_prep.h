@@ -33,6 +33,8 @@ struct OutputPrepBlockSwitches {
     std::atomic<uint8_t> routeEmphasisCustom[2] = {0, 0};
     std::atomic<float> routeEmphasisTime[2] = {50.0f, 50.0f};
     std::atomic<uint8_t> secondPathEmphasis{0}, finalPreemphasis{0};
+    // The de-esser's kind: the smart de-esser (set) or the AGC de-esser.
+    std::atomic<uint8_t> smartDeesser{0};
     std::atomic<float> deesserLevel{0.0f};
 };
 
@@ -60,8 +62,13 @@ struct OutputPrepSwitches {
     uint8_t route_custom[2] = {0, 0};
     float route_time[2] = {50.0f, 50.0f};
     uint8_t second_path_emphasis = 0, final_preemphasis = 0, loudness = 0;
+    uint8_t smart_deesser = 0;
     float deesser_level = 0.0f;
 };
+// The de-esser that works on the signal as the transmitter takes it: the smart de-esser while that
+// signal is pre-emphasised (the FM transmitter with its pre-emphasis, or the secondary output with
+// its AM pre-emphasis), the AGC de-esser otherwise. The displays show the same de-esser's meter.
+bool smart_deesser_selected(bool fm, bool fmPreemphasis, bool secondary, bool amPreemphasis);
 struct ChainBlockSwitches;
 void take_output_prep_switches(OutputPrepSwitches& out, const ChainBlockSwitches& in, const AudioSubchainSettings* s);
 // The block start's part for the wideband forms: the old single-band compressor while the

@@ -134,6 +134,9 @@ bool Framework::StereoSectionStage(int w) {
         }
         apply();
     }
+    // The phase inversion status shows how far the repair turns the input (0 while it does not run).
+    const bool turned = azimuth && stereo && sw.azimuth && sw.Passes(6) && !sw.bypass;
+    c->inputPhaseShift.store(turned ? azimuth->phaseFixState : 0.0f, std::memory_order_relaxed);
     tap(c->postAzimuthHistory[0], 0, 2);
     tap(c->postAzimuthHistory[1], 1, 3);
 

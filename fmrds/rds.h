@@ -243,6 +243,9 @@ public:
     std::atomic<uint64_t> groupCounts[kRdsGroupCodes];
     Relaxed<uint8_t> restart[kRdsClassCount];
     Relaxed<int> textModes[kRdsClassCount];
+    // The mode of a text restart whose first item was not ready at its turn (-1: none); the
+    // scheduler's own (chain thread).
+    int deferredMode[kRdsClassCount] = {-1, -1, -1, -1, -1, -1, -1, -1};
     Relaxed<uint8_t> clockTimeOn{1}, radioTextOn{1}, ptynOn{0};
     Relaxed<float> taTimeout{120.0f};
     Relaxed<uint8_t> taTimeoutOn{1};  // off: TA stays on until it is switched off

@@ -301,7 +301,15 @@ int RDS::NextGroup(int* bit) {
         int b = DecideClass(&mode, &restarted);
         if (!restarted) made = BuildGroup(b, 0);
         if (!made && (b == GroupPs || b == GroupRadioText || b == GroupPtyn)) {
-            rds_refill_segments(this, b);
+            // A restart whose first item is not expanded yet makes no group of its class now (the
+            // second attempt takes another class); its mode waits for the item's first group.
+            const bool filled = rds_refill_segments(this, b, restarted);
+            if (restarted && !filled) {
+                deferredMode[b] = mode;
+            } else if (!restarted && filled && deferredMode[b] >= 0) {
+                mode = deferredMode[b];
+                deferredMode[b] = -1;
+            }
             made = BuildGroup(b, mode);
         }
     }

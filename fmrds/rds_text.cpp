@@ -489,10 +489,10 @@ void word_layout(RdsSegmentList* list, const char* item, int length, int step, b
 
 }  // namespace
 
-void rds_refill_segments(RDS* rds, int cls) {
+bool rds_refill_segments(RDS* rds, int cls, bool restarting) {
     RdsTextSource* s = rds->texts[cls];
     RdsSegmentList* list = rds->lists[cls];
-    if (!s || !list) return;
+    if (!s || !list) return false;
     char* timing = s->timingOut;
     char* item = s->itemOut;
     int step = 0, mode = 0;
@@ -503,6 +503,12 @@ void rds_refill_segments(RDS* rds, int cls) {
     }
     if (r == 1 && item[0] == 0) r = rds_text_next_item(s, timing, item, &step, &mode, list);
     if (r == 0) {
+        if (std::strcmp(timing, "!!") == 0 && restarting) {
+            // A new script whose first item is still being expanded: nothing of the old one goes
+            // out again; the class sends its new item at its next turn.
+            list->Clear();
+            return false;
+        }
         if (std::strcmp(timing, "!!") == 0 && list->count > 0) {
             // Repeat path: the last segment goes out once more.
             int last = list->count - 1;
@@ -513,16 +519,16 @@ void rds_refill_segments(RDS* rds, int cls) {
             list->scroll[0] = 0;
             list->count = 1;
             list->ApplyTiming("1t", 0, 0);
-            return;
+            return false;
         }
         list->Clear();
-        return;
+        return false;
     }
     const bool single = s->singleItem != 0;
     list->Clear();
     if (s->tagsValid && s->rtPlus) list->hasTags = 1;
     int length = static_cast<int>(strnlen(item, kRdsScriptSize));
-    if (length == 0) return;
+    if (length == 0) return true;
     TextBuffer word;
     word.Borrow(s->wordStore, kRdsScriptSize + 1);
     if (mode == 1) {
@@ -558,4 +564,5 @@ void rds_refill_segments(RDS* rds, int cls) {
             i = j + 1;
         }
     }
+    return true;
 }

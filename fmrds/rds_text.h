@@ -94,5 +94,8 @@ bool rds_text_busy(const RdsTextSource* source);
 // refused (absolute, or leaving the root folder).
 int rds_read_script_file(const std::string& root, const char* name, int nameLength, char* out, int outSize);
 
-// Fetches the next item of class cls and lays it out into the class's segment list.
-void rds_refill_segments(RDS* rds, int cls);
+// Fetches the next item of class cls and lays it out into the class's segment list. restarting:
+// the class starts its new script (the scheduler's text restart); when the decode thread has not
+// expanded its first item yet, the list is left empty instead of sending its last segment once
+// more, which would put the old text on air again. Returns whether the list holds a new item.
+bool rds_refill_segments(RDS* rds, int cls, bool restarting = false);

@@ -323,6 +323,42 @@ void UecpServer::ParseCommands() {
     }
 }
 
+namespace {
+
+// Where the text's complete lines end (0 when none has): past its last line end. A line end is
+// "\r", 0x1A, a zero byte, or "\n" not followed by "=" (a keyword's value may follow on the next
+// line after "="). A "\n" that ends the text ends its line unless the line holds no separator of a
+// value ("=", " " or ":" after its leading spaces): such a line can only be a keyword whose value
+// is still to come on the next line. (An empty line there, the end of a CR LF pair, ends.)
+int complete_lines(const char* text, int n) {
+    int end = 0;
+    for (int p = 0; p < n; ++p) {
+        const char c = text[p];
+        if (c == '\r' || c == 0x1A || c == 0) {
+            end = p + 1;
+        } else if (c == '\n') {
+            if (p + 1 < n) {
+                if (text[p + 1] != '=') end = p + 1;
+                continue;
+            }
+            int q = end;
+            while (q < p && text[q] == ' ') ++q;
+            bool separated = q == p;  // an empty line waits for nothing
+            for (; q < p && !separated; ++q) separated = text[q] == '=' || text[q] == ' ' || text[q] == ':';
+            if (separated) end = p + 1;
+        }
+    }
+    return end;
+}
+
+int64_t steady_ms() {
+    struct timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 void UecpServer::Session() {
     int fd;
     {
@@ -332,20 +368,62 @@ void UecpServer::Session() {
     if (config) config->connected[slot] = 1;
     sessionActive.store(1);
     int kept = 0;
+    // ASCII over TCP: the bytes of a line whose end has not come yet, kept at the buffer's start,
+    // and when the last of them arrived.
+    int held = 0;
+    int64_t heldSince = 0;
+    const auto flushHeld = [&] {
+        if (held <= 0) return;
+        buffer[held] = 0;
+        ParseAscii(reinterpret_cast<char*>(buffer), held);
+        held = 0;
+    };
     while (fd >= 0 && !Stopping()) {
         const bool ascii = config && config->mode[slot] != 0;
+        if (!ascii) held = 0;
         if (ascii || kept > kUecpKeepLimit) kept = 0;
         // Only what fits after the kept bytes; text mode keeps room for the terminator.
-        const int room = kUecpBufferSize - kept - (ascii ? 1 : 0);
-        if (!wait_readable(fd, kPollMs)) continue;
+        const int start = ascii ? held : kept;
+        const int room = kUecpBufferSize - start - (ascii ? 1 : 0);
+        int waitMs = kPollMs;
+        if (held > 0) {
+            const int64_t left = heldSince + kUecpLineQuietMs - steady_ms();
+            waitMs = left <= 0 ? 0 : int(left < kPollMs ? left : kPollMs);
+        }
+        if (!wait_readable(fd, waitMs)) {
+            // A line without its end is taken as it stands once the client has been quiet.
+            if (held > 0 && steady_ms() - heldSince >= kUecpLineQuietMs) flushHeld();
+            continue;
+        }
         if (Stopping()) break;
-        const ssize_t n = recv(fd, buffer + kept, static_cast<size_t>(room), 0);
-        if (n <= 0 || n > room || Stopping()) break;
-        if (ascii) {
+        const ssize_t n = recv(fd, buffer + start, static_cast<size_t>(room), 0);
+        if (n <= 0 || n > room || Stopping()) {
+            // The connection closed (or failed): what is held is all the client sent.
+            if (!Stopping()) flushHeld();
+            break;
+        }
+        if (!ascii) {
+            kept = ParseUecp(buffer, kept + static_cast<int>(n));
+        } else if (udp) {
+            // Each datagram is one message, whole.
             buffer[n] = 0;
             ParseAscii(reinterpret_cast<char*>(buffer), static_cast<int>(n));
         } else {
-            kept = ParseUecp(buffer, kept + static_cast<int>(n));
+            // A TCP segment may end inside a line: the complete lines run now, the rest waits for
+            // its line end (or the quiet time, or the connection's end). A line that fills the
+            // buffer without an end is taken as it stands.
+            const int total = held + static_cast<int>(n);
+            int done = complete_lines(reinterpret_cast<const char*>(buffer), total);
+            if (done == 0 && total >= kUecpBufferSize - 1) done = total;
+            if (done > 0) {
+                const char keep = static_cast<char>(buffer[done]);
+                buffer[done] = 0;
+                ParseAscii(reinterpret_cast<char*>(buffer), done);
+                buffer[done] = static_cast<uint8_t>(keep);
+                std::memmove(buffer, buffer + done, static_cast<size_t>(total - done));
+            }
+            held = total - done;
+            heldSince = steady_ms();
         }
     }
     EndSession();

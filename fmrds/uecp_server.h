@@ -4,7 +4,9 @@
 //
 // Threads: a listener "UECP Server" owns the listening socket and hands connections (or, for
 // UDP, the bound socket) to a worker "UECP Server - Worker" through two semaphores; the worker
-// receives and parses. Stop shuts the sockets down so that blocking calls return, then joins
+// receives and parses. Text commands over TCP run when their line end arrives (a segment may end
+// inside a line); a line without an end runs when the client has been quiet for
+// kUecpLineQuietMs or closes. A UDP datagram is one message, whole. Stop shuts the sockets down so that blocking calls return, then joins
 // both threads; sockets are closed only after their users have ended.
 #include <semaphore.h>
 
@@ -23,6 +25,9 @@ class UecpWorkerThread;
 constexpr int kUecpBufferSize = 512;
 constexpr int kUecpKeepLimit = 256;
 constexpr int kUecpFrameBody = 512;
+// An ASCII line that came over TCP without its line end is taken as it stands after this long
+// without further bytes (or when the connection closes).
+constexpr int kUecpLineQuietMs = 500;
 
 class UecpServer {
 public:

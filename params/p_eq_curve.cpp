@@ -229,7 +229,7 @@ bool PPeq::SetFromSettingText(int index, const char* text) {
     return stored;
 }
 
-bool PPeq::HandleWebInput(WebClient&, const int32_t* request, int inputCount, WebUpdateState& st) {
+bool PPeq::HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& st) {
     if (!request || inputCount < 1) return false;
     int command = 1;
     if (inputCount >= 2) {
@@ -237,6 +237,8 @@ bool PPeq::HandleWebInput(WebClient&, const int32_t* request, int inputCount, We
         if (inputCount < 3) return false;
         command = 3;
     }
+    // The curve's values change only where the scope may change them (its size is the view's).
+    if (!IsIncluded(client.scope)) return false;
     switch (request[command]) {
         case 1: {
             bool any = false;

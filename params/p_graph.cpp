@@ -380,6 +380,8 @@ void PWave::FetchEnvelope(int scope, int window, int* shift, float delay) {
 
 void PWave::RefreshFromEngine(int scope, float displayDelay) {
     if (!source || scope < 0 || scope >= kScopeCount) return;
+    source->watch.MarkRead();
+    if (secondRing) secondRing->watch.MarkRead();
     if (link) link->RefreshFromEngine(scope, displayDelay);
     WaveScopeState& st = state[scope];
     const float zoom = ZoomForView();
@@ -451,6 +453,7 @@ const char* PGonio::FormatLabel(int scope, int index, float) { return CopyLabelT
 
 bool PGonio::HasHistoryFor(int, int window, float delay) {
     if (!source || !secondChannel) return false;
+    secondChannel->watch.MarkRead();
     const float rate = RingRate(source);
     long long need = window > 0.1f * rate ? window : window + static_cast<long long>(delay * rate);
     need = std::min<long long>(need + 65536LL * RingFactor(source), kOldSamplesMaxCount);

@@ -111,6 +111,12 @@ bool PString::SetValue(const char* text) {
     return true;
 }
 
+const char* PString::GetLabelText(int scope, int index) {
+    if (!password.load()) return ValueParam<char*>::GetLabelText(scope, index);
+    const int n = std::clamp(typedLen.load(), 0, kTextLimit);
+    return FormatLabel(scope, index, std::string(static_cast<size_t>(n), '*').c_str());
+}
+
 std::string PString::HashPassword(const char* text) {
     if (!text || !*text) return std::string();
     PString* source = hashSource.load();

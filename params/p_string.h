@@ -27,6 +27,9 @@ public:
     // ---- value layer ----
     bool SetValue(const char* text) override;
     bool IsOwnType() override;
+    // A password's label shows asterisks where other texts show their value: its text (a
+    // digest) never leaves the program through a label.
+    const char* GetLabelText(int scope, int index) override;
 
     // ---- text field ----
     const char* GetFieldText(int scope) override;

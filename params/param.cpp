@@ -304,6 +304,9 @@ void Param::SetVisible(bool flag) {
 void Param::SetEnabled(bool flag) {
     if (active.exchange(flag) == flag) return;
     redraw.MarkAll();
+    // The widgets that show the parameter's active state (the displays draw nothing while it is
+    // clear) refresh it at the next update, as they do when the shown state changes it.
+    stateChanged.MarkAll();
     QueueAtModel();
 }
 

@@ -63,6 +63,7 @@ void PSpectrum::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* 
 void PSpectrum::RefreshFromEngine(int scope, float) {
     SpectrumRecord* r = record.load(std::memory_order_acquire);
     if (!r || scope < 0 || scope >= kScopeCount) return;
+    r->watch.MarkRead();
     const int32_t counter = r->frameCounter.load(std::memory_order_acquire);
     if (counter != lastSeen[scope].load()) {
         lastSeen[scope].store(counter);
@@ -132,6 +133,7 @@ void PRf::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, i
 
 void PRf::RefreshFromEngine(int, float) {
     if (!analyser) return;
+    analyser->watch.MarkRead();
     const int32_t counter = analyser->Spectra();
     if (counter != lastCounter.load()) {
         lastCounter.store(counter);
@@ -265,7 +267,8 @@ bool PMbBands::IsFlatResponseOn() const {
 bool PMbBands::CopyBandCurves(int band, float* a, float* b, int count) const {
     if (!block || band < 0 || band >= kMaxBands) return false;
     count = std::clamp(count, 0, kCurveRow);
-    if (a) block->CopyBandWeights(band, a, count);
-    if (b) block->CopyBandFlatGains(band, b, count);
-    return true;
+    bool whole = true;
+    if (a) whole = block->CopyBandWeights(band, a, count) && whole;
+    if (b) whole = block->CopyBandFlatGains(band, b, count) && whole;
+    return whole;
 }

@@ -94,7 +94,8 @@ public:
     int GetFftSize() const;
     bool IsFlatResponseOn() const;
     // count values (at most kCurveRow) of band j's response curve A and flat-response gains B
-    // (either may be null); false (nothing written) without a block or for a band outside 0 .. 8.
+    // (either may be null); false (nothing written) without a block or for a band outside 0 .. 8,
+    // and false (a torn copy written) when a rebuild of the block's tables kept overlapping it.
     bool CopyBandCurves(int band, float* a, float* b, int count) const;
     bool TakeBandsChanged(int scope) { return changed.Take(scope); }
 

@@ -8,8 +8,9 @@
 // top, the pages below it as its sub-pages, in declaration order), with one untitled section
 // that holds a menu per heading of the page and one for the items before its first heading; each
 // menu is a column of the page's items in their order. A variable-length list becomes a list
-// group, one row per entry. A meter followed by its dB scale is one scaled group. The overview's
-// items, declared before the first page, make the home page "/"; the meter page shows the sound
+// group, one row per entry. A meter followed by its dB scale is one scaled group. The home page
+// "/" shows the levels, scopes, multiplex spectrum and goniometer, then the overview's items,
+// declared before the first page; the meter page shows the sound
 // cards' and the loudness meters. The pages that other parts of the program open by address
 // ("/ioconfig/soundcards", "/ioconfig/fm_transmitter", "/sysconfig/resources") have fixed
 // address parts; the FM transmitter's page is placed under the I/O page for that. Every other
@@ -148,15 +149,57 @@ private:
         return entry;
     }
 
-    // The home page, "/": the overview's items, which stand before the first settings page.
+    // The home page, "/": what the station plays at a glance (the input and output levels with
+    // their scopes, the multiplex spectrum and the goniometer of the input), then the overview's
+    // items, which stand before the first settings page.
     Json HomePage(size_t end) {
         if (!Registered(set.GetParam(ID_GLOBAL_OVERVIEW))) return Json();
         usedUrls.insert("/");
         std::fprintf(stderr, "/ %s\n", param_id_name(ID_GLOBAL_OVERVIEW));
         Json entry = {{"page", ID_GLOBAL_OVERVIEW}, {"url", "/"}, {"pageContents", Json::array()}};
+        Json displays = Displays();
+        if (!displays.is_null()) entry["pageContents"].push_back(std::move(displays));
         Json section = Section(0, ID_GLOBAL_OVERVIEW, end);
         if (!section.is_null()) entry["pageContents"].push_back(std::move(section));
         return entry;
+    }
+
+    // The home page's displays: one menu per heading, each with the items declared (a meter with
+    // the level scale beside it); an item already placed here is left out of the page's own
+    // section.
+    Json Displays() {
+        struct Shown {
+            int32_t heading;
+            std::vector<int32_t> items;
+            bool sideBySide = false;
+        };
+        const Shown menus[] = {
+            {ID_OPEN_IO_IN, {OUTPUT_LEVEL_INPUT, PARAM_INPUT_WAVE}},
+            {ID_OPEN_IO_OUT, {OUTPUT_LEVEL_HARDLIMIT, OUTPUT_NORMAL_WAVE, OUTPUT_FM_WAVE}},
+            // Side by side: the goniometer is as wide as the spectrum beside it is high.
+            {ID_OPEN_IO_OUT_MPX, {OUTPUT_FM_MPX, OUTPUT_GONIO1}, true},
+        };
+        Param* scale = set.GetParam(PARAM_OutputLevel_Display_DBS);
+        Json contents = Json::array();
+        for (const Shown& m : menus) {
+            if (!Registered(set.GetParam(m.heading))) continue;
+            Json widgets = Json::array();
+            for (int32_t id : m.items) {
+                Param* p = set.GetParam(id);
+                if (!Registered(p) || !makes_page_widget(p->typeCode)) continue;
+                consumed.insert(id);
+                if (is_meter(p->typeCode) && Registered(scale))
+                    widgets.push_back(Json{{"group", "scaled"},
+                                           {"widgets", Json::array({Json{{"widget", id}}, Json{{"widget", scale->id}}})}});
+                else
+                    widgets.push_back(Json{{"widget", id}});
+            }
+            if (m.sideBySide && widgets.size() > 1)
+                widgets = Json::array({Json{{"group", "simple"}, {"widgets", std::move(widgets)}}});
+            if (!widgets.empty()) contents.push_back(Json{{"menu", m.heading}, {"menuWidgets", std::move(widgets)}});
+        }
+        if (contents.empty()) return Json();
+        return Json{{"section", -1}, {"sectionContents", std::move(contents)}};
     }
 
     bool Registered(Param* p) const { return p && p->id >= 0 && set.GetParam(p->id) == p; }

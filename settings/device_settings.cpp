@@ -21,7 +21,8 @@ bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine)
 
 bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudioIo& engine) {
     IoSettings& io = engine.io;
-    set.inputDeviceList = build_device_list(portaudio_device_entries(0));
+    // The main input also offers the AES67 streams (not in the VLK mode).
+    set.inputDeviceList = build_device_list(portaudio_device_entries(0), !set.startup.vlk);
     set.outputDeviceList = build_device_list(portaudio_device_entries(1));
     // The JACK port items list the hardware ports of the server the JACK client is open on.
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();

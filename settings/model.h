@@ -297,8 +297,10 @@ public:
     bool ExportPreset(const std::string& path, int slot);
     // Reads a settings file as a new user preset: its header (Name, Author, Date) filled, the
     // file written into the preset folder, the preset entered in the library and selected.
+    // A file without a name in its header is named after `fileName` (the name its sender knew
+    // it by; empty: the path's own file name), without its extension.
     // False after "Could not parse preset file" or "Could not export new preset".
-    bool ImportPresetFile(const std::string& path);
+    bool ImportPresetFile(const std::string& path, const std::string& fileName = {});
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;

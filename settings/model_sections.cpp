@@ -572,7 +572,7 @@ bool Model::ExportPreset(const std::string& path, int slot) {
     return parSet->ExportPreset(path, ID_SAVE_ALLSETTINGS, {});
 }
 
-bool Model::ImportPresetFile(const std::string& path) {
+bool Model::ImportPresetFile(const std::string& path, const std::string& fileName) {
     SettingsMap read;
     if (!SettingsMap::ReadFile(path, read)) {
         std::fputs("Could not parse preset file\n", stderr);
@@ -584,8 +584,9 @@ bool Model::ImportPresetFile(const std::string& path) {
         info.name = *name;
     } else {
         // The file's own name without its folder and extension.
-        const size_t slash = path.find_last_of('/');
-        info.name = slash == std::string::npos ? path : path.substr(slash + 1);
+        const std::string& named = fileName.empty() ? path : fileName;
+        const size_t slash = named.find_last_of('/');
+        info.name = slash == std::string::npos ? named : named.substr(slash + 1);
         const size_t dot = info.name.find_last_of('.');
         if (dot != std::string::npos && dot > 0) info.name.resize(dot);
     }
@@ -621,6 +622,9 @@ bool Model::ImportPresetFile(const std::string& path) {
     }
     info.builtin = false;
     info.datetime = static_cast<int64_t>(now);
+    info.dateText = date;
+    // The sections it holds, as a rescan would find them (the preset lists show it by them).
+    info.sections = parSet->PresetSections(written);
     info.BuildDisplayText();
     {
         std::lock_guard<std::mutex> lock(presetLibrary.mutex);

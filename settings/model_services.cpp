@@ -11,10 +11,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "codec/control/quillex_bridge.h"
 #include "platform/cpu.h"
 #include "platform/program_paths.h"
 #include "engine/common.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
+#include "engine/processing_chain.h"
 #include "settings/declarations/parameter_tree.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
@@ -645,6 +648,21 @@ std::string ModelServices::NoticeMessage() const {
 }
 
 void ModelServices::UpdateLoadFigures(Common*) { load_figure_updates.fetch_add(1); }
+
+void ModelServices::UpdateCodecFeed(Common* c) {
+    if (!c || !c->chainB || !c->settings) return;
+    const bool on = c->codecLink && c->codecLink->handle &&
+                    std::atomic_ref<uint8_t>(c->settings->codec.encoderEnabled).load(std::memory_order_relaxed) != 0;
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const std::string line = codec_feed.Update(on, c->chainB->codecFeed, int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec);
+    if (!line.empty()) {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+    if (auto* page = dynamic_cast<PString*>(FindParam(NOSAVEPARAM_QLX_FEED_INFO)))
+        page->SetValue(codec_feed.PageText().c_str());
+}
 
 void ModelServices::UpdateOutputRouting(Common* c) {
     output_routing_updates.fetch_add(1);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/thread_registry.h"
+#include "engine/codec_feed.h"
 #include "fmrds/uecp_config.h"
 
 class Common;
@@ -252,6 +253,9 @@ public:
     // Recombines the engine's separate FM processing switch from the settings (the parameter
     // set's output-routing update, under the model's action mutex) and counts the updates.
     void UpdateOutputRouting(Common* engine);
+    // What the main chain hands the codec (every main-loop pass): a status line on standard
+    // output when that changes, and the codec page's text of why it sends nothing.
+    void UpdateCodecFeed(Common* engine);
     int LoadFigureUpdates() const { return load_figure_updates.load(); }
     int OutputRoutingUpdates() const { return output_routing_updates.load(); }
 
@@ -273,6 +277,7 @@ private:
     std::atomic<bool> instance_visible{false};
     std::atomic<int> load_figure_updates{0};
     std::atomic<int> output_routing_updates{0};
+    CodecFeedWatch codec_feed;  // main loop
     mutable std::mutex mutex;
     std::string last_loaded;
     SettingsScope last_scope = SettingsScope::Audio;

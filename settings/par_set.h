@@ -41,11 +41,14 @@ struct EngineAudioIo;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
 // is the two root markers before or after the FM section, which the passes step over whole.
+// `category`, when not 0, is the rights category of the section's items whose rows give none of
+// their own (they keep the default, 2), pages excepted.
 struct SectionSpan {
     const SectionTable* table;
     uint32_t first;
     uint32_t count;
     bool markerPair;
+    int32_t category = 0;
 };
 
 // An index range [first, end) of the ordered list; empty (0, 0) when the scope is unknown.
@@ -158,7 +161,8 @@ public:
 
     // Declares the items of one section table (declare mode): every row whose item exists
     // under the start-up conditions, each run in loop order, recorded for the passes.
-    void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false);
+    void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false,
+                        int32_t category = 0);
     const std::vector<WalkStep>& WalkRecord() const { return walkRecord; }
     // The step being walked (both counters of the item) while its pass conditions and hook run,
     // null outside a walk step.
@@ -207,7 +211,7 @@ public:
     // The discovery switches as last seen, and whether the section started the listener.
     uint8_t discoveryPavolen = 0, discoveryDante = 0, discoveryRavenna = 0, discoveryRunning = 0;
     // The announced streams that input 1's stream selector offers, and what the list was last
-    // built from (the listener's stream count and input 1's AES67 kind).
+    // built from (the listener's update count, in announcedStreamCount, and input 1's AES67 kind).
     std::vector<EnumOption> streamOptions;
     // The machine's IPv4 interfaces as the "AES67 NIC" items offer them (filled once, when the
     // first of them is declared; the items keep pointing at it).
@@ -332,9 +336,13 @@ public:
     // declared and the devices count as JACK.
     bool no_input_device_list = false;
     bool no_output_device_list = false;
-    // The device lists the device items point at (rebuilt in place by the enumeration).
+    // The device lists the device items point at (rebuilt in place by the enumeration). Input 2's
+    // is the input list without its audio-over-IP choices, made from it where the items take their
+    // lists (Input2DeviceList).
     std::vector<EnumOption> inputDeviceList;
+    std::vector<EnumOption> input2DeviceList;
     std::vector<EnumOption> outputDeviceList;
+    const std::vector<EnumOption>& Input2DeviceList();
     // The JACK server's hardware capture and playback ports, the lists of the JACK port items
     // (empty while no JACK client is open; build_jack_port_list).
     std::vector<EnumOption> jackCapturePorts;

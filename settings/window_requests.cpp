@@ -1,10 +1,45 @@
 // The modal request slots and the window requests of a program without a window.
 #include "settings/window_requests.h"
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
 
 #include "params/param_ids.h"
 #include "platform/thread_failure.h"
+
+namespace {
+
+// A message of a program without a window, which any web client's press can ask for: each
+// text at most once a minute, the presses held back counted on the next line of the text.
+void say_limited(const std::string& text) {
+    using Clock = std::chrono::steady_clock;
+    struct Said {
+        Clock::time_point at;
+        long held = 0;
+    };
+    static std::mutex mutex;
+    static std::map<std::string, Said> said;
+    std::string line;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const Clock::time_point now = Clock::now();
+        auto it = said.find(text);
+        if (it != said.end() && now - it->second.at < std::chrono::minutes(1)) {
+            ++it->second.held;
+            return;
+        }
+        const long held = it == said.end() ? 0 : it->second.held;
+        said[text] = Said{now, 0};
+        line = text;
+        if (held > 0) line += " [" + std::to_string(held) + " more in the last minute not shown]";
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace
 
 bool ModalRequestSlots::Request(int32_t action) {
     int32_t none = -1;
@@ -30,20 +65,20 @@ bool HeadlessWindowRequests::RequestModalAction(int32_t action) {
     if (!slots.Request(action)) return false;
     // No dialog can open without a display: the action ends at once.
     slots.TakeWaiting();
-    std::fprintf(stderr, "%s needs the program's window; it is not open\n", param_id_name(action));
+    say_limited(std::string(param_id_name(action)) + " needs the program's window; it is not open");
     messages.fetch_add(1, std::memory_order_relaxed);
     slots.Finish();
     return true;
 }
 
 bool HeadlessWindowRequests::ShowRegisteredPage(int32_t id) {
-    std::fprintf(stderr, "Page %s needs the program's window; it is not open\n", param_id_name(id));
+    say_limited("Page " + std::string(param_id_name(id)) + " needs the program's window; it is not open");
     messages.fetch_add(1, std::memory_order_relaxed);
     return false;
 }
 
 bool HeadlessWindowRequests::OpenWebPage(const std::string& address) {
-    std::fprintf(stderr, "No desktop to open %s in; visit it with a web browser\n", address.c_str());
+    say_limited("No desktop to open " + address + " in; visit it with a web browser");
     messages.fetch_add(1, std::memory_order_relaxed);
     return false;
 }

@@ -77,6 +77,7 @@ void RtpReceiver::OnRtpPacket(const rtp::RtpPacket& packet) {
         return;
     }
     lastPacketNs_ = now;
+    OnArrival();
     OnRtpPayload(packet.payload, packet.payloadLength, packet.sequence, packet.timestamp);
 }
 
@@ -273,13 +274,12 @@ void TimedAes67Receiver::StartThread() {
     StopThread();
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        firstPacket_ = true;
-        firstGap_ = true;
-        readIndex_ = 0;
-        concealedAhead_ = 0;
+        started_ = false;
+        silenceAhead_ = 0;
+        concealedSinceArrival_ = 0;
+        concealedTotal_ = 0;
         lastArrivalNs_ = sc_now_ns();
         signalled_ = false;
-        concealedTotal_ = 0;
     }
     receiving.store(false);
     // The packet path starts over too: a new first number, a new source.
@@ -306,67 +306,75 @@ uint64_t TimedAes67Receiver::ConcealedTotal() {
     return concealedTotal_;
 }
 
-void TimedAes67Receiver::Resynchronise(uint32_t timestamp) {
-    concealedAhead_ = 0;
-    readIndex_ = timestamp % kRingFrames;
-}
-
-void TimedAes67Receiver::EmitFrames(uint64_t count, bool fromPacketPath) {
+void TimedAes67Receiver::EmitSilence(uint64_t count, bool fromPacketPath) {
     const uint32_t chunk = kEmitSamples / channels;
+    std::fill(std::begin(emitBuffer_), std::end(emitBuffer_), 0.0f);
     while (count > 0) {
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(count, chunk));
-        float* out = emitBuffer_;
-        for (uint32_t i = 0; i < n; ++i) {
-            float* entry = ring_[readIndex_];
-            for (uint32_t c = 0; c < channels; ++c) {
-                *out++ = entry[c];
-                entry[c] = 0.0f;
-            }
-            readIndex_ = (readIndex_ + 1) % kRingFrames;
-        }
         if (callback) callback(emitBuffer_, static_cast<int>(n), static_cast<int>(channels), fromPacketPath);
         count -= n;
     }
+}
+
+void TimedAes67Receiver::EmitSamples(const float* samples, uint32_t frames, bool fromPacketPath) {
+    const uint32_t chunk = kEmitSamples / channels;
+    while (frames > 0) {
+        const uint32_t n = std::min(frames, chunk);
+        std::copy(samples, samples + n * channels, emitBuffer_);
+        if (callback) callback(emitBuffer_, static_cast<int>(n), static_cast<int>(channels), fromPacketPath);
+        samples += n * channels;
+        frames -= n;
+    }
+}
+
+void TimedAes67Receiver::OnArrival() {
+    receiving.store(true, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    // The timed thread's account starts over from this arrival: a packet held back by the
+    // reorder stage is no reason for silence.
+    lastArrivalNs_ = sc_now_ns();
+    concealedSinceArrival_ = 0;
+    concealedTotal_ = 0;
+    signalled_ = true;
+    wake_.notify_all();
 }
 
 void TimedAes67Receiver::Deliver(const float* samples, uint32_t frames, uint32_t timestamp) {
     receiving.store(true, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
     framesPerPacket.store(frames);
-    for (uint32_t k = 0; k < frames; ++k) {
-        float* entry = ring_[(timestamp + k) % kRingFrames];
-        for (uint32_t c = 0; c < channels; ++c) entry[c] = samples[k * channels + c];
+    if (frames == 0) return;
+    // The end of the last frame of sound handed on; an in-order packet starts there or later.
+    const uint32_t soundEnd = playPos_ - static_cast<uint32_t>(silenceAhead_);
+    const int64_t fromSound = static_cast<int32_t>(timestamp - soundEnd);
+    const int64_t ahead = static_cast<int32_t>(timestamp - playPos_);
+    const int64_t limit = static_cast<int64_t>(static_cast<double>(sampleRate) * maxGap);
+    // A packet more than the longest gap behind the silence handed on is no late packet but a
+    // sender that paused its timestamps: its frames are not dropped for the silence.
+    if (!started_ || fromSound < 0 || ahead > limit || -ahead > limit) {
+        // The first packet, or a discontinuity: the time line starts afresh here.
+        if (started_) restarts.fetch_add(1, std::memory_order_relaxed);
+        started_ = true;
+        playPos_ = timestamp;
+        silenceAhead_ = 0;
+    } else if (ahead > 0) {
+        // Lost packets: exactly their frames, as silence.
+        EmitSilence(static_cast<uint64_t>(ahead), true);
+        playPos_ = timestamp;
+        silenceAhead_ = 0;
     }
-    lastArrivalNs_ = sc_now_ns();
-    signalled_ = true;
-    wake_.notify_all();
-    // This packet's frame count stands for the previous packet's.
-    const uint32_t expected = prevTimestamp_ + frames;
-    if (firstPacket_) {
-        Resynchronise(timestamp);
-    } else if (timestamp == expected) {
-        if (concealedAhead_ > 0) Resynchronise(timestamp);
-    } else {
-        const uint32_t gap = timestamp - expected;
-        if (gap <= concealedAhead_) {
-            // Late and lost packets: the silence already passed on covered the gap and more.
-            // Start again at this packet, as every other recovery does.
-            Resynchronise(timestamp);
-        } else {
-            const uint64_t remaining = gap - concealedAhead_;
-            const uint32_t limit = static_cast<uint32_t>(static_cast<double>(sampleRate) * maxGap);
-            // A fill that went round the ring would pass this packet's own frames on inside the
-            // silence (and clear them): longer gaps resynchronise.
-            const bool fits = remaining + frames <= kRingFrames;
-            if (remaining <= limit && fits && !firstGap_) EmitFrames(remaining, true);
-            firstGap_ = false;
-            Resynchronise(timestamp);
-        }
+    // Frames that silence already stood for are not handed on again.
+    const int64_t overtaken = static_cast<int32_t>(playPos_ - timestamp);
+    if (overtaken >= static_cast<int64_t>(frames)) {
+        overtakenFrames.fetch_add(frames, std::memory_order_relaxed);
+        silenceAhead_ = static_cast<uint32_t>(overtaken) - frames;
+        return;
     }
-    EmitFrames(frames, true);
-    firstPacket_ = false;
-    concealedTotal_ = 0;
-    prevTimestamp_ = timestamp;
+    const uint32_t skip = overtaken > 0 ? static_cast<uint32_t>(overtaken) : 0;
+    if (skip > 0) overtakenFrames.fetch_add(skip, std::memory_order_relaxed);
+    EmitSamples(samples + static_cast<size_t>(skip) * channels, frames - skip, true);
+    playPos_ = timestamp + frames;
+    silenceAhead_ = 0;
 }
 
 void TimedAes67Receiver::ConcealDue() {
@@ -381,9 +389,11 @@ void TimedAes67Receiver::ConcealDueLocked() {
     if (late <= 0.0) return;
     receiving.store(false, std::memory_order_relaxed);
     const uint64_t owed = static_cast<uint64_t>(late * sampleRate);
-    const uint64_t n = std::min(owed > concealedAhead_ ? owed - concealedAhead_ : 0, 100 * perPacket);
-    concealedAhead_ += n;
-    EmitFrames(n, false);
+    const uint64_t n = std::min(owed > concealedSinceArrival_ ? owed - concealedSinceArrival_ : 0, 100 * perPacket);
+    concealedSinceArrival_ += n;
+    EmitSilence(n, false);
+    playPos_ += static_cast<uint32_t>(n);
+    silenceAhead_ += n;
     concealedTotal_ += n;
     if (concealedTotal_ > 30ull * sampleRate) {
         concealedTotal_ = 0;

@@ -63,6 +63,8 @@ public:
 protected:
     void OnRtpPacket(const rtp::RtpPacket& packet) override;
     void OnByePacket(uint32_t ssrc) override;
+    // A packet of the followed source came, before it is put in order (poll thread).
+    virtual void OnArrival() {}
     // A poll found nothing (poll thread).
     virtual void OnIdle() {}
     // Another source is followed from the next payload on (poll thread, or before a start).
@@ -150,10 +152,21 @@ public:
     std::atomic<uint32_t> groupAddress{0};
 };
 
+// Timed delivery. The stream's RTP timestamps are its time line: every frame the device is handed
+// stands for one timestamp, in order, so the device's frames follow the sender's clock exactly and
+// only the route's rate follower moves the time line against the output's clock, smoothly.
+//  - Packets in order are handed on at once, in the call that brought them.
+//  - A gap in the timestamps (lost packets, given up by the reorder stage after the maximum
+//    jitter) is handed on as exactly that many frames of silence.
+//  - When nothing arrives for one packet period and the maximum jitter, the timed thread hands on
+//    silence at the clock's pace. Packets that then come for frames the silence already stood for
+//    lose those frames (they were late by more than the maximum jitter); the time line stays.
+//  - Only a real discontinuity starts the time line afresh at a packet: timestamps that go back
+//    behind the last frame of sound, a gap not yet covered by silence that is longer than the
+//    longest gap (a sender that restarted with other timestamps), or a packet more than the
+//    longest gap behind the silence (a sender that paused its timestamps).
 class TimedAes67Receiver : public Aes67Receiver {
 public:
-    static constexpr uint32_t kRingFrames = 131072;
-    static constexpr uint32_t kRingChannels = 8;
     static constexpr uint32_t kEmitSamples = 1024;
 
     explicit TimedAes67Receiver(uint32_t interfaceAddress, uint16_t portbase = kRtpPort, bool sockets = true);
@@ -161,8 +174,7 @@ public:
 
     void StartThread() override;
     void StopThread() override;
-    // Places the frames at their timestamps and passes them on, filling a short gap before them
-    // with silence and resynchronising on a long one.
+    // Places the packet's frames on the time line and hands on what is due (see above).
     void Deliver(const float* samples, uint32_t frames, uint32_t timestamp) override;
     // One wake-up of the timed thread whose wait ran out: passes on the silence owed since the
     // last packet beyond one period and the maximum jitter, and re-joins after 30 s of it.
@@ -174,25 +186,35 @@ public:
     std::atomic<bool> timedRunning{false};
     // Substitute frames passed on since the last packet (for the status and the tests).
     uint64_t ConcealedTotal();
+    // Frames of packets that came after silence had stood for them, and the times the time line
+    // started afresh at a packet (after the first): counts for the status and the tests.
+    std::atomic<uint64_t> overtakenFrames{0};
+    std::atomic<uint64_t> restarts{0};
+
+protected:
+    void OnArrival() override;
 
 private:
     static void ConcealLoop(void* self);
     void ConcealDueLocked();
-    void EmitFrames(uint64_t count, bool fromPacketPath);
-    void Resynchronise(uint32_t timestamp);
+    // Hands on count frames of silence, or of interleaved samples, in chunks of the emit buffer.
+    void EmitSilence(uint64_t count, bool fromPacketPath);
+    void EmitSamples(const float* samples, uint32_t frames, bool fromPacketPath);
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    uint32_t readIndex_ = 0;
-    uint64_t concealedAhead_ = 0;
+    // The time line: the timestamp of the next frame handed on, and how many frames of silence
+    // were handed on beyond the last frame of sound (those a late packet finds already played).
+    uint32_t playPos_ = 0;
+    uint64_t silenceAhead_ = 0;
+    bool started_ = false;
+    // Substitute frames since the last arrival: what the timed thread already paid of what the
+    // clock owes since then, and (concealedTotal_) what drives the re-join.
+    uint64_t concealedSinceArrival_ = 0;
     uint64_t concealedTotal_ = 0;
-    uint32_t prevTimestamp_ = 0;
     int64_t lastArrivalNs_ = 0;
     bool signalled_ = false;
-    bool firstPacket_ = true;
-    bool firstGap_ = true;
     float emitBuffer_[kEmitSamples] = {};
-    float ring_[kRingFrames][kRingChannels] = {};
     ReceiverThread timedThread_{"AES67 timed", &TimedAes67Receiver::ConcealLoop, this};
 };
 

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <pthread.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "audio_io/aoip/aes67_receivers.h"
@@ -133,6 +134,22 @@ bool SCPavolenInputDevice::Start() {
 bool SCPavolenInputDevice::Stop() {
     if (receiver) receiver->StopThread();
     return true;
+}
+
+std::string SCPavolenInputDevice::StreamName() const {
+    uint32_t group = 0;
+    char address[INET_ADDRSTRLEN] = "?";
+    if (aoip_group_address(addressPlan, subrange, streamNumber, streamText, group)) {
+        in_addr a{};
+        a.s_addr = group;
+        inet_ntop(AF_INET, &a, address, sizeof address);
+    }
+    char text[96];
+    if (addressPlan == 1)
+        std::snprintf(text, sizeof text, "Pavolen stream %d (%s:%u)", streamNumber, address, Aes67::kRtpPort);
+    else
+        std::snprintf(text, sizeof text, "AES67 stream %s:%u", address, Aes67::kRtpPort);
+    return text;
 }
 
 bool SCPavolenInputDevice::Receiving() const { return receiver && receiver->receiving.load(std::memory_order_relaxed); }

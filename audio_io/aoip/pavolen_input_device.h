@@ -4,6 +4,7 @@
 // threads; it writes them into its rings and wakes the device manager's processing thread, as a
 // sound card's capture callback does.
 #include <cstdint>
+#include <string>
 
 #include "audio_io/devices/sc_device.h"
 
@@ -44,6 +45,9 @@ public:
 
     // Whether the receiver hears its stream (false without a receiver).
     bool Receiving() const;
+    // The stream as the route line names it: "AES67 stream <group>:5004" ("Pavolen stream <n>
+    // (<group>:5004)" in that plan).
+    std::string StreamName() const;
     Aes67::TimedAes67Receiver* Receiver() { return receiver; }
 
     uint32_t interfaceAddress = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 #include "audio_io/routes/engine_io.h"
@@ -175,6 +176,9 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     IoStatusBlock& st = io.status;
     if (st.suspendDeviceChanges.load()) return false;
+    // The operator's choices are being written: the next pass compares them.
+    std::unique_lock<std::mutex> choices(io.choiceMutex, std::try_to_lock);
+    if (!choices.owns_lock()) return false;
     SoundCardManager& m = SoundCardManager::Instance();
     const int64_t now = sc_now_ns();
     const bool due = st.lastRefreshNs == 0 || now - st.lastRefreshNs > kRefreshNs;
@@ -260,6 +264,7 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
             }
         }
     }
+    io.input2Active = io.appliedEnabled[3];
     st.accumulatedChange = st.accumulatedChange || any;
     return any;
 }

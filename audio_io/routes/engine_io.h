@@ -14,7 +14,9 @@ class AudioRouteClient;
 
 // The engine values of the sound I/O.
 struct EngineAudioIo {
-    int32_t sampleRate = 48000;
+    // Written by the route's refresh (the exchange thread) and by the operator's device choice
+    // (the settings thread).
+    std::atomic<int32_t> sampleRate{48000};
     int32_t mainStepLength = 4096;
     int32_t pipelineFactor = 1;
     int32_t lowLatencyFrames = 1;

@@ -150,6 +150,12 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
     m = std::clamp(m, 0, 4096);
     CombinerSubtarget& t0 = *targets_[0];
     bool wrote = false;
+    // The warning tone says on air that the input is lost, unless the backup is on air instead;
+    // it is never taken for the input's own signal when the backup decides.
+    SCCombiner* b = backupRoute;
+    const bool backupReady = b && b->targets_[0]->enabled.old_ && b->targets_[0]->Ready();
+    const bool backupOnAir = backupReady && (switchedToBackup.load() || fadingBack);
+    bool toneOnly = false;
     if (t0.enabled.old_) {
         if (t0.Ready()) {
             SCInputDevice* in = t0.device->AsInputDevice();
@@ -204,19 +210,21 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
             freeRunRestart = true;
             wrote = true;
         } else if (has_status(t0) && t0.freeRun) {
-            WriteTone(m, n, out, add);
-            wrote = true;
+            if (!backupOnAir) {
+                WriteTone(m, n, out, add);
+                wrote = true;
+            }
+            toneOnly = !add;
         } else {
             freeRunRestart = true;
         }
     }
     if (!wrote && !add) zero_output(out, m, n);
 
-    SCCombiner* b = backupRoute;
-    if (b && b->targets_[0]->enabled.old_ && b->targets_[0]->Ready()) {
+    if (backupReady) {
         const float r = static_cast<float>(b->targets_[0]->sampleRate.old_);
         bool signal = false;
-        for (int i = 0; i < m * n && !signal; ++i) signal = std::fabs(out[i]) > backupThreshold;
+        for (int i = 0; i < m * n && !signal && !toneOnly; ++i) signal = std::fabs(out[i]) > backupThreshold;
         if (signal) {
             silenceSoFar = 0.0f;
             if (switchedToBackup.load() && !fadingBack) {

@@ -90,7 +90,7 @@ void InstanceAudioRoute::Setup(AudioRouteClient* app, int startFlag, void* start
         eng->io.route = this;
     }
     app->Start(startFlag, startData);
-    const int rate = eng ? eng->sampleRate : 48000;
+    const int rate = eng ? eng->sampleRate.load() : 48000;
     app->PlanSampleRates(rate);
     if (eng) eng->soundIoStarted.store(true);
 
@@ -388,6 +388,7 @@ void InstanceAudioRoute::ExchangeAudio() {
         }
         eng->inputAlert.store(linkBackup && switched);
         InputLatencyWatchdog(eng, count);
+        Input2BacklogWatchdog(eng);
         update_route_sample_rate(app);
         const float* second = (io.input2Enabled.load(std::memory_order_relaxed) && io.input2Active && !eng->input2AddToInput1) ? input2Buffer : nullptr;
         app->QueueInputAudio(inputBuffer, count, 2, eng->sampleRate, second, io.lowLatencyActive);
@@ -420,7 +421,7 @@ void InstanceAudioRoute::InputLatencyWatchdog(EngineAudioIo* eng, int count) {
             eng->excessTimer = 0.0f;
             lowestExcess = E;
         } else {
-            eng->excessTimer += static_cast<float>(count) / static_cast<float>(std::max(eng->sampleRate, 1));
+            eng->excessTimer += static_cast<float>(count) / static_cast<float>(std::max(eng->sampleRate.load(), 1));
             if (eng->excessTimer > eng->excessLimit) {
                 eng->excessTimer = 0.0f;
                 lowestExcess = 0.0f;
@@ -430,6 +431,29 @@ void InstanceAudioRoute::InputLatencyWatchdog(EngineAudioIo* eng, int count) {
     } else {
         eng->excessTimer = 0.0f;
     }
+}
+
+// Input 2 on a device of its own runs on that device's clock. Its rate follower resamples it to
+// the output's clock; without one (synchronisation off, or clocks the route takes for the same)
+// the two inputs' cards drift apart, and since every pass reads as many frames of both, the
+// faster one's backlog grows. Once it holds more than the input buffer (and the allowance of the
+// latency watchdog), or half its device's ring, its reading is realigned to the newest frames:
+// the offset between the two inputs stays below one input buffer, at the cost of one step.
+void InstanceAudioRoute::Input2BacklogWatchdog(EngineAudioIo* eng) {
+    SubtargetBase* second = Subtarget(1, 0);
+    SubtargetBase* first = Subtarget(0, 0);
+    if (!slots[1].enabled.old_ || !slots[1].ready.load() || !second || !second->device) return;
+    if (first && first->device == second->device) return;
+    SCInputDevice* in = second->device->AsInputDevice();
+    // A follower holds the backlog at its own target.
+    if (!in || in->Link(instance, 1, 0).rateFollow.load(std::memory_order_relaxed)) return;
+    float ringSeconds = 0.0f, waiting = 0.0f;
+    if (!in->GetBufferSeconds(instance, false, 1, ringSeconds, waiting)) return;
+    // Never later than half the device's ring: a backlog that went round it would read frames
+    // the card has written over.
+    if (waiting <= std::min(eng->io.inputBufferSeconds + 0.03f, 0.5f * ringSeconds)) return;
+    in->RestartReading(instance);
+    input2Realigns.fetch_add(1, std::memory_order_relaxed);
 }
 
 void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {

@@ -107,4 +107,9 @@ public:
 private:
     void FollowClocks(EngineAudioIo* engine);
     void InputLatencyWatchdog(EngineAudioIo* engine, int count);
+    void Input2BacklogWatchdog(EngineAudioIo* engine);
+
+public:
+    // Times Input 2's reading was realigned because its backlog outgrew the input buffer.
+    std::atomic<int32_t> input2Realigns{0};
 };

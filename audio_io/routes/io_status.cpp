@@ -261,7 +261,13 @@ void select_jack(IoSettings& io, int k, int rate) {
     }
 }
 
-// The server's playback ports the I/O's JACK port pair reaches: one past its higher port.
+constexpr int kFmOutputIo = 0;
+constexpr int kInput2Io = 3;
+
+bool input_io(int k) { return k == 2 || k == kInput2Io; }
+
+// The server's hardware ports the I/O's JACK port pair reaches (capture ports for an input,
+// playback ports for an output): one past its higher port.
 int jack_ports_needed(const IoSettings& io, int k) {
     const std::atomic<int32_t>* pair = io.jackPorts[io.jackSet & 1][k];
     return std::max(pair[0].load(), pair[1].load()) + 1;
@@ -269,23 +275,27 @@ int jack_ports_needed(const IoSettings& io, int k) {
 
 // On the JACK server with the I/O's own JACK port pair, at the server's rate (the engine's rate
 // when no client is open). False, and nothing chosen, when the server's graph is known to have
-// too few playback ports for the pair: the device would then fail as a whole.
+// too few hardware ports of the I/O's direction for the pair: the device would then fail as a
+// whole, taking the other routes on it down too.
 bool select_jack_pair(EngineAudioIo& engine, int k) {
     IoSettings& io = engine.io;
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
-    SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
+    const std::atomic<int32_t>* ports = nullptr;
+    if (jack && input_io(k)) {
+        if (SCInputDevice* in = jack->AsInputDevice()) ports = &in->hardwareChannels;
+    } else if (jack) {
+        if (SCOutputDevice* out = jack->AsOutputDevice()) ports = &out->hardwareChannels;
+    }
     const int needed = jack_ports_needed(io, k);
-    if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
-        return false;
+    if (j && ports && j->IsAvailable() && ports->load() >= 0 && ports->load() < needed) return false;
     IoSelection& sel = io.requested[k];
     sel.kind = SC_DEVICE_JACK;
     sel.deviceIndex = 0;
-    sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate;
+    sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate.load();
     return true;
 }
 
-constexpr int kFmOutputIo = 0;
 // The lowest rate that carries the composite: its stereo subcarrier reaches 53 kHz and its RDS
 // 59.4 kHz (the rate plan puts the RDS into the composite from 120 kHz on).
 constexpr int kFmOutputMinimumRate = 120000;
@@ -295,6 +305,80 @@ int open_jack_server_rate() {
     SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
     SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
     return (j && j->IsAvailable()) ? j->ServerSampleRate() : 0;
+}
+
+// Says once, while it lasts, why the JACK server cannot carry an I/O.
+void report_jack_refusal(IoSettings& io, int k, const char* text) {
+    if (io.jackRefusalReported[k]) return;
+    io.jackRefusalReported[k] = true;
+    std::fputs(text, stderr);
+}
+
+// The choice of an I/O on JACK. The FM output and Input 2 keep their own port pairs (on the
+// fifth and sixth playback ports, on in_3 and in_4), the others take the graph's first two
+// ports. False when nothing changed; wanted becomes false when the server cannot carry it.
+bool take_jack_choice(EngineAudioIo& engine, int k, bool& wanted) {
+    IoSettings& io = engine.io;
+    IoSelection& rq = io.requested[k];
+    if (k != kFmOutputIo && k != kInput2Io) {
+        io.jackRefusalReported[k] = false;
+        if (rq.kind == SC_DEVICE_JACK) return false;
+        select_jack(io, k, jack_server_rate());
+        return true;
+    }
+    const IoSelection before = rq;
+    if (!select_jack_pair(engine, k)) {
+        report_jack_refusal(io, k,
+                            k == kFmOutputIo ? "FM output: the JACK server has too few playback ports\n"
+                                             : "Input 2: the JACK server has too few capture ports for its pair, so "
+                                               "Input 2 stays off\n");
+        rq = before;
+        wanted = false;
+        return false;
+    }
+    if (k == kFmOutputIo) {
+        if (const int rate = open_jack_server_rate(); rate > 0 && rate < kFmOutputMinimumRate) {
+            // Below that rate its port would carry the composite's aliases, not a multiplex.
+            char text[200];
+            std::snprintf(text, sizeof text,
+                          "FM output: the JACK server runs at %d Hz; the composite needs at least %d Hz, so the FM "
+                          "output stays off\n",
+                          rate, kFmOutputMinimumRate);
+            report_jack_refusal(io, k, text);
+            rq = before;
+            wanted = false;
+            return false;
+        }
+    }
+    io.jackRefusalReported[k] = false;
+    return before.kind != rq.kind || before.deviceIndex != rq.deviceIndex || before.sampleRate != rq.sampleRate;
+}
+
+// The choice of an input on an AES67 stream: the address plan of the AES67 kind (0 generic, 1
+// Pavolen, 2 Dante) and the input's own audio-over-IP items. A value without an AES67 kind
+// (-300000) chooses nothing. False when nothing changed.
+bool take_aoip_choice(IoSettings& io, int k, int32_t value) {
+    const int32_t plan = io.status.aes67Kind[k];
+    if (!input_io(k) || plan < 0 || plan > 2) return false;
+    const IoSettings::Aoip& a = io.aoip[k == 2 ? 0 : 1];
+    IoSelection want = io.requested[k];
+    want.kind = SC_DEVICE_PAVOLEN;
+    want.deviceIndex = value;
+    // The receiver decodes 48 kHz streams.
+    want.sampleRate = 48000;
+    want.addressPlan = plan;
+    want.subrange = a.multicastSubrange;
+    want.streamNumber = a.port;
+    std::memset(want.streamText, 0, sizeof want.streamText);
+    std::memcpy(want.streamText, a.danteText, sizeof want.streamText - 1);
+    want.interfaceAddress = a.interfaceAddress;
+    want.sampleRepeat = 1;
+    want.maxJitter = a.maxJitterMs.load(std::memory_order_relaxed) / 1000.0f;
+    const IoSelection& rq = io.requested[k];
+    if (rq.kind == want.kind && rq.deviceIndex == want.deviceIndex && !rq.Differs(want, false)) return false;
+    io.requested[k] = want;
+    io.status.configuredRate = 48000;
+    return true;
 }
 
 }  // namespace
@@ -308,11 +392,17 @@ void io_select_jack_edition(EngineAudioIo& engine) {
     io.requestedEnabled[4] = true;
     io.normalOutputEnabled = 1;
     // The Normal output took the graph's first two playback ports and the low-latency output
-    // keeps the third and fourth: the FM output plays to the fifth and sixth.
+    // keeps the third and fourth: the FM output plays to the fifth and sixth. Input 2, while it
+    // is on, takes the graph's third and fourth capture ports into in_3 and in_4.
     for (int set = 0; set < 2; ++set) {
         io.jackPorts[set][kFmOutputIo][0] = 4;
         io.jackPorts[set][kFmOutputIo][1] = 5;
+        io.jackPorts[set][kInput2Io][0] = 2;
+        io.jackPorts[set][kInput2Io][1] = 3;
     }
+    io.requested[kInput2Io].kind = SC_DEVICE_JACK;
+    io.requested[kInput2Io].deviceIndex = 0;
+    io.requested[kInput2Io].sampleRate = rate;
 }
 
 bool io_jack_carries_fm_output(EngineAudioIo& engine) {
@@ -327,6 +417,7 @@ bool io_jack_carries_fm_output(EngineAudioIo& engine) {
 
 bool io_select_jack_low_latency(EngineAudioIo& engine) {
     constexpr int kLowLatencyIo = 1;
+    std::lock_guard<std::mutex> hold(engine.io.choiceMutex);
     return select_jack_pair(engine, kLowLatencyIo);
 }
 
@@ -338,46 +429,28 @@ int32_t io_device_value(const IoSettings& io, int k) {
 bool io_take_device_choices(EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     IoStatusBlock& st = io.status;
+    // The route's refresh reads what this writes.
+    std::lock_guard<std::mutex> hold(io.choiceMutex);
     bool changed = false;
     // The Normal output is wanted as its enable setting says (on unless switched off), the FM
-    // output likewise (off unless switched on); the FM output's device is taken only while it is
-    // wanted, so that an output left off keeps its start choice.
+    // output and Input 2 likewise (off unless switched on); the device of the FM output and of
+    // Input 2 is taken only while it is wanted, so that one left off keeps its start choice.
     io.requestedEnabled[4] = io.normalOutputEnabled != 0;
-    io.requestedEnabled[0] = io.dsoEnabled != 0;
+    io.requestedEnabled[kFmOutputIo] = io.dsoEnabled != 0;
+    io.requestedEnabled[kInput2Io] = io.input2Enabled != 0;
     // A sound-card input runs at the operator's rate, and so do the sound-card outputs that take
     // the input's rate; JACK and audio-over-IP inputs bring their own.
     const int32_t chosenRate = io.requestedInputRate.load(std::memory_order_relaxed);
     const bool cardInput = st.deviceKind[2] == 0 && st.device[2] != kIoNone;
-    if (cardInput && chosenRate > 0) engine.sampleRate = chosenRate;
-    for (int k : {0, 2, 4}) {
-        if (k == 0 && !io.requestedEnabled[0]) continue;
+    if (cardInput && chosenRate > 0 && engine.sampleRate != chosenRate) engine.sampleRate = chosenRate;
+    for (int k : {kFmOutputIo, 2, kInput2Io, 4}) {
+        bool& wanted = io.requestedEnabled[k];
+        if ((k == kFmOutputIo || k == kInput2Io) && !wanted) continue;
         IoSelection& rq = io.requested[k];
         const int32_t c = st.device[k];
         switch (st.deviceKind[k]) {
             case 1:
-                if (rq.kind == SC_DEVICE_JACK) break;
-                if (k != kFmOutputIo) {
-                    select_jack(io, k, jack_server_rate());
-                } else {
-                    const IoSelection before = rq;
-                    if (!select_jack_pair(engine, k)) {
-                        // Its ports would take the whole JACK device down with them.
-                        std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
-                        io.requestedEnabled[0] = false;
-                        break;
-                    }
-                    if (const int rate = open_jack_server_rate(); rate > 0 && rate < kFmOutputMinimumRate) {
-                        // Below that rate its port would carry the composite's aliases, not a multiplex.
-                        std::fprintf(stderr,
-                                     "FM output: the JACK server runs at %d Hz; the composite needs at least %d Hz, "
-                                     "so the FM output stays off\n",
-                                     rate, kFmOutputMinimumRate);
-                        rq = before;
-                        io.requestedEnabled[0] = false;
-                        break;
-                    }
-                }
-                changed = true;
+                changed = take_jack_choice(engine, k, wanted) || changed;
                 break;
             case 0:
                 if (rq.kind == SC_DEVICE_PORTAUDIO && rq.deviceIndex == c) {
@@ -392,6 +465,9 @@ bool io_take_device_choices(EngineAudioIo& engine) {
                 rq.deviceIndex = c;
                 rq.sampleRate = engine.sampleRate;
                 changed = true;
+                break;
+            case 3:
+                changed = take_aoip_choice(io, k, c) || changed;
                 break;
             default:
                 break;

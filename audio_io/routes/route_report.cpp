@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 
@@ -12,6 +13,7 @@ namespace {
 const char* route_name(int slot) {
     switch (slot) {
         case 0: return "Input";
+        case 1: return "Input 2";
         case 2: return "Normal output";
         case 3: return "Low latency output";
         case 4: return "FM output";
@@ -36,10 +38,15 @@ std::string RouteReport::Describe(InstanceAudioRoute& route, int slot) {
     if (!t) return {};
     SCDeviceBase* d = t->device;
     const char* deviceName = d ? d->GetName() : nullptr;
-    const std::string device = deviceName && *deviceName ? std::string(deviceName) : std::string("the chosen device");
+    std::string device = deviceName && *deviceName ? std::string(deviceName) : std::string("the chosen device");
+    // An audio-over-IP input is named by its stream, and says when the stream is lost.
+    const SCPavolenInputDevice* stream = d ? d->AsPavolenInputDevice() : nullptr;
+    if (stream) device = stream->StreamName();
     if (sc_has_text(t->statusText)) return prefix + text_of(t->statusText) + " - retrying";
     if (!d) return {};
     if (sc_has_text(d->statusText)) return prefix + device + " - " + text_of(d->statusText) + " - retrying";
+    if (stream && d->started.old_ && !stream->Receiving())
+        return prefix + device + " - no packets: the stream is lost, waiting for it";
     if (d->started.old_) return prefix + device;
     // A card that the sound library does not list (no name, or no channels in this direction)
     // never opens: the route keeps binding it again.

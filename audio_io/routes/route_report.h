@@ -1,8 +1,8 @@
 #pragma once
 // One line per route on standard output, at start-up and whenever it changes: the device that
-// serves the Input, the Normal output and, while they are on, the Low latency and FM outputs, or
-// why the chosen device is not serving (in the device's and the route's own status words) and
-// that it is being retried. A state is reported once it has held for a second, so the steps of
+// serves the Input, the Normal output and, while they are on, Input 2 and the Low latency and FM
+// outputs, or why the chosen device is not serving (in the device's and the route's own status
+// words) and that it is being retried. A state is reported once it has held for a second, so the steps of
 // opening a device make one line, and a device that keeps failing makes one line, not one per
 // attempt.
 #include <cstdint>

@@ -84,7 +84,7 @@ void Sender::Place(Loop& thread) {
 
 // ---- send ring
 
-void Sender::Put(const uint8_t* data, size_t length, VXP::Priority priority) {
+void Sender::Put(const uint8_t* data, size_t length, VXP::Priority priority, int64_t durationNs) {
     const size_t n = length < SendSlot::kBytes ? length : SendSlot::kBytes;
     if (queued_.load(std::memory_order_acquire) >= kSlots) {
         core_.Log().Log(QuillLogger::kCritical, "Could not put packet of {} bytes in buffer - rate limiter buffer full!",
@@ -96,6 +96,8 @@ void Sender::Put(const uint8_t* data, size_t length, VXP::Priority priority) {
     slot.length = n;
     slot.priority = priority;
     slot.queued_ns = steady_ns();
+    slot.duration_ns = durationNs > 0 ? durationNs : 0;
+    slot.paced = false;
     writeIndex_ = (writeIndex_ + 1) % kSlots;
     queued_.fetch_add(1, std::memory_order_acq_rel);
     sendSemaphore_.Post(1);
@@ -131,12 +133,36 @@ void Sender::SendToAll(uint8_t* data, size_t length) {
     lastSend_.store(now, std::memory_order_relaxed);
 }
 
+void Sender::PaceHead() {
+    if (queued_.load(std::memory_order_acquire) <= 0) return;
+    SendSlot& head = ring_[size_t(readIndex_)];
+    if (head.duration_ns <= 0) return;
+    if (!pacing_.load(std::memory_order_relaxed)) {
+        pacer_.Reset();
+        return;
+    }
+    if (!head.paced) {
+        head.due_ns = pacer_.Due(head.queued_ns, head.duration_ns);
+        head.paced = true;
+    }
+    const int64_t now = steady_ns();
+    // The grid never holds a packet by more than the queue ahead of it could explain; a due time
+    // further off than a second means the clock stepped: the grid starts again from this packet.
+    if (head.due_ns - now > 1000000000) {
+        pacer_.Reset();
+        head.due_ns = pacer_.Due(now, head.duration_ns);
+    }
+    if (head.due_ns > now) sleep_until_ns(head.due_ns);
+}
+
 void Sender::SendLoop() {
     LinuxThreadAllowNice();
     int64_t target = steady_ns();
     bool limiterOn = false;
     QuillexSettings& settings = core_.Settings();
     while (sendSemaphore_.Wait(1) && Running()) {
+        PaceHead();
+        if (!Running()) break;
         const int32_t limit = settings.GetInt(QuillexIntKey::RateLimit);
         if (limit == 0) {
             if (limiterOn) core_.Log().Log(QuillLogger::kInfo, "Rate limiter disabled");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "codec/transport/counting_semaphore.h"
+#include "codec/transport/packet_pacer.h"
 #include "codec/transport/stream_protection.h"
 #include "codec/transport/vxp_priority.h"
 #include "platform/kz_thread.h"
@@ -31,7 +32,11 @@ struct SendSlot {
     uint8_t data[kBytes];
     uint64_t length = 0;
     VXP::Priority priority = VXP::Priority::Data;
-    int64_t queued_ns = 0;  // steady clock, when the packet was put
+    int64_t queued_ns = 0;    // steady clock, when the packet was put
+    int64_t duration_ns = 0;  // of the audio a data packet carries (0: sent as soon as it is reached)
+    // The send thread's: the packet's due time on the even grid, once it has been given one.
+    bool paced = false;
+    int64_t due_ns = 0;
 };
 
 constexpr int32_t kCancelledRequest = -2;
@@ -65,8 +70,10 @@ public:
     Sender& operator=(const Sender&) = delete;
 
     // Copies the packet (at most 2048 bytes) into the ring; the encoding thread's side. Drops it
-    // with a critical line when 256 packets wait.
-    void Put(const uint8_t* data, size_t length, VXP::Priority priority);
+    // with a critical line when 256 packets wait. A data packet's duration (the audio it carries)
+    // spaces it from the one before: the send thread sends data packets one duration apart
+    // (PacketPacer), the other packets as soon as it reaches them.
+    void Put(const uint8_t* data, size_t length, VXP::Priority priority, int64_t durationNs = 0);
 
     // Queues an add request and returns the new destination's id; -1 when 64 requests wait.
     int32_t AddDestination(const char* host, const char* port, const char* interfaceName, bool qos);
@@ -90,6 +97,9 @@ public:
     uint64_t ProtectionDrops() const { return encryptor_.DroppedPackets(); }
     // The pause of the destination thread after each destination it opened (1 s).
     void SetAddPause(int64_t ns);
+    // Even spacing of the data packets (on by default); a producer that runs faster than real
+    // time (a test driving the encoding loop) turns it off to have its packets sent at once.
+    void SetPacing(bool on) { pacing_.store(on, std::memory_order_relaxed); }
     pthread_t SendThreadHandle() const { return sendThread_.Handle(); }
     pthread_t DestinationThreadHandle() const { return destinationThread_.Handle(); }
 
@@ -114,6 +124,8 @@ private:
     using Destinations = std::vector<std::pair<int32_t, std::shared_ptr<UdpDestination>>>;
 
     void SendLoop();
+    // Waits until the packet at the head of the ring is due (data packets on the even grid).
+    void PaceHead();
     void DestinationLoop();
     void Place(Loop& thread);
     void AddPause();
@@ -129,6 +141,8 @@ private:
     int writeIndex_ = 0;
     std::atomic<int64_t> queued_{0};
     std::atomic<int32_t> dropped_{0};
+    PacketPacer pacer_;  // the send thread's
+    std::atomic<bool> pacing_{true};
 
     // Bit-rate meter, written by the send thread, reset and read by host threads.
     std::atomic<int64_t> sentBytes_{0};

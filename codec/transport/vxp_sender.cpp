@@ -142,8 +142,8 @@ double VXPSender::RandomizeCounter() {
     return double(start);
 }
 
-void VXPSender::Send(const uint8_t* data, size_t length, int64_t, VXP::Priority priority) {
-    Put(data, length, priority);
+void VXPSender::Send(const uint8_t* data, size_t length, int64_t, VXP::Priority priority, int64_t durationNs) {
+    Put(data, length, priority, durationNs);
 }
 
 void VXPSender::SkipPacket(int32_t sampleCount) {
@@ -207,7 +207,10 @@ VXPSender::Written VXPSender::Write(const uint8_t* payload, int32_t streamFormat
         return {0, counter_};
     }
     if (payloadLength) std::memcpy(packet_ + header, payload, payloadLength);
-    Send(packet_, length, int64_t(before), VXP::Priority::Data);
+    // The packet's duration at the core's rate spaces it on the wire (Sender::Put).
+    const int32_t rate = core_.SampleRate();
+    const int64_t duration = rate > 0 ? int64_t(uint32_t(sampleCount)) * 1000000000 / rate : 0;
+    Send(packet_, length, int64_t(before), VXP::Priority::Data, duration);
     if (group_) group_->AddPacket(packet_, length, before, sampleCount);
     return {length, counter_};
 }

@@ -118,7 +118,7 @@ public:
     // Bytes of the data header Write makes for the format, stamp and level.
     static size_t HeaderBytes(int32_t streamFormat, bool stampPresent, float level);
     // The one exit of data and redundancy packets into the send ring.
-    void Send(const uint8_t* data, size_t length, int64_t counter, VXP::Priority priority);
+    void Send(const uint8_t* data, size_t length, int64_t counter, VXP::Priority priority, int64_t durationNs = 0);
     // Draws a new random counter start (any thread); the encoding thread takes it before its next
     // header. Returns it.
     double RandomizeCounter();

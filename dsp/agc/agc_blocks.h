@@ -89,6 +89,7 @@ public:
 private:
     bool Ready() const;
     void TakePresetRequest();
+    void PublishMeters(int bands, float ratioFigure, int option);
     // Configuration shared by every band Agc and the new-style ones.
     void ConfigureCommon(Agc* a, bool matrixMode) const;
     void BuildHighsWeights(int edge, float base, float p1, float p2);

@@ -204,6 +204,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
         agc_process(a0, scratch, context, S, input, output, floor, O, option);
         meter_gain[0] = a0->max_applied_gain[0];
         meter_gain[1] = a0->max_applied_gain[1];
+        PublishMeters(bands, core.ratio, option);
         return;
     }
 
@@ -290,5 +291,29 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
     } else {
         agc_crossover::Join3(band_filter[1], band_filter[3], output, B2, B3, spectrum, S, O);
     }
+    PublishMeters(bands, core.ratio, option);
     // 15. The claim gives the buffers back.
+}
+
+// The figures of one block for the meters: per band (section), the gains the band's Agc planned
+// (its main and combined gain, internal: 0.01 is unity) before the ratio's floor, which the meters
+// apply themselves; the band's largest applied gain (1 is unity) limited to unity, whose shortfall
+// is the gain reduction; the ratio and its form. A band that does not run keeps unity gains.
+void AgcMultiband::PublishMeters(int bands, float ratioFigure, int option) {
+    constexpr float kUnity = 0.01f;
+    const Agc* const bandOf[3] = {band_agc[0], band_agc[2], band_agc[3]};
+    const auto r = std::memory_order_relaxed;
+    for (int b = 0; b < 3; ++b) {
+        Section& sec = sections[b];
+        const Agc* a = b < bands ? bandOf[b] : nullptr;
+        for (int c = 0; c < 2; ++c) {
+            sec.first[c].store(a ? a->main_gain[c] : kUnity, r);
+            sec.second[c].store(a ? a->combined_gain[c] : kUnity, r);
+        }
+        const float applied = a ? std::max(a->max_applied_gain[0], a->max_applied_gain[1]) : 1.0f;
+        sec.gain.store(std::isfinite(applied) ? std::clamp(applied, 0.0f, 1.0f) : 1.0f, r);
+        sec.read.store(0, r);
+    }
+    ratio.store(ratioFigure, r);
+    ratioDisplay.store(option != 0 ? 1 : 0, r);
 }

@@ -234,6 +234,9 @@ void AgcMultiband::ProcessNewStyle(const ScratchRecord* scratch, const ChainCont
     new_style_meter[1] = new_style_meter[3] = nMax[1];
     new_style_meter[4] = new_style_meter[6] = hMax[0];
     new_style_meter[5] = new_style_meter[7] = hMax[1];
+    // The same for the analysis collector's bass and highs meters (1: no extra gain).
+    const float figures[4] = {nMax[0], nMax[1], hMax[0], hMax[1]};
+    for (int i = 0; i < 4; ++i) gainFigures[i].store(figures[i] > 0.0f ? figures[i] : 1.0f, std::memory_order_relaxed);
     // 14.
     finish();
 }

@@ -53,7 +53,8 @@ struct BassEffectSettings {
     // Veze Vode: the engine's common level, copied in by the settings synchronisation; it scales
     // the saturation residue with the strength.
     float level_reference = 1.0f;
-    // Vidodevez Eded: the number of harmonics the harmonic-removal kernel looks at.
+    // Vidodevez Eded: a harmonic count the record carries; the even-harmonic kernel always looks
+    // at the nine even harmonics 2 to 18 of the table above and does not read it.
     int32_t harmonic_count = 18;
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "dsp/bass/vudadororeza.h"
-#include "dsp/bass/vudadororeza_kernel.h"
+#include "dsp/bass/bass_bin_kernel.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
@@ -233,10 +233,14 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
         const bool clean = removal && (mode == 2 || mode == 3);
         if (clean) fft_forward(fft, bass, lowpassed, fft_work);
         for (int k = 0; k < N; ++k) bass[k] = std::fabs(bass[k]);
+        // The even-harmonic kernel in harmonic mode, on the embedded filter stage: the lowpassed
+        // bass is its reference, the harmonic levels every second float of the table from x2 on,
+        // no sum output and no weights; kernelWork takes the raw gains.
         if (clean)
-            vudadororeza_harmonic_kernel(&filters, scratch ? scratch->arena : nullptr, fft_work, context, x,
-                                         lowpassed, s.remove_harmonics, s.remove_all_harmonics_offset - 9.0f,
-                                         float(s.harmonic_count), 0.0f, bass, s.harmonic_max_level, kernelWork);
+            vudadororeza_spectral_kernel(&filters, scratch ? scratch->arena : nullptr, fft_work, context, x, lowpassed,
+                                         s.remove_harmonics, s.remove_all_harmonics_offset - 9.0f,
+                                         s.bypass_artifact_cleanup_filter ? 1.0f : 0.0f, bass, nullptr, 1,
+                                         s.harmonic_max_level, nullptr, kernelWork);
         fft_forward_inplace(fft, bass, fft_work);
         // Output band: high-pass (0 at DC) and low-pass.
         const float exponent = p.slope_h / 6.0f;

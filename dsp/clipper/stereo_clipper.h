@@ -115,9 +115,6 @@ public:
     explicit Clip2Ch(void* settings = nullptr, int jobCode = -1);
     ~Clip2Ch() override;
     void Reset() override;
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-
     Clip2ChParameters params;
     float* work_a = nullptr;  // kWorkFloats each, owned; null when the allocation failed
     float* work_b = nullptr;

@@ -40,7 +40,7 @@ public:
     void Reset() override;
     // One frame over the planar channel buffers (channel c at 4,224 x c floats); both instances
     // have their own frame step, declared below.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void Process(ChainContext* context, float* frame, int channels, uint8_t& toggle);
 
     float* lines[kLines] = {};  // kLineLength floats each, 64-byte aligned
     uint8_t lines_written = 0;  // set by the frame step when it writes a line

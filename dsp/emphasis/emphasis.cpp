@@ -327,10 +327,9 @@ void Emphasis<A, B>::ProcessBlock(const ScratchRecord* work, const ChainContext*
 }
 
 template <bool A, bool B>
-void Emphasis<A, B>::RunForDeesser(const ScratchRecord* /*work*/, const ChainContext* context, float* /*spectrum*/,
+void Emphasis<A, B>::RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum,
                                    const float* frame, float* output) {
-    if (!context || !frame || !output || context->frameSize < 1 || frame == output) return;
-    std::memcpy(output, frame, sizeof(float) * 2 * size_t(context->frameSize));
+    ProcessBlock(work, context, spectrum, frame, output, nullptr);
 }
 
 template class Emphasis<false, false>;

@@ -74,9 +74,9 @@ public:
     void ProcessBlock(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* input,
                       float* output, const EmphasisSettings* settings);
 
-    // The smart de-esser's step: writes the interleaved frame of the context's frame length, run
-    // through this block's response, into output (frame is kept). For now it copies the frame
-    // unchanged.
+    // The smart de-esser's step: the frame through this block's response into output, as
+    // ProcessBlock does (the frame is kept; output may be the frame; a frame that cannot be
+    // transformed leaves output as it was).
     void RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* frame,
                        float* output);
 

@@ -7,6 +7,7 @@
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/common/spectrum_record.h"
 #include "dsp/exciter/highs_exciter.h"
 #include "dsp/exciter/generator_settings.h"
 #include "dsp/exciter/slice_records.h"
@@ -42,10 +43,6 @@ public:
     // nothing is recorded).
     HighInYourFace(void* settings, int jobCode, SpectrumHistory* history);
     void Reset() override;
-
-    // The chains' present call: the chain does not yet hand over the block's record, job slot
-    // and stage, so the frame passes unchanged.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
 
     // One block: channel c of input, output and channel data at c x 4,224 floats (output may be
     // the input); aux_output null except in the shape collection. job: the job slot that runs
@@ -151,6 +148,11 @@ public:
     int history_margin = 0;           // P of the history range
     bool history_on = false;
     SpectrumHistory* history = nullptr;  // null: no history is written
+    // The record the spectrum displays read: each slot the history completes is written into it
+    // (its input and output spectra of both channels). Null: none is written.
+    SpectrumRecord* display = nullptr;
+    // Copies count history slots from first on into the display record.
+    void PublishDisplayFrames(int first, int count, int channels);
     SliceChannelState slice[2];
     // The bass path's second-component kernel state of each slice (slice[k] holds its first), so
     // the two slices, which may run on two threads, never share a kernel state.

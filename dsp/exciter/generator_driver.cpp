@@ -353,6 +353,7 @@ void HighInYourFace::Process(void* context, float* channel_data, DeclipJobSlot* 
     if (history_on && blocks_produced > 0) {
         const int next = (ring_slot + blocks_produced) & (SpectrumHistory::kSlots - 1);
         for (int c = 0; c < std::min(nc, 2); ++c) history->written[c].store(next, std::memory_order_release);
+        PublishDisplayFrames(ring_slot, blocks_produced, nc);
     }
     // 15. The claim's buffers go back when it ends.
 }
@@ -460,4 +461,20 @@ bool HighInYourFace::CollectShape(void* context, float* channel_data, DeclipJobS
         shape_gain_b[i] = std::min(shape_gain_b[i], 8.0f * m2);
     }
     return true;
+}
+
+void HighInYourFace::PublishDisplayFrames(int first, int count, int channels) {
+    if (!display || !history) return;
+    count = std::min(count, SpectrumHistory::kSlots);
+    for (int k = 0; k < count; ++k) {
+        const int slot = (first + k) & (SpectrumHistory::kSlots - 1);
+        // Rings 0, 1: the input of channels 0 and 1; rings 2, 3: their output (channel 1 repeats
+        // channel 0 on a mono block).
+        const int second = channels > 1 ? 1 : 0;
+        const float* const rows[SpectrumRecord::kRings] = {history->input[0][slot], history->input[second][slot],
+                                                           history->output[0][slot], history->output[second][slot]};
+        const float top = std::max(history->peaks[0][slot], history->peaks[second][slot]);
+        const float peaks[SpectrumRecord::kGroups] = {top, top};
+        display->WriteFrame(rows, peaks);
+    }
 }

@@ -451,9 +451,8 @@ public:
         int32_t weights = 0, foldWindow = 0, envelope = 0, kernel = 0, curve = 0, ramp = 0, coefficients = 0;
     } builds;
 
-    // Mirrors of two values of the settings record for the analysis collector (the AGC's mode
-    // and its channel-0-twice flag); the analysis step keeps them in step with the record.
-    std::atomic<int32_t> settingsMode{0};
+    // The channel-0-twice flag the analysis collector's AGC detector reads (0: both channels
+    // count).
     std::atomic<uint8_t> settingsFlag{0};
 };
 

@@ -2,9 +2,10 @@
 // The spectral multiband blocks with a fixed number of bands B: the eleven-band block
 // <11, true, true, true, true, true>, the eight-band block <8, false, true, true, false, true>
 // and the six-band splitter <6, true, false, true, false, false>. This file holds their
-// construction, reset and the two band routines their processing shares; the block processing
-// leaves the samples unchanged until the band processing is built. The roles of the member
-// groups follow from that processing; here they carry their construction and reset values.
+// construction, reset and the two band routines their processing shares; the eleven-band
+// processing is in multiband2_process11.cpp, the eight-band gate's in multiband2_gate.cpp and the
+// six-band splitter's in the stereo boost (dsp/stereo). Here the member groups carry their
+// construction and reset values.
 #include <atomic>
 #include <cstdint>
 

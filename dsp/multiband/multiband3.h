@@ -30,6 +30,7 @@
 
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 
 struct ChainContext;
 struct MultibandSection;
@@ -162,14 +163,16 @@ public:
     // Never true while the block's FFT size does not fit the tables (see BandTablesFit).
     bool NeedsTableRebuild(const ChainContext* context) const;
     // Rebuilds bandWeights, bandFlatGains and weightNormalizer when NeedsTableRebuild says so.
-    // The rows are made in the staging rows without a lock; tableMutex is held only while they
-    // are copied into the live rows.
+    // The rows are made in the staging rows, then copied into the live rows behind tableSequence
+    // (no lock: the chain thread never waits for a reader).
     void UpdateBandTables(const ChainContext* context);
     // The block's FFT size fits the table rows: at most 4096 and a divisor of 16384. A block whose
     // size does not fit keeps its tables and must pass its audio through.
     bool BandTablesFit() const { return fft_size >= 2 && fft_size <= 4096 && 16384 % fft_size == 0; }
-    // Copies count values (at most kFftRow) of band b's live weight row under tableMutex; for
-    // readers on other threads (the band display). False for a band outside 0 .. 8.
+    // Copies count values (at most kFftRow) of band b's live weight row for readers on other
+    // threads (the band display): word by word between two reads of tableSequence, again while a
+    // rebuild overlapped the copy. False for a band outside 0 .. 8, or when every try overlapped
+    // one (out then holds a torn copy).
     bool CopyBandWeights(int band, float* out, int count);
     // The same for band b's flat-response gains.
     bool CopyBandFlatGains(int band, float* out, int count);
@@ -304,7 +307,7 @@ public:
     float protectionFactor[kBands];
     float autoEqGainDb[kBands] = {};
     float autoEqBandLevel[kBands][2];
-    std::recursive_mutex tableMutex;
+    PublishedSequence tableSequence;
     float clipScratch[kRow];
     MultibandSection* settings = nullptr;
     // Block values that the Audio base does not carry yet: the sample rate (60000 until the

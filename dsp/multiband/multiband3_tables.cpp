@@ -75,21 +75,29 @@ bool Multiband3::NeedsTableRebuild(const ChainContext* context) const {
 }
 
 namespace {
-bool copy_band_row(std::recursive_mutex& m, const float (*rows)[Multiband3::kFftRow], int band, float* out, int count) {
+bool copy_band_row(const PublishedSequence& sequence, const float (*rows)[Multiband3::kFftRow], int band, float* out,
+                   int count) {
     if (band < 0 || band >= Multiband3::kBands || !out) return false;
     count = std::clamp(count, 0, static_cast<int>(Multiband3::kFftRow));
-    std::lock_guard<std::recursive_mutex> lock(m);
-    std::memcpy(out, rows[band], sizeof(float) * static_cast<size_t>(count));
-    return true;
+    // A rebuild copies for microseconds and comes with a settings change: a few tries suffice.
+    for (int attempt = 0; attempt < 64; ++attempt)
+        if (read_published_record(rows[band], out, sizeof(float) * static_cast<size_t>(count), sequence.value))
+            return true;
+    return false;
+}
+
+// Copies bytes into a live table that readers copy word by word.
+void publish_row(float* to, const float* from, size_t count) {
+    for (size_t i = 0; i < count; ++i) PublishedAccess::Store(to[i], from[i]);
 }
 }  // namespace
 
 bool Multiband3::CopyBandWeights(int band, float* out, int count) {
-    return copy_band_row(tableMutex, bandWeights, band, out, count);
+    return copy_band_row(tableSequence, bandWeights, band, out, count);
 }
 
 bool Multiband3::CopyBandFlatGains(int band, float* out, int count) {
-    return copy_band_row(tableMutex, bandFlatGains, band, out, count);
+    return copy_band_row(tableSequence, bandFlatGains, band, out, count);
 }
 
 void Multiband3::UpdateBandTables(const ChainContext* context) {
@@ -298,13 +306,14 @@ void Multiband3::UpdateBandTables(const ChainContext* context) {
     }
 
     {
-        std::lock_guard<std::recursive_mutex> lock(tableMutex);
-        const size_t bytes = sizeof(float) * static_cast<size_t>(H + 1);
+        const size_t n = static_cast<size_t>(H + 1);
+        tableSequence.Begin();
         for (int k = 0; k < count; ++k) {
-            std::memcpy(bandWeights[k], bandWeightsNew[k], bytes);
-            std::memcpy(bandFlatGains[k], bandFlatGainsNew[k], bytes);
+            publish_row(bandWeights[k], bandWeightsNew[k], n);
+            publish_row(bandFlatGains[k], bandFlatGainsNew[k], n);
         }
-        std::memcpy(weightNormalizer, weightNormalizerNew, bytes);
+        std::memcpy(weightNormalizer, weightNormalizerNew, sizeof(float) * n);
+        tableSequence.End();
     }
     bandsChanged.store(1, std::memory_order_release);
     ++tableRebuilds;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/spectrum_record.h"
 #include "dsp/exciter/magnitude_lists.h"
 #include "dsp/kernels/merge_sort.h"
 #include "dsp/noise/bin_history.h"
@@ -240,6 +241,7 @@ void Pnr::Filter(void* work, int order, int half, float* bins, float* channels, 
     const float minW = S.minimumWeight, meanW = S.meanWeight, sigmaM = S.sigmaMultiplier;
     const float L = S.sigmaSteepness;
     SpectrumHistory* h = record ? history : nullptr;
+    int slots[2] = {-1, -1};
     for (int i = 0; i < C; ++i) {
         const int c = PassChannel(pass & 1, C, i);
         float* x = channels + size_t(c) * kRow;
@@ -270,8 +272,19 @@ void Pnr::Filter(void* work, int order, int half, float* bins, float* channels, 
             const float peakOut = sort_magnitudes(bins, h->output[c][slot], half, false);
             h->peaks[c][slot] = std::max(peakIn, peakOut);
             h->written[c].fetch_add(1, std::memory_order_release);
+            if (c < 2) slots[c] = slot;
         }
         fft_inverse(plan, bins, x, work);
     }
     pass ^= 1;
+    // The frame's spectra for the displays: the input and output of both channels (channel 1
+    // repeats channel 0 on a mono block).
+    if (h && display && slots[0] >= 0) {
+        const int s0 = slots[0], s1 = slots[1] >= 0 ? slots[1] : s0, c1 = slots[1] >= 0 ? 1 : 0;
+        const float* const rows[SpectrumRecord::kRings] = {h->input[0][s0], h->input[c1][s1], h->output[0][s0],
+                                                           h->output[c1][s1]};
+        const float top = std::max(h->peaks[0][s0], h->peaks[c1][s1]);
+        const float peaks[SpectrumRecord::kGroups] = {top, top};
+        display->WriteFrame(rows, peaks);
+    }
 }

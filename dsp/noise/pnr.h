@@ -17,6 +17,7 @@
 
 struct ChainContext;
 struct SpectrumHistory;
+struct SpectrumRecord;
 
 class Pnr : public AlignedNew<Pnr>, public Audio {
 public:
@@ -57,6 +58,9 @@ public:
     int32_t capacity = 0;
     PnrSettings* settings = nullptr;
     SpectrumHistory* history = nullptr;  // main framework only
+    // The record the spectrum displays read; each filtered frame with a history is written into it
+    // (null: none).
+    SpectrumRecord* display = nullptr;
     // Single-writer slot of the block: it wants to store a frame whose slot does not exist yet,
     // and how many slots it stores into.
     std::atomic<uint8_t> slotRequest{0};

@@ -458,15 +458,16 @@ void ZivirazidWrapper<K>::Publish(Declip<K>* block, ChainContext* ctx, const flo
                                   int C) {
     if constexpr (K == 1) {
         const int F = ctx->frameSize;
-        const uint8_t back = uint8_t(1 - display_front.load(std::memory_order_seq_cst));
-        if (display_hold.load(std::memory_order_seq_cst) == back + 1) return;  // the display reads it
         int n = std::min(F, kCurveFloats);
         n -= n % 8;
         int inner = std::min(F, 1216);
         inner -= inner % 8;
         const int s0 = (F - n) / 2;
-        float(*set)[kCurveFloats] = curves[back];
         const float* w = block->frame_inverse;
+        PublishTraces(block, buffers, output, C, n, s0);
+        const uint8_t back = uint8_t(1 - display_front.load(std::memory_order_seq_cst));
+        if (display_hold.load(std::memory_order_seq_cst) == back + 1) return;  // the display reads it
+        float(*set)[kCurveFloats] = curves[back];
         for (int c = 0; c < 2; ++c) {
             if (c >= C) break;
             const Declip1Ch& ch = block->channels[c];
@@ -485,6 +486,41 @@ void ZivirazidWrapper<K>::Publish(Declip<K>* block, ChainContext* ctx, const flo
         display_count.store(n, std::memory_order_relaxed);
         display_margin.store(n - inner, std::memory_order_relaxed);
         display_front.store(back, std::memory_order_seq_cst);
+    }
+}
+
+namespace {
+// A sample of the display traces as an integer of the engine's scale (full scale 32768), beyond
+// the drawing's range limited to it.
+int32_t trace_value(float x) {
+    if (!(x > -262144.0f)) return -262144;
+    if (!(x < 262144.0f)) return 262144;
+    return static_cast<int32_t>(std::lrint(x));
+}
+}  // namespace
+
+template <int K>
+void ZivirazidWrapper<K>::PublishTraces(Declip<K>* block, const float* buffers, const float* output, int C, int n,
+                                        int s0) {
+    if constexpr (K == 1) {
+        const float* w = block->frame_inverse;
+        const auto store = [this](int curve, int j, int32_t v) {
+            std::atomic_ref<int32_t>(traces[curve][j]).store(v, std::memory_order_relaxed);
+        };
+        for (int c = 0; c < 2 && c < C; ++c) {
+            const Declip1Ch& ch = block->channels[c];
+            const float* x = buffers + c * kDeclipChannelStride;
+            const float* y = output + c * kDeclipChannelStride;
+            for (int j = 0; j < n; ++j) {
+                const int i = s0 + j;
+                store(0 + c, j, trace_value(x[i] * w[i]));
+                store(2 + c, j, trace_value(ch.rotated[i]));
+                store(4 + c, j, trace_value(ch.envelopeUpper[i]));
+                store(6 + c, j, trace_value(ch.envelopeLower[i]));
+                store(8 + c, j, trace_value(y[i] * w[i]));
+                store(10 + c, j, block->marks[c][i] ? 1 : 0);
+            }
+        }
     }
 }
 

@@ -117,6 +117,14 @@ public:
     std::atomic<uint8_t> display_updated[kReaders];
     const float (*AcquireDisplay())[kCurveFloats];
     void ReleaseDisplay() { display_hold.store(0, std::memory_order_seq_cst); }
+    // The same curves as integers for the waveform displays, which draw a value v at v / 65536 of
+    // their height about the middle: the samples in the engine's scale (full scale 32768; beyond
+    // 8 x full scale limited there), the marks 1 for a restored sample, 0 otherwise. One set,
+    // each value an atomic store; the first display_count values of each curve are the capture.
+    int32_t traces[kCurves][kCurveFloats] = {};
+    // The first curve of each pair (left; right follows it).
+    static constexpr int kInputCurve = 0, kDetectionCurve = 2, kUpperVeilCurve = 4, kLowerVeilCurve = 6,
+                         kOutputCurve = 8, kMarkCurve = 10;
 
     // Meters: maxima since the last restart (the reader sets meters_restart after reading).
     std::atomic<float> peak_in[2];
@@ -130,4 +138,5 @@ private:
     bool PrepareWindows(ChainContext* context, const float* buffers, int channels, const float** window,
                         const float** soft, const float** inverse);
     void Publish(Declip<K>* block, ChainContext* context, const float* buffers, const float* output, int channels);
+    void PublishTraces(Declip<K>* block, const float* buffers, const float* output, int channels, int count, int first);
 };

@@ -26,6 +26,7 @@
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
 #include "settings/sync/front_rules.h"
@@ -901,8 +902,9 @@ constexpr SectionRow kAgcRows[] = {
     HEAD(PARAM_AGC2_slope_right, "Right slope"),
     {.cls = RowClass::Family, .family = &kAgc2BandsFamily},
     {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
-    // Its display record is a stand-in until the engine keeps one (null).
-    {.cls = RowClass::MbBands, .id = ID_AGC2_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
+    // The band graph of the AGC's bands (the current AGC's Multiband3).
+    {.cls = RowClass::MbBands, .id = ID_AGC2_GRAPH, .engine = chain_multiband<&ChainBlocks::preAgc>,
+     .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
      .declareEnabled = agc2_graph},
 };
 #undef HEAD

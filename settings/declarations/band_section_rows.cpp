@@ -26,6 +26,7 @@
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
@@ -233,7 +234,7 @@ constexpr std::array<SectionRow, 5> band_page_rows() {
     };
 }
 
-// The band graph: its display record is a stand-in until the engine keeps one (null).
+// The band graph of a multiband block (each use names its block).
 constexpr SectionRow kBandGraphRow = {.cls = RowClass::MbBands, .post = kPostTrackBypass, .webWidth = 400,
                                       .webHeight = 450, .declareEnabled = bands_above_one};
 
@@ -429,6 +430,7 @@ constexpr SectionRow kAutoEqRows[] = {
     HEAD(ID_NCME_MAIN_BANDS_GRAPH, "Graph", 4, .shownWhen = aeq_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
         r.id = ID_NCME_GRAPH;
+        r.engine = chain_multiband<&ChainBlocks::autoEq>;
         r.shownWhen = aeq_on;
         r.enabledWhen = more_bands_than_one<PARAM_NCME_Bands>;
     }),
@@ -669,6 +671,7 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     HEAD(ID_NATURALDYNAMICS_MAIN_BANDS_GRAPH, "Graph", 4, .shownWhen = nd_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
         r.id = ID_NATURALDYNAMICS_GRAPH;
+        r.engine = chain_multiband<&ChainBlocks::naturalDynamics>;
         r.shownWhen = nd_on;
         r.enabledWhen = more_bands_than_one<PARAM_NATURALDYNAMICS_Bands>;
     }),

@@ -26,6 +26,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
@@ -548,7 +549,8 @@ constexpr SectionRow kBassEqRows[] = {
     HEAD(PARAM_NCME_BASS_slope_right, "Right slope"),
     {.cls = RowClass::Family, .family = &kBassEqBandsFamily},
     HEADS(ID_NCME_BASS_MAIN_BANDS_GRAPH, "Graph", 4),
-    {.cls = RowClass::MbBands, .id = ID_NCME_BASS_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
+    {.cls = RowClass::MbBands, .id = ID_NCME_BASS_GRAPH, .engine = chain_multiband<&ChainBlocks::bassEqMultiband>,
+     .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
      .declareEnabled = bands_above_one, .enabledByContext = bands_above_one},
 };
 

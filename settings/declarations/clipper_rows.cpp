@@ -29,6 +29,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/model.h"
@@ -305,12 +306,17 @@ void legacy_clipper_check(ParSet& set, Param&, int mode, int) {
     set.legacyClipperSeen = legacy;
 }
 
-// Displays of engine records that the engine does not keep yet: built without a record.
+// The BS.412 limiter's graphs of the main chain's limiter: its multiplex peaks, and its power with
+// the gain and the threshold (a range of 9 dB); both over the last 300 s.
+BS412* bs412_block(ParSet& s) {
+    Common* c = s.GetEngine();
+    return c && c->chainB ? c->chainB->blocks.bs412 : nullptr;
+}
 Param* make_bs412_peaks(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
-    return new PBs412(s.GetModel(), s.TextPool(), id, nullptr, 0, 9.0f, 1, 300);
+    return new PBs412(s.GetModel(), s.TextPool(), id, bs412_block(s), false, true, 300, 9.0f);
 }
 Param* make_bs412_power(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
-    return new PBs412(s.GetModel(), s.TextPool(), id, nullptr, 1, 9.0f, 0, 300);
+    return new PBs412(s.GetModel(), s.TextPool(), id, bs412_block(s), true, false, 300, 9.0f);
 }
 Param* make_preclip(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
     return new PPreclip(s.GetModel(), s.TextPool(), id, nullptr);
@@ -361,9 +367,9 @@ constexpr SectionRow kHighsEffectsRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_hiyf_x4, .key = "HiyfX4", .name = "Highs - Oversampled", .labels = {"4x oversampling|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsEnhancer.x4), .webWidth = 35},
     {.cls = RowClass::Bool, .id = PARAM_hiyf_on_beta008_one_band, .key = "Hiyf008", .name = "Highs - 1 Band (7.85 BETA008)", .labels = {"Wideband|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, SUB(RowClass::Bool, highsEnhancer.wideband), .webWidth = 35},
     {.cls = RowClass::Heading, .id = ID_HIYF_MAIN_INSPECTRUM, .labels = {"Input spectrum"}, .payload = {.style = 1}},
-    {.cls = RowClass::Spectrum, .id = INPUT_HIYF, .payload = {.style = 0}, .post = kPostTrackBypass | kPostEnabledFollowsShown, .webHeight = 355},
+    {.cls = RowClass::Spectrum, .id = INPUT_HIYF, .payload = {.style = 0}, .engine = chain_spectrum<&ProcessingChain::highsSpectrum>, .post = kPostTrackBypass | kPostEnabledFollowsShown, .webHeight = 355},
     {.cls = RowClass::Heading, .id = ID_HIYF_MAIN_OUTSPECTRUM, .labels = {"Output spectrum"}, .payload = {.style = 1}},
-    {.cls = RowClass::Spectrum, .id = OUTPUT_HIYF, .payload = {.style = 1}, .post = kPostTrackBypass | kPostEnabledFollowsShown, .webHeight = 355},
+    {.cls = RowClass::Spectrum, .id = OUTPUT_HIYF, .payload = {.style = 1}, .engine = chain_spectrum<&ProcessingChain::highsSpectrum>, .post = kPostTrackBypass | kPostEnabledFollowsShown, .webHeight = 355},
     {.cls = RowClass::Heading, .id = ID_HIYF_MAIN_GATE, .labels = {"Gating"}, .payload = {.style = 1}},
     {.cls = RowClass::FloatDb, .id = PARAM_hiyf_NoiseLevel, .key = "HiyfNL", .name = "Threshold (gate)", .labels = {"Threshold (gate)|%+.1f dB (%.1f%%)"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 100, .resolution = 1000, .curve = 2, .reference = 100}, .init = InitSource::Engine, SUB(RowClass::FloatDb, extra.hiyf_NoiseLevel), .hook = gate_levels, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_HIGHS_EXCITER, .labels = {"Highs exciter"}, .payload = {.level = 2, .title = "Highs exciter"}, .section = &kHighsExciterSection},

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/analysis_block.h"
+#include "engine/analysis_tracks.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -21,6 +23,7 @@
 #include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/p_structural.h"
+#include "params/param_ids.h"
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
 #include "settings/declarations/option_lists.h"
@@ -129,6 +132,16 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
         if (v.secondAt) return engine ? v.secondAt(*engine, k) : nullptr;
         return object(v.second);
     };
+    // A meter row that names no level history of its own reads the analysis records the
+    // engine's binding table gives its identifier (the load and buffer meters).
+    const auto bound_record = [engine, &row, k](bool secondOfPair) -> void* {
+        int first = -1, pair = -1;
+        if (!engine || !engine->analysis || !analysis_display_records(param_id_name(row.id), k, first, pair))
+            return nullptr;
+        const int n = secondOfPair ? pair : first;
+        return n >= 0 ? static_cast<void*>(&engine->analysis->records[n]) : nullptr;
+    };
+    const bool unbound = !row_has_engine(row) && !v.second && !v.secondAt;
     const bool wide = row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec;
     // Steps 1 to 3: the key, names and labels records.
     ParamNames longNames;
@@ -225,11 +238,13 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
                              longNames, set.labelsRecord, static_cast<Tilt*>(second()));
         case RowClass::DisplayOne:
             return new PDisplayOne(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
-                                   static_cast<MeterHistory*>(field()), static_cast<uint8_t>(v.meterMode),
+                                   static_cast<MeterHistory*>(unbound ? bound_record(false) : field()),
+                                   static_cast<uint8_t>(v.meterMode),
                                    v.peakMode, v.color, nullptr, v.extra, v.labelShowsValue, set.labelsRecord);
         case RowClass::DisplayTwo:
             return new PDisplayTwo(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
-                                   static_cast<MeterHistory*>(field()), static_cast<MeterHistory*>(second()),
+                                   static_cast<MeterHistory*>(unbound ? bound_record(false) : field()),
+                                   static_cast<MeterHistory*>(unbound ? bound_record(true) : second()),
                                    static_cast<uint8_t>(v.meterMode), v.peakMode, v.color,
                                    v.shortText ? v.shortText : "", v.extra);
         case RowClass::DisplayDbs:
@@ -360,7 +375,8 @@ void ParSet::DeclareItem(const row_checks::Item& at, uint32_t& index, const Para
     }
 }
 
-void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair) {
+void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair,
+                            int32_t category) {
     const uint32_t first = static_cast<uint32_t>(walkRecord.size());
     for (int r = 0; r < table.count; ++r) {
         const SectionRow& row = table.rows[r];
@@ -379,5 +395,5 @@ void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNam
                 for (int j = 0; j < member.inner; ++j) DeclareItem({&member, k, j, &group, true}, index, group);
             }
     }
-    sections.push_back({&table, first, static_cast<uint32_t>(walkRecord.size()) - first, markerPair});
+    sections.push_back({&table, first, static_cast<uint32_t>(walkRecord.size()) - first, markerPair, category});
 }

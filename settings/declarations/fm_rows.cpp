@@ -32,6 +32,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
@@ -144,13 +145,17 @@ void sca_page_declared(ParSet& set, Param& item, int, int) {
 // The subcarrier page exists neither in PLM nor in VLK mode.
 bool sca_exists(const StartupFlags& flags) { return !flags.plm && !flags.vlk; }
 
+// The RF spectrum of the transmitter output, the analyser the collect loop feeds.
 Param* make_rf(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
-    // The engine has no RF spectrum analyser of its own yet: the display shows none.
-    return new PRf(set.GetModel(), set.TextPool(), id, nullptr, -1);
+    Common* engine = set.GetEngine();
+    return new PRf(set.GetModel(), set.TextPool(), id, engine && engine->history ? engine->history->fmOutputRf : nullptr,
+                   -1);
 }
 constexpr int kMpxSpan = 62000;
+// The multiplex spectrum of the transmitter output's ring.
 Param* make_mpx(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
-    return new PMpx(set.GetModel(), set.TextPool(), id, nullptr, kMpxSpan, true);
+    return new PMpx(set.GetModel(), set.TextPool(), id, row_ring(set, history_ring<&History::fmOutputMpx>), kMpxSpan,
+                    true);
 }
 Param* make_rds_status(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
     Common* engine = set.GetEngine();

@@ -39,6 +39,7 @@
 #include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -215,9 +216,10 @@ constexpr Row status(int32_t id) {
     x.r.payload.text = "";
     return x.post(kPostNotSaved | kPostNotIncluded);
 }
-constexpr Row spectrum(int32_t id, int32_t side) {
+constexpr Row spectrum(int32_t id, int32_t side, EngineFieldFn record) {
     Row x = base(RowClass::Spectrum, id);
     x.r.payload.style = side;
+    x.r.engine = record;
     return x.post(kPostTrackBypass | kPostEnabledFollowsShown);
 }
 constexpr Row built(int32_t id, Param* (*make)(ParSet&, const SectionRow&, int32_t, const ParamNames&,
@@ -521,15 +523,22 @@ void copy_normal_width(ParSet& s, Param&, int, int) {
 void speech_heading(ParSet& s, Param& item, int, int) { item.SetEnabled(is_on(s.GetParam(PARAM_VoiceDetection_On))); }
 
 // ---- the waveform displays of the zivirazid ----
+// The left channel's input, veil and output displays, then the right channel's: each centres on
+// its channel's output, shows its trace with the restored-sample marks as companion, and the veil
+// display adds the upper and lower veils (the wrapper's integer traces, engine scale).
 Param* make_wave(ParSet& s, int32_t id, int32_t follows, bool veil) {
     Common* c = s.GetEngine();
     ZivirazidWrapper<1>* z = c && c->chainB ? c->chainB->blocks.zivirazid1 : nullptr;
     auto* link = follows >= 0 ? dynamic_cast<PDcWave*>(s.GetParam(follows)) : nullptr;
-    // The wrapper keeps its curves as floats: the displays take its new-data flags until it
-    // publishes the integer traces they draw.
-    std::atomic<uint8_t>* flags = z ? z->display_updated : nullptr;
-    return new PDcWave(s.GetModel(), s.TextPool(), id, flags, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                       link, veil, 0, 1);
+    const int channel = id >= PARAM_DCWAVE_IN_R ? 1 : 0;
+    const int shown = id - (channel ? PARAM_DCWAVE_IN_R : PARAM_DCWAVE_IN);  // 0 input, 1 veil, 2 output
+    using W = ZivirazidWrapper<1>;
+    const auto trace = [&](int curve) -> const int32_t* { return z ? z->traces[curve + channel] : nullptr; };
+    const int shownCurve = shown == 0 ? W::kInputCurve : shown == 1 ? W::kDetectionCurve : W::kOutputCurve;
+    return new PDcWave(s.GetModel(), s.TextPool(), id, z ? z->display_updated : nullptr, z ? &z->display_count : nullptr,
+                       trace(W::kOutputCurve), trace(shownCurve), trace(W::kMarkCurve),
+                       veil ? trace(W::kUpperVeilCurve) : nullptr, veil ? trace(W::kLowerVeilCurve) : nullptr, link,
+                       veil, 0, 1);
 }
 template <int32_t Follows, bool Veil>
 Param* wave(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
@@ -696,8 +705,8 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_DEQUANTMAIN_OVERVIEW, "Dequantizer").when(active<PARAM_dequantizer_on>),
     head(ID_OPEN_DADIRUZADUD, "Settings").lvl(100).when(active<PARAM_DadiruzadudEnabled>),
     head(ID_OPEN_DADIRUZADUDMAIN_OVERVIEW, "Dadiruzadud (MP3/MPEG2 repair)").when(active<PARAM_DadiruzadudEnabled>),
-    spectrum(INPUT_MP3HOLE_2, 0).web(50, 355).when(kHole),
-    spectrum(OUTPUT_MP3HOLE_2, 1).web(50, 355).when(kHole),
+    spectrum(INPUT_MP3HOLE_2, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).when(kHole),
+    spectrum(OUTPUT_MP3HOLE_2, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).when(kHole),
     head(ID_OPEN_NOISEGATEMAIN_OVERVIEW, "Noise gate").when(active<PARAM_NoiseEnabled>),
     // The scopes: audio and FM, audio, repair.
     marker(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
@@ -762,8 +771,8 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_DEVOVODI_SPECTRA, "Devovodi"),
     head(ID_OPEN_DEVOVODI_SPECTRA_0, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 0>),
     head(ID_OPEN_DEVOVODI_SPECTRA_1, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 1>),
-    spectrum(INPUT_DEVOVODI_INPUT, 0).web(50, 600).when(pnr_on_usable),
-    spectrum(INPUT_DEVOVODI_OUTPUT, 1).web(50, 600).when(pnr_on_usable),
+    spectrum(INPUT_DEVOVODI_INPUT, 0, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).when(pnr_on_usable),
+    spectrum(INPUT_DEVOVODI_OUTPUT, 1, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).when(pnr_on_usable),
 
     // ---- the zivirazid ----
     page(ID_SUBLEVEL_ZIVIRAZID, 1, "Zivirazid", "Zivirazid").lvl(1).in(kZivirazid),
@@ -1030,11 +1039,11 @@ constexpr SectionRow kRows[] = {
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_part, "DLPrHoTp", "Spectral hole filler - Reconstruct top part", 0,
        "Reconstruct top part|%s").constant(0).post(kPostNotSaved).lvl(100).when(top_part).hook(reset_on_load),
     head(ID_MP3HOLE_MAIN_INSPECTRUM, "Input spectrum").when(kHole),
-    spectrum(INPUT_MP3HOLE, 0).web(-1, 355).when(kHole),
+    spectrum(INPUT_MP3HOLE, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_ShowHistograms, "DLPrHist", "Spectral hole filler - Show histograms", 0,
        "Show histograms|%s").field(HOLE(show_histograms), FieldWidth::Byte).lvl(3).when(kHole),
     head(ID_MP3HOLE_MAIN_OUTSPECTRUM, "Output spectrum").when(kHole),
-    spectrum(OUTPUT_MP3HOLE, 1).web(-1, 355).when(kHole),
+    spectrum(OUTPUT_MP3HOLE, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
 
     // ---- DeReverb ----
     page(ID_SUBLEVEL_DEREVERB, 1, "DeReverb", "DeReverb").lvl(4).in(kDeReverb),

@@ -47,7 +47,8 @@ void give_io_device_lists(ParSet& set, const IoSettings* start) {
     for (const Item& i : kItems) {
         auto* item = dynamic_cast<PEnum*>(set.GetParam(i.id));
         if (!item) continue;
-        const std::vector<EnumOption>& list = i.input ? set.inputDeviceList : set.outputDeviceList;
+        const std::vector<EnumOption>& list =
+            !i.input ? set.outputDeviceList : i.route == 3 ? set.Input2DeviceList() : set.inputDeviceList;
         item->SetOptionList(list.data(), static_cast<int>(list.size()));
         if (start) item->SetValue(io_device_value(*start, i.route));
     }

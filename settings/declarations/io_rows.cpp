@@ -49,6 +49,7 @@
 #include "params/param_records.h"
 #include "platform/net_interfaces.h"
 #include "platform/published_record.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
@@ -172,15 +173,17 @@ constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
 }
 
 // ---- who sees the I/O items (pass 2) ----
-// Every I/O item needs the I/O right (category 32) at level 0; the items below need a higher
-// level.
+// Every I/O item needs the I/O right (category 32) at level 0, the web interface's items the
+// web right (256); the items below need a higher level (or, for the web page's small buttons,
+// level 2 of the web right).
 struct RowRights {
     int32_t id;
     int32_t level;
     int32_t category = 32;
 };
-constexpr int32_t kIoRight = 32;
+constexpr int32_t kIoRight = 32, kWebRight = 256;
 constexpr RowRights kIoRights[] = {
+    {PARAM_web_interface_small_buttons, 2, kWebRight},
     // Sound cards and input 1.
     {ID_OPEN_SC_MANAGEMENT, 100}, {ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, 100}, {ID_OPEN_SOUNDCARDS, 100},
     {ID_OPEN_SOUNDCARDS_ASIO, 100}, {ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, 100}, {ID_OPEN_INPUT_PA_BLOCKSIZE, 100},
@@ -918,7 +921,8 @@ template <bool Input>
 Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
                    const ParamNames& longNames) {
     if (Input ? set.no_input_device_list : set.no_output_device_list) return nullptr;
-    const std::vector<EnumOption>& list = Input ? set.inputDeviceList : set.outputDeviceList;
+    const std::vector<EnumOption>& list =
+        !Input ? set.outputDeviceList : id == NOSAVEPARAM_INPUT2_Device ? set.Input2DeviceList() : set.inputDeviceList;
     Common* c = set.GetEngine();
     int32_t value = kDeviceValueJack;
     if (c && c->ioSettings) {
@@ -1003,13 +1007,15 @@ Param* make_resample(ParSet& set, const SectionRow&, int32_t id, const ParamName
 }
 
 // The waveform displays; the second of a pair follows the first one's zoom.
+// A tilt-correction scope of the history ring in payload.second (written while the correction runs).
 Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames& longNames) {
     auto* follows = row.initItem >= 0 ? dynamic_cast<PWave*>(set.GetParam(row.initItem)) : nullptr;
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.2f, nullptr, follows, true, true, true,
-                     group, longNames, set.labelsRecord, set.keyRecord);
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, row_ring(set, row.payload.second), 0.2f, nullptr,
+                     follows, true, true, true, group, longNames, set.labelsRecord, set.keyRecord);
 }
-constexpr SectionRow wave(int32_t id, const char* key, const char* name, int32_t follows, int height) {
-    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.make = make_wave},
+constexpr SectionRow wave(int32_t id, void* (*ring)(Common&), const char* key, const char* name, int32_t follows,
+                          int height) {
+    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.second = ring, .make = make_wave},
                  .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
                  .webWidth = 50, .webHeight = height};
     return r;
@@ -1029,9 +1035,7 @@ constexpr SectionRow kWebRowsDeclared[] = {
     bound(boolean(PARAM_web_interface_small_buttons, "WebSmall", "Small buttons", {"Small buttons|%s"}),
           [](Common& c) -> void* { return &c.engineSettings.webInterfaceSmallButtons; }),
 };
-// The web interface page keeps the view right every viewer has (category 2): the web page's
-// own sign-in relies on a viewer that has not signed in seeing it.
-constexpr auto kWebRows = io_shown(rights_of(kWebRowsDeclared, 2));
+constexpr auto kWebRows = io_shown(rights_of(kWebRowsDeclared, kWebRight));
 
 // ---- the I/O pages up to the FM output ----
 
@@ -1088,10 +1092,14 @@ void aoip_jitter(ParSet& set, Param& item, int mode, int number) {
         if (engine != held) seconds->SetValue(engine / 1000.0f);
     }
 }
-// Pass 1, after input 1's jitter allowance: the stream selector's options follow the announced
-// streams of input 1's AES67 kind (Pavolen or Dante; none for another choice), rebuilt only when
-// the listener's stream count or the kind changed. The listener keeps its list under its own
-// lock; the options are what its listing returns.
+// Passes 1 and 3, after input 1's jitter allowance: the stream selector's options follow the
+// announced streams of the family that input 1's AES67 kind takes its streams from: the session
+// announcements (SAP, the Ravenna family, whose numbers are the last two octets of their
+// addresses) for the generic plan, the Pavolen and the Dante family's own for theirs; none for
+// another choice. The table is rebuilt whenever the listener's list changed (a stream came, went
+// or turned stale) or the kind did; pass 3 runs with every frame of the window and every web
+// request, so the list follows the announcements while nothing else changes. The listener keeps
+// its list under its own lock; the options are what its listing returns.
 constexpr int kMaxStreamOptions = 1024;
 constexpr int kGuiAffinity = 21;  // the GUI thread's entry of the engine's affinity table
 void stream_options_refresh(ParSet& set) {
@@ -1100,15 +1108,17 @@ void stream_options_refresh(ParSet& set) {
     if (!listener || !devices) return;
     // The listener's thread runs where the program's window thread may (its CPU setting).
     if (Common* c = set.GetEngine(); c && c->affinityMain) listener->SetAffinity(c->affinityMain[kGuiAffinity].setting);
-    const int32_t count = listener->StreamCount();
+    const int32_t updates = listener->UpdateCounter();
     const int32_t kind = io_aes67_kind(device_value(set, NOSAVEPARAM_INPUT1_Device));
-    if (count == set.announcedStreamCount && kind == set.announcedStreamKind) return;
-    set.announcedStreamCount = count;
+    if (updates == set.announcedStreamCount && kind == set.announcedStreamKind) return;
+    set.announcedStreamCount = updates;
+    // The listener's family numbers: 1 Pavolen, 2 Dante, 3 the session announcements.
+    const int family = kind == 0 ? 3 : (kind == 1 || kind == 2) ? kind : 0;
     std::vector<StreamEntry> streams;
     int n = 0;
-    if (kind == 1 || kind == 2) {
+    if (family != 0) {
         streams.resize(kMaxStreamOptions);
-        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, kind), 0, kMaxStreamOptions);
+        n = std::clamp(listener->ListStreams(streams.data(), kMaxStreamOptions, family), 0, kMaxStreamOptions);
     }
     std::vector<EnumOption> options;
     options.reserve(static_cast<size_t>(n));
@@ -1117,7 +1127,9 @@ void stream_options_refresh(ParSet& set) {
         char name[40], label[40];
         std::snprintf(name, sizeof name, "%d: %s", e.number, e.name);
         std::snprintf(label, sizeof label, "%d %s%s", e.number, e.name, e.stale ? " (offline?)" : "");
-        options.emplace_back(i, name, label);
+        // Valued by the stream's number, which the channel item holds and hands back to the
+        // selector, so that the selector shows the stream the channel chose.
+        options.emplace_back(e.number, name, label);
     }
     // The selector holds the new table before the old one goes.
     devices->SetOptionList(options.data(), n);
@@ -1130,18 +1142,18 @@ template <int Input>
 constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
     return only(width(hooked(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
                                                  {"Maximum jitter|%.1f ms"}, float_range(0.001, 1, 4, 10)),
-                                            0.001),
+                                            IoSettings::kFactoryMaxJitterMs / 1000.0),
                                    kPostEnabledFollowsShown),
                              Input == 0 ? input1_jitter : aoip_jitter<Input>,
                              kDeclareOnly | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad) |
-                                 (Input == 0 ? walk_mode_bit(kWalkChanges) : 0u)),
+                                 (Input == 0 ? walk_mode_bit(kWalkChanges) | walk_mode_bit(kWalkVisibility) : 0u)),
                       50),
                 exists);
 }
 
 void input1_jitter(ParSet& set, Param& item, int mode, int number) {
     aoip_jitter<0>(set, item, mode, number);
-    if (mode == kWalkChanges) stream_options_refresh(set);
+    if (mode == kWalkChanges || mode == kWalkVisibility) stream_options_refresh(set);
 }
 
 // A route's buffer restart limits (fractions of the nominal filling).
@@ -1362,8 +1374,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                  tilt_bound<0, kTiltFade, marks<kResetIndividually>>),
           50),
     heading(ID_OPEN_INPUTSOUNDCARDTILT2, "Input & detilted input"),
-    wave(INPUT_WAVE2, "ScInTilt", "Tilt correction - waveform display", -1, 300),
-    wave(INPUT_WAVE_DETILTED, nullptr, nullptr, INPUT_WAVE2, 300),
+    wave(INPUT_WAVE2, history_ring<&History::input1Wave>, "ScInTilt", "Tilt correction - waveform display", -1, 300),
+    wave(INPUT_WAVE_DETILTED, history_ring<&History::input1Detilted>, nullptr, nullptr, INPUT_WAVE2, 300),
 
     // Input 2 (not in PLM mode).
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, 2, "Sound card - Input 2", {"Input #2"}), &kInput2Section),
@@ -1482,8 +1494,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARDTILT2, "Input & detilted input"), outside_plm),
-    only(wave(INPUT2_WAVE2, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
-    only(wave(INPUT2_WAVE_DETILTED, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
+    only(wave(INPUT2_WAVE2, history_ring<&History::input2Wave>, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
+    only(wave(INPUT2_WAVE_DETILTED, history_ring<&History::input2Detilted>, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
 
     // HD output (not in PLM mode).
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_NORMAL, 2, "Sound card - HD output", {"HD Output", "HD Out"}),
@@ -1725,8 +1737,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       high_tilt_rc_enabled),
                50),
          outside_vlk),
-    only(wave(FMOUTPUT_WAVE2, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
-    only(wave(FMOUTPUT_WAVE_DETILTED, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE2, history_ring<&History::fmOutputWave>, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE_DETILTED, history_ring<&History::fmOutputDetilted>, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
     only(heading(ID_OPEN_FM_TILT, "More tilt correction settings"), outside_vlk),
     only(heading(ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, "Synchronization between different sound cards"),
          outside_plm_vlk),
@@ -2325,6 +2337,7 @@ constexpr RowShown kCodecShown[] = {
     {ID_SUBLEVEL_QLX_PHR_STREAM, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_TOP, codec_encoder_on},
     {ID_SUBLEVEL_QLX_PHR, codec_encoder_on},        {PARAM_QLX_Encoder_Enabled, codec_fm_on},
     {PARAM_QLX_Version, codec_encoder_on},          {PARAM_QLX_ResetInterval, codec_encoder_on},
+    {NOSAVEPARAM_QLX_FEED_INFO, codec_encoder_on},
     {ID_OPEN_QLX_SETTINGS_SENDTOHOST, codec_encoder_on}, {ID_SUBLEVEL_QLX_PHR_RECOVERY, codec_encoder_on},
     {PARAM_QLX_RedundancyPacketDelay, codec_encoder_on}, {PARAM_QLX_RedundancyPacketOverhead, codec_encoder_on},
     {ID_OPEN_QLX_SECURITY, codec_encoder_on},       {ID_OPEN_QLX_SECURITY_TOP, codec_encoder_on},
@@ -2413,6 +2426,9 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     hooked(bound(boolean(PARAM_QLX_Encoder_Enabled, "QLXOn", "Varnok Quillex Enabled", {"Quillex Enabled|%s"}, 1),
                  CODEC_FIELD(encoderEnabled)),
            codec_enabled),
+    // Why the codec sends nothing, while it does not (the main loop's watch of what the chain
+    // hands it: ModelServices::UpdateCodecFeed).
+    posts(item(RowClass::String, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"Status|%s"}, text(160)), kStatusText),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
                       enum_list(kCodecVersions, 1024)),
                  CODEC_FIELD(streamFormat)),

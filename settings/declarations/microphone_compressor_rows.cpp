@@ -31,6 +31,7 @@
 #include "settings/declarations/microphone_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
@@ -714,8 +715,9 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kBandFamily},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4},
      TAIL(1, kMB)},
-    // The block keeps no display record of its bands: the graph shows none.
-    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_MIC_GRAPH, .post = kPostTrackBypass, .webWidth = 400,
+    // The band graph of the microphone compressor's bands.
+    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_MIC_GRAPH, .engine = chain_multiband<&ChainBlocks::micMultiband>,
+     .post = kPostTrackBypass, .webWidth = 400,
      .webHeight = 450, TAIL(1, kMB), HOOK(graph_enabled)},
 
     // ---- wideband compressor ----

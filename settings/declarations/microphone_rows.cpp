@@ -33,6 +33,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/model.h"
@@ -465,11 +466,11 @@ constexpr SectionRow kRows[] = {
      TAIL(100, kPnr), .hook = never_reset, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Heading, .id = ID_OPEN_DEVOVODI_SPECTRA_MIC, .labels = {"Devovodi"}, .payload = {.style = 1},
      TAIL(100, nullptr), .hook = spectra_heading, .hookModes = kDeclareAndPasses},
-    // The dehummer block keeps no spectrum record yet: both spectra show none.
-    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_INPUT_MIC, .payload = {.style = 0}, .post = kPostTrackBypass,
-     TAIL(100, pnr_usable)},
-    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_OUTPUT_MIC, .payload = {.style = 1}, .post = kPostTrackBypass,
-     TAIL(100, pnr_usable)},
+    // The microphone dehummer's spectra before and after it.
+    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_INPUT_MIC, .payload = {.style = 0},
+     .engine = chain_spectrum<&ProcessingChain::micPnrSpectrum>, .post = kPostTrackBypass, TAIL(100, pnr_usable)},
+    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_OUTPUT_MIC, .payload = {.style = 1},
+     .engine = chain_spectrum<&ProcessingChain::micPnrSpectrum>, .post = kPostTrackBypass, TAIL(100, pnr_usable)},
 
     // ---- DeReverb ----
     {PAGE(ID_SUBLEVEL_DEREVERB_MIC, 1, "The ZIVO - DeReverb", "DeReverb"), TAIL(1, nullptr), .section = &kDeReverb},

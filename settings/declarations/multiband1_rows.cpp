@@ -30,6 +30,7 @@
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -1487,9 +1488,12 @@ constexpr SectionRow kRows[] = {
     HEAD(PARAM_MULTIBAND3_slope_right, "Right slope", 1),
     {.cls = RowClass::Family, .family = &kBandRowsFamily},
     HEAD(ID_MULTIBAND3_MAIN_BANDS_GRAPH, "Graph", 4),
-    // The band graph's display record is a stand-in until the engine keeps one (null).
-    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
-     .declareEnabled = bands_above_one},
+    // The band graph of the compressor's bands, with the signal before and after it behind them.
+    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_GRAPH,
+     .payload = {.second = history_aux_ring<HistoryAux::kMultibandSlot>,
+                 .thirdObject = history_aux_ring<HistoryAux::kMultibandSlot + 1>},
+     .engine = chain_multiband<&ChainBlocks::multibandCompressor1>, .post = kPostTrackBypass, .webWidth = 400,
+     .webHeight = 450, .declareEnabled = bands_above_one},
     SUBPAGE(ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE, "Spectral Balance"), .declareAvailable = is_new},
     HEAD54(ID_MULTIBAND4_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation", 5),
     {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},

@@ -27,6 +27,7 @@
 #include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
 #include "settings/sync/front_rules.h"
@@ -1138,8 +1139,13 @@ const SectionRow kRows[] = {
     HEAD(PARAM_MULTIBAND5_slope_right, "Right slope", 1),
     {.cls = RowClass::Family, .family = &kBandRowsFamily},
     HEAD(ID_MULTIBAND5_MAIN_BANDS_GRAPH, "Graph", 4),
-    // The band graph's display record is a stand-in as in the first compressor (null).
-    mirror(ID_MULTIBAND5_GRAPH, nullptr, [](SectionRow& r) { r.declareEnabled = bands_above_one; }),
+    // The band graph of the second compressor's bands, with the signal before and after it.
+    mirror(ID_MULTIBAND5_GRAPH, nullptr, [](SectionRow& r) {
+        r.declareEnabled = bands_above_one;
+        r.engine = chain_multiband<&ChainBlocks::multibandCompressor2>;
+        r.payload.second = history_aux_ring<HistoryAux::kMultibandSlot + 2>;
+        r.payload.thirdObject = history_aux_ring<HistoryAux::kMultibandSlot + 3>;
+    }),
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, .labels = {"Spectral Balance"},
      .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},

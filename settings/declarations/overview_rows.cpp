@@ -14,11 +14,13 @@
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/declarations/configuration_marks.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "settings/users.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ std::string bounded(const char* text) {
 }
 std::string admin_name(const Common& c, int) { return bounded<32>(c.adminName.Old()); }
 std::string admin_name_pending(const Common& c, int) { return bounded<32>(c.adminName.New()); }
-std::string admin_password(const Common& c, int) { return bounded<64>(c.adminPassword.Old()); }
+std::string admin_password(const Common& c, int) { return bounded<kStoredPasswordLength>(c.adminPassword.Old()); }
 std::string admin_password_pending(const Common& c, int) { return bounded<64>(c.adminPassword.New()); }
 std::string admin_password_repeated(const Common& c, int) { return bounded<64>(c.adminPasswordConfirm); }
 
@@ -147,7 +149,9 @@ bool wave_above_floor(ParSet&, Param& item) { return !is_level_below_floor(&item
 // The waveform interval: its sample sources are bound by the display side.
 Param* make_interval_wave(ParSet& set, const SectionRow&, int32_t id, const ParamNames& group,
                           const ParamNames& longNames) {
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.0125f, nullptr, nullptr, false, false,
+    // The main waveform: the raw input of channel 0, delayed as the other input rings are.
+    OldSamples* input = row_ring(set, history_input_ring<0>);
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, input, 0.0125f, nullptr, nullptr, false, false,
                      false, group, longNames, set.labelsRecord, set.keyRecord);
 }
 
@@ -269,9 +273,11 @@ constexpr SectionRow kOverviewRows[] = {
      .engine = ROW_TEXT_FIELD(c.adminName.old_, 32), .post = kPostNotSaved | kPostNotIncluded, .requiredLevel = 100,
      .category = 1, .shownWhen = user_on, .hook = account_in_force<NOSAVEPARAM_PASSWORD_USERNAME_0>,
      .hookModes = walk_mode_bit(kWalkStore)},
+    // The stored form of the password (settings/users.h), never the password or its digest.
     {.cls = RowClass::String, .id = PARAM_PASSWORD_STRING_0, .key = "PASSWO 0", .name = "Password 0",
-     .labels = {"Admin Password|--"}, .payload = {.textLength = 64}, .init = InitSource::Read,
-     .initTextRead = admin_password, .engine = ROW_TEXT_FIELD(c.adminPassword.old_, 64), .requiredLevel = 100,
+     .labels = {"Admin Password|--"}, .payload = {.textLength = kStoredPasswordLength}, .init = InitSource::Read,
+     .initTextRead = admin_password, .engine = ROW_TEXT_FIELD(c.adminPassword.old_, kStoredPasswordLength),
+     .requiredLevel = 100,
      .category = 1, .shownWhen = user_on, .hook = stored_password_in_force,
      .hookModes = kDeclare | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Heading, .id = ID_OPEN_1PASSWORD, .labels = {"Set or change password"}, .payload = {.style = 1},

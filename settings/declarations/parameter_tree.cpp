@@ -58,8 +58,9 @@ StartupFlags startup_flags() {
     return flags_settled;
 }
 
-void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group) {
-    set.DeclareSection(table, index, group);
+void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group,
+                           int32_t category) {
+    set.DeclareSection(table, index, group, false, category);
 }
 
 #define ORLAVEX_BUILDER(name, tableName)                                                              \
@@ -69,8 +70,11 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
-ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
+void build_params_fm(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                     const int32_t* viewRights, const int32_t* changeRights) {
+    build_section_table<kFmTable, kFmSectionRight>(set, index, cursor, group, level, viewRights, changeRights);
+}
 
 // The bass effects first, then the limiting and clipping pages; the bass tables share the
 // builder's context (the Bass EQ's band count and matt mode).
@@ -78,11 +82,14 @@ void build_params_configuration(ParSet& set, uint32_t& index, void*& cursor, Par
                                 const int32_t* viewRights, const int32_t* changeRights) {
     set.BuildCpuLists();
     if (set.LanguageList().empty()) set.BuildLanguageList(set.languageFolder.empty() ? "." : set.languageFolder);
-    for (const SectionTable* table : {&kGeneralTable, &kLoginTable, &kSkinTable, &kCpuTable})
-        declare_section_table(set, *table, index, group);
+    declare_section_table(set, kGeneralTable, index, group, kLoggedInSectionRight);
+    declare_section_table(set, kLoginTable, index, group);
+    declare_section_table(set, kSkinTable, index, group, kLoggedInSectionRight);
+    declare_section_table(set, kCpuTable, index, group);
     // The preset, threads and core choices follow the CPU preference.
     set.ApplyCpuPreferences();
-    if (set.startup.scheduler_available) declare_section_table(set, kSchedulerTable, index, group);
+    if (set.startup.scheduler_available)
+        declare_section_table(set, kSchedulerTable, index, group, kLoggedInSectionRight);
     group = configuration_section_record();
     static_cast<void>(cursor);
     static_cast<void>(level);
@@ -103,7 +110,7 @@ void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamN
                              const int32_t* viewRights, const int32_t* changeRights) {
     set.build = BuildContext{};
     for (const SectionTable* table : kProcessingTables)
-        declare_section_table(set, *table, index, group);
+        declare_section_table(set, *table, index, group, kProcessingSectionRight);
     static_cast<void>(cursor);
     static_cast<void>(level);
     static_cast<void>(viewRights);
@@ -114,8 +121,10 @@ void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamN
 void build_params_bass_highs_clipping(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                                       const int32_t* viewRights, const int32_t* changeRights) {
     set.build = BuildContext{};
-    for (const SectionTable* table : kBassEffectsTables) declare_section_table(set, *table, index, group);
-    for (const SectionTable* table : kHighsClippingTables) declare_section_table(set, *table, index, group);
+    for (const SectionTable* table : kBassEffectsTables)
+        declare_section_table(set, *table, index, group, kProcessingSectionRight);
+    for (const SectionTable* table : kHighsClippingTables)
+        declare_section_table(set, *table, index, group, kProcessingSectionRight);
     static_cast<void>(cursor);
     static_cast<void>(level);
     static_cast<void>(viewRights);

@@ -31,8 +31,8 @@ void build_params_bass_highs_clipping(ParSet&, uint32_t&, void*&, ParamNames&, i
                                       const int32_t*);
 void build_params_fm(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*);
 
-// A builder that declares one table.
-template <const SectionTable& Table>
+// A builder that declares one table (Category: as declare_section_table's, below).
+template <const SectionTable& Table, int32_t Category = 0>
 void build_section_table(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
                          const int32_t*);
 
@@ -53,11 +53,21 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& builders);
 // scope or page, any other code above 10000 is an identifier and is returned unchanged.
 int32_t preset_section_to_id(int32_t code);
 
-// ParSet::DeclareSection, reached without this header depending on the registry's.
-void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group);
+// ParSet::DeclareSection, reached without this header depending on the registry's. A category
+// other than 0 is the rights category of the section's items whose rows give none (SectionSpan).
+void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group,
+                           int32_t category = 0);
 
-template <const SectionTable& Table>
+// The rights categories of the sections whose rows name none of their own: the processing
+// sections need the processing right, the FM transmitter's the FM right, and the general,
+// skin and scheduler pages any right at all (a log-in); without a log-in a view sees only the
+// items whose rows say so (the pages, the log-in forms, the start pages, the meters of the root).
+constexpr int32_t kProcessingSectionRight = 8;
+constexpr int32_t kFmSectionRight = 16;
+constexpr int32_t kLoggedInSectionRight = 1024;
+
+template <const SectionTable& Table, int32_t Category>
 void build_section_table(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
                          const int32_t*) {
-    declare_section_table(set, Table, index, group);
+    declare_section_table(set, Table, index, group, Category);
 }

@@ -24,6 +24,7 @@
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/display_sources.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -53,13 +54,13 @@ Param* make_link(ParSet& set, const SectionRow& row, int32_t id, const ParamName
     return new PLink(set.GetModel(), set.TextPool(), id, row.payload.text, row.payload.style, set.labelsRecord);
 }
 
-// A scope: the sample history it shows is bound by the display side once the engine hands its
-// rings out; the scope it follows takes over that one's zoom.
+// A scope of the history ring the row's payload names; the scope it follows takes over that
+// one's zoom.
 Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames&) {
     auto* follows = row.initItem >= 0 ? dynamic_cast<PWave*>(set.GetParam(row.initItem)) : nullptr;
     const ParamNames noNames{};
-    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.025f, nullptr, follows, false, false,
-                     false, group, noNames, set.labelsRecord, ParamKey{});
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, row_ring(set, row.payload.second), 0.025f, nullptr,
+                     follows, false, false, false, group, noNames, set.labelsRecord, ParamKey{});
 }
 
 PEnum* remember_setting(ParSet& set, const SectionRow& row) {
@@ -358,8 +359,8 @@ constexpr int32_t kWarnMiniPlain = 10409;
 #define SCALE_HOOK(ident, a, b, c, d, fl, postFlags, height, fn) \
     {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, \
      .post = postFlags, .webHeight = height, .hook = fn, .hookModes = kEveryWalk}
-#define WAVE(ident, follows, postFlags, ...) \
-    {.cls = RowClass::Built, .id = ident, .payload = {.make = make_wave}, .initItem = follows, \
+#define WAVE(ident, ring, follows, postFlags, ...) \
+    {.cls = RowClass::Built, .id = ident, .payload = {.second = ring, .make = make_wave}, .initItem = follows, \
      .post = postFlags __VA_OPT__(, ) __VA_ARGS__}
 #define WARNING(ident, ttl, txt, w, h, remember, choice) \
     {.cls = RowClass::Built, .id = ident, \
@@ -441,10 +442,13 @@ constexpr SectionRow kRootBase[] = {
     PANEL_HEAD(ID_OPEN_WAVE_INPUT_KZXFP, "Input"),
     HEAD(ID_OPEN_WAVE_OUTPUT, "Output", 1, -1, -1),
     PANEL_HEAD(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output"),
-    WAVE(OUTPUT_NORMAL_WAVE, PARAM_INPUT_WAVE, 0, .hook = enabled_by_fm<false>, .hookModes = kAllPasses),
-    WAVE(OUTPUT_FM_WAVE, PARAM_INPUT_WAVE, kPostDisabled, .hook = enabled_by_fm<true>, .hookModes = kAllPasses),
-    WAVE(INPUT_WAVE_PHASEROTATION, -1, 0),
-    WAVE(OUTPUT_WAVE_PHASEROTATION, INPUT_WAVE_PHASEROTATION, 0),
+    // The played output's scope and the transmitter audio; the phase rotator's input and output.
+    WAVE(OUTPUT_NORMAL_WAVE, history_ring<&History::normalOutput>, PARAM_INPUT_WAVE, 0, .hook = enabled_by_fm<false>,
+         .hookModes = kAllPasses),
+    WAVE(OUTPUT_FM_WAVE, history_output_ring<3>, PARAM_INPUT_WAVE, kPostDisabled, .hook = enabled_by_fm<true>,
+         .hookModes = kAllPasses),
+    WAVE(INPUT_WAVE_PHASEROTATION, history_aux_ring<HistoryAux::kPreRotationSlot>, -1, 0),
+    WAVE(OUTPUT_WAVE_PHASEROTATION, history_aux_ring<HistoryAux::kPostRotationSlot>, INPUT_WAVE_PHASEROTATION, 0),
     HEAD(ID_OPEN_IO_IN, "IN", 1, -1, -1),
     HEAD(ID_OPEN_IO_IN_METERBAR, "IN", 1, -1, -1),
     PANEL_HEAD(ID_OPEN_IO_IN_KZXFP, "IN"),

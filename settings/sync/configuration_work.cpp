@@ -147,7 +147,7 @@ void ParSet::UpdateUserLogin(int slot) {
     mark(repeated, differ);
     const std::string stored = text_of(*this, PARAM_PASSWORD_STRING_0);
     bool pending = name->Current() != text_of(*this, PARAM_PASSWORD_USERNAME_0);
-    pending = pending || (!typed.empty() && typed != stored);
+    pending = pending || (!typed.empty() && !password_matches(stored.c_str(), typed.c_str()));
     if (engine)
         for (const auto& rights : engine->adminRights) pending = pending || rights.Changed();
     if (!pending && !stored.empty()) {

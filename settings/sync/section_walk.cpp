@@ -161,6 +161,8 @@ void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
     set.StoreRateFollowers();
     set.StoreRouteInputs();
+    // The operator's device choices, switched or chosen while the program runs, reach the route.
+    if (set.routeInputs) io_take_device_choices(*set.routeInputs);
     if (Model* model = set.GetModel()) model->MirrorPopupChoices();
 }
 
@@ -289,9 +291,12 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         // Conditions and hooks may ask which item of a family they are called for.
         currentStep = &step;
         switch (mode) {
-            case kWalkRights:
-                item.UpdateViewMembership(row.requiredLevel, level, row.category, viewRights, changeRights);
+            case kWalkRights: {
+                const bool sectionRight = span.category != 0 && row.category == 2 && row.cls != RowClass::Page;
+                item.UpdateViewMembership(row.requiredLevel, level, sectionRight ? span.category : row.category,
+                                          viewRights, changeRights);
                 break;
+            }
             case kWalkVisibility:
                 if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
                 break;
@@ -467,10 +472,31 @@ void ParSet::StoreRouteInputs() {
     constexpr auto relaxed = std::memory_order_relaxed;
     if (Param* channels = GetParam(PARAM_TRIPLEAUDIO_select_different_channels))
         io->selectDifferentChannels.store(static_cast<int32_t>(get_current_int_value(channels)), relaxed);
+    // Each input's audio-over-IP items, which the device choice takes for an AES67 input.
+    static constexpr struct {
+        int32_t port, subrange, nic, jitter, dante;
+    } kAoip[2] = {{PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_SubIP, PARAM_Input1_Pavolen_NIC,
+                   PARAM_Input1_Pavolen_MaxDelay, PARAM_Input1_Dante_Port},
+                  {PARAM_Input2_Pavolen_Port, PARAM_Input2_Pavolen_SubIP, PARAM_Input2_Pavolen_NIC,
+                   PARAM_Input2_Pavolen_MaxDelay, PARAM_Input2_Dante_Port}};
+    for (int k = 0; k < 2; ++k) {
+        IoSettings::Aoip& a = io->io.aoip[k];
+        if (Param* port = GetParam(kAoip[k].port)) a.port = static_cast<int32_t>(get_current_int_value(port));
+        if (Param* sub = GetParam(kAoip[k].subrange)) a.multicastSubrange = static_cast<int32_t>(get_current_int_value(sub));
+        // The item holds the address with its first byte highest; the receiver takes network order.
+        if (Param* nic = GetParam(kAoip[k].nic))
+            a.interfaceAddress = __builtin_bswap32(static_cast<uint32_t>(get_current_int_value(nic)));
+        if (Param* jitter = GetParam(kAoip[k].jitter))
+            a.maxJitterMs.store(get_current_float_value(jitter) * 1000.0f, relaxed);
+        if (auto* dante = dynamic_cast<PString*>(GetParam(kAoip[k].dante))) {
+            std::snprintf(a.danteText, sizeof a.danteText, "%s", dante->Current().c_str());
+        }
+    }
     // Input 2 has no route in PLM mode: its items are not declared and the values stand.
     Param* enabled = GetParam(PARAM_INPUT2_Enabled);
     if (!enabled) return;
     const bool on = get_current_bool_value(enabled);
+    io->io.input2Enabled.store(on ? 1 : 0, relaxed);
     const bool add = on && get_current_bool_value(GetParam(PARAM_INPUT2_AddToInput1));
     io->input2AddToInput1.store(add, relaxed);
     io->input2AsBackup.store(add && get_current_bool_value(GetParam(PARAM_INPUT2_AddToInput1_AsBackup)), relaxed);

@@ -16,6 +16,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "settings/users.h"
 
 void ParSet::StoreToEngine() {
     const auto lock = LockWalks();
@@ -23,6 +24,8 @@ void ParSet::StoreToEngine() {
     WalkTree(kWalkStore);
     LooseItemsPass(kWalkStore);
     ElectHear();
+    // The account in force may have changed (a settings file, an accepted account change).
+    if (engine) ApplyUserRightsIfAccountChanged(*engine);
 }
 
 void ParSet::StorePlacements() {

@@ -1,6 +1,8 @@
 // How the executable's name reaches the device manager, and the JACK edition's device choice.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "audio_io/devices/device_factory.h"
 #include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
@@ -30,11 +32,19 @@ TEST(Edition, JackEditionTakesInputAndNormalOutputFromTheServer) {
         }
     }
     EXPECT_TRUE(io.requestedEnabled[4]);
-    // The other I/Os keep their start values: no FM, low-latency or second input device.
-    for (int k : {0, 1, 3}) EXPECT_EQ(io.requested[k].kind, SC_DEVICE_PORTAUDIO) << k;
+    // The other outputs keep their start values: no FM or low-latency device.
+    for (int k : {0, 1}) EXPECT_EQ(io.requested[k].kind, SC_DEVICE_PORTAUDIO) << k;
     EXPECT_FALSE(io.requestedEnabled[0]);
     EXPECT_FALSE(io.requestedEnabled[1]);
     EXPECT_EQ(io.jackPorts[0][1][0], 2);
+    // Input 2 is on JACK too, from the graph's third and fourth capture ports into in_3 and
+    // in_4, but not wanted until its switch says so.
+    EXPECT_EQ(io.requested[3].kind, SC_DEVICE_JACK);
+    for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(io.jackPorts[set][3][0], 2);
+        EXPECT_EQ(io.jackPorts[set][3][1], 3);
+    }
+    EXPECT_FALSE(io.requestedEnabled[3]);
     // Without a JACK client the rate is 48 kHz.
     EXPECT_EQ(engine.sampleRate, 48000);
 }
@@ -91,11 +101,98 @@ TEST(DeviceChoice, StoredChoicesReachTheRequestedDevices) {
     EXPECT_EQ(io.jackPorts[0][2][0], 0);
     EXPECT_EQ(io.jackPorts[0][2][1], 1);
 
-    // Audio-over-IP kinds have no device here: the choice stays.
-    io.status.device[2] = -299999;
+    // An audio-over-IP value without an AES67 kind (-300000) chooses nothing: the choice stays.
+    io.status.device[2] = -300000;
     io.status.deviceKind[2] = 3;
+    io.status.aes67Kind[2] = -1;
     EXPECT_FALSE(io_take_device_choices(engine));
     EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
+}
+
+// The JACK edition's choice, with the settings storing JACK for the inputs and the Normal output.
+IoSettings& jack_edition_stored_on_jack(EngineAudioIo& engine) {
+    io_select_jack_edition(engine);
+    IoSettings& io = engine.io;
+    for (int k : {2, 3, 4}) {
+        io.status.device[k] = kDeviceValueJack;
+        io.status.deviceKind[k] = 1;
+    }
+    return io;
+}
+
+// An AES67 choice of either input becomes an audio-over-IP device choice: the address plan of its
+// AES67 kind and that input's own stream items, at the receiver's 48 kHz.
+TEST(DeviceChoice, AnAes67ChoiceCarriesTheInputsStreamItems) {
+    EngineAudioIo engine;
+    IoSettings& io = jack_edition_stored_on_jack(engine);
+    struct Case {
+        int io;
+        int32_t value;
+        int plan;
+    } const cases[] = {{2, -299999, 0}, {2, -299998, 1}, {2, -299997, 2}, {3, -299999, 0}};
+    io.aoip[0].port = 261;
+    io.aoip[0].multicastSubrange = 69;
+    io.aoip[0].interfaceAddress = 0x0100007f;
+    io.aoip[0].maxJitterMs = 7.5f;
+    std::snprintf(io.aoip[0].danteText, sizeof io.aoip[0].danteText, "2.10");
+    io.aoip[1].port = 7;
+    io.aoip[1].multicastSubrange = 1;
+    io.input2Enabled = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        io.status.device[c.io] = c.value;
+        io.status.deviceKind[c.io] = 3;
+        io.status.aes67Kind[c.io] = c.plan;
+        EXPECT_TRUE(io_take_device_choices(engine));
+        const IoSelection& rq = io.requested[c.io];
+        const IoSettings::Aoip& a = io.aoip[c.io == 2 ? 0 : 1];
+        EXPECT_EQ(rq.kind, SC_DEVICE_PAVOLEN);
+        EXPECT_EQ(rq.deviceIndex, c.value);
+        EXPECT_EQ(rq.sampleRate, 48000);
+        EXPECT_EQ(rq.addressPlan, c.plan);
+        EXPECT_EQ(rq.subrange, a.multicastSubrange);
+        EXPECT_EQ(rq.streamNumber, a.port);
+        EXPECT_STREQ(rq.streamText, a.danteText);
+        EXPECT_EQ(rq.interfaceAddress, a.interfaceAddress);
+        EXPECT_FLOAT_EQ(rq.maxJitter, a.maxJitterMs / 1000.0f);
+        EXPECT_FALSE(io_take_device_choices(engine)) << "taken twice";
+    }
+    // A new stream number is a new choice.
+    io.aoip[1].port = 8;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[3].streamNumber, 8);
+}
+
+// Input 2 is wanted as its switch says and takes its device only while it is; on JACK it keeps
+// its own port pair, and a server with too few capture ports for the pair leaves it off rather
+// than failing the whole JACK device.
+TEST(DeviceChoice, Input2FollowsItsSwitchAndKeepsItsJackPorts) {
+    EngineAudioIo engine;
+    IoSettings& io = jack_edition_stored_on_jack(engine);
+    io.status.device[3] = 4;
+    io.status.deviceKind[3] = 0;
+    EXPECT_FALSE(io_take_device_choices(engine));
+    EXPECT_FALSE(io.requestedEnabled[3]);
+    EXPECT_EQ(io.requested[3].kind, SC_DEVICE_JACK) << "switched off: the start choice stays";
+
+    io.input2Enabled = 1;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_TRUE(io.requestedEnabled[3]);
+    EXPECT_EQ(io.requested[3].kind, SC_DEVICE_PORTAUDIO);
+    EXPECT_EQ(io.requested[3].deviceIndex, 4);
+    EXPECT_EQ(io.requested[3].sampleRate, engine.sampleRate);
+
+    io.status.device[3] = kDeviceValueJack;
+    io.status.deviceKind[3] = 1;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[3].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(io.jackPorts[0][3][0], 2) << "Input 2 keeps its pair; Input's stays at 0 and 1";
+    EXPECT_EQ(io.jackPorts[0][3][1], 3);
+    EXPECT_EQ(io.jackPorts[0][2][0], 0);
+
+    io.input2Enabled = 0;
+    io_take_device_choices(engine);
+    EXPECT_FALSE(io.requestedEnabled[3]);
 }
 
 // A sound-card input opens at the operator's rate, and the sound-card outputs with it; a JACK

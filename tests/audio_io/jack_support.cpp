@@ -153,8 +153,9 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
 }
 
 JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name, const std::string& logFile,
-                       bool synchronous)
-    : period_(period), rate_(rate), playbackPorts_(playbackPorts), logFile_(logFile), synchronous_(synchronous) {
+                       bool synchronous, int capturePorts)
+    : period_(period), rate_(rate), playbackPorts_(playbackPorts), capturePorts_(capturePorts), logFile_(logFile),
+      synchronous_(synchronous) {
     testsupport::starts("jack", "a JACK server");
     clear_stale_jack_registry();
     name_ = !name.empty() ? name : "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
@@ -182,6 +183,10 @@ bool JackServer::Launch() {
     if (playbackPorts_ > 0) {
         args.push_back("-P");
         args.push_back(std::to_string(playbackPorts_));
+    }
+    if (capturePorts_ > 0) {
+        args.push_back("-C");
+        args.push_back(std::to_string(capturePorts_));
     }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

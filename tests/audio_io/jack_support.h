@@ -44,8 +44,9 @@ public:
     // server that name instead of one of its own. A logFile gets what the server writes on its
     // standard output and error (otherwise thrown away). Unless synchronous, the server runs its
     // cycles on the driver's clock as a studio's does, and logs each client late for its cycle.
+    // capturePorts above 0 gives the graph that many capture ports (the dummy driver's default is 2).
     explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0, const std::string& name = {},
-                        const std::string& logFile = {}, bool synchronous = true);
+                        const std::string& logFile = {}, bool synchronous = true, int capturePorts = 0);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -68,6 +69,7 @@ private:
     int period_;
     int rate_;
     int playbackPorts_;
+    int capturePorts_ = 0;
     std::string logFile_;
     bool synchronous_ = true;
     pid_t pid_ = -1;

@@ -366,6 +366,58 @@ TEST_F(ManagerFixture, InputOnAnotherClockGetsARateFollowerOnlyThen) {
     }
 }
 
+// Input 2 on a card of its own that runs faster than the Input's (twice as fast here), with its
+// synchronisation off: each pass moves as many frames of both, so Input 2's backlog grows; once it
+// holds more than the input buffer its reading is realigned, and it never holds much more.
+TEST_F(ManagerFixture, Input2OnAFasterCardNeverFallsMoreThanAnInputBufferBehind) {
+    Configure(5);
+    IoSelection& second = engine.io.requested[3];
+    second.deviceIndex = 6;
+    second.sampleRate = 48000;
+    engine.io.requestedEnabled[3] = true;
+    engine.io.input2Enabled = 1;
+    engine.followers[1].mode = 2;  // Input 2 does not follow the output's clock
+    m.Start(false);
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    m.ProcessActiveInstance();
+    m.OverseerPass();
+    TestDevice* in = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
+    TestDevice* in2 = Dev(Route()->Subtarget(1, 0)->deviceIndex.new_);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(in2, nullptr);
+    ASSERT_NE(in, in2);
+    for (int i = 0; i < 12; ++i) {
+        in->Capture(64);
+        in2->Capture(64);
+        m.OverseerPass();
+        m.ProcessActiveInstance();
+        m.TakeMoreInputPending();
+    }
+    ASSERT_TRUE(Route()->slots[1].ready.load());
+    constexpr int kBlock = 256;
+    float ring = 0.0f, waiting = 0.0f;
+    in2->GetBufferSeconds(0, false, 1, ring, waiting);
+    // The input buffer, or half the card's ring where that is less (the test card's is 16384 frames).
+    const float bound = std::min(engine.io.inputBufferSeconds + 0.03f, 0.5f * ring);
+    float longest = 0.0f;
+    for (int step = 0; step < 400; ++step) {
+        in->Capture(kBlock);
+        in2->Capture(2 * kBlock);
+        m.ProcessActiveInstance();
+        m.TakeMoreInputPending();
+        in2->GetBufferSeconds(0, false, 1, ring, waiting);
+        longest = std::max(longest, waiting);
+    }
+    EXPECT_FALSE(in2->Link(0, 1, 0).rateFollow.load());
+    EXPECT_GT(Route()->input2Realigns.load(), 0);
+    // Realigned by the pass after the one that found it over the bound: two captures more.
+    EXPECT_LE(longest, bound + 2.0f * 2 * kBlock / 48000.0f);
+    InstanceAudioRoute* r = Route();
+    r->state.store(InstanceRouteState::StopRequested);
+    m.ProcessActiveInstance();
+    m.OverseerPass();
+}
+
 class CountingApp : public Orlavex {
 public:
     using Orlavex::Orlavex;

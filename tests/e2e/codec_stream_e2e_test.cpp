@@ -4,8 +4,10 @@
 // ::1, bound before the program starts. Each receiver gets the data packets at the codec's packet
 // rate and a quarter as many redundancy packets; the outside script deciphers every packet with
 // its check byte right, and the tests' stream decoder decodes every data packet from the first
-// reset block on; a 1 kHz tone played into the program is the strongest tone of decoded
-// channels 1 and 2.
+// reset block on. A 1 kHz tone at -20 dBFS played for 20 s is the strongest tone of decoded
+// channels 1 and 2 and decodes steady: its amplitude within 0.1 dB over 10 ms windows, nothing
+// within 100 Hz of it less than 80 dB under it; the data packets arrive on an even grid, within
+// 2 ms; the program says once that the codec sends.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,10 +15,14 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
+
+#include <csignal>
 
 #include "codec/decoder/stream_decoder.h"
 #include "jack_edition_run.h"
+#include "params/param_ids.h"
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
@@ -26,12 +32,18 @@ namespace {
 
 constexpr int kRate = 192000;
 constexpr double kTone = 1000.0;
+constexpr double kToneLevel = 0.1;  // -20 dBFS
+constexpr int kToneSeconds = 20;
+constexpr int kCodecRate = 38400;
 constexpr char kKey[] = "8a1f0c3b5d7e9f2041628394a5b6c7d8";
 
+// The FM pre-emphasis is off: the chain's pre-emphasized transmitter signal carries lines of its
+// own at the block rate (23.4 Hz off a steady tone, about 77.5 dB under it on the FM output, and
+// the same in the codec's stream), which the codec's own measure leaves aside.
 std::string settings_file(int portV4, int portV6) {
     return std::string("[Orlavex]\n"
                        "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
-                       "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n"
+                       "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\nPre-emphasize=0\n"
                        "[Varnok Quillex]\n"
                        "Varnok Quillex Enabled=1\n"
                        "Varnok Quillex Redundancy packet delay=16\n"
@@ -93,23 +105,59 @@ double strongest_tone(const std::vector<float>& x, double rate) {
 
 struct Capture {
     std::vector<std::vector<uint8_t>> packets;
-    std::vector<std::chrono::steady_clock::time_point> arrivals;
-    std::vector<int> periods;  // the server's periods the probe had seen at each arrival
+    std::vector<int64_t> arrivals;  // the kernel's stamps, ns
 };
+
+// The data packets' arrivals against the straight line fitted to them (least squares over the
+// packets' places in the stream, from their counters): the largest distance in seconds.
+double worst_from_grid(const std::vector<double>& at, const std::vector<double>& place) {
+    const double n = double(at.size());
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (size_t i = 0; i < at.size(); ++i) {
+        sx += place[i];
+        sy += at[i];
+        sxx += place[i] * place[i];
+        sxy += place[i] * at[i];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - slope * sx) / n;
+    double worst = 0.0;
+    for (size_t i = 0; i < at.size(); ++i) worst = std::max(worst, std::fabs(at[i] - (offset + slope * place[i])));
+    return worst;
+}
+
+// The decoded tone's amplitude over 10 ms windows (ten periods): the lowest and the highest.
+std::pair<double, double> amplitude_range(const std::vector<float>& x, size_t from, size_t to) {
+    constexpr size_t kWindow = kCodecRate / 100;
+    double low = 1e30, high = 0.0;
+    for (size_t at = from; at + kWindow <= to; at += kWindow) {
+        double c = 0.0, q = 0.0;
+        for (size_t i = 0; i < kWindow; ++i) {
+            const double t = 2.0 * M_PI * kTone * double(at + i) / kCodecRate;
+            c += x[at + i] * std::cos(t);
+            q += x[at + i] * std::sin(t);
+        }
+        const double a = 2.0 * std::hypot(c, q) / double(kWindow);
+        low = std::min(low, a);
+        high = std::max(high, a);
+    }
+    return {low, high};
+}
 
 ORLAVEX_LABELS("long");
 TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver v4("127.0.0.1"), v6("::1");
     ASSERT_TRUE(v4.Bound() && v6.Bound());
-    const int seconds = std::clamp(e2e::e2e_seconds(), 8, 12);
-    const int frames = seconds * kRate;
+    // The tone's 20 s and the start (the program's, the destinations' opening) before it.
+    const int frames = (kToneSeconds + 3) * kRate;
     e2e::JackEditionRun run;
     ASSERT_TRUE(run.Start(kRate, 1024, frames, settings_file(v4.Port(), v6.Port())));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames)));
-    for (int i = 0; i < frames; ++i) tone[0][size_t(i)] = tone[1][size_t(i)] = float(0.25 * std::sin(2.0 * M_PI * kTone * i / kRate));
+    for (int i = 0; i < frames; ++i)
+        tone[0][size_t(i)] = tone[1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
     run.probe->Play(tone);
     // Both receivers are read while the program plays.
     Capture captures[2];
@@ -119,17 +167,20 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         readers[r] = std::thread([&, r] {
             transportrig::Datagram d;
             while (receivers[r]->Next(d, 3000)) {
-                captures[r].arrivals.push_back(std::chrono::steady_clock::now());
-                captures[r].periods.push_back(run.probe->Periods());
+                captures[r].arrivals.push_back(d.arrivalNs);
                 captures[r].packets.push_back(std::move(d.bytes));
             }
         });
-    run.WatchRecording(frames, frames, std::chrono::seconds(seconds + 30));
+    run.WatchRecording(frames, frames, std::chrono::seconds(kToneSeconds + 40));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     run.QuitAndCheck();
     for (auto& t : readers) t.join();
+    const std::string said = run.program.Out() + run.program.Err();
     // Every enabled slot names a host: the sender's request ring never fills.
-    EXPECT_EQ(testsupport::count_occurrences(run.program.Out() + run.program.Err(), "Destination buffer full"), 0);
+    EXPECT_EQ(testsupport::count_occurrences(said, "Destination buffer full"), 0);
+    // The program tells once that the codec sends, and never that it does not.
+    EXPECT_EQ(testsupport::count_occurrences(said, "Quillex: sending\n"), 1) << said;
+    EXPECT_EQ(testsupport::count_occurrences(said, "Quillex: not sending"), 0) << said;
 
     for (int r = 0; r < 2; ++r) {
         SCOPED_TRACE(r == 0 ? "127.0.0.1" : "::1");
@@ -141,10 +192,10 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         // The data packets that arrived from 2 s after the first on: the packets made while the
         // destination was still being opened come in a burst at its start.
         const auto& at = captures[r].arrivals;
-        const auto from = at.front() + std::chrono::seconds(2);
-        // Each steady data packet's lag behind the server: the frames the server had played when
-        // it arrived (the periods the probe saw) less the frames the packets before it carry.
-        std::vector<double> lags;
+        ASSERT_GT(at.front(), 0) << "the kernel stamps arrivals";
+        const int64_t from = at.front() + 2000000000;
+        std::vector<double> steadyAt, steadyPlace;
+        uint32_t firstCounter = 0;
         for (size_t i = 0; i < plain.size(); ++i) {
             codectest::DataHeader h;
             if (!codectest::parse_data_header(plain[i].data(), plain[i].size(), h)) {
@@ -152,23 +203,26 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
                 continue;
             }
             data.push_back(plain[i]);
-            if (at[i] >= from) lags.push_back(captures[r].periods[i] * 1024.0 - double(lags.size()) * 2040.0);
+            if (at[i] >= from) {
+                if (steadyAt.empty()) firstCounter = h.counter;
+                steadyAt.push_back(double(at[i] - at.front()) * 1e-9);
+                // The packet's place in the stream: its counter counts the samples at 192 kHz.
+                steadyPlace.push_back(double(uint32_t(h.counter - firstCounter)) / double(kRate));
+            }
         }
-        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second of
-        // the server's time: the lag neither grows nor shrinks. A packet that waits for its send
-        // (a loaded machine's sender runs late, then sends what waited) only adds to its own lag,
-        // so the least lag of the span's first and of its last third are compared: they may differ
-        // by a period (1024 frames) at each end, as the probe counts whole periods, and by a
-        // packet's 2040 frames, as the packets fall between periods.
-        ASSERT_GT(lags.size(), size_t(4 * 94)) << "a span of 4 s and more";
-        const size_t third = lags.size() / 3;
-        const double firstLag = *std::min_element(lags.begin(), lags.begin() + long(third));
-        const double lastLag = *std::min_element(lags.end() - long(third), lags.end());
-        EXPECT_LE(std::fabs(lastLag - firstLag), 2.0 * 1024.0 + 2040.0)
-            << "the stream drifts from the server's clock by " << lastLag - firstLag << " frames over "
-            << lags.size() << " packets";
-        const double rate = 94.12 * (1.0 - (lastLag - firstLag) / (double(lags.size()) * 2040.0));
-        std::printf("data packets %zu (%.2f per second), redundancy packets %zu\n", data.size(), rate, redundancy);
+        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second;
+        // ±0.5 covers a period's jitter (1024 frames, 5 ms) at each end of a span of 4 s and more.
+        ASSERT_GT(steadyAt.size(), size_t(400));
+        const double span = steadyAt.back() - steadyAt.front();
+        ASSERT_GT(span, 4.0);
+        const double rate = double(steadyAt.size() - 1) / span;
+        EXPECT_NEAR(rate, 94.1, 0.5);
+        // The packets leave one packet time apart, not in the bursts of the chain's blocks of
+        // 8,192 samples (42.7 ms): a receiver's buffer needs no room for the pacing.
+        const double worst = worst_from_grid(steadyAt, steadyPlace);
+        EXPECT_LT(worst, 0.002) << "seconds off the even grid";
+        std::printf("data packets %zu (%.2f per second), redundancy packets %zu, %.2f ms off the grid at most\n",
+                    data.size(), rate, redundancy, worst * 1000.0);
         // One redundancy group of 4 after every 16 data packets (a group may be open at the end).
         EXPECT_NEAR(double(redundancy), double(data.size()) / 4.0, 4.0);
 
@@ -200,12 +254,94 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         }
         EXPECT_GE(resets, 2);
         for (int k = 0; k < 2; ++k) {
-            // One second from the middle of the decoded signal.
-            ASSERT_GT(channels[k].size(), size_t(3 * 38400));
-            const std::vector<float> second(channels[k].end() - 2 * 38400, channels[k].end() - 38400);
-            EXPECT_NEAR(strongest_tone(second, 38400.0), kTone, 10.0) << "channel " << k + 1;
+            SCOPED_TRACE("channel " + std::to_string(k + 1));
+            // The tone's last 16 s (its first seconds carry the processing's settling), less the
+            // last second (the quit).
+            const std::vector<float>& x = channels[k];
+            ASSERT_GT(x.size(), size_t(18 * kCodecRate));
+            const size_t to = x.size() - kCodecRate, from = to - 16 * kCodecRate;
+            const std::vector<float> second(x.begin() + std::ptrdiff_t(to - kCodecRate), x.begin() + std::ptrdiff_t(to));
+            EXPECT_NEAR(strongest_tone(second, double(kCodecRate)), kTone, 10.0);
+            // A steady tone decodes steady: the hand-off adds the chain's overlapping frames up
+            // without a swell at their joins (which modulated it by 5 dB at 23.4 Hz).
+            const auto [low, high] = amplitude_range(x, from, to);
+            ASSERT_GT(low, 0.0);
+            EXPECT_LT(20.0 * std::log10(high / low), 0.1) << low << " to " << high;
+            // Its spectrum over the 16 s (Blackman-Harris window: side lobes 92 dB down, main lobe
+            // 4 bins of 1/16 Hz each side): the strongest line from 2 Hz to 100 Hz off the tone.
+            testsupport::TempDir dir;
+            const std::string raw = dir.file("decoded.f32");
+            testsupport::write_file(raw, std::string(reinterpret_cast<const char*>(x.data() + from),
+                                                     (to - from) * sizeof(float)));
+            const std::vector<double> sideband = testsupport::python_numbers(
+                "import numpy as np\n"
+                "x = np.fromfile('" + raw + "', dtype=np.float32).astype(np.float64)\n"
+                "n = len(x)\n"
+                "k = np.arange(n) / n\n"
+                "w = 0.35875 - 0.48829 * np.cos(2 * np.pi * k) + 0.14128 * np.cos(4 * np.pi * k) "
+                "- 0.01168 * np.cos(6 * np.pi * k)\n"
+                "p = np.abs(np.fft.rfft(x * w)) ** 2\n"
+                "f = np.fft.rfftfreq(n, 1.0 / " + std::to_string(kCodecRate) + ")\n"
+                "d = np.abs(f - " + std::to_string(kTone) + ")\n"
+                "near = (d >= 2) & (d <= 100)\n"
+                "print(10 * np.log10(p[near].max() / p[d < 2].max()))\n"
+                "print(f[near][np.argmax(p[near])])\n");
+            ASSERT_EQ(sideband.size(), 2u);
+            EXPECT_LT(sideband[0], -80.0) << "dB under the tone, at " << sideband[1] << " Hz";
+            std::printf("channel %d: amplitude %.5f to %.5f (%.4f dB), strongest sideband %.1f dB at %.2f Hz\n", k + 1,
+                        low, high, 20.0 * std::log10(high / low), sideband[0], sideband[1]);
         }
     }
+}
+
+// The codec on, the FM output off (its multiplex is what the codec takes): the program says once
+// why nothing is sent, and the codec page (through the web interface) says the same. With the FM
+// output switched on it says once that the codec sends, the page's words go, and packets come.
+TEST(CodecStatus, SaysOnceWhyNothingIsSentAndWhenItIs) {
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    transportrig::Receiver receiver("127.0.0.1");
+    ASSERT_TRUE(receiver.Bound());
+    uint16_t port = 0;
+    const int held = testsupport::listen_on_free_port(port);
+    ASSERT_GE(held, 0);
+    ::close(held);
+    const std::string settings = "[Orlavex]\n"
+                                 "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
+                                 std::to_string(port) +
+                                 "\n"
+                                 "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n"
+                                 "[Varnok Quillex]\nVarnok Quillex Enabled=1\n"
+                                 "Varnok Quillex Enabled 1=1\nVarnok Quillex IP 1=127.0.0.1\nVarnok Quillex Port 1=" +
+                                 receiver.PortText() + "\n";
+    e2e::JackEditionRun run;
+    ASSERT_TRUE(run.Start(kRate, 1024, 30 * kRate, settings));
+    ASSERT_TRUE(run.WaitConnected());
+    const char kNotSending[] = "Quillex: not sending - it takes the FM output's multiplex at 192 kHz, and the FM output is off\n";
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return run.program.Out().find(kNotSending) != std::string::npos || !run.program.Alive(); }, 20000))
+        << run.program.Out() << run.program.Err();
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    const std::string ask = "{\"" + std::to_string(NOSAVEPARAM_QLX_FEED_INFO) + "\":{}}";
+    EXPECT_EQ(e2e::json_field(e2e::ask_json(port, ask), NOSAVEPARAM_QLX_FEED_INFO, "value"),
+              "Not sending: it takes the FM output's multiplex at 192 kHz, and the FM output is off.");
+    transportrig::Datagram d;
+    EXPECT_FALSE(receiver.Next(d, 100)) << "a packet without a multiplex";
+
+    // The FM output on: the multiplex runs, the codec sends.
+    e2e::ask_json(port, "{\"" + std::to_string(PARAM_DSO_Enabled) + "\":{\"new_value\":\"1\"}}");
+    ASSERT_TRUE(testsupport::wait_until(
+        [&] { return run.program.Out().find("Quillex: sending\n") != std::string::npos || !run.program.Alive(); },
+        20000))
+        << run.program.Out() << run.program.Err();
+    EXPECT_TRUE(receiver.Next(d, 5000)) << "no packet once the codec sends";
+    const std::string page = e2e::ask_json(port, ask);
+    EXPECT_NE(page.find("\"" + std::to_string(NOSAVEPARAM_QLX_FEED_INFO) + "\": {"), std::string::npos) << page;
+    EXPECT_EQ(e2e::json_field(page, NOSAVEPARAM_QLX_FEED_INFO, "value"), "") << page;
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+    const std::string out = run.program.Out();
+    EXPECT_EQ(testsupport::count_occurrences(out, "Quillex: not sending"), 1) << out;
+    EXPECT_EQ(testsupport::count_occurrences(out, "Quillex: sending\n"), 1) << out;
 }
 
 }  // namespace

@@ -47,6 +47,23 @@ bool audio_required() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+std::string http_get(int port, const std::string& path) {
+    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
+}
+
+std::string ask_json(int port, const std::string& request) {
+    return http_get(port, "/json-1/" + testsupport::url_encoded(request));
+}
+
+std::string json_field(const std::string& reply, int id, const std::string& field) {
+    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
+    if (at == std::string::npos) return "";
+    const size_t key = reply.find("\"" + field + "\": \"", at);
+    if (key == std::string::npos) return "";
+    const size_t start = key + field.size() + 5;
+    return reply.substr(start, reply.find('"', start) - start);
+}
+
 std::string overrun_lines(const std::string& text) {
     static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback|too few", std::regex::icase);
     std::istringstream in(text);

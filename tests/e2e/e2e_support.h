@@ -35,6 +35,13 @@ bool audio_required();
 // Lines in which the program reports lost or late audio (or an output it could not open).
 std::string overrun_lines(const std::string& text);
 
+// The program's web interface on the loopback: a GET of path (its reply body, empty when none
+// came within 10 s), and one "/json" request text on the fixed session (URL-encoded for it).
+std::string http_get(int port, const std::string& path);
+std::string ask_json(int port, const std::string& request);
+// The quoted field of an item's entry in a "/json" reply ("" when missing).
+std::string json_field(const std::string& reply, int id, const std::string& field);
+
 // Makes folder/name a hard link to the built executable (a copy when a link cannot be made).
 // Answers the path, empty on failure.
 std::string install_executable(const std::string& folder, const std::string& name);
@@ -127,5 +134,6 @@ int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t
 // and the chain's own latency (its overlap, three quarters of the frame at the default quality:
 // each block's oldest hop is the one that is complete), plus one hop per worker beyond the first.
 int low_latency_bound(int frame, int period, int workers);
+
 
 }  // namespace e2e

@@ -20,6 +20,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fmrds/rds_render.h"
@@ -35,6 +36,7 @@ namespace {
 using testsupport::command_output;
 using testsupport::keyed_value;
 using testsupport::source_file;
+using uecptest::udp_unread;
 
 constexpr int kRate = 192000;
 constexpr double kTone = 1000.0;
@@ -74,6 +76,18 @@ protected:
         ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
         out = run.program.Out();
         run.QuitAndCheck();
+    }
+    // Starts the program on the settings file (the FM output on the graph's fifth and sixth
+    // playback ports, recorded by the probe) and waits until its remote control takes a TCP
+    // connection on tcpPort (client, left open) and has bound udpPort.
+    void StartWithRemoteControl(const std::string& file, int frames, int tcpPort, int udpPort, int& client) {
+        ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
+        ASSERT_TRUE(run.WaitConnected());
+        ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+        ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(tcpPort)) >= 0; }))
+            << run.program.Err();
+        ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; }))
+            << "no UDP server on port " << udpPort << "\n" << run.program.Err();
     }
     e2e::JackEditionRun run;
 };
@@ -174,29 +188,6 @@ int free_port(int type) {
     return port;
 }
 
-// What the kernel holds unread for the UDP socket bound to the local port (bytes), -1 while no
-// socket is bound to it. The kernel's socket table is read, so the program's socket is watched
-// without touching it.
-long udp_unread(int port) {
-    FILE* f = std::fopen("/proc/net/udp", "r");
-    if (!f) return -1;
-    char line[512];
-    long unread = -1;
-    if (std::fgets(line, sizeof line, f)) {  // the header
-        while (std::fgets(line, sizeof line, f)) {
-            unsigned local = 0;
-            unsigned long tx = 0, rx = 0;
-            if (std::sscanf(line, " %*d: %*x:%x %*x:%*x %*x %lx:%lx", &local, &tx, &rx) == 3 &&
-                int(local) == port) {
-                unread = long(rx);
-                break;
-            }
-        }
-    }
-    std::fclose(f);
-    return unread;
-}
-
 // The amplitude of a tone of hz in samples [from, from + n) at the server rate, as a share of
 // full scale (a Hann-windowed single bin; exact for a tone on a bin, i.e. a whole number of
 // periods in the window).
@@ -210,6 +201,24 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double
         sum += w;
     }
     return 2.0 * std::hypot(re, im) / sum;
+}
+
+// The PS texts the decoder read whole (a PS's four segments in a row), in order.
+std::vector<std::string> whole_ps_reads(const std::vector<testsupport::RdsGroupWords>& groups) {
+    std::vector<std::string> reads;
+    std::string ps(8, '?');
+    int next = 0;
+    for (const testsupport::RdsGroupWords& g : groups) {
+        if ((g.b >> 11) != 0) continue;
+        const int segment = int(g.b & 3);
+        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
+        ps[size_t(2 * segment)] = char(g.d >> 8);
+        ps[size_t(2 * segment + 1)] = char(g.d & 255);
+        if (next < 4) continue;
+        next = 0;
+        reads.push_back(ps);
+    }
+    return reads;
 }
 
 // A settings file that also opens the first two remote-control inputs: server 1 takes UECP frames
@@ -230,14 +239,8 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const std::string file = std::string(kFmOn) + "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
                              std::to_string(tcpPort) + "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
                              std::to_string(udpPort) + "\n";
-    ASSERT_TRUE(run.Start(kRate, 1024, frames, file.c_str(), 6));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
     int client = -1;
-    ASSERT_TRUE(testsupport::wait_until([&] { return (client = uecptest::tcp_connect(tcpPort)) >= 0; }))
-        << run.program.Err();
-    ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) >= 0; }))
-        << "no UDP server on port " << udpPort << "\n" << run.program.Err();
+    ASSERT_NO_FATAL_FAILURE(StartWithRemoteControl(file, frames, tcpPort, udpPort, client));
     const int udp = uecptest::udp_socket();
     ASSERT_GE(udp, 0);
     // Everything the text server has been sent is read (the table shows none unread).
@@ -312,20 +315,9 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
         command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
     // Every PS read whole (its four segments in a row), in order.
-    std::vector<std::string> reads;
-    std::string ps(8, '?'), seen;
-    int next = 0;
-    for (const testsupport::RdsGroupWords& g : testsupport::rds_groups(rds)) {
-        if ((g.b >> 11) != 0) continue;
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
-        reads.push_back(ps);
-        seen += "\"" + ps + "\" ";
-    }
+    const std::vector<std::string> reads = whole_ps_reads(testsupport::rds_groups(rds));
+    std::string seen;
+    for (const std::string& ps : reads) seen += "\"" + ps + "\" ";
     std::printf("RDS PS read whole: %s\n", seen.c_str());
     const auto first = [&](const std::string& text) {
         return size_t(std::find(reads.begin(), reads.end(), text) - reads.begin());
@@ -352,6 +344,172 @@ TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const auto count = [&](const std::string& text) { return std::count(reads.begin(), reads.end(), text); };
     EXPECT_GE(count(framePs), 3) << rds;
     EXPECT_GE(count(textPs), 3) << rds;
+}
+
+// The remote control as a station's playout drives it, on three servers: text commands over TCP
+// and over UDP, UECP frames over TCP. First the bad-input table on every port (random bytes, a
+// command cut off by the connection's end, 200 connections one after the other); then on the
+// TCP text port a RadioText and later a PS, each sent as two segments 100 ms apart, and a PS on
+// each of the other ports. The tests' RDS decoder reads the composite: no block errors; every
+// RadioText and PS read whole is one that was sent whole, never the part a segment carried; the
+// new RadioText's first group (A/B flag toggled) within 3 s of its command and the whole text
+// after it; the three later PS in order.
+TEST_F(FmOutput, CompositeCarriesPlayoutTextsWhole) {
+    constexpr int seconds = 15;
+    const int frames = seconds * kRate;
+    const int textPort = free_port(SOCK_STREAM), udpPort = free_port(SOCK_DGRAM), framePort = free_port(SOCK_STREAM);
+    ASSERT_GT(textPort, 0);
+    ASSERT_GT(udpPort, 0);
+    ASSERT_GT(framePort, 0);
+    // A PS of its own: the factory PS scrolls, and every new PS text sends PS groups seven to one.
+    const std::string file = std::string(kFmOn) + "RDS PS text=ORLAVEX\nEnable UECP=1\nMode=ASCII\nTCP/UDP=TCP\nUECP Port=" +
+                             std::to_string(textPort) + "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
+                             std::to_string(udpPort) + "\nEnable UECP 2=1\nMode 2=UECP\nUCP/UDP 2=TCP\nUECP Port 2=" +
+                             std::to_string(framePort) + "\n";
+    int text = -1;
+    ASSERT_NO_FATAL_FAILURE(StartWithRemoteControl(file, frames, textPort, udpPort, text));
+    const int udp = uecptest::udp_socket();
+    ASSERT_GE(udp, 0);
+    const auto send = [](int fd, const std::string& s) { return uecptest::send_all(fd, s.data(), s.size()); };
+    const std::string oldRt = "OLD RADIO TEXT", newRt = "NEW RADIO TEXT FROM THE PLAYOUT";
+    ASSERT_TRUE(send(text, "RT=" + oldRt + "\r\n"));
+    // The programme: a tone, from which the recording starts.
+    std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i)
+        tone[0][size_t(i)] = tone[1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
+    run.probe->Play(tone);
+
+    // The bad-input table: each port takes it and a later command (below).
+    std::mt19937 random(182);
+    const auto noise = [&](size_t n) {
+        std::string b(n, '\0');
+        for (char& c : b) c = char(random());
+        return b;
+    };
+    for (int port : {textPort, framePort}) {
+        SCOPED_TRACE(port);
+        int fd = uecptest::tcp_connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(send(fd, noise(64 * 1024)));
+        close(fd);
+        // A command cut off by the end of its connection (it runs as it stands: an empty PTY).
+        fd = uecptest::tcp_connect(port);
+        ASSERT_GE(fd, 0);
+        const uecptest::Bytes half = uecptest::frame({0x02, 0, 0, 'H', 'A', 'L', 'F', ' ', 'F', 'R', 'M'});
+        ASSERT_TRUE(port == textPort ? send(fd, "PTY=") : uecptest::send_all(fd, half.data(), half.size() / 2));
+        close(fd);
+        ASSERT_TRUE(uecptest::connections_one_by_one(port, 200));
+    }
+    for (int k = 0; k < 64; ++k) {
+        const std::string d = noise(1024);
+        ASSERT_TRUE(uecptest::send_udp(udp, udpPort, d.data(), d.size()));
+        if (k % 8 == 7) {
+            ASSERT_TRUE(testsupport::wait_until([&] { return udp_unread(udpPort) == 0; }, 5000));
+        }
+    }
+    ASSERT_TRUE(uecptest::send_udp(udp, udpPort, "PTY=", 4));
+    // The text port's client is replaced by the table's connections: a new one.
+    close(text);
+    text = uecptest::tcp_connect(textPort);
+    ASSERT_GE(text, 0);
+
+    // Commands in two segments, 100 ms apart (a playout that writes a line in pieces); the
+    // frame at which each one was complete.
+    const auto split = [&](const std::string& a, const std::string& b) {
+        EXPECT_TRUE(send(text, a));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const int at = run.probe->Recorded();
+        EXPECT_TRUE(send(text, b));
+        return at;
+    };
+    // The new RadioText once the rotation sends one RadioText group to each PS group (the PS
+    // unchanged for its first six transmissions, about 2.6 s).
+    run.WatchRecording(4 * kRate, 4 * kRate, std::chrono::seconds(30));
+    const int rtSent = split("RT=NEW RADIO TE", "XT FROM THE PLAYOUT\r\n");
+    run.WatchRecording(8 * kRate, 8 * kRate, std::chrono::seconds(30));
+    const std::string splitPs = "SPLITPS1", udpPs = "UDPTEXT2", framePs = "UECPPS03";
+    split("PS=SPLI", "TPS1\r\n");
+    run.WatchRecording(10 * kRate, 10 * kRate, std::chrono::seconds(30));
+    const std::string udpCommand = "PS=" + udpPs + "\n";
+    ASSERT_TRUE(uecptest::send_udp(udp, udpPort, udpCommand.data(), udpCommand.size()));
+    run.WatchRecording(12 * kRate, 12 * kRate, std::chrono::seconds(30));
+    int frameClient = uecptest::tcp_connect(framePort);
+    ASSERT_GE(frameClient, 0);
+    uecptest::Bytes element = {0x02, 0, 0};
+    element.insert(element.end(), framePs.begin(), framePs.end());
+    const uecptest::Bytes frame = uecptest::frame(element);
+    ASSERT_TRUE(uecptest::send_all(frameClient, frame.data(), frame.size()));
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    run.QuitAndCheck();
+    close(text);
+    close(frameClient);
+    close(udp);
+
+    const std::vector<float>& rec = run.probe->Record(0);
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), rec.data(), frames, kRate));
+    const std::string rds =
+        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    const double sync = keyed_value(rds, "SYNC");
+    ASSERT_FALSE(std::isnan(sync)) << rds;
+    const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
+    // Group k starts 104 k bits after the first synchronised block (no block errors).
+    const auto groupSeconds = [&](size_t k) { return (sync + 104.0 * double(k)) / 1187.5; };
+    const auto padded = [](const std::string& t, size_t n) { return t + std::string(n - t.size(), ' '); };
+
+    // RadioText: every 2A group, by A/B flag; a text is read whole once its sixteen segments
+    // came in a row under one flag.
+    int oldAb = -1;
+    double firstNew = -1.0, wholeNew = -1.0;
+    std::string rt(64, '?');
+    int expect = 0, rtAb = -1;
+    std::vector<std::string> rtReads;
+    for (size_t k = 0; k < groups.size(); ++k) {
+        const testsupport::RdsGroupWords& g = groups[k];
+        if ((g.b >> 11) != 4) continue;
+        const int ab = int((g.b >> 4) & 1), address = int(g.b & 15);
+        const std::string chars = {char(g.c >> 8), char(g.c & 255), char(g.d >> 8), char(g.d & 255)};
+        if (ab != rtAb) {
+            rtAb = ab;
+            expect = 0;
+        }
+        expect = address == expect ? expect + 1 : (address == 0 ? 1 : 0);
+        rt.replace(size_t(4 * address), 4, chars);
+        if (address == 0 && chars == oldRt.substr(0, 4)) oldAb = ab;
+        if (firstNew < 0.0 && oldAb >= 0 && ab != oldAb && chars == padded(newRt, 64).substr(size_t(4 * address), 4))
+            firstNew = groupSeconds(k);
+        if (expect < 16) continue;
+        expect = 0;
+        rtReads.push_back(rt);
+        if (wholeNew < 0.0 && rt == padded(newRt, 64)) wholeNew = groupSeconds(k);
+    }
+    ASSERT_GE(oldAb, 0) << "the old RadioText never went on air\n" << rds;
+    for (const std::string& r : rtReads)
+        EXPECT_TRUE(r == padded(oldRt, 64) || r == padded(newRt, 64)) << "a RadioText read whole: \"" << r << "\"";
+    const double commanded = double(rtSent) / kRate;
+    ASSERT_GT(firstNew, 0.0) << "the new RadioText never went on air with its A/B flag toggled\n" << rds;
+    ASSERT_GT(wholeNew, 0.0) << "the new RadioText was never read whole\n" << rds;
+    std::printf("new RadioText: first group %.2f s, read whole %.2f s after its command\n", firstNew - commanded,
+                wholeNew - commanded);
+    EXPECT_LT(firstNew - commanded, 3.0);
+
+    // PS: every read whole.
+    const std::vector<std::string> reads = whole_ps_reads(groups);
+    const auto first = [&](const std::string& t) { return size_t(std::find(reads.begin(), reads.end(), t) - reads.begin()); };
+    const size_t a = first(splitPs), b = first(udpPs), c = first(framePs);
+    ASSERT_LT(a, reads.size()) << "the split PS never went on air whole\n" << rds;
+    ASSERT_LT(b, reads.size()) << "the UDP port's PS never went on air\n" << rds;
+    ASSERT_LT(c, reads.size()) << "the frame port's PS never went on air\n" << rds;
+    EXPECT_LT(a, b);
+    EXPECT_LT(b, c);
+    // Every PS read whole is one that was sent whole: nothing of the split command's first
+    // segment alone, nor of the bad input.
+    for (const std::string& r : reads)
+        EXPECT_TRUE(r == "ORLAVEX " || r == splitPs || r == udpPs || r == framePs) << "a PS read whole: \"" << r << "\"";
 }
 
 // The level of the multiplex's 6-15 kHz band (the sum signal's highs) against its 0.2-5 kHz band,

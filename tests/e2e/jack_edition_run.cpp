@@ -42,11 +42,11 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
     // A second start on a server that still runs (a second run of the program) keeps it.
     if (!server || !server->Running()) server = std::make_unique<JackServer>(period, rate, playbackPorts);
     if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
-    if (!settingsFile.empty()) testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settingsFile);
-    exe = install_executable(dir.path(), kJackName);
+    if (!settingsFile.empty()) testsupport::write_file(dir.file("." + name + ".rc"), settingsFile);
+    exe = install_executable(dir.path(), name);
     if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
     if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
-    probe = std::make_unique<JackProbe>("probe", probeChannels, recordFrames);
+    probe = std::make_unique<JackProbe>(probeName.c_str(), probeChannels, recordFrames);
     if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe client did not open";
     return ::testing::AssertionSuccess();
 }
@@ -64,10 +64,10 @@ bool JackEditionRun::Connected() {
 }
 
 ::testing::AssertionResult JackEditionRun::ConnectProbe(const char* left, const char* right) {
-    const std::pair<std::string, std::string> links[] = {{"probe:src_1", Port("in_1")},
-                                                         {"probe:src_2", Port("in_2")},
-                                                         {Port(left), "probe:rec_1"},
-                                                         {Port(right), "probe:rec_2"}};
+    const std::pair<std::string, std::string> links[] = {{probeName + ":src_1", Port("in_1")},
+                                                         {probeName + ":src_2", Port("in_2")},
+                                                         {Port(left), probeName + ":rec_1"},
+                                                         {Port(right), probeName + ":rec_2"}};
     for (const auto& [from, to] : links)
         if (!probe->Connect(from, to)) return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
     return ::testing::AssertionSuccess();
@@ -93,7 +93,7 @@ RunWatch JackEditionRun::WatchRecording(int frames, int warmupFrames, std::chron
 void JackEditionRun::QuitAndCheck() {
     ASSERT_TRUE(program.Alive()) << program.Err();
     // The file the quit writes, not one left from the start.
-    const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
+    const std::string settingsPath = dir.file("." + name + ".rc");
     std::remove(settingsPath.c_str());
     ASSERT_TRUE(program.Signal(SIGTERM));
     const auto t0 = Clock::now();
@@ -105,13 +105,14 @@ void JackEditionRun::QuitAndCheck() {
     EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
     EXPECT_TRUE(server->Running() && kill(server->Pid(), 0) == 0) << "jackd is gone";
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
-    EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), "^orlavex_jack:").empty(); }, 2000ms))
+    EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), ("^" + name + ":").c_str()).empty(); }, 2000ms))
         << "the program's ports stay registered";
     EXPECT_EQ(port_connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
 }
 
 std::vector<float> play_through_normal_output(int rate, const std::string& settingsFile,
-                                              const std::vector<std::vector<float>>& programme, int frames) {
+                                              const std::vector<std::vector<float>>& programme, int frames,
+                                              const std::string& name, const std::string& probeName) {
     using namespace std::chrono_literals;
     // One server for all the runs of a test process at one rate: the process's JACK client library
     // does not reach a second server started after its first one went away (the start of the
@@ -119,6 +120,8 @@ std::vector<float> play_through_normal_output(int rate, const std::string& setti
     static std::unique_ptr<JackServer> kept;
     static int keptRate = 0;
     JackEditionRun run;
+    run.name = name;
+    run.probeName = probeName;
     if (kept && keptRate == rate && kept->Running()) run.server = std::move(kept);
     kept.reset();
     const ::testing::AssertionResult started = run.Start(rate, 256, frames, settingsFile);

@@ -43,13 +43,17 @@ public:
     OrlavexProcess program;
     std::unique_ptr<JackProbe> probe;
     std::string exe;
+    // The program's name (its client's, its settings file's) and the probe client's: a test that
+    // runs beside others gives both names of its own.
+    std::string name = kJackName;
+    std::string probeName = "probe";
 
     // Starts server (unless one still runs) and program; the probe records up to recordFrames frames per channel on each
     // of probeChannels channels. A non-empty settingsFile is the program's settings file at its
     // start; playbackPorts above 0 gives the server's graph that many playback ports.
     ::testing::AssertionResult Start(int rate, int period, int recordFrames, const std::string& settingsFile = "",
                                      int playbackPorts = 0, int probeChannels = 2);
-    std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
+    std::string Port(const char* short_name) const { return name + ":" + short_name; }
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();
     ::testing::AssertionResult WaitConnected();
@@ -67,9 +71,11 @@ public:
 // One run of the programme (two channels of frames frames at rate, 256-frame periods) through
 // the program started on settingsFile: the Normal output's left channel as the probe recorded
 // it, once the program quit in order; empty when the run could not start or connect (each
-// failure is reported).
+// failure is reported). name and probeName: the program's and the probe's client names.
 std::vector<float> play_through_normal_output(int rate, const std::string& settingsFile,
-                                              const std::vector<std::vector<float>>& programme, int frames);
+                                              const std::vector<std::vector<float>>& programme, int frames,
+                                              const std::string& name = kJackName,
+                                              const std::string& probeName = "probe");
 
 // The stereo decoder's report (tests/engine/mpx_stereo_decode.py) on a recorded multiplex at
 // rate that carries a one-channel tone of toneHz, written to rawPath in 16-bit full scale: its

@@ -348,38 +348,9 @@ TEST_F(SettingsPasses, BypassPlaysTheInputThroughUnfiltered) {
 
 // ---- the configuration page through the web interface ----
 
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
-
-std::string http_get(int port, const std::string& path) {
-    return testsupport::command_output("curl -s --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path + "'");
-}
-
-// One "/json" request on the fixed session; the reply's text.
-std::string ask_json(int port, const std::string& request) {
-    return http_get(port, "/json-1/" + url_encoded(request));
-}
-
-// The quoted field of an item's entry in a "/json" reply ("" when missing).
-std::string json_field(const std::string& reply, int id, const std::string& field) {
-    const size_t at = reply.find("\"" + std::to_string(id) + "\": {");
-    if (at == std::string::npos) return "";
-    const size_t key = reply.find("\"" + field + "\": \"", at);
-    if (key == std::string::npos) return "";
-    const size_t start = key + field.size() + 5;
-    return reply.substr(start, reply.find('"', start) - start);
-}
+using e2e::ask_json;
+using e2e::http_get;
+using e2e::json_field;
 
 // The state a classic page writes into an item's box ("enabled" shown, "disabled" hidden; ""
 // when the page has no box for it).

@@ -291,7 +291,7 @@ const TrackCase kCases[] = {
      205, {0.6f, 0.3f, 0.4f, X}},
     {"multiband compressor 3, Compressor2 bands",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor1 = f.MakeMb3();
          Compressor2* c = m->compressor2Bands[2] = f.MakeC2();
          m->outputFactor[2] = 0.5f;
          c->bandPeakLevel[0] = 0.3f, c->blockGainMeter[0] = 0.6f, c->minGainSinceRead[0] = 0.9f;
@@ -299,13 +299,13 @@ const TrackCase kCases[] = {
      104, {0.3f, 0.3f, X, 0.1f}, 1, 1},
     {"multiband compressor 3, highest level",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor1 = f.MakeMb3();
          (m->compressor2Bands[8] = f.MakeC2())->maxQuietSinceRead[1] = 0.77f;
      },
      137, {0.77f, X, X, X}},
     {"multiband compressor 3, Compressor bands, normalised",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor1 = f.MakeMb3();
          m->compressorType = 1;
          Compressor* c = m->compressorBands[1] = f.Make<Compressor>(nullptr, 0);
          m->bandNormalised[1] = 1, m->referenceFigure[1] = 0.5f;
@@ -314,20 +314,20 @@ const TrackCase kCases[] = {
      112, {0.5f, 0.25f, 0.4f, X}, 1, 0},
     {"multiband compressor 5",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
          (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.12f;
      },
      147, {0.12f, 0.0f, X, 0.0f}},
     {"NCME band below -12 dB with its event",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.preAgc = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          (m->compressor2Bands[3] = f.MakeC2())->bandPeakLevel[0] = 0.2f;
          m->bandGain[3] = 0.5f, m->bandEvent[3] = 0.9f;
      },
      159, {0.25118864f, 0.2f * 1.0047545f, 0.75f, 0.9f}},
     {"NCME bass band above -12 dB",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multibandCompressor1 = f.MakeMb3();
+         Multiband3* m = f.bl.bassEqMultiband = f.MakeMb3();
          m->mix = 0.5f, m->strength = 1.0f;  // w = 0.5
          (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.65f;
          m->bandGain[0] = 0.5f;
@@ -361,8 +361,7 @@ const TrackCase kCases[] = {
      44, {0.16f, 0.0f, X, 0.0f}},
     {"AGC mode 1: sections with law 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.preAgc = f.MakeMb3();
-         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
+         f.chain->blockSwitches.agc = 1;  // the multiband AGC is the AGC that runs
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 4.0f;  // r = 0.25
          g->sections[0].gain = 0.8f;
@@ -371,8 +370,7 @@ const TrackCase kCases[] = {
      37, {0.2f * 0.75f + 0.25f, 1.0f, X, 0.2f}, 1, 1},
     {"AGC mode 1: ratio law 2",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.preAgc = f.MakeMb3();
-         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
+         f.chain->blockSwitches.agc = 1;  // the multiband AGC is the AGC that runs
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 2.0f, g->ratioDisplay = 1;  // r = 0.5
          g->sections[0].first[0] = 0.005f;      // x = 0.5
@@ -380,8 +378,7 @@ const TrackCase kCases[] = {
      34, {1.0f / (2.0f * 0.5f + 0.5f), 0.0f, X, 0.0f}},
     {"AGC mode 1: ratio law 2 on silence with ratio 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.preAgc = f.MakeMb3();
-         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
+         f.chain->blockSwitches.agc = 1;  // the multiband AGC is the AGC that runs
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 1.0f, g->ratioDisplay = 1;  // r = 1
      },
@@ -453,9 +450,9 @@ TEST_F(TrackMap, ReadBytesStartANewMeasuringPeriod) {
     Compressor* c1 = bl.wideband = Make<Compressor>(nullptr, 0);
     auto* mb = bl.multiband2Wide = Make<Multiband2Wide>(nullptr);
     AgcBass* ab = bl.agcBass = Make<AgcBass>(nullptr);
-    Multiband3* m3 = bl.multibandCompressor2 = MakeMb3();
+    Multiband3* m3 = bl.multibandCompressor1 = MakeMb3();
     Compressor2* band = m3->compressor2Bands[0] = MakeC2();
-    Multiband3* ncme = bl.preAgc = MakeMb3();
+    Multiband3* ncme = bl.autoEq = MakeMb3();
     ncme->compressor2Bands[0] = MakeC2();
     ncme->bandEvent[0] = 0.5f;
     SmartDeesser* sd = bl.smartDeesser = Make<SmartDeesser>(nullptr);
@@ -557,7 +554,7 @@ TEST_F(TrackMap, OutputScansAreLimitedToTheCeilingWithFmOrSecondaryOutput) {
 }
 
 TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
-    Multiband3* m = bl.multibandCompressor2 = MakeMb3();
+    Multiband3* m = bl.multibandCompressor1 = MakeMb3();
     Compressor2* c = m->compressor2Bands[0] = MakeC2();
     // Counts at bins 10 (3) and 20 (1): half of 4 is reached in bin 10 with a running sum of 3.
     c->gainHistogram[0][10] = 3;
@@ -577,12 +574,12 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_EQ(a->records[102].displayValue.load(), -1.0f);
     // Multiband compressor 5 and the microphone multiband have medians too.
-    Multiband3* five = bl.autoEq = MakeMb3();
+    Multiband3* five = bl.multibandCompressor2 = MakeMb3();
     (five->compressor2Bands[2] = MakeC2())->gainHistogram[1][64] = 1;
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[149].displayValue.load(), (64 - 0.5f - 0.5f) / 256.0f, 1e-6);
     // A Compressor band: bin number over 128.
-    Multiband3* k = bl.multibandCompressor2 = MakeMb3();
+    Multiband3* k = bl.multibandCompressor1 = MakeMb3();
     k->compressorType = 1;
     Compressor* cc = k->compressorBands[4] = Make<Compressor>(nullptr, 0);
     cc->gainHistogram[0][40] = 5;

@@ -503,6 +503,31 @@ TEST_F(BlockSwitchesTest, RepairSwitchesFollowTheFirstContextsFrameSize) {
     }
 }
 
+// The de-esser's kind: the smart de-esser while the transmitter signal is pre-emphasised (FM on
+// with its pre-emphasis, or the secondary output with its AM pre-emphasis), the AGC de-esser
+// otherwise, at every block start.
+TEST_F(BlockSwitchesTest, SmartDeesserWhileTheTransmitterSignalIsPreEmphasised) {
+    struct Case {
+        uint8_t fm, fmPre;
+        float fmTime;
+        uint8_t secondary, amPre, smart;
+    } cases[] = {{1, 1, 0.0f, 0, 0, 1}, {1, 1, 1.0f, 0, 0, 1}, {1, 0, 0.0f, 0, 0, 0}, {0, 1, 0.0f, 0, 0, 0},
+                 {1, 1, -1.0f, 0, 0, 0}, {0, 0, 0.0f, 1, 1, 1}, {0, 0, 0.0f, 1, 0, 0}, {0, 0, 0.0f, 0, 1, 0}};
+    for (const Case& c : cases) {
+        Common::EntrySettings& en = e->entry;
+        en.fmEnabled = c.fm;
+        en.fmPreemphasisEnabled = c.fmPre;
+        en.fmPreemphasisTime = c.fmTime;
+        en.secondaryOutput = c.secondary;
+        en.amPreemphasis = c.amPre;
+        ChainContext context;
+        context.fftOrder = 12;
+        e->ApplyBlockSettings(e->chainB, &context);
+        EXPECT_EQ(e->chainB->blockSwitches.outputPrep.smartDeesser.load(), c.smart)
+            << int(c.fm) << int(c.fmPre) << " " << c.fmTime << " " << int(c.secondary) << int(c.amPre);
+    }
+}
+
 TEST_F(BlockSwitchesTest, EngineValuesReachTheChain) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     e->engineSettings.loudnessOn = 1;

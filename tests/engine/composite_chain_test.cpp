@@ -17,6 +17,7 @@
 #include "dsp/calibrate/calibrate.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
+#include "engine/codec_feed.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/mpx.h"
@@ -69,6 +70,9 @@ struct RingTap {
 
 struct CompositeRun {
     std::vector<float> composite;
+    // The chain's notes of what its blocks handed the codec.
+    uint64_t feedBlocks = 0, feedSamples = 0;
+    CodecFeedReason feedReason = CodecFeedReason::HandedOver;
 };
 
 // A codec stand-in that records the pilot phase and length of every piece it is handed.
@@ -79,14 +83,22 @@ struct QuietCodecLog : QuillLogger::HostLogCallback {
 class PieceRecorder : public QuillexEncoderHandle {
 public:
     PieceRecorder() : QuillexEncoderHandle("", &quiet_codec_log, 0, kSampleRate, kBlockSize) {}
-    bool WriteAudio(const float* left, const float*, const float*, const float*, int n, float phase, float) override {
+    bool WriteAudio(const float* left, const float* right, const float*, const float*, int n, float phase,
+                    float) override {
         double energy = 0.0;
         for (int i = 0; left && i < n; ++i) energy += double(left[i]) * double(left[i]);
         // The hand-off orders the writers; the lock only keeps a broken order from corrupting the list.
         std::lock_guard<std::mutex> lock(mutex);
         pieces.push_back({n, phase, energy});
+        if (keepSamples)
+            for (int i = 0; left && right && i < n; ++i) {
+                samples[0].push_back(left[i]);
+                samples[1].push_back(right[i]);
+            }
         return true;
     }
+    bool keepSamples = false;
+    std::vector<float> samples[2];  // the first two channels as handed over, when kept
     struct Piece {
         int n;
         float phase;
@@ -96,8 +108,26 @@ public:
     std::vector<Piece> pieces;
 };
 
+// The codec link the chain hands its composite to, with the recorder as its codec (switched on
+// or off, no destination).
+struct CodecLink {
+    QuillexSettingsArea area;
+    QuillexBridge bridge{&area};
+    PieceRecorder* codec = new PieceRecorder();  // owned by the bridge
+    explicit CodecLink(bool on = true) {
+        area.encoderEnabled = on ? 1 : 0;
+        area.slotEnabled[0] = 0;
+        bridge.handle = codec;
+    }
+};
+
+// The programme fed: a 1 kHz tone in the left channel for the first half of the run and in the
+// right for the second (separation), or in both throughout (steadiness).
+enum class Programme { LeftThenRight, Both };
+
 CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f,
-                       Calibrate* calibrate = nullptr) {
+                       Calibrate* calibrate = nullptr, Programme programme = Programme::LeftThenRight,
+                       bool multiplex = true) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -105,6 +135,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
     chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
     // The run makes a worker's blocks at its first block; they are made here so that the codec
     // stand-in is attached to every worker's multiplex block.
+    if (codec) chain->codecBridge = codec;
     if (codec)
         for (int w = 0; w < workers; ++w) {
             chain->CreateOutputBlocks(w);
@@ -136,7 +167,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         cs.rds_on = 1;
         cs.pilot_level = 9.0f;
         cs.rds_level = 5.0f;
-        cs.multiplex = 1;
+        cs.multiplex = multiplex ? 1 : 0;
         cs.tilt = tiltUs > 0.0f ? 1 : 0;
         cs.tilt_rc[0] = tiltUs;
         RingTap tap;
@@ -149,12 +180,16 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f), ol, orr;
         for (int t = 0; t < n; ++t) {
             const float v = float(10000.0 * std::sin(2.0 * M_PI * 1000.0 * t / kRate));
-            (t < half ? l : r)[size_t(t)] = v;
+            if (programme == Programme::Both) l[size_t(t)] = r[size_t(t)] = v;
+            else (t < half ? l : r)[size_t(t)] = v;
         }
         feed_stereo(*fw, l, r, ol, orr);
         fw->Stop();
         out.composite = tap.composite;
     }
+    out.feedBlocks = chain->codecFeed.blocks.load();
+    out.feedSamples = chain->codecFeed.samples.load();
+    out.feedReason = CodecFeedReason(chain->codecFeed.reason.load());
     chain->Destroy();
     return out;
 }
@@ -212,13 +247,9 @@ INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
 // 19 kHz pilot (a block out of order or twice would jump by a hop's phase). The tilt emphasis is
 // on, so the workers also design and apply their tilt blocks at the same time.
 TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
-    QuillexSettingsArea area;
-    area.encoderEnabled = 1;
-    area.slotEnabled[0] = 0;
-    QuillexBridge bridge{&area};
-    auto* codec = new PieceRecorder();
-    bridge.handle = codec;
-    run_chain(3, 1.0f, &bridge, 50.0f);
+    CodecLink link;
+    PieceRecorder* codec = link.codec;
+    run_chain(3, 1.0f, &link.bridge, 50.0f);
     const auto& p = codec->pieces;
     ASSERT_GT(p.size(), size_t(20));
     // The first block's pieces may run off 19 kHz while the hand-off meets the stored phase it
@@ -252,13 +283,9 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
     std::vector<PieceRecorder::Piece> pieces[2];
     CompositeRun runs[2];
     for (int withTone : {0, 1}) {
-        QuillexSettingsArea area;
-        area.encoderEnabled = 1;
-        area.slotEnabled[0] = 0;
-        QuillexBridge bridge{&area};
-        auto* codec = new PieceRecorder();
-        bridge.handle = codec;
-        runs[withTone] = run_chain(3, 1.0f, &bridge, 0.0f, withTone ? calibrate.get() : nullptr);
+        CodecLink link;
+        PieceRecorder* codec = link.codec;
+        runs[withTone] = run_chain(3, 1.0f, &link.bridge, 0.0f, withTone ? calibrate.get() : nullptr);
         pieces[withTone] = codec->pieces;
     }
     // The two runs stop at their own moment, so one may hand over a few more pieces than the
@@ -307,6 +334,66 @@ TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
     EXPECT_NEAR(20.0 * std::log10(high / 32767.0), 0.0, 0.01) << high;
     EXPECT_LT(worstStep, 1e-3) << "radians";
     EXPECT_LT(20.0 * std::log10(worstPilot), -100.0) << "dB";
+}
+
+// A steady tone in both channels reaches the codec steady: the hand-off weighs each oversampled
+// frame so that the overlapping frames add up to the programme. A weight that does not (the
+// frame's `inverse`, about 1 / window) modulates the tone at the rate of the 8,192-sample hop
+// by about 5 dB.
+TEST(CompositeChainCodec, SteadyToneReachesTheCodecSteady) {
+    CodecLink link;
+    PieceRecorder* codec = link.codec;
+    codec->keepSamples = true;
+    const CompositeRun run = run_chain(2, 1.5f, &link.bridge, 0.0f, nullptr, Programme::Both);
+    // Every block noted its hand-off, with all it handed over.
+    EXPECT_EQ(run.feedReason, CodecFeedReason::HandedOver);
+    EXPECT_GT(run.feedBlocks, 10u);
+    EXPECT_EQ(run.feedSamples, uint64_t(codec->samples[0].size()));
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "left" : "right");
+        const std::vector<float>& x = codec->samples[k];
+        // 10 ms windows (ten tone periods) from the end of the first frame on.
+        constexpr int kWindow = 1920, kSkip = 4 * 4096;
+        ASSERT_GT(x.size(), size_t(kSkip + 50 * kWindow));
+        double low = 1e30, high = 0.0;
+        for (size_t from = kSkip; from + kWindow <= x.size(); from += kWindow) {
+            double c = 0.0, q = 0.0;
+            for (int i = 0; i < kWindow; ++i) {
+                const double t = 2.0 * M_PI * 1000.0 * double(from + size_t(i)) / kCompositeRate;
+                c += x[from + size_t(i)] * std::cos(t);
+                q += x[from + size_t(i)] * std::sin(t);
+            }
+            const double a = 2.0 * std::hypot(c, q) / kWindow;
+            low = std::min(low, a);
+            high = std::max(high, a);
+        }
+        ASSERT_GT(low, 0.0);
+        // The weighted frames add up to the programme within the upsampling transform's rounding
+        // (about 1e-6 relative, far below 0.01 dB); 0.1 dB is the steadiness the decoded stream
+        // must hold, against about 4 dB with a wrong weight.
+        EXPECT_LT(20.0 * std::log10(high / low), 0.1) << low << " " << high;
+    }
+}
+
+// A chain whose transmitter output carries no multiplex (the FM output off) hands the codec
+// nothing and notes why with every block; so does one whose codec is switched off.
+TEST(CompositeChainCodec, BlocksWithoutAHandOffNoteWhy) {
+    struct Case {
+        const char* what;
+        bool multiplex, codecOn;
+        CodecFeedReason reason;
+    };
+    for (const Case& c : {Case{"no multiplex", false, true, CodecFeedReason::MultiplexOff},
+                          Case{"codec off", true, false, CodecFeedReason::CodecOff}}) {
+        SCOPED_TRACE(c.what);
+        CodecLink link(c.codecOn);
+        PieceRecorder* codec = link.codec;
+        const CompositeRun run = run_chain(1, 0.5f, &link.bridge, 0.0f, nullptr, Programme::Both, c.multiplex);
+        EXPECT_TRUE(codec->pieces.empty());
+        EXPECT_GT(run.feedBlocks, 3u);
+        EXPECT_EQ(run.feedSamples, 0u);
+        EXPECT_EQ(run.feedReason, c.reason);
+    }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST(History, FetchCopiesTheEntriesBeforeTheSlotPosition) {
     EXPECT_FALSE(r.Fetch(0, size + 1, 0.0f, out.data()));
 }
 
-TEST(History, GrowToSixtyThousandAndRetireAtTheNextRead) {
+TEST(History, GrowToSixtyThousandOnAViewsReadAndRetireAtTheNextRead) {
     std::unique_ptr<History> h(new History(nullptr, nullptr));
     OldSamples* r = h->inputRings[4];
     ASSERT_EQ(r->Length(), 52672);
@@ -147,31 +147,40 @@ TEST(History, GrowToSixtyThousandAndRetireAtTheNextRead) {
     EXPECT_FALSE(r->RequestLength(60000));
     EXPECT_TRUE(r->RequestLength(1000));  // held already; the wanted length is never lowered
     EXPECT_EQ(r->requestedLength.load(), 60000);
-    // A reader holds the current array while the collect thread grows.
-    auto* reader = new OldSamples::ReadGuard(*r, 2);
+    // The collect thread allocates nothing: its update only publishes.
     h->Update(0);
+    EXPECT_FALSE(r->GrowPending());
+    EXPECT_EQ(r->ArraySize(), 52672);
+    // A view's read prepares the larger array while a reader holds the current one.
+    auto* reader = new OldSamples::ReadGuard(*r, 2);
+    h->Read(0);
     EXPECT_TRUE(r->GrowPending());
     EXPECT_EQ(r->ArraySize(), 88688);
     EXPECT_EQ(r->Length(), 52672);
-    // A larger request while the first grow is pending does not grow again.
+    // A larger request while the first grow is pending does not grow again, and the reader still
+    // holds the old array.
     r->RequestLength(100000);
-    h->Update(0);
+    h->Read(0);
     EXPECT_EQ(r->ArraySize(), 88688);
-    h->Read(0);  // the reader still holds the old array
     EXPECT_EQ(r->Length(), 52672);
     EXPECT_EQ(reader->At(0), 1.0f);
     delete reader;
+    r->Push(0.0f);
+    {
+        OldSamples::ReadGuard g(*r, 0);
+        EXPECT_EQ(g.At(99), 100.0f);  // the history was copied
+    }
+    // The next read completes the grow and, the second request being larger, prepares that one.
     h->Read(0);
     EXPECT_EQ(r->Length(), 88688);
+    EXPECT_TRUE(r->GrowPending());
+    EXPECT_EQ(r->ArraySize(), OldSamples::GrowCount(100000) + 28672);
+    h->Read(0);
     EXPECT_FALSE(r->GrowPending());
-    std::vector<float> out(100);
-    r->Push(0.0f);
+    EXPECT_EQ(r->Length(), OldSamples::GrowCount(100000) + 28672);
     OldSamples::ReadGuard g(*r, 0);
     EXPECT_EQ(g.At(99), 100.0f);
     EXPECT_EQ(g.At(60000), 1e-11f);
-    // Now the second request is served.
-    h->Update(0);
-    EXPECT_EQ(r->ArraySize(), OldSamples::GrowCount(100000) + 28672);
 }
 
 // Writer, collect thread and two views at once. Data races show up under ThreadSanitizer and

@@ -377,6 +377,8 @@ TEST(ClosingStages, FinalStageBlocks) {
          "29:FinalEmphasis 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
         {"smart de-esser", 5000.0f, 1, 2, 99, 1, 1, 0,
          "29:FinalEmphasis 29:Deesser+ 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
+        {"smart de-esser for the pre-emphasised transmitter", 5000.0f, 2, 2, 99, 1, 1, 0,
+         "29:FinalEmphasis 29:Deesser+ 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
         {"Hear 62", 5000.0f, 0, 2, 62, 1, 1, 0, "29:FinalEmphasis 29:PowerStep"},
         {"mono", 5000.0f, 0, 1, 99, 1, 1, 0,
          "29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
@@ -392,7 +394,11 @@ TEST(ClosingStages, FinalStageBlocks) {
     };
     for (const Case& k : cases) {
         *dc.chain->blocks.agcDeesser->settings = k.limit;
-        o.emphasisOverrideA = k.smart;
+        // 1: emphasis override A, 2: the de-esser kind the engine picks for a pre-emphasised
+        // transmitter signal.
+        o.emphasisOverrideA = k.smart == 1;
+        o.smartDeesser = k.smart == 2;
+        o.deesserLevel = 0.5f;
         clipper.enabled = k.clipperOn;
         dc.chain->blockSwitches.loudness = k.loudness;
         dc.chain->blockSwitches.bypass = k.bypass;
@@ -410,6 +416,12 @@ TEST(ClosingStages, FinalStageBlocks) {
                 if (c.kind == ChainCallKind::FinalClipper) finalBuffer = c.buffer;
                 if (c.kind == ChainCallKind::CompletionClip) EXPECT_EQ(c.buffer, finalBuffer) << k.name;
             }
+        }
+        // The smart de-esser's threshold is the de-esser limit over the loudness drive: the
+        // larger of the level and the limit, divided by one plus the level.
+        if (k.smart) {
+            EXPECT_EQ(dc.chain->blocks.smartDeesser->threshold, k.limit) << k.name;
+            EXPECT_EQ(dc.chain->blocks.smartDeesser->divider, 0.5f) << k.name;
         }
         if (k.channels == 1) {
             EXPECT_GT(spy.monoChecks, 0);

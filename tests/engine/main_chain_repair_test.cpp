@@ -5,9 +5,13 @@
 // switches.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +26,11 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 #include "support/chain_call_spy.h"
+#include "support/spectrum_noise.h"
 #include "support/test_labels.h"
 
 ORLAVEX_FILE_LABELS("threads");
@@ -36,7 +43,7 @@ constexpr float kDetection = 0.625f;
 struct RepairChain {
     ProcessingChain chain;
     DaDiruzadudSettings dlSettings{1, 1, 0, 0, 1.5f};  // switch, pre-ringing killer, its Difference switch
-    uint8_t hfSettings[4] = {1, 0, 0, 0};  // the hole filler's own switch
+    HighInYourFaceSettings hfSettings = HighInYourFaceSettings::HoleFiller();  // its own switch on
     std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
     std::unique_ptr<Declip<2>> declip2{new Declip<2>(nullptr, 50)};
@@ -52,7 +59,7 @@ struct RepairChain {
         k.zivirazid2 = dequantizer.get();
         k.dadiruzadud = dl.get();
         for (int w = 0; w < kMainWorkers; ++w) {
-            holeFillers[w].reset(new HighInYourFace(hfSettings, 75, nullptr));
+            holeFillers[w].reset(new HighInYourFace(&hfSettings, 75, nullptr));
             holeFillers[w]->detection = kDetection;
             chain.workerSets[w].enhancer = holeFillers[w].get();
         }
@@ -165,7 +172,7 @@ TEST_P(RepairStages, BlocksCalledPerStage) {
     RepairChain rc;
     rc.dlSettings.preringingKillerOn = k.killer;
     rc.dlSettings.preringingKillerDiff = k.killerDiff;
-    rc.hfSettings[0] = k.holeFiller;
+    rc.hfSettings.on = k.holeFiller;
     rc.dl->running = 1;
     ChainBlockSwitches& sw = rc.chain.blockSwitches;
     sw.hearAndDifference = k.hear;
@@ -337,6 +344,74 @@ TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
     for (const auto& [block, calls] : spy.calls)
         EXPECT_EQ(tokens(calls), "6:Capture+ 6:Pnr 6:Apply 7:DaDiruzadud+ 10:Pool1") << "block " << block;
     EXPECT_EQ(rc.chain.holeFillerLevel.load(), -1.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// Noise with a notch: 200 Hz to 20 kHz at about -20 dBFS, nothing from 3 to 4 kHz.
+std::vector<float> notched_noise(int n, uint32_t seed) {
+    return testsupport::spectrum_noise(n, 48000.0, 200.0, 20000.0, 3000.0, seed, 3000.0, 4000.0);
+}
+
+// Mean power of x[from, to) between lo and hi Hz at 48 kHz, in dB: Hann-windowed 4,096-point
+// transforms every 2,048 samples, averaged.
+double band_power_db(const std::vector<float>& x, size_t from, size_t to, double lo, double hi) {
+    constexpr int kN = 4096;
+    std::vector<float> f(kN + 2);
+    double e = 0.0;
+    int bins = 0;
+    for (size_t s = from; s + kN <= to; s += kN / 2) {
+        for (int i = 0; i < kN; ++i)
+            f[size_t(i)] = x[s + size_t(i)] * float(0.5 - 0.5 * std::cos(2.0 * 3.14159265358979 * i / kN));
+        fft_forward_inplace(fft_plan_of_order(12), f.data(), nullptr);
+        for (int k = int(lo * kN / 48000.0); k <= int(hi * kN / 48000.0); ++k, ++bins)
+            e += double(f[2 * size_t(k)]) * f[2 * size_t(k)] + double(f[2 * size_t(k) + 1]) * f[2 * size_t(k) + 1];
+    }
+    return 10.0 * std::log10(e / std::max(bins, 1) + 1e-30);
+}
+
+// The worker's spectral hole filler in the real chain, at 4,096-point blocks on two workers with
+// the job threads allowed, on its factory record collected at once: it fills a 1 kHz wide notch
+// of band-limited noise (the notch's depth against its sides shrinks by 6 dB or more) and the
+// chain publishes its top frequency, the top of the noise. Switched off, the notch stays as deep
+// as it went in: the input's own depth is what the 4,096-point Hann analysis leaves 300 Hz (26
+// bins) inside the notch, sidelobes near -100 dB, so more than 80 dB.
+TEST(RepairStagesHoleFiller, FillsANotchAndPublishesItsTopFrequency) {
+    FftUser fft;
+    const int n = 3 * 48000;
+    const std::vector<float> l = notched_noise(n, 5), r = notched_noise(n, 6);
+    double depth[2] = {};
+    float level[2] = {};
+    for (int on = 0; on < 2; ++on) {
+        RealChain dc;
+        dc.settings->spectralHoleFiller.on = uint8_t(on);
+        dc.settings->spectralHoleFiller.collect_immediately = 1;
+        ChainBlockSwitches& sw = dc.chain->blockSwitches;
+        sw.holeFillerPermission = 1;
+        sw.jobThreads = 1;
+        std::vector<float> outL, outR;
+        auto fw = chain_framework(dc.chain.get(), params_48k(12), 2);
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        level[on] = dc.chain->holeFillerLevel.load();
+        // The second half: the filler's top has reached the noise's top by then.
+        const size_t from = size_t(n) / 2, to = size_t(n);
+        for (const std::vector<float>* out : {&outL, &outR}) {
+            const double notch = band_power_db(*out, from, to, 3300.0, 3700.0);
+            const double sides = 0.5 * (band_power_db(*out, from, to, 2000.0, 2700.0) +
+                                        band_power_db(*out, from, to, 4300.0, 5000.0));
+            if (out == &outL) depth[on] = sides - notch;
+            EXPECT_GT(sides, 90.0) << "the noise passes";
+        }
+    }
+    std::printf("Hole filler: notch depth %.1f dB off, %.1f dB on; top %.0f Hz\n", depth[0], depth[1], level[1]);
+    EXPECT_GT(depth[0], 80.0);
+    EXPECT_EQ(level[0], -1.0f);
+    EXPECT_LT(depth[1], depth[0] - 6.0) << "the notch filled";
+    // The top follows the last 1,024-point bin above the frame's drop level, one bin a frame.
+    EXPECT_NEAR(level[1], 20000.0f, 200.0f);
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ struct GateChain {
     DeReverbSettings drSettings;
     FmHissSettings hsSettings;
     Multiband2Settings gateSettings;
-    uint8_t hfSettings[4] = {0, 0, 0, 0};
+    HighInYourFaceSettings hfSettings = [] {
+        HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();
+        s.on = 0;
+        return s;
+    }();
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
     std::unique_ptr<DeReverb> deReverb{new DeReverb(&drSettings)};
     std::unique_ptr<FmHiss> hiss{new FmHiss(&hsSettings)};
@@ -49,7 +53,7 @@ struct GateChain {
         k.fmHiss = hiss.get();
         k.noiseGate = gate.get();
         for (int w = 0; w < kMainWorkers; ++w) {
-            holeFillers[w].reset(new HighInYourFace(hfSettings, 75, nullptr));
+            holeFillers[w].reset(new HighInYourFace(&hfSettings, 75, nullptr));
             chain.workerSets[w].enhancer = holeFillers[w].get();
         }
     }

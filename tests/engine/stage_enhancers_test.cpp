@@ -26,6 +26,8 @@
 #include "engine/stage_enhancers.h"
 #include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband2_settings.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 #include "support/frame_context.h"
 #include "support/test_support.h"
@@ -721,60 +723,133 @@ TEST(EnhancerStages, FailedClaimsAddNothingAndEveryClaimIsGivenBack) {
 
 namespace {
 
-// The highs enhancer step on worker 0 outside a run. The enhancer itself still passes its frame
-// unchanged, so the enhancement difference is 0: with the seven-band stage active the block comes
-// back as it went in, or, listening to the difference, as that (silent) difference alone. The
-// step's copy goes back to the pool, and the enhancer becomes the chain's current one even with
-// its switch off.
-ORLAVEX_LABELS("threads");
-TEST(EnhancerStages, HighsEnhancerStepCopiesAddsAndRecordsItsEnhancer) {
+// Band-limited noise: two channels of n samples at the chain's channel stride, the sum of every
+// bin's sine (n-point bins, random phases, equal amplitudes, about -20 dBFS) from 200 Hz up to
+// 6 kHz, so that the frame's own transform holds nothing above 6 kHz but rounding. Fixed seed.
+std::vector<float> band_limited_noise(int n, uint32_t seed) {
+    std::vector<float> x(2 * size_t(kStride), 0.0f);
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> phase(0.0, 2.0 * 3.14159265358979323846);
+    const int lo = 200 * n / 48000, hi = 6000 * n / 48000;
+    const double a = 3000.0 * std::sqrt(2.0 / double(hi - lo + 1));
+    for (int c = 0; c < 2; ++c)
+        for (int k = lo; k <= hi; ++k) {
+            const double p = phase(gen), w = 2.0 * 3.14159265358979323846 * k / n;
+            for (int i = 0; i < n; ++i) x[size_t(c) * kStride + size_t(i)] += float(a * std::cos(w * i + p));
+        }
+    return x;
+}
+
+// Energy of channel c of x (n samples) between lo and hi Hz at 48 kHz, from one transform.
+double band_energy(const std::vector<float>& x, int c, int n, double lo, double hi) {
+    int order = 0;
+    while ((1 << order) < n) ++order;
+    std::vector<float> X(size_t(n) + 2);
+    fft_forward(fft_plan_of_order(order), x.data() + size_t(c) * kStride, X.data(), nullptr);
+    double e = 0.0;
+    for (int k = int(lo * n / 48000.0); k <= int(hi * n / 48000.0) && k <= n / 2; ++k)
+        e += double(X[2 * size_t(k)]) * X[2 * size_t(k)] + double(X[2 * size_t(k) + 1]) * X[2 * size_t(k) + 1];
+    return e;
+}
+
+// The highs enhancer step on worker 0 outside a run, at 4,096-point frames, each case on a fresh
+// enhancer (the three placements of two chains start alike: the same record, the same shape
+// noise). Collected at once, the enhancer fills the band above its 9,200 Hz start on noise that
+// stops at 4 kHz. With the switch off the block stays as it is. The other steps work on the
+// enhanced block E of the plain case: added to the side buffer, y = y0 + (E - x0); with the
+// exciters' channel swap each channel keeps its input and takes the other's enhancement,
+// x_L = x0_L + (E_R - x0_R); with the job thread allowed the second channel runs there under the
+// enhancer's job code and the block is E again, bit for bit; a hole-filler top frequency of
+// 16 kHz raises the generation floor above the 10 to 15 kHz band, which then stays near the
+// input's. Every case gives its copy back and records its enhancer.
+TEST(EnhancerStages, HighsEnhancerStepProcessesWithItsJobSlotAndSteps) {
     struct Case {
         const char* name;
-        uint8_t on, add, stage, difference;
-        bool silent;  // the block ends as the difference alone
+        int chain, place;
+        uint8_t on, add, swap, threaded;
+        float cutoff;
     };
     const Case cases[] = {
-        {"switch off", 0, 1, 1, 1, false},
-        {"plain", 1, 0, 0, 0, false},
-        {"added to the side buffer", 1, 1, 0, 0, false},
-        {"seven-band stage", 1, 1, 1, 0, false},
-        {"seven-band stage, listening to the difference", 1, 0, 1, 1, true},
+        {"plain", 0, 0, 1, 0, 0, 0, -1.0f},
+        {"added to the side buffer", 0, 1, 1, 1, 0, 0, -1.0f},
+        {"channel swap", 0, 2, 1, 0, 1, 0, -1.0f},
+        {"second channel on the job thread", 1, 0, 1, 0, 0, 1, -1.0f},
+        {"switch off", 1, 1, 0, 1, 1, 1, -1.0f},
+        {"hole filler found 16 kHz", 1, 2, 1, 0, 0, 0, 16000.0f},
     };
     testsupport::TempDir dir;
     testsupport::ScopedChdir cd{dir.path()};
     FftUser fft;
-    RealChain dc;
-    testsupport::FrameContext frame(10);
-    ProcessingChain& c = *dc.chain;
-    c.geometry.n[0] = frame.N;
-    c.geometry.chain_context[0] = &frame.context;
-    c.geometry.chain_pool[0] = frame.pool.get();
-    for (const Case& k : cases)
-        for (int place = 0; place < 3; ++place) {
-            c.enhancerValues.highs_step[0] = k.on;
-            c.blockSwitches.hearAndDifference = 1;
-            auto* bands = static_cast<Multiband2Settings*>(c.blocks.multiband2->settings);
-            bands->max_volume[0] = k.stage ? 1000.0f : 0.0f;
-            const_cast<HighInYourFaceSettings&>(c.blocks.enhancers[place]->Record()).difference = k.difference;
-            c.enhancerValues.current_enhancer = nullptr;
-            std::vector<float> x = gaussian_noise(2 * kStride, 9), y = gaussian_noise(2 * kStride, 10);
-            const std::vector<float> x0 = x, y0 = y;
-            uint8_t toggle = 0;
-            c.RunOutputJobs(0, x.data(), 2, k.add, y.data(), 16000.0f, &toggle, place);
-            EXPECT_EQ(c.enhancerValues.current_enhancer.load(), c.blocks.enhancers[place]) << k.name;
-            EXPECT_EQ(PoolProbe::in_use(frame.pool.get()), 0) << k.name << ": the copy is back";
-            double dx = 0.0, dy = 0.0, level = 0.0;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < frame.N; ++i) {
-                    const size_t j = size_t(ch * kStride + i);
-                    dx = std::max(dx, std::fabs(double(x[j]) - (k.silent ? 0.0 : double(x0[j]))));
-                    dy = std::max(dy, std::fabs(double(y[j]) - double(y0[j])));
-                    level = std::max(level, std::fabs(double(x0[j])));
-                }
-            EXPECT_LT(dx, 1e-3 * level) << k.name << ", placement " << place;
-            EXPECT_LT(dy, 1e-3 * level) << k.name << ", placement " << place;
-            EXPECT_EQ(x[size_t(frame.N)], x0[size_t(frame.N)]) << k.name << ": past the frame";
+    RealChain chains[2];
+    testsupport::FrameContext frame(12);
+    const int N = frame.N;
+    for (RealChain& dc : chains) {
+        ProcessingChain& c = *dc.chain;
+        c.geometry.n[0] = N;
+        c.geometry.chain_context[0] = &frame.context;
+        c.geometry.chain_pool[0] = frame.pool.get();
+        c.blockSwitches.hearAndDifference = 1;
+        static_cast<Multiband2Settings*>(c.blocks.multiband2->settings)->max_volume[0] = 0.0f;
+        dc.settings->highsEnhancer.collect_immediately = 1;
+    }
+    const std::vector<float> x0 = band_limited_noise(N, 21);
+    std::vector<float> plain;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        ProcessingChain& c = *chains[k.chain].chain;
+        EnhancerChainValues& v = c.enhancerValues;
+        v.highs_step[0] = k.on;
+        v.highs_swap[0] = k.swap;
+        v.highs_threaded[0] = k.threaded;
+        v.highs_cutoff[0] = k.cutoff;
+        v.current_enhancer = nullptr;
+        c.Job(0, 1).jobCode = 0;
+        HighInYourFace* E = c.blocks.enhancers[k.place];
+        std::vector<float> x = x0, y = gaussian_noise(2 * kStride, 10);
+        const std::vector<float> y0 = y;
+        uint8_t toggle = 0;
+        c.RunOutputJobs(0, x.data(), 2, k.add, y.data(), 100000.0f, &toggle, k.place);
+        EXPECT_EQ(v.current_enhancer.load(), E);
+        EXPECT_EQ(PoolProbe::in_use(frame.pool.get()), 0) << "the copy is back";
+        EXPECT_EQ(x[size_t(N)], x0[size_t(N)]) << "past the frame";
+        if (!k.on) {
+            EXPECT_EQ(x, x0);
+            EXPECT_EQ(y, y0);
+            continue;
         }
+        EXPECT_EQ(E->detected_cutoff, k.cutoff);
+        // The share of 10 to 15 kHz in the block's energy. The input's is rounding: float sums of
+        // a few hundred sines leave about -140 dB; -80 dB is far above that and far below what
+        // the enhancer generates at its factory volume.
+        const double total = band_energy(x0, 0, N, 0.0, 24000.0);
+        const double in = band_energy(x0, 0, N, 10000.0, 15000.0) / total;
+        const double out = band_energy(x, 0, N, 10000.0, 15000.0) / total;
+        ASSERT_LT(in, 1e-12);
+        if (k.cutoff > 0.0f) {
+            EXPECT_LT(out, 1e-8) << "nothing generated below the floor";
+            continue;
+        }
+        EXPECT_GT(out, 1e-8) << "the band above the 9.2 kHz start filled";
+        if (plain.empty()) {
+            plain = x;
+            continue;
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < N; ++i) {
+                const size_t j = size_t(ch) * kStride + size_t(i), o = size_t(1 - ch) * kStride + size_t(i);
+                if (k.swap) {
+                    ASSERT_EQ(x[j], x0[j] + (plain[o] - x0[o])) << ch << " " << i;
+                } else {
+                    ASSERT_EQ(x[j], plain[j]) << ch << " " << i;
+                }
+                if (k.add) {
+                    ASSERT_EQ(y[j], y0[j] + (plain[j] - x0[j])) << ch << " " << i;
+                } else {
+                    ASSERT_EQ(y[j], y0[j]);
+                }
+            }
+        EXPECT_EQ(c.Job(0, 1).jobCode.load(), k.threaded ? 70 + k.place : 0);
+    }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // group and the TA time-out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fmrds/rds.h"
@@ -211,4 +213,78 @@ TEST(RdsScheduler, ClockTimeOncePerMinuteAtSecondZero) {
         if (g.code() == 8) ++ct;
     }
     EXPECT_EQ(ct, 2);
+}
+
+namespace {
+
+// The RadioText of the 2A groups of gs, in the order they came: for each group its A/B flag,
+// its segment address and its four characters.
+struct RtGroup {
+    int ab, address;
+    std::string chars;
+};
+RtGroup rt_group(const Group& g) {
+    std::string c;
+    for (int w : {g.c, g.d}) {
+        c += char(w >> 8);
+        c += char(w & 255);
+    }
+    return {(g.b >> 4) & 1, g.b & 15, c};
+}
+
+}  // namespace
+
+// A new RadioText as the remote control sets it (restart, mode 0), with the decode threads the
+// program runs: its first group goes out at the first RadioText group after the segment in
+// progress, with the A/B flag toggled; the old text is not sent once more in full before it.
+TEST(RdsScheduler, NewRadioTextAfterTheSegmentInProgress) {
+    Encoder e(rdstest::kDec15Noon + 30, true);
+    RDS& rds = e.rds();
+    rds.SetClockTimeOn(0);
+    rds.SetText(GroupPs, "ORLAVEX", 0, 0);
+    const std::string oldText = "OLD RADIO TEXT", newText = "NEW RADIO TEXT";
+    rds.SetText(GroupRadioText, oldText.c_str(), 1, 0);
+    // Groups come every 87.6 ms on air, far longer than an item's expansion: each waits for
+    // the decode threads to be idle, as on air.
+    auto next = [&] {
+        for (int w = 0; w < 2000; ++w) {
+            bool busy = false;
+            for (int c = 0; c < kRdsClassCount; ++c) busy |= rds.texts[c] && rds_text_busy(rds.texts[c]);
+            if (!busy) break;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return rdstest::next_group(rds);
+    };
+    // Into the steady rotation (one PS group to one RadioText group), the old text on air.
+    int oldAb = -1;
+    for (int i = 0; i < 200; ++i) {
+        const Group g = next();
+        if (g.code() == 4 && rt_group(g).chars == oldText.substr(0, 4) && rt_group(g).address == 0)
+            oldAb = rt_group(g).ab;
+    }
+    ASSERT_GE(oldAb, 0) << "the old text went on air";
+    // Stop in the middle of a segment: after the RadioText group of address 5.
+    for (int i = 0; i < 200; ++i) {
+        const Group g = next();
+        if (g.code() == 4 && rt_group(g).address == 5) break;
+    }
+    rds.SetText(GroupRadioText, newText.c_str(), 1, 0);
+    int oldGroups = 0;
+    bool found = false;
+    for (int i = 0; i < 200 && !found; ++i) {
+        const Group g = next();
+        if (g.code() != 4) continue;
+        const RtGroup r = rt_group(g);
+        if (r.ab == oldAb) {
+            ++oldGroups;
+            continue;
+        }
+        // The new text from its first segment address, A/B toggled.
+        EXPECT_EQ(r.address, 0);
+        EXPECT_EQ(r.chars, newText.substr(0, 4));
+        found = true;
+    }
+    EXPECT_TRUE(found);
+    // The rest of the segment in progress (addresses 6 to 15), and nothing of the old text after it.
+    EXPECT_EQ(oldGroups, 10);
 }

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fmrds/rds.h"
 #include "fmrds/rds_settings.h"
@@ -141,6 +143,110 @@ TEST_F(UecpServerTest, TcpTextAndSecondClientTakesOver) {
     EXPECT_EQ(config.packetCount[1], 0);
 }
 
+// Text commands over TCP as a playout sends them, in several segments: a command runs when its
+// line end arrives, never on a segment boundary; a line without an end runs once the client has
+// been quiet for kUecpLineQuietMs or closes the connection; a keyword alone on a line takes its
+// value from the next segment.
+TEST_F(UecpServerTest, TcpTextRunsWhenItsLineEndArrives) {
+    const int port = StartServer(1, 0, 1);
+    struct Case {
+        const char* what;
+        std::vector<std::string> segments;  // sent 100 ms apart
+        bool close;                         // the client closes after the last
+        std::string ps;                     // the PS script it gives, and not before the last segment
+    };
+    const Case cases[] = {
+        {"split inside the text", {"PS=HAL", "FCMD\r\n"}, false, "HALFCMD"},
+        {"split before the line end", {"PS=WHOLE", "\n"}, false, "WHOLE"},
+        {"split after the keyword", {"PS", "=KEYWORD\r\n"}, false, "KEYWORD"},
+        {"value on the next line", {"PS\n", "=NEXT\n"}, false, "NEXT"},
+        {"two commands, the second split", {"PI=C201\r\nPS=TW", "O\r\n"}, false, "TWO"},
+        {"no line end: the close", {"PS=CLOSED"}, true, "CLOSED"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rds.SetText(GroupPs, "START", 0, 0);
+        int fd = uecptest::tcp_connect(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(eventually([&] { return config.connected[1] == 1; }));
+        for (size_t i = 0; i < c.segments.size(); ++i) {
+            if (i > 0) {
+                // Nothing of the command runs while its line is unfinished.
+                EXPECT_FALSE(eventually([&] { return script(rds, GroupPs) != "START"; }, 100)) << script(rds, GroupPs);
+            }
+            ASSERT_TRUE(SendText(fd, c.segments[i]));
+        }
+        if (c.close) {
+            EXPECT_FALSE(eventually([&] { return script(rds, GroupPs) != "START"; }, 100)) << script(rds, GroupPs);
+            close(fd);
+            fd = -1;
+        }
+        EXPECT_TRUE(eventually([&] { return script(rds, GroupPs) == c.ps; })) << script(rds, GroupPs);
+        if (fd >= 0) close(fd);
+        ASSERT_TRUE(eventually([&] { return config.connected[1] == 0; }));
+    }
+    EXPECT_EQ(ps.pi, 0xC201);
+    // A line without an end on an open connection runs after the quiet time, not before.
+    int fd = uecptest::tcp_connect(port);
+    ASSERT_GE(fd, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(SendText(fd, "PI=BEEF"));
+    ASSERT_TRUE(eventually([&] { return ps.pi == 0xBEEF; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(kUecpLineQuietMs));
+    close(fd);
+    server.Stop();
+}
+
+// The bad-input table on each kind of server: random bytes, a command cut off by its
+// connection's end, and 200 connections one after the other; the server then takes the next
+// command.
+TEST_F(UecpServerTest, BadInputLeavesTheServerTakingCommands) {
+    struct Case {
+        const char* what;
+        int udp, mode;
+    };
+    for (const Case& c : {Case{"text over TCP", 0, 1}, Case{"frames over TCP", 0, 0}, Case{"text over UDP", 1, 1}}) {
+        SCOPED_TRACE(c.what);
+        const int port = StartServer(0, c.udp, c.mode);
+        std::mt19937 random(182);
+        std::string noise(64 * 1024, '\0');
+        for (char& ch : noise) ch = char(random());
+        if (c.udp) {
+            int fd = uecptest::udp_socket();
+            for (size_t at = 0; at < noise.size(); at += 1024) uecptest::send_udp(fd, port, noise.data() + at, 1024);
+            close(fd);
+        } else {
+            int fd = uecptest::tcp_connect(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(SendText(fd, noise));
+            close(fd);
+            fd = uecptest::tcp_connect(port);
+            ASSERT_GE(fd, 0);
+            ASSERT_TRUE(SendText(fd, c.mode ? std::string("PTY=") : std::string("\xFE\x00\x00\x00", 4)));
+            close(fd);
+            EXPECT_TRUE(uecptest::connections_one_by_one(port, 200));
+        }
+        const uecptest::Bytes f = uecptest::frame({0x01, 0, 0, 0x12, 0x34});
+        const std::string line = "PI=1234\r\n";
+        int fd = c.udp ? uecptest::udp_socket() : uecptest::tcp_connect(port);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(eventually(
+            [&] {
+                if (c.udp)
+                    uecptest::send_udp(fd, port, line.data(), line.size());
+                else if (c.mode)
+                    SendText(fd, line);
+                else
+                    uecptest::send_all(fd, f.data(), f.size());
+                return ps.pi == 0x1234;
+            },
+            10000));
+        close(fd);
+        server.Stop();
+        ps.pi = 0;
+    }
+}
+
 TEST_F(UecpServerTest, UdpTextAndFrames) {
     const int port = StartServer(3, 1, 1);
     EXPECT_EQ(server.IsUdp(), 1);
@@ -153,6 +259,12 @@ TEST_F(UecpServerTest, UdpTextAndFrames) {
         uecptest::send_udp(fd, port, line.data(), line.size());
         return ps.pi == 0xABCD;
     }));
+    // A datagram is one message, whole: a command without a line end runs as it came.
+    const std::string bare = "PI=DCBA";
+    EXPECT_TRUE(eventually([&] {
+        uecptest::send_udp(fd, port, bare.data(), bare.size());
+        return ps.pi == 0xDCBA;
+    }, 400));
     // an empty datagram ends the session; the next one starts again on the same socket
     uecptest::send_udp(fd, port, "", 0);
     config.mode[3] = 0;

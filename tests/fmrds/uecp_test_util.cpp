@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <mutex>
 
 #include "fmrds/rds_text.h"
@@ -120,6 +121,47 @@ int tcp_connect(int port) {
 }
 
 int udp_socket() { return socket(AF_INET, SOCK_DGRAM, 0); }
+
+namespace {
+
+// The receive queue of the socket of the kernel's table (/proc/net/tcp or udp) bound to the
+// local port, in the state given (any state when 0); -1 when there is none.
+long socket_queue(const char* table, int port, unsigned wantedState) {
+    FILE* f = std::fopen(table, "r");
+    if (!f) return -1;
+    char line[512];
+    long queue = -1;
+    if (std::fgets(line, sizeof line, f)) {  // the header
+        while (std::fgets(line, sizeof line, f)) {
+            unsigned local = 0, state = 0;
+            unsigned long tx = 0, rx = 0;
+            if (std::sscanf(line, " %*d: %*x:%x %*x:%*x %x %lx:%lx", &local, &state, &tx, &rx) == 4 &&
+                int(local) == port && (wantedState == 0 || state == wantedState)) {
+                queue = long(rx);
+                break;
+            }
+        }
+    }
+    std::fclose(f);
+    return queue;
+}
+
+}  // namespace
+
+long tcp_accept_queue(int port) { return socket_queue("/proc/net/tcp", port, 0x0A); }
+
+long udp_unread(int port) { return socket_queue("/proc/net/udp", port, 0); }
+
+bool connections_one_by_one(int port, int count) {
+    for (int k = 0; k < count; ++k) {
+        const int fd = tcp_connect(port);
+        if (fd < 0) return false;
+        const bool taken = eventually([&] { return tcp_accept_queue(port) == 0; });
+        close(fd);
+        if (!taken) return false;
+    }
+    return true;
+}
 
 bool send_all(int fd, const void* data, size_t n) {
     const char* p = static_cast<const char*>(data);

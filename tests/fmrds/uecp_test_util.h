@@ -37,9 +37,18 @@ int tcp_connect(int port);
 int udp_socket();
 bool send_all(int fd, const void* data, size_t n);
 bool send_udp(int fd, int port, const void* data, size_t n);
-// Waits (polling, at most about two seconds) until pred() holds.
+// Connections waiting in the accept queue of the TCP socket listening on the local port, and
+// the bytes the kernel holds unread for the UDP socket bound to it; -1 while there is none. The
+// kernel's socket tables are read, so a server's sockets are watched without touching them.
+long tcp_accept_queue(int port);
+long udp_unread(int port);
+// count connections to the port, each closed once the server has taken it from the accept
+// queue (a client faster than the listener would fill the queue and have its connections
+// retried by the kernel a second later); false when one failed.
+bool connections_one_by_one(int port, int count);
+// Waits (polling, at most about two seconds, or ms) until pred() holds.
 template <class P>
-bool eventually(P pred);
+bool eventually(P pred, int ms = 2000);
 
 }  // namespace uecptest
 
@@ -47,8 +56,8 @@ bool eventually(P pred);
 #include <thread>
 
 template <class P>
-bool uecptest::eventually(P pred) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+bool uecptest::eventually(P pred, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < until) {
         if (pred()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -8,6 +8,7 @@
 #include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
 #include "params/p_enum.h"
+#include "params/value_param.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -137,6 +138,48 @@ TEST(DeviceChoice, TheFmOutputIsRequestedAsItsSwitchSays) {
         EXPECT_EQ(engine.io.requestedEnabled[0], c.wanted) << c.file;
         EXPECT_EQ(engine.io.requested[0].kind, c.kind) << c.file;
         EXPECT_EQ(engine.io.status.deviceKind[0], c.storedKind) << c.file;
+    }
+    release_fft_specs();
+}
+
+// The main input's list offers the AES67 streams and Input 2's does not; a file's AES67 choice and
+// its stream items become the route's audio-over-IP device choice, and Input 2's switch, changed
+// while the program runs, reaches the route with the next store.
+TEST(DeviceChoice, Aes67AndInput2ChoicesReachTheRoute) {
+    detect_cpu();
+    init_fft_specs();
+    {
+        StartUp start(
+            "[Orlavex]\n[Soundcard - Input]\nDevice ID=AES67 Generic\nAES67 Subrange=69\nAES67 Port=261\n"
+            "AES67 Max jitter=0.007\n[Soundcard - Input 2]\nEnabled=0\n");
+        const auto holds = [](const std::vector<EnumOption>& list, const char* name) {
+            for (const EnumOption& o : list)
+                if (o.name == name) return true;
+            return false;
+        };
+        for (const char* name : {"AES67 Generic", "AES67 Pavolen", "AES67 Dante"}) {
+            EXPECT_TRUE(holds(start.set.inputDeviceList, name)) << name;
+            EXPECT_FALSE(holds(start.set.input2DeviceList, name)) << name;
+        }
+        EXPECT_TRUE(holds(start.set.input2DeviceList, "Jack"));
+        const IoSelection& in = start.engine.io.requested[2];
+        EXPECT_EQ(in.kind, SC_DEVICE_PAVOLEN);
+        EXPECT_EQ(in.deviceIndex, -299999);
+        EXPECT_EQ(in.addressPlan, 0);
+        EXPECT_EQ(in.subrange, 69);
+        EXPECT_EQ(in.streamNumber, 261);
+        EXPECT_NEAR(in.maxJitter, 0.007f, 1e-6f);
+        EXPECT_EQ(in.sampleRate, 48000);
+        EXPECT_FALSE(start.engine.io.requestedEnabled[3]);
+
+        auto* enabled = dynamic_cast<ValueParam<bool>*>(start.set.GetParam(PARAM_INPUT2_Enabled));
+        ASSERT_NE(enabled, nullptr);
+        enabled->SetValue(true);
+        start.set.StoreToEngine();
+        EXPECT_TRUE(start.engine.io.requestedEnabled[3]);
+        enabled->SetValue(false);
+        start.set.StoreToEngine();
+        EXPECT_FALSE(start.engine.io.requestedEnabled[3]);
     }
     release_fft_specs();
 }

@@ -168,13 +168,62 @@ TEST_F(UsersTest, SwitchingProtectionOnLogsTheChangingSlotIn) {
     e->adminRights[kMaskCpu].Set(0);
     CheckAdminLogin(*e, 1);
     EXPECT_TRUE(e->passwordProtectionOn.Old());
-    EXPECT_STREQ(e->adminPassword.Old(), kAdminDigest.c_str());
+    // What is stored is the slow hash of the digest, never the digest.
+    EXPECT_EQ(std::string(e->adminPassword.Old()).rfind("$argon2id$", 0), 0u) << e->adminPassword.Old();
+    EXPECT_EQ(std::string(e->adminPassword.Old()).find(kAdminDigest), std::string::npos);
+    EXPECT_TRUE(password_matches(e->adminPassword.Old(), kAdminDigest.c_str()));
+    EXPECT_FALSE(password_matches(e->adminPassword.Old(), kOtherDigest.c_str()));
     EXPECT_STREQ(e->adminPassword.New(), "");
     EXPECT_STREQ(e->adminPasswordConfirm, "");
     EXPECT_EQ(e->adminRights[kMaskCpu].Old(), 0);
     EXPECT_EQ(e->userEditRights[1], 0x44F | 0x410 | 0x420 | 0x500);
     EXPECT_EQ(e->userViewRights[2], kMinimalRights);
     EXPECT_FALSE(e->userPasswordRejected[1]);
+}
+
+TEST(StoredPassword, EachStoredFormHasASaltOfItsOwnAndMatchesOnlyItsDigest) {
+    const std::string a = password_stored_form(kAdminDigest.c_str());
+    const std::string b = password_stored_form(kAdminDigest.c_str());
+    EXPECT_NE(a, b);
+    EXPECT_LE(a.size(), static_cast<size_t>(kStoredPasswordLength));
+    struct Case {
+        std::string stored, digest;
+        bool matches, oldForm;
+    };
+    const Case cases[] = {
+        {a, kAdminDigest, true, false},
+        {b, kAdminDigest, true, false},
+        {a, kOtherDigest, false, false},
+        {a, "", false, false},
+        {"", kAdminDigest, false, false},
+        // The older stored form: the digest itself.
+        {kAdminDigest, kAdminDigest, true, true},
+        {kAdminDigest, kOtherDigest, false, false},
+        {kAdminDigest, kAdminDigest.substr(0, 63), false, false},
+    };
+    for (const Case& c : cases) {
+        bool oldForm = !c.oldForm;
+        EXPECT_EQ(password_matches(c.stored.c_str(), c.digest.c_str(), &oldForm), c.matches) << c.stored << " " << c.digest;
+        EXPECT_EQ(oldForm, c.oldForm) << c.stored << " " << c.digest;
+    }
+    EXPECT_EQ(password_stored_form(""), "");
+}
+
+TEST_F(UsersTest, AnOldStoredDigestLogsInOnceAndIsStoredAnew) {
+    Protect(false);  // the stored digest of an older settings file
+    Login(3, "Admin", kAdminDigest);
+    ApplyUserRights(*e, 3);
+    EXPECT_EQ(e->userEditRights[3], 0x44F | 0x410 | 0x420 | 0x500 | 0x600);
+    const std::string stored = e->adminPassword.Old();
+    EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << stored;
+    // The new form logs the next slot in with the same password, and not with another.
+    Login(4, "Admin", kAdminDigest);
+    ApplyUserRights(*e, 4);
+    EXPECT_EQ(e->userEditRights[4], e->userEditRights[3]);
+    EXPECT_EQ(e->adminPassword.Old(), stored);
+    Login(5, "Admin", kOtherDigest);
+    ApplyUserRights(*e, 5);
+    EXPECT_EQ(e->userEditRights[5], kMinimalRights);
 }
 
 TEST_F(UsersTest, MismatchedConfirmationIsNeverStored) {

@@ -5,7 +5,8 @@ Arguments: the browser's DevTools address (ws://...), the page to open, a JavaSc
 and the scripts to load into the page one after the other. Prints one JSON object: "errors" (the
 exceptions and console errors the page reported) and "value" (the expression's value, made JSON
 in the page after the scripts have run), or "failed" when the page could not be driven. With
-BROWSER_PAGE_SCREENSHOT set, a PNG of the page is written to that path at the end.
+BROWSER_PAGE_SCREENSHOT set, a PNG of the page is written to that path at the end; with
+BROWSER_PAGE_VIEWPORT ("1280x800") the page is laid out at that size.
 """
 import base64
 import json
@@ -68,6 +69,11 @@ def main():
         session = call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
         for domain in ("Runtime", "Log", "Page"):
             call(domain + ".enable", None, session)
+        viewport = os.environ.get("BROWSER_PAGE_VIEWPORT")
+        if viewport:
+            width, height = (int(v) for v in viewport.split("x"))
+            call("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False}, session)
         call("Page.navigate", {"url": page}, session)
         wait_for("Page.loadEventFired", session)
         loader = (

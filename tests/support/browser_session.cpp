@@ -115,6 +115,7 @@ PageRun BrowserSession::Run(const std::string& page, const std::vector<std::stri
     }
     // The browser's Python client is the system interpreter's package.
     std::string command = (screenshot.empty() ? "" : "BROWSER_PAGE_SCREENSHOT=" + shell_word(screenshot) + " ") +
+                          (viewport_.empty() ? "" : "BROWSER_PAGE_VIEWPORT=" + viewport_ + " ") +
                           "/usr/bin/python3 " + shell_word(source_file("tests/support/browser_page.py")) + " " +
                           shell_word(devtools_) + " " + shell_word(page) + " " + shell_word(expression);
     for (const std::string& s : scripts) command += " " + shell_word(s);

@@ -38,6 +38,8 @@ public:
     // With a screenshot path, a PNG of the page at the end is written there.
     PageRun Run(const std::string& page, const std::vector<std::string>& scripts, const std::string& expression,
                 const std::string& screenshot = "");
+    // The size the pages of later runs are laid out at (0 x 0: the browser's own, 800 x 600).
+    void SetViewport(int width, int height) { viewport_ = width > 0 ? std::to_string(width) + "x" + std::to_string(height) : ""; }
 
 private:
     pid_t pid_ = -1;
@@ -45,6 +47,7 @@ private:
     std::string profile_;
     std::string devtools_;
     std::string startReport_;
+    std::string viewport_;
     std::thread drain_;
 };
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,20 @@ std::string python_output(const std::string& program, const std::string& argumen
 std::string source_file(const std::string& rel) {
     const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
     return std::string(src && *src ? src : ORLAVEX_TEST_SOURCE_DIR) + "/" + rel;
+}
+
+std::string url_encoded(const std::string& s) {
+    std::string out;
+    char hex[4];
+    for (unsigned char ch : s) {
+        if (std::isalnum(ch)) {
+            out += static_cast<char>(ch);
+        } else {
+            std::snprintf(hex, sizeof hex, "%%%02X", ch);
+            out += hex;
+        }
+    }
+    return out;
 }
 
 std::string command_output(const std::string& command) {

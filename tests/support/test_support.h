@@ -63,6 +63,8 @@ std::string python_output(const std::string& program, const std::string& argumen
 std::string source_file(const std::string& rel);
 // What a command printed (standard output and error); a command that fails is a test failure.
 std::string command_output(const std::string& command);
+// s with every character but letters and digits written as %XX, for a URL.
+std::string url_encoded(const std::string& s);
 // The number after the word key in text (a script oracle's "KEY value" lines); NAN, and a test
 // failure, when there is none.
 double keyed_value(const std::string& text, const std::string& key);

@@ -24,6 +24,7 @@ namespace transportrig {
 struct Datagram {
     std::vector<uint8_t> bytes;
     int trafficClass = -1;  // -1: the kernel gave none
+    int64_t arrivalNs = 0;  // when the kernel took it in (system clock), 0 when it gave no stamp
 };
 
 // A datagram socket bound to a loopback address ("127.0.0.1" or "::1"), port 0 = any free one.
@@ -33,6 +34,8 @@ public:
         v6_ = address.find(':') != std::string::npos;
         fd_ = ::socket(v6_ ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
         const int one = 1;
+        // The kernel's arrival stamps: a reader woken late still sees when each datagram came.
+        setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMPNS, &one, sizeof one);
         // Room for a whole burst of the sender while the test reads (beyond the system's limit
         // where the test may lift it).
         const int room = 8 << 20;
@@ -85,7 +88,13 @@ public:
         if (n < 0) return false;
         out.bytes.assign(buffer, buffer + n);
         out.trafficClass = -1;
+        out.arrivalNs = 0;
         for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) {
+                timespec t;
+                std::memcpy(&t, CMSG_DATA(c), sizeof t);
+                out.arrivalNs = int64_t(t.tv_sec) * 1000000000 + t.tv_nsec;
+            }
             if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_TOS) out.trafficClass = *CMSG_DATA(c);
             if (c->cmsg_level == IPPROTO_IPV6 && c->cmsg_type == IPV6_TCLASS) {
                 int v;

@@ -7,7 +7,8 @@
 // the one-page document's slider moves it where the same drag moves the memory interface's
 // slider, the slider stays there, and SIGTERM ends the program, which rewrites its settings
 // file with the dragged value. The JACK edition, on a private JACK server, shows its running
-// input synchroniser's report on the input's resampler display.
+// input synchroniser's report on the input's resampler display, and on its home page the running
+// meters, scopes, multiplex spectrum and goniometer.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,12 +25,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio_io/jack_support.h"
 #include "gui/controls/drop_down_box.h"
 #include "gui/controls/option_list.h"
 #include "gui/controls/slider.h"
+#include "gui/displays/boxes/display_boxes.h"
+#include "gui/displays/boxes/mini_info.h"
+#include "gui/displays/meters/level_meters.h"
 #include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/interface.h"
 #include "gui/widgets/draw_buffer.h"
@@ -40,6 +47,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/settings_map.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_engine.h"
@@ -153,6 +161,17 @@ void open_window(ProgramRun& run, std::string& id, Point& size, const std::strin
 
 // ---------------------------------------------------------------- the memory interface
 
+bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// The shown boxes of a box tree that are of type T, in tree order.
+template <class T>
+void shown_of(Box* box, std::vector<T*>& out) {
+    if (!box || box->hidden) return;
+    if (auto* t = dynamic_cast<T*>(box)) out.push_back(t);
+    for (Box* c : box->children) shown_of(c, out);
+}
+
+
 // The declared model with its engine, as the program builds it, and a main window that is never
 // shown: its interface is built from the document of the working folder and drawn into memory.
 struct MemoryInterface {
@@ -216,6 +235,21 @@ struct MemoryInterface {
             for (int64_t x = 0; x < headless->windowSize.x; ++x) out.push_back(buffer.Row(y)[x] & 0xFFFFFFu);
         return out;
     }
+    // The places of the shown level meters and of the frame's load and buffer meters: they show
+    // the running engine's figures and states, which the test engine here does not have.
+    std::vector<Rect> LiveMeters() {
+        std::vector<MiniInfo*> frame;
+        std::vector<CompoundMeter<PDisplayOne>*> one;
+        std::vector<CompoundMeter<PDisplayTwo>*> two;
+        shown_of(window->Root(), frame);
+        shown_of(window->Root(), one);
+        shown_of(window->Root(), two);
+        std::vector<Rect> places;
+        for (auto* m : frame) places.push_back(m->outerRect);
+        for (auto* m : one) places.push_back(m->outerRect);
+        for (auto* m : two) places.push_back(m->outerRect);
+        return places;
+    }
     // The shown slider of the parameter, or null.
     Slider* SliderOf(int32_t id) { return SliderIn(window->Root(), id); }
     // The shown drop-down list box, or null.
@@ -259,15 +293,26 @@ struct MemoryInterface {
     DrawBufferBase buffer;
 };
 
-// Captures the window until two captures in a row agree and equal want (or waitMs is up); the
-// number of pixels that differ from want in the last capture, and the first of them.
-size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want, std::string& first,
-                        int waitMs = 8000) {
+// Captures the window until two captures in a row agree and equal want outside the skipped
+// places (or waitMs is up); the number of pixels there that differ from want in the last capture,
+// and the first of them.
+size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
+                        const std::vector<Rect>& skipped, std::string& first, int waitMs = 8000) {
+    std::vector<bool> compared(want.size(), true);
+    for (const Rect& r : skipped)
+        for (int64_t y = std::max<int64_t>(r.top, 0); y < std::min(r.bottom, size.y); ++y)
+            for (int64_t x = std::max<int64_t>(r.left, 0); x < std::min(r.right, size.x); ++x)
+                compared[size_t(y * size.x + x)] = false;
+    const auto differing = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += compared[i] && a[i] != b[i] ? 1 : 0;
+        return n;
+    };
     std::vector<uint32_t> screen, previous;
     xtest::wait_until([&] {
         previous.swap(screen);
-        if (!capture_x_window(std::stoul(id), size.x, size.y, screen)) return false;
-        return previous == screen && screen == want;
+        if (!capture_x_window(std::stoul(id), size.x, size.y, screen) || screen.size() != want.size()) return false;
+        return previous.size() == screen.size() && differing(previous, screen) == 0 && differing(screen, want) == 0;
     }, waitMs);
     if (screen.size() != want.size()) {
         first = "no capture";
@@ -275,7 +320,7 @@ size_t differing_pixels(const std::string& id, Point size, const std::vector<uin
     }
     size_t n = 0;
     for (size_t i = 0; i < want.size(); ++i)
-        if (want[i] != screen[i]) {
+        if (compared[i] && want[i] != screen[i]) {
             if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
         }
     return n;
@@ -328,7 +373,7 @@ TEST(ProgramLayout, BuiltInDocumentOpensAtTheStoredSoundCardsPage) {
     ASSERT_NE(memory.ui->navigation.CurrentNavigablePage(), nullptr);
     EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/ioconfig/soundcards"));
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
     EXPECT_TRUE(run.End());
 }
 
@@ -357,7 +402,7 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     // The switch, the slider and the position choice's drop-down show (every pixel compared).
     ASSERT_NE(MemoryInterface::DropDownIn(memory.window->Root()), nullptr) << "the position choice's drop-down shows";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
 
     // The drag, on the memory interface first: it gives the expected value.
     Slider* slider = memory.SliderOf(PARAM_PhaseRotator_StartFreq);
@@ -384,13 +429,13 @@ TEST(ProgramLayout, OwnLayoutDocumentReplacesTheBuiltInOneAndTakesASliderDrag) {
     xtest::run("xdotool " + at(rest));
     memory.MovePointer(rest);
     // The window shows the moved slider before the program is ended.
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " after the drag";
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " after the drag";
     // The slider keeps its new place while the program's update cycles carry the value on: a
     // second of captures.
     const std::vector<uint32_t> moved = memory.Pixels();
     EXPECT_FALSE(xtest::wait_until([&] {
         std::string where;
-        return differing_pixels(id, size, moved, where, 0) != 0;
+        return differing_pixels(id, size, moved, memory.LiveMeters(), where, 0) != 0;
     }, 1000)) << "the window no longer shows the moved slider";
     // SIGTERM ends the program, which rewrites its settings file with the dragged value.
     EXPECT_TRUE(run.End()) << run.Err();
@@ -421,14 +466,14 @@ TEST(ProgramLayout, OwnLayoutDocumentOpensItsHomePageForAStoredPageItLacks) {
     EXPECT_EQ(memory.ui->navigation.CurrentNavigablePage(), memory.ui->navigation.Find("/"));
     EXPECT_NE(memory.SliderOf(PARAM_PhaseRotator_StartFreq), nullptr) << "the home page's slider shows";
     std::string first;
-    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), first), 0u) << first << " of " << size.x << " x " << size.y;
+    EXPECT_EQ(differing_pixels(id, size, memory.Pixels(), memory.LiveMeters(), first), 0u) << first << " of " << size.x << " x " << size.y;
     EXPECT_TRUE(run.End()) << run.Err();
 }
 
 // The program under the JACK edition's name: a hard link in the run's folder (the program takes
 // its name from /proc/self/exe, which resolves symbolic links), a copy where no link can be made.
-std::string jack_edition(const ProgramRun& run) {
-    const fs::path exe = run.folder / "orlavex_jack";
+std::string jack_edition(const ProgramRun& run, const std::string& name = "orlavex_jack") {
+    const fs::path exe = run.folder / name;
     std::error_code e;
     fs::create_hard_link(program_path(), exe, e);
     if (e) fs::copy_file(program_path(), exe, e);
@@ -443,8 +488,6 @@ ResampleRate* resampler_in(Box* box) {
         if (ResampleRate* r = resampler_in(c)) return r;
     return nullptr;
 }
-
-bool inside(const Rect& r, int64_t x, int64_t y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 // Captures the window until two captures in a row agree where compared(x, y) holds and equal want
 // there (or the time is up); the number of such pixels that differ from want in the last capture,
@@ -481,7 +524,7 @@ size_t differing_where(const std::string& id, Point size, const std::vector<uint
 // gives it: the program's window shows the two scales as this process draws them over a model
 // whose display holds a locked report, where a display without one draws them dimmed, and every
 // pixel outside the display as this process draws it. (The meters themselves show the running
-// figures, which vary.)
+// figures, which vary, as do the level meters.)
 ORLAVEX_LABELS("jack");
 TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     SKIP_UNLESS_PLAIN_WITH_X();
@@ -525,7 +568,10 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     ASSERT_NE(meters, nullptr);
     const Rect widget = meters->outerRect, rateScale = meters->rateMeter.scale.outerRect,
                fillingScale = meters->fillingMeter.scale.outerRect;
+    const std::vector<Rect> live = memory.LiveMeters();
     const auto compared = [&](int64_t x, int64_t y) {
+        for (const Rect& r : live)
+            if (inside(r, x, y)) return false;
         return !inside(widget, x, y) || inside(rateScale, x, y) || inside(fillingScale, x, y);
     };
     size_t dimmed = 0;
@@ -539,6 +585,120 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     std::string first;
     EXPECT_EQ(differing_where(id, size, locked, compared, first, 30000), 0u)
         << first << " of " << size.x << " x " << size.y << "\n" << run.Err();
+    EXPECT_TRUE(run.End()) << run.Err();
+}
+
+// The JACK edition's home page ("/") on a private JACK server at 192 kHz with six playback ports,
+// so that the FM output carries the multiplex: with a tone playing into the inputs, the input and
+// output meters, the input and output scopes, the multiplex spectrum and the goniometer each
+// look otherwise than they did while the inputs were silent. The areas are the widgets' places
+// in the same interface built in this process from the same document and settings.
+TEST(ProgramLayout, HomePageShowsTheRunningMetersScopesSpectrumAndGoniometer) {
+    SKIP_UNLESS_PLAIN_WITH_X();
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    constexpr int kRate = 192000;
+    WindowManager wm;
+    ASSERT_TRUE(wm.running) << "openbox did not start: " << wm.why;
+    JackServer server(1024, kRate, 6);
+    ASSERT_TRUE(server.Running()) << "jackd did not start";
+    ProgramRun run("overview");
+    const std::string settings = "[Orlavex Configuration]\nStartup window top=" + std::to_string(ID_GLOBAL_OVERVIEW) +
+                                 "\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n[FM Transmitter]\nEnabled=1\n";
+    const std::string name = "orlavex_jack_overview";
+    run.Write("." + name + ".rc", settings);
+    const std::string exe = jack_edition(run, name);
+    ASSERT_FALSE(exe.empty());
+    std::string id;
+    Point size;
+    ASSERT_NO_FATAL_FAILURE(open_window(run, id, size, exe));
+    JackProbe probe("overview_probe", 2, 20 * kRate);
+    ASSERT_TRUE(probe.Ok());
+    ASSERT_TRUE(probe.WaitForPort(name + ":in_2", 20000)) << run.Err();
+    // The program links its inputs to the graph's capture ports first; the probe's come beside them.
+    ASSERT_TRUE(xtest::wait_until([&] { return !port_connections(probe.Client(), name + ":in_2").empty(); }, 20000));
+    ASSERT_TRUE(probe.Connect("overview_probe:src_1", name + ":in_1"));
+    ASSERT_TRUE(probe.Connect("overview_probe:src_2", name + ":in_2"));
+
+    InFolder here(run.folder);
+    MemoryInterface memory;
+    memory.set.ReadSettings(SettingsMap::Parse(settings), ID_SAVE_TOTALINI);
+    memory.Build(size);
+    ASSERT_FALSE(HasFatalFailure());
+    struct Area {
+        std::string what;
+        Rect rect;
+        size_t changed = 0;
+    };
+    std::vector<Area> areas;
+    std::vector<ScaledMeter<PDisplayTwo, PDisplayDbs>*> meters;
+    std::vector<WaveBox*> waves;
+    std::vector<MpxBox*> spectra;
+    std::vector<GonioBox*> gonios;
+    Box* root = memory.window->Root();
+    shown_of(root, meters);
+    shown_of(root, waves);
+    shown_of(root, spectra);
+    shown_of(root, gonios);
+    ASSERT_EQ(meters.size(), 2u) << "the input and output meters";
+    ASSERT_GE(waves.size(), 2u) << "the input and output scopes";
+    ASSERT_EQ(spectra.size(), 1u);
+    ASSERT_EQ(gonios.size(), 1u);
+    for (auto* m : meters) areas.push_back({"meter", m->meter.outerRect});
+    for (auto* w : waves) areas.push_back({"scope", w->outerRect});
+    areas.push_back({"multiplex spectrum", spectra[0]->outerRect});
+    areas.push_back({"goniometer", gonios[0]->outerRect});
+    for (const Area& a : areas) {
+        ASSERT_FALSE(a.rect.IsEmpty()) << a.what;
+        ASSERT_TRUE(a.rect.right <= size.x && a.rect.bottom <= size.y) << a.what << " lies outside the window";
+    }
+
+    // Silent inputs: the picture once two captures a quarter second apart agree in the meters and
+    // scopes (the multiplex keeps its pilot and RDS moving).
+    std::vector<uint32_t> silent, previous;
+    const auto same_in_meters_and_scopes = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        if (a.size() != b.size() || a.empty()) return false;
+        for (size_t k = 0; k < meters.size() + waves.size(); ++k)
+            for (int64_t y = areas[k].rect.top; y < areas[k].rect.bottom; ++y)
+                for (int64_t x = areas[k].rect.left; x < areas[k].rect.right; ++x)
+                    if (a[size_t(y * size.x + x)] != b[size_t(y * size.x + x)]) return false;
+        return true;
+    };
+    xtest::wait_until([&] {
+        previous.swap(silent);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        return capture_x_window(std::stoul(id), size.x, size.y, silent) && same_in_meters_and_scopes(previous, silent);
+    }, 15000);
+    ASSERT_EQ(silent.size(), size_t(size.x * size.y)) << "no capture";
+
+    // A 1 kHz tone at -10 dBFS, the right channel a quarter period behind (the goniometer draws a
+    // circle, not a line). Each area counts the pixels it changed against the silent picture; a
+    // trace, a bar or a spectral line spans some tens of pixels at least.
+    std::vector<std::vector<float>> tone(2, std::vector<float>(20 * kRate));
+    for (int i = 0; i < 20 * kRate; ++i) {
+        const double w = 2.0 * M_PI * 1000.0 * i / kRate;
+        tone[0][i] = static_cast<float>(0.316 * std::sin(w));
+        tone[1][i] = static_cast<float>(0.316 * std::cos(w));
+    }
+    probe.Play(tone);
+    constexpr size_t kSeen = 50;
+    std::vector<uint32_t> playing;
+    const bool allChanged = xtest::wait_until([&] {
+        if (!capture_x_window(std::stoul(id), size.x, size.y, playing) || playing.size() != silent.size()) return false;
+        bool all = true;
+        for (Area& a : areas) {
+            size_t n = 0;
+            for (int64_t y = a.rect.top; y < a.rect.bottom; ++y)
+                for (int64_t x = a.rect.left; x < a.rect.right; ++x)
+                    n += playing[size_t(y * size.x + x)] != silent[size_t(y * size.x + x)] ? 1 : 0;
+            a.changed = std::max(a.changed, n);
+            all = all && a.changed >= kSeen;
+        }
+        return all;
+    }, 20000);
+    std::string report;
+    for (const Area& a : areas) report += a.what + " " + std::to_string(a.changed) + " pixels; ";
+    EXPECT_TRUE(allChanged) << report << "\n" << run.Err();
+    std::printf("%s\n", report.c_str());
     EXPECT_TRUE(run.End()) << run.Err();
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -166,29 +167,53 @@ std::string widget_call(Param* p, const LabelParts& label, std::string& style, i
     return call;
 }
 
-void write_link(std::string& out, PLink* link, const LabelParts& label) {
+// Where a link of the button row leads, as an absolute path with the page's session: the
+// scope's settings download ("download/preset/<scope>/<name>"), the scope's preset chooser
+// for an upload link ("upload/preset/<scope>/"), any other target from the server's root.
+std::string link_target(const PLink* link, int session) {
+    const std::string& url = link->GetUrl();
+    std::string_view rest(url);
+    if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
+    char head[64];
+    if (rest.starts_with("download/preset/")) {
+        std::snprintf(head, sizeof head, "/download/preset%d/", session);
+        return head + std::string(rest.substr(16));
+    }
+    if (rest.starts_with("upload/preset/")) {
+        std::string_view scope = rest.substr(14);
+        if (const size_t slash = scope.find('/'); slash != std::string_view::npos) scope = scope.substr(0, slash);
+        std::snprintf(head, sizeof head, "?%d", session);
+        return "/presets/" + std::string(scope) + head;
+    }
+    return "/" + std::string(rest);
+}
+
+void write_link(std::string& out, ClassicPageContext& c, PLink* link, const LabelParts& label) {
+    const std::string target = link_target(link, c.session);
     if (link->GetKind()) {
-        addf(out, "<div style=\"float: left;\" ><form name=\"%d\" action=\"", link->id);
-        append_html_text(out, link->GetUrl());
-        addf(out,
-             "\" enctype=\"multipart/form-data\" method=\"post\"><input type=\"file\" name=\"selectedFile%d\" "
-             "id=\"selectedFile%d\" style=\"display: none;\" onchange=\"form.submit()\"/><input type=\"submit\" value=\"",
-             link->id, link->id);
+        // The scope's presets, stored and built in, to choose one from (the chooser also takes
+        // a preset file), in the main frame.
+        out += "<div style=\"float: left;\" ><a href=\"";
+        append_html_text(out, target);
+        out += "\" target=\"right\" style=\"display: inline-block; margin: 2px 3px; padding: 3px 10px; font-size: 12px; "
+               "color: #000000; background: #E0E4E8; border: 1px solid #8090A0; border-radius: 3px; "
+               "text-decoration: none;\">";
         append_html_text(out, label.caption);
-        addf(out, "\" onclick=\"event.preventDefault(); document.getElementById('selectedFile%d').click();\" /></form></div>",
-             link->id);
+        out += "</a></div>";
         return;
     }
-    out += "<div style=\"float: left;\" >\"&nbsp;<a href=\"";
-    append_html_text(out, link->GetUrl());
-    out += "\"><font size=2 color=#FFFFFF>";
+    out += "<div style=\"float: left;\" >&nbsp;<a href=\"";
+    append_html_text(out, target);
+    out += "\" download style=\"display: inline-block; margin: 5px 3px; text-decoration: none;\"><font size=2 color=#FFFFFF>";
     append_html_text(out, label.caption);
-    out += "</font></a></div>\"";
+    out += "</font></a></div>";
 }
 
 void close_heading(std::string& out, ClassicPageState& s) {
+    s.boxPercentLimit = 0;
     if (!s.headingOpen) return;
-    out += "</div>\n<div class=\"hr-empty-space-below\"></div>\n";
+    // The space below a block stays inside it, so that the next block can stand beside it.
+    out += "<div class=\"hr-empty-space-below\"></div></div>\n";
     s.headingOpen = false;
 }
 
@@ -207,28 +232,92 @@ std::string heading_label(Param* p, int scope) {
     return out;
 }
 
-void write_heading(std::string& out, ClassicPageContext& c, PHr* hr, bool fullPage) {
+void write_heading(std::string& out, ClassicPageContext& c, PHr* hr, int columns, bool fullPage) {
     c.state.headingOpen = true;
     const int32_t id = hr->id;
     const std::string label = heading_label(hr, c.scope);
+    // A heading without a caption groups its boxes without a bar of its own.
+    const bool titled = !label.empty();
     if (hr->GetFlag() && fullPage) {
-        addf(out, "<div id=\"hr-closed-%d\" class=\"hr-container-closed\"><div class=\"hr-top\"></div>", id);
-        write_widget_box(out, c, hr, hr);
-        out += "</div>\n";
-        addf(out, "<div id=\"hr-open-%d\" class=\"hr-container-open-%d-cols\"><div class=\"hr-top\">", id,
-             hr->GetStyle());
-        addf(out, "<div class=\"hr-heading\" onclick=\"clck_openclose(%d);\">&nbsp;<B>", id);
-        out += label;
-        out += "</B></div></div>\n";
+        if (titled) {
+            addf(out, "<div id=\"hr-closed-%d\" class=\"hr-container-closed\"><div class=\"hr-top\"></div>", id);
+            write_widget_box(out, c, hr, hr);
+            out += "</div>\n";
+        }
+        addf(out, "<div id=\"hr-open-%d\" class=\"hr-container-open-%d-cols\">", id, columns);
+        if (titled) {
+            addf(out, "<div class=\"hr-top\"><div class=\"hr-heading\" onclick=\"clck_openclose(%d);\">&nbsp;<B>", id);
+            out += label;
+            out += "</B></div></div>\n";
+        }
     } else {
         addf(out, "<div id=\"hr-open-%d\" class=\"hr-separatorcontainer\"><div class=\"hr-separatortop\"></div>", id);
-        if (fullPage) out += "<div class=\"hr-separatorheading\">&nbsp;" + label + "</div>\n";
+        if (fullPage && titled) out += "<div class=\"hr-separatorheading\">&nbsp;" + label + "</div>\n";
     }
     out += "<div class=\"filter-subcontainer\"></div>\n";
 }
 
 // The extra pixels a heading asks for beside its columns.
 int heading_extra(PHr* hr) { return hr->third >= 0 ? hr->third : 54; }
+
+// The widest row of columns the page classes lay out, and the box width a frame is filled
+// with when the page's headings may flow side by side.
+constexpr int kMaxColumns = 8;
+constexpr int kFlowBoxWidth = 224;
+
+// The columns a heading's open container spans: its style when the page classes have a
+// container that wide; a style beyond them (a grid that asks for more) spans the whole row,
+// written as 0 here and widened once the row is known.
+int heading_span(PHr* hr) {
+    const int style = hr->GetStyle();
+    if (style > kMaxColumns) return 0;
+    return style >= 1 ? style : 1;
+}
+
+// One listed item of a page, with the parameter it stands for (a copy's target).
+struct PageItem {
+    Param* item;
+    Param* param;
+    bool emptyHeading = false;  // a heading with no box before the next heading, break or page end
+};
+
+bool writes_box(Param* p) { return is_widget_code(p->typeCode) && !is_action_without_box(p->id); }
+
+// The page's own listed items, up to its end or its first child page.
+std::vector<PageItem> page_items(ClassicPageContext& c, int first) {
+    std::vector<PageItem> items;
+    const auto& list = c.set.Params();
+    for (size_t i = static_cast<size_t>(first); i < list.size(); ++i) {
+        Param* item = list[i];
+        if (item->typeCode == TYPE_SUBLEVEL) break;  // the page's end, or its first child page
+        if (!ParSet::IsListedIn(item, c.scope)) continue;
+        Param* p = resolve(item);
+        if (!p || !ParSet::IsListedIn(p, c.scope)) continue;
+        items.push_back({item, p});
+    }
+    // A heading whose block would hold no box is not drawn: its bar would stand alone.
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i].param->typeCode != TYPE_HR) continue;
+        bool boxes = false;
+        for (size_t k = i + 1; k < items.size() && !boxes; ++k) {
+            const int32_t t = items[k].param->typeCode;
+            if (t == TYPE_HR || (t == TYPE_BR && static_cast<PBr*>(items[k].param)->StartsColumns())) break;
+            boxes = writes_box(items[k].param);
+        }
+        items[i].emptyHeading = !boxes;
+    }
+    return items;
+}
+
+// One row of column groups, between line breaks that start columns: its widest heading, the
+// columns its headings span together, its extra pixels, and the columns it is laid out in.
+struct ColumnGroup {
+    int widest = 0;
+    int total = 0;
+    int extra = 0;
+    bool spansRow = false;  // a heading spans the whole row
+    int across = 0;
+};
 
 }  // namespace
 
@@ -238,19 +327,42 @@ int classic_box_width(int requestedWidth, int columns, int extraPixels) {
     return w > 400 ? 400 : w;
 }
 
+int classic_flow_columns(int requestedWidth, int widest, int total, int extraPixels) {
+    int fit = requestedWidth > 0 ? (requestedWidth - extraPixels) / (kFlowBoxWidth + 9) : widest;
+    if (fit < 1) fit = 1;
+    int across = std::max(widest, std::min(total, fit));
+    return std::clamp(across, 1, kMaxColumns);
+}
+
+namespace {
+
+// One box of the given width and height percentages.
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height);
+
+}  // namespace
+
 void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Param* item) {
+    if (c.scope < 0 || !param) return;
+    int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
+    // A box declared wider than its heading's columns stays inside them.
+    if (c.state.boxPercentLimit > 0 && width > c.state.boxPercentLimit) width = c.state.boxPercentLimit;
+    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
+    write_box_sized(out, c, param, width, height);
+}
+
+namespace {
+
+void write_box_sized(std::string& out, ClassicPageContext& c, Param* param, int width, int height) {
     if (c.scope < 0 || !param) return;
     if (is_action_without_box(param->id)) return;
     const LabelParts label = split_label(param, c.scope);
     if (param->typeCode == TYPE_LINK) {
-        write_link(out, static_cast<PLink*>(param), label);
+        write_link(out, c, static_cast<PLink*>(param), label);
         return;
     }
     std::string style;
     int align = 0;
     const std::string call = widget_call(param, label, style, align);
-    const int width = item && item->webWidth >= 0 ? item->webWidth : param->webWidth;
-    const int height = item && item->webHeight >= 0 ? item->webHeight : param->webHeight;
     const std::string caption = script_text(label.caption);
     out += "<script type=\"text/javascript\">document.write(";
     addf(out, "BoxIn(%d, '%s', \"", param->id, style.c_str());
@@ -262,80 +374,151 @@ void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Par
     out += " + BoxOut());</script>\n";
 }
 
+// The password-protection page of the classic interface: the account items the change is made
+// with (kept by the overview among the items of the "Log in" page), the session's own log-in
+// fields that prove the password (the one in force, or the new one while protection is off)
+// and the button that puts the change into force, in one column. Each item is listed by the
+// usual rule, so a session sees what its rights let it see.
+bool is_password_page(int32_t id) {
+    return id == ID_SUBLEVEL_PASSWORD_LOGIN || id == ID_SUBLEVEL_PASSWORD_ACCOUNTS || id == ID_OPEN_LOGIN;
+}
+
+void write_password_page(std::string& out, ClassicPageContext& c, int requestedWidth) {
+    ClassicPageState& s = c.state;
+    const int view = c.scope;
+    struct Group {
+        int32_t heading;
+        std::vector<int32_t> items;
+    };
+    const Group groups[] = {
+        {ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE}},
+        {ID_OPEN_1PASSWORD,
+         {NOSAVEPARAM_PASSWORD_PROTECTIONON_0, NOSAVEPARAM_PASSWORD_USERNAME_0, NOSAVEPARAM_PASSWORD_STRING_0,
+          NOSAVEPARAM_PASSWORD2_STRING_0}},
+        {ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE,
+         {NOSAVEPARAM_USERNAME2_0 + view, NOSAVEPARAM_PASSWORD2_0 + view, NOSAVEPARAM_PASSWORD_ACTIVATE}},
+    };
+    s.boxWidth = classic_box_width(requestedWidth, 1, 54);
+    write_page_head(out, s, 1, 54, c.session);
+    out += "<div class=\"column-1-cols\">";
+    s.columnOpen = true;
+    for (const Group& g : groups) {
+        if (c.Stopping()) return;
+        auto* heading = dynamic_cast<PHr*>(c.set.GetParam(g.heading));
+        if (!heading || !ParSet::IsListedIn(heading, c.scope)) continue;
+        close_heading(out, s);
+        write_heading(out, c, heading, 1, true);
+        for (int32_t id : g.items) {
+            Param* p = c.set.GetParam(id);
+            if (ParSet::IsListedIn(p, c.scope)) write_box_sized(out, c, p, 100, p->webHeight);
+        }
+    }
+}
+
+}  // namespace
+
 void write_settings_page(std::string& out, ClassicPageContext& c, int requestedWidth, bool fullPage, int32_t pageId) {
     ParSet& set = c.set;
     ClassicPageState& s = c.state;
     if (c.Stopping()) return;
     set.RefreshFromEngine();
     s.columnOpen = s.headingOpen = false;
+    s.boxPercentLimit = 0;
     const int32_t id = pageId != 0 ? pageId : s.currentPage;
     out += "<div class=\"filter-container\">";
     out += "<div class=\"filter-content\">";
     s.filterOpen = true;
+    if (fullPage && is_password_page(id)) {
+        write_password_page(out, c, requestedWidth);
+        if (c.Stopping()) return;
+        close_heading(out, s);
+        close_column(out, s);
+        out += "</div></div>\n";
+        s.filterOpen = false;
+        out += "</BODY>\n</HTML>\n";
+        return;
+    }
     auto* page = dynamic_cast<PSubLevel*>(set.GetParam(id));
-    const int first = page ? set.RegistrationIndex(id) + 1 : 0;
-    const auto& list = set.Params();
-    const auto listed_item = [&](Param* p) { return ParSet::IsListedIn(p, c.scope); };
-    // Measure pass: the columns and extra pixels of the rows before the first child page.
-    int totalColumns = 0, totalExtra = 0, rowColumns = 0, rowExtra = 0;
-    if (page) {
-        for (size_t i = static_cast<size_t>(first); i < list.size(); ++i) {
-            Param* item = list[i];
-            // The page's end, or its first child page: nothing after it belongs to this page.
-            if (item->typeCode == TYPE_SUBLEVEL) break;
-            if (!listed_item(item)) continue;
-            Param* p = resolve(item);
-            if (!p || !listed_item(p)) continue;
-            if (p->typeCode == TYPE_HR) {
-                auto* hr = static_cast<PHr*>(p);
-                rowColumns = std::max(rowColumns, hr->GetStyle());
-                rowExtra = std::max(rowExtra, heading_extra(hr));
-            } else if (p->typeCode == TYPE_BR) {
-                totalColumns += rowColumns;
-                totalExtra += rowExtra;
-                rowColumns = rowExtra = 0;
-            }
+    const std::vector<PageItem> items = page ? page_items(c, set.RegistrationIndex(id) + 1) : std::vector<PageItem>{};
+    // Measure pass: the column groups of the page and their extra pixels.
+    std::vector<ColumnGroup> groups(1);
+    for (const PageItem& e : items) {
+        Param* p = e.param;
+        if (p->typeCode == TYPE_HR) {
+            if (e.emptyHeading) continue;
+            auto* hr = static_cast<PHr*>(p);
+            ColumnGroup& g = groups.back();
+            const int span = heading_span(hr);
+            g.widest = std::max(g.widest, span);
+            g.total += span;
+            g.spansRow = g.spansRow || span == 0;
+            g.extra = std::max({g.extra, g.widest, heading_extra(hr)});
+        } else if (p->typeCode == TYPE_BR && static_cast<PBr*>(p)->StartsColumns()) {
+            groups.emplace_back();
         }
     }
-    const int C = totalColumns + rowColumns;
-    const int P = totalExtra + rowExtra;
+    // A page of one group lets its headings flow side by side in as many columns as the frame
+    // holds (as the window's sections place their columns); a page that breaks into groups
+    // gives each group the columns of its widest heading, the groups side by side.
+    int C = 0, P = 0;
+    for (ColumnGroup& g : groups) {
+        if (g.widest == 0 && !g.spansRow) {
+            g.across = 0;  // no heading: the boxes stand outside any column
+        } else if (groups.size() == 1) {
+            g.across = classic_flow_columns(requestedWidth, std::max(g.widest, 1), g.spansRow ? kMaxColumns : g.total,
+                                            g.extra);
+        } else {
+            g.across = std::clamp(g.widest, 1, kMaxColumns);
+        }
+        C += g.across;
+        P += g.extra;
+    }
     s.boxWidth = classic_box_width(requestedWidth, C, P);
     write_page_head(out, s, C, P, c.session);
-    if (page) {
-        bool newColumnPending = true;
-        for (size_t i = static_cast<size_t>(first); i < list.size(); ++i) {
-            if (c.Stopping()) return;
-            Param* item = list[i];
-            if (item->typeCode == TYPE_SUBLEVEL) break;  // the page's end, or its first child page
-            if (!listed_item(item)) continue;
-            Param* p = resolve(item);
-            if (!p) continue;
-            const int32_t t = p->typeCode;
-            if (t == TYPE_HR) {
-                if (newColumnPending) {
-                    out += "<div class=\"column-1-cols\">";
-                    s.columnOpen = true;
-                }
-                close_heading(out, s);
-                write_heading(out, c, static_cast<PHr*>(p), fullPage);
-                newColumnPending = false;
-            } else if (t == TYPE_BR) {
-                auto* br = static_cast<PBr*>(p);
-                if (br->StartsColumns()) {
-                    if (!newColumnPending) {
-                        close_heading(out, s);
-                        close_column(out, s);
-                    }
-                    addf(out, "<div class=\"column-%d-cols\">", fullPage ? br->GetLevel() : 0);
-                    s.columnOpen = true;
-                    newColumnPending = false;
+    size_t group = 0;
+    bool newColumnPending = true;
+    for (const PageItem& e : items) {
+        if (c.Stopping()) return;
+        Param* p = e.param;
+        const int32_t t = p->typeCode;
+        if (t == TYPE_HR) {
+            if (e.emptyHeading) continue;
+            if (newColumnPending) {
+                const int across = fullPage ? std::max(groups[group].across, 1) : 1;
+                if (groups.size() == 1 && across > 1) {
+                    // Blocks that flow side by side each take their columns and a margin of 4.
+                    addf(out, "<div class=\"column-%d-cols\" style=\"width: %dpx;\">", across,
+                         across * (s.boxWidth + 4) + 4);
                 } else {
-                    out += br->IsCompact() ? "<div class=\"br-jumptonewline\"></div>"
-                                           : "<div class=\"br-jumptonewline-emptyspace\"></div>";
+                    addf(out, "<div class=\"column-%d-cols\">", across);
                 }
-            } else if (is_widget_code(t)) {
-                write_widget_box(out, c, p, item);
+                s.columnOpen = true;
             }
+            close_heading(out, s);
+            auto* hr = static_cast<PHr*>(p);
+            const int span = heading_span(hr);
+            const int columns = span == 0 ? std::max(groups[group].across, 1) : span;
+            write_heading(out, c, hr, columns, fullPage);
+            if (fullPage) s.boxPercentLimit = 100 * columns;
+            newColumnPending = false;
+        } else if (t == TYPE_BR) {
+            auto* br = static_cast<PBr*>(p);
+            if (br->StartsColumns()) {
+                if (!newColumnPending) {
+                    close_heading(out, s);
+                    close_column(out, s);
+                }
+                ++group;
+                addf(out, "<div class=\"column-%d-cols\">", fullPage ? br->GetLevel() : 0);
+                s.columnOpen = true;
+                newColumnPending = false;
+            } else {
+                out += br->IsCompact() ? "<div class=\"br-jumptonewline\"></div>"
+                                       : "<div class=\"br-jumptonewline-emptyspace\"></div>";
+            }
+        } else if (is_widget_code(t)) {
+            write_widget_box(out, c, p, e.item);
         }
     }
     if (c.Stopping()) return;

@@ -20,6 +20,8 @@ struct ClassicPageState {
     bool columnOpen = false;
     bool headingOpen = false;
     bool filterOpen = false;
+    // The widest box the open heading block holds, in percent of the box width (0: no limit).
+    int boxPercentLimit = 0;
     // The salt of the password digests, which the page's client script needs to send a typed
     // password as the digest the program stores.
     std::string saltMiddle = "%^~";
@@ -41,6 +43,11 @@ struct ClassicPageContext {
 // Box width for a requested frame width and the page's column total C and extra-pixel total P:
 // 224 for a width of 0 or less, else (width - P - 9 C) / max(C, 1), at most 400.
 int classic_box_width(int requestedWidth, int columns, int extraPixels);
+
+// The columns a page of one group of headings is laid out in: as many boxes of the default
+// width as the frame holds, at least the widest heading's columns and at most the columns its
+// headings span together, 1 to 8.
+int classic_flow_columns(int requestedWidth, int widest, int total, int extraPixels);
 
 // The head of a settings page: title, style block, widget scripts and the script includes.
 void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, int session);

@@ -1,13 +1,16 @@
 // The "/json" route: remote tools read and set parameters by identifier; the reply is a JSON
 // object collected in the worker's reply buffer and sent as text.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "engine/old_samples.h"
@@ -123,6 +126,28 @@ double waveform_level(OldSamples* ring, int scope) {
     return value / 32768.0;
 }
 
+// The kinds whose entry takes a new value (the others ignore one, or, like buttons, act by being
+// read).
+bool takes_value(int32_t type) {
+    switch (type) {
+        case TYPE_BOOL:
+        case TYPE_FLOAT:
+        case TYPE_FLOATDB:
+        case TYPE_FLOATINVDISP:
+        case TYPE_FLOATREV:
+        case TYPE_TILT:
+        case TYPE_INT:
+        case TYPE_HEX:
+        case TYPE_DEC:
+        case TYPE_LISTMANAGER:
+        case TYPE_ENUM:
+        case TYPE_ENUMACTION:
+        case TYPE_ENUMACTION2:
+        case TYPE_STRING: return true;
+        default: return false;
+    }
+}
+
 class JsonAnswers : public JsonRequestHandler {
 public:
     JsonAnswers(TextReply& reply_, Model& model_, int scope_) : reply(reply_), model(model_), scope(scope_) {}
@@ -134,16 +159,24 @@ public:
             Printf("%s\"%d\": \"ERROR_UNKNOWN_ID\"", sep, id);
             return;
         }
-        if (p->IsLiveDisplay()) p->RefreshFromEngine(scope, model.GetDisplayDelay(scope));
-        const int enabled = p->active.load() ? 1 : 0;
         const bool inScope = scope >= 0 && scope < kScopeCount && p->member[scope].load();
-        const int activeFlag = p->enabled.load() && inScope && p->IsWebActive() ? 1 : 0;
         const bool included = p->IsIncluded(scope);
         const char* v = newValue ? newValue->c_str() : nullptr;
+        // What the session may not see it does not read, and what it may not change it does not
+        // change (a button included in the scope is pressed by reading it).
+        if ((!inScope && protection_on(model)) || (v && !included && takes_value(p->typeCode))) {
+            Printf("%s\"%d\": \"ERROR_NO_RIGHTS\"", sep, id);
+            return;
+        }
+        if (p->IsLiveDisplay()) p->RefreshFromEngine(scope, model.GetDisplayDelay(scope));
+        const int enabled = p->active.load() ? 1 : 0;
+        const int activeFlag = p->enabled.load() && inScope && p->IsWebActive() ? 1 : 0;
+        valueError = nullptr;
         switch (p->typeCode) {
             case TYPE_BOOL:
                 if (auto* q = dynamic_cast<PBool*>(p)) {
-                    if (v && included) q->SetAndNotify(std::strtol(v, nullptr, 10) != 0);
+                    long long x = 0;
+                    if (v && Number(v, x)) q->SetAndNotify(x != 0);
                     Entry(sep, id, enabled, activeFlag, "\"value\": \"%d\"", q->GetValue(kValueCurrent) ? 1 : 0);
                     Text(*p);
                     return;
@@ -155,7 +188,8 @@ public:
             case TYPE_FLOATREV:
             case TYPE_TILT:
                 if (auto* q = dynamic_cast<ValueParam<float>*>(p)) {
-                    if (v && included) q->SetAndNotify(static_cast<float>(std::strtod(v, nullptr)));
+                    double x = 0.0;
+                    if (v && Number(v, x)) Bounded(*q, static_cast<float>(x));
                     Entry(sep, id, enabled, activeFlag, "\"value\": \"%f\"",
                           static_cast<double>(q->GetValue(kValueCurrent)));
                     Text(*p);
@@ -167,7 +201,8 @@ public:
             case TYPE_DEC:
             case TYPE_LISTMANAGER:
                 if (auto* q = dynamic_cast<ValueParam<int64_t>*>(p)) {
-                    if (v && included) q->SetAndNotify(static_cast<int64_t>(std::strtoll(v, nullptr, 10)));
+                    long long x = 0;
+                    if (v && Number(v, x)) Bounded(*q, static_cast<int64_t>(x));
                     Entry(sep, id, enabled, activeFlag, "\"value\": \"%lld\"",
                           static_cast<long long>(q->GetValue(kValueCurrent)));
                     Text(*p);
@@ -177,7 +212,7 @@ public:
             case TYPE_ENUM:
             case TYPE_ENUMACTION:
             case TYPE_ENUMACTION2:
-                if (v && included) {
+                if (v) {
                     // A choice that moved is an operator's change like any other: the model
                     // runs its update cycle on it (the language switch is made there).
                     auto* choice = dynamic_cast<PEnum*>(p);
@@ -190,7 +225,7 @@ public:
                 return;
             case TYPE_STRING:
                 if (auto* field = dynamic_cast<ParamTextfield*>(p)) {
-                    if (v && included) field->SetFieldText(v, false);
+                    if (v) field->SetFieldText(v, false);
                     const std::string text = field->IsPassword() ? std::string() : json_escaped(field->GetText(scope));
                     Entry(sep, id, enabled, activeFlag, "\"value\": \"%s\"", text.c_str());
                     Text(*p);
@@ -224,6 +259,29 @@ public:
                     return;
                 }
                 break;
+            case TYPE_DISPLAYTWO:
+                // A two-channel meter: the single meter's six levels for each channel, the
+                // second channel's under the same names followed by "_2", and its unit text.
+                if (auto* q = dynamic_cast<PDisplayTwo*>(p)) {
+                    const int s = scope < 0 || scope >= kScopeCount ? 0 : scope;
+                    Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\"", sep, id, enabled, activeFlag);
+                    for (int channel = 0; channel < 2; ++channel) {
+                        const MeterValues l = q->CurrentValues(s, channel);
+                        const char* tail = channel == 0 ? "" : "_2";
+                        Printf(", \"main%s\": \"%f\", \"2nd%s\": \"%f\", \"limit%s\": \"%f\", \"gate%s\": \"%f\", "
+                               "\"median%s\": \"%f\", \"release_hold%s\": \"%f\"",
+                               tail, static_cast<double>(l.v[kActual]), tail, static_cast<double>(l.v[kGray]), tail,
+                               static_cast<double>(l.v[kBlack]), tail, static_cast<double>(l.v[kGate]), tail,
+                               static_cast<double>(l.v[kMedian]), tail, static_cast<double>(l.v[kPeak]));
+                    }
+                    Printf(", \"color\": \"%d\", \"db_range\": \"%f\", \"error\": \"\", \"text\": \"",
+                           static_cast<int>(q->GetStyle()), std::fabs(static_cast<double>(q->range)));
+                    const std::string text = json_escaped(q->UnitText().c_str());
+                    reply.Append(text.data(), text.size());
+                    Append("\" }");
+                    return;
+                }
+                break;
             case TYPE_WAVE:
                 if (auto* q = dynamic_cast<PWave*>(p)) {
                     const double level = waveform_level(q->Source(), scope);
@@ -235,7 +293,8 @@ public:
                 break;
             case TYPE_VARNOKKOEKERROR:
                 if (auto* q = dynamic_cast<PVarnokKoekError*>(p)) {
-                    if (v) q->ClearNewFlags(static_cast<int>(std::strtol(v, nullptr, 10)));
+                    long long entry = 0;
+                    if (v && Number(v, entry)) q->ClearNewFlags(static_cast<int>(entry));
                     Printf("%s\"%d\": { ", sep, id);
                     bool firstEntry = true;
                     for (int e = 0; e < PVarnokKoekError::kEntries; ++e) {
@@ -271,17 +330,46 @@ private:
         Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\", ", sep, id, enabled, activeFlag);
         Printf(valueFormat, value);
     }
-    // The label text and the closing brace of an entry.
+    // The label text, what became of a value that was sent (when it could not be taken as it
+    // was) and the closing brace of an entry.
     void Text(Param& p) {
         const std::string text = json_escaped(p.GetLabelText(scope, 0));
         Append(", \"text\": \"");
         reply.Append(text.data(), text.size());
-        Append("\" }");
+        Append("\"");
+        if (valueError) Printf(", \"error\": \"%s\"", valueError);
+        Append(" }");
+    }
+    // A number sent as a new value: the whole text must be one (blanks around it allowed).
+    template <class N>
+    bool Number(const char* text, N& out) {
+        char* end = nullptr;
+        errno = 0;
+        if constexpr (std::is_floating_point_v<N>)
+            out = std::strtod(text, &end);
+        else
+            out = std::strtoll(text, &end, 10);
+        while (end && (*end == ' ' || *end == '\t')) ++end;
+        const bool number = end && end != text && *end == '\0' && errno == 0 &&
+                            (!std::is_floating_point_v<N> || std::isfinite(static_cast<double>(out)));
+        if (!number) valueError = "VALUE_NOT_A_NUMBER";
+        return number;
+    }
+    // A new number brought within the item's bounds, as a settings file's value is.
+    template <class T>
+    void Bounded(ValueParam<T>& q, T x) {
+        if (q.BoundValue(0, x)) valueError = "VALUE_OUT_OF_RANGE_CLAMPED";
+        q.SetAndNotify(x);
+    }
+    static bool protection_on(Model& m) {
+        Common* engine = m.GetParSet()->GetEngine();
+        return engine && engine->passwordProtectionOn.Old();
     }
 
     TextReply& reply;
     Model& model;
     int scope;
+    const char* valueError = nullptr;
 };
 
 }  // namespace

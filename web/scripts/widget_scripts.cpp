@@ -23,6 +23,7 @@
 #include "settings/par_set.h"
 #include "web/scripts/widget_library.h"
 #include "web/server/text_escapes.h"
+#include "web/server/route_guards.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -326,11 +327,25 @@ int script_session_id(const char* rest) {
 }
 
 void generate_objects_js(Connection& c, int sessionId) {
-    if (open_script(c, sessionId) < 0) return;
+    const int scope = open_script(c, sessionId);
+    if (scope < 0) return;
     char line[128];
-    send_text(c.sock, "let WEBSOCKETS_SUPPORTED = true ;\n\n");
+    // While protection is on a stream opens only for a session that logged in (route_guards.h):
+    // the pages of a session that has not poll instead.
+    send_text(c.sock, scope_logged_in(*c.server.CurrentModel(), scope) ? "let WEBSOCKETS_SUPPORTED = true ;\n\n"
+                                                                       : "let WEBSOCKETS_SUPPORTED = false ;\n\n");
     std::snprintf(line, sizeof line, "let GUI_INDEX = \"%d\";\n", sessionId);
     send_text(c.sock, line);
+    // The application's own additions: the session's view (whose log-in items it shows) and
+    // the salt a typed password is digested with, as the classic pages have it.
+    std::snprintf(line, sizeof line, "let GUI_VIEW = %d;\n", scope);
+    send_text(c.sock, line);
+    {
+        const PasswordSalt salt = c.server.CurrentModel()->GetPasswordSalt();
+        std::string text = "let PASSWORD_SALT = [\"" + escaped_text(salt.middle.c_str(), 200) + "\", \"" +
+                           escaped_text(salt.tail.c_str(), 200) + "\"];\n";
+        send_text(c.sock, text.c_str());
+    }
     send_text(c.sock, kWidgetTypeLine);
     send_text(c.sock, kScaleTypeLine);
     send_text(c.sock, "let WIDGETS = {};\n");
@@ -359,7 +374,8 @@ void generate_old_objects_js(Connection& c, int sessionId) {
     if (scope < 0) return;
     Model& model = *c.server.CurrentModel();
     char line[128];
-    send_text(c.sock, "var WEBSOCKETS_SUPPORTED = true ;\n\n");
+    send_text(c.sock, scope_logged_in(model, scope) ? "var WEBSOCKETS_SUPPORTED = true ;\n\n"
+                                                    : "var WEBSOCKETS_SUPPORTED = false ;\n\n");
     std::snprintf(line, sizeof line, "var GUI_INDEX = \"%d\";\n\n", sessionId);
     send_text(c.sock, line);
     send_text(c.sock, kWidgetTypeLine);
@@ -367,8 +383,11 @@ void generate_old_objects_js(Connection& c, int sessionId) {
     send_text(c.sock, kWidgetLibraryText);
     if (c.server.StopFlag()) return;
     ScriptBuffer b(c.sock);
+    // While protection is on the session gets the records (values and texts) of what it may see.
+    const bool protect = protection_on(model);
     for (Param* p : model.GetParSet()->Params()) {
         if (!p || !listed_in_scripts(p)) continue;
+        if (protect && !p->member[scope].load()) continue;
         append_call(b, model, *p, scope);
         append_help(b, p->id);
         b.SendIfFull();

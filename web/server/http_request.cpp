@@ -185,6 +185,28 @@ Frame read_frame(ByteSource& source, bool fakeStream, uint8_t* payload, int capa
     return f;
 }
 
+long long frame_bytes_needed(const uint8_t* data, size_t size, bool fakeStream) {
+    if (fakeStream) return size >= 14 ? 14 : 0;
+    if (size < 2) return 0;
+    const bool masked = (data[1] & 0x80) != 0;
+    uint64_t length = data[1] & 0x7F;
+    size_t header = 2;
+    if (length == 126) {
+        if (size < 4) return 0;
+        length = (static_cast<uint64_t>(data[2]) << 8) | data[3];
+        header = 4;
+    } else if (length == 127) {
+        if (size < 10) return 0;
+        length = 0;
+        for (int i = 0; i < 8; ++i) length = (length << 8) | data[2 + i];
+        header = 10;
+    }
+    if (masked) header += 4;
+    if (length > static_cast<uint64_t>(kRequestBytes)) return -1;
+    const uint64_t total = header + length;
+    return size >= total ? static_cast<long long>(total) : 0;
+}
+
 int write_frame_header(uint8_t first, uint64_t length, uint8_t* out) {
     out[0] = first;
     if (length < 126) {

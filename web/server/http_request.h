@@ -67,6 +67,11 @@ struct Frame {
 Frame read_frame(ByteSource& source, bool fakeStream, uint8_t* payload, int capacity,
                  void (*onFirstByte)(void*) = nullptr, void* context = nullptr);
 
+// How many bytes the first frame of `data` takes, from its header alone: 0 while its header or
+// payload has not all arrived, -1 when its payload is larger than read_frame takes (the stream
+// ends). A complete frame read through read_frame uses exactly this many bytes.
+long long frame_bytes_needed(const uint8_t* data, size_t size, bool fakeStream);
+
 // Writes the header of an unmasked frame (first byte, then the length as RFC 6455 encodes it)
 // into out (10 bytes room); returns its size.
 int write_frame_header(uint8_t first, uint64_t length, uint8_t* out);

@@ -1,9 +1,12 @@
 // Request handling of a web worker: reading the request head, the refusal page, the stream
 // modes (WebSocket, handshake-less), and the route table with its static-file rules.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include "web/pages/classic_pages.h"
 #include "web/pages/builtin_files.h"
 #include "web/scripts/widget_scripts.h"
+#include "web/server/route_guards.h"
 #include "web/server/transfers.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
@@ -32,41 +36,52 @@ constexpr const char* kNoAccess =
 
 // Routes that change settings or move files: refused for requests from another site's page.
 bool is_guarded_route(const char* path) {
-    return starts_with(path, "/update") || starts_with(path, "/json") || starts_with(path, "/download/") ||
-           starts_with(path, "/upload/") || starts_with(path, "/preset.");
+    const RouteGuard* guard = route_guard(path);
+    return guard && guard->crossSiteRefused;
+}
+
+constexpr const char* kLogInFirst =
+    "HTTP/1.0 403 FORBIDDEN\r\nContent-Type: text/html; charset=UTF-8\r\nCache-Control: no-cache\r\n\r\n"
+    "Password protection is on: log in first, and name your session (\"?\" and its number).";
+
+// A stream may be opened, while protection is on, only by a session that logged in; it names
+// its session by the number after a "?" in the path of its opening request.
+bool stream_allowed(Connection& c, const RequestHead& head) {
+    std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
+    Model* m = c.server.CurrentModel();
+    if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return false;
+    if (session_allows(c.server, *m, query_session(head.path), RouteRight::Stream)) return true;
+    send_text(c.sock, kLogInFirst);
+    return false;
 }
 
 void refuse_cross_site(Connection& c) {
     send_http_error(c, 403, "FORBIDDEN", "Requests from other sites' pages are refused.");
 }
 
-// Reads exactly n bytes from the connection's socket, giving up at the stop flag.
-class SocketSource : public ByteSource {
+// Reads a stream message that the listen thread's loop received whole from the front of the
+// connection's buffer.
+class BufferSource : public ByteSource {
 public:
-    SocketSource(Connection& c_, size_t pending_) : c(c_), pending(pending_) {}
+    explicit BufferSource(ClientConnection& conn_) : conn(conn_) {}
     bool Read(uint8_t* out, size_t n) override {
-        size_t got = 0;
-        if (taken < pending) {
-            got = n < pending - taken ? n : pending - taken;
-            std::memcpy(out, c.w.leftover.data() + taken, got);
-            taken += got;
-        }
-        while (got < n) {
-            if (c.server.StopFlag()) return false;
-            const ssize_t r = ::recv(c.sock, out + got, n - got, 0);
-            if (r <= 0) return false;
-            got += static_cast<size_t>(r);
-        }
+        if (n > conn.fill - taken) return false;
+        std::memcpy(out, conn.buf.get() + taken, n);
+        taken += n;
         return true;
+    }
+    // Drops what was read from the buffer.
+    void Consume() {
+        const size_t rest = conn.fill - taken;
+        if (rest > 0) std::memmove(conn.buf.get(), conn.buf.get() + taken, rest);
+        conn.fill = rest;
+        taken = 0;
     }
 
 private:
-    Connection& c;
-    size_t pending;
+    ClientConnection& conn;
     size_t taken = 0;
 };
-
-void mark_in_message(void* worker) { static_cast<WebWorker*>(worker)->inMessage.store(true, std::memory_order_release); }
 
 void send_control_frame(Connection& c, uint8_t opcode, const uint8_t* payload, int length) {
     uint8_t frame[10 + 128];
@@ -235,6 +250,9 @@ bool route_classic_page(Connection& c, const char* path, Model& m) {
         const char* comma = std::strchr(rest, ',');
         const char* query = std::strchr(rest, '?');
         const int width = comma && (!query || comma < query) ? std::atoi(comma + 1) : 0;
+        // While protection is on, a session that has not logged in gets the log-in page for
+        // every settings page.
+        if (!top && !scope_logged_in(m, scope)) id = ID_OPEN_ACCOUNT;
         send_file_response(c.sock, "text/html; charset=ISO-8859-1", false, nullptr, false);
         write_settings_page(page, context, width, !top, id);
     } else if (starts_with(path, "/empty/")) {
@@ -255,13 +273,60 @@ void WebServer::AddUser(int delta) {
     if (shared) shared->users.fetch_add(delta, std::memory_order_acq_rel);
 }
 
+namespace {
+
+struct SendBudget {
+    int sock = -1;
+    std::chrono::steady_clock::time_point start;
+    long long bytes = 0;
+    bool failed = false;
+};
+thread_local SendBudget send_budget;
+
+// How long a send on the socket may still wait, in milliseconds.
+long long send_wait_left(int sock) {
+    if (send_budget.sock != sock) return kWebSendGraceMs;
+    const long long used = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - send_budget.start)
+                               .count();
+    return kWebSendGraceMs + send_budget.bytes * 1000 / kWebSendMinRate - used;
+}
+
+}  // namespace
+
+void begin_send_budget(int sock) { send_budget = SendBudget{sock, std::chrono::steady_clock::now(), 0, false}; }
+
+bool end_send_budget() {
+    const bool kept = !send_budget.failed;
+    send_budget = SendBudget{};
+    return kept;
+}
+
 void send_bytes(int sock, const void* data, size_t length) {
+    const bool budgeted = send_budget.sock == sock;
+    if (budgeted) {
+        if (send_budget.failed) return;
+        send_budget.bytes += static_cast<long long>(length);
+    }
     const auto* p = static_cast<const uint8_t*>(data);
     while (length > 0) {
-        const ssize_t n = ::send(sock, p, length, MSG_NOSIGNAL);
-        if (n <= 0) return;
-        p += n;
-        length -= static_cast<size_t>(n);
+        const ssize_t n = ::send(sock, p, length, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            p += n;
+            length -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            const long long left = send_wait_left(sock);
+            pollfd pfd{sock, POLLOUT, 0};
+            const int r = left > 0 ? ::poll(&pfd, 1, static_cast<int>(left < 60000 ? left : 60000)) : 0;
+            if (r > 0 || (r < 0 && errno == EINTR) || (r == 0 && left > 60000)) continue;
+            // The client takes its answer too slowly: it is given up.
+            ::shutdown(sock, SHUT_RDWR);
+            if (budgeted) send_budget.failed = true;
+        }
+        return;
     }
 }
 
@@ -309,47 +374,29 @@ void send_websocket_frame(Connection& c, uint8_t* data, size_t length, bool fina
     c.w.fragmentInProgress = !final;
 }
 
-void handle_client(Connection& c) {
-    WebWorker& w = c.w;
-    char* buf = w.request.data();
-    int have = 0;
-    int headEnd = -1;
-    while (have < kRequestBytes && !c.server.StopFlag()) {
-        const ssize_t n = ::recv(c.sock, buf + have, static_cast<size_t>(kRequestBytes - have), 0);
-        if (n <= 0) break;
-        const int from = have;
-        have += static_cast<int>(n);
-        headEnd = find_header_end(buf, from, have);
-        if (headEnd >= 0) break;
-    }
-    buf[have] = '\0';
-    if (w.refusalKind != 0) {
-        char page[2048];
-        write_refusal_page(page, sizeof page, w.clientAddress);
-        send_text(c.sock, page);
-        return;
-    }
-    // What came behind the head: the first messages of a stream.
-    size_t pending = 0;
-    if (headEnd >= 0 && headEnd < have) {
-        pending = static_cast<size_t>(have - headEnd);
-        std::memcpy(w.leftover.data(), buf + headEnd, pending);
-    }
-    RequestHead head;
-    // The headers end at the empty line: a body or a stream's first messages are no headers.
-    if (!parse_request_head(buf, headEnd >= 0 ? headEnd : have, head)) return;
+namespace {
 
+// The opening request of a connection: a plain request is routed and the connection closes; a
+// stream's opening request (the handshake-less stream's, or a WebSocket handshake) is answered
+// and the connection stays open as a stream.
+bool handle_opening(Connection& c, ClientConnection& conn) {
+    RequestHead& head = conn.head;
+    if (!conn.headParsed) return false;
     if (head.fakeWebSocket) {
         if (is_cross_site(head)) {
             refuse_cross_site(c);
-            return;
+            return false;
         }
-        c.frameMode = c.fake = true;
-    } else if (valid_key(head.webSocketKey)) {
+        if (!stream_allowed(c, head)) return false;
+        c.frameMode = c.fake = conn.fake = true;
+        return true;
+    }
+    if (valid_key(head.webSocketKey)) {
         if (is_cross_site(head)) {
             refuse_cross_site(c);
-            return;
+            return false;
         }
+        if (!stream_allowed(c, head)) return false;
         char accept[29];
         websocket_accept_value(head.webSocketKey, accept);
         std::string reply =
@@ -358,42 +405,53 @@ void handle_client(Connection& c) {
         reply += accept;
         reply += "\r\n\r\n";
         send_text(c.sock, reply.c_str());
-        c.frameMode = c.upgraded = true;
-    } else {
-        if (is_guarded_route(strip_instance_prefix(head.path)) && is_cross_site(head)) {
-            refuse_cross_site(c);
-            return;
-        }
-        if (is_upload_route(strip_instance_prefix(head.path)))
-            receive_upload_body(c, head, buf + (headEnd >= 0 ? headEnd : have), pending);
-        route_path(c, head.path);
-        return;
+        c.frameMode = c.upgraded = conn.upgraded = true;
+        return true;
     }
+    const char* path = strip_instance_prefix(head.path);
+    if (is_guarded_route(path) && is_cross_site(head)) {
+        refuse_cross_site(c);
+        return false;
+    }
+    c.bodyLength = conn.bodyLength;
+    c.body = std::move(conn.body);
+    c.bodyComplete = conn.bodyComplete;
+    route_path(c, head.path);
+    return false;
+}
 
-    // Frame mode: every data message is a path.
-    SocketSource source(c, pending);
-    auto* payload = reinterpret_cast<uint8_t*>(buf);
-    for (;;) {
-        w.inMessage.store(false, std::memory_order_release);
-        const Frame f = read_frame(source, c.fake, payload, kRequestBufferBytes, mark_in_message, &w);
-        if (f.kind == FrameKind::Failed || c.server.StopFlag()) {
-            send_close(c);
-            return;
-        }
-        switch (f.kind) {
-            case FrameKind::Data: route_path(c, reinterpret_cast<const char*>(payload)); break;
-            case FrameKind::Close: {
-                uint8_t frame[10 + 128];
-                const int n = f.length > 125 ? 125 : f.length;
-                frame[0] = f.first;
-                frame[1] = static_cast<uint8_t>(n);
-                std::memcpy(frame + 2, payload, static_cast<size_t>(n));
-                send_bytes(c.sock, frame, static_cast<size_t>(2 + n));
-                return;
-            }
-            case FrameKind::Ping: send_control_frame(c, 0x8A, payload, f.length); break;
-            case FrameKind::Pong: break;
-            default: send_close(c); return;
-        }
+// The next message of a stream, which the loop received whole.
+bool handle_stream_message(Connection& c, ClientConnection& conn) {
+    c.frameMode = true;
+    c.upgraded = conn.upgraded;
+    c.fake = conn.fake;
+    BufferSource source(conn);
+    auto* payload = reinterpret_cast<uint8_t*>(c.w.request.data());
+    const Frame f = read_frame(source, c.fake, payload, kRequestBufferBytes);
+    source.Consume();
+    if (f.kind == FrameKind::Failed || c.server.StopFlag()) {
+        send_close(c);
+        return false;
     }
+    switch (f.kind) {
+        case FrameKind::Data: route_path(c, reinterpret_cast<const char*>(payload)); return true;
+        case FrameKind::Close: {
+            uint8_t frame[10 + 128];
+            const int n = f.length > 125 ? 125 : f.length;
+            frame[0] = f.first;
+            frame[1] = static_cast<uint8_t>(n);
+            std::memcpy(frame + 2, payload, static_cast<size_t>(n));
+            send_bytes(c.sock, frame, static_cast<size_t>(2 + n));
+            return false;
+        }
+        case FrameKind::Ping: send_control_frame(c, 0x8A, payload, f.length); return true;
+        case FrameKind::Pong: return true;
+        default: send_close(c); return false;
+    }
+}
+
+}  // namespace
+
+bool handle_connection(Connection& c, ClientConnection& conn) {
+    return conn.stream ? handle_stream_message(c, conn) : handle_opening(c, conn);
 }

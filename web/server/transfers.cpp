@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/common.h"
 #include "params/param_ids.h"
@@ -19,6 +21,9 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
+#include "web/server/client_log.h"
+#include "web/server/route_guards.h"
+#include "web/server/text_escapes.h"
 #include "web/server/web_worker.h"
 
 namespace {
@@ -37,8 +42,6 @@ constexpr const char* kBadData =
 constexpr const char* kTooBig =
     "HTTP/1.0 501 FILE TOO BIG (MAX 1 GB)\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nToo large file sent. "
     "Refused.";
-// The presets edit right of a rights word.
-constexpr int32_t kPresetsEditBit = 0x040;
 
 bool is_import_route(const char* path) {
     return starts_with(path, "/upload/preset.zqv") || starts_with(path, "/upload/preset.kzs");
@@ -58,15 +61,6 @@ int read_id(const char* text, const char** end, int fallback) {
 
 int scope_of_session(WebServer& server, int session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
 
-bool protection_on(Common& engine) { return engine.passwordProtectionOn.Old(); }
-
-// Whether the scope may change presets: the edit word of its user slot (every bit while
-// protection is off) holds the presets right.
-bool may_edit_presets(Common& engine, int scope) {
-    if (scope < 0 || scope >= Common::kUsers) return false;
-    if (!protection_on(engine)) return true;
-    return (engine.userEditRights[scope] & kPresetsEditBit) != 0;
-}
 
 std::string last_component(std::string_view name) {
     const size_t at = name.find_last_of("/\\:");
@@ -102,13 +96,11 @@ void settings_download(Connection& c, const char* path, Model& model) {
     int32_t target = preset_section_to_id(code);
     if (target == -1) target = ID_SAVE_TOTALINI;
     ParSet& set = *model.GetParSet();
-    Common& engine = *set.GetEngine();
-    const bool protect = protection_on(engine);
-    const bool viewable = scope >= 0 && scope < kWebScopes;
+    const bool protect = protection_on(model);
     if (protect) {
-        // A locked page (or any page for a session that is unknown) is not handed out.
+        // Settings leave only for a session with the presets right, and not a locked page.
         Param* page = target == ID_SAVE_TOTALINI ? nullptr : set.GetParam(target);
-        if (!viewable || (page && !page->member[scope].load())) {
+        if (!scope_allows(model, scope, RouteRight::ViewPresets) || (page && !page->member[scope].load())) {
             send_text(c.sock, kNoAccess);
             return;
         }
@@ -142,7 +134,16 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
     }
-    const std::string_view name(path + 12);
+    // While protection is on the file leaves only for a session with the presets right, which
+    // the request names behind a "?".
+    std::string_view name(path + 12);
+    const size_t query = name.find('?');
+    const int session = query_session(path);
+    if (query != std::string_view::npos) name = name.substr(0, query);
+    if (!session_allows(c.server, model, session, RouteRight::ViewPresets)) {
+        send_text(c.sock, kNoAccess);
+        return;
+    }
     const bool known = name.size() >= 6 && (name.ends_with(".kzs") || name.ends_with(".zqv"));
     if (!known) {
         send_text(c.sock, kNoAccess);
@@ -164,8 +165,7 @@ void preset_import(Connection& c, const char* path, Model& model) {
     // The "/" forms carry the session after the slash; without one the request is session -1.
     const char* tail = path + 18;
     const int session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
-    Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope_of_session(c.server, session))) {
+    if (!scope_allows(model, scope_of_session(c.server, session), RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -175,14 +175,19 @@ void preset_import(Connection& c, const char* path, Model& model) {
         send_text(c.sock, kUploadError);
         return;
     }
-    const std::string temp = join_folder(model.PresetFolder(), file.name + ".up");
+    // A fresh installation has no preset folder yet.
+    const std::string folder = model.PresetFolder();
+    if (!folder.empty()) ::mkdir(folder.c_str(), 0770);
+    const std::string temp = join_folder(folder, file.name + ".up");
     if (temp.size() > 384 || !write_file(temp, file.content)) {
         ::unlink(temp.c_str());
         send_text(c.sock, kUploadError);
         return;
     }
-    const bool imported = model.ImportPresetFile(temp);
-    if (::unlink(temp.c_str()) != 0) std::fprintf(stderr, "Deleting %s failed\n", temp.c_str());
+    // The preset is named after the file the operator sent, not the temporary copy.
+    const bool imported = model.ImportPresetFile(temp, file.name);
+    if (::unlink(temp.c_str()) != 0)
+        client_log().Say("delete upload", c.client, "Deleting " + client_excerpt(temp, 400) + " failed");
     send_text(c.sock, imported ? kUploadDone : kUploadError);
 }
 
@@ -203,7 +208,7 @@ void folder_upload(Connection& c, const char* path, Model& model) {
         return;
     }
     Common& engine = *model.GetParSet()->GetEngine();
-    if (!may_edit_presets(engine, scope)) {
+    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -231,19 +236,221 @@ void folder_upload(Connection& c, const char* path, Model& model) {
     send_text(c.sock, kUploadDone);
 }
 
-// Receives up to `length` bytes from the socket after `have` already held, into out (or dropped
-// when out is null); false when the peer closed, a receive failed or the server stops first.
-bool receive_rest(Connection& c, std::string* out, long long length, long long have) {
-    char chunk[16384];
-    while (have < length) {
-        if (c.server.StopFlag()) return false;
-        const long long want = length - have < static_cast<long long>(sizeof chunk) ? length - have : sizeof chunk;
-        const ssize_t n = ::recv(c.sock, chunk, static_cast<size_t>(want), 0);
-        if (n <= 0) return false;
-        if (out) out->append(chunk, static_cast<size_t>(n));
-        have += n;
+// ---- the preset chooser of the button row's LOAD links ----
+
+// The scopes the button row loads, by their codes.
+const char* scope_title(int32_t code) {
+    switch (code) {
+        case ID_SAVE_AUDIO: return "audio settings";
+        case ID_SAVE_AUDIOFM: return "audio and FM settings";
+        case ID_SAVE_ALLSETTINGS: return "all settings";
+        default: return "settings";
+    }
+}
+
+// Whether a preset holds settings of a scope: one of the pages it holds lies in the scope's
+// stretch of the list.
+bool preset_holds(ParSet& set, const PresetInfo& preset, const ScopeRange& range) {
+    for (const auto& [page, held] : preset.sections) {
+        if (held <= 0) continue;
+        const int at = set.RegistrationIndex(page);
+        if (at >= range.first && at < range.end) return true;
+    }
+    return false;
+}
+
+void append_url_encoded(std::string& out, std::string_view text) {
+    static const char* hex = "0123456789ABCDEF";
+    for (char ch : text) {
+        const auto u = static_cast<unsigned char>(ch);
+        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' || u == '_' ||
+            u == '.' || u == '~') {
+            out += ch;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        }
+    }
+}
+
+int hex_digit(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+// A "%XX"-encoded path part; false for a broken escape or a zero byte.
+bool url_decode(std::string_view text, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') {
+            out += text[i];
+            continue;
+        }
+        if (i + 2 >= text.size()) return false;
+        const int hi = hex_digit(text[i + 1]);
+        const int lo = hex_digit(text[i + 2]);
+        if (hi < 0 || lo < 0 || (hi == 0 && lo == 0)) return false;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
     }
     return true;
+}
+
+struct ChoiceRow {
+    std::string name, author, date, path;
+    bool builtin;
+};
+
+// The chooser: the scope's stored presets, then the built-in ones, each with a load link, and a
+// form that stores a preset file in the library. `note` is the outcome of a load just made.
+void write_preset_chooser(std::string& out, Model& model, int session, int32_t code, const std::string& note) {
+    ParSet& set = *model.GetParSet();
+    const int32_t target = preset_section_to_id(code);
+    std::vector<ChoiceRow> rows;
+    {
+        const ScopeRange range = set.SaveRange(target);
+        std::vector<const PresetInfo*> held;
+        PresetLibrary& lib = model.Presets();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        lib.AssignPositions();
+        for (const PresetInfo& p : lib.presets)
+            if (p.present && !p.currentSettings && preset_holds(set, p, range)) held.push_back(&p);
+        std::sort(held.begin(), held.end(), [](const PresetInfo* a, const PresetInfo* b) { return a->position < b->position; });
+        for (const PresetInfo* p : held)
+            rows.push_back({p->name.empty() ? p->path : p->name, p->author, p->builtin ? std::string() : p->dateText,
+                            p->path, p->builtin});
+    }
+    char line[256];
+    out += "<!DOCTYPE html>\n<html><head><meta charset=\"UTF-8\"><title>Load a preset</title>\n<style>\n"
+           "body { font-family: Arial,Helvetica,sans-serif; font-size: 13px; color: #FFFFFF; background: #102030; "
+           "margin: 12px; }\n"
+           "h1 { font-size: 17px; margin: 0 0 10px 0; } h2 { font-size: 14px; margin: 16px 0 6px 0; color: #C8D4E0; }\n"
+           "table { border-collapse: collapse; min-width: 480px; } td { padding: 4px 10px 4px 0; }\n"
+           "tr.preset:hover { background: #1C3248; } .by { color: #A0B0C0; }\n"
+           "a.load { display: inline-block; padding: 2px 12px; color: #000000; background: #E0E4E8; "
+           "border: 1px solid #8090A0; border-radius: 3px; text-decoration: none; }\n"
+           ".note { margin: 0 0 12px 0; padding: 6px 10px; border: 1px solid #5A8A5A; background: #1B3323; }\n"
+           ".note.failed { border-color: #A05050; background: #3A1C1C; }\n"
+           "</style></head><body>\n";
+    out += "<h1>Load ";
+    out += scope_title(code);
+    out += " from a preset</h1>\n";
+    if (!note.empty()) {
+        out += note;
+        out += '\n';
+    }
+    for (const bool builtin : {false, true}) {
+        out += builtin ? "<h2>Built-in presets</h2>\n" : "<h2>Stored presets</h2>\n";
+        bool any = false;
+        for (const ChoiceRow& r : rows) {
+            if (r.builtin != builtin) continue;
+            if (!any) out += "<table>\n";
+            any = true;
+            out += "<tr class=\"preset\"><td>";
+            append_html_text(out, r.name);
+            if (!r.author.empty()) {
+                out += " <span class=\"by\">(";
+                append_html_text(out, r.author);
+                out += ")</span>";
+            }
+            out += "</td><td class=\"by\">";
+            append_html_text(out, r.date);
+            std::snprintf(line, sizeof line, "</td><td><a class=\"load\" href=\"/load/preset%d/%d/%s/", session,
+                          static_cast<int>(code), builtin ? "b" : "u");
+            out += line;
+            std::string encoded;
+            append_url_encoded(encoded, r.path);
+            append_html_text(out, encoded);
+            out += "\">Load</a></td></tr>\n";
+        }
+        out += any ? "</table>\n" : "<p class=\"by\">None.</p>\n";
+    }
+    std::snprintf(line, sizeof line, "/upload/preset.kzs/%d", session);
+    out += "<h2>Store a preset file</h2>\n<form id=\"store\"><input type=\"file\" id=\"file\" accept=\".kzs,.zqv\"> "
+           "<span id=\"stored\" class=\"by\"></span></form>\n<script>\n"
+           "document.getElementById('file').onchange = function () {\n"
+           "  var f = this.files[0], shown = document.getElementById('stored');\n"
+           "  if (!f) return;\n"
+           "  var body = new FormData();\n"
+           "  body.append('f', new Blob([f], {type: 'application/octet-stream'}), f.name);\n"
+           "  shown.textContent = 'Storing\\u2026';\n"
+           "  fetch('";
+    out += line;
+    out += "', {method: 'POST', body: body}).then(function (r) {\n"
+           "    if (r.ok) location.reload(); else shown.textContent = 'The file was not taken (' + r.status + ').';\n"
+           "  }, function () { shown.textContent = 'The file could not be sent.'; });\n"
+           "};\n</script>\n</body></html>\n";
+}
+
+// "/presets/<scope>?<session>"
+void preset_chooser(Connection& c, const char* path, Model& model) {
+    const int32_t code = static_cast<int32_t>(std::strtol(path + 9, nullptr, 10));
+    const char* q = std::strchr(path, '?');
+    const int session = q ? std::atoi(q + 1) : -1;
+    const int scope = scope_of_session(c.server, session);
+    if (scope < 0) {
+        send_text(c.sock,
+                  "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nSession is no longer active");
+        return;
+    }
+    // The stored presets are listed to a session with the right to view presets.
+    if (!scope_allows(model, scope, RouteRight::ViewPresets)) {
+        send_text(c.sock, kNoAccess);
+        return;
+    }
+    if (preset_section_to_id(code) == -1) {
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+        return;
+    }
+    std::string page;
+    write_preset_chooser(page, model, session, code, "");
+    send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
+    send_bytes(c.sock, page.data(), page.size());
+}
+
+// "/load/preset<session>/<scope>/<b|u>/<preset>": loads the scope's settings of a built-in
+// ("b") or stored ("u") preset, then shows the chooser again with the outcome.
+void preset_load(Connection& c, const char* path, Model& model) {
+    const char* after = nullptr;
+    const int session = read_id(path + 12, &after, 0);
+    const int scope = scope_of_session(c.server, session);
+    char kind = 0;
+    int consumed = 0;
+    int code = 0;
+    if (scope < 0 || std::sscanf(after, "/%d/%c/%n", &code, &kind, &consumed) != 2 || consumed == 0 ||
+        (kind != 'b' && kind != 'u') || preset_section_to_id(code) == -1) {
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+        return;
+    }
+    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
+        send_text(c.sock, kNoAccess);
+        return;
+    }
+    std::string name;
+    bool found = false;
+    PresetInfo preset;
+    if (url_decode(after + consumed, name)) {
+        PresetLibrary& lib = model.Presets();
+        std::lock_guard<std::mutex> lock(lib.mutex);
+        for (const PresetInfo& p : lib.presets)
+            if (!found && p.present && !p.currentSettings && p.builtin == (kind == 'b') && p.path == name) {
+                preset = p;
+                found = true;
+            }
+    }
+    const bool loaded = found && model.LoadPresetSection(preset, code, scope);
+    std::string note = loaded ? "<p class=\"note\">Loaded the " : "<p class=\"note failed\">Could not load the ";
+    note += scope_title(code);
+    note += " of \"";
+    append_html_text(note, found ? (preset.name.empty() ? preset.path : preset.name) : name);
+    note += "\".</p>";
+    std::string page;
+    write_preset_chooser(page, model, session, code, note);
+    send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
+    send_bytes(c.sock, page.data(), page.size());
 }
 
 }  // namespace
@@ -287,29 +494,15 @@ MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
 
 bool is_upload_route(const char* path) { return is_import_route(path) || is_folder_route(path); }
 
-void receive_upload_body(Connection& c, const RequestHead& head, const char* early, size_t earlyBytes) {
-    const char* path = strip_instance_prefix(head.path);
-    c.bodyLength = head.contentLength;
-    c.bodyComplete = false;
-    c.body.clear();
-    if (c.bodyLength < 1) return;
-    const bool update = starts_with(path, "/upload/update");
+UploadBodyPlan plan_upload_body(const RequestHead& head) {
+    UploadBodyPlan plan;
+    plan.length = head.contentLength;
+    if (plan.length < 1) return plan;
+    const bool update = starts_with(strip_instance_prefix(head.path), "/upload/update");
     const long long limit = update ? kUploadBodyLimit : kPresetUploadLimit;
-    const long long first = static_cast<long long>(earlyBytes) < c.bodyLength ? static_cast<long long>(earlyBytes)
-                                                                                : c.bodyLength;
-    if (c.bodyLength > limit) {
-        // Refused by the route; a body of at most 1 GiB is still received and dropped, so that
-        // the client reads the refusal instead of a reset connection.
-        if (c.bodyLength <= kUploadBodyLimit) receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    if (update) {
-        c.bodyComplete = receive_rest(c, nullptr, c.bodyLength, first);
-        return;
-    }
-    c.body.reserve(static_cast<size_t>(c.bodyLength));
-    c.body.assign(early, static_cast<size_t>(first));
-    c.bodyComplete = receive_rest(c, &c.body, c.bodyLength, first);
+    plan.read = plan.length <= kUploadBodyLimit;
+    plan.keep = !update && plan.length <= limit;
+    return plan;
 }
 
 bool route_transfer(Connection& c, const char* path) {
@@ -323,6 +516,10 @@ bool route_transfer(Connection& c, const char* path) {
         preset_import(c, path, *m);
     } else if (is_folder_route(path)) {
         folder_upload(c, path, *m);
+    } else if (starts_with(path, "/presets/")) {
+        preset_chooser(c, path, *m);
+    } else if (starts_with(path, "/load/preset")) {
+        preset_load(c, path, *m);
     } else {
         return false;
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Settings and preset files moved through the web server: the settings download, stored preset
 // files, preset uploads that are imported into the preset library, and uploads dropped into the
-// engine's upload folder. Upload bodies are received by the worker before it takes the request
-// mutex, so a slow upload holds up nobody else.
+// engine's upload folder. Upload bodies are received by the listen thread's loop before a worker
+// sees the request, so a slow upload holds up nobody else.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -29,12 +29,19 @@ enum class MultipartResult { Found, NoPart, Incomplete };
 // the boundary that follows it, without the line end before it).
 MultipartResult parse_multipart(std::string_view body, MultipartFile& out);
 
-// Whether a path (after the instance prefix) is an upload route whose body the worker reads.
+// Whether a path (after the instance prefix) is an upload route whose body is received first.
 bool is_upload_route(const char* path);
-// Receives an upload's body into the connection before routing (outside the request mutex):
-// the bytes that came with the head first, then the rest from the socket. A body above the
-// route's limit is not read at all; "/upload/update" is read and dropped in chunks.
-void receive_upload_body(Connection& c, const RequestHead& head, const char* early, size_t earlyBytes);
+
+// How an upload's body is received before routing: its announced length, whether it is read at
+// all, and whether its bytes are kept. A body above the route's limit but within 1 GiB is read
+// and dropped (so that the client reads the refusal instead of a reset connection), as is the
+// body of "/upload/update"; a larger one is not read.
+struct UploadBodyPlan {
+    long long length = -1;
+    bool read = false;
+    bool keep = false;
+};
+UploadBodyPlan plan_upload_body(const RequestHead& head);
 
 // The transfer routes, inside the request mutex; false when the path is none of them.
 bool route_transfer(Connection& c, const char* path);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/thread_failure.h"
+#include "web/server/client_log.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/server/web_worker.h"
@@ -37,6 +38,7 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
     int count = 0;  // numbers of the current item
     bool negative = false;
     int32_t value = 0;
+    bool badCharacterSaid = false;
     std::memset(w.values, 0, sizeof w.values);
     for (const char* p = items; *p; ++p) {
         const char ch = *p;
@@ -61,7 +63,11 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
                 std::snprintf(text, sizeof text, "HttpServer: Got unknown widget ID: %d", id);
                 store_error_message(text);
             } else {
-                handle_update_segment(set, client, w.values, count, out, pos);
+                // A client's command reaches only an item its session may see (each item's own
+                // handling then asks for the right to change it).
+                Param* p = set.GetParam(id);
+                const bool member = scope >= 0 && scope < kScopeCount && p->member[scope].load();
+                handle_update_segment(set, client, w.values, member ? count : 0, out, pos);
                 if (pos - start - 1 > kMaxRecordWords) {
                     // A record this long is refused; the reply goes on with the next item.
                     pos = start;
@@ -78,9 +84,10 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
             count = 0;
             value = 0;
             negative = false;
-        } else {
-            std::fprintf(stderr, "Bad character in string - %s\n", items);
-            std::fflush(stderr);
+        } else if (!badCharacterSaid) {
+            // Said once per request, and at most once a minute for a client.
+            client_log().Say("bad character", c.client, "Bad character in string - " + client_excerpt(items));
+            badCharacterSaid = true;
         }
     }
     send_words(c, pos, true);

@@ -3,7 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sodium.h>
-#include <sys/select.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +92,7 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
     stop.store(false, std::memory_order_release);
     for (sem_t& s : wake) sem_init(&s, 0, 0);
     semaphoresMade = true;
-    pollCount = 0;
+    wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
     workers.clear();
     workers.reserve(kWebWorkers);
@@ -102,7 +102,6 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
         w->index = i;
         sem_init(&w->sem, 0, 0);
         w->request.assign(kRequestBufferBytes, 0);
-        w->leftover.assign(kRequestBufferBytes, 0);
         w->reply.assign(kReplyWords, 0);
         WebWorker* raw = w.get();
         w->thread = std::make_unique<ServerThread>("HTTP Worker", [this, raw] { WorkerLoop(*raw); }, runningThreads);
@@ -119,8 +118,13 @@ void WebServer::Stop() {
     if (!listenThread && workers.empty()) return;
     StopThreads(1000);
     listenThread.reset();
+    // Every thread has ended: what is left of the connections (those that came back from a
+    // worker after the loop ended) is closed here.
+    CloseAllConnections();
     for (auto& w : workers) sem_destroy(&w->sem);
     workers.clear();
+    if (wakeFd >= 0) ::close(wakeFd);
+    wakeFd = -1;
     if (semaphoresMade) {
         for (sem_t& s : wake) sem_destroy(&s);
         semaphoresMade = false;
@@ -130,6 +134,7 @@ void WebServer::Stop() {
 
 bool WebServer::StopThreads(int timeoutMs) {
     stop.store(true, std::memory_order_release);
+    WakeLoop();
     const int ls = listenSocket.load();
     if (ls >= 0) ::shutdown(ls, SHUT_RDWR);
     for (auto& w : workers) {
@@ -177,140 +182,6 @@ void WebServer::ApplyAffinity(const CpuAffinitySetting& setting) {
             apply_cpu_affinity(workers[i]->thread->Handle(), setting, affinityApplied[i + 1]);
 }
 
-// ---------------------------------------------------------------- listen loop
-
-void WebServer::HandOff(int pollIndex, int workerIndex) {
-    WebWorker& w = *workers[static_cast<size_t>(workerIndex)];
-    const PollEntry entry = poll[pollIndex];
-    poll[pollIndex] = poll[--pollCount];
-    w.busy.store(true, std::memory_order_release);
-    w.inMessage.store(true, std::memory_order_release);
-    w.refusalKind = entry.whitelisted ? 0 : 1;
-    std::memset(w.clientAddress, 0, sizeof w.clientAddress);
-    if (!entry.whitelisted) {
-        in_addr a{};
-        a.s_addr = htonl(entry.address);
-        inet_ntop(AF_INET, &a, w.clientAddress, sizeof w.clientAddress);
-    }
-    w.socket.store(entry.socket, std::memory_order_release);
-    if (stop.load(std::memory_order_acquire)) ::shutdown(entry.socket, SHUT_RDWR);
-    sem_post(&w.sem);
-}
-
-void WebServer::ListenLoop() {
-    while (!stop.load(std::memory_order_acquire)) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bool opened = fd >= 0;
-        if (opened) {
-            const int one = 1;
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_port = htons(port);
-            addr.sin_addr.s_addr = htonl(INADDR_ANY);
-            opened = ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0 &&
-                     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(fd, 4) == 0;
-        }
-        if (!opened) {
-            if (fd >= 0) ::close(fd);
-            // Said once per server (a port that stays taken is not repeated every minute).
-            if (!openFailureReported && !stop.load(std::memory_order_acquire)) {
-                char text[96];
-                std::snprintf(text, sizeof text, "Error: Opening web server http socket on port %d failed!\n", port);
-                std::fputs(text, stderr);
-                std::fputs("Opening HTTP server failed, retrying in 60 seconds...\n", stderr);
-                text[std::strlen(text) - 1] = '\0';
-                record_last_error(text);
-                openFailureReported = true;
-            }
-        } else {
-            listenSocket.store(fd, std::memory_order_release);
-            if (stop.load(std::memory_order_acquire)) ::shutdown(fd, SHUT_RDWR);
-            std::printf("Opened web server http socket on port %d.\n", port);
-            std::fflush(stdout);
-            listening.store(true, std::memory_order_release);
-            poll[0] = {fd, true, 0};
-            pollCount = 1;
-            while (!stop.load(std::memory_order_acquire) && pollCount > 0 && poll[0].socket == fd) {
-                fd_set set;
-                FD_ZERO(&set);
-                int top = -1;
-                for (int i = 0; i < pollCount; ++i) {
-                    FD_SET(poll[i].socket, &set);
-                    if (poll[i].socket > top) top = poll[i].socket;
-                }
-                timeval tv{0, 250000};
-                const int n = ::select(top + 1, &set, nullptr, nullptr, &tv);
-                if (n < 0) {
-                    if (errno == EINTR) continue;
-                    break;
-                }
-                if (n == 0) continue;
-                bool pause = false;
-                bool listenFailed = false;
-                for (int i = 0; i < pollCount; ++i) {
-                    if (!FD_ISSET(poll[i].socket, &set)) continue;
-                    if (i == 0) {
-                        if (pollCount >= kWebPollEntries) {
-                            pause = true;
-                            continue;
-                        }
-                        sockaddr_in peer{};
-                        socklen_t len = sizeof peer;
-                        const int client = ::accept4(fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC);
-                        if (client < 0) {
-                            if (stop.load(std::memory_order_acquire) || (errno != EINTR && errno != EAGAIN &&
-                                                                          errno != ECONNABORTED))
-                                listenFailed = true;
-                            continue;
-                        }
-                        if (whitelistSource) whitelist->Refresh(whitelistSource().c_str(), false);
-                        const uint32_t address = ntohl(peer.sin_addr.s_addr);
-                        poll[pollCount++] = {client, whitelist->Admits(address), address};
-                        continue;
-                    }
-                    // A readable client goes to the first free worker.
-                    int free = -1;
-                    for (int k = 0; k < kWebWorkers; ++k)
-                        if (!workers[static_cast<size_t>(k)]->busy.load(std::memory_order_acquire)) {
-                            free = k;
-                            break;
-                        }
-                    if (free < 0) {
-                        pause = true;
-                        continue;
-                    }
-                    noFreeWorker.store(0, std::memory_order_relaxed);
-                    HandOff(i, free);
-                    --i;  // the last entry moved into this place
-                }
-                if (listenFailed) break;
-                if (pause && !stop.load(std::memory_order_acquire)) {
-                    ::usleep(100000);
-                    // Only workers stuck inside a message make the server look hung: a stream
-                    // that waits for its client's next message is not.
-                    bool allStuck = true;
-                    for (auto& w : workers)
-                        if (!w->busy.load(std::memory_order_acquire) || !w->inMessage.load(std::memory_order_acquire))
-                            allStuck = false;
-                    if (allStuck) noFreeWorker.fetch_add(1, std::memory_order_relaxed);
-                    pausedPasses.fetch_add(1, std::memory_order_relaxed);
-                }
-            }
-            listenSocket.store(-1, std::memory_order_release);
-            ::close(fd);
-            for (int i = 1; i < pollCount; ++i) ::close(poll[i].socket);
-            pollCount = 0;
-            listening.store(false, std::memory_order_release);
-            std::printf("Closed web server http socket.\n");
-            std::fflush(stdout);
-        }
-        if (stop.load(std::memory_order_acquire)) return;
-        if (!openFailureReported) std::fputs("Opening HTTP server failed, retrying in 60 seconds...\n", stderr);
-        openFailureReported = true;
-        for (int i = 0; i < 600 && !stop.load(std::memory_order_acquire); ++i) ::usleep(100000);
-    }
-}
-
 // ---------------------------------------------------------------- workers
 
 void WebServer::WorkerLoop(WebWorker& w) {
@@ -319,18 +190,27 @@ void WebServer::WorkerLoop(WebWorker& w) {
     while (!stop.load(std::memory_order_acquire)) {
         sem_wait_retrying(&w.sem);
         w.fragmentInProgress = false;
-        const int sock = w.socket.load(std::memory_order_acquire);
-        if (stop.load(std::memory_order_acquire) && sock < 0) break;
-        if (sock >= 0) {
-            Connection c{*this, w, sock};
-            if (!stop.load(std::memory_order_acquire)) handle_client(c);
-            std::lock_guard<std::mutex> lock(w.socketMutex);
-            ::shutdown(sock, SHUT_RD);
-            w.socket.store(-1, std::memory_order_release);
-            ::close(sock);
+        ClientConnection* conn = w.conn;
+        if (stop.load(std::memory_order_acquire) && !conn) break;
+        if (conn) {
+            Connection c{*this, w, conn->fd};
+            c.client = conn->client;
+            bool keep = false;
+            if (!stop.load(std::memory_order_acquire)) {
+                begin_send_budget(conn->fd);
+                keep = handle_connection(c, *conn);
+                keep = end_send_budget() && keep;
+            }
+            {
+                std::lock_guard<std::mutex> lock(w.socketMutex);
+                w.socket.store(-1, std::memory_order_release);
+            }
+            conn->keep = keep;
+            w.conn = nullptr;
+            ReturnConnection(conn);
         }
-        w.inMessage.store(false, std::memory_order_release);
         w.busy.store(false, std::memory_order_release);
+        WakeLoop();
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// The built-in HTTP and WebSocket server: a listen thread that admits clients by the IP
-// whitelist and hands each readable client to one of ten workers; the workers read the
-// request, route it under one request mutex and answer (built-in files, value updates by
-// polling or WebSocket streams paced by the processed blocks).
+// The built-in HTTP and WebSocket server. The listen thread runs one event loop over every
+// client connection: it accepts, judges each client by the IP whitelist and the connection
+// limits, receives request heads, upload bodies and stream messages under deadlines, and hands
+// a connection to one of ten workers only once a whole request or message is there. The workers
+// route it under one request mutex and answer (built-in files, value updates by polling, or
+// messages of WebSocket streams paced by the processed blocks); a stream then goes back to the
+// loop, so an open stream holds no worker between its messages.
 #include <semaphore.h>
 
 #include <atomic>
@@ -35,7 +38,15 @@ using WhitelistSource = std::function<std::string()>;
 constexpr int kWebWorkers = 10;
 constexpr int kWebScopes = 31;
 constexpr int kWebSessions = 13;
-constexpr int kWebPollEntries = 64;
+// What one client may hold and how long it may take (see docs/web-interface.md).
+constexpr int kWebConnectionsPerAddress = 16;
+constexpr int kWebConnections = 256;        // all clients together
+constexpr int kWebListenBacklog = 128;
+constexpr int kWebHeadMs = 5000;            // a request head, from the connection's start
+constexpr int kWebMessageMs = 5000;         // a stream message, from its first byte
+constexpr int kWebStreamIdleMs = 120000;    // an open stream without any message
+constexpr int kWebBodyGraceMs = 5000;       // an upload body: this long, then at least
+constexpr long long kWebBodyMinRate = 16384;  // this many bytes a second on average
 constexpr int kNoSessionScope29 = 29;
 // The reply buffer: 263,168 words; the first 18 stay free for a frame header.
 constexpr int kReplyWords = 263168;
@@ -56,6 +67,7 @@ struct WebSessionSlot {
 };
 
 struct WebWorker;
+struct ClientConnection;
 
 class WebServer : public AlignedNew<WebServer> {
 public:
@@ -76,8 +88,8 @@ public:
     // Once per processed block: posts every scope's wake semaphore once.
     void WakeSessions();
     void ApplyAffinity(const CpuAffinitySetting& setting);
-    // True after 60 seconds without a free worker while every busy worker was inside a
-    // message (a worker waiting for a stream's next message does not count).
+    // True after 60 seconds in which a whole request or message waited and no worker was free
+    // (workers only ever hold a connection while they answer one of its messages).
     bool NeedsRestart() const { return noFreeWorker.load(std::memory_order_relaxed) > 600; }
 
     uint16_t Port() const { return port; }
@@ -85,8 +97,10 @@ public:
     std::string Whitelist() const { return whitelistSource ? whitelistSource() : std::string(); }
     bool Listening() const { return listening.load(std::memory_order_acquire); }
     int NoFreeWorkerCount() const { return noFreeWorker.load(std::memory_order_relaxed); }
-    // Passes of the listen loop that paused for want of a worker or a poll-list entry.
+    // Passes of the listen loop that paused for want of a worker.
     int PausedPasses() const { return pausedPasses.load(std::memory_order_relaxed); }
+    // Client connections the server holds now (in the loop or at a worker).
+    int HeldConnections() const { return heldConnections.load(std::memory_order_acquire); }
     // The threads that ran this server's bodies (for the teardown checks of the tests).
     int RunningThreads() const { return runningThreads.load(std::memory_order_acquire); }
 
@@ -100,6 +114,9 @@ public:
     // Thread bodies.
     void ListenLoop();
     void WorkerLoop(WebWorker& w);
+    // A worker gives a connection back when it is done with its message: the loop closes it,
+    // or keeps it as an open stream when `conn.keep` is set.
+    void ReturnConnection(ClientConnection* conn);
 
     // ---- used by the request handling ----
     Model* CurrentModel() const;
@@ -116,7 +133,9 @@ public:
 
 private:
     friend struct WebServerAccess;
-    void HandOff(int pollIndex, int workerIndex);
+    friend class ClientLoop;
+    void WakeLoop();
+    void CloseAllConnections();
 
     Model* model = nullptr;
     WebServerShared* shared = nullptr;
@@ -135,13 +154,13 @@ private:
     bool webFolder = false;
     bool openFailureReported = false;  // listen thread only
 
-    struct PollEntry {
-        int socket;
-        bool whitelisted;
-        uint32_t address;
-    };
-    PollEntry poll[kWebPollEntries];
-    int pollCount = 0;
+    // The client connections: the loop's own, and those lent to workers (returned through
+    // `returned`). Only the listen thread touches the table while it runs.
+    std::vector<std::unique_ptr<ClientConnection>> connections;
+    std::atomic<int> heldConnections{0};
+    std::mutex returnedMutex;
+    std::vector<ClientConnection*> returned;
+    int wakeFd = -1;  // an eventfd that wakes the loop
 
     std::recursive_mutex requestMutex;
     ClassicPageState classicPages;

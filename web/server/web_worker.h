@@ -4,6 +4,7 @@
 #include <semaphore.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -20,6 +21,46 @@
 
 class Model;
 
+// One client connection as the listen thread's loop keeps it. The loop alone touches it, except
+// while it is lent to a worker (phase AtWorker), which then alone touches it until it gives it
+// back (WebServer::ReturnConnection).
+struct ClientConnection {
+    using Clock = std::chrono::steady_clock;
+    enum class Phase { Head, Body, Stream, Ready, AtWorker };
+
+    int fd = -1;
+    uint32_t address = 0;  // host byte order
+    char client[16] = {};  // the dotted address
+    bool whitelisted = true;
+    Phase phase = Phase::Head;
+    size_t index = 0;  // its place in the server's table
+    bool inEpoll = false;
+    Clock::time_point phaseStart{};    // the connection's start, a body's start, a stream's last message
+    Clock::time_point partialSince{};  // the first byte of a stream message not yet whole
+    // Received and not yet used: the request head (and what came behind it), or a stream's
+    // messages; one byte more than `capacity` holds the terminating zero of a head.
+    std::unique_ptr<uint8_t[]> buf;
+    size_t fill = 0;
+    size_t capacity = 0;
+    int headEnd = -1;   // where the head ended in buf; -1 when it was cut or the peer closed
+    int headBytes = 0;  // the bytes of buf that are the head
+    RequestHead head;   // parsed by the loop; points into buf until the head is used
+    bool headParsed = false;
+    // An upload's body: the announced length (-1 none), whether its bytes are kept, what came.
+    long long bodyLength = -1;
+    bool keepBody = false;
+    long long bodyReceived = 0;
+    std::string body;
+    bool bodyComplete = false;
+    // A stream after its opening request: a WebSocket, or the handshake-less stream.
+    bool stream = false;
+    bool upgraded = false;
+    bool fake = false;
+    bool peerClosed = false;
+    // Set by the worker: the connection stays open as a stream.
+    bool keep = false;
+};
+
 struct WebWorker {
     WebServer* server = nullptr;
     int index = 0;
@@ -27,15 +68,10 @@ struct WebWorker {
     sem_t sem;
     // Given by the listen thread before it posts sem; shut down (never closed) by StopThreads.
     std::atomic<int> socket{-1};
-    std::mutex socketMutex;  // held while the socket is closed or shut down from outside
+    ClientConnection* conn = nullptr;
+    std::mutex socketMutex;  // held while the socket is given back or shut down from outside
     std::atomic<bool> busy{false};
-    // Between the first byte of a request or stream message and the end of its answer.
-    std::atomic<bool> inMessage{false};
-    int refusalKind = 0;  // 0 admitted, 1 address not whitelisted
-    char clientAddress[16] = {};
     std::vector<char> request;
-    // Bytes that came behind a stream's opening request, read before the socket's next ones.
-    std::vector<uint8_t> leftover;
     std::vector<uint16_t> reply;
     bool fragmentInProgress = false;
     int32_t values[kUpdateValues] = {};
@@ -46,6 +82,7 @@ struct Connection {
     WebServer& server;
     WebWorker& w;
     int sock;
+    const char* client = "";  // the dotted address, for the messages about the client
     bool frameMode = false;
     bool upgraded = false;
     bool fake = false;
@@ -63,8 +100,9 @@ void send_http_error(Connection& c, int code, const char* status, const char* me
 // and the 2-byte prefix are put in front of it on an upgraded connection).
 void send_websocket_frame(Connection& c, uint8_t* data, size_t length, bool final, uint16_t prefix);
 
-// Reads and answers one client (the worker's socket); the caller closes the socket.
-void handle_client(Connection& c);
+// Answers what the loop received whole on a connection: its opening request, or the next
+// message of its stream. True when the connection stays open as a stream.
+bool handle_connection(Connection& c, ClientConnection& conn);
 // The "/update" route; `rest` is the path behind "/update". Takes the request mutex itself
 // (after the wait for the next block).
 void route_update(Connection& c, const char* rest);

@@ -83,10 +83,12 @@ DcWaveBox::DcWaveBox(const VisualSources& s, PDcWave* p) : DisplayBox<PDcWave, G
 
 void DcWaveBox::OnExtentChanged() { fix_to_extent(*this); }
 
-MpxBox::MpxBox(const VisualSources& s, PMpx* p) : DisplayBox<PMpx, GUI_PMpx>(s, p, -1, s.theme, p) { Finish(s); }
+// The spectrum and the goniometer take a scope's size (numbered style 5) as the waves do: with
+// only the frame's style they would ask for no room at all and show nothing in a menu column.
+MpxBox::MpxBox(const VisualSources& s, PMpx* p) : DisplayBox<PMpx, GUI_PMpx>(s, p, 5, s.theme, p) { Finish(s); }
 
 GonioBox::GonioBox(const VisualSources& s, PGonio* p)
-    : DisplayBox<PGonio, GUI_PGonio>(s, p, -1, s.theme, s.metrics, p) {
+    : DisplayBox<PGonio, GUI_PGonio>(s, p, 5, s.theme, s.metrics, p) {
     Finish(s);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/displays/boxes/mini_info.h"
 
 #include <algorithm>
+#include <string>
 
 #include "gui/displays/boxes/display_boxes.h"
 #include "gui/pages/interface_base.h"
@@ -18,6 +19,11 @@
 namespace {
 
 constexpr uint64_t kInactiveBit = 2;
+
+// A figure ("1.4 %" to "100.0 %") takes the width of the widest: figure spaces (as wide as a digit)
+// stand before a shorter one, so that the panel keeps its width while the figures change.
+constexpr size_t kFigureChars = 7;
+constexpr char kFigureSpace[] = "\u2007";
 
 }  // namespace
 
@@ -76,7 +82,10 @@ void MiniMeter::UpdateValue() {
     if (p->typeCode == TYPE_DISPLAYONE && static_cast<PDisplayOne*>(p)->ShowsValueText()) {
         value->Show();
         const char* v = p->GetLabelValuePart(0, 0);
-        value->SetText(v ? v : "", true);
+        std::string figure = v ? v : "";
+        if (!figure.empty())
+            for (size_t n = figure.size(); n < kFigureChars; ++n) figure.insert(0, kFigureSpace);
+        value->SetText(figure, true);
     }
 }
 

@@ -92,9 +92,9 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
          0,
          0,
          1},
-        {"the first gap resynchronises, a later one of 96 frames is 96 frames of silence",
+        {"every gap, the first after a start too, is exactly its frames of silence",
          {P(0, 1, 1000), P(1, 2, 1192), P(2, 3, 1240), P(3, 4, 1384)},
-         "p1000+48 p1192+48 p1240+48 pz96 p1384+48"},
+         "p1000+48 pz144 p1192+48 p1240+48 pz96 p1384+48"},
         {"a gap of 2000 frames resynchronises; a lost packet is exactly its 48 frames of silence, "
          "once its wait of the maximum jitter is over",
          {P(0, 1, 1000), P(1, 2, 3048), P(2, 3, 3096), P(4, 5, 3192), P(5, 6, 3240), P(10, 7, 3288), P(16, 8, 3336)},
@@ -115,21 +115,31 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
          0,
          0,
          41},
-        {"a late packet with the expected timestamp after silence was passed on: its frames in full",
-         {P(0, 1, 1000), W(20.51), P(21, 2, 1048), P(22, 3, 1096)},
-         "p1000+48 tz456 p1048+48 p1096+48"},
-        {"late and lost: the packet after the substitute silence and those after it are passed on",
-         {P(0, 1, 1000), W(20.51), P(21, 2, 1096), P(22, 3, 1144)},
-         "p1000+48 tz456 p1096+48 p1144+48"},
-        {"a packet that comes after its number was given up is dropped, not kept",
+        {"late packets after substitute silence was passed on: the silence stood for their frames, the "
+         "time line stays",
+         [] {
+             std::vector<Event> e = {P(0, 1, 1000), W(20.51)};
+             for (int k = 0; k < 11; ++k) e.push_back(P(21, static_cast<uint16_t>(2 + k), 1048 + 48u * k));
+             return e;
+         }(),
+         "p1000+48 tz456 p1504+24 p1528+48"},
+        {"late and lost: the same, the lost packet among the frames the silence stood for",
+         {P(0, 1, 1000), W(20.51), P(21, 2, 1096), P(22, 3, 1480), P(23, 4, 1528)},
+         "p1000+48 tz456 p1504+24 p1528+48"},
+        {"a sender that paused its timestamps longer than the longest gap is heard from where it goes on",
+         {P(0, 1, 1000), W(60.5), P(61, 2, 1048), P(62, 3, 1096)},
+         "p1000+48 tz512 tz512 tz512 tz512 tz328 p1048+48 p1096+48"},
+        {"a packet that comes after its number was given up is dropped, not kept: its frames stay the "
+         "silence that stood for them",
          {P(0, 1, 1000), P(1, 3, 1096), P(12, 4, 1144), P(13, 2, 1048), P(14, 5, 1192)},
-         "p1000+48 p1096+48 p1144+48 p1192+48",
+         "p1000+48 pz48 p1096+48 p1144+48 p1192+48",
          0,
          0,
          1},
-        {"an out-of-order payload larger than a slot (1446 bytes) is dropped and counted",
+        {"an out-of-order payload larger than a slot (1446 bytes) is dropped, counted and stood for by "
+         "silence",
          {P(0, 1, 1000), P(1, 3, 1096, 241), P(2, 2, 1048), P(3, 4, 1337), P(15, 5, 1385)},
-         "p1000+48 p1048+48 p1337+48 p1385+48",
+         "p1000+48 p1048+48 pz241 p1337+48 p1385+48",
          0,
          1},
         {"a second source is dropped and counted",
@@ -155,22 +165,25 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
     }
 }
 
-TEST(Aes67Receivers, AGapLongerThanTheRingResynchronisesWhateverTheLongestGap) {
-    // A maximum jitter of 1 s allows gaps of 4 s (192000 frames); the ring holds 131072.
+TEST(Aes67Receivers, AGapUpToTheLongestIsFilledWhateverItsLengthALongerOneStartsAfresh) {
+    // A maximum jitter of 1 s allows gaps of 4 s (192000 frames).
     struct Case {
         uint32_t gap;
-        const char* delivered;
+        uint64_t silence;
+        uint64_t restarts;
     };
-    const Case cases[] = {{131072 - 48, "p1000+48 p1096+48 pz512"}, {131072 - 47, "p1000+48 p1096+48 p132169+48"}};
+    const Case cases[] = {{192000, 192000, 0}, {192001, 0, 1}};
     for (const Case& c : cases) {
         Rig rig;
         rig.r.maxJitter = 1.0;
         rig.r.maxGap = 4.0;
-        for (const Event& e : {P(0, 1, 1000), P(1, 2, 1096), P(2, 3, 1144 + c.gap)}) rig.Run(e);
-        EXPECT_EQ(rig.words.substr(0, std::string(c.delivered).size()), c.delivered) << c.gap;
-        // The packet's own frames come last, whole.
-        const std::string last = "p" + std::to_string(1144 + c.gap) + "+48";
-        EXPECT_EQ(rig.words.substr(rig.words.size() - last.size()), last) << c.gap;
+        uint64_t silence = 0;
+        rig.r.callback = [&](const float* s, int frames, int channels, bool) {
+            if (delivery_word(s, frames, channels, true)[1] == 'z') silence += static_cast<uint64_t>(frames);
+        };
+        for (const Event& e : {P(0, 1, 1000), P(1, 2, 1048 + c.gap)}) rig.Run(e);
+        EXPECT_EQ(silence, c.silence) << c.gap;
+        EXPECT_EQ(rig.r.restarts.load(), c.restarts) << c.gap;
     }
 }
 

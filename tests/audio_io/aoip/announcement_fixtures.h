@@ -1,6 +1,11 @@
 #pragma once
 // Announcements for the stream-announcement listener's tests: a session announcement (SAP)
 // carrying a session description (SDP), and the binary announcement of the Pavolen family.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,6 +58,21 @@ inline std::vector<uint8_t> pavolen_announcement(const uint8_t source[4], uint32
         for (size_t c = 0; c < 16 && c < streams[k].name.size(); ++c) d[at - 16 + c] = static_cast<uint8_t>(streams[k].name[c]);
     }
     return d;
+}
+
+// Sends one datagram to a multicast group and port out of the loopback interface.
+inline void send_multicast(const char* group, uint16_t port, const std::vector<uint8_t>& d) {
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    if (fd < 0) return;
+    in_addr iface{};
+    inet_pton(AF_INET, "127.0.0.1", &iface);
+    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    inet_pton(AF_INET, group, &to.sin_addr);
+    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    close(fd);
 }
 
 }  // namespace aoiptest

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,7 @@
 #include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/io_settings.h"
 #include "audio_io/pass_through_app.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/test_devices.h"
@@ -295,19 +298,7 @@ TEST_F(AoipNetns, AFailedJoinIsReportedAndRetriedWithDoublingIntervals) {
     }
 }
 
-void send_multicast(const char* group, uint16_t port, const std::vector<uint8_t>& d) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    ASSERT_GE(fd, 0);
-    in_addr iface{};
-    inet_pton(AF_INET, "127.0.0.1", &iface);
-    setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port);
-    inet_pton(AF_INET, group, &to.sin_addr);
-    sendto(fd, d.data(), d.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-    close(fd);
-}
+using aoiptest::send_multicast;
 
 TEST_F(AoipNetns, AListenerOnTheLoopbackInterfaceHearsItsGroups) {
     StreamAnnouncementListener l;
@@ -486,6 +477,236 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
         ++checked;
     }
     EXPECT_EQ(checked, 1500 * 48 - lockIn);
+}
+
+// ---- loss, reordering and jitter through a relay ----
+
+// How the relay treats the sender's packets, by their index in the order they were sent.
+struct Impairment {
+    const char* name;
+    std::vector<int> drop;        // packets dropped
+    std::vector<int> swap;        // packets sent after their successor
+    double jitterMs = 0.0;        // each packet held back by a random time up to this
+    double lossShare = 0.0;       // each packet dropped with this chance
+    double reorderShare = 0.0;    // each packet sent after its successor with this chance
+};
+
+// A relay between two groups on the loopback: it receives the sender's datagrams on one group and
+// port, and sends them on to the input's group as the impairment says, each at its own time.
+class Relay {
+public:
+    Relay(const char* from, uint16_t fromPort, const char* to, uint16_t toPort, const Impairment& how, unsigned seed)
+        : how_(how), random_(seed) {
+        in_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int one = 1;
+        setsockopt(in_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(fromPort);
+        inet_pton(AF_INET, from, &at.sin_addr);
+        ok_ = bind(in_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        ip_mreq m{};
+        inet_pton(AF_INET, from, &m.imr_multiaddr);
+        inet_pton(AF_INET, "127.0.0.1", &m.imr_interface);
+        ok_ = ok_ && setsockopt(in_, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) == 0;
+        out_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        in_addr iface{};
+        inet_pton(AF_INET, "127.0.0.1", &iface);
+        setsockopt(out_, IPPROTO_IP, IP_MULTICAST_IF, &iface, sizeof iface);
+        to_.sin_family = AF_INET;
+        to_.sin_port = htons(toPort);
+        inet_pton(AF_INET, to, &to_.sin_addr);
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Relay() {
+        stop_.store(true);
+        thread_.join();
+        close(in_);
+        close(out_);
+    }
+    bool Ok() const { return ok_; }
+    // The indexes of the packets the relay dropped.
+    std::vector<int> Dropped() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return dropped_;
+    }
+    int Received() const { return received_.load(); }
+    // The longest pause between two datagrams from the sender (ms): the host's own jitter.
+    double LongestPauseMs() const { return longestPauseNs_.load() / 1e6; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        Clock::time_point due;
+        std::vector<uint8_t> datagram;
+    };
+    bool Listed(const std::vector<int>& list, int k) { return std::find(list.begin(), list.end(), k) != list.end(); }
+    double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
+    void Run() {
+        std::vector<Held> held;
+        std::vector<uint8_t> waiting;  // a packet that goes after its successor
+        uint8_t buffer[2048];
+        while (!stop_.load()) {
+            const auto now = Clock::now();
+            for (size_t i = 0; i < held.size();) {
+                if (held[i].due <= now) {
+                    sendto(out_, held[i].datagram.data(), held[i].datagram.size(), 0,
+                           reinterpret_cast<const sockaddr*>(&to_), sizeof to_);
+                    held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    ++i;
+                }
+            }
+            // Wait for the next datagram, at most until the next one held is due.
+            timespec wait{0, 200000};
+            for (const Held& h : held) {
+                const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(h.due - now).count();
+                if (left < wait.tv_nsec) wait.tv_nsec = std::max<long>(left, 0);
+            }
+            pollfd p{in_, POLLIN, 0};
+            if (ppoll(&p, 1, &wait, nullptr) <= 0) continue;
+            const ssize_t n = recv(in_, buffer, sizeof buffer, 0);
+            if (n <= 0) continue;
+            const auto came = Clock::now();
+            if (received_.load() > 0)
+                longestPauseNs_.store(std::max<int64_t>(longestPauseNs_.load(),
+                                                        std::chrono::duration_cast<std::chrono::nanoseconds>(came - lastCame_).count()));
+            lastCame_ = came;
+            const int k = received_.fetch_add(1);
+            const bool lost = Listed(how_.drop, k) || (how_.lossShare > 0.0 && Uniform() < how_.lossShare);
+            if (lost) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                dropped_.push_back(k);
+                continue;
+            }
+            std::vector<uint8_t> d(buffer, buffer + n);
+            const bool later = Listed(how_.swap, k) || (how_.reorderShare > 0.0 && Uniform() < how_.reorderShare);
+            if (later && waiting.empty()) {
+                waiting = std::move(d);
+                continue;
+            }
+            const auto due = Clock::now() + std::chrono::nanoseconds(static_cast<int64_t>(Uniform() * how_.jitterMs * 1e6));
+            held.push_back({due, std::move(d)});
+            if (!waiting.empty()) {
+                held.push_back({due, std::move(waiting)});
+                waiting.clear();
+            }
+        }
+    }
+
+    Impairment how_;
+    std::mt19937 random_;
+    int in_ = -1, out_ = -1;
+    bool ok_ = false;
+    sockaddr_in to_{};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> received_{0};
+    std::atomic<int64_t> longestPauseNs_{0};
+    Clock::time_point lastCame_{};
+    std::mutex mutex_;
+    std::vector<int> dropped_;
+    std::thread thread_;
+};
+
+// The left channel of everything an input is handed, in order (a started input on one group).
+struct RecordingInput {
+    SCPavolenInputDevice d;
+    std::mutex mutex;
+    std::vector<float> left;
+    RecordingInput(int plan, int number, float jitter) {
+        d.OpenAes67Input(0, plan, 0, number, "", 1, jitter);
+        d.Receiver()->callback = [this](const float* s, int frames, int channels, bool fromPacketPath) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                for (int i = 0; i < frames; ++i) left.push_back(s[i * channels]);
+            }
+            d.DeliverFrames(s, frames, channels, fromPacketPath);
+        };
+        for (int c : {0, 1}) d.channels[c].new_ = 1;
+        d.RecountChannels();
+        d.Enable();
+        d.InputApplyPendingConfig();
+        d.open.old_ = d.Open();
+        started = d.open.old_ && d.Start();
+    }
+    ~RecordingInput() { d.Stop(); }
+    std::vector<float> Left() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return left;
+    }
+    bool started = false;
+};
+
+// Real datagrams of the paced sender through the relay: whatever the relay does, the input is
+// handed the sent frames at their places, the frames of the lost packets as silence of exactly
+// their length, and nothing else: the time line never slips. The input waits up to 250 ms for a
+// late packet, longer than any pause a loaded test host gives the sender and the relay (17.8 ms
+// seen with every core busy), so what this judges is the concealment and the reordering, not
+// the host's scheduling; a larger maximum jitter adds no latency, it only delays the silence
+// of a stream that really stopped.
+TEST_F(AoipNetns, LossReorderingAndJitterCostExactlyTheLostFrames) {
+    const Impairment cases[] = {
+        {"one packet lost", {200}, {}},
+        {"a burst of three lost", {200, 201, 202}, {}},
+        {"two neighbours swapped", {}, {200}},
+        {"jitter of up to 2 ms", {}, {}, 2.0},
+        {"1 % lost and 1 % reordered", {}, {}, 0.0, 0.01, 0.01},
+    };
+    constexpr int kPackets = 1000;
+    constexpr int kFrames = 48;
+    constexpr int kStart = 1000;
+    const float jitter = 0.25f;
+    unsigned seed = 178179;
+    for (const Impairment& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingInput in(1, 2, jitter);  // 239.192.0.2
+        ASSERT_TRUE(in.started);
+        Relay relay("239.192.0.1", 6004, "239.192.0.2", 5004, c, seed++);
+        ASSERT_TRUE(relay.Ok());
+        ChildProcess py(sender("239.192.0.1", kPackets, kStart, "--port 6004"));
+        EXPECT_EQ(py.Wait(), 0) << py.Output();
+        ASSERT_TRUE(wait_until([&] { return relay.Received() == kPackets; }, 5000));
+        // Everything sent is through once the input hands on substitute silence again.
+        ASSERT_TRUE(wait_until([&] { return !in.d.Receiving(); }, 5000));
+        const std::vector<float> left = in.Left();
+        const std::vector<int> dropped = relay.Dropped();
+        std::vector<bool> lost(kPackets, false);
+        for (int k : dropped) lost[static_cast<size_t>(k)] = true;
+        // The first frame of sound is the first packet the relay passed on; from there every
+        // frame is at its place.
+        size_t first = 0;
+        while (first < left.size() && left[first] == 0.0f) ++first;
+        ASSERT_LT(first, left.size());
+        const long firstMarker = aoiptest::marker_of(left[first]);
+        ASSERT_EQ((firstMarker - kStart) % kFrames, 0) << firstMarker;
+        const int firstPacket = static_cast<int>((firstMarker - kStart) / kFrames);
+        int lastPacket = kPackets - 1;
+        while (lastPacket > firstPacket && lost[static_cast<size_t>(lastPacket)]) --lastPacket;
+        const size_t end = first + static_cast<size_t>((lastPacket + 1 - firstPacket) * kFrames);
+        ASSERT_LE(end, left.size()) << "frames missing: the time line slipped back";
+        size_t wrong = 0, silent = 0;
+        std::string where;
+        for (size_t i = first; i < end; ++i) {
+            const int packet = firstPacket + static_cast<int>((i - first) / kFrames);
+            const long want = lost[static_cast<size_t>(packet)] ? 0 : kStart + firstPacket * kFrames + static_cast<long>(i - first);
+            const long got = aoiptest::marker_of(left[i]);
+            if (got == 0) ++silent;
+            if (got != want) {
+                if (wrong++ < 3) where += " frame " + std::to_string(i - first) + ": " + std::to_string(got) + " for " + std::to_string(want) + ";";
+            }
+        }
+        int lostInside = 0;
+        for (int k = firstPacket; k <= lastPacket; ++k) lostInside += lost[static_cast<size_t>(k)] ? 1 : 0;
+        EXPECT_EQ(wrong, 0u) << where;
+        EXPECT_EQ(silent, static_cast<size_t>(lostInside * kFrames));
+        // After the last frame of sound only substitute silence.
+        for (size_t i = end; i < left.size(); ++i) ASSERT_EQ(left[i], 0.0f) << "sound after the end at " << i - first;
+        EXPECT_EQ(in.d.Receiver()->restarts.load(), 0u);
+        EXPECT_EQ(in.d.Receiver()->overtakenFrames.load(), 0u);
+        EXPECT_LT(relay.LongestPauseMs(), 1000.0f * jitter) << "the host paused the sender longer than the input waits";
+        std::printf("%s: %d of %d packets lost, %zu frames compared, longest pause between the sender's packets %.2f ms\n",
+                    c.name, lostInside, lastPacket + 1 - firstPacket, end - first, relay.LongestPauseMs());
+    }
 }
 
 }  // namespace

@@ -111,6 +111,8 @@ struct Rig {
         core = std::make_unique<QuillexCore>(192000, 2040);
         sender = std::make_unique<VXPSender>(*core, random);
         sender->SetAddPause(0);
+        // The rig feeds blocks as fast as they are encoded, faster than real time.
+        sender->SetPacing(false);
         address_ = address;
     }
     ~Rig() {

@@ -379,6 +379,8 @@ TEST(VxpOnTheWire, ProtectedGroupsRebuiltAfterLosses) {
     Receiver receiver("127.0.0.1");
     VXPSender sender(core, random);
     sender.SetAddPause(0);
+    // A thousand packets written as fast as they go, faster than real time.
+    sender.SetPacing(false);
     ASSERT_GE(sender.AddDestination("127.0.0.1", receiver.PortText().c_str(), "", false), 0);
     ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
 

@@ -255,3 +255,78 @@ TEST(VudadororezaProcess, SteepSlopeOnABinStaysFinite) {
 }
 
 }  // namespace
+
+namespace {
+
+// The harmonic cleanup of the Vidodevez Eded path on one frame of a sine at 8 bins (93.75 Hz at
+// 4,096 points), whose rectified bass carries the even harmonics 2n f with about the Fourier
+// coefficients c_n = 4 / (pi (4 n^2 - 1)) of |sin| against the sine's own 1 (the sampled
+// rectifier adds its aliases, 1.6e-5). With every table level at -31 dB and the global offset 0
+// the kernel allows each harmonic -31 - 9 = -40 dB of the lowpassed bass at its fundamental, so
+// harmonic 2n keeps about min(1, 0.01 / c_n)^p of its level: x2 -32.6 dB, x4 -18.6, x6 -11.2, x8
+// -6.1, x10 -2.2, the rest all. The maximum amplification at 1 makes the
+// amount added into the frame proportional to each harmonic, so the frame's harmonic bins carry
+// the kernel's gains as the ratio between the run with the cleanup and the run without it. The
+// second of two paths (mode 1) is never cleaned.
+TEST(VudadororezaProcess, EdedModeHarmonicCleanupKeepsEachHarmonicToItsLimit) {
+    struct Case {
+        const char* name;
+        float amount;
+        int mode;
+        uint8_t bypass;
+    };
+    const Case cases[] = {{"full cleanup", 1.0f, 3, 1},
+                          {"half cleanup", 0.5f, 3, 1},
+                          {"first of two paths", 1.0f, 2, 1},
+                          {"second of two paths", 1.0f, 1, 1}};
+    const double f = 8.0 * kRate / 4096.0;
+    auto harmonics = [&](float amount, int mode, uint8_t bypass) {
+        VudRig rig;
+        BassEffectSettings s;
+        s.lowpass_freq = 400.0f;  // the sine far below the input corner: its bins pass unchanged
+        s.output_highpass_freq = 20.0f;
+        s.output_lowpass_freq = 2500.0f;
+        s.multiply_effect = 1.0f;
+        s.even_max_amp = 1.0f;
+        s.remove_harmonics = amount;
+        s.bypass_artifact_cleanup_filter = bypass;
+        s.remove_all_harmonics_offset = 0.0f;
+        for (int h = 2; h <= 18; h += 2) s.harmonic_max_level[h] = -31.0f;
+        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, 1));
+        rig.Sine(0, 0, 20000.0, f);
+        rig.Sine(1, 0, 20000.0, f);
+        rig.Run(*v, 2, mode);
+        const std::vector<float> out = rig.Bins(rig.frame.data());
+        std::vector<double> level;
+        for (int n = 1; n <= 9; ++n) level.push_back(out[size_t(16 * n)]);
+        return level;
+    };
+    const std::vector<double> plain = harmonics(0.0f, 3, 1);
+    // The rectified frame's transform X and the frame's own A (the input low-pass passes its
+    // bins unchanged), as the kernel sees them: the limit of harmonic 2n is A at the fundamental
+    // (its log floor added back) times the level, over X at bin 16 n.
+    std::vector<double> limit;
+    {
+        VudRig rig;
+        rig.Sine(0, 0, 20000.0, f);
+        const std::vector<float> A = rig.Bins(rig.frame.data());
+        std::vector<float> r(rig.frame.begin(), rig.frame.begin() + rig.N());
+        for (float& x : r) x = std::fabs(x);
+        const std::vector<float> X = rig.Bins(r.data());
+        for (int n = 1; n <= 9; ++n)
+            limit.push_back(std::min(1.0, ((A[8] + 1.000001) * 0.01 + 0.01) / (X[size_t(16 * n)] + 0.01)));
+    }
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::vector<double> cleaned = harmonics(k.amount, k.mode, k.bypass);
+        for (int n = 1; n <= 9; ++n) {
+            const double gain = k.mode == 1 ? 1.0 : std::pow(limit[size_t(n - 1)], double(k.amount));
+            // The chain window leaves no leakage 16 bins from a peak, so every other divisor's term
+            // is rounding; what is left is the rounding of float transforms of 4,096 points and of
+            // the kernel's log and exp, a few 1e-6 of a bin.
+            EXPECT_NEAR(cleaned[size_t(n - 1)] / plain[size_t(n - 1)], gain, 1e-4 * gain) << "harmonic x" << 2 * n;
+        }
+    }
+}
+
+}  // namespace

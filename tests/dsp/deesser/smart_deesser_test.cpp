@@ -1,6 +1,6 @@
-// The smart de-esser with stand-ins for its emphasis and limiting steps, and with its own Agc
-// objects: the pre-emphasis part of the frame is scaled by how much more the pre-emphasised
-// version was limited; buffers, meter and lifecycle.
+// The smart de-esser with stand-ins for its emphasis and limiting steps, and with its own
+// emphasis step and Agc objects: the pre-emphasis part of the frame is scaled by how much more the
+// pre-emphasised version was limited; buffers, meter and lifecycle.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,6 +121,7 @@ TEST(SmartDeesser, WithoutPreEmphasisPartTheFrameIsBitExact) {
         Deesser d;
         g.normalKind = c.normalKind;
         g.preKind = c.preKind;
+        d.block->removeEmphasis = &emphasis_stand_in;  // normalPart 1: the frame itself
         if (!c.realAgc) d.block->limit = &limit_stand_in;
         d.block->threshold = 2000.0f;  // the own Agc objects limit hard
         for (int k = 0; k < 4; ++k) {
@@ -177,6 +178,45 @@ TEST(SmartDeesser, SmallLimitedValuesReuseThePreviousRatio) {
         ASSERT_NEAR(d.frame[k], 0.5f * in[k] + gk * 0.5f * in[k], 1e-6f * std::fabs(in[k]) + 1e-6f) << k;
     }
     EXPECT_EQ(d.frame[0], in[0]) << "before any ratio, f = 1";
+}
+
+// The limiter stand-ins of a fixed gain ratio r between the versions: the normal limiter passes
+// the frame without its pre-emphasis as it is and keeps it; the pre-emphasis limiter gives r times
+// that, so that f = r at every value.
+const float* g_normalSeen = nullptr;
+void fixed_ratio_stand_in(Agc* agc, const ScratchRecord*, const ChainContext*, const float* in, float* out,
+                          int frames) {
+    const bool pre = agc == g.block->preemphasis;
+    if (!pre) g_normalSeen = in;
+    for (int k = 0; k < 2 * frames; ++k) out[k] = pre ? g.ratio0 * g_normalSeen[k] : in[k];
+}
+
+// The block with its own emphasis step, a 50 us de-emphasis, on a pre-emphasised frame of two
+// tones on bins of the frame (468.75 Hz and 8,062.5 Hz at 512 points, so the step's transform
+// holds each in one bin): the normal limiter receives each tone scaled by the de-emphasis
+// D = 1 / sqrt(1 + (f / 3183.0986)^2), and with f = 0.5 (below 1 - e) the output holds each
+// tone at D + 0.5 (1 - D) of its level: the sibilance tone at 8 kHz -3.3 dB, the mid tone
+// -0.05 dB. The de-emphasis gains are a refined root estimate (1e-6), the transforms' rounding
+// a few 1e-7 of the frame.
+TEST(SmartDeesser, OwnEmphasisStepScalesEachToneByItsPreEmphasisPart) {
+    Deesser d;
+    d.block->limit = &fixed_ratio_stand_in;
+    g.ratio0 = 0.5f;
+    const double hz[2] = {5.0 * 48000.0 / kN, 86.0 * 48000.0 / kN};
+    std::fill(d.frame.begin(), d.frame.end(), 0.0f);
+    for (double f : hz) add_sine(d.frame, kN, 8000.0, f, 48000.0, 0);
+    const std::vector<float> in = d.frame;
+    d.Run();
+    for (double f : hz) {
+        SCOPED_TRACE(f);
+        const double D = 1.0 / std::sqrt(1.0 + std::pow(f / 3183.0986, 2.0));
+        const double want = D + 0.5 * (1.0 - D);
+        for (int c = 0; c < 2; ++c) {
+            const double a = tone_amplitude(in.data(), kN, c, f, 48000.0, 0);
+            EXPECT_NEAR(tone_amplitude(d.frame.data(), kN, c, f, 48000.0, 0), want * a, 1e-4 * a) << c;
+        }
+    }
+    EXPECT_NEAR(d.block->TakeMeter(), 0.5f, 1e-6f);
 }
 
 // The meter keeps the lowest g until the interface takes it, which puts it back at 1.

@@ -159,10 +159,16 @@ struct DocumentWalk {
         const std::string url = parentUrl + p.at("url").get<std::string>();
         urls.push_back(url);
         if (!Array(p, "pageContents", url)) return;
+        bool first = true;
         for (const json& e : p.at("pageContents")) {
+            // The home page's first section holds its displays: items of other pages shown again.
+            const bool displays = first && url == "/";
+            first = false;
+            if (displays) widgetRole = "overviewWidget";
             if (e.is_object() && e.contains("section")) Section(e, url);
             else if (e.is_object() && e.contains("page")) Page(e, url);
             else Fault(url, "page content of no kind");
+            if (displays) widgetRole = "widget";
         }
     }
     void Document(const json& doc) {
@@ -253,7 +259,7 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
             }
         }
     }
-    for (const char* role : {"widget", "meterWidget"})
+    for (const char* role : {"widget", "meterWidget", "overviewWidget"})
         for (int32_t id : All(role)) {
             if (id == -1) continue;
             Param* p = model.GetParam(id);
@@ -270,7 +276,9 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
 
 TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     ParSet& set = tree->set;
-    const std::set<int32_t> widgets = All("widget");
+    const std::set<int32_t> placed = All("widget");
+    std::set<int32_t> widgets = placed;
+    for (int32_t id : All("overviewWidget")) widgets.insert(id);
     const std::set<int32_t> pages = All("page");
     const std::set<int32_t> lists = All("listGroup");
     int shown = 0, missing = 0;
@@ -289,10 +297,20 @@ TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     }
     EXPECT_GT(shown, 1000);
     EXPECT_EQ(missing, 0) << "not in the document, the first:\n" << first;
-    // Each page once, each item in one place (the meter page shows some again).
+    // Each page once, each item in one place (the meter page and the home page's displays show
+    // some again).
     EXPECT_EQ(walk->ids["page"].size(), pages.size());
     EXPECT_EQ(walk->ids["widget"].size() - std::count(walk->ids["widget"].begin(), walk->ids["widget"].end(), -1),
-              widgets.size() - widgets.count(-1));
+              placed.size() - placed.count(-1));
+}
+
+// The home page opens with what the station plays: the input and output levels with their scale,
+// the input and output scopes, the multiplex spectrum and the goniometer.
+TEST_F(BuiltinLayout, TheHomePageShowsTheLevelsScopesSpectrumAndGoniometer) {
+    const std::set<int32_t> shown = All("overviewWidget");
+    for (int32_t id : {OUTPUT_LEVEL_INPUT, OUTPUT_LEVEL_HARDLIMIT, PARAM_OutputLevel_Display_DBS, PARAM_INPUT_WAVE,
+                       OUTPUT_NORMAL_WAVE, OUTPUT_FM_WAVE, OUTPUT_FM_MPX, OUTPUT_GONIO1})
+        EXPECT_TRUE(shown.count(id)) << param_id_name(id);
 }
 
 TEST_F(BuiltinLayout, TheAddressesOtherPartsOpenExistOnce) {
@@ -333,7 +351,7 @@ TEST_F(BuiltinLayout, TheReaderBuildsEveryPageSectionAndWidgetOfIt) {
     EXPECT_EQ(count("section ") - count("section catalogue"), walk->sections);
     EXPECT_EQ(count("list group "), walk->listGroups);
     int entries = 0;
-    for (const char* role : {"widget", "meterWidget"})
+    for (const char* role : {"widget", "meterWidget", "overviewWidget"})
         for (int32_t id : walk->ids[role]) entries += id == -1 ? 0 : 1;
     EXPECT_EQ(count("widget "), entries - walk->scaledSeconds);
     ui.reset();

@@ -164,9 +164,9 @@ TEST_F(IoSection, DeclaredItemsFollowTheStartConditions) {
         const std::vector<Param*> first = c.conditions.instance == 0 ? r.Items(kIoWebTable) : r.Items(kIoTable);
         ASSERT_FALSE(first.empty());
         EXPECT_EQ(first.front()->id, c.first);
-        // The codec pages are 52 items and 100 destinations of 5, or none; the section ends with
+        // The codec pages are 53 items and 100 destinations of 5, or none; the section ends with
         // the self test without them.
-        EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 52u + 500u : 0u);
+        EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 53u + 500u : 0u);
         if (!c.conditions.codec)
             EXPECT_EQ(r.Items(kIoOutputTailTable).back()->id, NOSAVEPARAM__watchcat_overrule_hostoutput_target);
         // Without the device lists the routes count as JACK: their port items are offered; with
@@ -304,7 +304,8 @@ std::vector<TableBlock> io_table_blocks() {
                    NOSAVEPARAM__watchcat_overrule_hostoutput_target}},
         // codec stream
         {kCodec, {ID_SUBLEVEL_QLX, ID_SUBLEVEL_QLX_PHR_STREAM, ID_SUBLEVEL_QLX_PHR_TOP, ID_SUBLEVEL_QLX_PHR,
-                  PARAM_QLX_Encoder_Enabled, PARAM_QLX_Version, PARAM_QLX_PlusEnabled, PARAM_QLX_Bitrate_V0,
+                  PARAM_QLX_Encoder_Enabled, NOSAVEPARAM_QLX_FEED_INFO, PARAM_QLX_Version, PARAM_QLX_PlusEnabled,
+                  PARAM_QLX_Bitrate_V0,
                   PARAM_QLX_Bitrate_V1, PARAM_QLX_Bitrate_V4PLUS, PARAM_QLX_VariableBitrate,
                   PARAM_QLX_VariableBitrateBits, PARAM_QLX_VariableBitrateQuality, PARAM_QLX_ResetInterval,
                   ID_OPEN_QLX_SETTINGS_SENDTOHOST, ID_SUBLEVEL_QLX_PHR_RECOVERY, PARAM_QLX_RedundancyPacketDelay,
@@ -788,15 +789,15 @@ TEST_F(IoSection, EngineIntegersOutsideTheLimitsLoadAsTheNearestLimit) {
     }
 }
 
-// Pass 2 shows an I/O item to a view that has the item's right (32; the web interface page the
-// view right every viewer has, 2) at the item's level or above.
+// Pass 2 shows an I/O item to a view that has the item's right (the web interface's 256, every
+// other I/O item's 32) at the item's level or above.
 TEST_F(IoSection, RightsAndLevelsOfTheItems) {
     Registry r({}, {.codec = true});
     const struct {
         int32_t id;
         int level, category;
     } cases[] = {
-        {PARAM_WebserverPort, 0, 2},         {PARAM_web_interface_small_buttons, 0, 2},
+        {PARAM_WebserverPort, 0, 256},       {PARAM_web_interface_small_buttons, 2, 256},
         {ID_OPEN_SC_MANAGEMENT, 100, 32},    {NOSAVEPARAM_INPUT1_Device, 0, 32},
         {PARAM_INPUT1_Blocksize_samples, 4, 32}, {PARAM_sample_rate_follow_speed, 2, 32},
         {PARAM_sample_rate_follow_resample_quality, 3, 32}, {PARAM_inputtilt_rc, 1, 32},
@@ -1302,9 +1303,11 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // The discovery switches drive a real listener: it listens while any discovery is on (Pavolen's
 // alone keeps it), each family as its switch says, and stops when all three are off; a new
 // interface restarts it. The walk only asks the listener's thread, so a pass never waits for it.
-// Pass 1 offers the announced streams of input 1's AES67 kind in its stream selector ("%d: %s",
-// labelled "%d %s" with " (offline?)" for a stale one); choosing one sets the port to its number;
-// a device of no announced kind offers none.
+// Passes 1 and 3 offer the announced streams of input 1's AES67 kind in its stream selector ("%d:
+// %s", labelled "%d %s" with " (offline?)" for a stale one, valued by the stream's number):
+// choosing one sets the port to its number, a typed port shows its stream; the generic plan
+// offers the session announcements' streams, and the list follows a new announcement with the
+// next pass 3 alone.
 ORLAVEX_LABELS("threads");
 TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     struct WallClock : ListenerTime {
@@ -1330,14 +1333,25 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     ASSERT_EQ(streams->OptionCount(), 2);
     EXPECT_EQ(streams->Options()[0].name, "12: Studio A");
     EXPECT_EQ(streams->Options()[1].caption, "40 Studio B");
-    EXPECT_EQ(streams->Options()[1].value, 1);
-    streams->SetValue(1);
+    EXPECT_EQ(streams->Options()[1].value, 40);
+    streams->SetValue(40);
     r.set.ProcessChanges();
-    EXPECT_EQ(r.Item<PInt>(PARAM_Input1_Pavolen_Port)->GetValue(kValueCurrent), 40);
+    auto* port = r.Item<PInt>(PARAM_Input1_Pavolen_Port);
+    EXPECT_EQ(port->GetValue(kValueCurrent), 40);
+    port->SetValue(12);
+    r.set.ProcessChanges();
+    EXPECT_EQ(streams->GetValue(kValueCurrent), 12);
+    EXPECT_EQ(streams->CaptionText(), "12 Studio A");
 
-    device->SetValue(-299999);  // generic AES67: no announced kind
+    device->SetValue(-299999);  // generic AES67: the session announcements, none yet
     r.set.ProcessChanges();
     EXPECT_EQ(streams->OptionCount(), 0);
+    const auto sap = aoiptest::sap_announcement("c=IN IP4 239.69.1.5/32");
+    listener.HandleDatagram(StreamAnnouncementListener::kRavenna, sap.data(), sap.size());
+    r.set.UpdateVisibility();
+    ASSERT_EQ(streams->OptionCount(), 1);
+    EXPECT_EQ(streams->Options()[0].name, "261: Studio A stream");
+    EXPECT_EQ(streams->Options()[0].value, 261);
 
     // The listener's thread takes the window thread's CPU setting in every first pass.
     ASSERT_NE(r.engine->affinityMain, nullptr);
@@ -1346,7 +1360,7 @@ TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     EXPECT_EQ(listener.Affinity().choice, 3);
 
     // Five minutes and a second later another source announces: the first source's streams are
-    // stale now, and only their labels say so.
+    // stale now, and only their labels say so (the session announcement's too, listed apart).
     clock.wall += StreamAnnouncementListener::kStaleSeconds + 1;
     const uint8_t other[4] = {127, 0, 0, 10};
     const auto fresh = aoiptest::pavolen_announcement(other, 1, {{7, "Studio C"}});

@@ -380,7 +380,9 @@ TEST_F(MicrophoneRows, PassFourWritesTheRecordsTheChainBlocksHold) {
     int bound = 0;
     for (uint32_t i = span->first; i < span->first + span->count; ++i) {
         const WalkStep& step = r.set.WalkRecord()[i];
-        if (!row_has_engine(*step.row) || step.row->cls == RowClass::DisplayTwo) continue;
+        // The displays read engine records of their own (meters, the chain's spectrum records).
+        if (!row_has_engine(*step.row) || step.row->cls == RowClass::DisplayTwo || step.row->cls == RowClass::Spectrum)
+            continue;
         const void* f = row_engine_field(*step.row, *r.engine, step.number - 1, step.inner);
         ++bound;
         EXPECT_TRUE(inside(f, &s.micMixer, sizeof s.micMixer) || inside(f, &s.micDehummer, sizeof s.micDehummer) ||

@@ -1,6 +1,9 @@
 // Fuzz target (libFuzzer through build_web_fuzzers.sh; a bounded run of generated inputs in the
 // test programs): any bytes as the messages of a stream (WebSocket frames, or the handshake-
-// less stream's fixed messages when the first byte is odd), read until the reader fails.
+// less stream's fixed messages when the first byte is odd), read until the reader fails. The
+// size the listen loop gives a frame from its header is what the reader takes: a frame the loop
+// holds for whole reads whole and uses exactly those bytes, one it holds for incomplete or too
+// large fails.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -33,8 +36,14 @@ int fuzz_frame_reader(const uint8_t* data, size_t size) {
     Bytes source(data + 1, size - 1);
     std::vector<uint8_t> payload(kRequestBufferBytes);
     for (;;) {
+        const size_t start = source.at;
+        const long long need = frame_bytes_needed(data + 1 + start, size - 1 - start, fake);
         const Frame f = read_frame(source, fake, payload.data(), static_cast<int>(payload.size()));
-        if (f.kind == FrameKind::Failed) break;
+        if (f.kind == FrameKind::Failed) {
+            if (need > 0) __builtin_trap();
+            break;
+        }
+        if (need <= 0 || source.at - start != static_cast<size_t>(need)) __builtin_trap();
         if (f.length < 0 || f.length > kRequestBytes || payload[static_cast<size_t>(f.length)] != 0) __builtin_trap();
         uint8_t header[10];
         const int h = write_frame_header(f.first, static_cast<uint64_t>(f.length), header);

@@ -1,8 +1,11 @@
 // The administrator login through the classic interface in a real browser (headless Chromium,
-// one for the suite), against a web server over the whole declared parameter tree with password
-// protection on: a new session sees the login form, a wrong password leaves it locked out, the
-// right one typed into the page's fields and "Log in" clicked gives the administrator's rights,
-// after which a value changed on a settings page reaches the program.
+// one for the suite), against a web server over the whole declared parameter tree: with
+// password protection on, a new session sees the login form, a wrong password leaves it locked
+// out, the right one typed into the page's fields and "Log in" clicked gives the administrator's
+// rights, after which a value changed on a settings page reaches the program; the modern
+// interface's pages offer the same login before anything else and change nothing until it is
+// done. With protection off, protection is switched on and the password set on the
+// password-protection page, after which a new session logs in with it.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -15,6 +18,7 @@
 #include "frame_scenario.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
+#include "params/p_float.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -26,7 +30,7 @@
 #include "support/browser_session.h"
 #include "support/test_engine.h"
 #include "support/test_support.h"
-#include "web/server/web_host.h"
+#include "web/server/tree_host.h"
 
 ORLAVEX_FILE_LABELS("browser");
 
@@ -36,41 +40,6 @@ using testsupport::BrowserSession;
 using testsupport::PageRun;
 
 const char kAdminPassword[] = "on air 24/7";
-
-struct LoginHost {
-    Model model;
-    testsupport::TestEngine engine = testsupport::make_test_engine(&model);
-    ParSet& set = *model.GetParSet();
-    WebServerShared shared;
-    std::unique_ptr<WebServer> server{new WebServer()};
-    uint16_t port = 0;
-
-    template <class T>
-    T& Item(int32_t id) {
-        auto* p = dynamic_cast<T*>(set.GetParam(id));
-        if (!p) throw std::runtime_error("no item " + std::to_string(id));
-        return *p;
-    }
-    LoginHost() {
-        set.AttachEngine(engine.get());
-        build_parameter_tree(set);
-        // The account as the configuration items keep it: protection on, user 0 the
-        // administrator with a stored password digest.
-        Item<PString>(PARAM_PASSWORD_USERNAME_0).SetText("Admin");
-        if (!Item<PString>(PARAM_PASSWORD_STRING_0).SetFieldText(kAdminPassword, false))
-            throw std::runtime_error("the password was not taken");
-        Item<PBool>(PARAM_PASSWORD_PROTECTIONON_ANY).SetValue(true);
-        Item<PBool>(PARAM_PASSWORD_PROTECTIONON_0).SetValue(true);
-        set.StoreToEngine();
-        engine->adminName.Accept();
-        set.ProcessChanges();
-        model.UpdateParSet();
-        port = webtest::free_port();
-        server->Start(&model, port, [] { return std::string(); }, &shared);
-    }
-    ~LoginHost() { server->Stop(); }
-    bool Switch(int32_t id) { return dynamic_cast<PBool*>(set.GetParam(id))->GetValue(kValueCurrent); }
-};
 
 class ClassicBrowserLogin : public ::testing::Test {
 protected:
@@ -82,7 +51,6 @@ protected:
         ::mkdir(dir->file("Varnok").c_str(), 0755);
         testsupport::write_file(dir->file("Varnok/white.html"), "<html><body bgcolor=#FFFFFF></body></html>");
         chdir = new testsupport::ScopedChdir(dir->path());
-        host = new LoginHost();
         browser = new BrowserSession();
     }
     static void TearDownTestSuite() {
@@ -99,8 +67,15 @@ protected:
         if (!testsupport::kBrowserTestsRun) GTEST_SKIP() << "browser tests run in the plain build";
         ASSERT_TRUE(browser->Running()) << browser->StartReport();
     }
-    static nlohmann::json Drive(const std::string& scenario) {
-        const PageRun run = browser->Run("http://127.0.0.1:" + std::to_string(host->port) + "/kz", {},
+    // The host of a test: protection on with the administrator's password, or off.
+    static void UseHost(bool protect) {
+        if (host && hostProtected == protect) return;
+        delete host;
+        host = new webtest::TreeHost(protect ? kAdminPassword : nullptr);
+        hostProtected = protect;
+    }
+    static nlohmann::json Drive(const std::string& scenario, const std::string& path = "/kz") {
+        const PageRun run = browser->Run("http://127.0.0.1:" + std::to_string(host->port) + path, {},
                                          "await (async () => {" + scenario + "})()");
         EXPECT_TRUE(run.ran) << run.report;
         std::string errors;
@@ -108,7 +83,10 @@ protected:
         EXPECT_TRUE(errors.empty()) << errors;
         return nlohmann::json::parse(run.value.empty() ? "null" : run.value, nullptr, false);
     }
-    static inline LoginHost* host = nullptr;
+    // A scenario run once the frameset's log-in form was found (kOpenForm, below).
+    static nlohmann::json DriveForm(const std::string& steps);
+    static inline webtest::TreeHost* host = nullptr;
+    static inline bool hostProtected = false;
     static inline BrowserSession* browser = nullptr;
     static inline testsupport::TempDir* dir = nullptr;
     static inline testsupport::ScopedChdir* chdir = nullptr;
@@ -187,7 +165,7 @@ const std::string kOpenForm = R"JS(
   globalThis.clickSwitch = async () => {
     if (!await openPage(WEB_PAGE)) return false;
     const box = doc('right').getElementById('button_' + SWITCH + '_M');
-    if (!box) return false;
+    if (!box) return 'not offered';
     const client = right().orlavex_client, replies = client.replies;
     box.click();
     return !!(await until(() => !client.commands[SWITCH] && client.replies > replies + 1, 5000));
@@ -222,17 +200,55 @@ private:
     const nlohmann::json& r_;
 };
 
+// The password-protection page: the pending protection switch clicked, the new password typed
+// twice and into the session's own password field (which proves it while protection is off),
+// and "Apply changes" clicked once it is offered.
+const std::string kSwitchOn = R"JS(
+  const out = {};
+  out.leftReady = !!(await until(() => doc('left').querySelectorAll('a').length >= 1, 10000));
+  out.onPage = await openPage(PASSWORD_PAGE);
+  const own = await until(() => [...doc('right').querySelectorAll('input[id^="string_"]')]
+      .map(e => parseInt(e.id.substring(7), 10)).find(id => id >= USER_NAME0 && id < USER_NAME0 + 31), 5000);
+  globalThis.VIEW = own ? own - USER_NAME0 : -1;
+  out.view = VIEW;
+  out.pageText = doc('right').body.innerText;
+  const press = async id => {
+    const box = doc('right').getElementById('button_' + id + '_M');
+    if (!box) return 'not offered';
+    const client = right().orlavex_client, replies = client.replies;
+    box.click();
+    return !!(await until(() => !client.commands[id] && client.replies > replies + 2, 5000));
+  };
+  const input = id => doc('right').getElementById('string_' + id);
+  out.switched = await press(PENDING_ON);
+  out.typed = await type(input(NEW_PASSWORD), KZPASS) && await type(input(NEW_PASSWORD_AGAIN), KZPASS)
+              && await type(input(PASSWORD0 + VIEW), KZPASS);
+  const apply = doc('right').getElementById('button_' + APPLY + '_M');
+  out.applyOffered = !!(await until(() => apply && apply.src && !apply.src.includes('-disabled'), 5000));
+  out.applied = await press(APPLY);
+  return out;
+)JS";
+
 std::string scenario_constants() {
     return "const ACCOUNT_PAGE = " + std::to_string(ID_OPEN_ACCOUNT) + ", USER_NAME0 = " +
            std::to_string(kUserNameParam0) + ", PASSWORD0 = " + std::to_string(kUserPasswordParam0) +
            ", LOGIN0 = " + std::to_string(NOSAVEPARAM_PASSWORD_LOGIN2_0) + ", WEB_PAGE = " +
            std::to_string(ID_SUBLEVEL_GLOBAL_WEB) + ", SWITCH = " + std::to_string(PARAM_web_interface_small_buttons) +
+           ", PASSWORD_PAGE = " + std::to_string(ID_SUBLEVEL_PASSWORD_LOGIN) + ", PENDING_ON = " +
+           std::to_string(NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY) + ", NEW_PASSWORD = " +
+           std::to_string(NOSAVEPARAM_PASSWORD_STRING_0) + ", NEW_PASSWORD_AGAIN = " +
+           std::to_string(NOSAVEPARAM_PASSWORD2_STRING_0) + ", APPLY = " + std::to_string(NOSAVEPARAM_PASSWORD_ACTIVATE) +
            ", KZPASS = " + nlohmann::json(kAdminPassword).dump() + ";\n";
 }
 
+nlohmann::json ClassicBrowserLogin::DriveForm(const std::string& steps) {
+    return Drive(scenario_constants() + kHelpers + kOpenForm + steps);
+}
+
 TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
+    UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
+    const nlohmann::json r = DriveForm(R"JS(
   out.lockedClick = await clickSwitch();
   out.wrong = await logIn(KZPASS + 'x');
   out.wrongText = doc('right').body.innerText;
@@ -246,15 +262,17 @@ TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
     EXPECT_EQ(r["wrongText"].get<std::string>().find("Logged in as"), std::string::npos) << r["wrongText"];
     EXPECT_FALSE(host->set.LoggedIn(view));
     EXPECT_EQ(host->engine->userViewRights[view], kMinimalRights);
-    // The presses were sent and answered, and refused: the setting is as it was.
-    EXPECT_TRUE(r["lockedClick"].get<bool>());
-    EXPECT_TRUE(r["afterWrongClick"].get<bool>());
+    // The web page's switch needs the web right: a session that has not logged in is not
+    // offered it, and the setting is as it was.
+    EXPECT_EQ(r["lockedClick"], "not offered");
+    EXPECT_EQ(r["afterWrongClick"], "not offered");
     EXPECT_EQ(host->Switch(PARAM_web_interface_small_buttons), before);
 }
 
 TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdministratorsRights) {
+    UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = Drive(scenario_constants() + kHelpers + kOpenForm + R"JS(
+    const nlohmann::json r = DriveForm(R"JS(
   out.right = await logIn(KZPASS);
   // The login took effect while the press was answered: the page opened next shows it.
   await openPage(ACCOUNT_PAGE);
@@ -274,9 +292,129 @@ TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdm
     for (int m = 0; m < kAdminMaskCount; ++m) masks[m] = host->engine->adminRights[m].Old();
     EXPECT_EQ(host->engine->userEditRights[view], admin_rights_word(masks, 1));
     // The value changed on its page reached the program.
-    EXPECT_TRUE(r["click"].get<bool>());
+    EXPECT_EQ(r["click"], true);
     EXPECT_TRUE(testsupport::wait_until(
         [&] { return host->Switch(PARAM_web_interface_small_buttons) != before; }, 5000));
+}
+
+// The modern interface with protection on: a browser that has not logged in is shown the log-in
+// form at once, and the multiband compressor's drive and switch, which need the processing
+// right, are not even shown on their page, nor read over JSON. The administrator's password
+// typed into the form and "Log in" pressed unlock the switch, and a click on it changes the
+// setting.
+TEST_F(ClassicBrowserLogin, TheModernPagesOfferTheLogInAndChangeNothingBeforeIt) {
+    UseHost(true);
+    auto& drive = host->Item<PFloat>(PARAM_Multiband3_Drive);
+    const float before = drive.GetValue(kValueCurrent);
+    const bool switchBefore = host->Switch(PARAM_multiband3_on);
+    const nlohmann::json r = Drive(scenario_constants() + kFrameScenarioHelpers + R"JS(
+  const DRIVE = )JS" + std::to_string(PARAM_Multiband3_Drive) + R"JS(, ON = )JS" + std::to_string(PARAM_multiband3_on) + R"JS(;
+  const toggle = () => document.querySelector('[data-param="' + ON + '"]:not([hidden]) button.toggle');
+  const out = {};
+  const app = await until(() => window.orlavexApp && orlavexApp.replies > 1 && orlavexApp, 15000);
+  out.started = !!app;
+  out.loginShown = !!(await until(() => document.querySelector('#login .login-box'), 10000));
+  out.loginText = out.loginShown ? document.getElementById('login').innerText : '';
+  // The drive's page, behind the form: the slider is greyed, and a request past the page is refused.
+  document.querySelector('#login button.secondary').click();
+  location.hash = '#/processing/dynamics/multiband_compressor_1';
+  const slider = () => document.querySelector('[data-param="' + DRIVE + '"]:not([hidden]) input[type=range]');
+  out.sliderShown = !!(await until(slider, 10000));
+  out.sliderDisabled = slider() ? slider().disabled : null;
+  if (slider()) {
+    const s = slider(), requests = app.requests;
+    s.disabled = false;  // as a page script could
+    s.value = Math.round(s.max * 0.1);
+    s.dispatchEvent(new Event('input'));
+    out.toggleDisabled = toggle() ? toggle().disabled : null;
+    if (toggle()) { toggle().disabled = false; toggle().click(); }
+    out.sentWhileLocked = app.commands.size > 0;
+    const r0 = app.replies;
+    await until(() => app.replies > r0 + 3, 5000);
+  }
+  // What a session that has not logged in reads of them: nothing.
+  const locked = await (await fetch('/json-1/' + encodeURIComponent('{"' + DRIVE + '":{}, "' + ON + '":{}}'))).json();
+  out.driveWhileLocked = locked[DRIVE];
+  out.onWhileLocked = locked[ON];
+  // The form again, from the top bar: the user name, the password and the button.
+  document.getElementById('login-button').click();
+  const form = await until(() => document.querySelector('#login .login-box'), 5000);
+  const inputs = form ? [...form.querySelectorAll('input')] : [];
+  out.fields = inputs.map(i => i.type);
+  if (inputs.length == 2) {
+    inputs[0].value = 'Admin'; inputs[0].dispatchEvent(new Event('change'));
+    inputs[1].value = KZPASS; inputs[1].dispatchEvent(new Event('change'));
+    const press = await until(() => { const b = form.querySelector('.push button'); return b && !b.disabled && b; }, 10000);
+    out.pressReady = !!press;
+    if (press) press.click();
+  }
+  out.loggedIn = await until(() => app.loggedIn, 10000);
+  out.signedIn = app.signedIn;
+  out.topButton = document.getElementById('login-button').textContent;
+  out.loginGone = !!(await until(() => !document.getElementById('login'), 5000));
+  out.unlocked = !!(await until(() => toggle() && !toggle().disabled, 10000));
+  if (out.unlocked) {
+    toggle().click();
+    const r2 = app.replies;
+    await until(() => app.replies > r2 + 3, 5000);
+  }
+  return out;
+)JS",
+                                   "/");
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_TRUE(r["started"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["loginShown"].get<bool>()) << r.dump();
+    EXPECT_NE(r["loginText"].get<std::string>().find("Log in"), std::string::npos) << r.dump();
+    EXPECT_FALSE(r["sliderShown"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["onWhileLocked"], "ERROR_NO_RIGHTS") << r.dump();
+    EXPECT_EQ(r["driveWhileLocked"], "ERROR_NO_RIGHTS") << r.dump();
+    // The drive moved while locked kept its value (nothing moved it after the login).
+    EXPECT_FLOAT_EQ(drive.GetValue(kValueCurrent), before);
+    EXPECT_EQ(r["fields"], nlohmann::json::parse(R"(["text", "password"])")) << r.dump();
+    EXPECT_TRUE(r["pressReady"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["loggedIn"], "Admin") << r.dump();
+    EXPECT_TRUE(r["signedIn"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["topButton"], "Log out Admin") << r.dump();
+    EXPECT_TRUE(r["loginGone"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["unlocked"].get<bool>()) << r.dump();
+    // After the login the click changed the switch.
+    EXPECT_TRUE(testsupport::wait_until([&] { return host->Switch(PARAM_multiband3_on) != switchBefore; }, 5000))
+        << r.dump();
+}
+
+TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
+    UseHost(false);
+    const nlohmann::json on = Drive(scenario_constants() + kHelpers + kSwitchOn);
+    ASSERT_TRUE(on.is_object()) << on.dump();
+    EXPECT_TRUE(on["onPage"].get<bool>()) << on.dump();
+    EXPECT_NE(on["pageText"].get<std::string>().find("Apply changes (BE CAREFUL!)"), std::string::npos) << on.dump();
+    EXPECT_EQ(on["switched"], true) << on.dump();
+    EXPECT_TRUE(on["typed"].get<bool>()) << on.dump();
+    EXPECT_TRUE(on["applyOffered"].get<bool>()) << on.dump();
+    EXPECT_EQ(on["applied"], true) << on.dump();
+    // Protection is in force with the typed password, stored in its slow form; the session that
+    // made the change is logged in with it.
+    EXPECT_TRUE(host->engine->passwordProtectionOn.Old());
+    EXPECT_TRUE(host->Switch(PARAM_PASSWORD_PROTECTIONON_ANY));
+    EXPECT_TRUE(password_matches(host->engine->adminPassword.Old(), host->Digest(kAdminPassword).c_str()));
+    const int changer = on["view"].get<int>();
+    EXPECT_TRUE(host->set.LoggedIn(changer)) << changer;
+
+    // A new session is locked out until it logs in with the password.
+    const nlohmann::json r = DriveForm(R"JS(
+  out.lockedClick = await clickSwitch();
+  out.right = await logIn(KZPASS);
+  out.click = await clickSwitch();
+  return out;
+)JS");
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    const LoginRun run(r);
+    const int view = run.FormView(*host->server);
+    EXPECT_NE(view, changer);
+    run.Attempted("right");
+    EXPECT_EQ(r["lockedClick"], "not offered");
+    EXPECT_TRUE(host->set.LoggedIn(view));
+    EXPECT_EQ(r["click"], true);
 }
 
 }  // namespace

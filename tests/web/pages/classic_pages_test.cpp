@@ -150,7 +150,8 @@ TEST(ClassicPage, MeasuresRowsAndOpensAndClosesBlocksInOrder) {
     t.Heading("Deep", 6, false);
     t.Page(ID_SUBLEVEL_IO, 0, "I/O");
 
-    // Row one: widest heading 4 columns, extra max(R, 54) = 54; the second row holds nothing.
+    // Row one: widest heading 4 columns, extra max(R, 54) = 54 ("Side" holds no box and does not
+    // count); the second row holds no heading.
     const std::string page = t.Page(ID_SUBLEVEL_GLOBAL, 1000);
     EXPECT_EQ(t.state.boxWidth, 227);
     EXPECT_NE(page.find("    var width_procent = 4;\n    var width_pixels = 54;\n"), std::string::npos);
@@ -160,17 +161,15 @@ TEST(ClassicPage, MeasuresRowsAndOpensAndClosesBlocksInOrder) {
     EXPECT_NE(page.find("      w = 225 * width_prc / 100;      h = 80 * height_prc / 100;\n"), std::string::npos);
     EXPECT_NE(page.find("<script src=\"../old_objects.js?77\"></script>\n"), std::string::npos);
     const std::string body = generated_part(page);
+    // The first column is as wide as its widest heading; a heading without a box is not drawn.
     const std::vector<std::string> expected = {
-        "<div class=\"column-1-cols\">",
+        "<div class=\"column-4-cols\">",
         "<div id=\"hr-closed-",
         "<div id=\"hr-open-14000\" class=\"hr-container-open-4-cols\">",
         "clck_openclose(14000);\">&nbsp;<B>Main</B>",
         "<div class=\"filter-subcontainer\"></div>\n",
         "WidgetBool(",
-        "</div>\n<div class=\"hr-empty-space-below\"></div>\n",
-        "<div id=\"hr-open-14002\" class=\"hr-separatorcontainer\">",
-        "<div class=\"filter-subcontainer\"></div>\n",
-        "</div>\n<div class=\"hr-empty-space-below\"></div>\n",
+        "<div class=\"hr-empty-space-below\"></div></div>\n",
         "</div>\n<div class=\"column-horizontal-separator\">&nbsp;</div>\n",
         "<div class=\"column-2-cols\">",
         "WidgetSlider(",
@@ -184,6 +183,8 @@ TEST(ClassicPage, MeasuresRowsAndOpensAndClosesBlocksInOrder) {
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     EXPECT_EQ(marks_in_order(body, wanted), expected) << body;
     EXPECT_EQ(body.find("Deep"), std::string::npos);
+    EXPECT_EQ(body.find("hr-open-14002"), std::string::npos) << "an empty heading";
+    EXPECT_EQ(body.find("Side"), std::string::npos);
     EXPECT_EQ(t.state.columnOpen || t.state.headingOpen || t.state.filterOpen, false);
 
     // The top frame's row: column breaks open "column-0-cols", separators carry no text.
@@ -199,6 +200,81 @@ TEST(ClassicPage, MeasuresRowsAndOpensAndClosesBlocksInOrder) {
     const std::string unknown = t.Page(14999, 300);
     EXPECT_EQ(t.state.boxWidth, 300);
     EXPECT_EQ(generated_part(unknown), "</div></div>\n</BODY>\n</HTML>\n");
+}
+
+// A page without column breaks (every page of the declared tree): its headings flow side by side
+// in as many columns as the frame holds at the default box width, each heading taking the
+// columns its style gives, a style beyond the classes the whole row; empty headings and bars
+// without a caption are left out.
+TEST(ClassicPage, HeadingsFlowInTheColumnsTheFrameHolds) {
+    PageTree t;
+    t.Page(ID_SUBLEVEL_TOP1, 0, "Top");
+    t.Heading("Empty", 1, true);
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"}) {
+        t.Heading(name, 1, true);
+        t.Switch("On|%s");
+    }
+    PHr* pair = t.Heading("Pair", 2, true);
+    t.Number("Gain|%d dB", 5);
+    PHr* grid = t.Heading("Grid", 14, true);
+    t.Switch("Cell|%s");
+    PHr* untitled = t.Heading("", 1, true);
+    t.Switch("Loose|%s");
+    t.Heading("Rule", 1, false);
+    t.Switch("Under a rule|%s");
+
+    // Seven headings of 1, 2 and a whole row: 4 boxes of the default width fit into 1200 pixels.
+    EXPECT_EQ(classic_flow_columns(1200, 2, 8, 54), 4);
+    const std::string page = t.Page(ID_SUBLEVEL_TOP1, 1200);
+    EXPECT_EQ(t.state.boxWidth, (1200 - 54 - 9 * 4) / 4);
+    EXPECT_NE(page.find("    var width_procent = 4;\n"), std::string::npos);
+    const std::string body = generated_part(page);
+    const int W = t.state.boxWidth;
+    EXPECT_EQ(body.rfind("<div class=\"column-4-cols\" style=\"width: " + std::to_string(4 * (W + 4) + 4) + "px;\">", 0),
+              0u)
+        << body.substr(0, 200);
+    EXPECT_EQ(body.find("Empty"), std::string::npos);
+    for (const char* name : {"One", "Two", "Three", "Four", "Five"})
+        EXPECT_NE(body.find("<B>" + std::string(name) + "</B>"), std::string::npos) << name;
+    EXPECT_NE(body.find("class=\"hr-container-open-2-cols\"><div class=\"hr-top\"><div class=\"hr-heading\" "
+                        "onclick=\"clck_openclose(" +
+                        std::to_string(pair->id) + ");\">&nbsp;<B>Pair</B>"),
+              std::string::npos);
+    EXPECT_NE(body.find("<div id=\"hr-open-" + std::to_string(grid->id) + "\" class=\"hr-container-open-4-cols\">"),
+              std::string::npos)
+        << "a grid's style spans the row";
+    // The untitled heading groups its box without a bar or a closed form.
+    EXPECT_NE(body.find("<div id=\"hr-open-" + std::to_string(untitled->id) +
+                        "\" class=\"hr-container-open-1-cols\"><div class=\"filter-subcontainer\">"),
+              std::string::npos);
+    EXPECT_EQ(body.find("hr-closed-" + std::to_string(untitled->id)), std::string::npos);
+    EXPECT_NE(body.find("<div class=\"hr-separatorheading\">&nbsp;Rule</div>"), std::string::npos);
+    // Each block keeps its space below inside it, so the next one can stand beside it.
+    EXPECT_EQ(body.find("</div>\n<div class=\"hr-empty-space-below\">"), std::string::npos);
+
+    // A narrow frame: the widest heading still gets its columns; an unknown width the default.
+    EXPECT_EQ(classic_flow_columns(300, 2, 8, 54), 2);
+    EXPECT_EQ(classic_flow_columns(0, 2, 8, 54), 2);
+    EXPECT_EQ(classic_flow_columns(5000, 1, 3, 54), 3) << "no more columns than the headings span";
+    EXPECT_EQ(classic_flow_columns(5000, 1, 20, 54), 8);
+}
+
+// The button row's links as the declarations give them (relative targets): written as paths from
+// the server's root that carry the page's session, so they lead to the same routes from every
+// frame; an upload link opens the scope's preset chooser in the main frame.
+TEST(ClassicPage, ButtonRowLinksCarryTheSessionFromTheServersRoot) {
+    PageTree t;
+    t.Page(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, 0, "Buttons");
+    t.Add(new PLink(&t.model, t.set.TextPool(), ID_LINK_LOAD_AUDIO, "upload/preset/10384/", 1, t.Labels("LOAD AUDIO|%s")));
+    t.Add(new PLink(&t.model, t.set.TextPool(), ID_LINK_SAVE_AUDIO, "download/preset/10384/preset.kzs", 0,
+                    t.Labels("SAVE <AUDIO>|%s")));
+    const std::string top = generated_part(t.Page(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, 0, false));
+    EXPECT_NE(top.find("<a href=\"/presets/10384?77\" target=\"right\""), std::string::npos) << top;
+    EXPECT_NE(top.find(">LOAD AUDIO</a>"), std::string::npos) << top;
+    EXPECT_NE(top.find("<a href=\"/download/preset77/10384/preset.kzs\" download"), std::string::npos) << top;
+    EXPECT_NE(top.find("SAVE &lt;AUDIO&gt;</font></a></div>"), std::string::npos) << top;
+    EXPECT_EQ(top.find("</div>\""), std::string::npos) << "no stray quote beside a link";
+    EXPECT_EQ(top.find("<form"), std::string::npos);
 }
 
 TEST(ClassicPage, ListsItemsByScopeAndDeprecationAndSkipsTheActionEnumerations) {

@@ -23,19 +23,7 @@ namespace {
 using namespace webtest;
 using testsupport::TempDir;
 
-std::string url_encoded(const std::string& s) {
-    std::string out;
-    char hex[4];
-    for (unsigned char ch : s) {
-        if (std::isalnum(ch)) {
-            out += static_cast<char>(ch);
-        } else {
-            std::snprintf(hex, sizeof hex, "%%%02X", ch);
-            out += hex;
-        }
-    }
-    return out;
-}
+using testsupport::url_encoded;
 
 Param* first_of_type(Model& m, int32_t type) {
     for (Param* p : m.GetParSet()->Params())
@@ -129,6 +117,50 @@ TEST_F(JsonRequests, ReadsAndSetsByTypeAsValidJson) {
     std::string report;
     EXPECT_TRUE(python_reads_all(replies, report)) << report << replies.back().substr(0, 3000);
     EXPECT_NE(replies.back().find("\"" + fid + "\": { \"enabled\": \"1\", \"active\": \""), std::string::npos);
+}
+
+// A number outside the item's range is taken as a settings file's would be, at the nearest
+// bound, and the reply says so; a text that is no number changes nothing and is named.
+TEST_F(JsonRequests, OutOfRangeValuesAreClampedAndSaidSo) {
+    Model& m = host->model;
+    PFloat* f = nullptr;
+    for (Param* p : m.GetParSet()->Params())
+        if (auto* q = dynamic_cast<PFloat*>(p); q && p->typeCode == TYPE_FLOAT && q->minimum.load() < q->maximum.load() &&
+                                                !q->zeroAllowed && !q->lowSpecialName.load() &&
+                                                !q->highSpecialName.load()) {
+            f = q;
+            break;
+        }
+    ASSERT_NE(f, nullptr);
+    f->SetIncluded(true);
+    const float lo = f->minimum.load(), hi = f->maximum.load();
+    const std::string fid = std::to_string(f->id);
+    struct Case {
+        std::string sent;
+        float value;  // what the item holds afterwards
+        const char* error;
+    };
+    const float inside = lo + (hi - lo) / 2;
+    char insideText[32];
+    std::snprintf(insideText, sizeof insideText, "%.9g", static_cast<double>(inside));
+    const Case cases[] = {
+        {insideText, inside, nullptr},
+        {std::to_string(static_cast<double>(hi) + 1000.0), hi, "VALUE_OUT_OF_RANGE_CLAMPED"},
+        {std::to_string(static_cast<double>(lo) - 1000.0), lo, "VALUE_OUT_OF_RANGE_CLAMPED"},
+        {"loud", lo, "VALUE_NOT_A_NUMBER"},
+        {"1e999", lo, "VALUE_NOT_A_NUMBER"},
+    };
+    for (const Case& c : cases) {
+        const std::string r = Ask("{\"" + fid + "\":{\"new_value\":\"" + c.sent + "\"}}");
+        EXPECT_FLOAT_EQ(f->GetValue(kValueCurrent), c.value) << c.sent;
+        const size_t error = r.find("\"error\": ");
+        if (c.error)
+            EXPECT_NE(r.find(std::string("\"error\": \"") + c.error + "\" }"), std::string::npos) << c.sent << r;
+        else
+            EXPECT_EQ(error, std::string::npos) << c.sent << r;
+        std::string report;
+        EXPECT_TRUE(python_reads_all({r}, report)) << report << r;
+    }
 }
 
 // The waveform entry reads the peak of the 1024 samples before the ring's write position (less

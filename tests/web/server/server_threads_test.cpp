@@ -1,8 +1,10 @@
-// The server's threads under load: workers held by idle streams are not a hung server, workers
-// stuck inside requests are; the stop joins every thread within its bound whatever they do.
+// The server's threads under load: open streams and slow clients hold no worker, workers stuck
+// inside requests count towards the rebuild of the server; the stop joins every thread within
+// its bound whatever they do.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,42 +21,62 @@ namespace {
 using namespace webtest;
 using testsupport::wait_until;
 
-TEST(WebServerThreads, OnlyWorkersStuckInAMessageCount) {
+TEST(WebServerThreads, OpenStreamsAndSlowClientsHoldNoWorker) {
     Host host;
-    host.Start();
-    // Ten open streams waiting for their clients' next message hold all ten workers.
+    host.Start("127.0.0.0/8");
+    // More open streams and clients stuck inside their requests' heads than there are workers,
+    // from two addresses.
     std::vector<std::unique_ptr<WsClient>> streams;
-    for (int i = 0; i < kWebWorkers; ++i) {
+    for (int i = 0; i < kWebWorkers + 2; ++i) {
         streams.push_back(std::make_unique<WsClient>());
-        ASSERT_TRUE(streams.back()->Open(host.port));
+        ASSERT_TRUE(streams.back()->Open(host.port, "", "127.0.0.2"));
     }
-    const int fd = connect_to("127.0.0.1", host.port);
-    send_all(fd, "GET /websocket HTTP/1.0\r\n\r\n");
-    const int base = host.server->PausedPasses();
-    ASSERT_TRUE(wait_until([&] { return host.server->PausedPasses() >= base + 3; }));
-    EXPECT_EQ(host.server->NoFreeWorkerCount(), 0);
-    EXPECT_FALSE(host.server->NeedsRestart());
-    // A stream that ends frees its worker for the waiting client.
-    streams.back()->Send(0x88, "");
-    EXPECT_EQ(streams.back()->Receive().first, 0x88);
-    EXPECT_EQ(read_to_end(fd), "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
-    ::close(fd);
-    streams.clear();
-
-    // Ten clients stuck inside their requests' heads: every pause counts.
     std::vector<int> stuck;
-    for (int i = 0; i < kWebWorkers; ++i) {
-        stuck.push_back(connect_to("127.0.0.1", host.port));
+    for (int i = 0; i < kWebWorkers + 2; ++i) {
+        stuck.push_back(connect_from("127.0.0.3", host.port));
         send_all(stuck.back(), "GET /index.html HTTP/1.1\r\n");
     }
-    const int waiting = connect_to("127.0.0.1", host.port);
-    send_all(waiting, "GET /websocket HTTP/1.0\r\n\r\n");
-    ASSERT_TRUE(wait_until([&] { return host.server->NoFreeWorkerCount() >= 2; }));
-    // The stop ends them all within its bound: sockets shut, workers woken, threads joined.
+    // Every stream still answers, and so does a new client.
+    for (auto& s : streams) {
+        s->Send(0x89, "ping");
+        const auto pong = s->Receive();
+        EXPECT_EQ(pong.first, 0x8A);
+        EXPECT_EQ(pong.second, "ping");
+    }
+    EXPECT_EQ(http_exchange(host.port, "GET /websocket HTTP/1.0\r\n\r\n"), "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
+    EXPECT_EQ(host.server->NoFreeWorkerCount(), 0);
+    EXPECT_FALSE(host.server->NeedsRestart());
+    EXPECT_TRUE(wait_until([&] { return host.server->HeldConnections() == 2 * (kWebWorkers + 2); }))
+        << host.server->HeldConnections();
+    // When the clients go, the server holds nothing.
+    streams.clear();
+    for (int s : stuck) ::close(s);
+    EXPECT_TRUE(wait_until([&] { return host.server->HeldConnections() == 0; }));
+}
+
+TEST(WebServerThreads, WorkersStuckInsideRequestsCountTowardsTheRebuild) {
+    Host host;
+    host.Start();
+    std::vector<int> clients;
+    {
+        // Every worker waits inside a request for the model (held here), and one more request
+        // waits for a worker: each 100 ms of that counts.
+        std::unique_lock<std::recursive_mutex> held(host.server->RequestMutex());
+        for (int i = 0; i < kWebWorkers + 1; ++i) {
+            clients.push_back(connect_to("127.0.0.1", host.port));
+            send_all(clients.back(), "GET /websocket HTTP/1.0\r\n\r\n");
+        }
+        EXPECT_TRUE(wait_until([&] { return host.server->NoFreeWorkerCount() >= 3; }));
+        EXPECT_FALSE(host.server->NeedsRestart());
+    }
+    // Once the workers are free again every request is answered and the count is back at 0.
+    for (int fd : clients) {
+        EXPECT_EQ(read_to_end(fd), "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
+        ::close(fd);
+    }
+    EXPECT_EQ(host.server->NoFreeWorkerCount(), 0);
     EXPECT_TRUE(host.server->StopThreads(1000));
     EXPECT_EQ(host.server->RunningThreads(), 0);
-    for (int s : stuck) ::close(s);
-    ::close(waiting);
 }
 
 TEST(WebServerThreads, StopEndsWaitingUpdatesAndStreams) {

@@ -294,6 +294,44 @@ TEST_F(Transfers, WithProtectionOnSessionMinusOneNeitherImportsNorDownloadsALock
     EXPECT_EQ(host->PresetCount(), before + 1);
 }
 
+// A preset file without a name in its header, sent to an installation that has no preset folder
+// yet: the folder is made, and the preset is stored under the file's own name, one extension.
+TEST_F(Transfers, AFileWithoutAHeaderNameIsStoredUnderItsOwnNameInANewFolder) {
+    const std::string folder = host->dir.file("fresh/.presets");
+    ::mkdir(host->dir.file("fresh").c_str(), 0755);
+    host->model.SetPresetFolder(folder);
+    const std::string b = "xyz";
+    const std::string body =
+        part(b, "Content-Disposition: form-data; name=\"f\"; filename=\"my.kzs\"\r\nContent-Type: application/octet-stream",
+             "[Settings]\nWebSw=1\n" + std::string(80, ';') + "\n") +
+        "--" + b + "--\r\n";
+    EXPECT_EQ(post(port(), "/upload/preset.kzs", body), kOk);
+    host->model.SetPresetFolder(host->presets);
+    SettingsMap stored;
+    ASSERT_TRUE(SettingsMap::ReadFile(folder + "/my.kzs", stored));
+    ASSERT_NE(stored.Find("Preset info", "Name"), nullptr);
+    EXPECT_EQ(*stored.Find("Preset info", "Name"), "my");
+    EXPECT_FALSE(exists(folder + "/my.kzs.kzs"));
+    EXPECT_FALSE(exists(folder + "/my.kzs.up"));
+}
+
+// The LOAD links' routes: the chooser needs a known session and scope; a load needs the presets
+// right with protection on and is refused from another site's page.
+TEST_F(Transfers, ThePresetChooserAndItsLoadsAreGuarded) {
+    EXPECT_EQ(get(port(), "/presets/10384?123456").rfind("HTTP/1.0 409 ", 0), 0u);
+    EXPECT_EQ(get(port(), "/presets/77?-1").rfind("HTTP/1.0 404 ", 0), 0u);
+    const std::string page = get(port(), "/presets/10384?-1");
+    EXPECT_EQ(page.rfind("HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n", 0), 0u) << page;
+    EXPECT_NE(page.find("/upload/preset.kzs/-1"), std::string::npos);
+    host->engine->passwordProtectionOn.Init(true);
+    host->engine->userEditRights[kNoSessionScope29] = 0x002;
+    EXPECT_EQ(get(port(), "/load/preset-1/10384/u/Largest.kzs"), kNoAccess);
+    host->engine->passwordProtectionOn.Init(false);
+    const std::string crossSite = get(port(), "/load/preset-1/10384/u/Largest.kzs", "Sec-Fetch-Site: cross-site\r\n");
+    EXPECT_EQ(crossSite.rfind("HTTP/1.0 403 ", 0), 0u) << crossSite;
+    EXPECT_EQ(get(port(), "/load/preset-1/10384/x/Largest.kzs").rfind("HTTP/1.0 404 ", 0), 0u);
+}
+
 TEST(DownloadNames, HeaderBreakingBytesBecomeUnderscores) {
     EXPECT_EQ(download_safe_name("Morning \"Drive\"\r\nX: y/..\\:"), "Morning _Drive___X_ y_..__");
     EXPECT_EQ(download_safe_name(std::string(200, 'a')).size(), 128u);

@@ -72,8 +72,9 @@ struct Reply {
         });
     }
     // Answers the items and gives what the client received.
-    std::string Answer(const char* items, bool upgraded) {
+    std::string Answer(const char* items, bool upgraded, const char* client = "") {
         Connection c{server, worker, fds[0]};
+        c.client = client;
         c.upgraded = c.frameMode = upgraded;
         answer_update_items(c, model, 29, nullptr, items);
         ::shutdown(fds[0], SHUT_WR);
@@ -153,9 +154,10 @@ TEST(UpdateReply, ItemGrammar) {
     Reply r;
     // Negative numbers, hexadecimal control words, bad characters skipped, unknown identifiers.
     testing::internal::CaptureStderr();
-    const std::string s = r.Answer("10064,x3/65/1006,4/", false);
+    const std::string s = r.Answer("10064,x3/65/1006,4/", false, "192.0.2.7");
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("Bad character in string - 10064,x3/65/1006,4/\n"), std::string::npos);
+    // Once for the request, whatever its number of bad characters.
+    EXPECT_EQ(err, "Bad character in string - \"10064,x3/65/1006,4/\" (client 192.0.2.7)\n");
     EXPECT_EQ(record_sizes(words_of(s)), (std::vector<int>{3}));
     char last[kLastErrorSize];
     read_last_error(last, sizeof last);

@@ -70,20 +70,32 @@ struct Host {
     PBool* Switch() { return dynamic_cast<PBool*>(model.GetParSet()->GetParam(kSwitchId)); }
 };
 
-inline int connect_to(const char* address, uint16_t port) {
+// A connection to address:port, from the local source address when one is given; -1 when
+// none is made.
+inline int connect_socket(const char* address, uint16_t port, const char* source = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     timeval tv{10, 0};  // a watchdog only
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (source) inet_pton(AF_INET, source, &from.sin_addr);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
     inet_pton(AF_INET, address, &a.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    if ((source && ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ||
+        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
         ::close(fd);
         return -1;
     }
     return fd;
 }
+
+inline int connect_to(const char* address, uint16_t port) { return connect_socket(address, port); }
+
+// A connection to the server on the loopback from another local source address (any of
+// 127.0.0.0/8), as a client of another address would come.
+inline int connect_from(const char* source, uint16_t port) { return connect_socket("127.0.0.1", port, source); }
 
 inline void send_all(int fd, const std::string& bytes) {
     size_t at = 0;
@@ -137,10 +149,11 @@ inline std::vector<uint16_t> words_of(const std::string& bytes, size_t from = 0)
 struct WsClient {
     int fd = -1;
     std::string handshake;
-    bool Open(uint16_t port, const std::string& extraHeaders = "") {
-        fd = connect_to("127.0.0.1", port);
+    bool Open(uint16_t port, const std::string& extraHeaders = "", const char* source = nullptr,
+              const std::string& path = "/ws") {
+        fd = source ? connect_from(source, port) : connect_to("127.0.0.1", port);
         if (fd < 0) return false;
-        send_all(fd, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+        send_all(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                          "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
                          "Sec-WebSocket-Version: 13\r\n" + extraHeaders + "\r\n");
         char c;

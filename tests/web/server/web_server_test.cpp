@@ -9,12 +9,16 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
+#include "gui/pages/layout_reader.h"
+#include "web/pages/builtin_files.h"
 #include "web/server/web_host.h"
 
 // Plain build only: the server's real threads and sockets on the loopback, whose timing an
@@ -113,20 +117,45 @@ TEST_F(WebServerHost, RouteTableAnswersExactly) {
     for (const Case& c : cases) EXPECT_EQ(http_exchange(port(), c.request), c.answer) << c.request;
 }
 
+// The bytes a built-in file unpacks to: a shipped file, a style sheet of the editions (the base
+// sheet and the edition's rules), the icon font the build made, or the window's layout document.
+std::string shipped(const std::string& name) {
+    const std::string styles = source_file("web/pages/styles/");
+    if (name == "css/styles.css") return read_file(styles + "styles.css");
+    for (const char* edition : {"plm", "brastel", "kzx"})
+        if (name == std::string("css/styles_") + edition + ".css")
+            return read_file(styles + "styles.css") + read_file(styles + edition + ".css");
+    if (name.rfind("fonts/", 0) == 0) {
+        // The build's folder: the one that holds the test program's folder.
+        const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
+        return read_file((build / "web" / name).string());
+    }
+    if (name == "layout.json") return builtin_layout("SA.json");
+    return read_file(source_file("web/pages/files/" + name));
+}
+
 TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     struct Case {
         const char* path;
         const char* type;
-        const char* source;  // the shipped file the body unpacks to
+        const char* source;  // the file the body unpacks to
     };
+    // Every name of the compressed file table with the content type its extension gives.
     const Case cases[] = {
         {"/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/", "text/html; charset=UTF-8", "index.html"},
         {"/modern/", "text/html; charset=UTF-8", "index.html"},
         {"/instance3/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/orlavex/index.html", "text/html; charset=UTF-8", "index.html"},
+        {"/layout.json", "application/json", "layout.json"},
         {"/css/styles.css", "text/css", "css/styles.css"},
         {"/css/styles_plm.css", "text/css", "css/styles_plm.css"},
+        {"/css/styles_brastel.css", "text/css", "css/styles_brastel.css"},
+        {"/css/styles_kzx.css", "text/css", "css/styles_kzx.css"},
+        {"/fonts/fa-solid-900.ttf", "application/octet-stream", "fonts/fa-solid-900.ttf"},
+        {"/fonts/fa-solid-900.woff2", "application/font-woff2", "fonts/fa-solid-900.woff2"},
+        // (images/logo.svg: the fixture's ".web" folder holds one, which wins.)
+        {"/images/logo_brastel.svg", "image/svg+xml", "images/logo_brastel.svg"},
         {"/js/objectsloader-min.js", "application/javascript; charset=UTF-8", "js/objectsloader-min.js"},
         {"/js/dynamic-min.js", "application/javascript; charset=UTF-8", "js/dynamic-min.js"},
         {"/favicon.ico", "image/x-icon", "favicon.ico"},
@@ -138,8 +167,12 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
         EXPECT_EQ(a.substr(0, a.find("\r\n\r\n") + 4), std::string("HTTP/1.0 200 OK\r\nContent-Type: ") + c.type +
                                                             "\r\n" + kCacheable + "Content-Encoding: gzip\r\n\r\n")
             << c.path;
-        EXPECT_EQ(gunzip(body_of(a), *dir), read_file(source_file(std::string("web/pages/files/") + c.source))) << c.path;
+        const std::string expected = shipped(c.source);
+        EXPECT_GT(expected.size(), 100u) << c.source;
+        EXPECT_EQ(gunzip(body_of(a), *dir), expected) << c.path;
     }
+    EXPECT_EQ(kCompressedFileCount, 13);
+    EXPECT_NE(find_compressed_file("images/logo.svg.gz"), nullptr);
     // A Referer that names another route changes nothing.
     EXPECT_EQ(get(port(), "/index.html", "Referer: http://host/orlavex/websocket\r\n"), get(port(), "/index.html"));
     // The PLM mode gets the PLM style sheet under the same name.
@@ -151,7 +184,7 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     setPlm(true);
     const std::string plm = get(port(), "/css/styles.css");
     setPlm(false);
-    EXPECT_EQ(gunzip(body_of(plm), *dir), read_file(source_file("web/pages/files/css/styles_plm.css")));
+    EXPECT_EQ(gunzip(body_of(plm), *dir), shipped("css/styles_plm.css"));
 }
 
 TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
@@ -330,8 +363,9 @@ TEST_F(WebServerHost, BrowserShowsUpdatesArriving) {
                                        "--dump-dom", "http://127.0.0.1:" + std::to_string(port()) + "/"});
     EXPECT_EQ(browser.Wait(std::chrono::milliseconds(60000)), 0);
     const std::string dom = browser.Output();
-    EXPECT_NE(dom.find("<div id=\"status\" class=\"status ok\">Connected: "), std::string::npos) << dom;
-    EXPECT_NE(dom.find("updates received</div>"), std::string::npos) << dom;
+    // The loader brought the session's widget table and the application, which read the layout
+    // document and built its first page (the live exchange is the modern interface's own test's).
+    EXPECT_NE(dom.find("<main id=\"page\" class=\"page\"><div class=\"page-head\">"), std::string::npos) << dom;
     EXPECT_NE(dom.find("href=\"/css/styles.css\""), std::string::npos) << dom;
 }
 

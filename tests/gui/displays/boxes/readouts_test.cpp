@@ -289,6 +289,17 @@ TEST_F(Readouts, MiniInfoSkipsMissingParametersAndOpensTheirPages) {
     info.meters[1]->UpdateValue();
     EXPECT_FALSE(info.meters[0]->value->hiddenByCode);
     EXPECT_TRUE(info.meters[1]->value->hiddenByCode);
+    // A figure takes the width of "100.0 %": figure spaces stand before a shorter one, so that
+    // the column keeps its width as the load changes.
+    for (float level : {0.014f, 1.0f}) {
+        track.Append(level, level, -1.0f, 0.0f, -1.0f);
+        load->RefreshFromEngine(0, 0.0f);
+        info.meters[0]->UpdateValue();
+        const std::string figure = utf8(info.meters[0]->value->codepoints);
+        EXPECT_EQ(info.meters[0]->value->codepoints.size(), 7u) << figure;
+        EXPECT_EQ(figure.rfind("\u2007", 0), 0u) << figure;
+        EXPECT_NE(figure.find(level < 0.5f ? "1 %" : "100 %"), std::string::npos) << figure;
+    }
 
     Place(&info);
     for (size_t i = 0; i < 2; ++i) {

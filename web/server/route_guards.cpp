@@ -1,0 +1,70 @@
+#include "web/server/route_guards.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/common.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "web/server/web_server.h"
+
+namespace {
+
+// The rights categories the routes need (the bits of the users' rights words).
+constexpr int32_t kPresetsCategory = 0x040;
+constexpr int32_t kAnyRightCategory = 0x400;
+
+constexpr RouteGuard kRouteGuards[] = {
+    {"/update", true, RouteRight::Items},
+    {"/json", true, RouteRight::Items},
+    {"/download/", true, RouteRight::ViewPresets},
+    {"/preset.", true, RouteRight::ViewPresets},
+    {"/upload/", true, RouteRight::EditPresets},
+    {"/load/", true, RouteRight::EditPresets},
+    {"/presets/", false, RouteRight::ViewPresets},
+};
+
+}  // namespace
+
+const RouteGuard* route_guard(const char* path) {
+    for (const RouteGuard& g : kRouteGuards)
+        if (std::strncmp(path, g.prefix, std::strlen(g.prefix)) == 0) return &g;
+    return nullptr;
+}
+
+bool protection_on(Model& model) {
+    Common* engine = model.GetParSet() ? model.GetParSet()->GetEngine() : nullptr;
+    return engine && engine->passwordProtectionOn.Old();
+}
+
+bool scope_allows(Model& model, int scope, RouteRight right) {
+    // An upload needs a session's slot (session -1 has one) even while protection is off.
+    if (!protection_on(model)) return right != RouteRight::EditPresets || scope >= 0;
+    if (right == RouteRight::None || right == RouteRight::Items) return scope >= 0;
+    Common& engine = *model.GetParSet()->GetEngine();
+    if (scope < 0 || scope >= Common::kUsers) return false;
+    switch (right) {
+        case RouteRight::ViewPresets: return (engine.userViewRights[scope] & kPresetsCategory) != 0;
+        case RouteRight::EditPresets: return (engine.userEditRights[scope] & kPresetsCategory) != 0;
+        case RouteRight::Stream: return scope_logged_in(model, scope);
+        default: return false;
+    }
+}
+
+bool scope_logged_in(Model& model, int scope) {
+    if (!protection_on(model)) return true;
+    if (scope < 0 || scope >= Common::kUsers) return false;
+    return (model.GetParSet()->GetEngine()->userViewRights[scope] & kAnyRightCategory) != 0;
+}
+
+bool session_allows(WebServer& server, Model& model, int session, RouteRight right) {
+    return scope_allows(model, server.SessionView(session), right);
+}
+
+int query_session(const char* path) {
+    const char* q = std::strchr(path, '?');
+    if (!q) return -1;
+    char* end = nullptr;
+    const long id = std::strtol(q + 1, &end, 10);
+    return end == q + 1 ? -1 : static_cast<int>(id);
+}
