@@ -237,44 +237,50 @@ void Orlavex::InstallDefaultPresets() {
     std::string readPath;
     const SettingsFileState state = model->ReadInstanceSettings(settings, readPath);
     const bool loaded = state == SettingsFileState::Read;
+    // A first start: no settings file yet (an unreadable one is no first start).
+    e->first_start.store(state == SettingsFileState::Absent);
+    // Every start builds the factory state first and reads the settings file (or the fallback
+    // file) over it: a line the file lacks, or whose value is none, keeps its factory value, and
+    // a start without a readable file runs on the factory state.
+    InstallFactoryState();
     if (loaded) e->LoadSettings(settings);
-    // A first start sets the factory output settings, as a settings file would: the low-latency
-    // output, which has neither the clippers nor the hard limiter, plays 8 dB down so that it is
-    // about as loud as the normal output (which the simple clipper's drive of 0.7 takes down by
-    // 3.1 dB and the hard limiter's last stage holds at 0.75 of full scale) and keeps headroom for
-    // the peaks those take off; the JACK edition routes the FM output too where the server
-    // carries it.
-    SettingsMap firstStartRoutes;
-    const bool firstStart = state == SettingsFileState::Absent;
-    if (firstStart) firstStartRoutes.Add("Low latency output", "Volume", kFactoryLowLatencyVolume);
-    if (firstStart && Engine() && io_jack_carries_fm_output(*Engine())) {
-        firstStartRoutes.Add("Direct soundcard access", "Enabled", "1");
-        firstStartRoutes.Add("Direct soundcard access", "Device ID", "Jack");
+    // The factory output settings are lines as a settings file holds them, read with the file's
+    // own lines and under them: the low-latency output, which has neither the clippers nor the
+    // hard limiter, plays 8 dB down so that it is about as loud as the normal output (which the
+    // simple clipper's drive of 0.7 takes down by 3.1 dB and the hard limiter's last stage holds
+    // at 0.75 of full scale) and keeps headroom for the peaks those take off; the JACK edition
+    // routes the FM output too where the server carries it.
+    SettingsMap factoryLines;
+    factoryLines.Add("Low latency output", "Volume", kFactoryLowLatencyVolume);
+    if (Engine() && io_jack_carries_fm_output(*Engine())) {
+        factoryLines.Add("Direct soundcard access", "Enabled", "1");
+        factoryLines.Add("Direct soundcard access", "Device ID", "Jack");
     }
-    if (par_set && Engine())
-        apply_device_settings(*par_set, loaded ? &settings : (firstStart ? &firstStartRoutes : nullptr), *Engine());
+    for (const SettingsSection& section : factoryLines.Sections())
+        for (const SettingsLine& line : section.lines)
+            if (!loaded || settings.Count(section.name, line.key) == 0) settings.Add(section.name, line.key, line.value);
+    if (par_set && Engine()) apply_device_settings(*par_set, &settings, *Engine());
     // The web server, low-latency, frame-rate and low-latency thread items and the engine values
     // agree (a file of the earlier form holds those values in "[Orlavex]").
     if (par_set) model->JoinInstanceItems(settings);
     if (loaded && par_set && Engine()) report_unplaced_lines(readPath, settings);
-    if (!loaded) {
-        // A first start: no settings file yet (an unreadable one is no first start).
-        e->first_start.store(state == SettingsFileState::Absent);
-        // Each preset loads whole or leaves its scope on the plain defaults (said once).
-        model->LoadBuiltinPreset(kFirstStartProcessingPreset, kFirstStartProcessingScope);
-        model->LoadBuiltinPreset(kFirstStartRepairPreset, SettingsScope::Repair);
-        // The factory choices over both presets: no declipper and no Vizuror Idiravev on a first
-        // start, the bass clipper on with its drive, and the simple clipper's drive.
-        if (Common* c = model->GetCommon(); c && c->settings) {
-            AudioSubchainSettings& s = *c->settings;
-            s.zivirazid.on = 0;
-            s.vizuror.on = 0;
-            s.bassClipper.enabled = 1;
-            s.bassClipper.drive = 1.26f;
-            s.simpleClipper.drive = kFactorySimpleClipperDrive;
-        }
-        model->RefreshFromEngine();
+}
+
+void Orlavex::InstallFactoryState() {
+    // Each preset loads whole or leaves its scope on the plain defaults (said once).
+    model->LoadBuiltinPreset(kFirstStartProcessingPreset, kFirstStartProcessingScope);
+    model->LoadBuiltinPreset(kFirstStartRepairPreset, SettingsScope::Repair);
+    // The factory choices over both presets: no declipper and no Vizuror Idiravev, the bass
+    // clipper on with its drive, and the simple clipper's drive.
+    if (Common* c = model->GetCommon(); c && c->settings) {
+        AudioSubchainSettings& s = *c->settings;
+        s.zivirazid.on = 0;
+        s.vizuror.on = 0;
+        s.bassClipper.enabled = 1;
+        s.bassClipper.drive = 1.26f;
+        s.simpleClipper.drive = kFactorySimpleClipperDrive;
     }
+    model->RefreshFromEngine();
 }
 
 void Orlavex::StopUserInterface(bool with_ticker) {

@@ -94,6 +94,8 @@ public:
     void StopUserInterface(bool with_ticker);
     void Teardown();
     void InstallDefaultPresets();
+    // The factory state: the two built-in presets and the factory choices over them.
+    void InstallFactoryState();
     // "--verify-build" printed its "OK": the entry ends the process in order.
     bool VerifyFinished() const { return verify_finished.load(); }
 

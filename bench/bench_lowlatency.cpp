@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -62,3 +63,16 @@ void BM_LowLatencyPass(benchmark::State& state) {
 BENCHMARK(BM_LowLatencyPass)->Arg(1)->Arg(2)->Arg(3)->Iterations(20000)->UseRealTime();
 
 }  // namespace
+
+// The low-latency output's safety limiter over one period of 256 stereo frames, a hot sine that
+// it rides all the time (the costlier case: the gain is set on every crest).
+void BM_LowLatencySafetyLimiter(benchmark::State& state) {
+    std::vector<float> l(256), r(256);
+    SafetyLimiter s;
+    for (auto _ : state) {
+        for (int i = 0; i < 256; ++i) l[size_t(i)] = r[size_t(i)] = 60000.0f * std::sin(0.13f * float(i));
+        s.Process(l.data(), r.data(), 256, 24576.0f, 48000.0f);
+        benchmark::DoNotOptimize(l.data());
+    }
+}
+BENCHMARK(BM_LowLatencySafetyLimiter);

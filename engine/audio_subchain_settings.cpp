@@ -53,6 +53,10 @@ AudioSubchainSettings::AudioSubchainSettings() {
     singleband2.band = &singleband2Band;
     singleband2.kind = 0;
     PresetWidebandCompressor(singleband2);
+    // The wideband compressor's type is an option of its item, "New" ("Analog"): the type 0 of
+    // its preset, which no option names, ran the same engine (every type but 1 does) and was
+    // written as a bare 0, which the item's own list then refused as a value.
+    singleband2.kind = kAnalogCompressorType;
     TakeWidebandCompressorType(singleband2);
     setup_stage(singleband3, &singleband2Band, 0);
     setup_stage(llb, &llbBand, 4);

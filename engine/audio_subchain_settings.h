@@ -66,6 +66,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // threshold, so a change of type never moves the level where compression starts. Pass 4
     // calls it after storing the type.
     static void TakeWidebandCompressorType(BandDynamicsSettings& record);
+    static constexpr int32_t kAnalogCompressorType = 2;
     static constexpr int32_t kAdaptiveCompressorType = 3;
 
     // The four records of the stereo image blocks, their record types (preset modes) fixed by

@@ -602,8 +602,10 @@ public:
     void PrepareNoisePrintSlots();
 
     // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
-    // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).
-    std::atomic<uint8_t> allPhaseEnabled{0};
+    // All phase effects (PARAM_AllPhase_Enabled). The item is never saved, so the engine starts
+    // with it on (its last-loaded value): the phase rotator's and the phase equalizer's own
+    // switches, which files do save, decide. Off, no file could ever switch either on.
+    std::atomic<uint8_t> allPhaseEnabled{1};
     // Separate processing of the FM transmitter path: the normal output gets its own path and
     // the transmitter path its own limiters (written by the settings model's output-routing
     // update; the engine starts with it off).

@@ -12,7 +12,11 @@ struct ChainContext;
 // 0 .. bin_count - 1 by the real gains and, with the complex response on, bins 0 .. bin_count
 // (at most the Nyquist bin) by the complex factors. Channels go last to first while toggle is
 // set, first to last otherwise; toggle is inverted. Orders outside 1 .. 12 leave the block as it
-// is (the toggle is still inverted).
+// is (the toggle is still inverted). When main carries its window set for frames of 2^order
+// samples, each channel is filtered as the outputs weigh it: multiplied by the set's `analysis`
+// before the transform and divided by it (never by less than 0.01) after, so that the
+// overlap-added outputs are the programme through the response (the frame's own transform would
+// modulate a steady tone at the hop rate).
 void emphasis_apply(EmphasisResponse* emphasis, const int32_t* mode, const ChainContext* main, void* arena,
                     void* fftWork, float* block, int channels, uint8_t& toggle);
 

@@ -671,10 +671,20 @@ void Framework::GatherLowLatency(int j, bool threaded) {
                     deviceBuffer_[kLowLatencyInputStride + i] *= ioFade;
                 }
             }
-            // Planar channels, 25,088 floats apart, as the route takes them.
+            // The volume, then the output's ceiling: this output has neither the clippers nor the
+            // hard limiter, so a safety limiter holds it under full scale whatever the volume and
+            // the programme.
             const float gains[2] = {routeGains[0].load(std::memory_order_relaxed),
                                     routeGains[1].load(std::memory_order_relaxed)};
-            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel, gains);
+            float* right = deviceBuffer_ + kLowLatencyInputStride;
+            for (int i = 0; i < n; ++i) {
+                deviceBuffer_[i] *= gains[0];
+                right[i] *= gains[1];
+            }
+            safetyLimiter_.Process(deviceBuffer_, wk.channels > 1 ? right : nullptr, n, kLowLatencyOutputCeiling,
+                                   wk.frame.inputRate);
+            // Planar channels, 25,088 floats apart, as the route takes them.
+            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel, nullptr);
         }
     }
     // Counted before the block's waiters are released: a feeder that has seen the block gathered

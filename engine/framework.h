@@ -18,6 +18,7 @@
 #include "platform/thread_registry.h"
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/safety_limiter.h"
 #include "engine/chain_stages.h"
 #include "engine/low_latency_stages.h"
 #include "engine/output_plan.h"
@@ -69,6 +70,11 @@ struct FrameworkStageValues {
 constexpr int kLowLatencyWorkers = 3;
 constexpr int kLowLatencyRingFrames = 3072;
 constexpr int kLowLatencyInputStride = 25088;  // floats per channel of the input and output blocks
+// The low-latency output's ceiling in sample units (full scale 32,768): -1 dBFS (0.891 of full
+// scale). Below full scale with a margin for the conversions after it, and above the normal
+// output's 0.75: the factory volume keeps this path as loud as the normal output, and a lower
+// ceiling would take the hot programme's peaks, and with them its loudness, down with it.
+constexpr float kLowLatencyOutputCeiling = 0.8912509f * 32768.0f;
 constexpr int kLowLatencyChannelStride = 4224;  // floats per channel of the working buffers
 constexpr int kLowLatencyOutputKinds = 4;
 constexpr int kLowLatencyContexts = 5;
@@ -911,6 +917,7 @@ private:
     int32_t partialAhead_[kLowLatencyOutputKinds] = {};
     float* mainInputRing_ = nullptr;
     float* deviceBuffer_ = nullptr;
+    SafetyLimiter safetyLimiter_;  // the low-latency output's ceiling (collect thread only)
     std::atomic<int32_t> pending_{0};
     std::mutex collectLock_;
     sem_t lockTaken_;

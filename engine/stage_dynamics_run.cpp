@@ -449,9 +449,13 @@ bool Framework::AgcStage(int w) {
         claimed = claimed || W;
     }
     // 10, 11. The post-AGC compressors; each adds back its Difference by its output level and
-    // scale (g2 x g3 of its record).
+    // scale (g2 x g3 of its record). Their thresholds are relative to the AGC's target level L
+    // (band 1's, in sample units): without it a threshold of 1.5 would sit 87 dB under full
+    // scale and the compressor would take the programme down by tens of dB.
+    const float agcLevel = k.agcMultiband ? k.agcMultiband->Core().target_level : 32768.0f;
     if (Compressor* post = k.agcCompressor; post && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
         StoreDifference(wk, block, difference_switch(c, [](const auto& h) { return h.singleband1; }));
+        post->thresholdScale = agcLevel;
         Report(wk, ChainCallKind::PostAgc1, block);
         post->Process(&arena, main, block, channels, &wk.channel_order_toggle);
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);

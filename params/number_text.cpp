@@ -53,6 +53,15 @@ float double_to_float(double x) {
 
 float parse_leading_float(const char* text) { return double_to_float(parse_leading_double(text)); }
 
+bool leads_with_finite_number(const char* text) {
+    if (!text) return false;
+    const char* c = skip_blanks(text);
+    if (*c == '+' || *c == '-') ++c;
+    // ".5" is a number; "inf", "nan" and words are none.
+    if (!((*c >= '0' && *c <= '9') || (*c == '.' && c[1] >= '0' && c[1] <= '9'))) return false;
+    return std::isfinite(parse_leading_double(text));
+}
+
 bool parse_leading_int64(const char* text, int64_t& out, bool* overflow) {
     out = 0;
     if (overflow) *overflow = false;

@@ -10,6 +10,9 @@
 double parse_leading_double(const char* text);
 // The same number as a float: magnitudes beyond the float range become infinities.
 float parse_leading_float(const char* text);
+// True when the text begins (after blanks and one sign) with a decimal number that is finite:
+// not empty, no word, no "inf" or "nan".
+bool leads_with_finite_number(const char* text);
 // A double as a float; magnitudes beyond the float range become infinities.
 float double_to_float(double x);
 

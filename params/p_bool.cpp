@@ -54,6 +54,11 @@ const char* PBool::FormatLabel(int scope, int label, bool x) {
 
 bool PBool::IsOwnType() { return typeCode == TYPE_BOOL; }
 
+bool PBool::TakesSettingText(int, const char* text) {
+    int64_t number = 0;
+    return parse_leading_int64(text, number) && leads_with_finite_number(text);
+}
+
 bool PBool::ParseValueText(int, const char* text) {
     int64_t number = 0;
     parse_leading_int64(text, number);

@@ -24,6 +24,8 @@ public:
     std::string GetDisplayText() override;
     float GetSliderPosition() override;
 
+    bool TakesSettingText(int index, const char* text) override;
+
     // ---- value layer ----
     const char* FormatLabel(int scope, int label, bool x) override;
     bool IsOwnType() override;

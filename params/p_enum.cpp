@@ -141,6 +141,28 @@ bool PEnum::SetValue(int32_t v) {
     return result;
 }
 
+bool PEnum::TakesSettingText(int, const char* text) {
+    if (!text) return false;
+    // Lists that keep any text (device names and the like) take every value.
+    if (unknownAllowed || typeCode != TYPE_ENUM) return true;
+    size_t length = std::strlen(text);
+    while (length > 0 && text[length - 1] == ' ') --length;
+    if (length == 0) return false;
+    std::lock_guard<std::recursive_mutex> lock(optionsMutex);
+    for (int i = 0; i < optionCount; ++i)
+        if (options[i].name.size() == length && std::memcmp(options[i].name.data(), text, length) == 0) return true;
+    int64_t number = 0;
+    // The item's own initial value, which its list lacks, written as its number.
+    if (LastIndexOfValue(factoryValue.load()) < 0 && parse_leading_int64(text, number) && number == factoryValue.load())
+        return true;
+    if (keepsNumbers.load()) {
+        char* end = nullptr;
+        const long long n = std::strtoll(text, &end, 10);
+        return end == text + length && n > INT32_MIN && n <= INT32_MAX && n != kEnumUnknownValue;
+    }
+    return false;
+}
+
 int32_t PEnum::ParseValueText(int, const char* text) {
     parsed.store(true);
     if (!text) text = "";

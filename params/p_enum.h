@@ -53,6 +53,7 @@ public:
     bool IsContentChanged(int scope) override;
     bool IsSavedInScope(int scope) override;
     std::string GetSettingValueText(int index) override;
+    bool TakesSettingText(int index, const char* text) override;
     std::string GetDisplayText() override;
     float GetSliderPosition() override;
     Param* MarkContentChanged() override;

@@ -185,6 +185,8 @@ std::string PPeq::GetSettingValueText(int index) {
     return v == 0.0f ? std::string("0") : float_setting_text(v);
 }
 
+bool PPeq::TakesSettingText(int, const char* text) { return leads_with_finite_number(text); }
+
 bool PPeq::SetFromSettingText(int index, const char* text) {
     if (!text || !text[0] || index < 0 || index >= valueCount) return false;
     float x = parse_leading_float(text);

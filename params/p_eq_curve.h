@@ -33,6 +33,7 @@ public:
     const char* GetOlderSettingName(int index) override;
     std::string GetSettingValueText(int index) override;
     bool SetFromSettingText(int index, const char* text) override;
+    bool TakesSettingText(int index, const char* text) override;
     std::string GetDisplayText() override { return "peq"; }
     float GetSliderPosition() override { return GetBandValue(0) / 32.0f; }
     // Point index is given with the position through SetPointSliderPosition.

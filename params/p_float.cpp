@@ -227,6 +227,14 @@ const char* PFloat::FormatLabel(int scope, int label, float x) {
 
 bool PFloat::IsOwnType() { return typeCode >= TYPE_FLOAT && typeCode <= TYPE_TILT; }
 
+bool PFloat::TakesSettingText(int, const char* text) {
+    if (!text) return false;
+    // A special value's name ("130072 (off)", "(none)") reads as that value.
+    if (std::strstr(text, "(off)") || std::strstr(text, "(none)"))
+        if (is_off_or_none(lowSpecialName.load()) || is_off_or_none(highSpecialName.load())) return true;
+    return leads_with_finite_number(text);
+}
+
 float PFloat::ParseValueText(int, const char* text) {
     if (!text) return 0.0f;
     if (std::strstr(text, "(off)") || std::strstr(text, "(none)")) {

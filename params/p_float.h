@@ -31,6 +31,7 @@ public:
     void WriteWebSetup(uint16_t* out, int& pos) override;
     void UpdateTextWidth() override;
     std::string GetSettingValueText(int index) override;
+    bool TakesSettingText(int index, const char* text) override;
     std::string GetDisplayText() override;
     float GetSliderPosition() override;
 

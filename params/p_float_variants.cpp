@@ -33,10 +33,17 @@ PFloatDb::PFloatDb(ParamOwner* model, char* textPool, int32_t id, int32_t decima
         lower = u * 9.6282956e-6f;
         zeroAllowed = true;
     }
+    // The range's ends go to whole decibels; an end that already lies on one keeps its declared
+    // value: the way back through the decibels rounds (10 would become 9.999999, and the range's
+    // own end would be refused as outside it). 1e-5 is tens of float roundings of the conversion
+    // pair and far below the 12 % of one decibel.
+    const auto on_db_or = [](float snapped, float declared) {
+        return std::fabs(snapped - declared) <= 1e-5f * std::fabs(declared) ? declared : snapped;
+    };
     const float m = std::round(db_of(lower / u));
-    const float a = u * level_of_db(m);
+    const float a = on_db_or(u * level_of_db(m), lower);
     const float bigM = std::round(db_of(maximum.load() / u));
-    const float b = u * level_of_db(bigM);
+    const float b = on_db_or(u * level_of_db(bigM), maximum.load());
     dbMode = a >= u * 9.6186677e-6f && b <= u * 128.128f;
     if (!dbMode) return;
     if (a != minimum.load()) SetMinimum(a);

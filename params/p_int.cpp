@@ -168,6 +168,11 @@ bool PInt::IsOwnType() {
     return typeCode == TYPE_INT || typeCode == TYPE_HEX || typeCode == TYPE_DEC || typeCode == TYPE_LISTMANAGER;
 }
 
+bool PInt::TakesSettingText(int, const char* text) {
+    int64_t v = 0;
+    return parse_leading_int64(text, v) && leads_with_finite_number(text);
+}
+
 int64_t PInt::ParseValueText(int, const char* text) {
     int64_t v = 0;
     parse_leading_int64(text, v);
@@ -335,6 +340,11 @@ bool PHex::IsOwnType() { return typeCode == TYPE_HEX; }
 bool PHex::IsValidValue(int64_t v) {
     const auto u = static_cast<uint64_t>(v);
     return static_cast<uint64_t>(minimum.load()) <= u && u <= static_cast<uint64_t>(maximum.load());
+}
+
+bool PHex::TakesSettingText(int, const char* text) {
+    uint64_t v = 0;
+    return parse_leading_uint64(text, v);
 }
 
 int64_t PHex::ParseValueText(int, const char* text) {

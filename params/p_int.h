@@ -28,6 +28,8 @@ public:
     std::string GetDisplayText() override;
     float GetSliderPosition() override;
 
+    bool TakesSettingText(int index, const char* text) override;
+
     // ---- value layer ----
     bool SetValue(int64_t v) override;
     const char* FormatLabel(int scope, int label, int64_t v) override;
@@ -112,6 +114,7 @@ public:
     bool IsOwnType() override;
     bool IsValidValue(int64_t v) override;
     int64_t ParseValueText(int index, const char* text) override;
+    bool TakesSettingText(int index, const char* text) override;
     bool BoundValue(int index, int64_t& x) override;
     std::string GetSettingValueText(int index) override;
     std::string GetDisplayText() override;

@@ -168,6 +168,8 @@ bool Param::IsSavedInScope(int) { return false; }
 Param* Param::SetSaved(bool) { return this; }
 std::string Param::GetSettingValueText(int) { return std::string(); }
 bool Param::SetFromSettingText(int, const char*) { return false; }
+bool Param::TakesSettingText(int, const char*) { return true; }
+int Param::SettingTextLimit(int) { return -1; }
 
 void report_setting_bounds(const char* section, const char* name, const char* text, const char* taken) {
     std::fprintf(stderr, "Settings: \"%s\" in [%s]: \"%.64s\" is outside its range; %s is used\n", name ? name : "",

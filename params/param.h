@@ -126,6 +126,14 @@ public:
     // that the autosave, the web workers and the preset writer never share one.
     virtual std::string GetSettingValueText(int index);
     virtual bool SetFromSettingText(int index, const char* text);
+    // Whether a settings-file text is a value of this item at all: a number, switch or option it
+    // reads whole, finite and not empty. Out-of-range numbers are values (SetFromSettingText
+    // bounds them); an empty, unparsable, NaN or infinite text is none, and a reader keeps the
+    // item's current value instead. Text items take any text.
+    virtual bool TakesSettingText(int index, const char* text);
+    // The most characters a text item keeps of a value (longer values are cut); -1 for items
+    // that are no texts.
+    virtual int SettingTextLimit(int index);
     virtual std::string GetDisplayText();
     virtual const char* GetAltKey();
     virtual bool HasKey();

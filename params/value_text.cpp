@@ -172,6 +172,8 @@ bool ValueParam<char*>::SetFromSettingText(int index, const char* text) {
     return changedValue;
 }
 
+int ValueParam<char*>::SettingTextLimit(int) { return len; }
+
 std::string ValueParam<char*>::GetSettingValueText(int) { return Current(); }
 std::string ValueParam<char*>::GetDisplayText() { return Current(); }
 float ValueParam<char*>::GetSliderPosition() { return -1.0f; }

@@ -21,6 +21,7 @@ public:
     const char* GetLabelText(int scope, int index) override;
     bool ResetValue(int kind, bool notify) override;
     bool SetFromSettingText(int index, const char* text) override;
+    int SettingTextLimit(int index) override;
     std::string GetSettingValueText(int index) override;
     std::string GetDisplayText() override;
     float GetSliderPosition() override;

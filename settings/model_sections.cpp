@@ -189,11 +189,11 @@ bool Model::LoadPresetSection(const PresetInfo& preset, int32_t section, int sco
                 if (r.Empty() || inside_any(r, taken)) continue;
                 taken.push_back(r);
                 parSet->ResetScope(page, kValueFactory, false);
-                parSet->ReadSettings(map, page);
+                parSet->ReadSettings(map, page, SettingsRead::Preset);
             }
         } else {
             parSet->ResetScope(target, kValueFactory, false);
-            parSet->ReadSettings(map, target);
+            parSet->ReadSettings(map, target, SettingsRead::Preset);
         }
     }
     {

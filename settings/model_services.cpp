@@ -512,14 +512,14 @@ int32_t scope_id(SettingsScope scope) {
 
 }  // namespace
 
-int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope) {
+int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope, SettingsRead read) {
     SettingsMap map;
     const bool loaded = read_settings_source(path_or_preset, map);
     if (loaded) {
         engine->LoadSettings(map);
         // The lines that neither reader takes are told once the tree has read its own.
         if (ParSet* set = GetParSet(); set && common) {
-            set->ReadSettings(map, scope_id(scope));
+            set->ReadSettings(map, scope_id(scope), read);
             JoinInstanceItems(map);
             // A preset's header describes it; no setting reads it.
             if (const SettingsSection* header = map.FindSection("Preset info"))
@@ -557,7 +557,7 @@ bool ModelServices::LoadPresetText(const std::string& name, const char* text, Se
             for (const SettingsLine& line : header->lines) map.MarkKnown("Preset info", line.key, SIZE_MAX);
             try {
                 engine->LoadSettings(map);
-                set->ReadSettings(map, id);
+                set->ReadSettings(map, id, SettingsRead::Preset);
                 JoinInstanceItems(map);
                 const std::vector<std::string> unplaced = map.UnplacedLines();
                 if (!unplaced.empty()) why = unplaced.front();

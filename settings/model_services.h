@@ -15,6 +15,7 @@
 #include "platform/thread_registry.h"
 #include "engine/codec_feed.h"
 #include "fmrds/uecp_config.h"
+#include "settings/settings_read.h"
 
 class Common;
 class Model;
@@ -207,8 +208,12 @@ public:
     // The same to SettingsSavePath().
     bool SaveSettings();
     // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
-    // the engine's own keys); 1 when it was loaded, 0 otherwise.
-    int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    // the engine's own keys); 1 when it was loaded, 0 otherwise. Read as a preset (the watched
+    // file, a scheduled preset), it leaves the items kept out of presets as they are: the
+    // account (password protection, the stored password) changes only with the instance's own
+    // settings file.
+    int LoadKzs(const std::string& path_or_preset, SettingsScope scope,
+                SettingsRead read = SettingsRead::Preset);
     // Loads a built-in preset (by its file name) into a scope whole or not at all: when it is not
     // built in, has no "[Preset info]" header, fails to apply or holds a line that no reader of
     // the scope takes, the scope's items get their plain defaults back and the failure is said

@@ -23,6 +23,7 @@
 // Whole, so that GetModel() converts to the ParamOwner that a parameter's constructor takes.
 #include "settings/model.h"
 #include "settings/declarations/section_rows.h"
+#include "settings/settings_read.h"
 
 class Common;
 class PCopy;
@@ -369,10 +370,12 @@ public:
 
     // ---- settings files ----
     // Whether an item belongs to the items a save scope writes and reads: ID_SAVE_TOTALINI
-    // takes every saved item of the list; any other scope (a preset section or a page) the saved
-    // items of its index range that are in presets (with optionalToo also those that are in
-    // presets optionally). The range of a scope is looked up once per walk.
-    bool IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const;
+    // takes every saved item of the list (for a preset only those in presets); any other scope
+    // (a preset section or a page) the saved items of its index range that are in presets (with
+    // optionalToo also those that are in presets optionally). The range of a scope is looked up
+    // once per walk.
+    bool IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo,
+                       SettingsRead read = SettingsRead::InstanceFile) const;
     ScopeRange SaveRange(int32_t scope) const;
     // Whether the range holds items of the I/O section (the instance's web access, network,
     // device and stream settings): a file written from it is its owner's alone.
@@ -392,7 +395,7 @@ public:
     // section (files of earlier versions). Unknown lines are ignored; a refused value leaves the
     // item as it was. Then the values go to the engine, a change pass runs and the model's
     // update cycle follows. Returns the number of values read.
-    int ReadSettings(const SettingsMap& map, int32_t scope);
+    int ReadSettings(const SettingsMap& map, int32_t scope, SettingsRead kind = SettingsRead::InstanceFile);
     // Which settings pages a preset file holds: every page of the list maps to 1 when the file
     // holds a line of one of its items (or of the pages below it), else to 0. Takes the walk lock.
     std::map<int32_t, int32_t> PresetSections(const SettingsMap& map);

@@ -386,7 +386,18 @@ void Compressor2::RebuildTables(const Compressor2Settings& s, const Detector& b,
     }
 
     // Band coefficients: the stage's band record drives slot 0.
-    const float threshold = haveBand ? b.threshold : 32768.0f;
+    float threshold = haveBand ? b.threshold : 32768.0f;
+    // The low level boost's two stages level towards the level at which their gain, raised by
+    // the boost's largest gain b, comes back to unity at "Boost audio below" S: above the
+    // threshold T a stage of ratio r gains (T / x)^(1 - 1/r), so b times that is 1 at
+    // x = T b^(r / (r - 1)). The boost (b times their gain, never below 1) then ends at S and
+    // louder audio passes unchanged. No item sets their band record's own threshold, whose
+    // construction value (-12 dBFS) let the boost's whole gain reach every level up to full scale.
+    if (s.variant4 && s.threshold_stop > 0.0f && s.threshold_max_boost >= 1.0f) {
+        const float r = haveBand ? b.ratio : 2.0f;
+        const float e = r > 1.0f && r < 1000.0f ? r / (r - 1.0f) : 1.0f;
+        threshold = s.threshold_stop / std::pow(s.threshold_max_boost, e);
+    }
     float attack = TimeFactor(haveBand ? b.attackMs : 0.001f, curveRate);
     float release = TimeFactor(haveBand ? b.releaseMs : 0.001f, curveRate);
     if (attack > 0.0f && release > 0.0f) {

@@ -28,6 +28,15 @@ namespace {
 constexpr const char* kUntitledSection = "Settings";
 constexpr const char* kPresetInfoSection = "Preset info";
 
+// A value as a message quotes it: its first 64 characters.
+std::string shown_value(const std::string& value) {
+    constexpr size_t kShown = 64;
+    std::string shown = value.size() <= kShown ? value : value.substr(0, kShown) + "...";
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20) c = '?';
+    return shown;
+}
+
 // The section a value item is written under: its section title, or "Settings" for the items
 // declared without one.
 const char* written_title(Param* p) {
@@ -122,9 +131,10 @@ bool ParSet::IsHearItem(int index) const {
     return step.item == ordered[static_cast<size_t>(index)] && (step.row->post & kPostHear) != 0;
 }
 
-bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const {
+bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo,
+                           SettingsRead read) const {
     if (!p || !p->IsSaved() || index < range.first || index >= range.end) return false;
-    return scope == ID_SAVE_TOTALINI || p->IsInPresets(optionalToo);
+    return (scope == ID_SAVE_TOTALINI && read == SettingsRead::InstanceFile) || p->IsInPresets(optionalToo);
 }
 
 void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope, const std::function<bool(Param*)>& keep) {
@@ -154,14 +164,14 @@ void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope, const 
     }
 }
 
-int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
+int ParSet::ReadSettings(const SettingsMap& map, int32_t scope, SettingsRead kind) {
     const auto lock = LockWalks();
     const ScopeRange range = SaveRange(scope);
     // Items that share a (title, key) take its lines in list order: the n-th item the n-th line.
     std::map<std::pair<std::string, std::string>, size_t> taken;
-    auto next_value = [&](const std::string& title, const char* key) -> const std::string* {
+    auto next_value = [&](const std::string& title, const char* key) -> const SettingsLine* {
         size_t& n = taken[{title, key}];
-        const std::string* v = map.Find(title, key, n);
+        const SettingsLine* v = map.FindLine(title, key, n);
         if (v) ++n;
         return v;
     };
@@ -179,7 +189,7 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
         const std::string title = written_title(p);
         const int n = p->SettingValueCount();
         // Items outside the scope keep their values; their lines are no stray lines.
-        if (!IsInSaveScope(p, scope, range, i, true)) {
+        if (!IsInSaveScope(p, scope, range, i, true, kind)) {
             for (int v = 0; v < n; ++v) {
                 const ParamNames* names = n == 1 ? p->GetLongNames() : nullptr;
                 for (const char* key : {p->GetSettingName(v), p->GetOlderSettingName(v), names ? names->names[0] : nullptr})
@@ -191,7 +201,7 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
         for (int v = 0; v < n; ++v) {
             const char* key = p->GetSettingName(v);
             if (!key || !key[0]) continue;
-            const std::string* text = next_value(title, key);
+            const SettingsLine* text = next_value(title, key);
             // The other long name of a single-valued item, read when the primary one is absent.
             if (!text && n == 1) {
                 const ParamNames* names = p->GetLongNames();
@@ -205,7 +215,20 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
             if (!text && title != kUntitledSection) text = next_value(kUntitledSection, key);
             if (!text) text = next_value("", key);
             if (!text) continue;
-            p->SetFromSettingText(v, text->c_str());
+            const std::string& value = text->value;
+            // A value that is none of this item's (empty, no number, NaN or infinite) leaves the
+            // item as it is: read over the factory state, its factory value stays.
+            if (!p->TakesSettingText(v, value.c_str())) {
+                text->note = "\"" + std::string(key) + "\" in [" + title + "]: \"" + shown_value(value) +
+                             "\" is no value of this setting; it keeps " + p->GetSettingValueText(v);
+                continue;
+            }
+            const int limit = p->SettingTextLimit(v);
+            if (limit >= 0 && value.size() > static_cast<size_t>(limit))
+                text->note = "\"" + std::string(key) + "\" in [" + title + "]: its value of " +
+                             std::to_string(value.size()) + " characters is longer than the " + std::to_string(limit) +
+                             " this setting keeps; the first " + std::to_string(limit) + " are used";
+            p->SetFromSettingText(v, value.c_str());
             ++read;
         }
     }
@@ -289,6 +312,7 @@ int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlag
     SettingsMap map;
     if (!read_settings_source(path, map)) return kLoadFailed;
     set->ReadSettings(map, scope);
+    report_kept_out_values(path, map);
     return kLoadDone;
 }
 
@@ -331,6 +355,13 @@ void report_unplaced_lines(const std::string& path, const SettingsMap& map) {
     if (lines.size() > kShown)
         std::fprintf(stderr, "Settings file \"%s\": %zu more lines that are not used\n", path.c_str(),
                      lines.size() - kShown);
+}
+
+void report_kept_out_values(const std::string& path, const SettingsMap& map) {
+    for (const SettingsSection& s : map.Sections())
+        for (const SettingsLine& l : s.lines)
+            if (l.taken && !l.note.empty())
+                std::fprintf(stderr, "Settings file \"%s\", line %d: %s\n", path.c_str(), l.line, l.note.c_str());
 }
 
 int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial, int, int) {

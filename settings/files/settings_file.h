@@ -43,6 +43,9 @@ bool SaveSettingsFile(const std::string& path, const SettingsMap& map, bool owne
 // Says on standard error which lines of the file read into map no reader took (each with its
 // line number; after the first 20 only how many more there are). Nothing when all were taken.
 void report_unplaced_lines(const std::string& path, const SettingsMap& map);
+// Says on standard error, one line each with its line number, the values that the readers kept
+// out of their items or cut (SettingsLine::note), and nothing else.
+void report_kept_out_values(const std::string& path, const SettingsMap& map);
 
 // Resets the items of the save scope to their defaults (reset kind mode, with notification).
 void ResetScope(ParSet* set, int32_t scope, int mode, int flags, int user);

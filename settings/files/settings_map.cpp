@@ -193,12 +193,17 @@ void SettingsMap::Add(std::string_view section, std::string_view key, std::strin
 }
 
 const std::string* SettingsMap::Find(std::string_view section, std::string_view key, size_t nth) const {
+    const SettingsLine* l = FindLine(section, key, nth);
+    return l ? &l->value : nullptr;
+}
+
+const SettingsLine* SettingsMap::FindLine(std::string_view section, std::string_view key, size_t nth) const {
     const SettingsSection* s = FindSection(section);
     if (!s) return nullptr;
     for (const SettingsLine& l : s->lines)
         if (l.key == key && nth-- == 0) {
             l.taken = true;
-            return &l.value;
+            return &l;
         }
     return nullptr;
 }
@@ -242,7 +247,10 @@ std::vector<std::string> SettingsMap::UnplacedLines() const {
         const std::string where = s.name.empty() ? std::string("before the first section") : "in [" + s.name + "]";
         for (size_t i = 0; i < s.lines.size(); ++i) {
             const SettingsLine& l = s.lines[i];
-            if (l.taken) continue;
+            if (l.taken) {
+                if (!l.note.empty()) entries.push_back({l.line, "line " + std::to_string(l.line) + ": " + l.note});
+                continue;
+            }
             int used = 0;  // an earlier line of the same key that a reader took
             for (size_t j = 0; j < i && !used; ++j)
                 if (s.lines[j].taken && s.lines[j].key == l.key) used = s.lines[j].line;

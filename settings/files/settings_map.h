@@ -24,6 +24,9 @@ struct SettingsLine {
     std::string value;
     int line = 0;               // line number in the file read (1 = first); 0 for lines made in memory
     mutable bool taken = false;  // a reader took this line's value (or knows the line)
+    // What the reader that took the line has to tell about its value (a value it kept out, or
+    // cut): listed with the lines no reader took. Empty when there is nothing to tell.
+    mutable std::string note;
 };
 
 struct SettingsSection {
@@ -57,6 +60,8 @@ public:
     void Add(std::string_view section, std::string_view key, std::string_view value);
     // The n-th (0-based) value of key in section, or nullptr; the line counts as taken.
     const std::string* Find(std::string_view section, std::string_view key, size_t nth = 0) const;
+    // The same line itself (its number and note with it), or nullptr; the line counts as taken.
+    const SettingsLine* FindLine(std::string_view section, std::string_view key, size_t nth = 0) const;
     // How many lines of key the section holds.
     size_t Count(std::string_view section, std::string_view key) const;
     // Marks the first `count` lines of key in section as taken (a reader that knows them but
@@ -71,7 +76,8 @@ public:
 
     // One text per line that no reader took, in file order: lines that are no setting at all
     // ("line 7 is not a setting line: ..."), repeated keys beyond those read ("line 9: a second
-    // "Enabled" in [Phase Rotator]; line 4 is used") and keys that nothing reads.
+    // "Enabled" in [Phase Rotator]; line 4 is used") and keys that nothing reads; and the notes of
+    // the lines whose value a reader kept out ("line 3: ...").
     std::vector<std::string> UnplacedLines() const;
 
     // The file text: every section with a name as "[name]" (a nameless one first, without a

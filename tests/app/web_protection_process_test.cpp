@@ -23,6 +23,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/users.h"
+#include "support/protection_switch.h"
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
@@ -32,7 +33,7 @@ namespace {
 
 using testsupport::read_file;
 using testsupport::wait_until;
-using testsupport::url_encoded;
+using testsupport::json_new_value;
 
 const char kPassword[] = "studio 2 on air";
 
@@ -40,10 +41,6 @@ std::string hex_id(int32_t id) {
     char text[16];
     std::snprintf(text, sizeof text, "%X", static_cast<unsigned>(id));
     return text;
-}
-
-std::string set_value(int32_t id, const std::string& value) {
-    return "\"" + std::to_string(id) + "\": {\"new_value\": " + nlohmann::json(value).dump() + "}";
 }
 
 // The program on its port, seen as a client sees it.
@@ -67,43 +64,18 @@ struct Program {
                       "\r\nContent-Type: multipart/form-data\r\n\r\n" + body));
         return answers.back();
     }
-    nlohmann::json Json(int session, const std::string& text) {
-        return nlohmann::json::parse(webtest::body_of(Get("/json" + std::to_string(session) + "/" + url_encoded(text))),
-                                     nullptr, false);
+    testsupport::WebGet Getter() {
+        return [this](const std::string& path) { return Get(path); };
+    }
+    nlohmann::json Json(const std::string& session, const std::string& text) {
+        return testsupport::json_of(Getter(), session, text);
     }
     // A new session of the classic interface, from its frameset.
-    int Session() {
-        std::smatch m;
-        const std::string frameset = Get("/kz");
-        return std::regex_search(frameset, m, std::regex("left/\\?(-?[0-9]+)")) ? std::stoi(m[1]) : 0;
-    }
-    // The session's view: the number of its own log-in fields on the password-protection page.
-    int View(int session) {
-        const std::string page = Get("/right/" + std::to_string(ID_SUBLEVEL_PASSWORD_LOGIN) + ",900?" +
-                                     std::to_string(session));
-        const std::regex box("BoxIn\\(([0-9]+),");
-        for (std::sregex_iterator it(page.begin(), page.end(), box), end; it != end; ++it) {
-            const int id = std::stoi((*it)[1]);
-            if (id >= kUserNameParam0 && id < kUserNameParam0 + 31) return id - kUserNameParam0;
-        }
-        return -1;
-    }
+    std::string Session() { return testsupport::classic_session(Getter()); }
+    int View(const std::string& session) { return testsupport::session_view(Getter(), session); }
     // Protection switched on and the password set over JSON by a session, which proves the new
     // password in its own log-in fields.
-    bool SwitchOn(int session) {
-        const int view = View(session);
-        if (view < 0) return false;
-        Json(session, "{" + set_value(NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, "1") + ", " +
-                          set_value(NOSAVEPARAM_PASSWORD_PROTECTIONON_0, "1") + ", " +
-                          set_value(NOSAVEPARAM_PASSWORD_STRING_0, kPassword) + ", " +
-                          set_value(NOSAVEPARAM_PASSWORD2_STRING_0, kPassword) + ", " +
-                          set_value(kUserNameParam0 + view, "Admin") + ", " +
-                          set_value(kUserPasswordParam0 + view, kPassword) + "}");
-        Json(session, "{\"" + std::to_string(NOSAVEPARAM_PASSWORD_ACTIVATE) + "\": {}}");
-        const nlohmann::json on = Json(session, "{\"" + std::to_string(PARAM_PASSWORD_PROTECTIONON_ANY) + "\": {}}");
-        return on.is_object() && on.value(std::to_string(PARAM_PASSWORD_PROTECTIONON_ANY), nlohmann::json())
-                                         .value("value", std::string()) == "1";
-    }
+    bool SwitchOn(const std::string& session) { return testsupport::switch_protection_on(Getter(), session, kPassword); }
     int Quit() {
         kill(run.pid, SIGTERM);
         return apptest::wait_orlavex(run, 15000);
@@ -145,75 +117,75 @@ TEST_F(ProtectedProgram, AClientThatNeverLoggedInChangesNothingAndTheSettingsAre
     ASSERT_TRUE(p.Up());
     struct Row {
         const char* name;
-        std::function<bool(int session)> refusedFor;
+        std::function<bool(const std::string& session)> refusedFor;
     };
     const std::string stamp = folder.file("Export.kzl");
     const Row rows[] = {
         {"update: bypass, a processing switch, an FM switch",
-         [&](int s) {
-             p.Get("/update" + std::to_string(s) + "/" + hex_id(PARAM_Bypass) + ",1/" + hex_id(PARAM_LoudnessOn) +
+         [&](const std::string& s) {
+             p.Get("/update" + s + "/" + hex_id(PARAM_Bypass) + ",1/" + hex_id(PARAM_LoudnessOn) +
                    ",1/" + hex_id(PARAM_FM_StereoEncoder) + ",0/");
              return true;  // the saved file shows whether anything changed
          }},
         {"update: press a button",
-         [&](int s) {
-             p.Get("/update" + std::to_string(s) + "/" + hex_id(NOSAVEPARAM_EXPORT_LANGUAGE) + ",1/");
+         [&](const std::string& s) {
+             p.Get("/update" + s + "/" + hex_id(NOSAVEPARAM_EXPORT_LANGUAGE) + ",1/");
              return ::access(stamp.c_str(), F_OK) != 0;
          }},
         {"JSON: bypass, the whitelist, protection off",
-         [&](int s) {
-             return json_refused(p.Json(s, "{" + set_value(PARAM_Bypass, "1") + ", " +
-                                                set_value(PARAM_WebServer_Whitelist, "*.*.*.*") + ", " +
-                                                set_value(PARAM_PASSWORD_PROTECTIONON_ANY, "0") + "}"),
+         [&](const std::string& s) {
+             return json_refused(p.Json(s, "{" + json_new_value(PARAM_Bypass, "1") + ", " +
+                                                json_new_value(PARAM_WebServer_Whitelist, "*.*.*.*") + ", " +
+                                                json_new_value(PARAM_PASSWORD_PROTECTIONON_ANY, "0") + "}"),
                                  {PARAM_Bypass, PARAM_WebServer_Whitelist, PARAM_PASSWORD_PROTECTIONON_ANY});
          }},
         {"JSON: read a setting, read (press) a button",
-         [&](int s) {
+         [&](const std::string& s) {
              return json_refused(p.Json(s, "{\"" + std::to_string(PARAM_LoudnessOn) + "\": {}, \"" +
                                                 std::to_string(NOSAVEPARAM_EXPORT_LANGUAGE) + "\": {}}"),
                                  {PARAM_LoudnessOn, NOSAVEPARAM_EXPORT_LANGUAGE}) &&
                     ::access(stamp.c_str(), F_OK) != 0;
          }},
-        {"settings download", [&](int s) { return refused(p.Get("/download/preset" + std::to_string(s) + "/0/x.kzs")); }},
+        {"settings download", [&](const std::string& s) { return refused(p.Get("/download/preset" + s + "/0/x.kzs")); }},
         {"stored preset download",
-         [&](int s) { return refused(p.Get("/preset.zqv/S01000_-_Standard_processing.kzs?" + std::to_string(s))); }},
-        {"preset chooser", [&](int s) { return refused(p.Get("/presets/10384?" + std::to_string(s))); }},
+         [&](const std::string& s) { return refused(p.Get("/preset.zqv/S01000_-_Standard_processing.kzs?" + s)); }},
+        {"preset chooser", [&](const std::string& s) { return refused(p.Get("/presets/10384?" + s)); }},
         {"load a preset",
-         [&](int s) {
-             return refused(p.Get("/load/preset" + std::to_string(s) + "/10384/b/S01000_-_Standard_processing.kzs"));
+         [&](const std::string& s) {
+             return refused(p.Get("/load/preset" + s + "/10384/b/S01000_-_Standard_processing.kzs"));
          }},
         {"preset upload",
-         [&](int s) { return refused(p.Post("/upload/preset.kzs/" + std::to_string(s), multipart_preset())); }},
+         [&](const std::string& s) { return refused(p.Post("/upload/preset.kzs/" + s, multipart_preset())); }},
         {"upload into the upload folder",
-         [&](int s) { return refused(p.Post("/upload/preset/" + std::to_string(s) + "/0/up.kzs", multipart_preset())); }},
+         [&](const std::string& s) { return refused(p.Post("/upload/preset/" + s + "/0/up.kzs", multipart_preset())); }},
         {"WebSocket",
-         [&](int s) {
-             return refused(p.Get("/websocket?" + std::to_string(s), "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"));
+         [&](const std::string& s) {
+             return refused(p.Get("/websocket?" + s, "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"));
          }},
-        {"handshake-less stream", [&](int s) { return refused(p.Get("FAKEWEBSOCKET?" + std::to_string(s))); }},
+        {"handshake-less stream", [&](const std::string& s) { return refused(p.Get("FAKEWEBSOCKET?" + s)); }},
         {"widget records",
-         [&](int s) {
-             const std::string a = p.Get("/old_objects.js?" + std::to_string(s));
+         [&](const std::string& s) {
+             const std::string a = p.Get("/old_objects.js?" + s);
              return a.rfind("HTTP/1.0 200 OK", 0) == 0 && a.find("(" + std::to_string(PARAM_Bypass) + ",") == std::string::npos;
          }},
         {"a settings page gives the log-in page",
-         [&](int s) {
-             const std::string a = p.Get("/right/10707,900?" + std::to_string(s));
+         [&](const std::string& s) {
+             const std::string a = p.Get("/right/10707,900?" + s);
              return a.find("Log in") != std::string::npos && a.find("BoxIn(" + std::to_string(PARAM_LoudnessOn)) ==
                                                                   std::string::npos;
          }},
     };
-    for (const int session : {p.Session(), -1})
+    for (const std::string& session : {p.Session(), std::string("-1")})
         for (const Row& row : rows) EXPECT_TRUE(row.refusedFor(session)) << row.name << ", session " << session;
 
     // Not a table that refuses everyone: a session that logs in downloads and streams.
-    const int admin = p.Session();
+    const std::string admin = p.Session();
     const int view = p.View(admin);
-    p.Json(admin, "{" + set_value(kUserNameParam0 + view, "Admin") + ", " + set_value(kUserPasswordParam0 + view, kPassword) + "}");
+    p.Json(admin, "{" + json_new_value(kUserNameParam0 + view, "Admin") + ", " + json_new_value(kUserPasswordParam0 + view, kPassword) + "}");
     p.Json(admin, "{\"" + std::to_string(NOSAVEPARAM_PASSWORD_LOGIN2_0 + view) + "\": {}}");
-    EXPECT_EQ(p.Get("/download/preset" + std::to_string(admin) + "/0/x.kzs").rfind("HTTP/1.0 200 OK", 0), 0u);
+    EXPECT_EQ(p.Get("/download/preset" + admin + "/0/x.kzs").rfind("HTTP/1.0 200 OK", 0), 0u);
     webtest::WsClient ws;
-    EXPECT_TRUE(ws.Open(p.port, "", nullptr, "/websocket?" + std::to_string(admin)));
+    EXPECT_TRUE(ws.Open(p.port, "", nullptr, "/websocket?" + admin));
 
     ASSERT_EQ(p.Quit(), 0) << read_file(p.run.err_file);
     EXPECT_TRUE(read_file(folder.file(".orlavex.rc")) == saved) << "the saved settings changed";
@@ -236,9 +208,8 @@ TEST_F(ProtectedProgram, NoAnswerOrOutputLineHoldsThePasswordOrItsDigest) {
     testsupport::TempDir folder;
     Program p(folder.path());
     ASSERT_TRUE(p.Up());
-    const int session = p.Session();
-    ASSERT_TRUE(p.SwitchOn(session));  // this session is now logged in with every right
-    const std::string s = std::to_string(session);
+    const std::string s = p.Session();
+    ASSERT_TRUE(p.SwitchOn(s));  // this session is now logged in with every right
     const std::vector<std::string> paths = {"/",
                                             "/index.html",
                                             "/kz",
@@ -265,7 +236,7 @@ TEST_F(ProtectedProgram, NoAnswerOrOutputLineHoldsThePasswordOrItsDigest) {
                 json += (json.size() == 1 ? "\"" : ", \"") + std::to_string(ids[i]) + "\": {}";
             update += hex_id(0x30000 | ids[i]) + "/";  // forced, with the descriptor
         }
-        p.Json(session, json + "}");
+        p.Json(s, json + "}");
         p.Get("/update" + s + "/" + update);
         p.Get("/update-1/" + update);
     }

@@ -25,7 +25,7 @@ const double kLevel = std::pow(10.0, -1.0 / 20.0);  // -1 dBFS
 
 struct BassCase {
     const char* name;
-    const char* settingsFile;  // e2e::kPlainSettings: the plain defaults, no processing
+    std::string settingsFile;  // e2e::kPlainSettings: the plain I/O path, no processing
     double expected;           // the output peak
 };
 void PrintTo(const BassCase& c, std::ostream* os) { *os << c.name; }
@@ -115,13 +115,13 @@ TEST_P(BassClipperTones, TheLowToneIsHeldToTheThresholdAndTheHighTonePasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     BassClipper, BassClipperTones,
-    ::testing::Values(BassCase{"On", "[Orlavex]\n[Bass Clipper]\nEnabled=1\nMode=Hard\nThreshold=0.5\nExtra soft=0\n", 0.5},
+    ::testing::Values(BassCase{"On", e2e::plain_settings("[Bass Clipper]\nEnabled=1\nMode=Hard\nThreshold=0.5\nExtra soft=0\n"), 0.5},
                       BassCase{"Off", e2e::kPlainSettings, std::pow(10.0, -3.0 / 20.0)}),
     [](const ::testing::TestParamInfo<BassCase>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     BassClipper, BassClipperRun,
-    ::testing::Values(BassCase{"On", "[Orlavex]\n[Bass Clipper]\nEnabled=1\nMode=Hard\nThreshold=0.5\nExtra soft=0\n", 0.5},
+    ::testing::Values(BassCase{"On", e2e::plain_settings("[Bass Clipper]\nEnabled=1\nMode=Hard\nThreshold=0.5\nExtra soft=0\n"), 0.5},
                       BassCase{"Off", e2e::kPlainSettings, kLevel}),
     [](const ::testing::TestParamInfo<BassCase>& info) { return std::string(info.param.name); });
 

@@ -1,8 +1,9 @@
-// The JACK edition with the advanced clipper switched on in its settings file: a 1 kHz tone
-// played 12 dB above full scale comes out of the Normal output with its peaks at the clipper's
-// ceiling (full scale), on the sample grid and between the samples, and still a tone (few samples
-// stuck at full scale). With the clipper off (the default) the tone only meets the output's
-// sample limit: squared off, most samples at full scale.
+// The JACK edition with the advanced clipper switched on in its settings file, over the factory
+// state (the hard limiter on): a 1 kHz tone played 12 dB above full scale comes out of the Normal
+// output with its peaks at the output ceiling (0.75 of full scale), on the sample grid and between
+// the samples, still a tone (few samples stuck at the ceiling) and no sample at full scale. On
+// the plain I/O path (no clipper, no limiter) the tone only meets the output's sample limit:
+// squared off, most samples at full scale.
 #include <gtest/gtest.h>
 #include <ebur128.h>
 
@@ -27,9 +28,13 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = 48000;
 constexpr double kDrive = 3.981071705534973;  // +12 dB
 
+// The factory output ceiling that the hard limiter's last stage holds.
+constexpr double kCeiling = 0.75;
+
 struct Peaks {
     double positive = 0.0, negative = 0.0, truePeak = 0.0;
     double fullScaleShare = 0.0;  // samples at full scale (within -0.001 dB)
+    double ceilingShare = 0.0;    // samples at the factory ceiling (within -0.01 dB)
 };
 
 // Sample peaks per sign, the true peak (libebur128) and the share of samples at full scale of
@@ -44,9 +49,11 @@ Peaks measure(const std::vector<float>& a, const std::vector<float>& b, int from
             p.positive = std::max(p.positive, double(v));
             p.negative = std::min(p.negative, double(v));
             if (std::fabs(v) >= 0.9999f) p.fullScaleShare += 1.0;
+            if (std::fabs(v) >= 0.999 * kCeiling) p.ceilingShare += 1.0;
             inter.push_back(v);
         }
     p.fullScaleShare /= 2.0 * (to - from);
+    p.ceilingShare /= 2.0 * (to - from);
     ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_TRUE_PEAK);
     ebur128_add_frames_float(st, inter.data(), size_t(to - from));
     for (unsigned c = 0; c < 2; ++c) {
@@ -60,7 +67,7 @@ Peaks measure(const std::vector<float>& a, const std::vector<float>& b, int from
 
 struct ClipperCase {
     const char* name;
-    const char* settingsFile;  // e2e::kPlainSettings: the plain defaults, no processing
+    std::string settingsFile;  // e2e::kPlainSettings: the plain I/O path, no processing
     bool clipped;
 };
 void PrintTo(const ClipperCase& c, std::ostream* os) { *os << c.name; }
@@ -103,15 +110,16 @@ TEST_P(ClipperRun, AHotToneIsShapedToTheCeilingWithTheClipperOnAndCutFlatWithout
                 100.0 * p.fullScaleShare);
     if (p.positive == 0.0 && p.negative == 0.0 && !e2e::audio_required())
         GTEST_SKIP() << "the Normal output stayed silent";
-    const double upper = std::pow(10.0, 0.2 / 20.0);  // ceiling + 0.2 dB
+    const double upper = kCeiling * std::pow(10.0, 0.2 / 20.0);  // ceiling + 0.2 dB
     if (c.clipped) {
         EXPECT_LE(p.positive, upper);
         EXPECT_LE(-p.negative, upper);
-        EXPECT_LE(p.truePeak, std::pow(10.0, 0.7 / 20.0)) << "true peak at most 0.5 dB above the sample bound";
-        // At the ceiling, not merely below it: within 1 dB of full scale on both signs.
-        EXPECT_GE(p.positive, std::pow(10.0, -1.0 / 20.0));
-        EXPECT_GE(-p.negative, std::pow(10.0, -1.0 / 20.0));
-        EXPECT_LT(p.fullScaleShare, 0.25) << "the clipper shapes the tone instead of cutting its tops";
+        EXPECT_LE(p.truePeak, kCeiling * std::pow(10.0, 0.7 / 20.0)) << "true peak at most 0.5 dB above the sample bound";
+        // At the ceiling, not merely below it: within 1 dB of it on both signs.
+        EXPECT_GE(p.positive, kCeiling * std::pow(10.0, -1.0 / 20.0));
+        EXPECT_GE(-p.negative, kCeiling * std::pow(10.0, -1.0 / 20.0));
+        EXPECT_EQ(p.fullScaleShare, 0.0) << "no sample at full scale";
+        EXPECT_LT(p.ceilingShare, 0.25) << "the clipper shapes the tone instead of cutting its tops";
     } else {
         EXPECT_GT(p.fullScaleShare, 0.5) << "without the clipper the tone's tops are cut flat";
     }
@@ -119,7 +127,7 @@ TEST_P(ClipperRun, AHotToneIsShapedToTheCeilingWithTheClipperOnAndCutFlatWithout
 
 INSTANTIATE_TEST_SUITE_P(
     AdvancedClipper, ClipperRun,
-    ::testing::Values(ClipperCase{"On", "[Orlavex]\n[Common]\nExtra loudness - Enabled=1\n", true},
+    ::testing::Values(ClipperCase{"On", "[Common]\nExtra loudness - Enabled=1\n", true},
                       ClipperCase{"Off", e2e::kPlainSettings, false}),
     [](const ::testing::TestParamInfo<ClipperCase>& info) { return std::string(info.param.name); });
 

@@ -37,13 +37,13 @@ constexpr int kToneSeconds = 20;
 constexpr int kCodecRate = 38400;
 constexpr char kKey[] = "8a1f0c3b5d7e9f2041628394a5b6c7d8";
 
-// The FM pre-emphasis is off: the chain's pre-emphasized transmitter signal carries lines of its
-// own at the block rate (23.4 Hz off a steady tone, about 77.5 dB under it on the FM output, and
-// the same in the codec's stream), which the codec's own measure leaves aside.
+// The FM pre-emphasis keeps its factory setting (on, 50 us): the codec takes the pre-emphasized
+// transmitter signal, filtered in the chain's frames as a steady filter would.
+// Over the plain I/O path: the factory state's AGC and multiband compressor would ride the
+// tone's level and add sidebands of their own.
 std::string settings_file(int portV4, int portV6) {
-    return std::string("[Orlavex]\n"
-                       "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
-                       "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\nPre-emphasize=0\n"
+    return e2e::plain_settings(std::string("[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+                       "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n"
                        "[Varnok Quillex]\n"
                        "Varnok Quillex Enabled=1\n"
                        "Varnok Quillex Redundancy packet delay=16\n"
@@ -56,7 +56,7 @@ std::string settings_file(int portV4, int portV6) {
            std::to_string(portV4) +
            "\n"
            "Varnok Quillex Enabled 2=1\nVarnok Quillex IP 2=::1\nVarnok Quillex Port 2=" +
-           std::to_string(portV6) + "\n";
+           std::to_string(portV6) + "\n");
 }
 
 // Protected packets deciphered by the outside script; every check byte must be right.

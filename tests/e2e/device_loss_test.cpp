@@ -254,8 +254,9 @@ constexpr char kProbeAsoundrc[] =
     "    capture_ports { 0 probe:src_1 1 probe:src_2 }\n"
     "}\n";
 
-constexpr char kDeviceSettings[] =
-    "[Orlavex]\n[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n";
+// The devices on the plain I/O path, which passes the noise unchanged.
+const std::string kDeviceSettings = e2e::plain_settings(
+    "[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
 
 bool has_peers(jack_client_t* c, const char* port) {
     jack_port_t* p = jack_port_by_name(c, port);

@@ -21,6 +21,83 @@
 
 namespace e2e {
 
+std::vector<std::pair<std::string, std::string>> settings_lines(const std::string& text) {
+    std::vector<std::pair<std::string, std::string>> lines;
+    std::string section;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > 1 && line.front() == '[' && line.back() == ']')
+            section = line.substr(1, line.size() - 2);
+        else if (const size_t eq = line.find('='); eq != std::string::npos)
+            lines.emplace_back(section, line);
+    }
+    return lines;
+}
+
+int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag, int rate) {
+    const int kStep = rate / 100;
+    auto envelope = [&](const std::vector<float>& x) {
+        std::vector<double> e(x.size() / kStep);
+        for (size_t b = 0; b < e.size(); ++b) {
+            double s = 0.0;
+            for (int i = 0; i < kStep; ++i) s += std::fabs(x[b * kStep + i]);
+            e[b] = std::log(s + 1e-9);
+        }
+        return e;
+    };
+    const std::vector<double> a = envelope(signal), b = envelope(record);
+    int bestLag = 0;
+    double best = -HUGE_VAL;
+    const int steps = std::min<int>(maxLag / kStep, static_cast<int>(b.size()) / 2);
+    for (int lag = 0; lag <= steps; ++lag) {
+        const size_t n = std::min(a.size(), b.size() - lag);
+        double ma = 0, mb = 0;
+        for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i + lag];
+        ma /= n, mb /= n;
+        double sab = 0, saa = 0, sbb = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = a[i] - ma, y = b[i + lag] - mb;
+            sab += x * y, saa += x * x, sbb += y * y;
+        }
+        const double c = sab / std::sqrt(saa * sbb + 1e-30);
+        if (c > best) best = c, bestLag = lag;
+    }
+    // Refine to the frame by the waveform's cross-correlation around the envelope's lag.
+    const int coarse = bestLag * kStep;
+    int fine = coarse;
+    double bestDot = -HUGE_VAL;
+    const size_t from = signal.size() / 4, len = std::min<size_t>(size_t(rate), signal.size() / 4);
+    for (int lag = std::max(0, coarse - kStep); lag <= coarse + kStep; ++lag) {
+        double dot = 0.0;
+        for (size_t i = from; i < from + len && i + lag < record.size(); ++i) dot += signal[i] * record[i + lag];
+        if (dot > bestDot) bestDot = dot, fine = lag;
+    }
+    return fine;
+}
+
+std::string plain_settings(const std::string& extra) {
+    const auto mine = settings_lines(kPlainSettings), theirs = settings_lines(extra);
+    const auto key = [](const std::string& line) { return line.substr(0, line.find('=')); };
+    std::vector<std::pair<std::string, std::string>> lines;
+    for (const auto& l : mine) {
+        bool replaced = false;
+        for (const auto& t : theirs) replaced = replaced || (t.first == l.first && key(t.second) == key(l.second));
+        if (!replaced) lines.push_back(l);
+    }
+    lines.insert(lines.end(), theirs.begin(), theirs.end());
+    std::string text, section = "\x01";
+    for (const auto& [s, line] : lines) {
+        if (s != section) text += "[" + s + "]\n";
+        section = s;
+        text += line + "\n";
+    }
+    return text;
+}
+
 std::string orlavex_binary() {
     if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
     // Without the variable: the test executable lives in <build>/tests.

@@ -16,10 +16,32 @@ namespace e2e {
 // goes, so a loaded machine can need about 3 s.
 constexpr int kQuitMs = 5000;
 
-// A settings file of one line at its plain default: the start is no first start, so the
-// built-in presets are not loaded and every processing block stays off. Runs that check the
-// I/O path sample for sample (the output must equal the input after one latency) start on it.
-inline constexpr char kPlainSettings[] = "[Low latency output]\nEnabled=0\n";
+// A settings file that switches off every block the factory state switches on (a file is read
+// over the factory state), gives the FM transmitter its plain encoders and low-pass back, and
+// plays the low-latency output at full volume: the I/O path passes the input unchanged. Runs that check the I/O path sample for sample (the output must equal the
+// input after one latency) start on it.
+inline constexpr char kPlainSettings[] =
+    "[Low latency output]\nEnabled=0\nVolume=1\n"
+    "[Pre Compressor]\nEnabled=0\n"
+    "[Multiband Compressor 3]\nEnabled=0\n"
+    "[Bass Clipper]\nEnabled=0\n"
+    "[Final Limiter]\nEnabled=0\nPre-amp=1\n"
+    "[Common]\nHard limit output=0\n"
+    "[FM Transmitter]\nEnabled=0\nStereo encoder enabled=0\nRDS encoder enabled=0\nFM lowpass frequency=16400\n"
+    "[Direct soundcard access]\nEnabled=0\n";
+
+// Lag (0 to maxLag frames) at which the record's energy envelope (10 ms steps) best follows the
+// signal's, refined to the frame by the waveforms' cross-correlation around it: found from the
+// envelopes so that processing that changes the waveform (filters, gain) still lines them up.
+int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag, int rate = 48000);
+
+// The (section, line) pairs of a settings-file text's setting lines, in file order.
+std::vector<std::pair<std::string, std::string>> settings_lines(const std::string& text);
+
+// kPlainSettings with the lines of extra (a settings-file text) in place of its own lines of the
+// same section and key, and extra's other lines added: a file for a run of the plain I/O path
+// with a few blocks or outputs of the run's own.
+std::string plain_settings(const std::string& extra = "");
 
 // The built executable (ORLAVEX_BINARY_DIR/orlavex).
 std::string orlavex_binary();

@@ -156,50 +156,6 @@ double side_to_mid_db(const std::vector<float>& l, const std::vector<float>& r, 
     return 10.0 * std::log10((side + 1e-30) / (mid + 1e-30));
 }
 
-// Lag (0 to maxLag) at which the record's energy envelope (10 ms steps) best follows the
-// signal's: found from the envelopes so that processing that changes the waveform (filters,
-// gain) still lines them up. Answers frames.
-int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
-    constexpr int kStep = kRate / 100;
-    auto envelope = [&](const std::vector<float>& x) {
-        std::vector<double> e(x.size() / kStep);
-        for (size_t b = 0; b < e.size(); ++b) {
-            double s = 0.0;
-            for (int i = 0; i < kStep; ++i) s += std::fabs(x[b * kStep + i]);
-            e[b] = std::log(s + 1e-9);
-        }
-        return e;
-    };
-    const std::vector<double> a = envelope(signal), b = envelope(record);
-    int bestLag = 0;
-    double best = -HUGE_VAL;
-    const int steps = std::min<int>(maxLag / kStep, static_cast<int>(b.size()) / 2);
-    for (int lag = 0; lag <= steps; ++lag) {
-        const size_t n = std::min(a.size(), b.size() - lag);
-        double ma = 0, mb = 0;
-        for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i + lag];
-        ma /= n, mb /= n;
-        double sab = 0, saa = 0, sbb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double x = a[i] - ma, y = b[i + lag] - mb;
-            sab += x * y, saa += x * x, sbb += y * y;
-        }
-        const double c = sab / std::sqrt(saa * sbb + 1e-30);
-        if (c > best) best = c, bestLag = lag;
-    }
-    // Refine to the frame by the waveform's cross-correlation around the envelope's lag.
-    const int coarse = bestLag * kStep;
-    int fine = coarse;
-    double bestDot = -HUGE_VAL;
-    const size_t from = signal.size() / 4, len = std::min<size_t>(kRate, signal.size() / 4);
-    for (int lag = std::max(0, coarse - kStep); lag <= coarse + kStep; ++lag) {
-        double dot = 0.0;
-        for (size_t i = from; i < from + len && i + lag < record.size(); ++i) dot += signal[i] * record[i + lag];
-        if (dot > bestDot) bestDot = dot, fine = lag;
-    }
-    return fine;
-}
-
 class FactoryProgramme : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -246,7 +202,7 @@ protected:
         const std::vector<float>& outR = probe.Record(1);
         for (int i = 0; i < recordFrames; ++i) m.peak = std::max({m.peak, std::fabs(outL[i]), std::fabs(outR[i])});
         ASSERT_GT(m.peak, 0.0f) << "the Normal output stayed silent";
-        const int lag = envelope_lag(prog.audio[0], outL, kRate);
+        const int lag = e2e::envelope_lag(prog.audio[0], outL, kRate);
         ASSERT_LT(lag, kRate);
         m.left.assign(outL.begin() + lag, outL.begin() + lag + frames);
         m.right.assign(outR.begin() + lag, outR.begin() + lag + frames);
@@ -300,7 +256,7 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     float peak = 0.0f;
     for (int i = 0; i < recordFrames; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
     ASSERT_GT(peak, 0.0f) << "the Normal output stayed silent";
-    const int lag = envelope_lag(prog.audio[0], outL, kRate);
+    const int lag = e2e::envelope_lag(prog.audio[0], outL, kRate);
     std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
     ASSERT_LT(lag, kRate);
 
@@ -464,7 +420,7 @@ TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLaten
     ASSERT_GE(low.firstHeard, 0) << "the low-latency output stayed silent";
     ASSERT_GE(low.lag, 0) << low.Describe();
     EXPECT_LE(low.lag, bound) << low.Describe();
-    const int lag = envelope_lag(prog.audio[0], probe.Record(0), kRate);
+    const int lag = e2e::envelope_lag(prog.audio[0], probe.Record(0), kRate);
     std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
     ASSERT_LT(lag, kRate);
 

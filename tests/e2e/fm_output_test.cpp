@@ -779,7 +779,8 @@ std::vector<double> tone_shares(const std::vector<float>& mpx, size_t from, size
 }
 
 // FM pre-emphasis reaches the multiplex: the program runs 4 s with a settings file that switches
-// the FM transmitter on (mono, no RDS, composite clipping off) with the given pre-emphasis lines;
+// the FM transmitter on over the plain I/O path (mono, no RDS, composite clipping off) with the
+// given pre-emphasis lines;
 // tones of 100 Hz, 10 kHz and 15 kHz at -30 dBFS each on both channels. The multiplex's main
 // channel carries the 10 and 15 kHz tones `composite` dB above the 100 Hz tone, the Normal
 // output's left channel `normal` dB above it.
@@ -788,9 +789,12 @@ struct Lift {
 };
 void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, Lift composite, Lift normal) {
     const int frames = 4 * kRate;
-    const std::string settings = "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
-                                 "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=0\nRDS encoder enabled=0\n"
-                                 "Use composite clipping=0\n" + lines;
+    // Over the plain I/O path: the factory chain's clippers and its 15 kHz low-pass would shape
+    // the tones.
+    const std::string settings = e2e::plain_settings(
+        "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+        "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=0\nRDS encoder enabled=0\nUse composite clipping=0\n" +
+        lines);
     ASSERT_TRUE(run.Start(kRate, 1024, frames, settings.c_str(), 6));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));

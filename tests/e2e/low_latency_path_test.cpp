@@ -69,17 +69,28 @@ std::string http_status_line(int tcpPort) {
     return end == std::string::npos ? answer : answer.substr(0, end);
 }
 
+// A settings file of the plain I/O path (e2e::plain_settings) with these lines; a file of the
+// earlier form ("ScLqEnab") leaves out the new switch line, which would take its place.
+std::string plain_with(const std::string& settings) {
+    std::string text = e2e::plain_settings(settings);
+    const std::string off = "[Low latency output]\nEnabled=0\n";
+    if (settings.find("ScLqEnab") != std::string::npos)
+        if (const size_t at = text.find(off); at != std::string::npos) text.replace(at, off.size(), "[Low latency output]\n");
+    return text;
+}
+
 class LowLatencyPath : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     }
     // Starts the server with four playback ports and the program with the low-latency output
-    // switched on in its settings file.
+    // switched on in its settings file, over the plain I/O path's lines (the default file is
+    // of the earlier form, which is read where the new line is absent).
     ::testing::AssertionResult Start(int recordFrames, const std::string& settings = "[Orlavex]\nScLqEnab=1\n") {
         server = std::make_unique<JackServer>(kPeriod, kRate, 4);
         if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
-        testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settings);
+        testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), plain_with(settings));
         const std::string exe = e2e::install_executable(dir.path(), kJackName);
         if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
         if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
@@ -303,8 +314,9 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     server = std::make_unique<JackServer>(tc.period, kRate, 4);
     ASSERT_TRUE(server->Running()) << "jackd did not start";
     testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"),
-                            "[Orlavex Configuration]\nCPU threads LQLL=" + std::to_string(tc.workers) +
-                                "\n[Low latency output]\nEnabled=1\nLatency (samples)=" + std::to_string(frame) + "\n");
+                            plain_with("[Orlavex Configuration]\nCPU threads LQLL=" + std::to_string(tc.workers) +
+                                       "\n[Low latency output]\nEnabled=1\nLatency (samples)=" + std::to_string(frame) +
+                                       "\n"));
     const std::string exe = e2e::install_executable(dir.path(), kJackName);
     ASSERT_FALSE(exe.empty());
     ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));

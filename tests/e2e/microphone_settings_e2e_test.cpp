@@ -25,19 +25,8 @@ using namespace std::chrono_literals;
 // The lines of one section of a settings file, in file order (empty when there is none).
 std::vector<std::string> section_lines(const std::string& text, const std::string& name) {
     std::vector<std::string> lines;
-    bool inside = false;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        at = end + 1;
-        if (!line.empty() && line.front() == '[') {
-            inside = line == "[" + name + "]";
-            continue;
-        }
-        if (inside && !line.empty()) lines.push_back(line);
-    }
+    for (const auto& [section, line] : e2e::settings_lines(text))
+        if (section == name) lines.push_back(line);
     return lines;
 }
 

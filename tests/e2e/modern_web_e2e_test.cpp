@@ -2,15 +2,19 @@
 // through the program: "/" lists the window's top pages; the multiband compressor's drive moved
 // on its page changes the setting and the output level; a change made over JSON shows within
 // half a second; the meters move; every page of the layout opens without a script error or an
-// unknown widget kind; and a program restart under the open page is followed by a reconnect
-// that shows current values. Screenshots of three pages are kept beside the test's run folder.
+// unknown widget kind; a program restart under the open page is followed by a reconnect that
+// shows current values, and with password protection on by the log-in offered again. Screenshots
+// of three pages are kept beside the test's run folder.
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -24,6 +28,7 @@
 #include "jack_edition_run.h"
 #include "params/param_ids.h"
 #include "support/browser_session.h"
+#include "support/protection_switch.h"
 #include "support/test_support.h"
 
 ORLAVEX_FILE_LABELS("e2e jack browser long");
@@ -50,6 +55,12 @@ std::string json_value(uint16_t port, int id) {
         "%22:%7B%7D%7D'");
     const nlohmann::json j = nlohmann::json::parse(reply, nullptr, false);
     return j.is_object() && j.contains(std::to_string(id)) ? j[std::to_string(id)].value("value", "") : "";
+}
+
+// The whole answer of the program to a path (head and body).
+std::string web_answer(uint16_t port, const std::string& path) {
+    return testsupport::command_output("curl -s -i -g --max-time 10 'http://127.0.0.1:" + std::to_string(port) + path +
+                                       "'");
 }
 
 class ModernWeb : public ::testing::Test {
@@ -81,8 +92,11 @@ protected:
         }
         browser = new BrowserSession();
         browser->SetViewport(1280, 800);
+        signalFd = testsupport::listen_on_free_port(signalPort);
     }
     static void TearDownTestSuite() {
+        if (signalFd >= 0) ::close(signalFd);
+        signalFd = -1;
         delete browser;
         browser = nullptr;
         if (run && run->program.Alive()) {
@@ -100,16 +114,19 @@ protected:
         ASSERT_TRUE(browser->Running()) << browser->StartReport();
     }
     // Runs a scenario on "/"; every error the page reports fails the test but those that hold
-    // `expected` (the browser's own report of a connection it could not make while the program
-    // was away).
+    // one of `expected` (the browser's own reports of connections it could not make while the
+    // program was away, or that the program refused).
     static nlohmann::json Drive(const std::string& scenario, const std::string& shot = "",
-                                const std::string& expected = "") {
+                                const std::vector<std::string>& expected = {}) {
         const PageRun r = browser->Run("http://127.0.0.1:" + std::to_string(port) + "/", {},
                                        "await (async () => {" + kHelpers + scenario + "})()", shot);
         EXPECT_TRUE(r.ran) << r.report;
         std::string errors;
-        for (const std::string& e : r.errors)
-            if (expected.empty() || e.find(expected) == std::string::npos) errors += e + "\n";
+        for (const std::string& e : r.errors) {
+            bool known = false;
+            for (const std::string& x : expected) known = known || e.find(x) != std::string::npos;
+            if (!known) errors += e + "\n";
+        }
         EXPECT_TRUE(errors.empty()) << errors;
         return nlohmann::json::parse(r.value.empty() ? "null" : r.value, nullptr, false);
     }
@@ -134,13 +151,40 @@ protected:
   };
   const json = async request => (await (await fetch('/json-1/' + encodeURIComponent(request))).json());
   const widget = id => document.querySelector('#page [data-param="' + id + '"]');
+  // Tells the test that the page is where it wants the program restarted (PageSignalled).
+  const signal = () => fetch('http://127.0.0.1:' + SIGNAL_PORT + '/', { mode: 'no-cors' }).catch(() => {});
 )JS";
+    // The scenario's constants.
+    static std::string Constants() { return "  const SIGNAL_PORT = " + std::to_string(signalPort) + ";\n"; }
+    // Waits up to ms for the page's signal; true when it came.
+    static bool PageSignalled(int ms) {
+        pollfd p{signalFd, POLLIN, 0};
+        if (signalFd < 0 || ::poll(&p, 1, ms) <= 0) return false;
+        const int c = ::accept(signalFd, nullptr, nullptr);
+        if (c < 0) return false;
+        const char reply[] = "HTTP/1.0 204 No Content\r\n\r\n";
+        (void)!::send(c, reply, sizeof reply - 1, MSG_NOSIGNAL);
+        ::close(c);
+        return true;
+    }
+    // The program quits in order and starts again on its saved settings (edited by `edit`).
+    static bool Restart(const std::function<std::string(std::string)>& edit = {}) {
+        run->program.Signal(SIGTERM);
+        run->program.WaitExit(e2e::kQuitMs);
+        if (edit) {
+            const std::string rc = run->dir.file("." + run->name + ".rc");
+            testsupport::write_file(rc, edit(testsupport::read_file(rc)));
+        }
+        return run->Start(kRate, 256, kRate * 30) && run->WaitConnected();
+    }
 
     static inline std::string* runFolder = nullptr;
     static inline e2e::JackEditionRun* run = nullptr;
     static inline BrowserSession* browser = nullptr;
     static inline uint16_t port = 0;
     static inline bool started = false;
+    static inline int signalFd = -1;
+    static inline uint16_t signalPort = 0;
 };
 
 TEST_F(ModernWeb, TheWindowsPagesAreLiveInTheBrowser) {
@@ -251,17 +295,15 @@ TEST_F(ModernWeb, EveryPageOfTheLayoutOpensWithoutAnError) {
 // with a new session and shows a value changed after the restart.
 TEST_F(ModernWeb, APageFollowsTheProgramAcrossARestart) {
     std::thread restart([] {
-        // The page is open and live by then (its scenario waits for the drop).
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        run->program.Signal(SIGTERM);
-        run->program.WaitExit(e2e::kQuitMs);
-        run->Start(kRate, 256, kRate * 30) && run->WaitConnected();
+        // Once the page is open and live (its scenario then waits for the drop).
+        if (PageSignalled(60000)) Restart();
     });
-    const nlohmann::json r = Drive(R"JS(
+    const nlohmann::json r = Drive(Constants() + R"JS(
   const out = {};
   out.opened = await open(')JS" + std::string(kMultibandUrl) + R"JS(');
   out.session = app.session;
   out.live = app.transport;
+  await signal();
   out.dropped = !!(await until(() => app.transport !== 'websocket', 20000));
   out.lostShown = document.getElementById('connection').textContent;
   out.back = !!(await until(() => app.transport === 'websocket' && app.session !== out.session && app.replies > 0, 40000));
@@ -276,7 +318,7 @@ TEST_F(ModernWeb, APageFollowsTheProgramAcrossARestart) {
   out.text = value();
   return out;
 )JS",
-                                   Shot("modern_after_restart.png"), "net::ERR_CONNECTION_REFUSED");
+                                   Shot("modern_after_restart.png"), {"net::ERR_CONNECTION_REFUSED", "status of 409"});
     restart.join();
     ASSERT_TRUE(r.is_object()) << r.dump();
     EXPECT_TRUE(r["opened"].get<bool>());
@@ -287,6 +329,88 @@ TEST_F(ModernWeb, APageFollowsTheProgramAcrossARestart) {
     EXPECT_TRUE(r["newSession"].get<bool>());
     EXPECT_TRUE(r["current"].get<bool>()) << r.dump();
     EXPECT_EQ(json_value(port, kDrive).substr(0, 4), "2.00");
+}
+
+// Password protection is switched on under an open page, which offers the log-in and, logged in,
+// keeps its stream; the program restarts: the page renews its session, which has not logged in,
+// offers the log-in form again and polls meanwhile; logged in again it has its stream back and
+// shows a value changed after the restart. The program is unprotected again afterwards.
+TEST_F(ModernWeb, AProtectedPageOffersTheLogInAgainAfterARestart) {
+    static const char kPassword[] = "night shift";
+    bool switchedOn = false;
+    std::thread program([&] {
+        const testsupport::WebGet get = [](const std::string& path) { return web_answer(port, path); };
+        if (PageSignalled(60000))
+            switchedOn = testsupport::switch_protection_on(get, testsupport::classic_session(get), kPassword);
+        if (PageSignalled(90000)) Restart();
+    });
+    const nlohmann::json r = Drive(Constants() + "  const KZPASS = " + nlohmann::json(kPassword).dump() + ";\n" +
+                                       R"JS(
+  const out = {};
+  // The form of the page's view: the user name and the password typed, "Log in" pressed; logged
+  // in once the page's stream is open.
+  const logIn = async () => {
+    const form = await until(() => document.querySelector('#login .login-box'), 20000);
+    if (!form) return 'no form';
+    const inputs = [...form.querySelectorAll('input')];
+    if (inputs.length != 2) return 'fields: ' + inputs.length;
+    inputs[0].value = 'Admin'; inputs[0].dispatchEvent(new Event('change'));
+    inputs[1].value = KZPASS; inputs[1].dispatchEvent(new Event('change'));
+    const press = await until(() => { const b = form.querySelector('.push button'); return b && !b.disabled && b; }, 20000);
+    if (!press) return 'no button';
+    press.click();
+    return !!(await until(() => app.signedIn && app.transport === 'websocket', 20000));
+  };
+  out.before = app.transport;
+  await signal();
+  out.protection = !!(await until(() => app.protection, 20000));
+  out.first = await logIn();
+  out.session = app.session;
+  await signal();
+  out.dropped = !!(await until(() => app.transport !== 'websocket', 30000));
+  out.offeredAgain = !!(await until(() => app.session !== out.session && !app.signedIn
+                                          && document.querySelector('#login .login-box'), 60000));
+  out.meanwhile = app.transport;
+  const r0 = app.replies;
+  out.liveMeanwhile = !!(await until(() => app.replies > r0 + 2, 10000));
+  out.again = await logIn();
+  if (out.again !== true) return out;
+  out.opened = await open(')JS" + std::string(kMultibandUrl) + R"JS(');
+  const DRIVE = )JS" + std::to_string(kDrive) + R"JS(;
+  const value = () => widget(DRIVE).querySelector('.value').textContent;
+  out.shownBefore = !!(await until(() => widget(DRIVE) && !widget(DRIVE).hidden && value(), 10000));
+  const shown = value();
+  // The page's own session (logged in) changes the drive over JSON.
+  const own = async request => (await (await fetch('/json' + app.session + '/' + encodeURIComponent(request))).json());
+  out.set = (await own('{"' + DRIVE + '":{"new_value":"2.5"}}'))[DRIVE];
+  out.current = !!(await until(() => value() != shown, 3000));
+  return out;
+)JS",
+                                   "", {"net::ERR_CONNECTION_REFUSED", "status of 409", "WebSocket connection to"});
+    program.join();
+    // Unprotected again for what follows: the account's lines out of the saved settings.
+    const bool back = Restart([](std::string rc) {
+        for (const char* key : {"\nPassword protection on=", "\nPassword 0="}) {
+            const size_t at = rc.find(key);
+            if (at != std::string::npos) rc.erase(at, rc.find('\n', at + 1) - at);
+        }
+        return rc;
+    });
+    ASSERT_TRUE(switchedOn);
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_EQ(r["before"], "websocket");
+    EXPECT_TRUE(r["protection"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["first"], true) << r.dump();
+    EXPECT_TRUE(r["dropped"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["offeredAgain"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["meanwhile"], "poll") << r.dump();
+    EXPECT_TRUE(r["liveMeanwhile"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["again"], true) << r.dump();
+    EXPECT_TRUE(r["opened"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["shownBefore"].get<bool>()) << r.dump();
+    EXPECT_TRUE(r["current"].get<bool>()) << r.dump();
+    ASSERT_TRUE(back) << "the program did not start again unprotected";
+    EXPECT_EQ(json_value(port, kDrive).substr(0, 4), "2.50");
 }
 
 // The pages the closing note compares with the window's: the meters, the multiband

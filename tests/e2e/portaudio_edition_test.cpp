@@ -120,8 +120,9 @@ constexpr char kProbeAsoundrc[] =
     "    capture_ports { 0 probe:src_1 1 probe:src_2 }\n"
     "}\n";
 
-constexpr char kDeviceSettings[] =
-    "[Orlavex]\n[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n";
+// The devices on the plain I/O path, which passes the noise unchanged.
+const std::string kDeviceSettings = e2e::plain_settings(
+    "[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
 
 // Ports of other clients connected to a port of the probe.
 std::vector<std::string> peers(jack_client_t* c, const char* port) {

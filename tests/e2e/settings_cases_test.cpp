@@ -76,6 +76,12 @@ std::string bounded(const char* key, const char* section, const char* text) {
     return std::string("\"") + key + "\" in [" + section + "]: \"" + text + "\" is outside its range";
 }
 
+// A value that is none (NaN, an infinity): the item keeps its factory value, said with the line.
+std::string kept(int line, const char* key, const char* section, const char* text, const char* value) {
+    return "line " + std::to_string(line) + ": \"" + key + "\" in [" + section + "]: \"" + text +
+           "\" is no value of this setting; it keeps " + value;
+}
+
 std::vector<SettingsCase> cases() {
     std::string random(8192, '\0');
     unsigned x = 98;
@@ -83,7 +89,7 @@ std::vector<SettingsCase> cases() {
     return {
         {"HighpassInfinite", "[Output Filter]\nEnabled=1\nHighpass filter=inf\n", PathKind::Text,
          {{"Output Filter", "Enabled", "1"}, {"Output Filter", "Highpass filter", "30"}},
-         {bounded("Highpass filter", "Output Filter", "inf")}},
+         {kept(3, "Highpass filter", "Output Filter", "inf", "30")}},
         {"LowpassNegative", "[Output Filter]\nEnabled=1\nLowpass filter=-5\n", PathKind::Text,
          {{"Output Filter", "Lowpass filter", "0"}}, {bounded("Lowpass filter", "Output Filter", "-5")}, 48000, true},
         {"RotationsAndEqualizer",
@@ -125,7 +131,7 @@ std::vector<SettingsCase> cases() {
         {"FrameRatesOutOfReach", "[Orlavex Configuration]\nFramerate=nan\n[Orlavex]\nGuiFrameRate=-5\n",
          PathKind::Text,
          {{"Orlavex Configuration", "Framerate", "60"}, {"Orlavex", "GuiFrameRate", nullptr}},
-         {bounded("Framerate", "Orlavex Configuration", "nan"), bounded("GuiFrameRate", "Orlavex", "-5")}},
+         {kept(2, "Framerate", "Orlavex Configuration", "nan", "60"), bounded("GuiFrameRate", "Orlavex", "-5")}},
         // Without pre-emphasis: the case bounds the subcarrier levels, and the noise's highs lifted
         // by up to 14 dB with no clipper on would reach full modulation by themselves.
         {"RdsAndPilotLevels", kFmOn + "RDS signal volume=1e30\nPilot signal volume=50\nPre-emphasize=0\n", PathKind::Text,
@@ -246,8 +252,16 @@ TEST_P(SettingsFileCases, TheProgramStartsTheAudioPassesAndTheSavedFileHoldsValu
             if (c.kind == PathKind::Unreadable) ::chmod(path.c_str(), 0);
         }
         EXPECT_NE(::lstat((path + ".bak").c_str(), &st), 0) << "the path was moved to the backup";
-        EXPECT_NE(read_file(path + ".fallback").find("[Orlavex]"), std::string::npos)
-            << "no settings beside it:\n" << err;
+        const std::string fallback = read_file(path + ".fallback");
+        EXPECT_NE(fallback.find("[Orlavex]"), std::string::npos) << "no settings beside it:\n" << err;
+        // The fallback starts from the factory state (the low-latency output's factory volume, the
+        // AGC on) and is read over it at the next start.
+        const SettingsMap beside = SettingsMap::Parse(fallback);
+        const std::string* volume = beside.Find("Low latency output", "Volume");
+        const std::string* agc = beside.Find("Pre Compressor", "Enabled");
+        ASSERT_TRUE(volume && agc) << fallback;
+        EXPECT_EQ(*volume, "0.4");
+        EXPECT_EQ(*agc, "1");
     }
 }
 

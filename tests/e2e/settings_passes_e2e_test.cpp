@@ -76,12 +76,13 @@ std::vector<std::string> keys_of(const std::string& text) {
     return keys;
 }
 
-// Starts the program on a settings file, plays the signal through it and records as long, then
+// Starts the program on a settings file (its lines over the plain I/O path's, e2e::plain_settings:
+// a file is read over the factory state), plays the signal through it and records as long, then
 // quits it (the quit writes over the file the program started on).
 void play_through(e2e::JackEditionRun& run, int rate, const std::string& settings,
                   const std::vector<std::vector<float>>& played) {
     const int frames = static_cast<int>(played[0].size());
-    ASSERT_TRUE(run.Start(rate, 256, frames, settings));
+    ASSERT_TRUE(run.Start(rate, 256, frames, e2e::plain_settings(settings)));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     run.probe->Play(played);
@@ -154,8 +155,6 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
     // not come up for its clients); the second run starts on the plain settings.
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        // The run without settings of its own is on the plain defaults (no first start's presets).
-        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();  // the next start opens its probe under the same client name
         // Two tones of 0.05 each (about -26 dBFS), on both channels.
         std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
@@ -221,8 +220,6 @@ TEST_F(SettingsPasses, LegacyBassBoostLiftsTheBassByItsDesignedBoost) {
                                   kTone * std::sin(2.0 * M_PI * 2000.0 * i / kRate));
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        // The run without settings of its own is on the plain defaults (no first start's presets).
-        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();
         play_through(run, kRate, r.text, played);
         if (HasFatalFailure()) return;
@@ -289,11 +286,9 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
                         {"", input - 0.5, input + 0.5}};
     e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        // The run without settings of its own is on the plain defaults (no first start's presets).
-        if (r.text.empty()) testsupport::write_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"), e2e::kPlainSettings);
         run.probe.reset();
         const int frames = int(noise.size());
-        ASSERT_TRUE(run.Start(kRate, 256, frames, r.text));
+        ASSERT_TRUE(run.Start(kRate, 256, frames, e2e::plain_settings(r.text)));
         ASSERT_TRUE(run.WaitConnected());
         ASSERT_TRUE(run.ConnectProbe());
         run.probe->Play({noise, noise});
@@ -306,7 +301,7 @@ TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
             ASSERT_EQ(out.size(), noise.size());
             ASSERT_GT(rms(out, size_t(8 * kRate), size_t(part)), 1e-4) << "output " << ch << " is silent";
             const double got = step(out);
-            std::printf("%s, output %d: step %.2f dB (%.2f and %.2f dBFS)\n", r.text.empty() ? "factory" : "AGC", ch,
+            std::printf("%s, output %d: step %.2f dB (%.2f and %.2f dBFS)\n", r.text.empty() ? "plain" : "AGC", ch,
                         got, level(out, size_t(8 * kRate), size_t(part)),
                         level(out, size_t(part + 8 * kRate), size_t(2 * part)));
             EXPECT_GE(got, r.lowest) << "output " << ch;

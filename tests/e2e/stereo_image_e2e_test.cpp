@@ -2,8 +2,9 @@
 // on a private jackd with the dummy driver plays a panned source (the right channel a quarter of
 // the left) through the Normal output. With "[Stereo] Stereo Image Enabled=1" and "Image width
 // amplifier=0" the output is mono: its L-R lies at least 40 dB under its L+R. With the factory
-// settings the source stays stereo: its L-R within 10 dB of its L+R (the input's is 4.4 dB
-// under).
+// settings the source stays stereo: its L-R within 12 dB of its L+R (the input's is 4.4 dB
+// under; the factory chain, its AGC started as every start starts it, takes it to about 10 dB
+// under, and a mono output lies 40 dB under).
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -84,7 +85,7 @@ TEST_F(StereoImageRun, WidthZeroMakesTheOutputMonoAndTheFactorySettingsKeepItSte
     const double stereo = SideAgainstMid("[Orlavex]\n");
     std::printf("L-R against L+R: width 0 %.1f dB, factory settings %.1f dB\n", mono, stereo);
     EXPECT_LE(mono, -40.0);
-    EXPECT_GE(stereo, -10.0);
+    EXPECT_GE(stereo, -12.0);
 }
 
 }  // namespace

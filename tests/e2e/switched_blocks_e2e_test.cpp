@@ -172,7 +172,9 @@ TEST_P(BlocksSwitchedOn, ChangeTheOutputAsTheyShould) {
     const std::vector<std::vector<float>> programme{x, x};
     double figure[2] = {};
     for (int on = 0; on < 2; ++on) {
-        const std::vector<float> y = e2e::play_through_normal_output(kRate, "[Orlavex]\n" + (on ? k.on : k.off),
+        // Over the plain I/O path (a file is read over the factory state, whose AGC, multiband
+        // compressor and clippers would reshape the band each row measures).
+        const std::vector<float> y = e2e::play_through_normal_output(kRate, e2e::plain_settings(on ? k.on : k.off),
                                                                      programme, frames, "orlavex_jack_blocks",
                                                                      "probe_blocks");
         if (y.size() < size_t(frames) || band_energy(y, 0, y.size(), 0.0, 24000.0) == 0.0) {

@@ -310,7 +310,11 @@ TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
     EXPECT_EQ(s->singleband1.kind, 1);
     EXPECT_EQ(s->singleband2.band, &s->singleband2Band);
     EXPECT_EQ(s->singleband3.band, &s->singleband2Band);
-    EXPECT_EQ(s->singleband2.kind, 0);
+    // The wideband compressor's type is one of its item's options: "New" (2), whose engine its
+    // preset's type 0 ran; the preset's values stay (threshold -6 dBFS, ratio 6).
+    EXPECT_EQ(s->singleband2.kind, 2);
+    EXPECT_EQ(s->singleband2Band.threshold, 16384.0f);
+    EXPECT_EQ(s->singleband2Band.ratio, 6.0f);
     // A change through one stage is seen by the other.
     s->singleband1A.band->attack = 12.0f;
     EXPECT_EQ(s->singleband1.band->attack, 12.0f);

@@ -51,23 +51,6 @@ struct Encoder {
     ~Encoder() { destroy_rds_encoder(&engine); }
 };
 
-// Collects the completed frames of the transmitter ring (ring 0, left) after every block.
-struct RingTap {
-    Framework* fw = nullptr;
-    std::vector<float> composite;
-    static void Probe(void* self, int worker, int) {
-        auto* t = static_cast<RingTap*>(self);
-        MainWorker& wk = t->fw->MainWorkerAt(worker);
-        const int hop = t->fw->RingNewFrames(0);
-        const float* ring = t->fw->OutputRing(0);
-        int p = wk.collect_positions[0];
-        for (int i = 0; i < hop; ++i) {
-            t->composite.push_back(ring[2 * size_t(p)]);
-            if (++p >= kMainRingFrames) p = 0;
-        }
-    }
-};
-
 struct CompositeRun {
     std::vector<float> composite;
     // The chain's notes of what its blocks handed the codec.
@@ -170,10 +153,8 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         cs.multiplex = multiplex ? 1 : 0;
         cs.tilt = tiltUs > 0.0f ? 1 : 0;
         cs.tilt_rc[0] = tiltUs;
-        RingTap tap;
-        tap.fw = fw.get();
-        fw->collectProbe = &RingTap::Probe;
-        fw->collectProbeContext = &tap;
+        TransmitterRingTap tap;
+        tap.Attach(*fw);
         fw->chain = chain.get();
         const int n = int(seconds * kRate);
         const int half = n / 2;
@@ -185,7 +166,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         }
         feed_stereo(*fw, l, r, ol, orr);
         fw->Stop();
-        out.composite = tap.composite;
+        out.composite = tap.samples;
     }
     out.feedBlocks = chain->codecFeed.blocks.load();
     out.feedSamples = chain->codecFeed.samples.load();

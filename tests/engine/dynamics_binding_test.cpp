@@ -122,13 +122,14 @@ TEST_P(ChainDynamics, EveryCompressorOnItsRecord) {
         EXPECT_EQ(k->curvePoints, c.points);
         EXPECT_EQ(k->lowLatency, ll);
     }
-    // The two wideband compressors: compressor type 1 and 0 on their records.
+    // The two wideband compressors: compressor type 1 on the first's record, and on the second's
+    // 2 ("New"), an option of its item, whose engine the preset's bare type 0 ran.
     ASSERT_NE(chain->blocks.agcCompressor, nullptr);
     ASSERT_NE(chain->blocks.wideband, nullptr);
     EXPECT_EQ(chain->blocks.agcCompressor->settings, &settings->singleband1);
     EXPECT_EQ(chain->blocks.wideband->settings, &settings->singleband2);
     EXPECT_EQ(chain->blocks.agcCompressor->settings->kind, 1);
-    EXPECT_EQ(chain->blocks.wideband->settings->kind, 0);
+    EXPECT_EQ(chain->blocks.wideband->settings->kind, 2);
     EXPECT_EQ(chain->blocks.agcCompressor->settings->band, &settings->singleband1Band);
     EXPECT_EQ(chain->blocks.wideband->settings->band, &settings->singleband2Band);
     EXPECT_EQ(chain->blocks.agcCompressor->bandIndex, -1);

@@ -77,6 +77,29 @@ inline std::unique_ptr<Framework> chain_framework(ProcessingChain* chain, const 
     return fw;
 }
 
+// The completed frames of the transmitter ring (ring 0, left channel: the composite in
+// multiplex mode), taken after every block through the framework's collect probe.
+struct TransmitterRingTap {
+    Framework* fw = nullptr;
+    std::vector<float> samples;
+    void Attach(Framework& f) {
+        fw = &f;
+        f.collectProbe = &Probe;
+        f.collectProbeContext = this;
+    }
+    static void Probe(void* self, int worker, int) {
+        auto* t = static_cast<TransmitterRingTap*>(self);
+        MainWorker& wk = t->fw->MainWorkerAt(worker);
+        const int hop = t->fw->RingNewFrames(0);
+        const float* ring = t->fw->OutputRing(0);
+        int p = wk.collect_positions[0];
+        for (int i = 0; i < hop; ++i) {
+            t->samples.push_back(ring[2 * size_t(p)]);
+            if (++p >= kMainRingFrames) p = 0;
+        }
+    }
+};
+
 // Hands every chain call of the framework's run to spy's Record.
 template <class Spy>
 void probe_calls(Framework& fw, Spy& spy) {

@@ -610,6 +610,7 @@ struct Stage34Spy {
     };
     std::map<int64_t, Seen> seen;
     std::map<int64_t, std::vector<int>> taps;  // the transmitter rings each block was written into
+    std::vector<float> weight;                 // the main context's output weight (`analysis`)
     static constexpr double kTimes[2] = {50e-6, 75e-6};
     static void Record(void* context, const ChainCall& call) {
         auto* s = static_cast<Stage34Spy*>(context);
@@ -627,6 +628,9 @@ struct Stage34Spy {
         MainWorker& wk = s->fw->MainWorkerAt(worker);
         std::lock_guard<std::mutex> g(s->lock);
         if (stage == 34) {
+            const ChainContext& m = wk.contexts[0];
+            if (s->weight.empty() && m.chainWindows && m.chainWindows->analysis)
+                s->weight.assign(m.chainWindows->analysis, m.chainWindows->analysis + m.frameSize);
             Seen& k = s->seen[block];
             k.before = copy(wk, wk.work[0]);
             k.beforeD = copy(wk, wk.work[3]);
@@ -712,16 +716,22 @@ std::vector<float> stage34_rows(const Stage34Spy& spy) {
 }
 
 // Per row the worst error (dB against the expected signal, over its blocks) of the block buffer,
-// C and D against the row's expressions; -400 for a buffer not checked.
-std::vector<double> stage34_errors(const std::vector<std::string>& files, int N) {
+// C and D against the row's expressions; -400 for a buffer not checked. An emphasis filters the
+// frame as the outputs weigh it (weightFile: the frame's output weight) and divides the weight
+// back out, never by less than 0.01. Both sides are compared as the outputs weigh them: the
+// division lifts the transforms' rounding in the frame's outermost samples by up to 100 (40 dB),
+// and the outputs take it down again by the weight.
+std::vector<double> stage34_errors(const std::vector<std::string>& files, int N, const std::string& weightFile) {
     std::ostringstream py;
     py << "import numpy as np\n"
           "N = " << N << "; fs = 48000.0\n"
           "f = np.fft.rfftfreq(N, 1 / fs)\n"
+          "a = np.fromfile('" << weightFile << "', dtype=np.float32).astype(np.float64)\n"
           "H1 = 1 / np.sqrt(1 + (2 * np.pi * f * 50e-6) ** 2)\n"
           "H2 = 1 / np.sqrt(1 + (2 * np.pi * f * 75e-6) ** 2)\n"
-          "def E1(v): return np.fft.irfft(np.fft.rfft(v, axis=-1) * H1, N, axis=-1)\n"
-          "def E2(v): return np.fft.irfft(np.fft.rfft(v, axis=-1) * H2, N, axis=-1)\n"
+          "def E(v, H): return np.fft.irfft(np.fft.rfft(a * v, axis=-1) * H, N, axis=-1) / np.maximum(a, 0.01)\n"
+          "def E1(v): return E(v, H1)\n"
+          "def E2(v): return E(v, H2)\n"
           "rows = [\n";
     for (size_t i = 0; i < files.size(); ++i) {
         const Stage34Row& r = kStage34Rows[i];
@@ -735,7 +745,7 @@ std::vector<double> stage34_errors(const std::vector<std::string>& files, int N)
           "        for b in blocks:\n"
           "            if not w: break\n"
           "            y = eval(w, {'E1': E1, 'E2': E2, 'x': b[0], 'd': b[1]})\n"
-          "            e = np.sum((b[2 + j] - y) ** 2) / max(np.sum(y ** 2), 1e-30)\n"
+          "            e = np.sum((a * (b[2 + j] - y)) ** 2) / max(np.sum((a * y) ** 2), 1e-30)\n"
           "            worst = max(worst, 10 * np.log10(max(e, 1e-40)))\n"
           "        print(worst)\n";
     return testsupport::python_numbers(py.str());
@@ -750,6 +760,7 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
     const BlockParams p = params_48k(10);
     testsupport::TempDir dir;
     std::vector<std::string> files;
+    std::vector<float> weight;
     for (const Stage34Row& k : kStage34Rows) {
         SCOPED_TRACE(k.name);
         RealChain dc;
@@ -783,6 +794,8 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
         ASSERT_GE(spy.seen.size(), 3u);
+        ASSERT_EQ(spy.weight.size(), size_t(p.frame));
+        weight = spy.weight;
         for (const auto& [block, s] : spy.seen) {
             SCOPED_TRACE("block " + std::to_string(block));
             ASSERT_EQ(s.block.size(), s.before.size());
@@ -814,7 +827,10 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
         ASSERT_EQ(std::fwrite(rows.data(), sizeof(float), rows.size(), f), rows.size());
         std::fclose(f);
     }
-    const std::vector<double> errors = stage34_errors(files, p.frame);
+    const std::string weightFile = dir.file("weight.f32");
+    testsupport::write_file(weightFile, std::string(reinterpret_cast<const char*>(weight.data()),
+                                                    weight.size() * sizeof(float)));
+    const std::vector<double> errors = stage34_errors(files, p.frame, weightFile);
     ASSERT_EQ(errors.size(), 3 * std::size(kStage34Rows)) << "numpy reading";
     const char* names[3] = {"block buffer", "C", "D"};
     for (size_t i = 0; i < std::size(kStage34Rows); ++i)

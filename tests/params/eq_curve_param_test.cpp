@@ -227,15 +227,22 @@ TEST_F(EqFixture, EarlierSharedNamesReadByPositionAndValuesAreBounded) {
     }
     ASSERT_GE(at1016, 0);
     ASSERT_GE(at101, 0);
-    EXPECT_EQ(eq->GetBandValue(at1016), 0.0f) << "NaN takes the factory point";
-    EXPECT_EQ(eq->GetBandValue(at101), 0.0f) << "an infinity takes the factory point";
+    EXPECT_EQ(eq->GetBandValue(at1016), 0.0f) << "NaN keeps the point";
+    EXPECT_EQ(eq->GetBandValue(at101), 0.0f) << "an infinity keeps the point";
     // One message for the item, however many of its points were bounded.
     size_t messages = 0;
     for (size_t at = said.find("outside its range"); at != std::string::npos; at = said.find("outside its range", at + 1))
         ++messages;
     EXPECT_EQ(messages, 1u) << said;
-    // The first point bounded (in point order) is named.
-    EXPECT_NE(said.find("\"Curve 101 Hz\" in [EQ]: \"-inf\" is outside its range; 0 is used"), std::string::npos) << said;
+    EXPECT_NE(said.find("\"Curve 490 Hz\" in [EQ]: \"1e9\" is outside its range; 64 is used"), std::string::npos) << said;
+    // NaN and the infinities are no values at all: each is said with its line, and the point
+    // keeps what it held.
+    EXPECT_NE(said.find("line 8: \"Curve 1016 Hz\" in [EQ]: \"nan\" is no value of this setting; it keeps 0"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("line 9: \"Curve 101 Hz\" in [EQ]: \"-inf\" is no value of this setting; it keeps 0"),
+              std::string::npos)
+        << said;
 }
 
 }  // namespace

@@ -56,6 +56,36 @@ TEST(FloatDbTest, ZeroOfARangeFromZeroIsValidAndKept) {
     EXPECT_FALSE(q->IsValidValue(0.0f));
 }
 
+// Ends of a range that lie on whole decibels of the reference (0.1 .. 10 of 100, the noise
+// gate's levels) are the range's own ends: a file holding them is taken as it is, not bounded to
+// the float that the way through the decibels gives (9.999999). An end between whole decibels
+// (4096 of 32768 is -18.06 dB) still goes to the nearest one.
+TEST(FloatDbTest, EndsOnWholeDecibelsStayTheDeclaredValues) {
+    Model model;
+    struct Case {
+        float lo, hi, reference, wantLo, wantHi;
+    };
+    const Case cases[] = {{0.1f, 10.0f, 100.0f, 0.1f, 10.0f},
+                          {1.0f, 100.0f, 1.0f, 1.0f, 100.0f},
+                          {0.001f, 1.0f, 1.0f, 0.001f, 1.0f},
+                          {4096.0f, 32768.0f, 32768.0f, 32768.0f * std::pow(10.0f, -18.0f / 20.0f), 32768.0f},
+                          {0.25f, 4.0f, 1.0f, std::pow(10.0f, -12.0f / 20.0f), std::pow(10.0f, 12.0f / 20.0f)}};
+    int id = 110;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hi);
+        PFloatDb* p = make_db(model, id++, c.lo, c.hi, c.lo, c.reference);
+        ASSERT_TRUE(p->dbMode);
+        EXPECT_NEAR(p->minimum.load(), c.wantLo, 1e-6f * c.wantLo);
+        EXPECT_NEAR(p->maximum.load(), c.wantHi, 1e-6f * c.wantHi);
+        for (const float end : {c.lo, c.hi}) {
+            if (end != c.wantLo && end != c.wantHi) continue;
+            float x = end;
+            EXPECT_FALSE(p->BoundValue(0, x)) << end << ", an end of the range, is inside it";
+            EXPECT_EQ(x, end);
+        }
+    }
+}
+
 TEST(FloatDbTest, RangeBeyondTheDbScaleSlidesLinearlyButShowsDecibels) {
     Model model;
     PFloatDb* p = make_db(model, 100, 1.0f, 1000.0f, 10.0f);

@@ -18,7 +18,9 @@ import websocket
 
 def main():
     browser, page, expression, scripts = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-    ws = websocket.create_connection(browser, timeout=60, suppress_origin=True)
+    # A bound for liveness only: a scenario that waits long on a loaded host sends no message
+    # meanwhile.
+    ws = websocket.create_connection(browser, timeout=600, suppress_origin=True)
     counter = [0]
     errors = []
     events = []

@@ -357,7 +357,7 @@ constexpr const char* kBehaviour = R"JS(    var down_left = 0, down_right = 0, d
 
 }  // namespace
 
-void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, int session) {
+void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, SessionId session) {
     state.boxHeight = 80;
     state.boxMargin = 2;
     out += "<HTML>\n<HEAD>\n<TITLE>Varnok Orlavex settings overview</TITLE>\n";
@@ -383,7 +383,7 @@ void write_page_head(std::string& out, ClassicPageState& state, int columns, int
     out += "<script src=\"/image/jquery-1.8.3.min.js\"></script>\n";
     out += "<script src=\"/image/main.js\"></script>\n";
     out += "<script src=\"/image/varnok.js\"></script>\n";
-    add(out, "<script src=\"../old_objects.js?%d\"></script>\n", session);
+    out += "<script src=\"../old_objects.js?" + std::to_string(session) + "\"></script>\n";
     out += "</HEAD>\n";
     out += "<BODY bgcolor=#102030 ontouchmove=\"if (block_slide) {event.preventDefault(); return false;}\" "
            "onmouseup=\"mouse_up_old();\" onresize=\"slider_place_all();\" oncontextmenu=\"return false;\">\n";

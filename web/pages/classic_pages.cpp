@@ -170,19 +170,19 @@ std::string widget_call(Param* p, const LabelParts& label, std::string& style, i
 // Where a link of the button row leads, as an absolute path with the page's session: the
 // scope's settings download ("download/preset/<scope>/<name>"), the scope's preset chooser
 // for an upload link ("upload/preset/<scope>/"), any other target from the server's root.
-std::string link_target(const PLink* link, int session) {
+std::string link_target(const PLink* link, SessionId session) {
     const std::string& url = link->GetUrl();
     std::string_view rest(url);
     if (!rest.empty() && rest.front() == '/') rest.remove_prefix(1);
     char head[64];
     if (rest.starts_with("download/preset/")) {
-        std::snprintf(head, sizeof head, "/download/preset%d/", session);
+        std::snprintf(head, sizeof head, "/download/preset%lld/", session);
         return head + std::string(rest.substr(16));
     }
     if (rest.starts_with("upload/preset/")) {
         std::string_view scope = rest.substr(14);
         if (const size_t slash = scope.find('/'); slash != std::string_view::npos) scope = scope.substr(0, slash);
-        std::snprintf(head, sizeof head, "?%d", session);
+        std::snprintf(head, sizeof head, "?%lld", session);
         return "/presets/" + std::string(scope) + head;
     }
     return "/" + std::string(rest);
@@ -529,24 +529,24 @@ void write_settings_page(std::string& out, ClassicPageContext& c, int requestedW
     out += "</BODY>\n</HTML>\n";
 }
 
-void write_frameset_page(std::string& out, int session) {
+void write_frameset_page(std::string& out, SessionId session) {
     out += "<html>\n<head>\n<meta name=\"viewport\" content=\"width=device-width, initial-scale=1.0, "
            "maximum-scale=1.0, user-scalable=no\" />\n<title>Varnok Orlavex web interface</title>\n";
     out += "<script type=\"text/javascript\">var top_gui_index = -1;var right_gui_index = -1;</script></head>\n";
     out += "<FRAMESET ID=\"LeftSet\" cols=\"128,1,*\" border=\"0\" framespacing=\"0\">\n";
     addf(out,
-         "  <FRAME src=\"left/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"left\" "
+         "  <FRAME src=\"left/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"left\" "
          "scrolling=\"no\" noresize>\n",
          session);
     out += "  <FRAME src=\"/html/Varnok/white.html\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" "
            "name=\"white\" scrolling=\"no\" noresize>\n";
     out += "  <FRAMESET ID=\"TopSet\" rows=\"48,*\" border=\"0\" framespacing=\"0\">\n";
     addf(out,
-         "    <FRAME src=\"top/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"top\" "
+         "    <FRAME src=\"top/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"top\" "
          "scrolling=\"no\" height=16 noresize>\n",
          session);
     addf(out,
-         "    <FRAME src=\"empty/?%d\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"right\" "
+         "    <FRAME src=\"empty/?%lld\" frameborder=\"0\" marginwidth=\"1\" marginheight=\"1\" name=\"right\" "
          "scrolling=\"auto\" noresize>\n",
          session);
     out += "  </FRAMESET>\n</FRAMESET>\n<NOFRAMES><body>Please use a browser with frames support.</body></NOFRAMES>\n"
@@ -569,7 +569,7 @@ void write_tree_entry(std::string& out, ClassicPageContext& c, Param* page) {
          "<div style=\"background-image: url(/image/web__subselection_header%s.png); width:100%%; height:21px; "
          "left:4px; top:3px;\">",
          current ? "selected" : "notselected");
-    addf(out, "<a href=\"../left/%d?%d\" onClick=\"parent.right.location='../right/%d,'+parent.right.innerWidth+'?%d'\">",
+    addf(out, "<a href=\"../left/%d?%lld\" onClick=\"parent.right.location='../right/%d,'+parent.right.innerWidth+'?%lld'\">",
          page->id, c.session, page->id, c.session);
     out += current ? "<font color=#000000>" : "<font color=#FFFFFF>";
     const int level = page->typeCode == TYPE_SUBLEVEL ? static_cast<PSubLevel*>(page)->GetLevel() : 0;

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "web/server/session_id.h"
+
 class Param;
 class ParSet;
 
@@ -33,7 +35,7 @@ struct ClassicPageState {
 struct ClassicPageContext {
     ParSet& set;
     ClassicPageState& state;
-    int session = -1;
+    SessionId session = -1;
     int scope = -1;
     bool fullFeatures = true;
     std::function<bool()> stopRequested;
@@ -50,14 +52,14 @@ int classic_box_width(int requestedWidth, int columns, int extraPixels);
 int classic_flow_columns(int requestedWidth, int widest, int total, int extraPixels);
 
 // The head of a settings page: title, style block, widget scripts and the script includes.
-void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, int session);
+void write_page_head(std::string& out, ClassicPageState& state, int columns, int extraPixels, SessionId session);
 // A settings page (page 0: the current page). With fullPage clear it is the top frame's row.
 void write_settings_page(std::string& out, ClassicPageContext& c, int requestedWidth, bool fullPage, int32_t page);
 // One widget box of a parameter; item is the list entry that led to it.
 void write_widget_box(std::string& out, ClassicPageContext& c, Param* param, Param* item);
 
 // The frameset of "/kz" for a session.
-void write_frameset_page(std::string& out, int session);
+void write_frameset_page(std::string& out, SessionId session);
 // The navigation frame: the root pages and the path to the current page.
 void write_navigation_page(std::string& out, ClassicPageContext& c);
 // The main frame before a page is chosen.

@@ -76,7 +76,7 @@ private:
 };
 
 // The common start: the session's scope (or -1 when nothing more is to be sent) and the header.
-int open_script(Connection& c, int& sessionId) {
+int open_script(Connection& c, SessionId& sessionId) {
     Model* m = c.server.CurrentModel();
     if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine() || c.server.StopFlag()) return -1;
     if (sessionId == 0) sessionId = c.server.NewSession();
@@ -321,12 +321,12 @@ constexpr const char* kFullFeatureBandLinks =
 
 }  // namespace
 
-int script_session_id(const char* rest) {
+SessionId script_session_id(const char* rest) {
     if (!rest || rest[0] != '?') return 0;
-    return static_cast<int>(std::strtol(rest + 1, nullptr, 10));
+    return read_session_id(rest + 1, nullptr, 0);
 }
 
-void generate_objects_js(Connection& c, int sessionId) {
+void generate_objects_js(Connection& c, SessionId sessionId) {
     const int scope = open_script(c, sessionId);
     if (scope < 0) return;
     char line[128];
@@ -334,7 +334,7 @@ void generate_objects_js(Connection& c, int sessionId) {
     // the pages of a session that has not poll instead.
     send_text(c.sock, scope_logged_in(*c.server.CurrentModel(), scope) ? "let WEBSOCKETS_SUPPORTED = true ;\n\n"
                                                                        : "let WEBSOCKETS_SUPPORTED = false ;\n\n");
-    std::snprintf(line, sizeof line, "let GUI_INDEX = \"%d\";\n", sessionId);
+    std::snprintf(line, sizeof line, "let GUI_INDEX = \"%lld\";\n", sessionId);
     send_text(c.sock, line);
     // The application's own additions: the session's view (whose log-in items it shows) and
     // the salt a typed password is digested with, as the classic pages have it.
@@ -369,14 +369,14 @@ void generate_objects_js(Connection& c, int sessionId) {
     send_text(c.sock, "\n");
 }
 
-void generate_old_objects_js(Connection& c, int sessionId) {
+void generate_old_objects_js(Connection& c, SessionId sessionId) {
     const int scope = open_script(c, sessionId);
     if (scope < 0) return;
     Model& model = *c.server.CurrentModel();
     char line[128];
     send_text(c.sock, scope_logged_in(model, scope) ? "var WEBSOCKETS_SUPPORTED = true ;\n\n"
                                                     : "var WEBSOCKETS_SUPPORTED = false ;\n\n");
-    std::snprintf(line, sizeof line, "var GUI_INDEX = \"%d\";\n\n", sessionId);
+    std::snprintf(line, sizeof line, "var GUI_INDEX = \"%lld\";\n\n", sessionId);
     send_text(c.sock, line);
     send_text(c.sock, kWidgetTypeLine);
     send_text(c.sock, kScaleTypeLine);

@@ -57,14 +57,11 @@ bool scope_logged_in(Model& model, int scope) {
     return (model.GetParSet()->GetEngine()->userViewRights[scope] & kAnyRightCategory) != 0;
 }
 
-bool session_allows(WebServer& server, Model& model, int session, RouteRight right) {
+bool session_allows(WebServer& server, Model& model, SessionId session, RouteRight right) {
     return scope_allows(model, server.SessionView(session), right);
 }
 
-int query_session(const char* path) {
+SessionId query_session(const char* path) {
     const char* q = std::strchr(path, '?');
-    if (!q) return -1;
-    char* end = nullptr;
-    const long id = std::strtol(q + 1, &end, 10);
-    return end == q + 1 ? -1 : static_cast<int>(id);
+    return q ? read_session_id(q + 1, nullptr, -1) : -1;
 }

@@ -5,6 +5,8 @@
 // has a row here; the route checks its session with session_allows before it acts.
 #include <cstdint>
 
+#include "web/server/session_id.h"
+
 class Model;
 class WebServer;
 
@@ -30,11 +32,11 @@ bool protection_on(Model& model);
 // Whether a session (-1: the fixed session, scope 29) may do what the right says: while
 // protection is off anything, but an upload needs a known session; while it is on, an unknown
 // session may do nothing.
-bool session_allows(WebServer& server, Model& model, int session, RouteRight right);
+bool session_allows(WebServer& server, Model& model, SessionId session, RouteRight right);
 // The same for a scope (as WebServer::SessionView gives it; -1 for an unknown session).
 bool scope_allows(Model& model, int scope, RouteRight right);
 // Whether a scope has logged in with some right (always while protection is off).
 bool scope_logged_in(Model& model, int scope);
 // The session named by the number after the first "?" of a path (-1, the fixed session, when
 // there is none).
-int query_session(const char* path);
+SessionId query_session(const char* path);

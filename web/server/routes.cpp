@@ -199,10 +199,10 @@ void route_path(Connection& c, const char* rawPath) {
     }
 }
 
-// The number after the first '?' of a path; `fallback` without one.
-int query_number(const char* path, int fallback) {
+// The session after the first '?' of a path; `fallback` without one.
+SessionId query_number(const char* path, SessionId fallback) {
     const char* q = std::strchr(path, '?');
-    return q ? std::atoi(q + 1) : fallback;
+    return q ? read_session_id(q + 1, nullptr, 0) : fallback;
 }
 
 // The classic interface's frameset, navigation frame, settings pages and empty page.
@@ -228,7 +228,7 @@ bool route_classic_page(Connection& c, const char* path, Model& m) {
     } else if (starts_with(path, "/right/") || starts_with(path, "/top/")) {
         const bool top = starts_with(path, "/top/");
         const char* rest = path + (top ? 5 : 7);
-        int session = query_number(path, 0);
+        SessionId session = query_number(path, 0);
         if (session == 0) session = server.NewSession();
         const int scope = server.SessionView(session);
         if (scope < 0) {

@@ -50,16 +50,13 @@ bool is_folder_route(const char* path) {
     return starts_with(path, "/upload/preset/") || starts_with(path, "/upload/update");
 }
 
-// The number at text (after one optional '/'); `fallback` when there are no digits.
-int read_id(const char* text, const char** end, int fallback) {
+// The session at text (after one optional '/'); `fallback` when there are no digits.
+SessionId read_id(const char* text, const char** end, SessionId fallback) {
     if (*text == '/') ++text;
-    char* e = nullptr;
-    const long v = std::strtol(text, &e, 10);
-    if (end) *end = e;
-    return e == text ? fallback : static_cast<int>(v);
+    return read_session_id(text, end, fallback);
 }
 
-int scope_of_session(WebServer& server, int session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
+int scope_of_session(WebServer& server, SessionId session) { return session == -1 ? kNoSessionScope29 : server.SessionView(session); }
 
 
 std::string last_component(std::string_view name) {
@@ -82,7 +79,7 @@ std::string join_folder(const std::string& folder, const std::string& name) {
 void settings_download(Connection& c, const char* path, Model& model) {
     const char* rest = path + 16;
     const char* after = nullptr;
-    const int session = read_id(rest, &after, 0);
+    const SessionId session = read_id(rest, &after, 0);
     const int scope = scope_of_session(c.server, session);
     const char* slash = std::strchr(after, '/');
     const char* second = slash ? std::strchr(slash + 1, '/') : nullptr;
@@ -138,7 +135,7 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
     // the request names behind a "?".
     std::string_view name(path + 12);
     const size_t query = name.find('?');
-    const int session = query_session(path);
+    const SessionId session = query_session(path);
     if (query != std::string_view::npos) name = name.substr(0, query);
     if (!session_allows(c.server, model, session, RouteRight::ViewPresets)) {
         send_text(c.sock, kNoAccess);
@@ -164,7 +161,7 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
 void preset_import(Connection& c, const char* path, Model& model) {
     // The "/" forms carry the session after the slash; without one the request is session -1.
     const char* tail = path + 18;
-    const int session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
+    const SessionId session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
     if (!scope_allows(model, scope_of_session(c.server, session), RouteRight::EditPresets)) {
         send_text(c.sock, kNoAccess);
         return;
@@ -194,7 +191,7 @@ void preset_import(Connection& c, const char* path, Model& model) {
 void folder_upload(Connection& c, const char* path, Model& model) {
     const bool update = starts_with(path, "/upload/update");
     const char* after = nullptr;
-    const int session = read_id(path + 14, &after, 0);
+    const SessionId session = read_id(path + 14, &after, 0);
     const int scope = scope_of_session(c.server, session);
     const char* slash = std::strchr(after, '/');
     if (!slash || !std::strchr(slash + 1, '/')) {
@@ -306,7 +303,7 @@ struct ChoiceRow {
 
 // The chooser: the scope's stored presets, then the built-in ones, each with a load link, and a
 // form that stores a preset file in the library. `note` is the outcome of a load just made.
-void write_preset_chooser(std::string& out, Model& model, int session, int32_t code, const std::string& note) {
+void write_preset_chooser(std::string& out, Model& model, SessionId session, int32_t code, const std::string& note) {
     ParSet& set = *model.GetParSet();
     const int32_t target = preset_section_to_id(code);
     std::vector<ChoiceRow> rows;
@@ -358,7 +355,7 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
             }
             out += "</td><td class=\"by\">";
             append_html_text(out, r.date);
-            std::snprintf(line, sizeof line, "</td><td><a class=\"load\" href=\"/load/preset%d/%d/%s/", session,
+            std::snprintf(line, sizeof line, "</td><td><a class=\"load\" href=\"/load/preset%lld/%d/%s/", session,
                           static_cast<int>(code), builtin ? "b" : "u");
             out += line;
             std::string encoded;
@@ -368,7 +365,7 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
         }
         out += any ? "</table>\n" : "<p class=\"by\">None.</p>\n";
     }
-    std::snprintf(line, sizeof line, "/upload/preset.kzs/%d", session);
+    std::snprintf(line, sizeof line, "/upload/preset.kzs/%lld", session);
     out += "<h2>Store a preset file</h2>\n<form id=\"store\"><input type=\"file\" id=\"file\" accept=\".kzs,.zqv\"> "
            "<span id=\"stored\" class=\"by\"></span></form>\n<script>\n"
            "document.getElementById('file').onchange = function () {\n"
@@ -389,7 +386,7 @@ void write_preset_chooser(std::string& out, Model& model, int session, int32_t c
 void preset_chooser(Connection& c, const char* path, Model& model) {
     const int32_t code = static_cast<int32_t>(std::strtol(path + 9, nullptr, 10));
     const char* q = std::strchr(path, '?');
-    const int session = q ? std::atoi(q + 1) : -1;
+    const SessionId session = q ? read_session_id(q + 1, nullptr, -1) : -1;
     const int scope = scope_of_session(c.server, session);
     if (scope < 0) {
         send_text(c.sock,
@@ -415,7 +412,7 @@ void preset_chooser(Connection& c, const char* path, Model& model) {
 // ("b") or stored ("u") preset, then shows the chooser again with the outcome.
 void preset_load(Connection& c, const char* path, Model& model) {
     const char* after = nullptr;
-    const int session = read_id(path + 12, &after, 0);
+    const SessionId session = read_id(path + 12, &after, 0);
     const int scope = scope_of_session(c.server, session);
     char kind = 0;
     int consumed = 0;

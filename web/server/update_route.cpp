@@ -111,8 +111,7 @@ void answer_session_error(Connection& c) {
 void route_session_request(Connection& c, const char* rest, const char* header, const SessionAnswer& answer) {
     Model* m = c.server.CurrentModel();
     if (!model_ready(m)) return;
-    const long id = std::strtol(rest, nullptr, 10);
-    const int session = static_cast<int>(id);
+    const SessionId session = read_session_id(rest, nullptr, 0);
     const int scope = c.server.SessionView(session);
     if (scope < 0) {
         answer_session_error(c);

@@ -55,13 +55,13 @@ void sem_wait_retrying(sem_t* s) {
 
 }  // namespace
 
-int new_session_id() {
+SessionId new_session_id() {
     static const bool ready = sodium_init() >= 0;
     (void)ready;
     for (;;) {
-        uint32_t bits = 0;
+        uint64_t bits = 0;
         randombytes_buf(&bits, sizeof bits);
-        const int id = static_cast<int>(bits & 0x7FFFFFFFu);
+        const auto id = static_cast<SessionId>(bits & 0x7FFFFFFFFFFFFFFFull);
         if (id != 0) return id;
     }
 }
@@ -216,8 +216,8 @@ void WebServer::WorkerLoop(WebWorker& w) {
 
 // ---------------------------------------------------------------- sessions
 
-int WebServer::NewSession() {
-    int id = 0;
+SessionId WebServer::NewSession() {
+    SessionId id = 0;
     int scope = -1;
     {
         std::lock_guard<std::mutex> lock(sessionMutex);
@@ -257,7 +257,7 @@ int WebServer::NewSession() {
     return id;
 }
 
-int WebServer::SessionView(int id) {
+int WebServer::SessionView(SessionId id) {
     if (id == -1) return kNoSessionScope29;
     std::lock_guard<std::mutex> lock(sessionMutex);
     int scope = -1;
@@ -273,7 +273,7 @@ int WebServer::SessionView(int id) {
     return scope;
 }
 
-WebSession* WebServer::SessionState(int id) {
+WebSession* WebServer::SessionState(SessionId id) {
     if (id == -1) return &noSession;
     std::lock_guard<std::mutex> lock(sessionMutex);
     for (WebSessionSlot& s : sessions)

@@ -18,6 +18,7 @@
 
 #include "params/web_client.h"
 #include "web/pages/classic_pages.h"
+#include "web/server/session_id.h"
 #include "platform/aligned.h"
 #include "platform/thread_registry.h"
 
@@ -60,7 +61,7 @@ constexpr int kMaxRecordWords = kReplyWords - kReplyFragmentWords - 1;
 constexpr int kUpdateValues = 2048;
 
 struct WebSessionSlot {
-    int id = -1;
+    SessionId id = -1;
     int scope = -1;
     int age = -1;
     WebSession state;  // the session's flags as the parameters see them
@@ -105,11 +106,11 @@ public:
     int RunningThreads() const { return runningThreads.load(std::memory_order_acquire); }
 
     // ---- sessions (under the session mutex) ----
-    int NewSession();
+    SessionId NewSession();
     // The scope of a session (29 for -1, -1 for an unknown id); refreshes its age.
-    int SessionView(int id);
+    int SessionView(SessionId id);
     // The session's flags record (the one of scope 29 for -1); null for an unknown id.
-    WebSession* SessionState(int id);
+    WebSession* SessionState(SessionId id);
 
     // Thread bodies.
     void ListenLoop();
@@ -173,5 +174,5 @@ private:
     bool affinityApplied[kWebWorkers + 1] = {};
 };
 
-// A session id: 31 random bits from libsodium, never 0 or -1.
-int new_session_id();
+// A session id: 63 random bits from libsodium, never 0 (nor negative).
+SessionId new_session_id();

@@ -240,7 +240,7 @@ void for_each_processing_item(Registry& r, F f) {
 TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
     Registry defaults;
     Registry changed([](Common& c) {
-        c.allPhaseEnabled = 1;
+        c.allPhaseEnabled = 0;
         c.planSettings.phaseRotatorEarly = 0;
         c.entry.lowpassFilterOn = 1;
         c.entry.highpassPrecise = 0;
@@ -322,7 +322,7 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
     };
     const Case cases[] = {
         {PARAM_PhaseRotator_StartFreq, 1234},       {PARAM_PhaseRotation_Impulse_History_LookAhead, 77},
-        {PARAM_PhaseRotator_EARLY, 0},              {PARAM_AllPhase_Enabled, 1},
+        {PARAM_PhaseRotator_EARLY, 0},              {PARAM_AllPhase_Enabled, 0},
         {PARAM_LowpassFilterEnabled, 1},            {PARAM_highpass_precise_filter_2019, 0},
         {PARAM_highpass_sidechain_offset, 7.5},     {PARAM_HighpassFilterPhaseLinearMode, 2},
         {PARAM_EQ_PEQ_on, 1},                       {PARAM_EQ_PEQ_legacy, 1},
@@ -334,7 +334,9 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         {PARAM_Singleband2_on, 1},                  {PARAM_Singleband2_Type12, 2},
     };
     for (const Case& c : cases) EXPECT_NEAR(value_of(changed.Item(c.id)), c.value, 1e-4) << param_id_name(c.id);
-    EXPECT_FALSE(get_current_bool_value(defaults.Item(PARAM_AllPhase_Enabled)));
+    // All phase effects start on (the item is never saved); the engine field decides.
+    EXPECT_TRUE(get_current_bool_value(defaults.Item(PARAM_AllPhase_Enabled)));
+    EXPECT_FALSE(get_current_bool_value(changed.Item(PARAM_AllPhase_Enabled)));
 }
 
 // Where the engine's defaults table names an identifier, the row is bound to that very field,
@@ -893,13 +895,12 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
     EXPECT_EQ(lines.count({"Equalizer", "Parametric equalizer Q 6"}), 1u);
 
-    // Settings kept for old files that the file's values leave hidden (the rotator placement
-    // with the general switch, which is never saved, off; the legacy high-pass with the mode
+    // Settings kept for old files that the file's values leave hidden (the legacy high-pass with the mode
     // "Never phase linear"; the current AGC's heavy-CPU switch with an RMS size, its legacy release
     // distance with the symmetry's distance hidden, the post-AGC, the wideband and the second
     // multiband compressors' automatic gate speeds without an RMS gate) and at the value old files
     // meant to be updated: reading the file brings them back to their factory values.
-    std::set<int32_t> updated = {PARAM_PhaseRotator_EARLY, PARAM_highpass_precise_filter_2019,
+    std::set<int32_t> updated = {PARAM_highpass_precise_filter_2019,
                                  PARAM_AGC2_allow_SPEEDUP, PARAM_AGC2_symmetric_release_threshold_autopow2,
                                  PARAM_Singleband1A_max_gate_speed, PARAM_Singleband3_max_gate_speed};
     for (int k = 0; k < 9; ++k) updated.insert(PARAM_Multiband5_max_gate_speed_band0 + k);

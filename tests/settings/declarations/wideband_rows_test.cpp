@@ -35,6 +35,19 @@ void wideband(Common& c, int type, bool on, int detection = 0) {
     s.singleband2Band.DetectionType = detection;
 }
 
+// The plain start's type of the wideband compressor is one of its item's options: a saved file
+// says "New", which reads back to the same type (and "Dynamic", not offered, keeps it).
+TEST_F(WidebandRows, TheStartingTypeIsAnOptionOfTheItem) {
+    Registry r;
+    Param* type = r.Item(PARAM_Singleband2_Type12);
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->GetSettingValueText(0), "New");
+    EXPECT_TRUE(type->TakesSettingText(0, "New"));
+    EXPECT_TRUE(type->TakesSettingText(0, "Old"));
+    EXPECT_FALSE(type->TakesSettingText(0, "Dynamic"));
+    EXPECT_FALSE(type->TakesSettingText(0, "0"));
+}
+
 // The digital meter for the old type switched on, the analog one for the new type switched on,
 // the old compressor's while the compressor is off or the user may not change its switch; the
 // old page stays hidden while the switch is on, whatever the rights.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -111,7 +112,7 @@ TEST_F(SettingsBounds, EveryValueOfAFileOutOfReachIsBoundedWrittenBackInRangeAnd
 }
 
 // The values an operator reported putting on air by a typo: each is bounded to what its item
-// can hold, and said once with the item's name.
+// can hold (an infinity keeps the item's value), and said once with the item's name.
 TEST_F(SettingsBounds, TyposOfTheOutputFilterFmLevelsAndEqualizerAreBoundedAndSaid) {
     testsupport::TempDir dir;
     struct Case {
@@ -156,9 +157,11 @@ TEST_F(SettingsBounds, TyposOfTheOutputFilterFmLevelsAndEqualizerAreBoundedAndSa
             ::testing::internal::CaptureStderr();
             ASSERT_EQ(LoadKzs(&in.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
             const std::string said = ::testing::internal::GetCapturedStderr();
-            // Every line out of range is said once, whichever item it reaches.
-            const std::string message =
-                "\"" + std::string(c.key) + "\" in [" + section + "]: \"" + c.text + "\" is outside its range";
+            // Every line out of range is said once, whichever item it reaches; an infinity is no
+            // value at all, and the item keeps what it held.
+            const bool none = !std::isfinite(std::strtod(c.text, nullptr));
+            const std::string message = "\"" + std::string(c.key) + "\" in [" + section + "]: \"" + c.text +
+                                        (none ? "\" is no value of this setting" : "\" is outside its range");
             EXPECT_NE(said.find(message), std::string::npos) << said;
             EXPECT_EQ(said.find(message), said.rfind(message)) << "said twice: " << said;
             auto* loaded = dynamic_cast<PFloat*>(in.set.GetParam(c.id));
@@ -166,6 +169,64 @@ TEST_F(SettingsBounds, TyposOfTheOutputFilterFmLevelsAndEqualizerAreBoundedAndSa
         }
         EXPECT_TRUE(reached) << "no section's line took the item to " << c.expected;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A line whose value is none of its item's (empty, no number, NaN, an infinity, a word for a
+// switch, no option of a list) leaves the item as it was, here away from its plain default as a
+// factory state leaves it, and is said once with its line number; a valid line of the same file
+// is read. A text longer than its item keeps is cut and said.
+TEST_F(SettingsBounds, ValuesThatAreNoneKeepTheItemAndAreSaidWithTheirLine) {
+    testsupport::TempDir dir;
+    roundtrip::Instance in(StartupFlags{});
+    auto* drive = dynamic_cast<PFloat*>(in.set.GetParam(PARAM_DualbandDrive));
+    auto* agc = dynamic_cast<PBool*>(in.set.GetParam(PARAM_DualbandEnabled));
+    auto* preAmp = dynamic_cast<PFloat*>(in.set.GetParam(PARAM_FinalLimiterPreAmp));
+    auto* type = dynamic_cast<PEnum*>(in.set.GetParam(PARAM_Singleband2_Type12));
+    ASSERT_TRUE(drive && agc && preAmp && type);
+    drive->SetValue(31.62f);
+    agc->SetValue(true);
+    preAmp->SetValue(0.7f);
+    const int32_t typeBefore = type->value.load();
+    // A saved text item and the most characters it keeps.
+    Param* text = nullptr;
+    for (Param* p : in.SavedItems())
+        if (p->SettingTextLimit(0) > 0 && p->SettingTextLimit(0) < 100000 && p->GetAltName()[0]) {
+            text = p;
+            break;
+        }
+    ASSERT_NE(text, nullptr);
+    const int limit = text->SettingTextLimit(0);
+    const std::string path = dir.file("bad.kzs");
+    testsupport::write_file(path, std::string("[Pre Compressor]\nDrive=inf\nEnabled=\n[Final Limiter]\nPre-amp=nan\n") +
+                                      "[Singleband Compressor 2]\nCompressor Type=Dynamic\nEnabled=yes\n" +
+                                      "[Phase Rotator]\nNumber of rotations=6\n[" +
+                                      text->GetAltName() + "]\n" + text->GetSettingName(0) + "=" +
+                                      std::string(size_t(limit) + 10, 'x') + "\n");
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(LoadKzs(&in.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(drive->value.load(), 31.62f);
+    EXPECT_TRUE(get_current_bool_value(agc));
+    EXPECT_EQ(preAmp->value.load(), 0.7f);
+    EXPECT_EQ(type->value.load(), typeBefore);
+    EXPECT_FALSE(get_current_bool_value(in.set.GetParam(PARAM_Singleband2_on)));
+    EXPECT_EQ(text->GetSettingValueText(0), std::string(size_t(limit), 'x'));
+    EXPECT_EQ(get_current_float_value(in.set.GetParam(PARAM_PhaseRotator_Rotations)), 6.0f) << said;
+    for (const char* line : {"line 2: \"Drive\" in [Pre Compressor]: \"inf\" is no value of this setting; it keeps 31.62",
+                             "line 3: \"Enabled\" in [Pre Compressor]: \"\" is no value of this setting; it keeps 1",
+                             "line 5: \"Pre-amp\" in [Final Limiter]: \"nan\" is no value of this setting; it keeps 0.7",
+                             "line 7: \"Compressor Type\" in [Singleband Compressor 2]: \"Dynamic\" is no value",
+                             "line 8: \"Enabled\" in [Singleband Compressor 2]: \"yes\" is no value",
+                             "characters is longer than the"}) {
+        EXPECT_NE(said.find(line), std::string::npos) << line << "\n" << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << "said twice: " << line;
+    }
+    EXPECT_EQ(said.find("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"), std::string::npos)
+        << "a long value is not echoed whole";
 }
 
 }  // namespace

@@ -157,8 +157,13 @@ TEST_F(PresetScopes, SectionLoadResetsItsScopeFirst) {
         {"all settings: lines of other scopes' items are read too when in scope", 5, "[Test]\nO1=Off\nF1=On\n",
          {"O1", "N1", "Opt", "F1"}},
     };
+    // The switches' own texts for on and off ("Off" is no value of a switch: it keeps its state).
     const std::string on = [&] {
         Item("O1").SetValue(true);
+        return Item("O1").GetSettingValueText(0);
+    }();
+    const std::string off = [&] {
+        Item("O1").SetValue(false);
         return Item("O1").GetSettingValueText(0);
     }();
     for (const Case& c : cases) {
@@ -166,6 +171,7 @@ TEST_F(PresetScopes, SectionLoadResetsItsScopeFirst) {
         for (const char* k : kAll) Item(k).SetValue(true);
         std::string text = c.file;
         for (size_t at; (at = text.find("On\n")) != std::string::npos;) text.replace(at, 2, on + "#");
+        for (size_t at; (at = text.find("Off\n")) != std::string::npos;) text.replace(at, 3, off + "#");
         for (size_t at; (at = text.find('#')) != std::string::npos;) text.erase(at, 1);
         PresetInfo preset;
         preset.path = dir.file("load.kzs");

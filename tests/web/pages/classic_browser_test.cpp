@@ -128,14 +128,19 @@ protected:
         ASSERT_TRUE(browser->Running()) << browser->StartReport();
     }
     // Runs a scenario in a page; every error the page reports fails the test, except those that
-    // hold `expected` (a refusal the scenario provokes).
+    // hold `expected` (a refusal the scenario provokes); `seen` tells whether one of those came.
     static nlohmann::json Drive(const std::string& page, const std::string& scenario, const std::string& shot = "",
-                                const std::string& expected = "") {
+                                const std::string& expected = "", bool* seen = nullptr) {
         const PageRun run = browser->Run(page, {}, "await (async () => {" + scenario + "})()", shot);
         EXPECT_TRUE(run.ran) << run.report;
         std::string errors;
-        for (const std::string& e : run.errors)
-            if (expected.empty() || e.find(expected) == std::string::npos) errors += e + "\n";
+        if (seen) *seen = false;
+        for (const std::string& e : run.errors) {
+            if (expected.empty() || e.find(expected) == std::string::npos)
+                errors += e + "\n";
+            else if (seen)
+                *seen = true;
+        }
         EXPECT_TRUE(errors.empty()) << errors;
         return nlohmann::json::parse(run.value.empty() ? "null" : run.value, nullptr, false);
     }
@@ -231,21 +236,26 @@ TEST_F(ClassicBrowser, ATypedPasswordArrivesAsTheDigestTheProgramStores) {
     const std::string typed = "s3cret <\xC3\xBC> \\'\"";  // markup, quotes and a non-ASCII letter
     const std::string longText(150, 'x');
     const std::string scenario = kHelpers + R"JS(
-  await until(() => window.orlavex_client && orlavex_client.replies > 0, 10000);
+  // The page's client is live (its first request answered) before the field is typed into, and
+  // the digest went out with a request that was answered after it.
+  const ready = !!(await until(() => window.orlavex_client && orlavex_client.replies > 0, 30000));
   const field = document.getElementById('string_14014');
   field.value = )JS" + nlohmann::json(typed).dump() + R"JS(;
   field.dispatchEvent(new Event('change'));
-  return { long: orlavex_sha256_hex()JS" + nlohmann::json(longText + "\xC3\xA9").dump() + R"JS(),
-           empty: orlavex_sha256_hex(''), sent: !!(await until(() => !orlavex_client.commands[14014], 5000)) };
+  const replies = orlavex_client.replies;
+  const sent = !!(await until(() => !orlavex_client.commands[14014] && orlavex_client.replies > replies + 1, 30000));
+  return { ready, long: orlavex_sha256_hex()JS" + nlohmann::json(longText + "\xC3\xA9").dump() + R"JS(),
+           empty: orlavex_sha256_hex(''), sent };
 )JS";
     const nlohmann::json r = Drive(Base() + "/right/10178,800?-1", scenario);
     ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_TRUE(r["ready"].get<bool>()) << r.dump();
     EXPECT_EQ(r["long"], sha256_hex(longText + "\xC3\xA9"));  // two blocks of the digest
     EXPECT_EQ(r["empty"], sha256_hex(""));
     EXPECT_TRUE(r["sent"].get<bool>());
     const std::string expected = host->password->HashPassword(typed.c_str());
     ASSERT_EQ(expected.size(), 64u);
-    EXPECT_TRUE(testsupport::wait_until([&] { return host->password->Current() == expected; }, 5000))
+    EXPECT_TRUE(testsupport::wait_until([&] { return host->password->Current() == expected; }, 30000))
         << host->password->Current() << " != " << expected;
 }
 
@@ -259,12 +269,35 @@ TEST_F(ClassicBrowser, APageOfAnotherPortCannotChangeAValue) {
     const std::string scenario = kHelpers + "  const r = await fetch('" + target +
                                  "', { mode: 'no-cors' }).then(() => 'sent', () => 'failed');\n"
                                  "  return r;\n";
-    Drive("http://127.0.0.1:" + std::to_string(host->otherPort) + "/empty/", scenario, "", "status of 403");
+    // The answer is the refusal, which the server sends instead of handling the request: nothing
+    // of it can reach the switch later.
+    bool refused = false;
+    Drive("http://127.0.0.1:" + std::to_string(host->otherPort) + "/empty/", scenario, "", "status of 403", &refused);
+    EXPECT_TRUE(refused) << "the cross-site request was not answered with 403";
     EXPECT_EQ(host->Value(kSwitch), before);
-    // The same request from the server's own origin changes it.
-    const std::string own = kHelpers + "  await fetch('" + target + "');\n  return 1;\n";
-    Drive(Base() + "/empty/", own);
-    EXPECT_EQ(host->Value(kSwitch), before ? 0 : 1);
+    // The same request from the server's own origin changes it: its reply, read to its end, comes
+    // once the request was handled.
+    const std::string own = kHelpers + "  const a = await fetch('" + target + "');\n"
+                            "  return a.ok && (await a.arrayBuffer()) !== null;\n";
+    EXPECT_EQ(Drive(Base() + "/empty/", own), true);
+    EXPECT_TRUE(testsupport::wait_until([&] { return host->Value(kSwitch) == (before ? 0 : 1); }, 30000));
+}
+
+// A page written for a session whose id needs all 63 bits (above 2^53, more than a script's
+// number holds exactly) asks for its updates under exactly that session, and is answered.
+TEST_F(ClassicBrowser, APageOfAWideSessionIsAnsweredUnderIt) {
+    SessionId wide = 0;
+    for (int i = 0; i < 64 && wide <= (SessionId{1} << 53); ++i) wide = host->server->NewSession();
+    ASSERT_GT(wide, SessionId{1} << 53);
+    const std::string scenario = kHelpers + R"JS(
+  const live = !!(await until(() => window.orlavex_client && orlavex_client.replies > 2, 30000));
+  return { live, session: String(orlavex_client.session), stopped: orlavex_client.stopped };
+)JS";
+    const nlohmann::json r = Drive(Base() + "/right/10178,800?" + std::to_string(wide), scenario);
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_EQ(r["session"], std::to_string(wide));
+    EXPECT_TRUE(r["live"].get<bool>()) << r.dump();
+    EXPECT_FALSE(r["stopped"].get<bool>()) << r.dump();
 }
 
 }  // namespace

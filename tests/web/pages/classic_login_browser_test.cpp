@@ -92,11 +92,13 @@ protected:
     static inline testsupport::ScopedChdir* chdir = nullptr;
 };
 
-// Helpers of the scenario: waiting for a condition (polled every 20 ms up to a deadline), the
+// Helpers of the scenario: waiting for a condition (polled every 20 ms up to a deadline, WAIT
+// for every condition a step waits on: generous, for a host loaded by parallel runs), the
 // frames of the frameset, a settings page opened in the right frame for the frameset's session,
 // and the login form: its fields typed into and its button clicked, waiting until the server
 // answered the press.
 const std::string kHelpers = kFrameScenarioHelpers + R"JS(
+  const WAIT = 30000;
   const right = () => frames['right'];
   const session = () => frames['left'].location.search.substring(1);
   const ids = () => [...doc('right').querySelectorAll('[id]')].map(e => e.id);
@@ -105,14 +107,14 @@ const std::string kHelpers = kFrameScenarioHelpers + R"JS(
     right().location.href = '/right/' + id + ',800?' + session();
     return !!(await until(() => right().orlavex_client && right().orlavex_client !== before
                                 && right().location.pathname.startsWith('/right/' + id + ',')
-                                && right().orlavex_client.replies > 0, 10000));
+                                && right().orlavex_client.replies > 0, WAIT));
   };
   const field = kind => doc('right').querySelector('input[id^="string_' + kind + '"]');
   const type = async (input, text) => {
     input.value = text;
     input.dispatchEvent(new Event('change'));
     const id = parseInt(input.id.substring(7), 10);
-    return !!(await until(() => !right().orlavex_client.commands[id], 5000));
+    return !!(await until(() => !right().orlavex_client.commands[id], WAIT));
   };
   const logIn = async password => {
     const out = {};
@@ -126,7 +128,7 @@ const std::string kHelpers = kFrameScenarioHelpers + R"JS(
     const client = right().orlavex_client;
     // The button is enabled once both fields hold text: the page shows it so before the click.
     const button = doc('right').getElementById('button_' + (LOGIN0 + VIEW) + '_M');
-    out.buttonReady = !!(await until(() => button.src && !button.src.includes('-disabled'), 5000));
+    out.buttonReady = !!(await until(() => button.src && !button.src.includes('-disabled'), WAIT));
     // An operator pauses before the click: the program's own passes run in between; the typed
     // password outlasts them, in the program (the button stays enabled) and in the field.
     const paused = client.replies;
@@ -138,7 +140,7 @@ const std::string kHelpers = kFrameScenarioHelpers + R"JS(
     // click, the press's and the next) hold both.
     const replies = client.replies;
     button.click();
-    out.answered = !!(await until(() => !client.commands[LOGIN0 + VIEW] && client.replies > replies + 2, 5000));
+    out.answered = !!(await until(() => !client.commands[LOGIN0 + VIEW] && client.replies > replies + 2, WAIT));
     out.fieldAfter = pw.value;
     return out;
   };
@@ -148,27 +150,36 @@ const std::string kHelpers = kFrameScenarioHelpers + R"JS(
 // form it lists.
 const std::string kOpenForm = R"JS(
   const out = {};
-  out.leftReady = !!(await until(() => doc('left').querySelectorAll('a').length >= 1, 10000));
+  out.leftReady = !!(await until(() => doc('left').querySelectorAll('a').length >= 1, WAIT));
   out.session = session();
   doc('left').querySelector('a[href^="../left/10178?"]').click();
-  out.accountListed = !!(await until(() => doc('left').querySelector('a[href^="../left/' + ACCOUNT_PAGE + '?"]'), 5000));
+  out.accountListed = !!(await until(() => doc('left').querySelector('a[href^="../left/' + ACCOUNT_PAGE + '?"]'), WAIT));
   doc('left').querySelector('a[href^="../left/' + ACCOUNT_PAGE + '?"]').click();
   // The form's text is read once the page is complete and its first update answered.
   const nameField = await until(() => right().location.pathname.startsWith('/right/' + ACCOUNT_PAGE + ',')
                                       && doc('right').readyState === 'complete'
                                       && right().orlavex_client && right().orlavex_client.replies > 0
-                                      && doc('right').querySelector('input[id^="string_"]'), 10000);
+                                      && doc('right').querySelector('input[id^="string_"]'), WAIT);
   globalThis.VIEW = nameField ? parseInt(nameField.id.substring(7), 10) - USER_NAME0 : -1;
   out.view = VIEW;
   out.formText = doc('right').body.innerText;
-  // Clicks the switch on its page and waits until the press was sent.
-  globalThis.clickSwitch = async () => {
-    if (!await openPage(WEB_PAGE)) return false;
-    const box = doc('right').getElementById('button_' + SWITCH + '_M');
-    if (!box) return 'not offered';
+  // Asks, from the switch's page, for the switch to become `target`: with a click on its box
+  // where the page offers it (the page's value of the switch set first, so that the click asks
+  // for the change), else as a script of the page could, through the page's own client. Done
+  // once the request went out and was answered.
+  globalThis.clickSwitch = async target => {
+    if (!await openPage(WEB_PAGE)) return { opened: false };
     const client = right().orlavex_client, replies = client.replies;
-    box.click();
-    return !!(await until(() => !client.commands[SWITCH] && client.replies > replies + 1, 5000));
+    const box = doc('right').getElementById('button_' + SWITCH + '_M');
+    if (box) {
+      right().v[SWITCH] = target ? 0 : 1;
+      box.click();
+    } else {
+      right().on_receive({ id: SWITCH, value: target ? 1 : 0 });
+    }
+    const asked = !!client.commands[SWITCH];
+    const answered = !!(await until(() => !client.commands[SWITCH] && client.replies > replies + 1, 20000));
+    return { opened: true, offered: !!box, asked, answered };
   };
 )JS";
 
@@ -180,7 +191,7 @@ public:
         EXPECT_TRUE(r_["leftReady"].get<bool>());
         EXPECT_TRUE(r_["accountListed"].get<bool>());
         EXPECT_NE(r_["formText"].get<std::string>().find("Log in"), std::string::npos) << r_["formText"];
-        const int view = server.SessionView(std::stoi(r_["session"].get<std::string>()));
+        const int view = server.SessionView(std::stoll(r_["session"].get<std::string>()));
         EXPECT_EQ(r_["view"], view);
         return view;
     }
@@ -205,10 +216,10 @@ private:
 // and "Apply changes" clicked once it is offered.
 const std::string kSwitchOn = R"JS(
   const out = {};
-  out.leftReady = !!(await until(() => doc('left').querySelectorAll('a').length >= 1, 10000));
+  out.leftReady = !!(await until(() => doc('left').querySelectorAll('a').length >= 1, WAIT));
   out.onPage = await openPage(PASSWORD_PAGE);
   const own = await until(() => [...doc('right').querySelectorAll('input[id^="string_"]')]
-      .map(e => parseInt(e.id.substring(7), 10)).find(id => id >= USER_NAME0 && id < USER_NAME0 + 31), 5000);
+      .map(e => parseInt(e.id.substring(7), 10)).find(id => id >= USER_NAME0 && id < USER_NAME0 + 31), WAIT);
   globalThis.VIEW = own ? own - USER_NAME0 : -1;
   out.view = VIEW;
   out.pageText = doc('right').body.innerText;
@@ -217,14 +228,14 @@ const std::string kSwitchOn = R"JS(
     if (!box) return 'not offered';
     const client = right().orlavex_client, replies = client.replies;
     box.click();
-    return !!(await until(() => !client.commands[id] && client.replies > replies + 2, 5000));
+    return !!(await until(() => !client.commands[id] && client.replies > replies + 2, WAIT));
   };
   const input = id => doc('right').getElementById('string_' + id);
   out.switched = await press(PENDING_ON);
   out.typed = await type(input(NEW_PASSWORD), KZPASS) && await type(input(NEW_PASSWORD_AGAIN), KZPASS)
               && await type(input(PASSWORD0 + VIEW), KZPASS);
   const apply = doc('right').getElementById('button_' + APPLY + '_M');
-  out.applyOffered = !!(await until(() => apply && apply.src && !apply.src.includes('-disabled'), 5000));
+  out.applyOffered = !!(await until(() => apply && apply.src && !apply.src.includes('-disabled'), WAIT));
   out.applied = await press(APPLY);
   return out;
 )JS";
@@ -241,6 +252,26 @@ std::string scenario_constants() {
            ", KZPASS = " + nlohmann::json(kAdminPassword).dump() + ";\n";
 }
 
+// The switch's value a scenario asks for: the other one.
+std::string target_of(bool before) { return std::string("const TARGET = ") + (before ? "false" : "true") + ";\n"; }
+
+// A change asked for by a session that has not logged in: the page does not offer the switch,
+// the request that asks for the change all the same went out and was answered (the caller then
+// finds the switch as it was).
+void expect_refused_change(const nlohmann::json& click) {
+    EXPECT_EQ(click.value("opened", false), true) << click;
+    EXPECT_EQ(click.value("offered", true), false) << click;
+    EXPECT_EQ(click.value("asked", false), true) << click;
+    EXPECT_EQ(click.value("answered", false), true) << click;
+}
+
+// A click on the offered switch that went out and was answered.
+void expect_click(const nlohmann::json& click) {
+    EXPECT_EQ(click.value("offered", false), true) << click;
+    EXPECT_EQ(click.value("asked", false), true) << click;
+    EXPECT_EQ(click.value("answered", false), true) << click;
+}
+
 nlohmann::json ClassicBrowserLogin::DriveForm(const std::string& steps) {
     return Drive(scenario_constants() + kHelpers + kOpenForm + steps);
 }
@@ -248,11 +279,11 @@ nlohmann::json ClassicBrowserLogin::DriveForm(const std::string& steps) {
 TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
     UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = DriveForm(R"JS(
-  out.lockedClick = await clickSwitch();
+    const nlohmann::json r = DriveForm(target_of(before) + R"JS(
+  out.lockedClick = await clickSwitch(TARGET);
   out.wrong = await logIn(KZPASS + 'x');
   out.wrongText = doc('right').body.innerText;
-  out.afterWrongClick = await clickSwitch();
+  out.afterWrongClick = await clickSwitch(TARGET);
   return out;
 )JS");
     ASSERT_TRUE(r.is_object()) << r.dump();
@@ -263,21 +294,21 @@ TEST_F(ClassicBrowserLogin, AWrongPasswordTypedIntoTheFormChangesNothing) {
     EXPECT_FALSE(host->set.LoggedIn(view));
     EXPECT_EQ(host->engine->userViewRights[view], kMinimalRights);
     // The web page's switch needs the web right: a session that has not logged in is not
-    // offered it, and the setting is as it was.
-    EXPECT_EQ(r["lockedClick"], "not offered");
-    EXPECT_EQ(r["afterWrongClick"], "not offered");
+    // offered it, and the change it asks for all the same is refused.
+    expect_refused_change(r["lockedClick"]);
+    expect_refused_change(r["afterWrongClick"]);
     EXPECT_EQ(host->Switch(PARAM_web_interface_small_buttons), before);
 }
 
 TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdministratorsRights) {
     UseHost(true);
     const bool before = host->Switch(PARAM_web_interface_small_buttons);
-    const nlohmann::json r = DriveForm(R"JS(
+    const nlohmann::json r = DriveForm(target_of(before) + R"JS(
   out.right = await logIn(KZPASS);
   // The login took effect while the press was answered: the page opened next shows it.
   await openPage(ACCOUNT_PAGE);
   out.rightText = doc('right').body.innerText;
-  out.click = await clickSwitch();
+  out.click = await clickSwitch(TARGET);
   return out;
 )JS");
     ASSERT_TRUE(r.is_object()) << r.dump();
@@ -292,9 +323,8 @@ TEST_F(ClassicBrowserLogin, TheAdministratorsPasswordTypedIntoTheFormGivesTheAdm
     for (int m = 0; m < kAdminMaskCount; ++m) masks[m] = host->engine->adminRights[m].Old();
     EXPECT_EQ(host->engine->userEditRights[view], admin_rights_word(masks, 1));
     // The value changed on its page reached the program.
-    EXPECT_EQ(r["click"], true);
-    EXPECT_TRUE(testsupport::wait_until(
-        [&] { return host->Switch(PARAM_web_interface_small_buttons) != before; }, 5000));
+    expect_click(r["click"]);
+    EXPECT_NE(host->Switch(PARAM_web_interface_small_buttons), before);
 }
 
 // The modern interface with protection on: a browser that has not logged in is shown the log-in
@@ -401,10 +431,14 @@ TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
     EXPECT_TRUE(host->set.LoggedIn(changer)) << changer;
 
     // A new session is locked out until it logs in with the password.
-    const nlohmann::json r = DriveForm(R"JS(
-  out.lockedClick = await clickSwitch();
+    const bool before = host->Switch(PARAM_web_interface_small_buttons);
+    const nlohmann::json r = DriveForm(target_of(before) + R"JS(
+  out.lockedClick = await clickSwitch(TARGET);
   out.right = await logIn(KZPASS);
-  out.click = await clickSwitch();
+  // Logged in, the session reads the switch as the locked request left it.
+  const read = await (await fetch('/json' + session() + '/' + encodeURIComponent('{"' + SWITCH + '":{}}'))).json();
+  out.valueAfterLocked = read[SWITCH] && read[SWITCH].value;
+  out.click = await clickSwitch(TARGET);
   return out;
 )JS");
     ASSERT_TRUE(r.is_object()) << r.dump();
@@ -412,9 +446,27 @@ TEST_F(ClassicBrowserLogin, ProtectionSwitchedOnFromThePasswordPageThenALogIn) {
     const int view = run.FormView(*host->server);
     EXPECT_NE(view, changer);
     run.Attempted("right");
-    EXPECT_EQ(r["lockedClick"], "not offered");
+    expect_refused_change(r["lockedClick"]);
+    EXPECT_EQ(r["valueAfterLocked"], before ? "1" : "0") << r.dump();
     EXPECT_TRUE(host->set.LoggedIn(view));
-    EXPECT_EQ(r["click"], true);
+    // The same request once logged in changes the switch: the refusal before was the rights'.
+    expect_click(r["click"]);
+    EXPECT_NE(host->Switch(PARAM_web_interface_small_buttons), before);
+}
+
+// The modern page keeps its session exactly as the program wrote it (63 bits: most ids have
+// more digits than a script's number holds exactly) and is answered under it.
+TEST_F(ClassicBrowserLogin, TheModernPageAsksUnderItsSessionExactly) {
+    UseHost(false);
+    const nlohmann::json r = Drive(kFrameScenarioHelpers + R"JS(
+  const app = await until(() => window.orlavexApp && orlavexApp.replies > 2 && orlavexApp, 30000);
+  return { live: !!app, index: GUI_INDEX, session: app ? String(app.session) : '' };
+)JS",
+                                   "/");
+    ASSERT_TRUE(r.is_object()) << r.dump();
+    EXPECT_TRUE(r["live"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["session"], r["index"]);
+    EXPECT_GE(host->server->SessionView(std::stoll(r["index"].get<std::string>())), 0);
 }
 
 }  // namespace

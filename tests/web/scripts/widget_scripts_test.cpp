@@ -50,7 +50,7 @@ TEST_F(WidgetScripts, ObjectsScriptSessionsAndKindTable) {
     const std::string second = gui_index(get(host->port, "/objects.js"));
     EXPECT_NE(first, "<none>");
     EXPECT_NE(first, second);  // each plain request makes a session
-    EXPECT_EQ(host->server->SessionView(std::stoi(first)) >= 0, true);
+    EXPECT_EQ(host->server->SessionView(std::stoll(first)) >= 0, true);
 
     // A known session is bound, -1 is the session-less view, anything else is refused.
     EXPECT_EQ(gui_index(get(host->port, "/objects.js?" + first)), first);

@@ -82,7 +82,7 @@ TEST(WebServerThreads, WorkersStuckInsideRequestsCountTowardsTheRebuild) {
 TEST(WebServerThreads, StopEndsWaitingUpdatesAndStreams) {
     Host host;
     host.Start();
-    const int session = host.server->NewSession();
+    const SessionId session = host.server->NewSession();
     ASSERT_TRUE(wait_until([&] { return host.server->RunningThreads() == kWebWorkers + 1; }));
     std::vector<std::unique_ptr<WsClient>> streams;
     for (int i = 0; i < 4; ++i) {

@@ -204,7 +204,7 @@ TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
 
     // Session -1 always sends (forced); a session of its own only what changed.
     for (int i = 0; i < 2; ++i) EXPECT_GT(words_of(body_of(get(port(), "/update-1/2A/"))).size(), 6u);
-    const int session = host->server->NewSession();
+    const SessionId session = host->server->NewSession();
     const std::string s = "/update" + std::to_string(session) + "/2A/";
     get(port(), s);
     EXPECT_EQ(get(port(), s), octets) << "nothing changed: an empty reply";
@@ -330,9 +330,9 @@ TEST_F(WebServerHost, HandshakeLessStream) {
 }
 
 TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
-    std::vector<int> ids;
+    std::vector<SessionId> ids;
     for (int i = 0; i < 14; ++i) ids.push_back(host->server->NewSession());
-    for (int id : ids) EXPECT_NE(id, -1);
+    for (SessionId id : ids) EXPECT_NE(id, -1);
     WsClient ws;
     ASSERT_TRUE(ws.Open(port()));
     ws.Send(0x81, "/update" + std::to_string(ids[0]) + "/2A/");
@@ -349,6 +349,25 @@ TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
     // Ids are distinct and not the fake one.
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+// A session whose id needs all 63 bits (above 2^53, beyond what a script's number holds
+// exactly) is the same session on every route that names it: the updates, JSON, both widget
+// scripts, the button row's page (whose head binds its script to the session) and a stream.
+TEST_F(WebServerHost, AWideSessionIsTheSameOnEveryRoute) {
+    SessionId wide = 0;
+    for (int i = 0; i < 64 && wide <= (SessionId{1} << 53); ++i) wide = host->server->NewSession();
+    ASSERT_GT(wide, SessionId{1} << 53);
+    const std::string id = std::to_string(wide);
+    EXPECT_EQ(get(port(), "/update" + id + "/1002A/").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    EXPECT_EQ(get(port(), "/json" + id + "/%7B%2242%22%3A%7B%7D%7D").rfind("HTTP/1.0 200 OK\r\n", 0), 0u);
+    for (const char* script : {"/objects.js?", "/old_objects.js?"})
+        EXPECT_NE(get(port(), script + id).find("GUI_INDEX = \"" + id + "\";"), std::string::npos) << script;
+    EXPECT_NE(get(port(), "/top/,800?" + id).find("old_objects.js?" + id + "\""), std::string::npos);
+    WsClient ws;
+    ASSERT_TRUE(ws.Open(port(), "", nullptr, "/?" + id));
+    ws.Send(0x81, "/update" + id + "/1002A/");
+    EXPECT_EQ(ws.Receive().second.substr(0, 2), std::string("\0\0", 2)) << "an update reply, not the 409";
 }
 
 // The start page in a real browser: its style sheet, loader and status script come from the
@@ -373,7 +392,7 @@ using Clock = std::chrono::steady_clock;
 double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
-    const int session = host->server->NewSession();
+    const SessionId session = host->server->NewSession();
     const std::string path = "/update" + std::to_string(session) + "/";
     // Without processed blocks a reply comes after 150 ms (the median of five). The upper bounds
     // below leave room for a loaded machine's scheduling; each still fails on the fault it names
@@ -408,7 +427,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     // Four pollers without blocks wait side by side, not one after another.
     // (Drain what the blocks left in the semaphores first.)
     for (int i = 0; i < 3; ++i) get(port(), path);
-    std::vector<int> sessions;
+    std::vector<SessionId> sessions;
     for (int i = 0; i < 4; ++i) sessions.push_back(host->server->NewSession());
     std::vector<double> means(4);
     std::vector<std::thread> pollers;

@@ -4,7 +4,7 @@
    and hands new values to the page's update_old_* functions, and sends what the widgets report
    through on_receive (passwords as their salted SHA-256 digest). */
 var orlavex_client = {
-  session: -1, started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0,
+  session: "-1", started: false, waiting: false, forced: true, commands: {}, ids: [], failures: 0, replies: 0,
   requests: 0, transport: "", connecting: false, socket: null, opened: false, lastSent: 0, timer: 0, stopped: false
 };
 // A change made elsewhere shows within one interval and the server's wait for the next processed
@@ -16,14 +16,15 @@ var ORLAVEX_INTERVAL_MS = window.name == "top" ? 1000 : 200;
 var ORLAVEX_KIND = { SLIDER: 7, BOOL_CHECK: 8, HEX: 9, DEC: 10, STRING: 11, ENUM: 12, BOOL_SWITCH: 13,
                      ENUMACTION2: 14, BUTTON: 16, ENUMACTION2A: 18, BOOL_STATUS: 24 };
 
-// The session the page was written for: the one its generated widget script names.
+// The session the page was written for: the one its generated widget script names, kept as the
+// decimal text the program wrote (it has more digits than a script's number holds exactly).
 function orlavex_session_of_page() {
   var scripts = document.getElementsByTagName("script");
   for (var i = 0; i < scripts.length; i++) {
     var m = /old_objects\.js\?(-?[0-9]+)/.exec(scripts[i].getAttribute("src") || "");
-    if (m) return parseInt(m[1], 10);
+    if (m) return m[1];
   }
-  return typeof GUI_INDEX !== "undefined" ? parseInt(GUI_INDEX, 10) : -1;
+  return typeof GUI_INDEX !== "undefined" ? String(GUI_INDEX) : "-1";
 }
 
 // The kind of a widget of the page, from the session's generated widget table.

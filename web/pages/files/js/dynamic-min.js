@@ -38,7 +38,11 @@
   };
 
   const app = {
-    session: typeof GUI_INDEX !== "undefined" ? parseInt(GUI_INDEX, 10) : -1,
+    // The session as the decimal text the program wrote (more digits than a number holds exactly).
+    session: typeof GUI_INDEX !== "undefined" ? String(GUI_INDEX) : "-1",
+    // Whether the program opens a stream for the session (with protection on, only once it
+    // logged in); the widget table says so, and a log-in changes it.
+    streams: typeof WEBSOCKETS_SUPPORTED === "undefined" || !!WEBSOCKETS_SUPPORTED,
     view: typeof GUI_VIEW !== "undefined" ? GUI_VIEW : -1,
     salt: typeof PASSWORD_SALT !== "undefined" ? PASSWORD_SALT : ["", ""],
     kinds: typeof T !== "undefined" ? T : {},
@@ -191,7 +195,7 @@
   }
 
   function connect() {
-    if (!window.WebSocket || (typeof WEBSOCKETS_SUPPORTED !== "undefined" && !WEBSOCKETS_SUPPORTED)) {
+    if (!window.WebSocket || !app.streams) {
       app.transport = "poll";
       schedule();
       return;
@@ -232,27 +236,41 @@
       if (app.timer) { clearTimeout(app.timer); app.timer = 0; }
       showConnection("lost");
       app.reconnects++;
-      // The program may be restarting: try again, at first quickly.
-      setTimeout(connect, Math.min(3000, opened ? 300 : 300 + 300 * ++app.failures));
+      // The program may be restarting: try again quickly.
+      if (opened) { setTimeout(connect, 300); return; }
+      // No stream: the program is away, or it opens none for this session (one it no longer
+      // knows after a restart, or, with protection on, one that has not logged in). Plain
+      // requests wait for it and find out which: an unknown session is renewed, and the new one
+      // opens a stream again where the program offers one.
+      app.transport = "poll";
+      setTimeout(schedule, Math.min(3000, 300 * ++app.failures));
     };
   }
 
   // A session that the program no longer knows (it restarted, or a newer client took its
-  // place): a new one from the widget table, then every value again.
+  // place): a new one from the widget table, then every value again. With protection on the new
+  // session has not logged in: the log-in form is offered again, and the page polls until the
+  // log-in opens a stream for it.
   function renewSession() {
     if (app.renewing) return;
     const transport = app.transport;
     app.transport = "";
     app.renewing = fetch(BASE + "objects.js", { cache: "no-store" }).then(r => r.text()).then(text => {
       const m = /GUI_INDEX = "(-?[0-9]+)"/.exec(text), v = /GUI_VIEW = (-?[0-9]+)/.exec(text);
-      if (m) app.session = parseInt(m[1], 10);
-      if (v) app.view = parseInt(v[1], 10);
+      if (m) app.session = m[1];
+      const view = v ? parseInt(v[1], 10) : app.view;
+      if (view !== app.view) closeLogin();
+      app.view = view;
+      app.streams = !/WEBSOCKETS_SUPPORTED = false/.test(text);
+      app.loginDismissed = false;
       const s = /PASSWORD_SALT = \["((?:[^"\\]|\\.)*)", "((?:[^"\\]|\\.)*)"\]/.exec(text);
       if (s) app.salt = [JSON.parse('"' + s[1] + '"'), JSON.parse('"' + s[2] + '"')];
       for (const p of app.params.values()) p.need = p.need === 2 ? 2 : 1;
       app.renewing = null;
-      app.transport = app.socket && app.socket.readyState === WebSocket.OPEN ? "websocket" : transport || "poll";
       setPageIds();
+      if (app.socket && app.socket.readyState === WebSocket.OPEN) app.transport = "websocket";
+      else if (app.streams && window.WebSocket && !app.socket) { connect(); return; }
+      else app.transport = transport || "poll";
       schedule();
     }).catch(() => {
       app.renewing = null;
@@ -1048,6 +1066,11 @@
       // The session's rights changed: every widget's state and value again.
       forceAll();
       for (const p of app.params.values()) for (const v of p.views) v.state(p);
+      // Logged in: the program now opens a stream for the session.
+      if (app.signedIn && !app.socket && app.transport === "poll" && window.WebSocket) {
+        app.streams = true;
+        connect();
+      }
     }
     button.hidden = !offered && !out;
     button.textContent = out ? "Log out " + who : "Log in";
