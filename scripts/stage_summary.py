@@ -46,8 +46,8 @@ def summary(stage, results):
     print("== %s: %d cases run, %d passed, %d skipped, %d failed" %
           (stage, len(results), counts["passed"], counts["skipped"], counts["failed"]))
     for name, status, reason in sorted(results):
-        if status == "skipped":
-            print("   skipped %s: %s" % (name, reason))
+        if status == "skipped" or (status == "failed" and reason):
+            print("   %s %s: %s" % (status, name, reason))
 
 
 def junit_results(path):
@@ -55,7 +55,10 @@ def junit_results(path):
     for case in ElementTree.parse(path).getroot().iter("testcase"):
         name, status = case.get("name"), case.get("status")
         out = case.findtext("system-out") or ""
-        if status == "run":
+        if name.endswith("_NOT_BUILT"):
+            # The placeholder of a test program the build did not make: its tests did not run.
+            results.append((name, "failed", "its test program was not built"))
+        elif status == "run":
             results.append((name, "passed", ""))
         elif status == "fail":
             results.append((name, "failed", ""))

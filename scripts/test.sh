@@ -27,8 +27,15 @@ plain_jobs=$(nproc)
 
 # plain_suite TITLE CTEST_ARGS...: a CTest run and its closing lines.
 plain_suite() {
-  local title="$1" junit="$build/Testing/plain-suite.xml" status=0
+  local title="$1" junit="$build/Testing/plain-suite.xml" status=0 unbuilt
   shift
+  # A test program CTest knows and the build did not make stands as one placeholder test
+  # (NAME_NOT_BUILT) in place of all its tests: the stage stops rather than run it in their place.
+  unbuilt="$(cd "$build" && ctest -N "$@" | grep -o '[^ ]*_NOT_BUILT' || true)"
+  if [ -n "$unbuilt" ]; then
+    echo "== $title: test programs not built, their tests would not run: $unbuilt"
+    return 1
+  fi
   (cd "$build" && ctest --output-on-failure -j"$plain_jobs" --timeout 600 --output-junit "$junit" "$@") || status=$?
   python3 "$here/scripts/stage_summary.py" "$title" "$junit"
   return $status
