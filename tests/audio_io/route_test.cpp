@@ -369,6 +369,7 @@ TEST_F(ManagerFixture, InputOnAnotherClockGetsARateFollowerOnlyThen) {
 // Input 2 on a card of its own that runs faster than the Input's (twice as fast here), with its
 // synchronisation off: each pass moves as many frames of both, so Input 2's backlog grows; once it
 // holds more than the input buffer its reading is realigned, and it never holds much more.
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, Input2OnAFasterCardNeverFallsMoreThanAnInputBufferBehind) {
     Configure(5);
     IoSelection& second = engine.io.requested[3];

@@ -762,6 +762,7 @@ double band_energy(const std::vector<float>& x, int c, int n, double lo, double 
 // enhancer's job code and the block is E again, bit for bit; a hole-filler top frequency of
 // 16 kHz raises the generation floor above the 10 to 15 kHz band, which then stays near the
 // input's. Every case gives its copy back and records its enhancer.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, HighsEnhancerStepProcessesWithItsJobSlotAndSteps) {
     struct Case {
         const char* name;
