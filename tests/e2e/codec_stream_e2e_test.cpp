@@ -301,10 +301,8 @@ TEST(CodecStatus, SaysOnceWhyNothingIsSentAndWhenItIs) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver receiver("127.0.0.1");
     ASSERT_TRUE(receiver.Bound());
-    uint16_t port = 0;
-    const int held = testsupport::listen_on_free_port(port);
-    ASSERT_GE(held, 0);
-    ::close(held);
+    const uint16_t port = testsupport::unused_tcp_port();
+    ASSERT_NE(port, 0);
     const std::string settings = "[Orlavex]\n"
                                  "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
                                  std::to_string(port) +

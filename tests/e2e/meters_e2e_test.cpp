@@ -74,11 +74,8 @@ class MetersRun : public testing::Test {
 protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
-        uint16_t p = 0;
-        const int held = testsupport::listen_on_free_port(p);
-        ASSERT_GE(held, 0);
-        ::close(held);
-        port = p;
+        port = testsupport::unused_tcp_port();
+        ASSERT_NE(port, 0);
         server = std::make_unique<JackServer>(1024, kRate);
         ASSERT_TRUE(server->Running()) << "jackd did not start";
         // No settings file: the first start, with the factory chain (the AGC on).

@@ -364,10 +364,8 @@ std::string box_state(const std::string& page, int id) {
 // schedule entry's test switch leaves only that one on.
 TEST_F(SettingsPasses, TheWebInterfaceChoosesALanguageAndOneScheduleTest) {
     constexpr int kRate = 48000;
-    uint16_t port = 0;
-    const int held = testsupport::listen_on_free_port(port);
-    ASSERT_GE(held, 0);
-    ::close(held);
+    const uint16_t port = testsupport::unused_tcp_port();
+    ASSERT_NE(port, 0);
     e2e::JackEditionRun run;
     // A translation in the folder the program starts in.
     testsupport::write_file(run.dir.file("Testish.kzl"), "Show tooltips|%s=Tooltips|%s\n");

@@ -412,6 +412,7 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     const auto folder = std::filesystem::temp_directory_path() / ("orlavex_program_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string err = (folder / "stderr.txt").string();
+    testsupport::starts("e2e", "the program");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -468,6 +469,7 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
 pid_t start_program(const std::filesystem::path& folder, const std::string& tag) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
     if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    testsupport::starts("e2e", "the program");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);

@@ -86,6 +86,7 @@ struct ProgramRun {
     }
     void Write(const std::string& name, const std::string& text) const { std::ofstream(folder / name) << text; }
     void Start(const std::string& exe = program_path()) {
+        testsupport::starts("e2e", "the program");
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);
@@ -593,6 +594,7 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
 // output meters, the input and output scopes, the multiplex spectrum and the goniometer each
 // look otherwise than they did while the inputs were silent. The areas are the widgets' places
 // in the same interface built in this process from the same document and settings.
+ORLAVEX_LABELS("jack");
 TEST(ProgramLayout, HomePageShowsTheRunningMetersScopesSpectrumAndGoniometer) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
