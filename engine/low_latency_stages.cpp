@@ -33,11 +33,6 @@ int frame_of(const LowLatencyStageRun& r) {
     return std::clamp(n, 0, kStride);
 }
 
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
-          int32_t key1 = 0) {
-    low_latency_call(r, stage, block, buffers, key0, key1);
-}
-
 const AudioSubchainSettings* settings_of(const LowLatencyStageRun& r) {
     return r.chain ? r.chain->settings : nullptr;
 }
@@ -63,10 +58,10 @@ void devovodi_step(LowLatencyStageRun& r, int stage) {
         if (size_t(c + 1) * kStride <= size_t(kScratchBufferFloats))
             std::memcpy(channel(copy, c), channel(r.buffers, c), sizeof(float) * size_t(n));
     }
-    call(r, stage, LowLatencyBlock::Capture, r.buffers, pnr_hear(r));
-    call(r, stage, LowLatencyBlock::Dehummer, r.buffers);
+    low_latency_call(r, stage, LowLatencyBlock::Capture, r.buffers, pnr_hear(r));
+    low_latency_call(r, stage, LowLatencyBlock::Dehummer, r.buffers);
     release_ss(pool, copy);
-    call(r, stage, LowLatencyBlock::Apply, r.buffers);
+    low_latency_call(r, stage, LowLatencyBlock::Apply, r.buffers);
 }
 
 // The zivirazid option bytes of stage 4 (the level value too) and of stage 5 (without it).
@@ -83,10 +78,10 @@ void stage4(LowLatencyStageRun& r) {
     ScratchPool* pool = r.state ? r.state->pool : nullptr;
     r.runScratch = pool ? claim_ss(pool) : nullptr;
     if (r.sw.inputEmphasis && r.sw.inputEmphasisType >= 0)
-        call(r, 4, LowLatencyBlock::InputEmphasis, r.buffers, r.sw.inputEmphasisType);
+        low_latency_call(r, 4, LowLatencyBlock::InputEmphasis, r.buffers, r.sw.inputEmphasisType);
     if (r.state) r.state->voiceMeasure = 0.0f;
     const AudioSubchainSettings* s = settings_of(r);
-    if (s && s->voiceDetection.on) call(r, 4, LowLatencyBlock::VoiceDetection, r.buffers);
+    if (s && s->voiceDetection.on) low_latency_call(r, 4, LowLatencyBlock::VoiceDetection, r.buffers);
     r.firstCleaner = r.sw.zivirazidOptionB ? 0 : 1;
     if (r.sw.dehummer && !r.sw.dehummerAfterZivirazid && low_latency_gate(r.sw, kHearDehummer)) {
         devovodi_step(r, 4);
@@ -94,7 +89,7 @@ void stage4(LowLatencyStageRun& r) {
     }
     if (r.sw.zivirazid && low_latency_gate(r.sw, kHearZivirazid)) {
         const uint8_t cleaning = (r.firstCleaner && r.sw.zivirazidOptionA) ? 1 : 0;
-        call(r, 4, LowLatencyBlock::Zivirazid, r.buffers, cleaning, r.firstCleaner ? 0 : 1);
+        low_latency_call(r, 4, LowLatencyBlock::Zivirazid, r.buffers, cleaning, r.firstCleaner ? 0 : 1);
         r.direction = 0;
         r.firstCleaner = 0;
     }
@@ -103,7 +98,7 @@ void stage4(LowLatencyStageRun& r) {
 void stage5(LowLatencyStageRun& r) {
     if (!r.sw.dequantizer || !low_latency_gate(r.sw, kHearDequantizer)) return;
     const uint8_t cleaning = (r.firstCleaner && r.sw.zivirazidOptionA) ? 1 : 0;
-    call(r, 5, LowLatencyBlock::Dequantizer, r.buffers, cleaning, r.firstCleaner ? 0 : 1);
+    low_latency_call(r, 5, LowLatencyBlock::Dequantizer, r.buffers, cleaning, r.firstCleaner ? 0 : 1);
     r.direction = 0;
 }
 
@@ -114,9 +109,9 @@ void stage6(LowLatencyStageRun& r) {
 void stage11(LowLatencyStageRun& r) {
     const AudioSubchainSettings* s = settings_of(r);
     if (s && s->deReverb.enabled && !r.sw.bypass) {
-        call(r, 11, LowLatencyBlock::Capture, r.buffers, s->deReverb.diff);
-        call(r, 11, LowLatencyBlock::DeReverb, r.buffers);
-        call(r, 11, LowLatencyBlock::Apply, r.buffers);
+        low_latency_call(r, 11, LowLatencyBlock::Capture, r.buffers, s->deReverb.diff);
+        low_latency_call(r, 11, LowLatencyBlock::DeReverb, r.buffers);
+        low_latency_call(r, 11, LowLatencyBlock::Apply, r.buffers);
     }
     const int n = frame_of(r);
     // FM hiss reduction on stereo pairs in the run scratch buffer; without that buffer the step
@@ -129,7 +124,7 @@ void stage11(LowLatencyStageRun& r) {
         } else {
             interleave2(left, channel(r.buffers, 1), r.runScratch, n);
         }
-        call(r, 11, LowLatencyBlock::FmHiss, r.runScratch, s ? s->fmHiss.diff : 0);
+        low_latency_call(r, 11, LowLatencyBlock::FmHiss, r.runScratch, s ? s->fmHiss.diff : 0);
         r.direction = 0;
         // The block may have swapped the run scratch buffer for another claimed one.
         if (float* pairs = r.runScratch) {
@@ -142,7 +137,7 @@ void stage11(LowLatencyStageRun& r) {
     }
     if (r.sw.noiseGate && low_latency_gate(r.sw, kHearNoiseGate)) {
         const uint8_t hear = s ? Multiband2Settings::Load(s->noiseGate.difference) : 0;
-        call(r, 11, LowLatencyBlock::NoiseGate, r.buffers, hear ? 0 : 1);
+        low_latency_call(r, 11, LowLatencyBlock::NoiseGate, r.buffers, hear ? 0 : 1);
         r.direction = 0;
     }
     if (r.runScratch && r.state && r.state->pool) release_ss(r.state->pool, r.runScratch);
@@ -165,9 +160,9 @@ void stage12(LowLatencyStageRun& r) {
     r.mode.bassClipRequest = 0;
     if (r.sw.highpass && low_latency_gate(r.sw, kHearHighpass)) {
         r.mode.highpassFrequency = r.filters.highpassFrequency;
-        call(r, 12, LowLatencyBlock::Capture, r.buffers, r.filters.highpassDiff);
-        call(r, 12, LowLatencyBlock::Highpass, r.buffers, int32_t(r.mode.highpassFrequency));
-        call(r, 12, LowLatencyBlock::Apply, r.buffers);
+        low_latency_call(r, 12, LowLatencyBlock::Capture, r.buffers, r.filters.highpassDiff);
+        low_latency_call(r, 12, LowLatencyBlock::Highpass, r.buffers, int32_t(r.mode.highpassFrequency));
+        low_latency_call(r, 12, LowLatencyBlock::Apply, r.buffers);
     } else {
         r.mode.highpassFrequency = 0.0f;
     }

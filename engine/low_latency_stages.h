@@ -205,7 +205,9 @@ struct LowLatencyCallTable {
 };
 void low_latency_real_call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c);
 // One call of block at stage through the run's table (the real blocks without one), with the
-// run's direction at the call.
+// run's direction at the call. Every stage file calls its blocks through this one helper; a call
+// that gives no values passes value 1 (a unity gain) and value1 0, and a block that reads its
+// first value as something else passes it explicitly.
 void low_latency_call(LowLatencyStageRun& run, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
                       int32_t key1 = 0, float value = 1.0f, float value1 = 0.0f);
 

@@ -121,11 +121,6 @@ int frame_of(const LowLatencyStageRun& r) {
     return std::clamp(n, 0, kStride);
 }
 
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
-          int32_t key1 = 0, float value = 1.0f) {
-    low_latency_call(r, stage, block, buffers, key0, key1, value);
-}
-
 bool passes(const LowLatencyStageRun& r, int p) { return low_latency_gate(r.sw, p); }
 // The hear point alone (the bass EQ's runnable test; bypass is asked separately).
 bool hears(const LowLatencyStageRun& r, int p) { return r.sw.hearGate == 0 || r.sw.hearPoint >= p; }
@@ -137,28 +132,29 @@ void boost_step(LowLatencyStageRun& r) {
     if (!s.lowLevelBoost || !passes(r, kHearLowLevelBoost)) return;
     const int n = frame_of(r);
     const int channels = std::clamp(r.channels, 0, 2);
-    call(r, 18, LowLatencyBlock::Capture, r.buffers, s.boostHear);
+    low_latency_call(r, 18, LowLatencyBlock::Capture, r.buffers, s.boostHear);
     r.level.boostCurves[0] = r.level.boostCurves[1] = nullptr;
-    call(r, 18, LowLatencyBlock::LowLevelBoost, r.buffers, 0);
-    call(r, 18, LowLatencyBlock::LowLevelBoost, r.buffers, 1);
+    low_latency_call(r, 18, LowLatencyBlock::LowLevelBoost, r.buffers, 0);
+    low_latency_call(r, 18, LowLatencyBlock::LowLevelBoost, r.buffers, 1);
     const float* g1 = r.level.boostCurves[0];
     const float* g2 = r.level.boostCurves[1];
     if (g1 && g2) {
         low_latency_boost(r.buffers, g1, g2, channels, n, s.boostFactor, r.direction);
-        for (int ch = 0; ch < channels; ++ch) low_latency_boost_meters(g1, g2, ch, n, s.boostFactor, r.level.boostMeters[ch]);
+        for (int ch = 0; ch < channels; ++ch) low_latency_boost_meters(g1, g2, ch, n, s.boostFactor,
+            r.level.boostMeters[ch]);
     }
-    call(r, 18, LowLatencyBlock::Apply, r.buffers);
+    low_latency_call(r, 18, LowLatencyBlock::Apply, r.buffers);
 }
 
 void agc_step(LowLatencyStageRun& r) {
     const LowLatencyLevelSwitches& s = r.sw.level;
     if (!s.agc || !passes(r, kHearAgc)) return;
-    call(r, 18, LowLatencyBlock::Capture, r.buffers, s.agcHear);
-    if (s.preAgcLinked) call(r, 18, LowLatencyBlock::PreAgc, r.buffers);
+    low_latency_call(r, 18, LowLatencyBlock::Capture, r.buffers, s.agcHear);
+    if (s.preAgcLinked) low_latency_call(r, 18, LowLatencyBlock::PreAgc, r.buffers);
     const int bands = s.agcBands;
     r.level.extraBand = 0;
     if (bands == 1) {
-        call(r, 18, LowLatencyBlock::AgcMain, r.buffers);
+        low_latency_call(r, 18, LowLatencyBlock::AgcMain, r.buffers);
     } else {
         const int count = std::clamp(bands, 0, 9);
         for (int k = 0; k < count; ++k) r.level.bandGains[k] = low_latency_agc_band_gain(s.agcGains, k, s.agcMerge);
@@ -168,10 +164,10 @@ void agc_step(LowLatencyStageRun& r) {
             r.level.extraBand = 1;
             r.level.bandGains[bands] = 1.0f;
         }
-        call(r, 18, LowLatencyBlock::AgcBands, r.buffers, bands, r.level.extraBand);
+        low_latency_call(r, 18, LowLatencyBlock::AgcBands, r.buffers, bands, r.level.extraBand);
         r.direction = 0;
     }
-    call(r, 18, LowLatencyBlock::Apply, r.buffers);
+    low_latency_call(r, 18, LowLatencyBlock::Apply, r.buffers);
 }
 
 void mid_side(float* pairs, int n) {
@@ -196,14 +192,14 @@ void pair_steps(LowLatencyStageRun& r) {
                 for (int i = 0; i < 2 * n; ++i) pairs[i] *= s.agcDrive;
             if (s.agcAlternate) {
                 if (float* fresh = claim_ss(pool)) {
-                    call(r, 18, LowLatencyBlock::AgcAlternate, fresh);
+                    low_latency_call(r, 18, LowLatencyBlock::AgcAlternate, fresh);
                     r.direction = 0;
                     release_ss(pool, r.runScratch2);
                     pairs = r.runScratch2 = fresh;
                 }
             }
             if (s.agcMidSide) mid_side(pairs, n);
-            call(r, 18, LowLatencyBlock::AgcMultiband, out);
+            low_latency_call(r, 18, LowLatencyBlock::AgcMultiband, out);
             r.direction = 0;
             if (s.agcMidSide)
                 for (int i = 0; i < n; ++i) {
@@ -220,7 +216,7 @@ void pair_steps(LowLatencyStageRun& r) {
         }
     }
     if (s.bassAgc && passes(r, kHearAgcMultiband)) {
-        call(r, 18, LowLatencyBlock::AgcBass, r.runScratch2);
+        low_latency_call(r, 18, LowLatencyBlock::AgcBass, r.runScratch2);
         r.direction = 0;
     }
 }
@@ -229,14 +225,14 @@ void post_agc_steps(LowLatencyStageRun& r) {
     const LowLatencyLevelSwitches& s = r.sw.level;
     if (!passes(r, kHearPostAgc)) return;
     if (s.postAgc1) {
-        call(r, 18, LowLatencyBlock::Capture, r.buffers, s.postAgc1Hear);
-        call(r, 18, LowLatencyBlock::PostAgc1, r.buffers);
-        call(r, 18, LowLatencyBlock::Apply, r.buffers, 0, 0, s.postAgc1Gain);
+        low_latency_call(r, 18, LowLatencyBlock::Capture, r.buffers, s.postAgc1Hear);
+        low_latency_call(r, 18, LowLatencyBlock::PostAgc1, r.buffers);
+        low_latency_call(r, 18, LowLatencyBlock::Apply, r.buffers, 0, 0, s.postAgc1Gain);
     }
     if (s.postAgc2) {
-        call(r, 18, LowLatencyBlock::Capture, r.buffers, s.postAgc2Hear);
-        call(r, 18, LowLatencyBlock::PostAgc2, r.buffers);
-        call(r, 18, LowLatencyBlock::Apply, r.buffers, 0, 0, s.postAgc2Gain);
+        low_latency_call(r, 18, LowLatencyBlock::Capture, r.buffers, s.postAgc2Hear);
+        low_latency_call(r, 18, LowLatencyBlock::PostAgc2, r.buffers);
+        low_latency_call(r, 18, LowLatencyBlock::Apply, r.buffers, 0, 0, s.postAgc2Gain);
     }
 }
 
@@ -259,14 +255,14 @@ void equalizer_at(LowLatencyStageRun& r, int stage) {
     const LowLatencyLevelSwitches& s = r.sw.level;
     const LowLatencyPlacement& p = r.level.equalizer;
     if (p.stage != stage || !s.equalizer || !passes(r, p.hear)) return;
-    call(r, stage, LowLatencyBlock::Capture, r.buffers, s.equalizerHear);
-    call(r, stage, LowLatencyBlock::Equalizer, r.buffers, p.kind);
-    call(r, stage, LowLatencyBlock::Apply, r.buffers);
+    low_latency_call(r, stage, LowLatencyBlock::Capture, r.buffers, s.equalizerHear);
+    low_latency_call(r, stage, LowLatencyBlock::Equalizer, r.buffers, p.kind);
+    low_latency_call(r, stage, LowLatencyBlock::Apply, r.buffers);
 }
 
 void bass_eq_at(LowLatencyStageRun& r, int stage) {
     if (!r.level.bassEqRunnable || r.level.bassEq.stage != stage || r.sw.bypass) return;
-    call(r, stage, LowLatencyBlock::BassEq, r.buffers);
+    low_latency_call(r, stage, LowLatencyBlock::BassEq, r.buffers);
     r.direction = 0;
 }
 
@@ -275,11 +271,11 @@ void bass_eq_at(LowLatencyStageRun& r, int stage) {
 void effects(LowLatencyStageRun& r, int stage, int L) {
     const LowLatencyLevelSwitches& s = r.sw.level;
     if (s.absoluteHighsPlace == L && passes(r, kHearAbsoluteHighs))
-        call(r, stage, LowLatencyBlock::AbsoluteHighs, r.buffers, L);
+        low_latency_call(r, stage, LowLatencyBlock::AbsoluteHighs, r.buffers, L);
     if (s.highsExciter && s.highsExciterPlace == L && passes(r, low_latency_highs_exciter_hear(L))) {
-        call(r, stage, LowLatencyBlock::Capture, r.buffers, s.highsExciterHear);
-        call(r, stage, LowLatencyBlock::HighsExciter, r.buffers, L);
-        call(r, stage, LowLatencyBlock::Apply, r.buffers);
+        low_latency_call(r, stage, LowLatencyBlock::Capture, r.buffers, s.highsExciterHear);
+        low_latency_call(r, stage, LowLatencyBlock::HighsExciter, r.buffers, L);
+        low_latency_call(r, stage, LowLatencyBlock::Apply, r.buffers);
     }
 }
 
@@ -432,7 +428,8 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
         }
         return;
     case LowLatencyBlock::AgcAlternate:
-        if (AgcMultiband* a = b.agcMultiband) a->ProcessNewStyle(&arena, ctx, set->guard, r.runScratch2, r.runScratch2, buffers);
+        if (AgcMultiband* a = b.agcMultiband) a->ProcessNewStyle(&arena, ctx, set->guard, r.runScratch2, r.runScratch2,
+            buffers);
         return;
     case LowLatencyBlock::AgcMultiband:
         if (AgcMultiband* a = b.agcMultiband; a && r.runScratch2)

@@ -48,39 +48,13 @@ int frame_of(const LowLatencyStageRun& r) {
     return std::clamp(n, 0, kStride);
 }
 
-LowLatencyCall make_call(const LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers) {
-    LowLatencyCall c;
-    c.stage = stage;
-    c.block = block;
-    c.buffers = buffers;
-    c.direction = r.direction;
-    return c;
-}
-
-void send(LowLatencyStageRun& r, const LowLatencyCall& c) {
-    if (r.calls.call)
-        r.calls.call(r.calls.context, r, c);
-    else
-        low_latency_real_call(nullptr, r, c);
-}
-
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0, int32_t key1 = 0,
-          float value0 = 0.0f, float value1 = 0.0f) {
-    LowLatencyCall c = make_call(r, stage, block, buffers);
-    c.key[0] = key0;
-    c.key[1] = key1;
-    c.value[0] = value0;
-    c.value[1] = value1;
-    send(r, c);
-}
-
 void capture(LowLatencyStageRun& r, int stage, float* buffers, uint8_t hear) {
-    call(r, stage, LowLatencyBlock::Capture, buffers, hear);
+    low_latency_call(r, stage, LowLatencyBlock::Capture, buffers, hear, 0, 0.0f);
 }
 
 // The apply after a block, with the gain x (key[0] set: value[0] is the gain).
 void apply(LowLatencyStageRun& r, int stage, float* buffers, float x = 1.0f) {
-    call(r, stage, LowLatencyBlock::Apply, buffers, x != 1.0f ? 1 : 0, 0, x);
+    low_latency_call(r, stage, LowLatencyBlock::Apply, buffers, x != 1.0f ? 1 : 0, 0, x);
 }
 
 const ChainBlocks* blocks_of(const LowLatencyStageRun& r) { return r.chain ? &r.chain->blocks : nullptr; }
@@ -101,12 +75,12 @@ void stage14(LowLatencyStageRun& r) {
     if (sw.preFilter && low_latency_gate(sw, kHearPreFilter) && !r.filters.lowpassDiff) {
         const float limit = r.mode.lowpassLimit;
         const float cut = limit >= 15750.0f ? limit + 250.0f : 16000.0f;
-        call(r, 14, LowLatencyBlock::PreFilter, x, 0, 0, cut);
+        low_latency_call(r, 14, LowLatencyBlock::PreFilter, x, 0, 0, cut);
     }
     if (sw.stereoCorrection && low_latency_gate(sw, kHearStereoCorrection)) {
         const StereoSettings* a = b && b->stereo[0] ? b->stereo[0]->settings : nullptr;
         capture(r, 14, x, diff_of(a));
-        if (stereo) call(r, 14, LowLatencyBlock::StereoCorrection, x, a ? a->fixPhaseOn : 0);
+        if (stereo) low_latency_call(r, 14, LowLatencyBlock::StereoCorrection, x, a ? a->fixPhaseOn : 0, 0, 0.0f);
         apply(r, 14, x);
     }
     // A boost switched on but held back by its gate holds back the stereo image too.
@@ -114,13 +88,13 @@ void stage14(LowLatencyStageRun& r) {
     if (sw.stereoBoost && !boostHeld) {
         StereoBoostWrapper* boost = b ? b->stereoBoost : nullptr;
         if (boost && boost->bands && s) refresh_boost_bands(*boost->bands, *s);
-        if (stereo) call(r, 14, LowLatencyBlock::StereoBoost, x);
+        if (stereo) low_latency_call(r, 14, LowLatencyBlock::StereoBoost, x, 0, 0, 0.0f);
         r.direction = 0;
     }
     const StereoSettings* is = b && b->stereo[1] ? b->stereo[1]->settings : nullptr;
     if (sw.stereoImage && !boostHeld && low_latency_gate(sw, kHearStereoImage)) {
         capture(r, 14, x, diff_of(is));
-        if (stereo) call(r, 14, LowLatencyBlock::StereoImage, x, 1);
+        if (stereo) low_latency_call(r, 14, LowLatencyBlock::StereoImage, x, 1, 0, 0.0f);
         apply(r, 14, x);
     }
     const float phase = is ? is->lminRPhase : 0.0f, width = is ? is->lminRBoost : 1.0f;
@@ -128,23 +102,24 @@ void stage14(LowLatencyStageRun& r) {
         is && is->lminREnabled && !(std::fabs(phase) <= 0.005f && std::fabs(width - 1.0f) <= 0.005f);
     if ((rotate || sw.stereoImage) && low_latency_gate(sw, kHearStereoImage)) {
         capture(r, 14, x, diff_of(is));
-        if (rotate && stereo) call(r, 14, LowLatencyBlock::StereoRotation, x, 0, 0, phase, width);
+        if (rotate && stereo) low_latency_call(r, 14, LowLatencyBlock::StereoRotation, x, 0, 0, phase, width);
         apply(r, 14, x);
     }
     if (sw.stereoDelay && stereo && low_latency_gate(sw, kHearStereoDelay)) {
         const auto* ds = b && b->stereoDelay ? static_cast<const StereoDelaySettings*>(b->stereoDelay->settings) : nullptr;
         capture(r, 14, x, diff_of(ds));
-        call(r, 14, LowLatencyBlock::StereoDelay, x);
+        low_latency_call(r, 14, LowLatencyBlock::StereoDelay, x, 0, 0, 0.0f);
         apply(r, 14, x);
     }
     // The reverb does not consult bypass.
     if (sw.stereoReverb && hear_admits(sw, kHearReverb)) {
         const auto* rs = b && b->reverb ? static_cast<const ReverbSettings*>(b->reverb->settings) : nullptr;
         capture(r, 14, x, diff_of(rs));
-        if (stereo) call(r, 14, LowLatencyBlock::Reverb, x);
+        if (stereo) low_latency_call(r, 14, LowLatencyBlock::Reverb, x, 0, 0, 0.0f);
         apply(r, 14, x);
     }
-    if (sw.channelDelay && stereo && low_latency_gate(sw, kHearChannelDelay)) call(r, 14, LowLatencyBlock::ChannelDelay, x);
+    if (sw.channelDelay && stereo && low_latency_gate(sw, kHearChannelDelay)) low_latency_call(r, 14,
+        LowLatencyBlock::ChannelDelay, x, 0, 0, 0.0f);
     const float g = sw.inputGain;
     if (g != 1.0f && !sw.bypass && x) {
         const int channels = std::clamp(r.channels, 0, 2), n = frame_of(r);
@@ -162,7 +137,7 @@ float voice_of(const LowLatencyStageRun& r) { return r.state ? r.state->voiceMea
 // A programme multiband with its run values: mode byte, level value, side-chain high-pass and
 // the worker's voice measure; the direction starts again at 0 after it.
 void multiband_step(LowLatencyStageRun& r, int stage, LowLatencyBlock block) {
-    call(r, stage, block, r.buffers, r.sw.modeByte, r.sw.levelValue, r.sideChain, voice_of(r));
+    low_latency_call(r, stage, block, r.buffers, r.sw.modeByte, r.sw.levelValue, r.sideChain, voice_of(r));
     r.direction = 0;
 }
 
@@ -182,7 +157,7 @@ void stage15(LowLatencyStageRun& r) {
 
 void stage16(LowLatencyStageRun& r) {
     if (r.sw.phaseEqualizer && low_latency_gate(r.sw, kHearPhaseEqualizer))
-        call(r, 16, LowLatencyBlock::PhaseEqualizer, r.buffers);
+        low_latency_call(r, 16, LowLatencyBlock::PhaseEqualizer, r.buffers, 0, 0, 0.0f);
     if (r.sw.autoEq && low_latency_gate(r.sw, kHearAutoEq)) {
         multiband_step(r, 16, LowLatencyBlock::AutoEq);
     }
@@ -207,18 +182,21 @@ void stage17(LowLatencyStageRun& r) {
                     std::memcpy(copy + size_t(kStride) * c, mic + size_t(kStride) * c, sizeof(float) * size_t(n));
             }
             capture(r, 17, mic, sw.micPnrHear);
-            call(r, 17, LowLatencyBlock::MicDehummer, mic);
+            low_latency_call(r, 17, LowLatencyBlock::MicDehummer, mic, 0, 0, 0.0f);
             release_ss(pool, copy);
             apply(r, 17, mic);
         }
     }
-    if (sw.micDeReverb && !sw.bypass) call(r, 17, LowLatencyBlock::MicDeReverb, mic);
-    if (sw.micGate && !sw.bypass) call(r, 17, LowLatencyBlock::MicGate, mic, sw.micGateDifference ? 0 : 1);
-    if (sw.micCompressor && !sw.bypass) call(r, 17, LowLatencyBlock::MicCompressor, mic, sw.levelValue, sw.startup);
-    if (sw.micMultiband && !sw.bypass) call(r, 17, LowLatencyBlock::MicMultiband, mic, sw.levelValue, sw.startup);
+    if (sw.micDeReverb && !sw.bypass) low_latency_call(r, 17, LowLatencyBlock::MicDeReverb, mic, 0, 0, 0.0f);
+    if (sw.micGate && !sw.bypass) low_latency_call(r, 17, LowLatencyBlock::MicGate, mic, sw.micGateDifference ? 0 : 1,
+        0, 0.0f);
+    if (sw.micCompressor && !sw.bypass) low_latency_call(r, 17, LowLatencyBlock::MicCompressor, mic, sw.levelValue,
+        sw.startup, 0.0f);
+    if (sw.micMultiband && !sw.bypass) low_latency_call(r, 17, LowLatencyBlock::MicMultiband, mic, sw.levelValue,
+        sw.startup, 0.0f);
     if (sw.micCompressor2 && !sw.bypass) {
         capture(r, 17, mic, sw.micCompressor2Hear);
-        call(r, 17, LowLatencyBlock::MicCompressor2, mic, sw.levelValue, sw.startup);
+        low_latency_call(r, 17, LowLatencyBlock::MicCompressor2, mic, sw.levelValue, sw.startup, 0.0f);
         const ChainBlocks* b = blocks_of(r);
         apply(r, 17, mic, b && b->micCompressor2 ? b->micCompressor2->outputGainTotal : 1.0f);
     }

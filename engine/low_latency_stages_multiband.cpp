@@ -20,11 +20,6 @@ namespace {
 
 constexpr int kPre = 1, kDe = 0;
 
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, int32_t key0 = 0, int32_t key1 = 0,
-          float value = 1.0f) {
-    low_latency_call(r, stage, block, r.buffers, key0, key1, value);
-}
-
 bool passes(const LowLatencyStageRun& r, int p) { return low_latency_gate(r.sw, p); }
 
 // The link area of the block's stage slot: each block in flight has its own, so compressor 1 of
@@ -41,15 +36,15 @@ void stage21(LowLatencyStageRun& r) {
     m.linked = s.multiband1 && s.multiband2 && s.link;
     m.linkArea = m.linked ? link_area(r) : nullptr;
     if (s.oldMultiband && passes(r, kHearLowLatencyOldCompressor)) {
-        call(r, 21, LowLatencyBlock::OldMultiband, s.oldHear);
+        low_latency_call(r, 21, LowLatencyBlock::OldMultiband, r.buffers, s.oldHear);
         r.direction = 0;
     }
     if (s.multiband1 && passes(r, kHearLowLatencyCompressor1)) {
         const float e = s.emphasis1;
-        if (e > 0.0f) call(r, 21, LowLatencyBlock::MultibandEmphasis, 1, kPre, e);
-        call(r, 21, LowLatencyBlock::Multiband, 1, m.linked ? 1 : 0);
+        if (e > 0.0f) low_latency_call(r, 21, LowLatencyBlock::MultibandEmphasis, r.buffers, 1, kPre, e);
+        low_latency_call(r, 21, LowLatencyBlock::Multiband, r.buffers, 1, m.linked ? 1 : 0);
         r.direction = 0;
-        if (e > 0.0f && !m.linked) call(r, 21, LowLatencyBlock::MultibandEmphasis, 1, kDe, e);
+        if (e > 0.0f && !m.linked) low_latency_call(r, 21, LowLatencyBlock::MultibandEmphasis, r.buffers, 1, kDe, e);
     }
 }
 
@@ -58,11 +53,11 @@ void stage24(LowLatencyStageRun& r) {
     const LowLatencyMultibandRun& m = r.multiband;
     if (!s.multiband2 || !passes(r, kHearLowLatencyCompressor2)) return;
     const float e = s.emphasis2;
-    if (e > 0.0f && !m.linked) call(r, 24, LowLatencyBlock::MultibandEmphasis, 2, kPre, e);
-    call(r, 24, LowLatencyBlock::Multiband, 2, m.linked ? 1 : 0);
+    if (e > 0.0f && !m.linked) low_latency_call(r, 24, LowLatencyBlock::MultibandEmphasis, r.buffers, 2, kPre, e);
+    low_latency_call(r, 24, LowLatencyBlock::Multiband, r.buffers, 2, m.linked ? 1 : 0);
     r.direction = 0;
     // The de-emphasis after compressor 2 runs linked or not.
-    if (e > 0.0f) call(r, 24, LowLatencyBlock::MultibandEmphasis, 2, kDe, e);
+    if (e > 0.0f) low_latency_call(r, 24, LowLatencyBlock::MultibandEmphasis, r.buffers, 2, kDe, e);
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ LowLatencyPassCutoff low_latency_pass_cutoff(const LowLatencyPassCutoffInputs& i
     return out;
 }
 
-bool low_latency_filter_a_runs(uint8_t force, bool lowpassHear, bool bypass, float limit, const LowLatencyPassCutoff& cut) {
+bool low_latency_filter_a_runs(uint8_t force, bool lowpassHear, bool bypass, float limit,
+    const LowLatencyPassCutoff& cut) {
     if (force == 1 && !lowpassHear) return !(bypass && !cut.on);
     return limit >= cut.c && cut.on;
 }
@@ -182,11 +183,6 @@ constexpr int kStride = 4224;
 
 int frame_of(const LowLatencyStageRun& r) { return r.context ? std::clamp(r.context->frameSize, 0, kStride) : 0; }
 int channels_of(const LowLatencyStageRun& r) { return std::clamp(int(r.channels), 0, 2); }
-
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0, int32_t key1 = 0,
-          float value0 = 0.0f, float value1 = 0.0f) {
-    low_latency_call(r, stage, block, buffers, key0, key1, value0, value1);
-}
 
 // The ten output emphasis blocks of the chain, in LowLatencyEmphasisBlock order.
 EmphasisResponse* emphasis_block(const LowLatencyStageRun& r, int k) {
@@ -268,7 +264,7 @@ float* second_output(const LowLatencyStageRun& r) { return r.state ? r.state->se
 
 void stage29(LowLatencyStageRun& r) {
     const EmphasisParamsSet e = set_up(r, {kP1, kP2, kP3, kD1, kD2, kD3});
-    if (r.sw.output.outputEmphasis) call(r, 29, LowLatencyBlock::OutputEmphasis, r.buffers, kP1);
+    if (r.sw.output.outputEmphasis) low_latency_call(r, 29, LowLatencyBlock::OutputEmphasis, r.buffers, kP1, 0, 0.0f);
     r.alternateOutput = r.mode.modeFlag;
     if (r.mode.passCount != 2) {
         r.mode.mode6Option = 0;
@@ -277,9 +273,9 @@ void stage29(LowLatencyStageRun& r) {
     float* S = second_output(r);
     copy_buffers(r, S, r.buffers);
     if (r.mode.mode6Option) {
-        call(r, 29, LowLatencyBlock::OutputEmphasis, S, kD2);
+        low_latency_call(r, 29, LowLatencyBlock::OutputEmphasis, S, kD2, 0, 0.0f);
         const uint8_t p2 = e.p[kP2].custom;
-        if (p2) call(r, 29, LowLatencyBlock::OutputEmphasis, S, kP2);
+        if (p2) low_latency_call(r, 29, LowLatencyBlock::OutputEmphasis, S, kP2, 0, 0.0f);
         r.mode.mode6Option = p2;
     }
 }
@@ -306,25 +302,28 @@ void stage30(LowLatencyStageRun& r) {
         if (!x) break;
         bool midSide = false;
         if (k == 0) {
-            if (sw.secondLimit && o.outputDelay) call(r, 30, LowLatencyBlock::OutputDelay, x, 0);
+            if (sw.secondLimit && o.outputDelay) low_latency_call(r, 30, LowLatencyBlock::OutputDelay, x, 0, 0, 0.0f);
             midSide = channels == 2 && o.midSide;
         }
         LowLatencyPassCutoffInputs in;
         in.mode = m.mode;
         in.pass = k;
-        in.secondLimit = sw.secondLimit, in.secondOn = r.filters.secondOn, in.secondFrequency = r.filters.secondFrequency;
+        in.secondLimit = sw.secondLimit, in.secondOn = r.filters.secondOn,
+        in.secondFrequency = r.filters.secondFrequency;
         in.thirdLimit = sw.thirdLimit, in.thirdOn = r.filters.thirdOn, in.thirdFrequency = r.filters.thirdFrequency;
         in.mainLowpass = sw.mainLowpass, in.lowpassFrequency = r.filters.lowpassFrequency;
         const LowLatencyPassCutoff cut = low_latency_pass_cutoff(in);
-        if (m.lowpassLimit > cut.c) call(r, 30, LowLatencyBlock::OutputFilterB, x, k, 0, cut.c, m.highpassFrequency);
-        if (k == 0 && o.workerStereo && channels == 2) call(r, 30, LowLatencyBlock::WorkerStereo, x, 0);
+        if (m.lowpassLimit > cut.c) low_latency_call(r, 30, LowLatencyBlock::OutputFilterB, x, k, 0, cut.c,
+            m.highpassFrequency);
+        if (k == 0 && o.workerStereo && channels == 2) low_latency_call(r, 30, LowLatencyBlock::WorkerStereo, x, 0, 0,
+            0.0f);
         if ((k % 2 == 1 && m.fullMode) || (!sw.secondLimit && !sw.thirdLimit)) {
-            if (d4) call(r, 30, LowLatencyBlock::OutputEmphasis, x, kD4);
-            if (d5) call(r, 30, LowLatencyBlock::OutputEmphasis, x, kD5);
+            if (d4) low_latency_call(r, 30, LowLatencyBlock::OutputEmphasis, x, kD4, 0, 0.0f);
+            if (d5) low_latency_call(r, 30, LowLatencyBlock::OutputEmphasis, x, kD5, 0, 0.0f);
         }
         if (midSide) sum_difference(x, n, 1.0f);
         if (low_latency_filter_a_runs(o.force, m.lowpassHear != 0, sw.bypass != 0, m.lowpassLimit, cut))
-            call(r, 30, LowLatencyBlock::OutputFilterA, x, k, cut.on ? 1 : 0, cut.c);
+            low_latency_call(r, 30, LowLatencyBlock::OutputFilterA, x, k, cut.on ? 1 : 0, cut.c);
         if (midSide) sum_difference(x, n, 0.5f);
         low_latency_sanitize(x, kStride, channels, n, r.direction);
     }
@@ -348,9 +347,12 @@ void stage34(LowLatencyStageRun& r) {
     float* S = second_output(r);
     for (int i = 0; i < route.count; ++i) {
         switch (route.steps[i]) {
-        case LowLatencyRouteStep::T1OnM: call(r, 34, LowLatencyBlock::OutputEmphasis, r.buffers, kT1); break;
-        case LowLatencyRouteStep::T2OnS: call(r, 34, LowLatencyBlock::OutputEmphasis, S, kT2); break;
-        case LowLatencyRouteStep::T1OnS: call(r, 34, LowLatencyBlock::OutputEmphasis, S, kT1); break;
+        case LowLatencyRouteStep::T1OnM: low_latency_call(r, 34, LowLatencyBlock::OutputEmphasis, r.buffers, kT1, 0,
+            0.0f); break;
+        case LowLatencyRouteStep::T2OnS: low_latency_call(r, 34, LowLatencyBlock::OutputEmphasis, S, kT2, 0,
+            0.0f); break;
+        case LowLatencyRouteStep::T1OnS: low_latency_call(r, 34, LowLatencyBlock::OutputEmphasis, S, kT1, 0,
+            0.0f); break;
         case LowLatencyRouteStep::CopyMToS: copy_buffers(r, S, r.buffers); break;
         }
     }

@@ -26,17 +26,13 @@ constexpr int kStride = 4224;
 
 int frame_of(const LowLatencyStageRun& r) { return r.context ? std::clamp(r.context->frameSize, 0, kStride) : 0; }
 
-void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0, int32_t key1 = 0,
-          float value = 1.0f) {
-    low_latency_call(r, stage, block, buffers, key0, key1, value);
-}
-
 void stage27(LowLatencyStageRun& r) {
     const LowLatencyBandpassWrite w = low_latency_bandpass_write(r);
     if (!w.runs) return;
-    call(r, 27, LowLatencyBlock::Capture, r.buffers, w.hear);
-    low_latency_call(r, 27, LowLatencyBlock::BandpassLowpass, r.buffers, w.highpassOn, w.precise, w.lowpass, w.highpass);
-    call(r, 27, LowLatencyBlock::Apply, r.buffers);
+    low_latency_call(r, 27, LowLatencyBlock::Capture, r.buffers, w.hear);
+    low_latency_call(r, 27, LowLatencyBlock::BandpassLowpass, r.buffers, w.highpassOn, w.precise, w.lowpass,
+        w.highpass);
+    low_latency_call(r, 27, LowLatencyBlock::Apply, r.buffers);
 }
 
 // The pair buffer of the old wideband compressor: the run scratch buffer of stage 12. Two
@@ -68,26 +64,27 @@ void stage28(LowLatencyStageRun& r) {
     // Without the pair buffer (its claim failed) the old compressor is skipped and the audio stays.
     float* pairs = r.runScratch2;
     if (wide && s.oldWideband && pairs) {
-        call(r, 28, LowLatencyBlock::Capture, r.buffers, s.oldHear);
+        low_latency_call(r, 28, LowLatencyBlock::Capture, r.buffers, s.oldHear);
         if (pair(r, pairs, n)) {
-            call(r, 28, s.rmsStyle ? LowLatencyBlock::WidebandAgc : LowLatencyBlock::Singleband, pairs);
+            low_latency_call(r, 28, s.rmsStyle ? LowLatencyBlock::WidebandAgc : LowLatencyBlock::Singleband, pairs);
             unpair(r, pairs, n);
         }
         r.direction = 0;
-        call(r, 28, LowLatencyBlock::Apply, r.buffers, 0, 0, s.rmsStyle ? 1.0f : s.maxVolume);
+        low_latency_call(r, 28, LowLatencyBlock::Apply, r.buffers, 0, 0, s.rmsStyle ? 1.0f : s.maxVolume);
     }
     for (const bool second : {false, true}) {
         if (!wide || !(second ? s.compressor2 : s.compressor)) continue;
-        call(r, 28, LowLatencyBlock::Capture, r.buffers, s.compressorHear);
+        low_latency_call(r, 28, LowLatencyBlock::Capture, r.buffers, s.compressorHear);
         r.wideband.gain = 1.0f;
-        call(r, 28, second ? LowLatencyBlock::WidebandCompressor2 : LowLatencyBlock::WidebandCompressor, r.buffers);
-        call(r, 28, LowLatencyBlock::Apply, r.buffers, 0, 0, r.wideband.gain);
+        low_latency_call(r, 28, second ? LowLatencyBlock::WidebandCompressor2 : LowLatencyBlock::WidebandCompressor,
+            r.buffers);
+        low_latency_call(r, 28, LowLatencyBlock::Apply, r.buffers, 0, 0, r.wideband.gain);
     }
     const LowLatencyLevelSwitches& l = r.sw.level;
     if (l.equalizerPlace == 4 && l.equalizer && low_latency_gate(r.sw, kHearLowLatencyLastEqualizer)) {
-        call(r, 28, LowLatencyBlock::Capture, r.buffers, l.equalizerHear);
-        call(r, 28, LowLatencyBlock::Equalizer, r.buffers, 7);
-        call(r, 28, LowLatencyBlock::Apply, r.buffers);
+        low_latency_call(r, 28, LowLatencyBlock::Capture, r.buffers, l.equalizerHear);
+        low_latency_call(r, 28, LowLatencyBlock::Equalizer, r.buffers, 7);
+        low_latency_call(r, 28, LowLatencyBlock::Apply, r.buffers);
     }
 }
 

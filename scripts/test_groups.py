@@ -130,6 +130,19 @@ def failed_parts(output):
     return parts
 
 
+def sanitizer_reports(output):
+    """The first two sanitizer reports in full (from the WARNING or ERROR line to their SUMMARY):
+    the end of a long output holds only a report's last frames."""
+    reports = []
+    for m in re.finditer(r"^(==\d+==ERROR: \w+Sanitizer|WARNING: ThreadSanitizer).*$", output, re.M):
+        end = output.find("SUMMARY: ", m.start())
+        end = len(output) if end < 0 else output.find("\n", end) + 1 or len(output)
+        reports.append(output[m.start():end][:20000])
+        if len(reports) == 2:
+            break
+    return reports
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
@@ -216,6 +229,8 @@ def main():
                     # a crash or a timeout shows).
                     for part in failed_parts(output):
                         print(part, flush=True)
+                    for report in sanitizer_reports(output):
+                        print(report, flush=True)
                     print(output[-6000:], flush=True)
 
     threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]

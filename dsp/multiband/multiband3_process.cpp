@@ -37,6 +37,11 @@ void store(T& field, V value) {
     Compressor2Settings::Store(field, static_cast<T>(value));
 }
 
+// A band's tilt factor as PlanBands last stored it. The main chain's and the low-latency chain's
+// blocks share one section record and each plans it every block (the same values from the same
+// settings), so one block's read can meet the other's store: an atomic load.
+float tilt(const float& factor) { return PublishedAccess::Load(factor); }
+
 constexpr int kRow = Multiband3::kRow;
 constexpr int kBands = Multiband3::kBands;
 
@@ -288,13 +293,13 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             if (!band || !D) return false;
             // Other workers read these records (the expected gains of a later block) while this
             // one writes them: every write is one atomic store.
-            store(D->gains[0], s.DensityDrive * s.driveTrim * s.tiltGainA[i]);
+            store(D->gains[0], s.DensityDrive * s.driveTrim * tilt(s.tiltGainA[i]));
             store(D->gains[1], s.TotalMultiplier);
             store(C->releasePair[0], s.holdTrim);
             store(D->gains[2], s.AttackMultiplier * s.timeTrim);
             store(D->gains[3], s.ReleaseMultiplier * s.timeTrim);
             store(C->releasePair[1], s.timeTrim * s.ReleaseHoldMultiplier);
-            store(D->gains[6], s.tiltGainB[i]);
+            store(D->gains[6], tilt(s.tiltGainB[i]));
             if (!band->Analyze(work, context, bandSignal[i][0], 2)) return false;
             // The coefficients and curve tables of the band's gain step, made here once for both
             // channels' jobs (a Compressor's own block step makes them before its gains).
@@ -315,7 +320,7 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             // other workers (the expected gains of a later block) read these records meanwhile.
             S2->BeginWrite();
             const float release = s.ReleaseMultiplier * s.timeTrim;
-            store(D->gains[0], s.DensityDrive * s.driveTrim * s.tiltGainA[i]);
+            store(D->gains[0], s.DensityDrive * s.driveTrim * tilt(s.tiltGainA[i]));
             store(D->gains[1], s.TotalMultiplier);
             store(D->gains[3], release);
             if (autoEqMode)
@@ -323,7 +328,7 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             else
                 store(D->gains[2], s.timeTrim * s.AttackMultiplier);
             store(S2->symmetric_release_threshold_autopow2, s.symmetric_release_threshold_autopow2);
-            store(D->gains[6], s.tiltGainB[i]);
+            store(D->gains[6], tilt(s.tiltGainB[i]));
             if (autoEqMode) {
                 autoEqSpeedRatio[i] = D->threshold > 0.0f ? maxSpeed / D->threshold : 1.0f;
                 store(S2->switch7, abruptChangeProtection);

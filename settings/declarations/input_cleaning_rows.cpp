@@ -36,6 +36,7 @@
 #include "params/p_structural.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/engine_fields.h"
 #include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
@@ -75,9 +76,6 @@ constexpr uint32_t kFirstTrainingChanged = 1u << 25;
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 // ---- the engine fields ----
-#define SUB(member) [](Common& c) -> void* { return c.settings ? &sub(c).member : nullptr; }
-#define COMMON(member) [](Common& c) -> void* { return &c.member; }
-#define HEAR(position) SUB(singleChoice.flags[position])
 PublishedSequence* noise_gate_sequence(Common& c) { return c.settings ? &sub(c).noiseGate.sequence : nullptr; }
 void* post_amp_limit(Common& c) { return c.history ? &c.history->postAmpLimit : nullptr; }
 template <int K>
@@ -535,7 +533,8 @@ Param* make_wave(ParSet& s, int32_t id, int32_t follows, bool veil) {
     using W = ZivirazidWrapper<1>;
     const auto trace = [&](int curve) -> const int32_t* { return z ? z->traces[curve + channel] : nullptr; };
     const int shownCurve = shown == 0 ? W::kInputCurve : shown == 1 ? W::kDetectionCurve : W::kOutputCurve;
-    return new PDcWave(s.GetModel(), s.TextPool(), id, z ? z->display_updated : nullptr, z ? &z->display_count : nullptr,
+    return new PDcWave(s.GetModel(), s.TextPool(), id, z ? z->display_updated : nullptr,
+        z ? &z->display_count : nullptr,
                        trace(W::kOutputCurve), trace(shownCurve), trace(W::kMarkCurve),
                        veil ? trace(W::kUpperVeilCurve) : nullptr, veil ? trace(W::kLowerVeilCurve) : nullptr, link,
                        veil, 0, 1);
@@ -562,11 +561,13 @@ Param* make_azimuth(ParSet& s, const SectionRow&, int32_t id, const ParamNames&,
 }
 
 const EnumOption kPlacementOptions[] = {{0, "0", "Before Zivirazid"}, {1, "1", "After Zivirazid"}};
-const EnumOption kDeclipIfOptions[] = {{1, "1", "Short term"}, {2, "2", "Long term"}, {3, "3", "Either"}, {4, "4", "Both"}};
+const EnumOption kDeclipIfOptions[] = {{1, "1", "Short term"}, {2, "2", "Long term"}, {3, "3", "Either"},
+    {4, "4", "Both"}};
 const EnumOption kBlockSizeOptions[] = {
     {0, "Big only", "Big only (worst quality)"}, {1, "Big and intermediate", ""}, {2, "All", "All (best quality)"}};
 const EnumOption kTopStyleOptions[] = {
-    {1, "Smart", "Smart, based on audio"}, {0, "Never", "Never generate top end"}, {2, "Always", "Always generate top end"}};
+    {1, "Smart", "Smart, based on audio"}, {0, "Never", "Never generate top end"},
+    {2, "Always", "Always generate top end"}};
 
 constexpr uint32_t kWave = kPostTrackBypass | kPostEnabledFollowsShown;
 constexpr uint32_t kUnsavedHidden = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled;
@@ -626,13 +627,6 @@ bool speech_and(ParSet& s, Param& i) {
     return on<PARAM_VoiceDetection_On>(s, i) && on<Id>(s, i);
 }
 
-#define ZIV(member) SUB(zivirazid.member)
-#define DEQ(member) SUB(dequantizer.member)
-#define PNR(member) SUB(dehummer.member)
-#define HOLE(member) SUB(spectralHoleFiller.member)
-#define AZIM(member) SUB(azimuth.member)
-#define QUICK(member) COMMON(quickAdjust.member)
-#define VOICE(member) SUB(voiceDetection.member)
 
 constexpr auto kZivOn = on<PARAM_zivirazid_on>;
 constexpr auto kTilt = on<PARAM_tilt_level_detection>;
@@ -648,7 +642,7 @@ constexpr SectionRow kNoiseBandRows[] = {
     [] {
         Row x = db(PARAM_NoiseGate_Band1, "NoisLvl%d", "Relative noise gate level - Band %d", 0, 0, 10, 100, 100, 1,
                    "Relative band {%d} noise removal|%%+.0f dB")
-                    .field(SUB(noiseGate.noise_band[1]))
+                    .field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::noise_band, 1>)
                     .published()
                     .web(50)
                     .lvl(1)
@@ -691,7 +685,8 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_KZX_HOME_NAME, "Varnok Orlavex").post(kPostEnabledFollowsShown).lvl(100).in(kGlobal),
     head(ID_OPEN_KZX_LOW_LATENCY_MODE, "Varnok Orlavex - Extreme low latency mode activated")
         .post(kPostEnabledFollowsShown).lvl(100).when(never),
-    head(ID_OPEN_KZX_LOW_LATENCY_MODE_GLITCHES, "Meter displays are disabled to protect against possible audio glitches")
+    head(ID_OPEN_KZX_LOW_LATENCY_MODE_GLITCHES,
+        "Meter displays are disabled to protect against possible audio glitches")
         .post(kPostEnabledFollowsShown).lvl(100).when(never),
     head(ID_OPEN_KZX_HOME_NAME_ENABLEDISABLE, "Extreme low latency, show meters anyway")
         .post(kPostEnabledFollowsShown).lvl(100).when(never),
@@ -716,27 +711,35 @@ constexpr SectionRow kRows[] = {
     // ---- the dehummer ----
     page(ID_SUBLEVEL_PNR, 1, "Devovodi", "Devovodi").lvl(1).in(kPnr).hook(dehummer_page),
     head(ID_OPEN_PNR, "General").when(active<PARAM_pnr_on>),
-    sw(PARAM_pnr_on, "PnEnable", "Enabled", 1, "Devovodi|%s").field(PNR(on), FieldWidth::Byte)
+    sw(PARAM_pnr_on, "PnEnable", "Enabled", 1, "Devovodi|%s").field(settings_field<&AudioSubchainSettings::dehummer,
+        &PnrSettings::on>, FieldWidth::Byte)
         .when(not_heard_before<kHearDehummer>),
     head(ID_OPEN_PNR_SOUND, "Sound").lvl(100).when(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_LEARNING, "Training").lvl(100).when(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_FILTERING, "Filtering").lvl(100).when(on<PARAM_pnr_on>),
     status(NOSAVEPARAM_devovodi_status).when(on<PARAM_pnr_on>).hook(dehummer_status),
-    sw(PARAM_pnr_diff, "PnDiff", "Differenec", 0, "Difference|%s").field(PNR(diff), FieldWidth::Byte)
+    sw(PARAM_pnr_diff, "PnDiff", "Differenec", 0,
+        "Difference|%s").field(settings_field<&AudioSubchainSettings::dehummer, &PnrSettings::diff>, FieldWidth::Byte)
         .post(kPostEnabledFollowsShown).lvl(1).when(pnr_diff),
-    sw(PARAM_pnr_hear, "PnHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDehummer)).post(kPostHear).lvl(1)
+    sw(PARAM_pnr_hear, "PnHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
+        &SingleChoiceFlags::flags, kHearDehummer>).post(kPostHear).lvl(1)
         .when(hear_and_difference),
     choice(PARAM_pnr_after_zivirazid, "PnAftDc", "After zivirazid", kPlacementOptions, 2, 1, "Location|%s")
-        .field(COMMON(planSettings.pnrAfterZivirazid), FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(3)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::pnrAfterZivirazid>,
+            FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(3)
         .when(pnr_place),
     db(PARAM_pnr_min_multiplier, "PnMiMul", "Minimum Multiplier", 1, 0.25, 2, 10, 1, 100,
-       "Minimum Multiplier|%+.1f dB (%.0f%%)").field(PNR(minimumWeight)).lvl(3).when(pnr_on_usable),
+       "Minimum Multiplier|%+.1f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::dehummer,
+       &PnrSettings::minimumWeight>).lvl(3).when(pnr_on_usable),
     db(PARAM_pnr_avg_multiplier, "PnAvMul", "AVG Multiplier", 1, 0.25, 2, 10, 1, 100,
-       "AVG Multiplier|%+.1f dB (%.0f%%)").field(PNR(meanWeight)).lvl(2).when(pnr_on_usable),
+       "AVG Multiplier|%+.1f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::dehummer,
+       &PnrSettings::meanWeight>).lvl(2).when(pnr_on_usable),
     flt(PARAM_pnr_sigma_multiplier, "PnSiMul", "Sigma", 1, 0, 5, 10, 1, "Sigma (variance multiplier)|%+.1f",
-        "Sigma|%+.1f").field(PNR(sigmaMultiplier)).lvl(2).when(pnr_on_usable),
+        "Sigma|%+.1f").field(settings_field<&AudioSubchainSettings::dehummer,
+        &PnrSettings::sigmaMultiplier>).lvl(2).when(pnr_on_usable),
     flt(PARAM_pnr_sigma_steepness, "PnSiStp", "Sigma Steepness", 0, 0, 1, 1, 100, "Sigma Steepness|%.0f%%")
-        .field(PNR(sigmaSteepness)).lvl(3).when(pnr_on_usable),
+        .field(settings_field<&AudioSubchainSettings::dehummer,
+            &PnrSettings::sigmaSteepness>).lvl(3).when(pnr_on_usable),
     head(ID_OPEN_PNR_ANALYSIS, "ANALYSIS STEP").when(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_ANALYSIS_LEARN, "Train").lvl(100).when(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS, "Training parameters").lvl(100).when(on<PARAM_pnr_on>),
@@ -747,11 +750,14 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN, "Minimum value").lvl(100).when(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE, "Average and Sigma values").lvl(100).when(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_min_median_position, "PnAnMMP", "Minimum Median Position", 0, 0, 1, 1, 100,
-        "Ignore lowest measurements for minimum|%.0f%%").field(PNR(medianPosition)).lvl(3).when(on<PARAM_pnr_on>),
+        "Ignore lowest measurements for minimum|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
+        &PnrSettings::medianPosition>).lvl(3).when(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_ignore_lowest_values, "PnAnILV", "Ignore lowest values", 0, 0, 0.5, 1, 100,
-        "Ignore lowest measurements|%.0f%%").field(PNR(ignoreLowest)).lvl(3).when(on<PARAM_pnr_on>),
+        "Ignore lowest measurements|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
+        &PnrSettings::ignoreLowest>).lvl(3).when(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_ignore_highest_values, "PnAnIHV", "Ignore highest values", 0, 0, 0.5, 1, 100,
-        "Ignore highest measurements|%.0f%%").field(PNR(ignoreHighest)).lvl(3).when(on<PARAM_pnr_on>),
+        "Ignore highest measurements|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
+        &PnrSettings::ignoreHighest>).lvl(3).when(on<PARAM_pnr_on>),
     // The training switches: both show the engine's learning request (pass 5 loads it at each),
     // only a user's change writes it.
     sw(PARAM_analysis_collect_data, "PnCollec", "Collect Data", 1, "Train with current input|%s")
@@ -762,10 +768,12 @@ constexpr SectionRow kRows[] = {
     button(PARAM_PNR_RESET, &Model::ClearDevovodiTraining, "Clear training data|").when(print_learned),
     head(ID_OPEN_PNR_CONTINUOUS, "Continuous Learning").when(on<PARAM_pnr_on>),
     sw(PARAM_pnr_continuous_learning, "PnCont", "Continuous learning", 1, "Continuous learning (EXTREME CPU)|%s",
-       "Continuous (HIGH CPU)|%s").field(PNR(continuousLearning), FieldWidth::Byte).lvl(3).when(on<PARAM_pnr_on>),
+       "Continuous (HIGH CPU)|%s").field(settings_field<&AudioSubchainSettings::dehummer,
+       &PnrSettings::continuousLearning>, FieldWidth::Byte).lvl(3).when(on<PARAM_pnr_on>),
     flt(PARAM_pnr_continuous_learning_time, "PnCLTime", "Continuous learning interval", 1, 0.1, 0.5, 3600, 1,
         "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
-        .field(PNR(learningTime)).lvl(3).when(on<PARAM_pnr_continuous_learning>),
+        .field(settings_field<&AudioSubchainSettings::dehummer,
+            &PnrSettings::learningTime>).lvl(3).when(on<PARAM_pnr_continuous_learning>),
     sw(PARAM_pnr_new_valid_data_available, "PnExtern", "External PNR data available", 0,
        "External Devovodi data available|%s").constant(0).lvl(100).when(on<PARAM_pnr_on>).hook(external_data),
     head(ID_OPEN_DEVOVODI_SPECTRA, "Devovodi"),
@@ -777,23 +785,29 @@ constexpr SectionRow kRows[] = {
     // ---- the zivirazid ----
     page(ID_SUBLEVEL_ZIVIRAZID, 1, "Zivirazid", "Zivirazid").lvl(1).in(kZivirazid),
     head(ID_OPEN_DECLIPMAIN, "General").when(active<PARAM_zivirazid_on>),
-    sw(PARAM_zivirazid_on, "DcEnable", "Enabled", 1, "Zivirazid|%s").field(ZIV(on), FieldWidth::Byte)
+    sw(PARAM_zivirazid_on, "DcEnable", "Enabled", 1,
+        "Zivirazid|%s").field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::on>,
+        FieldWidth::Byte)
         .when(not_heard_before<kHearZivirazid>),
-    sw(PARAM_zivirazid_Hear, "DcHear", "Hear", 0, "Hear|%s").field(HEAR(kHearZivirazid)).post(kPostHear).lvl(1)
+    sw(PARAM_zivirazid_Hear, "DcHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
+        &SingleChoiceFlags::flags, kHearZivirazid>).post(kPostHear).lvl(1)
         .when(hear_and_difference),
     built(OUTPUT_ZIVIRAZID, make_zivirazid_meter).post(kWave).when(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_TYPE, 2, nullptr, "Input").lvl(1),
     head(ID_OPEN_DECLIPANALOG, "Input signal").lvl(1).when(kZivOn),
     sw(PARAM_zivirazid_analog_input, "DcAnalog", "Analog input", 0, "Input is analog or resampled|%s")
-        .field(ZIV(analogInput), FieldWidth::Byte).lvl(1).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::analogInput>,
+            FieldWidth::Byte).lvl(1).when(kZivOn),
     head(ID_OPEN_DECLIPMP3, "Input MP3").lvl(1).when(kMp3),
     sw(PARAM_zivirazid_mp3, "DcMp3", "MP3 input", 0, "Input might be lossy (MP3, AAC etc.)|%s")
-        .field(ZIV(mp3), FieldWidth::Byte).lvl(1).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::mp3>,
+            FieldWidth::Byte).lvl(1).when(kZivOn),
     head(ID_OPEN_DECLIPANALOG_MORE, "Lossy input settings").post(kPostEnabledFollowsShown).lvl(100).when(kMp3),
     [] {
         Row x = named(base(RowClass::Int, PARAM_zivirazid_mp3_margin_samples), "DcMp3Smp", "MP3 number of samples",
                       "Smearing by lossy codec|%d samples", nullptr, nullptr)
-                    .field(ZIV(mp3MarginSamples), FieldWidth::Int32)
+                    .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::mp3MarginSamples>,
+                        FieldWidth::Int32)
                     .web(50)
                     .lvl(2)
                     .when(kMp3);
@@ -803,45 +817,59 @@ constexpr SectionRow kRows[] = {
         return x.r;
     }(),
     db(PARAM_zivirazid_mp3_margin, "DcMp3Mar", "MP3 margin", 2, 0.70710677, 1, 1, 1, 100,
-       "Expect lossy overshoots up to|%+.2f dB (%.0f%%)").field(ZIV(mp3Margin)).web(50).lvl(2).when(lossy_margin),
+       "Expect lossy overshoots up to|%+.2f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::mp3Margin>).web(50).lvl(2).when(lossy_margin),
     head(ID_OPEN_DECLIPTILT, "Input tilt").lvl(1).when(kTilt),
     sw(PARAM_tilt_level_detection, "DcTiltOn", "Tilt level detection enabled", 0, "Input might be tilted|%s")
-        .field(ZIV(tiltLevelDetection), FieldWidth::Byte).lvl(1).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::tiltLevelDetection>,
+            FieldWidth::Byte).lvl(1).when(kZivOn),
     sw(PARAM_only_declip_if_tilt_found, "DcChkTil", "Only declip if tilt can be determined", 0,
        "Stop declipping if no tilt level (including 0) can be detected|%s", "No declipping if no tilt|%s")
-        .field(ZIV(onlyIfTiltFound), FieldWidth::Byte).lvl(2).when(kTilt),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::onlyIfTiltFound>,
+            FieldWidth::Byte).lvl(2).when(kTilt),
     flt(PARAM_default_center_tilt, "DcTilDef", "Tilt default level", 1, -0.125, 0.125, 2, 180, "Default tilt|%.1f deg")
-        .field(ZIV(defaultCenterTilt)).lvl(2).when(kTilt),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::defaultCenterTilt>).lvl(2).when(kTilt),
     flt(PARAM_tilt_minimum_level, "DcTilMin", "Tilt minimum level", 1, -0.5, 0.5, 2, 180,
-        "Lowest possible tilt|%.1f deg").field(ZIV(tiltMinimumLevel)).lvl(2).when(kTilt),
+        "Lowest possible tilt|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::tiltMinimumLevel>).lvl(2).when(kTilt),
     flt(PARAM_tilt_maximum_level, "DcTilMax", "Tilt maximum level", 1, -0.5, 0.5, 2, 180,
-        "Highest possible tilt|%.1f deg").field(ZIV(tiltMaximumLevel)).lvl(2).when(kTilt),
+        "Highest possible tilt|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::tiltMaximumLevel>).lvl(2).when(kTilt),
     flt(PARAM_tilt_maximum_motion, "DcTilMov", "Tilt maximum adjustment per measurement", 1, 0, 1, 1, 180,
-        "Max tilt adjustment per measurement|%.1f deg").field(ZIV(tiltMaximumMotion)).lvl(2).when(kTilt),
+        "Max tilt adjustment per measurement|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::tiltMaximumMotion>).lvl(2).when(kTilt),
     head(ID_OPEN_DECLIPTILTDISPLAY, "Input and detilted").when(kTilt),
     page(ID_SUBLEVEL_ZIVIRAZID_RESTORATION, 2, nullptr, "Restoration").lvl(1),
     head(ID_OPEN_ZIVIRAZID_RESTORATION, "Restoration").lvl(100).when(kZivOn),
     head(ID_OPEN_DECLIPSETTINGS, "CPU usage").lvl(1).when(kZivOn),
     flt(PARAM_zivirazid_stepreduction, "DcStepRd", "Reduction precision", 0, 0, 0.98, 1, 100,
-        "Quality (increases CPU load)|%3.f%%").field(ZIV(stepReduction)).lvl(1).when(kZivOn),
+        "Quality (increases CPU load)|%3.f%%").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::stepReduction>).lvl(1).when(kZivOn),
     flt(PARAM_zivirazid_quality, "DcQual", "Quality", 3, 1, 40, 100, 0.1,
-        "Quality / Precision (increases CPU load)|%3.1f").field(ZIV(quality)).lvl(4).when(kZivOn),
+        "Quality / Precision (increases CPU load)|%3.1f").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::quality>).lvl(4).when(kZivOn),
     flt(PARAM_zivirazid_maxdistortion, "DcMaxDis", "Maximum expected distortion level", 1, 0.01, 0.25, 1, 100,
         "Max. input distortion (increases CPU load)|%5.2f%%", "Max distortion|%5.2f%%")
-        .field(ZIV(maxDistortion)).lvl(4).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::maxDistortion>).lvl(4).when(kZivOn),
     head(ID_OPEN_DECLIPSETTINGS_SOUND, "Sound").lvl(1).when(kZivOn),
     db(PARAM_zivirazid_AllowAddDynamics_static, "DcDynSta", "Allow more dynamics (static)", 1, 1, 4, 128, 1, 1,
-       "Maximum constant allowed increase of tone levels|%+.1f dB").field(ZIV(allowAddDynamics)).lvl(1).when(kZivOn),
+       "Maximum constant allowed increase of tone levels|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::allowAddDynamics>).lvl(1).when(kZivOn),
     flt(PARAM_zivirazid_AllowAddDynamics_dynamic, "DcDynDyn", "Allow more dynamics (dynamic)", 0, 0, 1, 1, 100,
         "Extra dynamic allowed increase of tone levels per waveform peak increase|%3.f%%")
-        .field(ZIV(allowAddDynamicsDynamic)).lvl(1).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::allowAddDynamicsDynamic>).lvl(1).when(kZivOn),
     head(ID_OPEN_DECLIPMAX, "Peak restoration").lvl(2).when(kZivOn),
     sw(PARAM_zivirazid_do_not_allow_peaks_to_become_lower, "DcForHi",
        "Do not allow restored peaks to be lower than clipped signal", 0,
        "Force restored samples to be higher than original (bad)|%s", "Force higher|%s")
-        .field(ZIV(doNotAllowPeaksLower), FieldWidth::Byte).lvl(2).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::doNotAllowPeaksLower>,
+            FieldWidth::Byte).lvl(2).when(kZivOn),
     db(PARAM_zivirazid_max_restored_peak, "DcMaxPk", "Maximum restored peak", 1, 1, 8, 25, 1, 100,
-       "Maximum peak restoration|%+.1f dB").field(ZIV(maxRestoredPeak)).lvl(2).when(kZivOn),
+       "Maximum peak restoration|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::maxRestoredPeak>).lvl(2).when(kZivOn),
     head(ID_OPEN_DECLIPMAX_OUTPUT, "Output").when(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_DETECTION, 2, nullptr, "Detection").lvl(2),
     head(ID_OPEN_DECLIPDETECT, "Clipping detection", 2).when(kZivOn),
@@ -861,62 +889,80 @@ constexpr SectionRow kRows[] = {
     flt(PARAM_declipping_do_not_declip_if_not_needed_strength, "DcIncStr",
         "Do not reconstruct if reconstructed signal resembles original - threshold", 0, 0, 3, 32, 100,
         "Do not declip if resuling peaks are below|%3.f%% of input", "Peaks must increase above|%3.f%%")
-        .field(ZIV(notIfNotNeededStrength)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::notIfNotNeededStrength>).when(kZivOn),
     flt(PARAM_declipping_do_not_declip_if_not_needed_strength_more, "DcIncTxt",
         "Do not reconstruct if reconstructed signal resembles original - texture threshold", 0, 0, 2, 32, 100,
         "Do not declip if resulting texture is below|%3.f%% of input", "Texture must increase above|%3.f%%")
-        .field(ZIV(notIfNotNeededStrengthMore)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::notIfNotNeededStrengthMore>).when(kZivOn),
     flt(PARAM_declip_margin_definitely, "DcMarDef", "Definitely clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample definitely clipped if above|%3.f%%", "Definitely clipped|%3.f%%")
-        .field(ZIV(marginDefinitely)).web(120).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::marginDefinitely>).web(120).when(kZivOn),
     flt(PARAM_declip_margin_likely, "DcMarLik", "Probably clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample probably clipped if above|%3.f%%", "Probably clipped above|%3.f%%")
-        .field(ZIV(marginLikely)).web(120).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::marginLikely>).web(120).when(kZivOn),
     sw(PARAM_dynamically_adjust_likely, "DcDynLik", "Dynamically increase probably clipped level", 0,
-       "Dynamically increase probably clipped level|%s").field(ZIV(adjustLikely), FieldWidth::Byte).web(80)
+       "Dynamically increase probably clipped level|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::adjustLikely>, FieldWidth::Byte).web(80)
         .when(kZivOn),
     flt(PARAM_declip_margin_maybe, "DcMarMay", "Maybe clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample possibly clipped if above|%3.f%%", "Possibly clipped above|%3.f%%")
-        .field(ZIV(marginMaybe)).web(120).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::marginMaybe>).web(120).when(kZivOn),
     sw(PARAM_dynamically_adjust_maybe, "DcDynMay", "Dynamically increase maybe clipped level", 0,
-       "Dynamically increase possibly clipped level|%s").field(ZIV(adjustMaybe), FieldWidth::Byte).web(80)
+       "Dynamically increase possibly clipped level|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::adjustMaybe>, FieldWidth::Byte).web(80)
         .when(kZivOn),
     db(PARAM_not_clipped_if_below, "DcNotBel", "Not clipped if below (absolute)", 1, 0, 32768, 32768, 32768, 1,
        "Sample is not clipped if below|%.1f dB", "Never clipped below|%.1f dB")
-        .field(ZIV(notClippedIfBelow)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::notClippedIfBelow>).when(kZivOn),
     flt(PARAM_straight_line_margin, "DcStrMar", "Clipping straight line margin", 0, 0, 1, 1, 100,
         "Sample is not clipped if distance from a straight line is more than|%3.f%%", "Straight line|%3.f%%")
-        .field(ZIV(straightLineMargin)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::straightLineMargin>).when(kZivOn),
     sw(PARAM_clipped_if_below_short_term_margin_on, "DcShoMOn", "Clipped if below short term margin Enabled", 0,
        "Sample is not clipped if surrounding higher peaks|%s", "No higher peaks|%s")
-        .field(ZIV(clippedIfBelowShortTermOn), FieldWidth::Byte).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::clippedIfBelowShortTermOn>,
+            FieldWidth::Byte).when(kZivOn),
     flt(PARAM_clipped_if_below_short_term_margin, "DcShoMar", "Clipped if below short term margin", 0, 0, 1, 1, 100,
         "Sample is not clipped if it is surrounded by spikes that are at least|%3.f%% higher",
-        "Higher peaks margin|%3.f%%").field(ZIV(clippedIfBelowShortTermMargin)).when(kZivOn),
+        "Higher peaks margin|%3.f%%").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::clippedIfBelowShortTermMargin>).when(kZivOn),
     flt(PARAM_percentage_of_samples_in_history_to_remove, "DcLMIgnL", "Amount of peak samples to remove - long term",
         2, 0, 1, 1, 1, "Peak level measurement: Long term: Ignore loudest|%4.2f%%", "Ignore loudest (long)|%4.2f%%")
-        .field(ZIV(percentageToRemove)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::percentageToRemove>).when(kZivOn),
     flt(PARAM_percentage_of_samples_in_history_to_remove_short, "DcLMIgnS",
         "Amount of peak samples to remove - short term", 2, 0, 1, 1, 1,
         "Peak level measurement: Short term: Ignore loudest|%4.2f%%", "Ignore loudest (short)|%4.2f%%")
-        .field(ZIV(percentageToRemoveShort)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid,
+            &ZivirazidSettings::percentageToRemoveShort>).when(kZivOn),
     choice(PARAM_declip_if, "DcIfType", "Declip if (type)", kDeclipIfOptions, 4, 10, "Declip if|%s")
-        .field(ZIV(declipIf)).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::declipIf>).when(kZivOn),
     db(PARAM_declip_if_long_margin, "DcIfMar", "Declip if type 4 long term margin", 2, 0, 1, 1, 1, 100,
-       "Long term vs short term margin|%+.2f dB (%.0f%%)").field(ZIV(declipIfLongMargin)).when(kZivOn),
-    sw(PARAM_histogram_clipping_must_be_symmetrical, "DcChkSym", "Only declip if clipping histogram spike is symmetrical",
+       "Long term vs short term margin|%+.2f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::declipIfLongMargin>).when(kZivOn),
+    sw(PARAM_histogram_clipping_must_be_symmetrical, "DcChkSym",
+        "Only declip if clipping histogram spike is symmetrical",
        0, "Only detect clipping if noise above and below line is symmetrical|%s",
-       "Only detect symmetrical histogram clipping|%s").field(ZIV(histogramSymmetrical), FieldWidth::Byte).when(kZivOn),
+       "Only detect symmetrical histogram clipping|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::histogramSymmetrical>, FieldWidth::Byte).when(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_VEIL, 2, nullptr, "Veil").lvl(2),
     head(ID_OPEN_DECLIPVEIL, "Veil").when(kZivOn),
     flt(PARAM_veil_normal_downspeed_dB_ms, "DcVeiNDw", "Veil normal down speed (dB/ms)", 1, 0, 5, 64, 1,
-        "Steepness|%.1f (dB/ms)").field(ZIV(veilNormalDownspeed)).when(kZivOn),
+        "Steepness|%.1f (dB/ms)").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::veilNormalDownspeed>).when(kZivOn),
     flt(PARAM_veil_after_spike_downspeed_dB_ms, "DcVeiSDw", "Veil after spike down speed (dB/ms)", 1, 0, 5, 64, 1,
-        "Higher steepness near spikes|%.1f (dB/ms)").field(ZIV(veilAfterSpikeDownspeed)).when(kZivOn),
+        "Higher steepness near spikes|%.1f (dB/ms)").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::veilAfterSpikeDownspeed>).when(kZivOn),
     flt(PARAM_veil_downspeed_reduction_time_ms, "DcVeiS2N", "Veil speed drop time reduction time after spike (ms)", 1,
-        0, 10, 64, 1, "Width around spikes for higher steepness|%.1f ms").field(ZIV(veilReductionTime)).when(kZivOn),
+        0, 10, 64, 1,
+        "Width around spikes for higher steepness|%.1f ms").field(settings_field<&AudioSubchainSettings::zivirazid,
+        &ZivirazidSettings::veilReductionTime>).when(kZivOn),
     db(PARAM_veil_margin, "DcVeiMar", "Veil margin", 1, 0.5, 1, 1, 1, 100,
-       "Treat samples as clipped if distance to veil is less than|%+.1f dB").field(ZIV(veilMargin)).when(kZivOn),
+       "Treat samples as clipped if distance to veil is less than|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
+       &ZivirazidSettings::veilMargin>).when(kZivOn),
     head(ID_OPEN_DECLIPDISPLAY_LV_3, "Display (Left)").when(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY, 2, nullptr, "Display (L, hor)"),
     head(ID_OPEN_ZIVIRAZID_DISPLAY_IN_LEFT, "Zivirazid input (L)").lvl(100),
@@ -935,31 +981,44 @@ constexpr SectionRow kRows[] = {
     page(ID_SUBLEVEL_DEQUANTIZER, 1, "Dequantizer", "Dequantizer").lvl(1).in(kDequantizer),
     head(ID_OPEN_DEQUANTIZER, "Dequantizer").lvl(100).when(on<PARAM_dequantizer_on>),
     head(ID_OPEN_DEQUANTMAIN, "General").when(active<PARAM_dequantizer_on>),
-    sw(PARAM_dequantizer_on, "DqEnable", "Enabled", 1, "Dequantizer|%s").field(DEQ(on), FieldWidth::Byte)
+    sw(PARAM_dequantizer_on, "DqEnable", "Enabled", 1,
+        "Dequantizer|%s").field(settings_field<&AudioSubchainSettings::dequantizer, &DequantizerSettings::on>,
+        FieldWidth::Byte)
         .when(not_heard_before<kHearDequantizer>),
-    sw(PARAM_dequantizer_Hear, "DqHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDequantizer)).post(kPostHear).lvl(1)
+    sw(PARAM_dequantizer_Hear, "DqHear", "Hear", 0,
+        "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
+        kHearDequantizer>).post(kPostHear).lvl(1)
         .when(hear_and_difference),
     flt(PARAM_dequantizer_bits, "DqBits", "Input bits", 1, 1, 20, 100, 1, "Input|%5.1f bit")
-        .field(DEQ(bits)).when(on<PARAM_dequantizer_on>),
+        .field(settings_field<&AudioSubchainSettings::dequantizer,
+            &DequantizerSettings::bits>).when(on<PARAM_dequantizer_on>),
     head(ID_OPEN_DEQUANTIZER_MORE, "More Dequantizer settings").lvl(100).when(on<PARAM_dequantizer_on>),
     head(ID_OPEN_DEQUANTIZER_MORE2, "Behavior").lvl(100).when(on<PARAM_dequantizer_on>),
     head(ID_OPEN_DEQUANTIZER_CPU, "CPU usage").lvl(100).when(on<PARAM_dequantizer_on>),
     head(ID_OPEN_DEQUANTSETTINGS, "Reduction strength").lvl(3).when(on<PARAM_dequantizer_on>),
     flt(PARAM_dequantizer_maximum_reduction_multiplier, "DqMxRed", "Maximum reduction", 2, 0, 20, 100, 1,
-        "Maximum reduction|x%5.2f").field(DEQ(maxReductionMultiplier)).lvl(3).when(on<PARAM_dequantizer_on>),
+        "Maximum reduction|x%5.2f").field(settings_field<&AudioSubchainSettings::dequantizer,
+        &DequantizerSettings::maxReductionMultiplier>).lvl(3).when(on<PARAM_dequantizer_on>),
     flt(PARAM_dequantizer_reduction_start_multiplier, "DqRdStar", "Reduction start", 2, 0, 20, 100, 1,
-        "Reduction start|x%5.2f").field(DEQ(reductionStartMultiplier)).lvl(4).when(on<PARAM_dequantizer_on>),
+        "Reduction start|x%5.2f").field(settings_field<&AudioSubchainSettings::dequantizer,
+        &DequantizerSettings::reductionStartMultiplier>).lvl(4).when(on<PARAM_dequantizer_on>),
     flt(PARAM_dequanter_stepreduction, "DqStepRd", "Reduction precision", 0, 0, 0.99, 1, 100,
-        "Precision (increases CPU load)|%3.f%%").field(DEQ(stepReduction)).lvl(4).when(on<PARAM_dequantizer_on>),
-    flt(PARAM_dequanter_quality, "DqQual", "Quality", -1, 0, 1, 1, 100, "Quality / Precision (increases CPU load)|%3.0f%%",
-        "Quality|%3.0f%%").field(DEQ(quality)).lvl(4).when(on<PARAM_dequantizer_on>),
+        "Precision (increases CPU load)|%3.f%%").field(settings_field<&AudioSubchainSettings::dequantizer,
+        &DequantizerSettings::stepReduction>).lvl(4).when(on<PARAM_dequantizer_on>),
+    flt(PARAM_dequanter_quality, "DqQual", "Quality", -1, 0, 1, 1, 100,
+        "Quality / Precision (increases CPU load)|%3.0f%%",
+        "Quality|%3.0f%%").field(settings_field<&AudioSubchainSettings::dequantizer,
+        &DequantizerSettings::quality>).lvl(4).when(on<PARAM_dequantizer_on>),
     choice(PARAM_dequanter_sizes, "DqSizes", "Block sizes", kBlockSizeOptions, 3, 20, "Block sizes|%s", "Sizes|%s")
-        .field(DEQ(sizes)).lvl(4).when(on<PARAM_dequantizer_on>),
+        .field(settings_field<&AudioSubchainSettings::dequantizer,
+            &DequantizerSettings::sizes>).lvl(4).when(on<PARAM_dequantizer_on>),
 
     // ---- the dadiruzadud ----
     page(ID_SUBLEVEL_DADIRUZADUD, 1, "Dadiruzadud", "Dadiruzadud").lvl(1).in(kDadiruzadud),
     head(ID_OPEN_DADIRUZADUDMAIN0, "Dadiruzadud"),
-    sw(PARAM_DadiruzadudEnabled, "DlEnab", "Enabled", 1, "Dadiruzadud|%s").field(SUB(dadiruzadud.enabled), FieldWidth::Byte)
+    sw(PARAM_DadiruzadudEnabled, "DlEnab", "Enabled", 1,
+        "Dadiruzadud|%s").field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::enabled>,
+        FieldWidth::Byte)
         .when(not_heard_before<kHearDadiruzadud>),
     head(ID_OPEN_DADIRUZADUDMAIN, "Dadiruzadud").lvl(100),
     head(ID_OPEN_DADIRUZADUDDETECT, "MPEG").lvl(100),
@@ -967,34 +1026,45 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_DADIRUZADUD_PRERINGING_SETTINGS, "More pre-ringing killer settings").lvl(100)
         .when(on<PARAM_DadiruzadudEnabled>),
     sw(PARAM_Dadiruzadud_PreringingKiller_Enabled, "DLPrEnab", "Pre-ringing killer enabled", 1,
-       "Kill pre-ringing (adds latency)|%s").field(SUB(dadiruzadud.preringingKillerOn), FieldWidth::Byte).when(preringing),
+       "Kill pre-ringing (adds latency)|%s").field(settings_field<&AudioSubchainSettings::dadiruzadud,
+       &DaDiruzadudSettings::preringingKillerOn>, FieldWidth::Byte).when(preringing),
     sw(PARAM_Dadiruzadud_PreringingKiller_Diff, "DLPrDiff", "Difference", 0, "Difference|%s")
-        .field(SUB(dadiruzadud.preringingKillerDiff), FieldWidth::Byte).post(kUnsavedHidden | kPostEnabledFollowsShown)
+        .field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::preringingKillerDiff>,
+            FieldWidth::Byte).post(kUnsavedHidden | kPostEnabledFollowsShown)
         .web(50).lvl(1).when(preringing_diff),
-    sw(PARAM_Dadiruzadud_PreringingKiller_Hear, "DLPrHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDadiruzadud))
+    sw(PARAM_Dadiruzadud_PreringingKiller_Hear, "DLPrHear", "Hear", 0,
+        "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
+        kHearDadiruzadud>)
         .post(kUnsavedHidden | kPostHear).web(50).lvl(1).when(hear_and_difference),
     flt(PARAM_Dadiruzadud_volume_effect_strength, "DLPrEff", "Maximum relative volume reduction", 0, 1, 3, 10, 100,
         "Effect strength|%.0f%%", "Max rel volume reduction|%.0f%%", "Max. rel. vol. reduction|%.0f%%")
-        .field(SUB(dadiruzadud.volumeEffectStrength)).post(kPostEnabledFollowsShown).lvl(2)
+        .field(settings_field<&AudioSubchainSettings::dadiruzadud,
+            &DaDiruzadudSettings::volumeEffectStrength>).post(kPostEnabledFollowsShown).lvl(2)
         .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
     sw(PARAM_DadiruzadudTestLeftOnly, "DLPrTEST", "Left channel only (testing)", 0, "Left channel only (testing)|%s")
-        .field(SUB(dadiruzadud.testLeftOnly), FieldWidth::Byte).post(kUnsavedHidden).lvl(3)
+        .field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::testLeftOnly>,
+            FieldWidth::Byte).post(kUnsavedHidden).lvl(3)
         .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
     head(ID_OPEN_DADIRUZADUDSPECTRAL, "Spectral hole filler").when(kHole),
     head(ID_OPEN_DADIRUZADUDSPECTRAL_SETTINGS, "More spectral hole filler settings").lvl(100).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_On, "DLPrHole", "Spectral hole filler - Enabled", 1, "Fill spectral holes|%s")
-        .field(HOLE(on), FieldWidth::Byte).when(hole_filler),
+        .field(settings_field<&AudioSubchainSettings::spectralHoleFiller, &HighInYourFaceSettings::on>,
+            FieldWidth::Byte).when(hole_filler),
     head(ID_OPEN_DADIRUZADUD_MP3, "MP3").lvl(100).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_Diff, "", "Difference", 0, "Difference|%s").constant(0).post(kPostNotSaved)
         .lvl(100).when(never).hook(unsaved_reset_on_load),
     sw(PARAM_Dadiruzadud_SpectralHole_Hear, "DLPrHoHe", "Spectral hole filler - Hear", 0, "Hear|%s")
-        .field(HEAR(kHearHoleFiller)).post(kPostHear).web(50).lvl(1).when(hear_and_difference),
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
+            kHearHoleFiller>).post(kPostHear).web(50).lvl(1).when(hear_and_difference),
     flt(PARAM_Dadiruzadud_SpectralHole_Volume, "DLPrHoVo", "Spectral hole filler - strength", 0, 1, 2, 10, 100,
-        "Effect strength|%.0f%%").field(HOLE(volume)).lvl(2).when(kHole),
+        "Effect strength|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+        &HighInYourFaceSettings::volume>).lvl(2).when(kHole),
     flt(PARAM_Dadiruzadud_SpectralHole_Threshold, "DLPrHoTh", "Spectral hole filler - threshold", 0, 1, 10, 100, 100,
-        "Aggressiveness|%.0f%%").field(HOLE(threshold)).lvl(2).when(kHole),
+        "Aggressiveness|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+        &HighInYourFaceSettings::threshold>).lvl(2).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3, "DLPrDMP3", "Spectral hole filler - Detect MPEG", 0,
-       "Detect MPEG|%s").field(HOLE(detect_mpeg), FieldWidth::Byte).web(50).lvl(2).when(kHole),
+       "Detect MPEG|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+       &HighInYourFaceSettings::detect_mpeg>, FieldWidth::Byte).web(50).lvl(2).when(kHole),
     [] {
         Row x = meter1(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3_VIEW, "MPEG-ness|", 0, 0, 0, -1, -1, true, 6)
                     .post(kPostTrackBypass | kPostEnabledFollowsShown)
@@ -1005,12 +1075,15 @@ constexpr SectionRow kRows[] = {
         return x.r;
     }(),
     flt(PARAM_Dadiruzadud_SpectralHole_Maximum_gap_size, "DLPrHoGp", "Spectral hole filler - maximum gap size", 0, 0, 1,
-        1, 100, "Maximum gap size|%.0f%%", "Max gap|%.0f%%").field(HOLE(max_gap_size)).web(50).lvl(2).when(kHole),
+        1, 100, "Maximum gap size|%.0f%%",
+        "Max gap|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+        &HighInYourFaceSettings::max_gap_size>).web(50).lvl(2).when(kHole),
     [] {
         Row x = db(PARAM_Dadiruzadud_SpectralHole_background_noise, "DLPrHoBg",
                    "Spectral hole filler - detection background noise level", 0, 0, 1, 1, 1, 1,
                    "Ignore background noise|%.0f dB", "Bg noise|%.0f dB")
-                    .field(SUB(extra.Dadiruzadud_SpectralHole_background_noise))
+                    .field(settings_field<&AudioSubchainSettings::extra,
+                        &AudioSubchainExtra::Dadiruzadud_SpectralHole_background_noise>)
                     .web(50)
                     .lvl(2)
                     .when(kHole);
@@ -1018,59 +1091,78 @@ constexpr SectionRow kRows[] = {
         return x.r;
     }(),
     flt(PARAM_Dadiruzadud_SpectralHole_start_at_freq_2, "DLHF", "Spectral hole filler - Minimum frequency", 0, 200,
-        2000, 48000, 1, "No reconstruction below|%.0f Hz").field(HOLE(start_at_freq_2)).lvl(2).when(kHole),
+        2000, 48000, 1,
+        "No reconstruction below|%.0f Hz").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+        &HighInYourFaceSettings::start_at_freq_2>).lvl(2).when(kHole),
     choice(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_type, "DLPrHoT2",
            "Spectral hole filler - Reconstruct top style", kTopStyleOptions, 3, 32, "Generate highest frequencies|%s")
-        .field(HOLE(top_type)).lvl(4).when(kHole),
+        .field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+            &HighInYourFaceSettings::top_type>).lvl(4).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby, "DLPrHoTN",
        "Spectral hole filler - Reconstruct top part if likely", 0, "Do not reconstruct top part|%s")
         .constant(0).post(kPostNotSaved).lvl(100).when(kHole).hook(reset_on_load),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up, "DLPrHoTS",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise", 0, "Ignore short spikes in spectrum|%s")
-        .field(HOLE(slow_up), FieldWidth::Byte).lvl(3).when(slow_rise).hook(first_top_style_row),
+        .field(settings_field<&AudioSubchainSettings::spectralHoleFiller, &HighInYourFaceSettings::slow_up>,
+            FieldWidth::Byte).lvl(3).when(slow_rise).hook(first_top_style_row),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter, "DLPrHoTF",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter", 0,
-       "Avoid highs flutter|%s").field(HOLE(flutter), FieldWidth::Byte).web(50).lvl(3).when(flutter)
+       "Avoid highs flutter|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+       &HighInYourFaceSettings::flutter>, FieldWidth::Byte).web(50).lvl(3).when(flutter)
         .hook(top_style_rows),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter_stronger, "DLPrHFTS",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter - Stronger", 0,
-       "Stronger flutter protection|%s").field(HOLE(stronger_flutter), FieldWidth::Byte).web(50).lvl(3)
+       "Stronger flutter protection|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+       &HighInYourFaceSettings::stronger_flutter>, FieldWidth::Byte).web(50).lvl(3)
         .when(on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up>).hook(top_style_rows),
-    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_part, "DLPrHoTp", "Spectral hole filler - Reconstruct top part", 0,
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_part, "DLPrHoTp", "Spectral hole filler - Reconstruct top part",
+        0,
        "Reconstruct top part|%s").constant(0).post(kPostNotSaved).lvl(100).when(top_part).hook(reset_on_load),
     head(ID_MP3HOLE_MAIN_INSPECTRUM, "Input spectrum").when(kHole),
     spectrum(INPUT_MP3HOLE, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_ShowHistograms, "DLPrHist", "Spectral hole filler - Show histograms", 0,
-       "Show histograms|%s").field(HOLE(show_histograms), FieldWidth::Byte).lvl(3).when(kHole),
+       "Show histograms|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
+       &HighInYourFaceSettings::show_histograms>, FieldWidth::Byte).lvl(3).when(kHole),
     head(ID_MP3HOLE_MAIN_OUTSPECTRUM, "Output spectrum").when(kHole),
     spectrum(OUTPUT_MP3HOLE, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
 
     // ---- DeReverb ----
     page(ID_SUBLEVEL_DEREVERB, 1, "DeReverb", "DeReverb").lvl(4).in(kDeReverb),
     head(ID_OPEN_DEREVERB_MAIN, "DeReverb").when(on<PARAM_DeReverb_Enabled>),
-    sw(PARAM_DeReverb_Enabled, "bDerEna", "Enabled", 1, "DeReverb|%s").field(SUB(deReverb.enabled), FieldWidth::Byte),
-    sw(PARAM_DeReverb_Diff, "DeReDiff", "Difference", 0, "Difference|%s").field(SUB(deReverb.diff), FieldWidth::Byte)
+    sw(PARAM_DeReverb_Enabled, "bDerEna", "Enabled", 1,
+        "DeReverb|%s").field(settings_field<&AudioSubchainSettings::deReverb, &DeReverbSettings::enabled>,
+        FieldWidth::Byte),
+    sw(PARAM_DeReverb_Diff, "DeReDiff", "Difference", 0,
+        "Difference|%s").field(settings_field<&AudioSubchainSettings::deReverb, &DeReverbSettings::diff>,
+        FieldWidth::Byte)
         .post(kPostEnabledFollowsShown).lvl(1).when(dereverb_diff),
     db(PARAM_DeReverb_reverb_level, "bDerLev", "Reverb level", 1, 0, 10, 100, 1, 1, "Reverb level|%+.0f dB")
-        .field(SUB(deReverb.reverbLevel)).when(on<PARAM_DeReverb_Enabled>),
+        .field(settings_field<&AudioSubchainSettings::deReverb,
+            &DeReverbSettings::reverbLevel>).when(on<PARAM_DeReverb_Enabled>),
     flt(PARAM_DeReverb_reverb_6dBfade_ms, "bDerDrp", "Reverb 6 dB drop speed", 1, 0, 2000, 10000, 1,
         "Reverb drop speed|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
-        .field(SUB(deReverb.fadeMs)).lvl(3).when(on<PARAM_DeReverb_Enabled>),
+        .field(settings_field<&AudioSubchainSettings::deReverb,
+            &DeReverbSettings::fadeMs>).lvl(3).when(on<PARAM_DeReverb_Enabled>),
 
     // ---- the noise gate (its record is read whole by the processing) ----
     page(ID_SUBLEVEL_NOISE, 1, "Noise gate", "Noise gate").lvl(1).in(kNoiseGate),
     head(ID_OPEN_NOISEGATEMAIN, "Noise gate"),
-    sw(PARAM_NoiseEnabled, "NoisEnab", "Enabled", 1, "Noise gate|%s").field(SUB(noiseGate.enabled), FieldWidth::Byte)
+    sw(PARAM_NoiseEnabled, "NoisEnab", "Enabled", 1,
+        "Noise gate|%s").field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::enabled>,
+        FieldWidth::Byte)
         .published().when(not_heard_before<kHearNoiseGate>),
-    sw(PARAM_NoiseDiff, "NoisDiff", "Difference", 0, "Difference|%s").field(SUB(noiseGate.difference), FieldWidth::Byte)
+    sw(PARAM_NoiseDiff, "NoisDiff", "Difference", 0,
+        "Difference|%s").field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::difference>,
+        FieldWidth::Byte)
         .published().post(kPostEnabledFollowsShown).lvl(1).when(noise_diff),
-    sw(PARAM_NoiseHear, "NoisHear", "Hear", 0, "Hear|%s").field(HEAR(kHearNoiseGate)).post(kPostHear).lvl(1)
+    sw(PARAM_NoiseHear, "NoisHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
+        &SingleChoiceFlags::flags, kHearNoiseGate>).post(kPostHear).lvl(1)
         .when(hear_and_difference),
     head(ID_OPEN_NOISEGATELEVELS, "Noise gate").when(kGate),
     head(ID_OPEN_NOISEGATE_SETTINGS, "Settings").lvl(100).when(kGate),
     [] {
         Row x = db(PARAM_NoiseLevel, "NoisLevl", "Noise level", 0, 0, 10, 100, 100, 1, "Total noise removal|%+.0f dB")
-                    .field(SUB(noiseGate.noise_level))
+                    .field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::noise_level>)
                     .published()
                     .when(kGate);
         x.r.payload.curve = 4;
@@ -1084,61 +1176,77 @@ constexpr SectionRow kRows[] = {
     page(ID_OPEN_FMNOISE, 1, "FM hiss", "FM hiss").lvl(3).in(kFmHiss),
     head(ID_OPEN_FMHISSMAIN, "FM Hiss (removes FM hiss in the INPUT signal)").lvl(3).when(kHiss),
     sw(PARAM_FmHiss_on, "FmHiEnab", "Enabled", 1, "FM Stereo hiss removal|%s", "FM Hiss|%s")
-        .field(SUB(fmHiss.on), FieldWidth::Byte).lvl(3),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::on>, FieldWidth::Byte).lvl(3),
     head(ID_OPEN_FMNOISE_METERBAR, "FM").lvl(100),
-    sw(PARAM_FmHiss_diff, "FmHiDiff", "Difference", 0, "Difference|%s").field(SUB(fmHiss.diff), FieldWidth::Byte)
+    sw(PARAM_FmHiss_diff, "FmHiDiff", "Difference", 0,
+        "Difference|%s").field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::diff>, FieldWidth::Byte)
         .post(kPostEnabledFollowsShown).lvl(3).when(kHiss),
     built(OUTPUT_FMHISS, make_fm_hiss).lvl(3).when(kHiss),
     head(ID_OPEN_FMHISSSETTINGS, "Settings").lvl(3).when(kHiss),
     flt(PARAM_FmHiss_measure_median_pos, "FmHiMed", "FM median pos", 0, 0, 100, 1000, 1,
         "FM median pos: Ordered histogram position that determines noise level|%.0f%%", "Median pos|%.0f%%")
-        .field(SUB(fmHiss.medianPosition)).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianPosition>).lvl(3).when(kHiss),
     flt(PARAM_FmHiss_measure_max_multiplier, "FmHiMMul", "FM measure max multiplier", 2, 0, 5, 10, 1,
-        "Multiply median at most with|%.2fx", "Median multiplier|%.2fx").field(SUB(fmHiss.maxMultiplier)).lvl(3)
+        "Multiply median at most with|%.2fx",
+        "Median multiplier|%.2fx").field(settings_field<&AudioSubchainSettings::fmHiss,
+        &FmHissSettings::maxMultiplier>).lvl(3)
         .when(kHiss),
     flt(PARAM_FmHiss_fm_reduce, "FmHiRed", "FM reduce", 0, 0, 300, 1000, 1,
         "Reduction strength of estimated FM hiss level|%.0f%%", "Reduction strength|%.0f%%")
-        .field(SUB(fmHiss.reduction)).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::reduction>).lvl(3).when(kHiss),
     flt(PARAM_FmHiss_fm_delay, "FmHiHist", "FM delay", 1, 0, 10, 60, 1, "History size (Response speed)|%.1f sec",
-        "History|%.1f sec").field(SUB(fmHiss.delay)).lvl(3).when(kHiss),
+        "History|%.1f sec").field(settings_field<&AudioSubchainSettings::fmHiss,
+        &FmHissSettings::delay>).lvl(3).when(kHiss),
     flt(PARAM_FmHiss_fm_delay_median, "FmHiHiMe", "FM delay median", 0, 0, 100, 100, 1,
         "Rough/smooth: Median position in ordered history histogram|%.0f%%", "History median|%.0f%%")
-        .field(SUB(fmHiss.medianDelay)).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianDelay>).lvl(3).when(kHiss),
 
     // ---- phase issues, the end of the repair scope and the processing scope ----
     page(ID_SUBLEVEL_STEREO_PHASEERRORS, 1, "Phase issues", "Phase issues").in(kStereo),
     page(ID_SUBLEVEL_STEREO_AZIMUTH, 2, "Azimuth correction", "Azimuth correction"),
     head(ID_OPEN_STEREO_AZIM, "Azimuth").when(on<PARAM_StereoAzimuth_Enabled>),
     sw(PARAM_StereoAzimuth_Enabled, "StAzimEn", "Stereo AZIMUTH Enabled", 1, "Auto-detect and fix Azimuth errors|%s")
-        .field(AZIM(azimuthEnabled), FieldWidth::Byte).when(not_heard_before<kHearPhase>),
+        .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::azimuthEnabled>,
+            FieldWidth::Byte).when(not_heard_before<kHearPhase>),
     head(ID_OPEN_STEREO_AZIM_METERBAR, "Azimuth").lvl(100),
     flt(PARAM_StereoLimitAzimuth, "StAzLim", "AZIMUTH limit", 0, 0, 100, 1000, 1, "Azimuth limit|%.0f µm")
-        .field(AZIM(limitAzimuth)).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+        .field(settings_field<&AudioSubchainSettings::azimuth,
+            &StereoSettings::limitAzimuth>).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
     flt(PARAM_StereoAzimuthChangeSpeed, "StAzSpd", "AZIMUTH change speed", 2, 0, 2, 10, 1,
-        "Azimuth change speed|%.2f µm/s").field(AZIM(azimuthChangeSpeed)).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+        "Azimuth change speed|%.2f µm/s").field(settings_field<&AudioSubchainSettings::azimuth,
+        &StereoSettings::azimuthChangeSpeed>).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
     built(OUTPUT_AZIMUTH, make_azimuth).post(kPostTrackBypass | kPostEnabledFollowsShown)
         .when(on<PARAM_StereoAzimuth_Enabled>),
     page(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE, 2, "Single instrument phase errors", "Single instrument phase errors"),
     head(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE2, "Single instrument phase errors").when(on<PARAM_StereoFixPhase_on>),
     sw(PARAM_StereoFixPhase_on, "StPhasLi", "Limit Phase Enabled", 1, "Limit maximum phase offset|%s")
-        .field(AZIM(fixPhaseOn), FieldWidth::Byte).when(not_heard_before<kHearPhase>),
+        .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::fixPhaseOn>,
+            FieldWidth::Byte).when(not_heard_before<kHearPhase>),
     flt(PARAM_StereoFixPhase_MaxPhase, "StPhasMx", "Limit Phase Maximum angle", 0, 0, 1, 1, 180,
-        "Limit maximum phase offset below|%+4.f deg").field(AZIM(maxAngle)).when(on<PARAM_StereoFixPhase_on>),
+        "Limit maximum phase offset below|%+4.f deg").field(settings_field<&AudioSubchainSettings::azimuth,
+        &StereoSettings::maxAngle>).when(on<PARAM_StereoFixPhase_on>),
     flt(PARAM_StereoFixPhase_MaxPhase_to_0, "StPhasM0", "Remove phase difference above angle", 0, 0, 1, 1, 180,
-        "Fully move to center if above|%+4.f deg").field(AZIM(strength)).when(on<PARAM_StereoFixPhase_on>),
+        "Fully move to center if above|%+4.f deg").field(settings_field<&AudioSubchainSettings::azimuth,
+        &StereoSettings::strength>).when(on<PARAM_StereoFixPhase_on>),
     page(ID_OPEN_STEREO_IMAGE_PHASEFIX, 2, "Phase inversion", "Phase inversion").lvl(2),
     head(ID_OPEN_STEREO_IMAGE_PHASEFIX2, "Phase inversion").lvl(100).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
     sw(PARAM_StereoImage_PhaseFix_Enabled, "StImagPh", "Auto-detect and fix phase inversion", 1,
-       "Auto-detect and fix input phase inversion|%s").field(AZIM(phaseFixEnabled), FieldWidth::Byte).lvl(2)
+       "Auto-detect and fix input phase inversion|%s").field(settings_field<&AudioSubchainSettings::azimuth,
+       &StereoSettings::phaseFixEnabled>, FieldWidth::Byte).lvl(2)
         .when(not_heard_before<kHearPhase>),
     flt(PARAM_StereoImage_PhaseFix_BadThreshold, "StImPhBS", "Auto detect and fix phase inversion - sensitivity", 0,
-        120, 180, 180, 1, "Flip if phase offset stays above|%.0f for 5 seconds").field(AZIM(phaseFixBadThreshold))
+        120, 180, 180, 1,
+        "Flip if phase offset stays above|%.0f for 5 seconds").field(settings_field<&AudioSubchainSettings::azimuth,
+        &StereoSettings::phaseFixBadThreshold>)
         .lvl(2).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
     status(NOSAVEPARAM_stereo_phase_inversion).when(on<PARAM_StereoImage_PhaseFix_Enabled>).hook(phase_status),
     head(ID_OPEN_STEREO_PHASE_DIFF, "Difference").lvl(2),
     sw(PARAM_StereoPhaseFilters_diff, "StPhDiff", "Limit Phase Difference", 0, "Difference (combined)|%s")
-        .field(AZIM(diff), FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(1).when(phase_diff),
-    sw(PARAM_StereoAzimuth_hear, "StAzHear", "Hear", 0, "Hear|%s").field(HEAR(kHearPhase)).post(kPostHear).lvl(1)
+        .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::diff>,
+            FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(1).when(phase_diff),
+    sw(PARAM_StereoAzimuth_hear, "StAzHear", "Hear", 0,
+        "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
+        kHearPhase>).post(kPostHear).lvl(1)
         .when(hear_and_difference),
     marker(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
     marker(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
@@ -1146,9 +1254,9 @@ constexpr SectionRow kRows[] = {
 
     // ---- the amplifiers ----
     db(PARAM_PreAmp, "MainPreA", "Pre amplifier", 1, 0, 40, 100, 1, 100, "Pre amplifier|%+.1f dB (%.1f%%)")
-        .field(COMMON(planSettings.preAmp)).lvl(100).in(kGlobal),
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::preAmp>).lvl(100).in(kGlobal),
     db(PARAM_PostAmp, "MainPosA", "Post amplifier", 1, 0, 10, 100, 1, 100, "Post amplifier|%+.1f dB (%.1f%%)")
-        .field(COMMON(entry.outputGain), FieldWidth::AtomicFloat).lvl(100),
+        .field(common_field<&Common::entry, &Common::EntrySettings::outputGain>, FieldWidth::AtomicFloat).lvl(100),
     sw(PARAM_PostAmpLimit, "MainPosL", "Post amplifier - Limit at 0 dB", 0, "Don't allow above 0 dB|%s",
        "Not above 0 dB|%s", "Max 0 dB|%s").field(post_amp_limit, FieldWidth::Byte).lvl(100).hook(post_amp_rule),
 
@@ -1161,47 +1269,55 @@ constexpr SectionRow kRows[] = {
     head(ID_OPEN_REPAIR_TOGGLES, "Repair overview").lvl(100).cat(4),
     head(ID_QUICK_SETUP0, "Loudness", 2).cat(4),
     db(PARAM_QUICK_ExtraLoudness, "QLoud", "Loudness", 1, 0.70710677, 1.4142135, 100, 1, 1, "Loudness|%+.1f dB")
-        .field(QUICK(extraLoudness)).web(200).cat(4).when(on<PARAM_LoudnessOn>).hook(quick_loudness, kAllPasses),
+        .field(common_field<&Common::quickAdjust,
+            &Common::QuickAdjust::extraLoudness>).web(200).cat(4).when(on<PARAM_LoudnessOn>).hook(quick_loudness,
+            kAllPasses),
     head(ID_QUICK_SETUP1, "Texture", 2).cat(4),
     [] {
         Row x = flt(PARAM_QUICK_Aggressiveness, "QAggress", "Aggressiveness", 1, 0.5, 2, 100, 1,
                     "Attack/Release speeds|%c %.1f")
-                    .field(QUICK(aggressiveness))
+                    .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::aggressiveness>)
                     .cat(4)
                     .when(multibands);
         x.r.payload.curve = 2;
         x.r.payload.ratioSlider = true;
         return x.r;
     }(),
-    db(PARAM_QUICK_Density, "QDensity", "Density", 1, 0.5, 2, 100, 1, 1, "Density|%+.1f dB").field(QUICK(density))
+    db(PARAM_QUICK_Density, "QDensity", "Density", 1, 0.5, 2, 100, 1, 1,
+        "Density|%+.1f dB").field(common_field<&Common::quickAdjust, &Common::QuickAdjust::density>)
         .cat(4).when(multibands),
     head(ID_QUICK_SETUP2, "Audio spectrum", 2).cat(4),
     db(PARAM_QUICK_Bass_Density, "QBaDens", "Lows Density", 1, 0.5, 2, 100, 1, 1, "Lows density|%+.1f dB")
-        .field(QUICK(bassDensity)).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassDensity>).cat(4).when(multibands),
     db(PARAM_QUICK_Bass_BandMix, "QBaBM", "Lows Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Lows gain|%+.1f dB")
-        .field(QUICK(bassBandMix)).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassBandMix>).cat(4).when(multibands),
     db(PARAM_QUICK_BIYF, "QBIYF", "Bass In Your Face", 1, 0.5, 2, 100, 1, 1, "Deep bass synthesis|%+.1f dB")
-        .field(QUICK(biyf)).cat(4).when(deep_bass),
-    db(PARAM_QUICK_BB, "QBB", "Bass harmonics", 1, 0.5, 2, 100, 1, 1, "Veze Vode|%+.1f dB").field(QUICK(bb))
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::biyf>).cat(4).when(deep_bass),
+    db(PARAM_QUICK_BB, "QBB", "Bass harmonics", 1, 0.5, 2, 100, 1, 1,
+        "Veze Vode|%+.1f dB").field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bb>)
         .post(kPostHidden).cat(4).when(on<PARAM_BassBoost_Enabled>).hook(quick_bb),
     db(PARAM_QUICK_Mids_Density, "QMiDens", "Mids Density", 1, 0.5, 2, 100, 1, 1, "Mids density|%+.1f dB")
-        .field(QUICK(midsDensity)).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsDensity>).cat(4).when(multibands),
     db(PARAM_QUICK_Mids_BandMix, "QMiBM", "Mids Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Mids gain|%+.1f dB")
-        .field(QUICK(midsBandMix)).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsBandMix>).cat(4).when(multibands),
     db(PARAM_QUICK_Presence_Density, "QPrDens", "Presence Density", 1, 0.5, 2, 100, 1, 1,
-       "Presence density|%+.1f dB").field(QUICK(presenceDensity)).cat(4).when(multibands),
+       "Presence density|%+.1f dB").field(common_field<&Common::quickAdjust,
+       &Common::QuickAdjust::presenceDensity>).cat(4).when(multibands),
     db(PARAM_QUICK_Presence_BandMix, "QPrBM", "Presence Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
-       "Presence gain|%+.1f dB").field(QUICK(presenceBandMix)).cat(4).when(multibands),
+       "Presence gain|%+.1f dB").field(common_field<&Common::quickAdjust,
+       &Common::QuickAdjust::presenceBandMix>).cat(4).when(multibands),
     db(PARAM_QUICK_Highs_Density, "QHiDens", "Highs Density", 1, 0.5, 2, 100, 1, 1, "Highs density|%+.1f dB")
-        .field(QUICK(highsDensity)).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::highsDensity>).cat(4).when(multibands),
     db(PARAM_QUICK_Highs_BandMix, "QHiBM", "Highs Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
-       "Highs gain|%+.1f dB").field(QUICK(highsBandMix)).cat(4).when(multibands).hook(quick_hand_over),
+       "Highs gain|%+.1f dB").field(common_field<&Common::quickAdjust,
+       &Common::QuickAdjust::highsBandMix>).cat(4).when(multibands).hook(quick_hand_over),
 
     // ---- levels and the loudness meters ----
     head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal).hook(copy_beside_levels),
     head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).lvl(2).hook(copy_hidden),
     sw(PARAM_itu1770_Display, "ITU177On", "Measure ITU.1770", 1, "Measure ITU.1770|%s", "Measure|%s")
-        .field(COMMON(engineSettings.itu1770Display)).post(kPostNotInPresets | kPostNotSaved).lvl(2)
+        .field(common_field<&Common::engineSettings,
+            &Common::EngineSettings::itu1770Display>).post(kPostNotInPresets | kPostNotSaved).lvl(2)
         .hook(loudness_switch),
     button(PARAM_itu1170_Reset, &Model::ResetLoudnessMeter, "Reset ITU.1770 measurement|", "Reset|").lvl(2),
     meter1(ID_r128_normal_level, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness>)
@@ -1253,63 +1369,82 @@ constexpr SectionRow kRows[] = {
     // ---- speech detection ----
     page(ID_SUBLEVEL_VOICEDETECTION, 1, "Speech detection", "Speech detection").lvl(1).in(kSpeech),
     head(ID_VOICEDETECTION_MAIN, "Main"),
-    sw(PARAM_VoiceDetection_On, "VDEnab", "Enabled", 1, "Speech detection|%s").field(VOICE(on), FieldWidth::Byte),
+    sw(PARAM_VoiceDetection_On, "VDEnab", "Enabled", 1,
+        "Speech detection|%s").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::on>, FieldWidth::Byte),
     speech_meter(ID_VoiceDetection_decision_is_voice, "Voice|").field(track<analysis_track::kVoice + 6>)
         .when(on<PARAM_VoiceDetection_On>),
     head(ID_VOICEDETECTION_VOICE_STEREO, "Stereo/mono detection").when(on<PARAM_VoiceDetection_On>),
     sw(PARAM_VoiceDetection_VoiceMonoOn, "VDMOEnab", "Mono test Enabled", 1, "Check mono|%s")
-        .field(VOICE(monoDetection), FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
+        .field(settings_field<&AudioSubchainSettings::voiceDetection, &VoiceDetectionSettings::monoDetection>,
+            FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
     head(ID_SPEECHDETECTION_MONO_SETTINGS, "Mono detection settings").lvl(100).when(on<PARAM_VoiceDetection_On>),
     head(ID_OPEN_SPEECHDETECTION_OUT3, "SD").lvl(100).hook(speech_heading),
     speech_meter(ID_VoiceDetection_voice_stereo_is_music, "Stereo is music|").field(track<analysis_track::kVoice + 5>)
         .when(kMono),
     flt(PARAM_VoiceDetection_mono_adjust_time_seconds, "VDMOAdjT", "Stereo detection adjustment time", 1, 0.1, 5, 60,
-        1, "Measure time interval|%.1f sec").field(VOICE(monoAdjustTime)).lvl(1).when(kMono),
+        1, "Measure time interval|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::monoAdjustTime>).lvl(1).when(kMono),
     flt(PARAM_VoiceDetection_stereo_voice_below, "VDMOVoBe", "Stereo level voice below", 0, -90, 0, 200, 1,
-        "Input is speech if stereo more than|%.0f dB below mono").field(VOICE(stereoVoiceBelow)).lvl(1).when(kMono)
+        "Input is speech if stereo more than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::stereoVoiceBelow>).lvl(1).when(kMono)
         .hook(display_scale<-1.0f>, kDeclare),
     flt(PARAM_VoiceDetection_stereo_music_above, "VDMOMuAb", "Stereo level music above", 0, -90, 0, 200, 1,
-        "Input is music if stereo less than|%.0f dB below mono").field(VOICE(stereoMusicAbove)).lvl(1).when(kMono)
+        "Input is music if stereo less than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::stereoMusicAbove>).lvl(1).when(kMono)
         .hook(display_scale<-1.0f>, kDeclare),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE, "Vowel/sibilance anticorrelation detection").when(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE,
+        "Vowel/sibilance anticorrelation detection").when(on<PARAM_VoiceDetection_On>),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_SETTINGS, "Vowel/sibilance anticorrelation detection settings").lvl(100)
         .when(on<PARAM_VoiceDetection_On>),
     sw(PARAM_VoiceDetection_VoiceSibilanceOn, "VDVSEnab", "Vowel/sibilance anticorrelation test Enabled", 1,
-       "Check anticorrelation|%s").field(VOICE(sibilanceDetection), FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
+       "Check anticorrelation|%s").field(settings_field<&AudioSubchainSettings::voiceDetection,
+       &VoiceDetectionSettings::sibilanceDetection>, FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
     speech_meter(ID_VoiceDetection_voice_sillables_follower, "Decision|").field(track<analysis_track::kVoice + 4>)
         .when(kSibilance),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_FREQUENCIES, "Frequencies and speeds").lvl(3).when(kSibilance),
     flt(PARAM_VoiceDetection_VoiceVowelsStart, "VDVSVSta", "Vowels start frequency", 0, 0, 16000, 24000, 1,
-        "Vowels start frequency|%.0f Hz").field(VOICE(vowelsFrom)).lvl(3).when(kSibilance),
+        "Vowels start frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::vowelsFrom>).lvl(3).when(kSibilance),
     flt(PARAM_VoiceDetection_VoiceVowelsStop, "VDVSVSto", "Vowels stop frequency", 0, 0, 16000, 24000, 1,
-        "Vowels stop frequency|%.0f Hz").field(VOICE(vowelsTo)).lvl(3).when(kSibilance),
+        "Vowels stop frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::vowelsTo>).lvl(3).when(kSibilance),
     flt(PARAM_VoiceDetection_VoiceSiliblesStart, "VDVSSSta", "Sibilances start frequency", 0, 0, 16000, 24000, 1,
-        "Sibilances start frequency|%.0f Hz").field(VOICE(sibilantsFrom)).lvl(3).when(kSibilance),
+        "Sibilances start frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::sibilantsFrom>).lvl(3).when(kSibilance),
     flt(PARAM_VoiceDetection_VoiceSiliblesStop, "VDVSSSto", "Sibilances stop frequency", 0, 0, 16000, 24000, 1,
-        "Sibilances stop frequency|%.0f Hz").field(VOICE(sibilantsTo)).lvl(3).when(kSibilance),
+        "Sibilances stop frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::sibilantsTo>).lvl(3).when(kSibilance),
     flt(PARAM_VoiceDetection_time_to_move_top_sliders_seconds, "VDVSTMTS", "Vocals/sibilances adjust time", 1, 0.1, 5,
-        60, 1, "Vowels/sibilances adjust time|%.1f sec").field(VOICE(topSliderTime)).lvl(3).when(kSibilance),
+        60, 1, "Vowels/sibilances adjust time|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::topSliderTime>).lvl(3).when(kSibilance),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_VOCALS, "Vowels").lvl(1).when(kSibilance),
     flt(PARAM_VoiceDetection_threshold_vocals, "VDVSTVoc", "Vocals threshold", -1, 0, 1, 2, 100,
-        "Measure sibilances if vowels level above|%.0f %%").field(VOICE(vowelThreshold)).lvl(1).when(kSibilance),
+        "Measure sibilances if vowels level above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::vowelThreshold>).lvl(1).when(kSibilance),
     speech_meter(ID_VoiceDetection_moving_level_vocals, "Vowels|").field(track<analysis_track::kVoice + 1>)
         .when(kSibilance),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_SIBILANCES, "Sibilances").lvl(1).when(kSibilance),
     flt(PARAM_VoiceDetection_threshold_sillables, "VDVSTSil", "Sibilances threshold", -1, 0, 1, 2, 100,
-        "Measure vowels if sibilance level above|%.0f %%").field(VOICE(sibilantThreshold)).lvl(1).when(kSibilance),
+        "Measure vowels if sibilance level above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::sibilantThreshold>).lvl(1).when(kSibilance),
     flt(PARAM_VoiceDetection_sil_multiplier, "VDVSTSiM", "Sibilances level multiplier", 1, 0.5, 2.5, 10, 1,
-        "Sibilance/Vowels multiplier|x %.1f").field(VOICE(sibilantMultiplier)).lvl(3).when(kSibilance),
+        "Sibilance/Vowels multiplier|x %.1f").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::sibilantMultiplier>).lvl(3).when(kSibilance),
     speech_meter(ID_VoiceDetection_moving_level_sillables, "Silables|").field(track<analysis_track::kVoice + 2>)
         .when(kSibilance),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_CONCLUSION, "Conclusion").lvl(1).when(kSibilance),
     flt(PARAM_VoiceDetection_voice_threshold, "VDVSVThr", "Speech if below threshold", 0, 0.01, 1, 2, 100,
-        "Input is speech if below|%.0f %%").field(VOICE(voiceThreshold)).lvl(1).when(kSibilance),
+        "Input is speech if below|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::voiceThreshold>).lvl(1).when(kSibilance),
     flt(PARAM_VoiceDetection_music_threshold, "VDVSMThr", "Music if above threshold", 0, 0.01, 1, 2, 100,
-        "Input is music if above|%.0f %%").field(VOICE(musicThreshold)).lvl(1).when(kSibilance),
+        "Input is music if above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::musicThreshold>).lvl(1).when(kSibilance),
     speech_meter(ID_VoiceDetection_maximum_level, "Maximum level|").field(track<analysis_track::kVoice + 3>)
         .when(kSibilance),
     flt(PARAM_VoiceDetection_voice_decided_speed_seconds, "VDVSVDSS", "Speech detected adjust time", 1, 0.1, 5, 60, 1,
-        "Result adjust time|%.1f sec").field(VOICE(decisionSpeed)).lvl(3).when(kSibilance),
+        "Result adjust time|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
+        &VoiceDetectionSettings::decisionSpeed>).lvl(3).when(kSibilance),
     head(ID_VOICEDETECTION_EFFECTS, "Vizuror Idiravev").lvl(100).when(on<PARAM_VoiceDetection_On>),
     head(ID_VOICEDETECTION_NATURALYDYNAMICS3, "Effect strength").lvl(100).when(speech_and<PARAM_NATURALDYNAMICS_On>),
     head(ID_VOICEDETECTION_NCME, "Auto EQ").lvl(100).when(speech_and<PARAM_NCME_on>),
@@ -1319,16 +1454,6 @@ constexpr SectionRow kRows[] = {
     head(ID_VOICEDETECTION_BE, "Bass Exciter").lvl(100).when(speech_and<PARAM_BE_on>),
 };
 
-#undef SUB
-#undef COMMON
-#undef HEAR
-#undef ZIV
-#undef DEQ
-#undef PNR
-#undef HOLE
-#undef AZIM
-#undef QUICK
-#undef VOICE
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
 static_assert(row_ids_unique(kSpans), "two input-cleaning rows declare one identifier");

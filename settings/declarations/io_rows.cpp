@@ -11,6 +11,7 @@
 // The sections the items are written under follow the pages: a page's record is switched before
 // its first row, also when the page does not exist, so that the record in force at the end is
 // always the codec's.
+#include "settings/declarations/engine_fields.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 
@@ -112,7 +113,8 @@ constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labe
     return item(RowClass::Bool, id, key, name, l, {.style = style, .flag = false});
 }
 constexpr RowPayload enum_list(int32_t list, int32_t divisor, bool keepsOthers = false, bool tree = false) {
-    return {.resolution = static_cast<double>(divisor), .flag = tree, .optionList = list, .unknownAllowed = keepsOthers};
+    return {.resolution = static_cast<double>(divisor), .flag = tree, .optionList = list,
+        .unknownAllowed = keepsOthers};
 }
 constexpr RowPayload float_range(double lo, double hi, int decimals, double step, double multiplier = 1.0,
                                  double power = 1.0) {
@@ -294,11 +296,9 @@ constexpr SectionRow marked(SectionRow r) {
 
 // ---- engine fields ----
 
-#define IO_READ(expr, fallback) \
-    [](Common& c, int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->expr) : (fallback); }
 // A field of the I/O record that pass 4 stores and pass 5 loads; the item keeps its own start.
-#define IO_FIELD(expr) \
-    static_cast<EngineFieldFn>([](Common& c) -> void* { return c.ioSettings ? &c.ioSettings->expr : nullptr; })
+template <auto... P>
+constexpr EngineFieldFn io_settings_field = engine_field<pointee_of<engine_room, &Common::ioSettings>, P...>;
 constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = FieldWidth::Natural) {
     r.engine = fn;
     r.width = w;
@@ -306,10 +306,10 @@ constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = Fie
 }
 // The collect loop's output values (route slots: 2 the HD output, 3 the low-latency output, 4 the
 // FM output device), which the block start hands to the collect thread.
-#define COLLECT_ROUTE(slot, member) [](Common& c) -> void* { return &c.collect.routes[slot].member; }
-#define COLLECT_FIELD(member) [](Common& c) -> void* { return &c.collect.member; }
-#define CODEC_FIELD(member) [](Common& c) -> void* { return c.settings ? &c.settings->codec.member : nullptr; }
-#define CALIBRATION(c) ((c).settings ? &(c).settings->fmCalibration : nullptr)
+template <auto... P>
+constexpr EngineFieldFn collect_field = engine_field<part_of<engine_room, &Common::collect>, P...>;
+template <auto... P>
+constexpr EngineFieldFn codec_field = engine_field<settings_part<&AudioSubchainSettings::codec>, P...>;
 // The calibration record (points, running test, test tone) is read whole by the output stage:
 // pass 4 writes it behind its sequence count.
 PublishedSequence* calibration_published(Common& c) { return c.settings ? &c.settings->fmCalibrationSequence : nullptr; }
@@ -478,7 +478,8 @@ void input1_turbo_from_speed(ParSet& set, Param& item, int mode, int number) {
     enabled_while_following<PARAM_sample_rate_follow_enabled>(set, item, mode, number);
     if (mode != kWalkDeclare) return;
     Common* c = set.GetEngine();
-    if (c && c->ioSettings) c->ioSettings->inputFollower.turbo_speed = current_float(set, PARAM_sample_rate_follow_speed);
+    if (c && c->ioSettings) c->ioSettings->inputFollower.turbo_speed = current_float(set,
+        PARAM_sample_rate_follow_speed);
 }
 
 // The turbo of a synchronisation is never below its relative adjustment.
@@ -686,7 +687,8 @@ void input_sample_rate(ParSet& set, Param& item, int mode, int) {
     auto* rate = dynamic_cast<PEnum*>(&item);
     if (!c || !c->ioSettings || !rate) return;
     if (mode == kWalkStore) {
-        if (IoSettings* io = route_io(set)) io->requestedInputRate.store(rate->GetValue(kValueCurrent), std::memory_order_relaxed);
+        if (IoSettings* io = route_io(set)) io->requestedInputRate.store(rate->GetValue(kValueCurrent),
+            std::memory_order_relaxed);
     } else if (mode == kWalkLoad && external_rate(set)) {
         const int32_t running = c->ioSettings->ioRates[0].load(std::memory_order_relaxed);
         if (running > 0 && running != rate->GetValue(kValueCurrent) && rate->IsValidValue(running))
@@ -872,7 +874,8 @@ constexpr RowShown kIoShown[] = {
     {PARAM_fm_calibrate_hightilt_on, high_tilt_shown},
     {PARAM_fm_calibrate_hightilt_rc, on<PARAM_fm_calibrate_hightilt_on>},
     {FMOUTPUT_WAVE2, fm_waves_shown}, {FMOUTPUT_WAVE_DETILTED, fm_waves_shown},
-    {PARAM_sample_rate_follow_maxchange, input1_following}, {PARAM_sample_rate_follow_maxchange_CONST, input1_following},
+    {PARAM_sample_rate_follow_maxchange, input1_following},
+    {PARAM_sample_rate_follow_maxchange_CONST, input1_following},
     {PARAM_sample_rate_follow_turbo, input1_following}, {PARAM_sample_rate_follow_extraoffset, input1_following},
     {PARAM_fm_mpx12_sync_channel, on<PARAM_fm_mpx12_sync_on>}, {PARAM_fm_mpx12_invert, on<PARAM_fm_mpx12_sync_on>},
     {PARAM_fm_mpx12_sync_delay, on<PARAM_fm_mpx12_sync_on>},
@@ -1015,7 +1018,8 @@ Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamName
 }
 constexpr SectionRow wave(int32_t id, void* (*ring)(Common&), const char* key, const char* name, int32_t follows,
                           int height) {
-    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.second = ring, .make = make_wave},
+    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name,
+        .payload = {.second = ring, .make = make_wave},
                  .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
                  .webWidth = 50, .webHeight = height};
     return r;
@@ -1057,9 +1061,13 @@ template <int32_t Id, int32_t DeviceList>
 constexpr SectionRow aoip_channel_row(const char* key, int input) {
     return only(width(hooked(posts(io_field(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"},
                                                            digits(5)),
-                                                      input == 0 ? IO_READ(aoip[0].port, 5001)
-                                                                 : IO_READ(aoip[1].port, 5001)),
-                                            input == 0 ? IO_FIELD(aoip[0].port) : IO_FIELD(aoip[1].port),
+                                                      input == 0 ? [](Common& c,
+                                                          int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[0].port) : (5001); }
+                                                                 : [](Common& c,
+                                                                     int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[1].port) : (5001); }),
+                                            input == 0 ? io_settings_field<&IoSettings::aoip, 0,
+                                            &IoSettings::Aoip::port> : io_settings_field<&IoSettings::aoip, 1,
+                                            &IoSettings::Aoip::port>,
                                             FieldWidth::Int32),
                                    kPostEnabledFollowsShown),
                              aoip_channel<DeviceList>),
@@ -1271,8 +1279,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
     only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
                                                                   "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                             IO_READ(aoip[0].multicastSubrange, 192)),
-                                                   IO_FIELD(aoip[0].multicastSubrange), FieldWidth::Int32),
+                                                             [](Common& c,
+                                                                 int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[0].multicastSubrange) : (192); }),
+                                                   io_settings_field<&IoSettings::aoip, 0,
+                                                   &IoSettings::Aoip::multicastSubrange>, FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
     only(hooked(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
@@ -1283,21 +1293,24 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
     only(width(io_field(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
                                           "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
-                                  IO_READ(pavolenDiscovery, 1)),
-                        IO_FIELD(pavolenDiscovery)),
+                                  [](Common& c,
+                                      int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->pavolenDiscovery) : (1); }),
+                        io_settings_field<&IoSettings::pavolenDiscovery>),
                50),
          outside_vlk),
     only(width(io_field(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
                                           "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
-                                  IO_READ(danteDiscovery, 0)),
-                        IO_FIELD(danteDiscovery)),
+                                  [](Common& c,
+                                      int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->danteDiscovery) : (0); }),
+                        io_settings_field<&IoSettings::danteDiscovery>),
                50),
          outside_vlk),
     only(width(hooked(io_field(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
                                                  "Discover Ravenna devices on the network",
                                                  {"Enable Ravenna discovery|%s"}),
-                                         IO_READ(ravennaDiscovery, 1)),
-                               IO_FIELD(ravennaDiscovery)),
+                                         [](Common& c,
+                                             int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->ravennaDiscovery) : (1); }),
+                               io_settings_field<&IoSettings::ravennaDiscovery>),
                       discovery_switches),
                50),
          outside_vlk),
@@ -1329,7 +1342,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     width(hooked(read_from(item(RowClass::Float, PARAM_sample_rate_follow_speed, "ScFmFoSp",
                                 "Synchronize to output - Relative adjustment", {"Relative adjust|%.2f %%"},
                                 float_range(0, 1, 2, 1, 100)),
-                           IO_READ(inputFollower.adjust_speed, 0.005)),
+                           [](Common& c,
+                               int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.adjust_speed) : (0.005); }),
                  enabled_while_following<PARAM_sample_rate_follow_enabled>),
           50),
     {.cls = RowClass::Built, .id = PARAM_resample_view, .labels = {"|"},
@@ -1338,7 +1352,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
      .hookModes = kEveryWalk},
     width(hooked(read_from(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality, "ScFmFoQu",
                                 "Synchronize to output - Quality", {"Resampling quality|%d"}, int_range(4, 32, 256)),
-                           IO_READ(inputFollower.quality, 16)),
+                           [](Common& c,
+                               int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.quality) : (16); }),
                  input1_turbo_from_speed),
           50),
     heading(ID_OPEN_INPUTSOUNDCARDTILT, "Input tilt"),
@@ -1357,14 +1372,16 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                {.style = 0, .flag = true}),
                           1),
                  tilt_bound<0, kTiltLink,
-                            second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>>),
+                            second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
+                            PARAM_inputtilt_rc2>>),
           50),
     width(hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc2, .key = "ScInRc2", .name = "Tilt correction - RC 2",
                   .labels = {"Override second lows tilt correction stage|%s"},
                   .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
                               .second = [](Common& c) -> void* { return c.tiltInput1; }},
                   .initValue = 5.0},
-                 tilt_bound<0, kTiltRc2, rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>>),
+                 tilt_bound<0, kTiltRc2, rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
+                 PARAM_inputtilt_rc2>>),
           50),
     width(hooked(posts(constant(item(RowClass::Float, PARAM_inputtilt_fadespeed, "ScInFade",
                                      "Tilt correction - Fade speed", {"Fade speed|%.0f%%"},
@@ -1433,8 +1450,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, "AES67"), outside_plm_vlk),
     only(marked<kResetIndividually>(posts(io_field(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
                                                                   "AES67 Subrange", {"Subrange|%d"}, digits(3)),
-                                                             IO_READ(aoip[1].multicastSubrange, 192)),
-                                                   IO_FIELD(aoip[1].multicastSubrange), FieldWidth::Int32),
+                                                             [](Common& c,
+                                                                 int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[1].multicastSubrange) : (192); }),
+                                                   io_settings_field<&IoSettings::aoip, 1,
+                                                   &IoSettings::Aoip::multicastSubrange>, FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
     only(hooked(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
@@ -1494,8 +1513,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
     only(heading(ID_OPEN_INPUT2SOUNDCARDTILT2, "Input & detilted input"), outside_plm),
-    only(wave(INPUT2_WAVE2, history_ring<&History::input2Wave>, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
-    only(wave(INPUT2_WAVE_DETILTED, history_ring<&History::input2Detilted>, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
+    only(wave(INPUT2_WAVE2, history_ring<&History::input2Wave>, "ScI2Tilt", "Tilt correction - waveform display", -1, 300),
+        outside_plm),
+    only(wave(INPUT2_WAVE_DETILTED, history_ring<&History::input2Detilted>, nullptr, nullptr, INPUT2_WAVE2, 300),
+        outside_plm),
 
     // HD output (not in PLM mode).
     only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_NORMAL, 2, "Sound card - HD output", {"HD Output", "HD Out"}),
@@ -1529,7 +1550,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
          outside_plm_vlk),
     only(bound(item(RowClass::FloatDb, PARAM_NORMALOUTPUT_Volume, "ScNoVol", "Volume",
                     {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
-               COLLECT_ROUTE(2, gain), FieldWidth::AtomicFloat),
+               [](Common& c) -> void* { return &c.collect.routes[2].gain; }, FieldWidth::AtomicFloat),
          outside_plm),
     only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
                                             {"Buffer size / Diversity Delay|%.1f ms", "Buffer size / Diversity|%.1f ms",
@@ -1632,11 +1653,12 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(marked<kResetIndividually | kFineSteps>(bound(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
                                                {"Composite output level|%+.2f dB (%.1f%%)"},
                                                db_range(0.03125, 1, 2, 10)),
-                                          COLLECT_ROUTE(4, gain), FieldWidth::AtomicFloat)),
+                                          [](Common& c) -> void* { return &c.collect.routes[4].gain; },
+                                          FieldWidth::AtomicFloat)),
          outside_vlk),
     only(width(bound(boolean(PARAM_DSO_Volume2_Separate, "ScFmVo2E", "Volume separate setting for channel 2",
                              {"Separate channel 2|%s", "Separate ch 2|%s", "Separate|%s"}),
-                     COLLECT_ROUTE(4, separateGain), FieldWidth::AtomicByte),
+                     [](Common& c) -> void* { return &c.collect.routes[4].separateGain; }, FieldWidth::AtomicByte),
                40),
          outside_vlk),
     only(width(marked<kResetIndividually>(bound(
@@ -1644,7 +1666,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                         {"Separate second channel output level|%+.2f dB (%.1f%%)", "Comp out 2|%+.2f dB (%.1f%%)",
                          "Out 2|%+.2f dB (%.1f%%)"},
                         db_range(0, 1, 2, 10)),
-                   COLLECT_ROUTE(4, secondGain), FieldWidth::AtomicFloat)),
+                   [](Common& c) -> void* { return &c.collect.routes[4].secondGain; }, FieldWidth::AtomicFloat)),
                60),
          outside_vlk),
     only(marked<kDisplayScaleMs | kFineSteps>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
@@ -1656,18 +1678,19 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(width(posts(calibration_field(
                          read_from(boolean(PARAM_fmoutputtilt_tone_on, nullptr, nullptr,
                                            {"Generate test tone|%s", "Test tone|%s", "Test tn|%s"}, 1),
-                                   [](Common& c, int) -> double { return CALIBRATION(c) ? CALIBRATION(c)->toneOn : 0; }),
-                         [](Common& c) -> void* { return CALIBRATION(c) ? &CALIBRATION(c)->toneOn : nullptr; }),
+                                   [](Common& c,
+                                       int) -> double { return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? ((c).settings ? &(c).settings->fmCalibration : nullptr)->toneOn : 0; }),
+                         [](Common& c) -> void* { return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? &((c).settings ? &(c).settings->fmCalibration : nullptr)->toneOn : nullptr; }),
                      kPostNotSaved),
                50),
          outside_vlk),
     only(width(posts(calibration_field(read_from(item(RowClass::Enum, PARAM_fmoutputtilt_tone_square, nullptr,
                                                       nullptr, {"Test tone|%s"}, enum_list(kTestTones, 64)),
                                                  [](Common& c, int) -> double {
-                                                     return CALIBRATION(c) ? CALIBRATION(c)->toneWaveform : 0;
+                                                     return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? ((c).settings ? &(c).settings->fmCalibration : nullptr)->toneWaveform : 0;
                                                  }),
                                        [](Common& c) -> void* {
-                                           return CALIBRATION(c) ? &CALIBRATION(c)->toneWaveform : nullptr;
+                                           return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? &((c).settings ? &(c).settings->fmCalibration : nullptr)->toneWaveform : nullptr;
                                        }),
                      kPostNotSaved),
                50),
@@ -1676,10 +1699,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                        {"Frequency|%6.1f Hz", "Freq|%6.1f Hz"},
                                                        float_range(0, 80000, 1, 100000, 1, 4)),
                                                   [](Common& c, int) -> double {
-                                                      return CALIBRATION(c) ? CALIBRATION(c)->toneFrequency : 400;
+                                                      return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? ((c).settings ? &(c).settings->fmCalibration : nullptr)->toneFrequency : 400;
                                                   }),
                                         [](Common& c) -> void* {
-                                            return CALIBRATION(c) ? &CALIBRATION(c)->toneFrequency : nullptr;
+                                            return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? &((c).settings ? &(c).settings->fmCalibration : nullptr)->toneFrequency : nullptr;
                                         }),
                       kPostNotSaved),
                 tone_frequency_enabled),
@@ -1737,8 +1760,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       high_tilt_rc_enabled),
                50),
          outside_vlk),
-    only(wave(FMOUTPUT_WAVE2, history_ring<&History::fmOutputWave>, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
-    only(wave(FMOUTPUT_WAVE_DETILTED, history_ring<&History::fmOutputDetilted>, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE2, history_ring<&History::fmOutputWave>, "ScOuTilt", "Tilt correction - waveform display", -1, 150),
+        outside_vlk),
+    only(wave(FMOUTPUT_WAVE_DETILTED, history_ring<&History::fmOutputDetilted>, nullptr, nullptr, FMOUTPUT_WAVE2, 150),
+        outside_vlk),
     only(heading(ID_OPEN_FM_TILT, "More tilt correction settings"), outside_vlk),
     only(heading(ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, "Synchronization between different sound cards"),
          outside_plm_vlk),
@@ -1754,14 +1779,16 @@ constexpr SectionRow kIoRowsDeclared[] = {
                               "Synchronize via FM sample rate - Maximum sample rate change",
                               {"Max dynamic adjustment|%.2f %%", "Max dyn adjust|%.2f %%", "Max dyn|%.2f %%"},
                               float_range(0, 1, 2, 1, 100)),
-                         IO_READ(inputFollower.max_change, 0.01)),
+                         [](Common& c,
+                             int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.max_change) : (0.01); }),
                50),
          outside_vlk),
     only(width(read_from(item(RowClass::Float, PARAM_sample_rate_follow_maxchange_CONST, "ScFmFMCS",
                               "Synchronize via FM sample rate - Maximum const sample rate change",
                               {"Max const adjustment|%.2f %%", "Max const adjust|%.2f %%", "Max const|%.2f %%"},
                               float_range(0, 1, 2, 1, 100)),
-                         IO_READ(inputFollower.max_const_change, 0.001)),
+                         [](Common& c,
+                             int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.max_const_change) : (0.001); }),
                50),
          outside_vlk),
     only(width(hooked(read_from(item(RowClass::Float, PARAM_sample_rate_follow_turbo, "ScFmFoTS",
@@ -1769,7 +1796,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                      {"Turbo (when opening device)|%.2f %%", "When opening device|%.2f %%",
                                       "Turbo|%.2f %%"},
                                      float_range(0, 1, 2, 1, 100)),
-                                IO_READ(inputFollower.turbo_speed, 0.1)),
+                                [](Common& c,
+                                    int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.turbo_speed) : (0.1); }),
                       [](ParSet& set, Param&, int, int) {
                           if (PCopy* copy = set.SharedCopy()) copy->webWidth = 100;
                       }),
@@ -1779,27 +1807,28 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                "Synchronize via FM sample rate - Extra delay",
                                {"Extra delay (added to buffer size)|%.3f sec", "Extra delay|%.3f sec"},
                                float_range(-1, 1, 3, 60)),
-                          IO_READ(inputFollower.extra_delay, 0)),
+                          [](Common& c,
+                              int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.extra_delay) : (0); }),
                 fm_sync_end),
          outside_vlk),
     only(heading(ID_OPEN_SCFM_SYNC3, "Single Frequency Networks (SFN)"), outside_vlk),
     only(bound(boolean(PARAM_fm_mpx12_sync_on, "ScFmM12O", "Delay one of the MPX outputs",
                        {"Delay one of the MPX outputs|%s", "Delay one MPX|%s", "Delay MPX|%s"}),
-               COLLECT_FIELD(delayOn), FieldWidth::AtomicByte),
+               collect_field<&Common::CollectSettings::delayOn>, FieldWidth::AtomicByte),
          outside_vlk),
     only(width(bound(item(RowClass::Enum, PARAM_fm_mpx12_sync_channel, "ScFm12C",
                           "Delay one of the MPX outpus - channel", {"Channel|%s"}, enum_list(kMpxChannels, 64)),
-                     COLLECT_FIELD(delayChannel), FieldWidth::AtomicInt32),
+                     collect_field<&Common::CollectSettings::delayChannel>, FieldWidth::AtomicInt32),
                60),
          outside_vlk),
     only(width(bound(boolean(PARAM_fm_mpx12_invert, "ScFmMInv", "Invert one of the MPX outputs", {"Invert|%s"}),
-                     COLLECT_FIELD(polarity), FieldWidth::AtomicByte),
+                     collect_field<&Common::CollectSettings::polarity>, FieldWidth::AtomicByte),
                40),
          outside_vlk),
     only(bound(item(RowClass::Float, PARAM_fm_mpx12_sync_delay, "ScFmM12D",
                     "Delay one of the MPX outputs - Delay (samples)", {"Delay|%.0f samples", "Delay|%.0f smp"},
                     float_range(0, 192, 1, 65536)),
-               COLLECT_FIELD(delay), FieldWidth::AtomicFloat),
+               collect_field<&Common::CollectSettings::delay>, FieldWidth::AtomicFloat),
          outside_vlk),
     only(heading(ID_OPEN_FMSOUNDCARD_RESTART, "Restart on buffer issues"), outside_vlk),
     only(boolean(PARAM_FMOUTPUT_AutoRestart, "ScFmAuto", "Auto-restart", {"Auto-restart on buffer issues|%s", "Restart|%s"}),
@@ -1851,32 +1880,34 @@ bool phase_test_running(const FmCalibrationSettings& s, int b) {
 }
 template <int B>
 double volume_test(Common& c, int) {
-    return CALIBRATION(c) && volume_test_running(*CALIBRATION(c), B) ? 1.0 : 0.0;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) && volume_test_running(*((c).settings ? &(c).settings->fmCalibration : nullptr),
+        B) ? 1.0 : 0.0;
 }
 template <int B>
 double phase_test(Common& c, int) {
-    return CALIBRATION(c) && phase_test_running(*CALIBRATION(c), B) ? 1.0 : 0.0;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) && phase_test_running(*((c).settings ? &(c).settings->fmCalibration : nullptr),
+        B) ? 1.0 : 0.0;
 }
 template <int Index>
 double stereo_test(Common& c, int) {
-    return CALIBRATION(c) && CALIBRATION(c)->testMode == -1 && CALIBRATION(c)->testIndex == Index ? 1.0 : 0.0;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) && ((c).settings ? &(c).settings->fmCalibration : nullptr)->testMode == -1 && ((c).settings ? &(c).settings->fmCalibration : nullptr)->testIndex == Index ? 1.0 : 0.0;
 }
 template <int B>
 double band_volume(Common& c, int) {
-    return CALIBRATION(c) ? CALIBRATION(c)->gain[B] : 1.0;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? ((c).settings ? &(c).settings->fmCalibration : nullptr)->gain[B] : 1.0;
 }
 template <int B>
 double band_phase(Common& c, int) {
-    return CALIBRATION(c) ? CALIBRATION(c)->phase[B] : 0.0;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? ((c).settings ? &(c).settings->fmCalibration : nullptr)->phase[B] : 0.0;
 }
 // The record's fields of band b.
 template <int B>
 void* band_volume_field(Common& c) {
-    return CALIBRATION(c) ? &CALIBRATION(c)->gain[B] : nullptr;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? &((c).settings ? &(c).settings->fmCalibration : nullptr)->gain[B] : nullptr;
 }
 template <int B>
 void* band_phase_field(Common& c) {
-    return CALIBRATION(c) ? &CALIBRATION(c)->phase[B] : nullptr;
+    return ((c).settings ? &(c).settings->fmCalibration : nullptr) ? &((c).settings ? &(c).settings->fmCalibration : nullptr)->phase[B] : nullptr;
 }
 
 // The one calibration tone the engine plays is the record's (test mode, test index). In pass 4
@@ -1906,7 +1937,7 @@ bool tone_playing(const FmCalibrationSettings& s, const Tone& t) {
 }
 void select_tone(ParSet& set, Param& item, const Tone& t) {
     Common* engine = set.GetEngine();
-    FmCalibrationSettings* s = engine ? CALIBRATION(*engine) : nullptr;
+    FmCalibrationSettings* s = engine ? ((*engine).settings ? &(*engine).settings->fmCalibration : nullptr) : nullptr;
     if (!item.TakeChanged(kChangeScope) || !s || t.mode == 0) return;
     if (get_current_bool_value(&item)) {
         PublishedAccess::Store(s->testMode, t.mode);
@@ -1925,7 +1956,7 @@ void phase_tone_switch(ParSet& set, Param& item, int mode, int) {
 }
 void show_playing_tone(ParSet& set, int mode) {
     Common* engine = set.GetEngine();
-    const FmCalibrationSettings* s = engine ? CALIBRATION(*engine) : nullptr;
+    const FmCalibrationSettings* s = engine ? ((*engine).settings ? &(*engine).settings->fmCalibration : nullptr) : nullptr;
     if (!s) return;
     const auto show = [&](int32_t id, bool on) {
         auto* sw = dynamic_cast<PBool*>(set.GetParam(id));
@@ -2054,8 +2085,6 @@ constexpr auto kCalibrationRows = io_shown(rights_of(calibration_rows(std::make_
 // switches go through the framework, which makes its test object at the first switch-on (both
 // stay off when it cannot); the report folder is taken when its text changed.
 SelfTestSettings* self_test_settings(Common& c) { return c.frameworkB ? &c.frameworkB->self_test_settings : nullptr; }
-#define SELF_TEST_FIELD(member) \
-    [](Common& c) -> void* { return self_test_settings(c) ? &self_test_settings(c)->member : nullptr; }
 template <bool Send>
 double self_test_switch(Common& c, int) {
     const SelfTestSettings* t = self_test_settings(c);
@@ -2071,7 +2100,8 @@ void self_test_switch_row(ParSet& set, Param& item, int mode, int) {
         // After both switches: the framework takes them together.
         const bool send = get_current_bool_value(set.GetParam(NOSAVEPARAM_RUNSELFTEST_OUTPUT));
         const bool check = sw->GetValue(kValueCurrent);
-        if (send != (t->send.load() != 0) || check != (t->check.load() != 0)) c->frameworkB->SetSelfTestSwitches(send, check);
+        if (send != (t->send.load() != 0) || check != (t->check.load() != 0)) c->frameworkB->SetSelfTestSwitches(send,
+            check);
     } else if (mode == kWalkLoad) {
         sw->SetValue(self_test_switch<Send>(*c, 0) != 0.0);
     }
@@ -2109,7 +2139,8 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
          low_latency),
     only(marked<kResetIndividually>(bound(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
                                                {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 10)),
-                                          COLLECT_ROUTE(3, gain), FieldWidth::AtomicFloat)),
+                                          [](Common& c) -> void* { return &c.collect.routes[3].gain; },
+                                          FieldWidth::AtomicFloat)),
          low_latency),
     only(bound(item(RowClass::Enum, PARAM_QualityLatency_BlockSize_LQLL, "LQLLLate", "Latency (samples)",
                     {"Processing latency|%s"}, enum_list(kLowLatencyBlocks, 20)),
@@ -2129,10 +2160,12 @@ constexpr SectionRow kOutputTailRowsDeclared[] = {
     heading(ID_OPEN_SELFTEST, "I/O Self test"),
     bound(item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
                enum_list(kSelfTestTypes, 16)),
-          SELF_TEST_FIELD(test_type), FieldWidth::AtomicInt32),
+          [](Common& c) -> void* { return self_test_settings(c) ? &self_test_settings(c)->test_type : nullptr; },
+          FieldWidth::AtomicInt32),
     bound(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
                {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
-          SELF_TEST_FIELD(glitch_threshold), FieldWidth::AtomicFloat),
+          [](Common& c) -> void* { return self_test_settings(c) ? &self_test_settings(c)->glitch_threshold : nullptr; },
+          FieldWidth::AtomicFloat),
     hooked(read_from(posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output",
                                    {"Send self test audio|%s"}, 1),
                            kPostNotSaved),
@@ -2424,59 +2457,59 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_SUBLEVEL_QLX_PHR_TOP, "Stream"),
     heading(ID_SUBLEVEL_QLX_PHR, "Quality settings"),
     hooked(bound(boolean(PARAM_QLX_Encoder_Enabled, "QLXOn", "Varnok Quillex Enabled", {"Quillex Enabled|%s"}, 1),
-                 CODEC_FIELD(encoderEnabled)),
+                 codec_field<&QuillexSettingsArea::encoderEnabled>),
            codec_enabled),
     // Why the codec sends nothing, while it does not (the main loop's watch of what the chain
     // hands it: ModelServices::UpdateCodecFeed).
     posts(item(RowClass::String, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"Status|%s"}, text(160)), kStatusText),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
                       enum_list(kCodecVersions, 1024)),
-                 CODEC_FIELD(streamFormat)),
+                 codec_field<&QuillexSettingsArea::streamFormat>),
            codec_version_loaded, kDeclareOnly),
     bound(boolean(PARAM_QLX_PlusEnabled, "QLXPlus", "Use Varnok Quillex Plus",
                   {"Encode Quillex+ (very low bitrates)|%s", "Encode Quillex+|%s", "Quillex+|%s"}),
-          CODEC_FIELD(plusEnabled)),
+          codec_field<&QuillexSettingsArea::plusEnabled>),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V0, "QLXBaud", "Varnok Quillex Bitrate", {"Bitrate (V1)|%s"},
                       enum_list(kBitratesV0, 4096)),
-                 CODEC_FIELD(bitrateV0)),
+                 codec_field<&QuillexSettingsArea::bitrateV0>),
            bitrate_v0),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V1, "QLXBau1", "Varnok Quillex Bitrate V2", {"Bitrate|%s"},
                       enum_list(kBitratesV1, 4096)),
-                 CODEC_FIELD(bitrateV1)),
+                 codec_field<&QuillexSettingsArea::bitrateV1>),
            bitrate_v1),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V4PLUS, "QLXBa4P", "Varnok Quillex Bitrate Quillex Plus",
                       {"Bitrate|%s"}, enum_list(kBitratesPlus, 4096)),
-                 CODEC_FIELD(bitratePlus)),
+                 codec_field<&QuillexSettingsArea::bitratePlus>),
            plus_only),
     hooked(bound(boolean(PARAM_QLX_VariableBitrate, "QLXVBR", "Use Varnok Quillex Plus variable bitrate",
                          {"Variable bitrate|%s"}),
-                 CODEC_FIELD(variableBitrate)),
+                 codec_field<&QuillexSettingsArea::variableBitrate>),
            plus_only),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateBits, "QLXVBRB",
                       "Use Varnok Quillex Plus variable bitrate - Noise level", {"VBR noise threshold|%s"},
                       enum_list(kVbrNoise, 32768)),
-                 CODEC_FIELD(vbrBits)),
+                 codec_field<&QuillexSettingsArea::vbrBits>),
            vbr_only),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateQuality, "QLXVBRM",
                       "Use Varnok Quillex Plus variable bitrate - Maximum bitrate",
                       {"VBR maximum bitrate|%s", "VBR max|%s", "Max|%s"}, enum_list(kVbrMaximum, 4096)),
-                 CODEC_FIELD(vbrQuality)),
+                 codec_field<&QuillexSettingsArea::vbrQuality>),
            vbr_only),
     bound(item(RowClass::Float, PARAM_QLX_ResetInterval, "QLXRInt", "Varnok Quillex Reset packet interval",
                {"Keyframe interval|%.1f sec", "Keyframe|%.1f sec"}, float_range(0, 5, 1, 3600)),
-          CODEC_FIELD(resetInterval)),
+          codec_field<&QuillexSettingsArea::resetInterval>),
     heading(ID_OPEN_QLX_SETTINGS_SENDTOHOST, "HD output"),
     heading(ID_SUBLEVEL_QLX_PHR_RECOVERY, "Error correction"),
     bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketDelay, "QLXRPD", "Varnok Quillex Redundancy packet delay",
                {"Send error recovery data every|%d packets", "Span|%d packets"}, int_range(0, 255, 4096)),
-          CODEC_FIELD(redundancyPacketDelay), FieldWidth::Int32),
+          codec_field<&QuillexSettingsArea::redundancyPacketDelay>, FieldWidth::Int32),
     bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketOverhead, "QLXRPO", "Varnok Quillex Redundancy packet overhead",
                {"Number of errror recovery packets to send|%d packets", "Overhead|%d packets"},
                int_range(0, 255, 4096)),
-          CODEC_FIELD(redundancyPacketOverhead), FieldWidth::Int32),
+          codec_field<&QuillexSettingsArea::redundancyPacketOverhead>, FieldWidth::Int32),
     bound(item(RowClass::Int, PARAM_QLX_VXPMaxBytesPerSecond, "QLXVMBS", "Varnok Quillex Rate limiter",
                {"Limit total bitrate to|%d kbit/s"}, int_range(0, 512, 16384)),
-          CODEC_FIELD(maxKbitPerSecond), FieldWidth::Int32),
+          codec_field<&QuillexSettingsArea::maxKbitPerSecond>, FieldWidth::Int32),
     hooked(posts(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_FEC_INFO, nullptr, nullptr, {"%s|"}, text(95)),
                  kPostEnabledFollowsShown),
            fec_info),
@@ -2484,7 +2517,7 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_OPEN_QLX_SECURITY_TOP, "Security"),
     hooked(bound(boolean(PARAM_QLX_PasswordProtectStream, "QLXPWP", "Password protect stream",
                          {"Password protect stream|%s", "Protect stream|%s"}),
-                 CODEC_FIELD(passwordProtect)),
+                 codec_field<&QuillexSettingsArea::passwordProtect>),
            key_aside),
     // The stream key is the instance's own: written to its settings file, never to a preset.
     hooked(posts({.cls = RowClass::String, .id = PARAM_QLX_Key, .key = "QLXPWKe", .name = "Stream hash key",
@@ -2520,12 +2553,12 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_OPEN_QLX_SETTINGS_GPS, "GPS synchronization"),
     bound(boolean(PARAM_QLX_gps_stamping_enabled, "QLXGPSON", "Varnok Quillex GPS time stamping enabled",
                   {"GPS time stamping|%s"}, 1),
-          CODEC_FIELD(gpsStamping)),
+          codec_field<&QuillexSettingsArea::gpsStamping>),
     heading(ID_OPEN_QLX_GPS_NMEA_PPS, "GPS USB device"),
     marked<kResetIndividually>(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceSelection, "QLXGPSSe",
                                           "Varnok Quillex GPS NMEA device", {"GPS NMEA device|%s", "NMEA device|%s"},
                                           enum_list(kGpsDevices, 256)),
-                                     CODEC_FIELD(gpsDevice))),
+                                     codec_field<&QuillexSettingsArea::gpsDevice>)),
     hooked({.cls = RowClass::String, .id = PARAM_QLX_GpsNmeaDeviceName, .key = "QLXGPSDe",
             .name = "Varnok Quillex GPS NMEA device name", .labels = {"Device name|%s"}, .payload = text(256),
             .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }},
@@ -2533,16 +2566,16 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     hooked(bound(item(RowClass::Float, PARAM_QLX_GpsSystemClockOffset, "QLXGPSCO",
                       "Varnok Quillex GPS System clock offset", {"System clock offset vs GPS clock|%+.2f s"},
                       float_range(-1, 1, 2, 10)),
-                 CODEC_FIELD(gpsClockOffset)),
+                 codec_field<&QuillexSettingsArea::gpsClockOffset>),
            gps_clock_offset),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceBaudrate, "QLXGPSBa",
                       "Varnok Quillex GPS NMEA device baud rate", {"Baudrate|%s"}, enum_list(kGpsBaudRates, 256000)),
-                 CODEC_FIELD(gpsBaudRate)),
+                 codec_field<&QuillexSettingsArea::gpsBaudRate>),
            gps_baud_rate),
     bound(item(RowClass::Float, PARAM_QLX_GpsStampingDelay, "QLXGPSSO",
                "Varnok Quillex GPS NMEA USB timestamp reception delay", {"USB reception delay|%.3f s"},
                float_range(0, 0.25, 3, 10)),
-          CODEC_FIELD(gpsStampingDelay)),
+          codec_field<&QuillexSettingsArea::gpsStampingDelay>),
     posts(heading(ID_OPEN_QLX_GPS_STATUS, "Status"), kPostEnabledFollowsShown),
     hooked(read_from(boolean(NOSAVEPARAM_has_gps_lock, nullptr, nullptr, {"GPS lock|%s"}, 2), gps_lock),
            enabled_while_stamping),

@@ -23,6 +23,7 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/engine_fields.h"
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/pass_rules.h"
@@ -67,17 +68,14 @@ constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kRel
 constexpr int kChangedBands = 0;
 
 MultibandSection& mb2(Common& c) { return c.settings->multiband2; }
-#define MB2_FIELD(member) [](Common& c) -> void* { return &mb2(c).member; }
-#define MB2_BAND(member)                                     \
-    [](Common& c, int k) -> void* {                          \
-        BandRecord* b = mb2(c).bands[k];                     \
-        return b ? static_cast<void*>(&b->member) : nullptr; \
-    }
-#define MB2_COMP(member)                                     \
-    [](Common& c, int k) -> void* {                          \
-        Compressor2Settings* d = mb2(c).compressors[k];      \
-        return d ? static_cast<void*>(&d->member) : nullptr; \
-    }
+template <auto... P>
+constexpr EngineFieldFn mb2_field = engine_field<settings_part<&AudioSubchainSettings::multiband2>, P...>;
+template <auto... P>
+constexpr EngineItemFn mb2_band_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
+&MultibandSection::bands, P...>;
+template <auto... P>
+constexpr EngineItemFn mb2_compressor_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
+&MultibandSection::compressors, P...>;
 // A band's compressor record and its band record are read whole behind the compressor's count.
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb2(c).compressors[k] : nullptr;
@@ -134,11 +132,13 @@ constexpr Mirror kMirrors[] = {
     {PARAM_Multiband5_attackResistance_AutoFix_band0, PARAM_Multiband4_attackResistance_AutoFix_band0},
     {PARAM_Multiband5_attackResistance_band0, PARAM_Multiband4_attackResistance_band0},
     {PARAM_Multiband5_attackSpeedLetThrough_band0, PARAM_Multiband4_attackSpeedLetThrough_band0},
-    {PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, PARAM_Multiband4_attack_oil_temperature_rise_speed_band0},
+    {PARAM_Multiband5_attack_oil_temperature_rise_speed_band0,
+     PARAM_Multiband4_attack_oil_temperature_rise_speed_band0},
     {PARAM_Multiband5_upspeed_band0, PARAM_Multiband3_upspeed_band0},
     {PARAM_Multiband5_releaseSpeedThreshold_band0, PARAM_Multiband4_releaseSpeedThreshold_band0},
     {PARAM_Multiband5_release_hold_band0, PARAM_Multiband4_release_hold_band0},
-    {PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0},
+    {PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0,
+     PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0},
     {PARAM_Multiband5_releaseResistance_AutoFix_band0, PARAM_Multiband4_releaseResistance_AutoFix_band0},
     {PARAM_Multiband5_releaseResistance_band0, PARAM_Multiband4_releaseResistance_band0},
     {PARAM_Multiband5_releaseSpeedLetThrough_band0, PARAM_Multiband4_releaseSpeedLetThrough_band0},
@@ -311,8 +311,10 @@ void band_count_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).popupId.store(PARAM_WARNING_MB5BANDS);
     set.build.SetBands(get_current_int_value(&item));
 }
-void flat_tops_declared(ParSet& set, Param& item, int, int) { set.build.SetFlag(kFlatTops, get_current_bool_value(&item)); }
-constexpr bool flat_top_in_use(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
+void flat_tops_declared(ParSet& set, Param& item, int,
+    int) { set.build.SetFlag(kFlatTops, get_current_bool_value(&item)); }
+constexpr bool flat_top_in_use(const BuildContext& c, int k,
+    int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
 void flat_new_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(!current_on(set, PARAM_Multiband5_wavessquared));
 }
@@ -412,7 +414,8 @@ void relative_override_declared(ParSet& set, Param& item, int mode, int number) 
     if (mode == kWalkDeclare) {
         f.SetLinkedDisplay(find_declared_float(set, PARAM_Multiband5_downspeed_band0 + k),
                            find_declared_float(set, PARAM_Multiband5_upspeed_band0 + k),
-                           find_declared_float(set, PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k),
+                           find_declared_float(set,
+                               PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0 + k),
                            Speedup, 0.25f, 0.4f);
         f.SetLowSpecialValue(kNone, 0.0f);
     }
@@ -559,7 +562,8 @@ bool skip_flat_shown(ParSet& set, Param&) {
            current_float(set, PARAM_Multiband5_flat_frequency_response_new) > 0.0f;
 }
 bool wide_gate_speed_shown(ParSet& set, Param&) {
-    return shown_and_regular(set, PARAM_Multiband5_gate_threshold_hard) || shown_and_regular(set, PARAM_Multiband5_gate);
+    return shown_and_regular(set, PARAM_Multiband5_gate_threshold_hard) || shown_and_regular(set,
+        PARAM_Multiband5_gate);
 }
 bool coupling_detail_shown(ParSet& set, Param&) {
     return active(set) && current_float(set, PARAM_Multiband5_band_coupling) > 0.0f;
@@ -583,7 +587,8 @@ bool auto_gate_speed_shown(ParSet& set, Param& item) {
 }
 bool gate_speed_shown(ParSet& set, Param& item) {
     const int k = walk_band(set);
-    return shown_active(set, item) && band_gated(set, k) && !is_on(set.GetParam(PARAM_Multiband5_max_gate_speed_band0 + k));
+    return shown_active(set, item) && band_gated(set,
+        k) && !is_on(set.GetParam(PARAM_Multiband5_max_gate_speed_band0 + k));
 }
 bool feedback_shown(ParSet& set, Param& item) {
     return shown_active(set, item) && !is_on(set.GetParam(PARAM_Multiband5_feedback_pow2_band0 + walk_band(set)));
@@ -595,7 +600,8 @@ bool peak_mode_shown(ParSet& set, Param& item) { return shown_active(set, item) 
 bool max_ratio_above(ParSet& set) {
     const int k = walk_band(set);
     return shown_now(set, PARAM_Multiband5_ratio_band0_max + k) &&
-           current_float(set, PARAM_Multiband5_ratio_band0_max + k) > current_float(set, PARAM_Multiband5_ratio_band0 + k);
+           current_float(set, PARAM_Multiband5_ratio_band0_max + k) > current_float(set,
+               PARAM_Multiband5_ratio_band0 + k);
 }
 bool progressive_on(ParSet& set) { return is_on(set.GetParam(PARAM_Multiband5_ratio_progressive_band0 + walk_band(set))); }
 bool progressive_shown(ParSet& set, Param& item) { return shown_active(set, item) && max_ratio_above(set); }
@@ -606,7 +612,8 @@ bool max_ratio_shown(ParSet& set, Param& item) {
 bool max_ratio_at_shown(ParSet& set, Param& item) {
     return shown_active(set, item) && max_ratio_above(set) && !progressive_on(set);
 }
-bool release_distance_shown(ParSet& set, Param& item) { return shown_active(set, item) && detection_in(set, {8, 9, 10}); }
+bool release_distance_shown(ParSet& set,
+    Param& item) { return shown_active(set, item) && detection_in(set, {8, 9, 10}); }
 bool real_rms_shown(ParSet& set, Param& item) { return shown_active(set, item) && detection_in(set, {5, 6}); }
 bool constant_sum_shown(ParSet& set, Param&) {
     const int k = walk_band(set);
@@ -705,12 +712,6 @@ std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
 }
 
 
-#define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
-#define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
-#define HEAD54_RESTYLED(ident, caption, st, later)                                                         \
-    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}, .webThird = 54, \
-     .hook = restyle<later>, .hookModes = kDeclareOnly}
-#define SUBPAGE(ident, ...) {.cls = RowClass::Page, .id = ident, .labels = {__VA_ARGS__}, .payload = {.level = 3}
 
 // ---- the section page ----
 
@@ -721,7 +722,7 @@ const SectionRow kOverview[] = {
      .engineAt = meter_record<kMb2Meter, false>, .post = kPostTrackBypass, .webWidth = 65,
      .declareEnabled = band_in_use},
     mirror(PARAM_Multiband5_monitor_band0, "Mb5Mon%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(monitor[0]);
+        r.engine = mb2_field<&MultibandSection::monitor>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
@@ -733,97 +734,115 @@ const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
 
 const SectionRow kSpectralBalance[] = {
     mirror(PARAM_Multiband5_compress2_spectral_balance_on, "Mb5SBO%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(spectral_balance_on);
+        r.engine = mb2_field<&MultibandSection::spectral_balance_on>;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(smooth_start);
+        r.engine = mb2_field<&MultibandSection::smooth_start>;
         r.declareEnabled = band_in_use;
     }),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
-                    MB2_FIELD(spectral_balance_threshold[0]), band_in_use),
+                    mb2_field<&MultibandSection::spectral_balance_threshold>, band_in_use),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
-                    MB2_FIELD(spectral_balance_slope[0]), band_in_use),
+                    mb2_field<&MultibandSection::spectral_balance_slope>, band_in_use),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
-                    MB2_FIELD(spectral_balance_power[0]), band_in_use),
+                    mb2_field<&MultibandSection::spectral_balance_power>, band_in_use),
 };
 const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
 
 // ---- attack, release, dynamic speeds and release gate ----
 
-#define PASS_DECIDES final_pass_decides
 
 const SectionRow kAttack[] = {
-    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", MB2_BAND(downspeed), band_in_use, speed_scale<kAttackFactor>),
-    band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d", MB2_COMP(attackSpeedThreshold), band_in_use,
+    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", mb2_band_field<&BandRecord::downspeed>, band_in_use,
+        speed_scale<kAttackFactor>),
+    band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d",
+        mb2_compressor_field<&Compressor2Settings::attackSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
-    band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d", MB2_COMP(peak_mode_attack_speedup),
+    band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d",
+        mb2_compressor_field<&Compressor2Settings::peak_mode_attack_speedup>,
          band_in_use, nullptr, Hook::First),
-    band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d", MB2_COMP(attackResistance_AutoFix),
-         PASS_DECIDES, auto_fix_declared<kAttackManual>),
-    band(PARAM_Multiband5_attackResistance_band0, "M5NSlA%d", MB2_COMP(attackResistance), band_in_use,
+    band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d",
+        mb2_compressor_field<&Compressor2Settings::attackResistance_AutoFix>,
+         final_pass_decides, auto_fix_declared<kAttackManual>),
+    band(PARAM_Multiband5_attackResistance_band0, "M5NSlA%d",
+        mb2_compressor_field<&Compressor2Settings::attackResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_attackResistance_AutoFix_band0, 0>),
-    band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d", MB2_COMP(attackSpeedLetThrough), PASS_DECIDES),
+    band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d",
+        mb2_compressor_field<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides),
     band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
-         MB2_COMP(attack_oil_temperature_rise_speed), PASS_DECIDES),
+         mb2_compressor_field<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides),
 };
 const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
 
 const SectionRow kRelease[] = {
-    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", MB2_BAND(upspeed), band_in_use, speed_scale<kReleaseFactor>),
-    band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d", MB2_COMP(releaseSpeedThreshold), band_in_use,
+    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", mb2_band_field<&BandRecord::upspeed>, band_in_use,
+        speed_scale<kReleaseFactor>),
+    band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d",
+        mb2_compressor_field<&Compressor2Settings::releaseSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_upspeed_band0, kReleaseFactor, 1260.0, 2.5, 0.0018, kReleaseLimited>),
-    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", MB2_COMP(release_hold), band_in_use, nullptr, Hook::First),
+    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", mb2_compressor_field<&Compressor2Settings::release_hold>,
+        band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, "M5RThM%d",
-         MB2_COMP(releaseSpeedThresholdIncreasesUpto), band_in_use),
-    band(PARAM_Multiband5_releaseResistance_AutoFix_band0, "M5NSAR%d", MB2_COMP(releaseResistance_AutoFix),
-         PASS_DECIDES, auto_fix_declared<kReleaseManual>),
-    band(PARAM_Multiband5_releaseResistance_band0, "M5NSlR%d", MB2_COMP(releaseResistance), band_in_use,
+         mb2_compressor_field<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>, band_in_use),
+    band(PARAM_Multiband5_releaseResistance_AutoFix_band0, "M5NSAR%d",
+        mb2_compressor_field<&Compressor2Settings::releaseResistance_AutoFix>,
+         final_pass_decides, auto_fix_declared<kReleaseManual>),
+    band(PARAM_Multiband5_releaseResistance_band0, "M5NSlR%d",
+        mb2_compressor_field<&Compressor2Settings::releaseResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_releaseResistance_AutoFix_band0, 1>),
-    band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d", MB2_COMP(releaseSpeedLetThrough), PASS_DECIDES),
+    band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d",
+        mb2_compressor_field<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides),
     band(PARAM_Multiband5_release_oil_temperature_rise_speed_band0, "M5RTSp%d",
-         MB2_COMP(release_oil_temperature_rise_speed), PASS_DECIDES),
-    band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d", MB2_COMP(nonlinearRelease), band_in_use),
+         mb2_compressor_field<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides),
+    band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d",
+        mb2_compressor_field<&Compressor2Settings::nonlinearRelease>, band_in_use),
 };
 const auto kReleaseWalked = for_passes(kRelease);
 const RowFamily kReleaseFamily = row_family(kReleaseWalked, kBands);
 
 const SectionRow kDynamicRows[] = {
     as_row(band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA%02d",
-                MB2_COMP(dynamicattackrelease_dynamic_speed_change), band_in_use, dynamic_change_declared),
+                mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>, band_in_use,
+                dynamic_change_declared),
            [](SectionRow& r) { r.name = "Maximum dynamic attack speed adjustment band %d"; }),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0, "M5ADF%02d",
-         MB2_COMP(dynamicattackrelease_dynamic_threshold_fast), PASS_DECIDES),
+         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides),
     // The changes of the band's times and adjustment are taken before the overrides that show them.
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0, "M5ADS%02d",
-         MB2_COMP(dynamicattackrelease_dynamic_threshold_slow), PASS_DECIDES, dynamic_changes_taken),
+         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
+         dynamic_changes_taken),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M5ARF%02d",
-         MB2_COMP(dynamicattackrelease_dynamic_speed_change_rel_fast), PASS_DECIDES,
+         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
+         final_pass_decides,
          relative_override_declared<true>),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M5ARS%02d",
-         MB2_COMP(dynamicattackrelease_dynamic_speed_change_rel_slow), PASS_DECIDES,
+         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
+         final_pass_decides,
          relative_override_declared<false>),
     band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
-         MB2_COMP(dynamicattackrelease_immediate_attack), PASS_DECIDES),
+         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides),
 };
 const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
 
 const SectionRow kGateRows[] = {
-    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", MB2_COMP(gate_threshold_hard), band_in_use,
+    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", mb2_compressor_field<&Compressor2Settings::gate_threshold_hard>, band_in_use,
                 gate_freeze_declared),
            [](SectionRow& r) { r.labels[0] = "Gate freeze|%+.1f dB"; }),
     {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_gate_threshold_soft_band0, .key = "M5GSlw%d",
      .name = "Release Gate Slowdown band %d", .labels = {"Gate slowdown|%+.1f dB"}, .fixedLabels = true,
      .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
                  .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = MB2_BAND(gate), .declareEnabled = band_in_use,
-     ON_DECLARE(gate_slowdown_declared), .publishedAt = band_sequence},
-    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", MB2_COMP(max_gate_speed), PASS_DECIDES, nullptr,
+     .init = InitSource::Engine, .engineAt = mb2_band_field<&BandRecord::gate>, .declareEnabled = band_in_use,
+     .hook = gate_slowdown_declared, .hookModes = kDeclareOnly, .publishedAt = band_sequence},
+    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_compressor_field<&Compressor2Settings::max_gate_speed>,
+        final_pass_decides, nullptr,
          Hook::First),
-    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", MB2_COMP(gate_speed), PASS_DECIDES),
+    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_compressor_field<&Compressor2Settings::gate_speed>,
+        final_pass_decides),
 };
 const auto kGateRowsWalked = for_passes(kGateRows);
 const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
@@ -831,14 +850,17 @@ const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
 // ---- levels, limit / clip, detection ----
 
 const SectionRow kLevels[] = {
-    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", MB2_COMP(DensityDrive), band_in_use,
+    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", mb2_compressor_field<&Compressor2Settings::DensityDrive>,
+        band_in_use,
          band_display_declared<true>),
-    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", MB2_BAND(threshold), band_in_use),
+    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", mb2_band_field<&BandRecord::threshold>, band_in_use),
     // Unlike the first compressor's, never scaled.
-    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", MB2_COMP(threshold_stop), band_in_use,
+    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", mb2_compressor_field<&Compressor2Settings::threshold_stop>,
+        band_in_use,
          high_special<kOff, 130072.0f>),
-    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", MB2_BAND(knee), band_in_use),
-    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", MB2_BAND(amplification_out), band_in_use,
+    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", mb2_band_field<&BandRecord::knee>, band_in_use),
+    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", mb2_band_field<&BandRecord::amplification_out>,
+        band_in_use,
          band_display_declared<false>),
 };
 const auto kLevelsWalked = for_passes(kLevels);
@@ -849,36 +871,42 @@ const SectionRow kLimit[] = {
      .labels = {"Limit|%+.2f dB"}, .fixedLabels = true,
      .payload = {.decimals = 2, .minimum = 1024, .maximum = 2097152, .resolution = 33554432, .curve = 5,
                  .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = MB2_BAND(clip), .declareEnabled = band_in_use,
-     ON_DECLARE((high_special<kOff, 2050000.0f>)), .publishedAt = band_sequence},
+     .init = InitSource::Engine, .engineAt = mb2_band_field<&BandRecord::clip>, .declareEnabled = band_in_use,
+     .hook = (high_special<kOff, 2050000.0f>), .hookModes = kDeclareOnly, .publishedAt = band_sequence},
     // Unlike the first compressor's, the limit time stays enabled whatever the limiter type.
-    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", MB2_COMP(limit_speed), band_in_use),
+    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_compressor_field<&Compressor2Settings::limit_speed>, band_in_use),
            [](SectionRow& r) { r.payload.curve = 2; }),
-    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", MB2_BAND(limit_before_compress), band_in_use),
-    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", MB2_COMP(legacy_limiter), band_in_use),
+    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_band_field<&BandRecord::limit_before_compress>,
+        band_in_use),
+    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_compressor_field<&Compressor2Settings::legacy_limiter>, band_in_use),
            [](SectionRow& r) { r.labels[0] = "Limit type|%s"; }),
-    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", MB2_COMP(clip_instead), band_in_use, nullptr,
+    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_compressor_field<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
                 Hook::First),
            [](SectionRow& r) {
                r.labels[0] = "Clip|%+.2f dB";
                r.payload.decimals = 2;
            }),
-    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", MB2_FIELD(clip_soft[0]), 1, band_in_use, nullptr,
+    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_field<&MultibandSection::clip_soft>, 1,
+        band_in_use, nullptr,
                     Hook::First),
 };
 const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
 
 const SectionRow kSound[] = {
-    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", MB2_COMP(feedback_pow2), band_in_use, nullptr, Hook::First),
-    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", MB2_BAND(feedback), band_in_use),
+    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_compressor_field<&Compressor2Settings::feedback_pow2>,
+        band_in_use, nullptr, Hook::First),
+    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_band_field<&BandRecord::feedback>, band_in_use),
     // Always the analog labels: the second compressor has no type to switch them.
-    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", MB2_BAND(DetectionType), band_in_use),
+    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_band_field<&BandRecord::DetectionType>, band_in_use),
            [](SectionRow& r) { r.payload.options = kDetectionTypes; }),
-    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", MB2_COMP(rms_size), band_in_use),
-    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", MB2_COMP(peak_mode), PASS_DECIDES, peak_mode_declared),
-    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", MB2_BAND(itu1770_bass), band_in_use),
-    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", MB2_COMP(lookahead), band_in_use),
+    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_compressor_field<&Compressor2Settings::rms_size>,
+        band_in_use),
+    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_compressor_field<&Compressor2Settings::peak_mode>,
+        final_pass_decides, peak_mode_declared),
+    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_band_field<&BandRecord::itu1770_bass>, band_in_use),
+    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_compressor_field<&Compressor2Settings::lookahead>,
+        band_in_use),
 };
 const auto kSoundWalked = for_passes(kSound);
 const RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
@@ -886,29 +914,42 @@ const RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
 // ---- behavior ----
 
 const SectionRow kBehavior[] = {
-    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", MB2_BAND(ratio), band_in_use, high_special<kInfinite, 1000.0f>),
-    band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d", MB2_COMP(ratio_progressive), band_in_use),
-    band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d", MB2_COMP(ratio_progressive_UPDATED), never,
+    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_band_field<&BandRecord::ratio>, band_in_use,
+        high_special<kInfinite, 1000.0f>),
+    band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d",
+        mb2_compressor_field<&Compressor2Settings::ratio_progressive>, band_in_use),
+    band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d",
+        mb2_compressor_field<&Compressor2Settings::ratio_progressive_UPDATED>, never,
          switch_loaded_at<false>),
-    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", MB2_COMP(ratio_max), band_in_use,
+    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_compressor_field<&Compressor2Settings::ratio_max>,
+        band_in_use,
          high_special<kInfinite, 1000.0f>),
-    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", MB2_COMP(ratio_max_at), band_in_use),
-    band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d", MB2_COMP(max_release_speedup), band_in_use),
-    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", MB2_COMP(covfefe), PASS_DECIDES), [](SectionRow& r) {
+    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_compressor_field<&Compressor2Settings::ratio_max_at>,
+        band_in_use),
+    band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d",
+        mb2_compressor_field<&Compressor2Settings::max_release_speedup>, band_in_use),
+    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_compressor_field<&Compressor2Settings::covfefe>, final_pass_decides),
+        [](SectionRow& r) {
         r.hook = real_rms_collected;
         r.hookModes = kPasses;
     }),
-    band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d", MB2_COMP(rms_allow_fast_s_db_band0), PASS_DECIDES),
+    band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d",
+        mb2_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
     // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
-    band(PARAM_Multiband5_window_band0, "Mb5Win%d", MB2_COMP(window), band_in_use, low_special<kOff, 0.0f>),
-    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", MB2_BAND(channel_separation), band_in_use,
+    band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_compressor_field<&Compressor2Settings::window>, band_in_use,
+        low_special<kOff, 0.0f>),
+    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", mb2_band_field<&BandRecord::channel_separation>,
+        band_in_use,
          high_special<kMax, 1.0f>),
-    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", MB2_COMP(channel_linking), band_in_use,
+    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", mb2_compressor_field<&Compressor2Settings::channel_linking>,
+        band_in_use,
          high_special<kNone, 32.0f>),
-    band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d", MB2_COMP(keep_sum_of_channels_constant),
+    band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d",
+        mb2_compressor_field<&Compressor2Settings::keep_sum_of_channels_constant>,
          band_in_use, nullptr, Hook::First),
     // The final enabling pass follows the last band's lowpass.
-    band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d", MB2_COMP(lowpass_filter_start), band_in_use,
+    band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d",
+        mb2_compressor_field<&Compressor2Settings::lowpass_filter_start>, band_in_use,
          final_pass),
 };
 const auto kBehaviorWalked = for_passes(kBehavior);
@@ -917,7 +958,7 @@ const RowFamily kBehaviorFamily = row_family(kBehaviorWalked, kBands);
 // ---- bands and band coupling ----
 
 const SectionRow kBandRows[] = {
-    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", MB2_FIELD(Freq_band[0]), band_in_use),
+    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", mb2_field<&MultibandSection::Freq_band>, band_in_use),
            [](SectionRow& r) {
                r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
                r.hookModes = kDeclareOnly;
@@ -927,10 +968,12 @@ const SectionRow kBandRows[] = {
         r.hook = frequency_text;
         r.hookModes = kDeclareOnly | walk_mode_bit(kWalkStore);
     }),
-    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", MB2_FIELD(perBand[0]), band_in_use),
-    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", MB2_FIELD(perBand[kBands]), band_before_last),
+    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_field<&MultibandSection::perBand>,
+        band_in_use),
+    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_field<&MultibandSection::perBand, kBands>,
+        band_before_last),
     mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
-                    MB2_FIELD(wavessquaredvalue[0]), flat_top_in_use),
+                    mb2_field<&MultibandSection::wavessquaredvalue>, flat_top_in_use),
 };
 const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
@@ -939,7 +982,7 @@ const SectionRow kCoupling[] = {
     // The passes leave the cells of automatic rows to the block; until they walk this section
     // every cell is written as shown.
     mirror(PARAM_Multiband5_BandCouplingMatrix_1_1, "Mb5Cp%d-%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(couplingMatrixStored[0][0]);
+        r.engine = mb2_field<&MultibandSection::couplingMatrixStored, 0>;
         r.engineStep = kBands * sizeof(float);
         r.engineStep2 = sizeof(float);
         r.declareEnabled = cell_in_use;
@@ -948,12 +991,12 @@ const SectionRow kCoupling[] = {
         r.storedWhen = cell_stored;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(matrixAuto[0]);
+        r.engine = mb2_field<&MultibandSection::matrixAuto>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Norm_1, "Mb5CpN%d", [](SectionRow& r) {
-        r.engine = MB2_FIELD(matrixNorm[0]);
+        r.engine = mb2_field<&MultibandSection::matrixNorm>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
@@ -961,15 +1004,15 @@ const SectionRow kCoupling[] = {
 const auto kCouplingWalked = for_passes(kCoupling);
 const RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
 
-#undef PASS_DECIDES
 
 const SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5, .labels = {"Multiband Compressor 2", "Multiband 2"},
-     .payload = {.level = 2, .title = "Multiband Compressor 2"}, ON_DECLARE(page_declared), .section = &kSection},
-    HEAD(ID_MULTIBAND5_MAIN, "Main", 1),
+     .payload = {.level = 2, .title = "Multiband Compressor 2"}, .hook = page_declared, .hookModes = kDeclareOnly,
+     .section = &kSection},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_multiband5_on, .key = "Mb5Enab", .name = "Enabled",
      .labels = {"Multiband 2|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = MB2_FIELD(on), .hook = switch_walked, .hookModes = kPasses},
+     .engine = mb2_field<&MultibandSection::on>, .hook = switch_walked, .hookModes = kPasses},
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
     }),
@@ -980,165 +1023,225 @@ const SectionRow kRows[] = {
      .engine = [](Common& c) -> void* { return &c.entry.multiband5CombineWithPrevious; },
      .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled,
      .availableWhen = never_available},
-    HEAD(ID_OPEN_MULTIBAND5_BANDSETTINGS, "Band settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_BANDSETTINGS5, "Band controls", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MAIN, "Main", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MISC, "Miscellaneous", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MISC_MORE, "More miscellaneous settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_QUICKADJUST, "Speeds", 1),
-    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", MB2_FIELD(DensityDrive), density_declared),
-    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", MB2_FIELD(TotalMultiplier)),
-    HEAD(ID_OPEN_Multiband5_SPEEDUP, "Compatibility", 1),
-    HEAD(ID_OPEN_Multiband5_COMPATIBILITY_MORE, "Legacy modes", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDSETTINGS, .labels = {"Band settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDSETTINGS5, .labels = {"Band controls"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MISC, .labels = {"Miscellaneous"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MISC_MORE, .labels = {"More miscellaneous settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_QUICKADJUST, .labels = {"Speeds"}, .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", mb2_field<&MultibandSection::DensityDrive>,
+        density_declared),
+    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", mb2_field<&MultibandSection::TotalMultiplier>),
+    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_COMPATIBILITY_MORE, .labels = {"Legacy modes"},
+     .payload = {.style = 1}},
     // Unlike the first compressor's, shown whatever the type (deprecated, loaded at 0).
-    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", MB2_FIELD(allow_SPEEDUP), switch_loaded_at<false>),
+    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", mb2_field<&MultibandSection::allow_SPEEDUP>,
+        switch_loaded_at<false>),
     mirror_bound(PARAM_Multiband5_symmetric_release_threshold_autopow2, "Mb5SRTA",
-                 MB2_FIELD(symmetric_release_threshold_autopow2), switch_loaded_at<false>),
-    HEAD(ID_OPEN_MULTIBAND5_MAINLEVELS, "Levels", 1),
-    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", MB2_FIELD(Drive)),
+                 mb2_field<&MultibandSection::symmetric_release_threshold_autopow2>, switch_loaded_at<false>),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MAINLEVELS, .labels = {"Levels"}, .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", mb2_field<&MultibandSection::Drive>),
     // The total speed factor is taken once the levels are declared.
-    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", MB2_FIELD(Amplification), amplification_declared),
-    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", MB2_FIELD(AttackMultiplier), attack_multiplier_declared),
+    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", mb2_field<&MultibandSection::Amplification>,
+        amplification_declared),
+    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", mb2_field<&MultibandSection::AttackMultiplier>,
+        attack_multiplier_declared),
     mirror_bound(PARAM_Multiband5_ReleaseMultiplier, "Mb5RelM",
-                 MB2_FIELD(ReleaseMultiplier), release_multiplier_declared),
+                 mb2_field<&MultibandSection::ReleaseMultiplier>, release_multiplier_declared),
     mirror(PARAM_MULTIBAND5_HIDEMEDIAN, "Mb5HiMed", [](SectionRow& r) { r.labels[1] = "Show|%s"; }),
-    HEAD(ID_OPEN_MULTIBAND5_CFBD, "Band filters", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_CFBD, .labels = {"Band filters"}, .payload = {.style = 1}},
     mirror_bound(PARAM_MULTIBAND5_compensate_for_band_distance, "Mb5CFBD",
-                 MB2_FIELD(compensate_for_band_distance), switch_loaded_at<true>),
-    HEAD(ID_OPEN_Multiband5_Emphasis, "Pre-emphasized compress", 1),
-    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", MB2_FIELD(Preemphasis), low_special<kOff, 0.0f>),
-    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", MB2_FIELD(Preemphasis_upto), preemphasis_upto_declared),
-    HEAD(ID_OPEN_MULTIBAND5_NOFBANDS, "Bands", 1),
-    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", MB2_FIELD(Bands), band_count_declared),
-    HEAD(ID_OPEN_MULTIBAND5_FLATNESS, "Flat frequency response", 1),
+                 mb2_field<&MultibandSection::compensate_for_band_distance>, switch_loaded_at<true>),
+    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_Emphasis, .labels = {"Pre-emphasized compress"},
+     .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_field<&MultibandSection::Preemphasis>, low_special<kOff,
+        0.0f>),
+    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_field<&MultibandSection::Preemphasis_upto>,
+        preemphasis_upto_declared),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_field<&MultibandSection::Bands>, band_count_declared),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_FLATNESS, .labels = {"Flat frequency response"},
+     .payload = {.style = 1}},
     // Unlike the first compressor's, shown and changeable; still kept out of files and presets.
     mirror(PARAM_Multiband5_flat_frequency_response, "Mb5Flat",
            [](SectionRow& r) { r.post = kPostNotSaved | kPostNotInPresets; }),
     // Keys of nine characters, cut to eight like the first compressor's.
-    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", MB2_FIELD(wavessquared), flat_tops_declared),
+    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_field<&MultibandSection::wavessquared>,
+        flat_tops_declared),
     mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
-                 MB2_FIELD(flat_frequency_response), flat_new_declared),
-    mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr", MB2_FIELD(protect_weird_shapes)),
+                 mb2_field<&MultibandSection::flat_frequency_response>, flat_new_declared),
+    mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr",
+        mb2_field<&MultibandSection::protect_weird_shapes>),
     mirror_bound(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF",
-                 MB2_FIELD(skip_flat_frequency), skip_flat_declared),
-    HEAD(ID_OPEN_Multiband5_Compatibility, "Compatibility settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_WIDEBAND_GATE, "Wideband release gate", 1),
-    HEAD(ID_OPEN_MULTIBAND5_GATE_SPEED, "More gate settings", 1),
+                 mb2_field<&MultibandSection::skip_flat_frequency>, skip_flat_declared),
+    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_Compatibility, .labels = {"Compatibility settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_WIDEBAND_GATE, .labels = {"Wideband release gate"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_GATE_SPEED, .labels = {"More gate settings"},
+     .payload = {.style = 1}},
     mirror_bound(PARAM_Multiband5_gate_threshold_hard, "M5GStpW",
-                 MB2_FIELD(gate_threshold_hard), low_special<kOff, 0.3f>),
-    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", MB2_FIELD(gate), wide_gate_declared),
-    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", MB2_FIELD(gate_speed), wide_gate_speed_declared),
-    HEAD(ID_OPEN_MULTIBAND5_LINKING_COUPLING, "Band interactions", 1),
-    HEAD(ID_OPEN_MULTIBAND5_COUPLING, "Band coupling", 1),
-    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", MB2_FIELD(band_coupling), coupling_declared),
-    mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo", MB2_FIELD(band_coupling_only_pull_down)),
+                 mb2_field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
+    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_field<&MultibandSection::gate>, wide_gate_declared),
+    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_field<&MultibandSection::gate_speed>,
+        wide_gate_speed_declared),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING_COUPLING, .labels = {"Band interactions"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_COUPLING, .labels = {"Band coupling"}, .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_field<&MultibandSection::band_coupling>,
+        coupling_declared),
+    mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo",
+        mb2_field<&MultibandSection::band_coupling_only_pull_down>),
     mirror(PARAM_Multiband5_loosen_lowest, "Mb5LoLo", [](SectionRow& r) {
-        r.engine = MB2_FIELD(loosen_lowest);
+        r.engine = mb2_field<&MultibandSection::loosen_lowest>;
         r.declareEnabled = coupling_regular;
     }),
     mirror(PARAM_Multiband5_loosen_highest, "Mb5LoHi", [](SectionRow& r) {
-        r.engine = MB2_FIELD(loosen_highest);
+        r.engine = mb2_field<&MultibandSection::loosen_highest>;
         r.declareEnabled = coupling_regular;
     }),
-    HEAD(ID_OPEN_MULTIBAND5_LINKING, "Band linking", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING, .labels = {"Band linking"}, .payload = {.style = 1}},
     mirror(PARAM_Multiband5_link_method, "Mb5NonLi", [](SectionRow& r) {
         r.labels[0] = "Non-linear band linking|%s";
-        r.engine = MB2_FIELD(link_method);
+        r.engine = mb2_field<&MultibandSection::link_method>;
     }),
     mirror(PARAM_Multiband5_link_1_0, "Mb5L1_0", [](SectionRow& r) {
         r.labels[0] = "Link band 2->1|%.0f%%";
         r.labels[1] = "2->1|%.0f%%";
-        r.engine = MB2_FIELD(link_1_0);
+        r.engine = mb2_field<&MultibandSection::link_1_0>;
     }),
     mirror(PARAM_Multiband5_link_2_1, "Mb5L2_1", [](SectionRow& r) {
         r.labels[0] = "Link band 3->2|%.0f%%";
         r.labels[1] = "3->2|%.0f%%";
-        r.engine = MB2_FIELD(link_2_1);
+        r.engine = mb2_field<&MultibandSection::link_2_1>;
     }),
-    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", MB2_FIELD(link_Nm2_Nm1)),
-    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", MB2_FIELD(link_Nm1_N)),
-    HEAD(ID_OPEN_MULTIBAND5_OVERVIEW, "Overview", 1),
+    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_field<&MultibandSection::link_Nm2_Nm1>),
+    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_field<&MultibandSection::link_Nm1_N>),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kOverviewFamily},
     // The quick overview and the group headings of the further settings.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"},
-     .payload = {.level = 3}, ON_DECLARE(speed_factors)},
+     .payload = {.level = 3}, .hook = speed_factors, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"}, .payload = {.style = 9},
      .webThird = 54},
-    HEAD(ID_OPEN_MULTIBAND5_BANDMIX, "Band mix", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK, "More attack settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK_START, "Start", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE, "Shape", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK, .labels = {"More attack settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_START, .labels = {"Start"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE, .labels = {"Shape"},
+     .payload = {.style = 1}},
     // The speedup and peak headings follow the band settings of every shown band: the final
     // enabling pass decides.
     {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, .labels = {"Speedups"},
      .payload = {.style = 1}, .declareEnabled = final_pass_decides},
-    HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE, "More release settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION, "Detection", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE, "Shape", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_RELEASE_SPEEDUP, "Speedups", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE, .labels = {"More release settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION, .labels = {"Detection"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE, .labels = {"Shape"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_SPEEDUP, .labels = {"Speedups"},
+     .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_THRESHOLD, .labels = {"More threshold settings"},
-     .payload = {.style = 1}, ON_DECLARE(threshold_heading_declared)},
-    HEAD(ID_OPEN_MULTIBAND5_MORE_LIMITER, "More limiter settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_CLIPPER, "More clipper settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_CLIPPER_SOFT, "Soft clipper", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_GATE, "More gate settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_GATE_SPEED, "Gate speed", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_SIDECHAIN, "Side chain settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_SIDECHAIN_SHORT, "Side chain", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DEPRECATED, "Deprecated RMS settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DYNAMICS, "More dynamic attack/release settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DYNAMICS_SLOWER, "When moving slower", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DYNAMICS_FASTER, "When moving faster", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION, "More detection settings", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK, "Feedback", 1),
+     .payload = {.style = 1}, .hook = threshold_heading_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_LIMITER, .labels = {"More limiter settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_CLIPPER, .labels = {"More clipper settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_CLIPPER_SOFT, .labels = {"Soft clipper"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_GATE, .labels = {"More gate settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_GATE_SPEED, .labels = {"Gate speed"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_SIDECHAIN, .labels = {"Side chain settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_SIDECHAIN_SHORT, .labels = {"Side chain"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DEPRECATED, .labels = {"Deprecated RMS settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS,
+     .labels = {"More dynamic attack/release settings"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS_SLOWER, .labels = {"When moving slower"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS_FASTER, .labels = {"When moving faster"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION, .labels = {"More detection settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK, .labels = {"Feedback"},
+     .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, .labels = {"Peaks"},
      .payload = {.style = 1}, .declareEnabled = final_pass_decides},
-    HEAD(ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD, "Lookahead", 1),
-    HEAD(ID_OPEN_MULTIBAND5_MORE_BEHAVIOR, "More behavior settings", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD, .labels = {"Lookahead"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_BEHAVIOR, .labels = {"More behavior settings"},
+     .payload = {.style = 1}},
     // Attack, release, dynamic speeds and release gate.
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_ATTACK, "Attack"), ON_DECLARE(clear_flags<kAttackLimited | kAttackManual>)},
-    HEAD54_RESTYLED(ID_MULTIBAND5_ATTACK, "Attack", 7, 2),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_ATTACK, .labels = {"Attack"}, .payload = {.level = 3},
+     .hook = clear_flags<kAttackLimited | kAttackManual>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_ATTACK, .labels = {"Attack"}, .payload = {.style = 7},
+     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kAttackFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_RELEASE, "Release"), ON_DECLARE(clear_flags<kReleaseLimited | kReleaseManual>)},
-    HEAD54_RESTYLED(ID_MULTIBAND5_RELEASE, "Release", 8, 2),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_RELEASE, .labels = {"Release"}, .payload = {.level = 3},
+     .hook = clear_flags<kReleaseLimited | kReleaseManual>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_RELEASE, .labels = {"Release"}, .payload = {.style = 8},
+     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kReleaseFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_DYNAMIC, "Dynamic speeds"), ON_DECLARE(clear_flags<kDynamic>)},
-    HEAD54_RESTYLED(ID_MULTIBAND5_DYNAMIC, "Dynamic", 5, 2),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_DYNAMIC, .labels = {"Dynamic speeds"}, .payload = {.level = 3},
+     .hook = clear_flags<kDynamic>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_DYNAMIC, .labels = {"Dynamic"}, .payload = {.style = 5},
+     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kDynamicFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_GATE, "Release Gate", "Gate"), ON_DECLARE(clear_flags<kGate>)},
-    HEAD54_RESTYLED(ID_MULTIBAND5_GATE, "Release Gate", 5, 4),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_GATE, .labels = {"Release Gate", "Gate"},
+     .payload = {.level = 3}, .hook = clear_flags<kGate>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_GATE, .labels = {"Release Gate"}, .payload = {.style = 5},
+     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kGateFamily},
     // Levels, limit / clip, detection and behavior; the final enabling pass follows the last
     // band's lowpass.
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_LEVELS, "Levels")},
-    HEAD54_RESTYLED(ID_MULTIBAND5_LEVELS, "Levels", 7, 6),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_LEVELS, .labels = {"Levels"}, .payload = {.level = 3}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_LEVELS, .labels = {"Levels"}, .payload = {.style = 7},
+     .webThird = 54, .hook = restyle<6>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kLevelsFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_LIMIT, "Limit / Clip")},
-    HEAD(ID_OPEN_MULTIBAND5_LIMIT, "Limit", 1),
-    HEAD54_RESTYLED(ID_MULTIBAND5_LIMIT, "Limiters and clippers", 5, 4),
-    HEAD(ID_OPEN_MULTIBAND5_CLIP, "Clipping", 1),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_LIMIT, .labels = {"Limit / Clip"}, .payload = {.level = 3}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LIMIT, .labels = {"Limit"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_LIMIT, .labels = {"Limiters and clippers"}, .payload = {.style = 5},
+     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_CLIP, .labels = {"Clipping"}, .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kLimitFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_SOUND, "Detection"), ON_DECLARE(clear_flags<kPeakShown>)},
-    HEAD54_RESTYLED(ID_MULTIBAND5_SOUND, "Detection", 13, 4),
-    HEAD(ID_MULTIBAND5_CHANNELS, "Channels", 1),
-    HEAD(ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, "Side chain", 1),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SOUND, .labels = {"Detection"}, .payload = {.level = 3},
+     .hook = clear_flags<kPeakShown>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_SOUND, .labels = {"Detection"}, .payload = {.style = 13},
+     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_CHANNELS, .labels = {"Channels"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, .labels = {"Side chain"},
+     .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kSoundFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, "Behavior"), .hook = clear_flags<kRealRms>, .hookModes = kPasses},
-    HEAD(ID_SUBLEVEL_MULTIBAND5_RATIO, "Ratio", 1),
-    HEAD(ID_SUBLEVEL_MULTIBAND5_HOLD, "Gating", 1),
-    HEAD54_RESTYLED(ID_MULTIBAND5_BEHAVIOR, "Behavior", 4, 7),
-    HEAD(ID_OPEN_MULTIBAND5_LINKING2, "Channel linking", 1),
-    HEAD(ID_OPEN_MULTIBAND5_WINDOW, "Window", 1),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
+     .hook = clear_flags<kRealRms>, .hookModes = kPasses},
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_HOLD, .labels = {"Gating"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 4},
+     .webThird = 54, .hook = restyle<7>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING2, .labels = {"Channel linking"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_WINDOW, .labels = {"Window"}, .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kBehaviorFamily},
     // Bands, spectral balance and band coupling.
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BANDS, "Bands")},
-    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS, "Bands", 5),
-    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS2, "Bands", 1),
-    HEAD(ID_MULTIBAND5_MAIN_BANDS_DETAILS5, "Band frequencies", 1),
-    HEAD(PARAM_MULTIBAND5_slope_left, "Left slope", 1),
-    HEAD(PARAM_MULTIBAND5_slope_right, "Right slope", 1),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS2, .labels = {"Bands"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS5, .labels = {"Band frequencies"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND5_slope_left, .labels = {"Left slope"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND5_slope_right, .labels = {"Right slope"}, .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kBandRowsFamily},
-    HEAD(ID_MULTIBAND5_MAIN_BANDS_GRAPH, "Graph", 4),
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
     // The band graph of the second compressor's bands, with the signal before and after it.
     mirror(ID_MULTIBAND5_GRAPH, nullptr, [](SectionRow& r) {
         r.declareEnabled = bands_above_one;
@@ -1151,23 +1254,17 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},
      .payload = {.style = 5}, .webThird = 54},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},
-     .payload = {.style = 1}, ON_DECLARE(restyle<2>)},
+     .payload = {.style = 1}, .hook = restyle<2>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kSpectralBalanceFamily},
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, "Band coupling")},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, .labels = {"Band coupling"},
+     .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS, .labels = {"Band coupling matrix"},
-     .payload = {.style = 12}, .webThird = 54, ON_DECLARE(matrix_heading_declared)},
+     .payload = {.style = 12}, .webThird = 54, .hook = matrix_heading_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kCouplingFamily},
 };
 
 const auto kRowsWalked = for_passes(kRows);
 
-#undef HEAD
-#undef HEAD54_RESTYLED
-#undef SUBPAGE
-#undef ON_DECLARE
-#undef MB2_FIELD
-#undef MB2_BAND
-#undef MB2_COMP
 
 // The pairs, found once in the table and its families.
 struct MirrorPairs {

@@ -16,6 +16,7 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/engine_fields.h"
 #include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
@@ -35,7 +36,8 @@ constexpr char kMeter[] = "ID_Multiband_OutBar_Band1";
 
 Multiband2WideSettings& old(Common& c) { return c.settings->oldMultiband; }
 
-#define OLD_FIELD(member) [](Common& c) -> void* { return &old(c).member; }
+template <auto... P>
+constexpr EngineFieldFn old_field = engine_field<settings_part<&AudioSubchainSettings::oldMultiband>, P...>;
 
 constexpr uint32_t kPasses = front_rules::kPasses34;
 constexpr uint32_t kDeclareAndPasses = front_rules::kDeclareAnd34;
@@ -147,22 +149,7 @@ const PassRule kPassRules[] = {
     {.id = PARAM_MultibandClip1, .shown = clip_shown},
 };
 
-#define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
-#define SWITCH(ident, k, n, style_, ...)                                                  \
-    {.cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, \
-     .payload = {.style = style_, .flag = false}, .init = InitSource::Engine
-#define SCALAR(klass, ident, k, n, ...) {.cls = RowClass::klass, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}
-#define FLOAT_COLS(lo, hi, d, c, dec, mul) \
-    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = d, .curve = c, .multiplier = mul}
-#define DB_COLS(lo, hi, d, c, ref, dec, mul)                                                                 \
-    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = d, .curve = c, .reference = ref, \
-                .multiplier = mul}
-#define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
-#define WALKED(h) .hook = h, .hookModes = kDeclareAndPasses
 // A band row: key formats take the band number g, long names g - 2, labels g.
-#define BAND(klass, ident, k, n, ...)                                                                          \
-    {.cls = RowClass::klass, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, .nameShift = -2
-#define ENGINE(member) .init = InitSource::Engine, .engine = OLD_FIELD(member), .engineStep = sizeof(float)
 
 constexpr SectionRow kBandRows[] = {
     {.cls = RowClass::TextDisplay, .id = ID_MultibandLegacy_Label_band1, .labels = {"Band %s|"}, .fixedLabels = true,
@@ -170,24 +157,42 @@ constexpr SectionRow kBandRows[] = {
      .hook = band_number_text, .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Float, .id = PARAM_Multiband_Freq1, .key = "MbFrqB%02d", .name = "Center frequency - Band %d",
      .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .nameShift = -2,
-     FLOAT_COLS(0, 24000, 44100, -3, 0, 1), .init = InitSource::Engine, .engine = OLD_FIELD(band_freq_hz[0]),
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3, .multiplier = 1},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::band_freq_hz>,
      .engineStep = sizeof(float)},
-    BAND(FloatDb, PARAM_MultibandEqualize1, "MbEquB%02d", "Equalizer position - Band %d",
-         "Equalizer|%%+4.2f dB (x%%4.2f)", "Eq{%2d}|%%+4.2f dB"), DB_COLS(0.0001, 10, 25, 4, 1, 2, 1),
-     ENGINE(band_gain[0]), WALKED(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
-    BAND(Float, PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f"),
-     FLOAT_COLS(1, 10000, 32768, 1, 0, 1), ENGINE(max_volume[1])},
-    BAND(Float, PARAM_MultibandAtt1, "MbUp_B%02d", "Attack speed - Band %d", "Upspeed|%%8.6f", "Up{%2d}|%%8.6f"),
-     FLOAT_COLS(0, 1, 1, 20, 4, 1), ENGINE(upspeed[1])},
-    BAND(Float, PARAM_MultibandDec1, "MbDowB%02d", "Decay speed - Band %d", "Downspeed|%%7.5f", "Dn{%2d}|%%7.5f"),
-     FLOAT_COLS(0, 1, 1, 10, 4, 1), ENGINE(downspeed[1])},
-    BAND(FloatDb, PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d",
-         "Clip|%%+.2f dB (%%.0f%%%%)", "Clp{%2d}|%%+.2f dB"), DB_COLS(0.0001, 20, 50, 5, 1, 0, 100),
-     ENGINE(clip_position[1]), WALKED(clip_declared), .storedWhen = clip_stored},
+    {.cls = RowClass::FloatDb, .id = PARAM_MultibandEqualize1, .key = "MbEquB%02d",
+     .name = "Equalizer position - Band %d", .labels = {"Equalizer|%%+4.2f dB (x%%4.2f)", "Eq{%2d}|%%+4.2f dB"},
+     .nameShift = -2,
+     .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 10, .resolution = 25, .curve = 4, .reference = 1,
+         .multiplier = 1},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::band_gain>, .engineStep = sizeof(float),
+     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Float, .id = PARAM_MultibandVol1, .key = "MbMaxB%02d", .name = "Maximum volume - Band %d",
+     .labels = {"Soft limit|%%5.0f", "Lim{%2d}|%%5.0f"}, .nameShift = -2,
+     .payload = {.decimals = 0, .minimum = 1, .maximum = 10000, .resolution = 32768, .curve = 1, .multiplier = 1},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::max_volume, 1>,
+     .engineStep = sizeof(float)},
+    {.cls = RowClass::Float, .id = PARAM_MultibandAtt1, .key = "MbUp_B%02d", .name = "Attack speed - Band %d",
+     .labels = {"Upspeed|%%8.6f", "Up{%2d}|%%8.6f"}, .nameShift = -2,
+     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 20, .multiplier = 1},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::upspeed, 1>, .engineStep = sizeof(float)},
+    {.cls = RowClass::Float, .id = PARAM_MultibandDec1, .key = "MbDowB%02d", .name = "Decay speed - Band %d",
+     .labels = {"Downspeed|%%7.5f", "Dn{%2d}|%%7.5f"}, .nameShift = -2,
+     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10, .multiplier = 1},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::downspeed, 1>,
+     .engineStep = sizeof(float)},
+    {.cls = RowClass::FloatDb, .id = PARAM_MultibandClip1, .key = "MbClpB%02d",
+     .name = "Relative clip position - Band %d", .labels = {"Clip|%%+.2f dB (%%.0f%%%%)", "Clp{%2d}|%%+.2f dB"},
+     .nameShift = -2,
+     .payload = {.decimals = 0, .minimum = 0.0001, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
+         .multiplier = 100},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::clip_position, 1>,
+     .engineStep = sizeof(float), .hook = clip_declared, .hookModes = kDeclareAndPasses, .storedWhen = clip_stored},
     {.cls = RowClass::DisplayTwo, .id = ID_Multiband_OutBar_Band1,
      .payload = {.secondAt = meter_record<kMeter, true>, .meter = {1, -18, 0, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 11, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, .hook = last_meter_walked, .hookModes = kPasses},
+     .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, .hook = last_meter_walked,
+     .hookModes = kPasses},
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
 const auto kBandRowsWalked = with_pass_rules(kBandRows, kPassRules, active);
@@ -195,85 +200,111 @@ const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND, .labels = {"Old multiband compressor", "Old MB"},
-     .payload = {.level = 3}, .deprecated = true, WALKED(page_walked), .section = &kSection},
-    HEAD(ID_OPEN_MB, "General", 1),
-    SWITCH(PARAM_MultibandEnabled, "MbEnable", "Enabled", 1, "Old Multiband|%s"), .engine = OLD_FIELD(enabled),
-     .width = FieldWidth::Byte, .deprecated = true, WALKED(page_state)},
-    SWITCH(PARAM_MultibandDiff, "MbDiff", "Difference", 0, "Difference|%s"), .engine = OLD_FIELD(difference),
+     .payload = {.level = 3}, .deprecated = true, .hook = page_walked, .hookModes = kDeclareAndPasses,
+     .section = &kSection},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MB, .labels = {"General"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandEnabled, .key = "MbEnable", .name = "Enabled",
+     .labels = {"Old Multiband|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::enabled>,
+     .width = FieldWidth::Byte, .deprecated = true, .hook = page_state, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandDiff, .key = "MbDiff", .name = "Difference",
+     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::difference>,
      .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown},
-    HEAD(ID_OPEN_MBEQ, "Equalizer", 1),
-    SWITCH(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", 1, "Equalizer|%s"),
-     .engine = OLD_FIELD(equalize)},
-    SWITCH(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression", 0,
-           "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s"),
-     .engine = OLD_FIELD(equalize_after), WALKED(enabled_while_on<PARAM_MultibandEnableEqualizer>)},
-    SWITCH(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", 1, "Clip bands|%s"),
-     .engine = OLD_FIELD(clip_enabled)},
-    HEAD(ID_OPEN_MBBEHAV, "Type", 1),
-    SCALAR(Float, PARAM_MultibandLimiter, "MbComLim", "Above Top Limiter", "Limit <--> Compress|%4.2f",
-           "Limit/Compr|%4.2f", "L/C|%4.2f"), FLOAT_COLS(0, 1, 1, 1, 2, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(limit_offset)},
-    HEAD(ID_OPEN_MBSETT, "Settings", 1),
-    SWITCH(PARAM_Multiband_FlatResponse, "MbFlat", "Flat frequency response enabled", 0,
-           "Flat frequency response|%s", "Flat freq response|%s"), .engine = OLD_FIELD(flat_response)},
-    HEAD(ID_OPEN_MBVOICES, "Loud voices", 1),
-    SCALAR(FloatDb, PARAM_multiband_loud_frequency_protection_strength, "MbVoicPr", "Voice protection strength",
-           "Voice protection|%+.2f dB (%.0f%%)"), DB_COLS(1, 2.5, 5, 1, 1, 2, 100), .init = InitSource::Engine,
-     .engine = OLD_FIELD(voice_protection)},
-    SCALAR(Int, PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1",
-           "Voice protection first band", "Voice protection from|band %d", "Protect from|band %d", "From|band %d"),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBEQ, .labels = {"Equalizer"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandEnableEqualizer, .key = "MbEnEq", .name = "Equalizer enabled",
+     .labels = {"Equalizer|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::equalize>},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandEqualizerBeforeMultiband, .key = "MbEnEqBf",
+     .name = "Equalize after multiband compression",
+     .labels = {"Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::equalize_after>,
+     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandEnableClipping, .key = "MbEnClip", .name = "Clipping enabled",
+     .labels = {"Clip bands|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::clip_enabled>},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBBEHAV, .labels = {"Type"}, .payload = {.style = 1}},
+    {.cls = RowClass::Float, .id = PARAM_MultibandLimiter, .key = "MbComLim", .name = "Above Top Limiter",
+     .labels = {"Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f", "L/C|%4.2f"},
+     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::limit_offset>},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBSETT, .labels = {"Settings"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_Multiband_FlatResponse, .key = "MbFlat",
+     .name = "Flat frequency response enabled", .labels = {"Flat frequency response|%s", "Flat freq response|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::flat_response>},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBVOICES, .labels = {"Loud voices"}, .payload = {.style = 1}},
+    {.cls = RowClass::FloatDb, .id = PARAM_multiband_loud_frequency_protection_strength, .key = "MbVoicPr",
+     .name = "Voice protection strength", .labels = {"Voice protection|%+.2f dB (%.0f%%)"},
+     .payload = {.decimals = 2, .minimum = 1, .maximum = 2.5, .resolution = 5, .curve = 1, .reference = 1,
+         .multiplier = 100},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::voice_protection>},
+    {.cls = RowClass::Int, .id = PARAM_multiband_loud_frequency_protection_strength_first_band, .key = "MbVoicB1",
+     .name = "Voice protection first band",
+     .labels = {"Voice protection from|band %d", "Protect from|band %d", "From|band %d"},
      .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = OLD_FIELD(voice_first_band), .width = FieldWidth::Int32, .clamp = true},
-    SCALAR(Int, PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2",
-           "Voice protection last band", "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d"),
+     .engine = old_field<&Multiband2WideSettings::voice_first_band>, .width = FieldWidth::Int32, .clamp = true},
+    {.cls = RowClass::Int, .id = PARAM_multiband_loud_frequency_protection_strength_last_band, .key = "MbVoicB2",
+     .name = "Voice protection last band",
+     .labels = {"Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d"},
      .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = OLD_FIELD(voice_last_band), .width = FieldWidth::Int32, .clamp = true},
-    HEAD(ID_OPEN_MB12, "Link bands", 1),
-    SCALAR(Float, PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
-           "Lock 1+2|%4.2f"), FLOAT_COLS(0, 1, 1, 1, 2, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(lock_band_1_2)},
-    HEAD(ID_OPEN_MBARTIFACT, "Artifact protection", 1),
-    SWITCH(PARAM_Multiband_Steepness_on, "MbSteeOn", "Channel separation steepness protection enabled", 0,
-           "Steepness protection|%s", "Protect|%s"), .engine = OLD_FIELD(steepness_enabled)},
-    SCALAR(Float, PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
-           "Max steepness|%.2f%%", "Max steep|%.2f%%"), FLOAT_COLS(0, 2.5, 10, 1, 2, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(steepness), WALKED(enabled_while_on<PARAM_Multiband_Steepness_on>)},
-    HEAD(ID_OPEN_MBPOST, "Distortion cleanup", 1),
-    SWITCH(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", 0, "Post filter (cleanup distortion)|%s",
-           "Post filter|%s"), .engine = OLD_FIELD(always_reband)},
-    HEAD(ID_OPEN_MBLINK, "User interface behavior", 1),
+     .engine = old_field<&Multiband2WideSettings::voice_last_band>, .width = FieldWidth::Int32, .clamp = true},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MB12, .labels = {"Link bands"}, .payload = {.style = 1}},
+    {.cls = RowClass::Float, .id = PARAM_multiband_mb11_lock_band_1_2, .key = "MbLckB12",
+     .name = "Band 1+2 locking strength", .labels = {"Lock band 1+2|%4.2f", "Lock 1+2|%4.2f"},
+     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::lock_band_1_2>},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBARTIFACT, .labels = {"Artifact protection"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_Multiband_Steepness_on, .key = "MbSteeOn",
+     .name = "Channel separation steepness protection enabled", .labels = {"Steepness protection|%s", "Protect|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::steepness_enabled>},
+    {.cls = RowClass::Float, .id = PARAM_Multiband_Steepness, .key = "MbSteep",
+     .name = "Channel separation steepness (maximum artifact strength)",
+     .labels = {"Max steepness|%.2f%%", "Max steep|%.2f%%"},
+     .payload = {.decimals = 2, .minimum = 0, .maximum = 2.5, .resolution = 10, .curve = 1, .multiplier = 1},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::steepness>, .hook = enabled_while_on<PARAM_Multiband_Steepness_on>,
+     .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBPOST, .labels = {"Distortion cleanup"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_MultibandPostprocess, .key = "MbPost", .name = "Postprocessing enabled",
+     .labels = {"Post filter (cleanup distortion)|%s", "Post filter|%s"}, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::always_reband>},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBLINK, .labels = {"User interface behavior"}, .payload = {.style = 1}},
     // The links are the interface's own: the engine keeps no copy, they start off.
     {.cls = RowClass::Bool, .id = PARAM_MultibandLinkAttackSpeeds, .key = "MbLinkAt", .name = "Attack speeds linked",
      .labels = {"Link upspeeds|%s", "Link up|%s"}, .payload = {.style = 0, .flag = false}},
     {.cls = RowClass::Bool, .id = PARAM_MultibandLinkDecaySpeeds, .key = "MbLinkDc", .name = "Decay speeds linked",
      .labels = {"Link downspeeds|%s", "Link down|%s"}, .payload = {.style = 0, .flag = false}},
-    HEAD(ID_OPEN_MBSINGLE, "Total level control (DEPRECATED)", 1),
-    SCALAR(Float, PARAM_MultibandFinalLimiterValue, "MbFiMax", "Final limiter value", "Total soft limit|%4.2f",
-           "Total lim|%4.2f"), FLOAT_COLS(0, 1, 1, 1, 2, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(final_limit)},
-    SCALAR(Float, PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed",
-           "Total downspeed|%5.3f", "Ttl down spd|%5.3f"), FLOAT_COLS(0, 1, 1, 10, 4, 1), .init = InitSource::Engine,
-     .engine = OLD_FIELD(final_limit_decay), WALKED(enabled_while_limiting)},
-    SCALAR(FloatDb, PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping",
-           "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB"), DB_COLS(0, 20, 50, 5, 1, 0, 100),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MBSINGLE, .labels = {"Total level control (DEPRECATED)"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Float, .id = PARAM_MultibandFinalLimiterValue, .key = "MbFiMax", .name = "Final limiter value",
+     .labels = {"Total soft limit|%4.2f", "Total lim|%4.2f"},
+     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::final_limit>},
+    {.cls = RowClass::Float, .id = PARAM_MultibandFinalLimiterDecaySpeed, .key = "MbFiDow",
+     .name = "Final limiter decay speed", .labels = {"Total downspeed|%5.3f", "Ttl down spd|%5.3f"},
+     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10, .multiplier = 1},
+     .init = InitSource::Engine,
+     .engine = old_field<&Multiband2WideSettings::final_limit_decay>, .hook = enabled_while_limiting,
+     .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::FloatDb, .id = PARAM_MultibandFinalLimiterClipValue, .key = "MbFiClp",
+     .name = "Final limiter clipping", .labels = {"Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
+         .multiplier = 100},
      .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; },
-     WALKED(enabled_while_limiting)},
+     .hook = enabled_while_limiting, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_MBBANDS, .labels = {"Bands"}, .payload = {.style = 7}, .webThird = 60},
     {.cls = RowClass::Family, .family = &kBandFamily},
 };
 
-#undef OLD_FIELD
-#undef HEAD
-#undef SWITCH
-#undef SCALAR
-#undef FLOAT_COLS
-#undef DB_COLS
-#undef ON_DECLARE
-#undef WALKED
-#undef BAND
-#undef ENGINE
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
 static_assert(row_families_well_formed(kSpans), "a band family is malformed");

@@ -26,18 +26,19 @@ namespace {
 std::mutex flags_mutex;
 StartupFlags flags_settled;
 
-#define MARKER(ident, caption) \
-    SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {caption}, .post = kPostNotSaved }
 
 const SectionRow kAudioEndRows[] = {
-    MARKER(ID_BEGIN_PROCESSING_END, "---PROCESSING END---"),
-    MARKER(ID_BEGIN_AUDIO_END, "---AUDIO END---"),
+    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_PROCESSING_END, .labels = {"---PROCESSING END---"},
+        .post = kPostNotSaved },
+    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_AUDIO_END, .labels = {"---AUDIO END---"},
+        .post = kPostNotSaved },
 };
 const SectionRow kAllSettingsEndRows[] = {
-    MARKER(ID_BEGIN_AUDIOFM_END, "---AUDIO/FM END---"),
-    MARKER(ID_BEGIN_ALLSETTINGS_END, "---ALLSETTINGS END---"),
+    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_AUDIOFM_END, .labels = {"---AUDIO/FM END---"},
+        .post = kPostNotSaved },
+    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_ALLSETTINGS_END, .labels = {"---ALLSETTINGS END---"},
+        .post = kPostNotSaved },
 };
-#undef MARKER
 
 template <int N>
 constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {

@@ -28,9 +28,11 @@ namespace {
 using namespace webtest;
 using testsupport::url_encoded;
 
-// A JSON request of a session; the reply's object (null when it is not JSON).
-nlohmann::json json_request(uint16_t port, SessionId session, const std::string& text) {
+// A JSON request of a session; the reply's object (null when it is not JSON). The whole answer
+// is kept in *raw when asked, for the failure message.
+nlohmann::json json_request(uint16_t port, SessionId session, const std::string& text, std::string* raw = nullptr) {
     const std::string answer = get(port, "/json" + std::to_string(session) + "/" + url_encoded(text));
+    if (raw) *raw = answer.substr(0, 2000);
     return nlohmann::json::parse(body_of(answer), nullptr, false);
 }
 
@@ -63,9 +65,10 @@ TEST_F(Protection, SwitchedOnAndThePasswordSetOverJsonThenALogIn) {
             ", " + set_value(NOSAVEPARAM_PASSWORD2_STRING_0, "on air") + ", " +
             set_value(kUserNameParam0 + view, "Admin") + ", " + set_value(kUserPasswordParam0 + view, "on air") + "}");
     ASSERT_TRUE(set.is_object()) << set;
+    std::string raw;
     const nlohmann::json applied =
-        json_request(host.port, session, "{\"" + std::to_string(NOSAVEPARAM_PASSWORD_ACTIVATE) + "\": {}}");
-    ASSERT_TRUE(applied.is_object()) << applied;
+        json_request(host.port, session, "{\"" + std::to_string(NOSAVEPARAM_PASSWORD_ACTIVATE) + "\": {}}", &raw);
+    ASSERT_TRUE(applied.is_object()) << "the answer: " << raw;
     EXPECT_TRUE(host.engine->passwordProtectionOn.Old());
     EXPECT_TRUE(host.Switch(PARAM_PASSWORD_PROTECTIONON_ANY));
     EXPECT_TRUE(password_matches(host.engine->adminPassword.Old(), host.Digest("on air").c_str()));
