@@ -61,9 +61,11 @@ start_sanitizer_build() {
   build_start[$san]=$SECONDS
   # At the lowest priority while the stage before it runs its tests: the plain suite mostly waits
   # on real time, and the sanitizer suites leave a core idle whenever one long group runs alone.
-  # The tests keep the processor they ask for; the build takes what is left. A process group of
-  # its own, so that it can be ended whole.
-  setsid nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
+  # The tests keep the processor they ask for; the build takes what is left: under the idle
+  # scheduling class a test's thread that wakes takes its core at once, where a compiler at nice
+  # 19 may still hold it for the rest of its time slice. A process group of its own, so that it
+  # can be ended whole.
+  setsid chrt --idle 0 nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
   build_pid[$san]=$!
 }
 finish_sanitizer_build() {
