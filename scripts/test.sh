@@ -30,8 +30,10 @@ plain_suite() {
   local title="$1" junit="$build/Testing/plain-suite.xml" status=0 unbuilt
   shift
   # A test program CTest knows and the build did not make stands as one placeholder test
-  # (NAME_NOT_BUILT) in place of all its tests: the stage stops rather than run it in their place.
-  unbuilt="$(cd "$build" && ctest -N "$@" | grep -o '[^ ]*_NOT_BUILT' || true)"
+  # (NAME_NOT_BUILT) in place of all its tests: the stage stops rather than leave them unrun.
+  # Listed without the label filter, which the placeholder (carrying only its folder's label)
+  # may not pass while the tests it stands for would.
+  unbuilt="$(cd "$build" && ctest -N | grep -o '[^ /]*_NOT_BUILT' | sort -u | tr '\n' ' ' || true)"
   if [ -n "$unbuilt" ]; then
     echo "== $title: test programs not built, their tests would not run: $unbuilt"
     return 1
