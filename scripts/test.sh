@@ -101,10 +101,13 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # undefined-behaviour checks, the same arithmetic: no fast-math, no FMA), so the plain suite runs
 # only the tests of the plain build's labels and the checks of the sources. Without it every test
 # runs here.
+# A stage whose tests fail does not stop the command: the later stages still run, and it ends
+# failed after them, naming the stages that failed.
+failed=()
 if [ "$files" = plain ]; then
-  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)"
+  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)" || failed+=("plain suite")
 else
-  plain_suite "plain suite"
+  plain_suite "plain suite" || failed+=("plain suite")
 fi
 took "plain suite"
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
@@ -134,7 +137,11 @@ for i in "${!san_list[@]}"; do
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   python3 "$here/scripts/test_groups.py" "$sbuild" --stage "$san" --jobs "$(nproc)" --timeout 600 \
-          "${batch[@]}" "${made[@]}"
+          "${batch[@]}" "${made[@]}" || failed+=("$san sanitizer suite")
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"
+if [ ${#failed[@]} -gt 0 ]; then
+  (IFS=,; echo "== failed stages: ${failed[*]}")
+  exit 1
+fi
