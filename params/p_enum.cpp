@@ -221,7 +221,11 @@ void PEnum::LabelArguments(int32_t v, bool forCurrent, std::string& text, long l
     const int found = (v == kEnumUnknownValue || !options) ? optionCount : IndexOfValue(v);
     const bool unknown = forCurrent && unknownActive.load();
     if (unknown || v == kEnumUnknownValue || optionCount == 0 || found >= optionCount) {
-        if (!unknown && v != kEnumUnknownValue && optionCount > 0) IsIndexInvalid(found);
+        // The item's own factory value, which its list lacks, is a state of the item (an engine
+        // value for "none of these", as the normal output's signal selection starts), not an
+        // overrun: it is taken from settings files and written back as its number too.
+        const bool ownFactoryValue = v == factoryValue.load() && found >= optionCount;
+        if (!unknown && !ownFactoryValue && v != kEnumUnknownValue && optionCount > 0) IsIndexInvalid(found);
         text = captionText;
         index = v;
         return;

@@ -16,6 +16,8 @@ took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 export ORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}"
+# Compiler warnings fail the plain build here (ORLAVEX_WERROR=0 lets them pass).
+export ORLAVEX_WERROR="${ORLAVEX_WERROR:-1}"
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web codec gui window"
 # The plain suite's tests mostly wait on real time (the program against its JACK server, the
