@@ -271,10 +271,11 @@ TEST(ReadmeTryIt, TheCommandsRecordTheProcessedFileAndQuitTheProgramWhichSaves) 
     // The quit saved the settings (written after the mark).
     ASSERT_TRUE(marked) << log;
     EXPECT_TRUE(savedFile) << "the program saved no settings\n" << log;
-    if (savedFile)
+    if (savedFile) {
         EXPECT_GE(saved.st_mtim.tv_sec * 1000000000LL + saved.st_mtim.tv_nsec,
                   mark.st_mtim.tv_sec * 1000000000LL + mark.st_mtim.tv_nsec)
             << "the settings file is older than the quit";
+    }
     EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
     // What was recorded: 10 seconds at 48 kHz, not silent.
     FILE* f = popen(("sox " + dir.file("processed.wav") + " -n stat 2>&1").c_str(), "r");

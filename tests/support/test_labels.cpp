@@ -156,10 +156,14 @@ void starts(const char* label, const char* what) {
                           << "`: declare it beside the test (support/test_labels.h)";
         return;
     }
+    // A suite's shared fixture (SetUpTestSuite) serves that suite's tests; one made before the
+    // tests start (a global environment) serves all of them.
+    const ::testing::TestSuite* current = unit.current_test_suite();
     std::string missing;
     int count = 0;
     for (int s = 0; s < unit.total_test_suite_count(); ++s) {
         const ::testing::TestSuite& suite = *unit.GetTestSuite(s);
+        if (current && &suite != current) continue;
         for (int i = 0; i < suite.total_test_count(); ++i) {
             const ::testing::TestInfo& info = *suite.GetTestInfo(i);
             if (!info.should_run() || labels_of(info).count(label)) continue;
