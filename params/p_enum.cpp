@@ -71,7 +71,11 @@ int PEnum::IndexOfValue(int32_t v) {
 }
 
 int32_t PEnum::SelectedOptionKey() {
-    const int index = IsUnknownActive() ? OptionCount() : IndexOfValue(value.load());
+    const int32_t v = value.load();
+    const int index = IsUnknownActive() ? OptionCount() : IndexOfValue(v);
+    // The item's own factory value that its list lacks selects no option, without an overrun
+    // report (as in LabelArguments).
+    if (!IsUnknownActive() && v == factoryValue.load() && index >= OptionCount()) return kEnumUnknownValue;
     if (IsIndexInvalid(index)) return kEnumUnknownValue;
     const EnumOption* options = Options();
     return options ? options[index].value : kEnumUnknownValue;

@@ -229,11 +229,22 @@ def main():
                     # a crash or a timeout shows).
                     for part in failed_parts(output):
                         print(part, flush=True)
-                    for report in sanitizer_reports(output):
-                        print(report, flush=True)
+                    for sanitizer_report in sanitizer_reports(output):
+                        print(sanitizer_report, flush=True)
                     print(output[-6000:], flush=True)
 
-    threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
+    broken = []
+
+    def guarded_worker():
+        # A fault of this runner is a failed run, never a silent end of its worker.
+        try:
+            worker()
+        except BaseException as e:  # noqa: B902
+            with report:
+                broken.append("%s: %s" % (type(e).__name__, e))
+            raise
+
+    threads = [threading.Thread(target=guarded_worker) for _ in range(max(1, args.jobs))]
     for t in threads:
         t.start()
     for t in threads:
@@ -241,6 +252,9 @@ def main():
     cases = sum(len(w[3]) for w in work)
     print("%d cases in %d processes, %.0f s" % (cases, done, time.monotonic() - started))
     stage_summary.summary("%s sanitizer suite" % args.stage, results)
+    if broken:
+        print("The runner itself failed: " + "; ".join(broken))
+        return 1
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))
         return 1

@@ -239,10 +239,13 @@ TEST(EnumTest, TheOwnFactoryValueOutsideTheListIsNoOverrun) {
     const char* shown = e->GetLabelText(0, 0);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(std::string(shown).find("Card"), std::string::npos) << shown;
+    // A drop-down built over it asks which option is selected: none.
+    EXPECT_EQ(e->SelectedOptionKey(), kEnumUnknownValue);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     e->value.store(7);
     testing::internal::CaptureStderr();
     for (int i = 0; i < 3; ++i) e->GetLabelText(0, 0);
+    EXPECT_EQ(e->SelectedOptionKey(), kEnumUnknownValue);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Enum ID_ENUMACTION_LOAD index is 2/2 while unknown is not active\n");
 }
 
