@@ -255,6 +255,12 @@ def main():
     if broken:
         print("The runner itself failed: " + "; ".join(broken))
         return 1
+    # Every queued case was run and said its result: a stage that left some unrun is no pass.
+    named = {r[0] for r in results}
+    unrun = [c for w in work for c in w[3] if c not in named]
+    if unrun:
+        print("%d of %d cases were never run, the first: %s" % (len(unrun), cases, unrun[0]))
+        return 1
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))
         return 1
