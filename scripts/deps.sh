@@ -26,10 +26,12 @@ PACKAGES=(
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests
-  jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2 curl
+  jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
   xdotool x11-utils x11-xserver-utils imagemagick python3-xlib
   # the other side of the window's clipboard; a window manager for the window's show states
   xclip openbox wmctrl
+  # the web interface's client of the end-to-end tests
+  curl
   # the desktop file chooser the settings-file dialogs run
   zenity
   # a shifted clock for the codec log files' daily rotation
