@@ -150,11 +150,45 @@ function(orlavex_test_sources target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-set(ORLAVEX_LEFT_OUT_TEST_FILES "" CACHE FILEPATH "Test files a sanitizer build leaves out (one path a line)")
+# Which test files the test programs hold: every one ("all"), or those a stage of the test command
+# runs tests of, by the labels the files declare (scripts/test_labels.py): "plain" those with a
+# test of the plain build's labels, "address" all but those whose every test is the plain build's,
+# "thread" of those the files with a test of `threads`. Files other than *_test.cpp (shared rigs,
+# probes) stay in each.
+set(ORLAVEX_TEST_FILES all CACHE STRING "Test files the test programs hold: all, plain, address or thread")
+
+# orlavex_stage_test_files(<out-var> sources...)
+function(orlavex_stage_test_files out)
+  if(ORLAVEX_TEST_FILES STREQUAL "all")
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/test_labels.py files
+                          ${ORLAVEX_TEST_FILES} ${ARGN}
+                  OUTPUT_VARIABLE kept COMMAND_ERROR_IS_FATAL ANY)
+  string(REPLACE "\n" ";" kept "${kept}")
+  list(FILTER kept INCLUDE REGEX ".")
+  # A program of rigs alone holds no test.
+  set(tests ${kept})
+  list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
+  if(NOT tests)
+    set(kept "")
+  endif()
+  set(${out} ${kept} PARENT_SCOPE)
+endfunction()
+
+# orlavex_test_program(<target> <folder>)
+# What every test program shares: the label listing CTest reads (tests/test_labels.cmake) and the
+# target that builds them all (orlavex_tests, made in tests/CMakeLists.txt).
+function(orlavex_test_program target folder)
+  set_property(GLOBAL APPEND PROPERTY ORLAVEX_TEST_PROGRAMS "${target}|${folder}|$<TARGET_FILE:${target}>")
+  add_dependencies(orlavex_tests ${target})
+endfunction()
 
 # orlavex_test(<folder> [DEPS targets...])
-# One GoogleTest executable per folder, from every .cpp below tests/<folder>;
-# each test case is its own CTest test, labelled with the folder and bounded in time.
+# One GoogleTest executable per folder, from every .cpp below tests/<folder> (those of the stage,
+# ORLAVEX_TEST_FILES); each test case is its own CTest test, labelled with the folder and the
+# labels declared beside it, and bounded in time.
 function(orlavex_test folder)
   cmake_parse_arguments(ARG "" "TIMEOUT" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -164,33 +198,7 @@ function(orlavex_test folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # A sanitizer build leaves out the test files none of whose tests its run runs: those against
-  # real servers and the whole program (the plain suite runs them), the `long` ones, and under
-  # the thread checker those whose tests start no threads and those its run leaves to the
-  # address checker. The test command names them (ORLAVEX_LEFT_OUT_TEST_FILES,
-  # scripts/unrun_test_files.py: for the thread checker from the address-checked run's record);
-  # without a list, the thread checker leaves out the processing blocks' files that start no
-  # thread themselves (those blocks start none of their own).
-  if(NOT ORLAVEX_SANITIZE STREQUAL "" AND NOT ORLAVEX_LEFT_OUT_TEST_FILES STREQUAL "")
-    file(STRINGS ${ORLAVEX_LEFT_OUT_TEST_FILES} left_out)
-    set(kept "")
-    foreach(source IN LISTS sources)
-      file(REAL_PATH ${source} real)
-      if(NOT real IN_LIST left_out)
-        list(APPEND kept ${source})
-      endif()
-    endforeach()
-    set(sources ${kept})
-  elseif(ORLAVEX_SANITIZE STREQUAL "thread" AND folder STREQUAL "dsp")
-    set(threaded "")
-    foreach(source IN LISTS sources)
-      file(STRINGS ${source} starts REGEX "std::(j?thread|async)")
-      if(starts)
-        list(APPEND threaded ${source})
-      endif()
-    endforeach()
-    set(sources ${threaded})
-  endif()
+  orlavex_stage_test_files(sources ${sources})
   if(NOT sources)
     return()
   endif()
@@ -210,6 +218,7 @@ function(orlavex_test folder)
   target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} ${browser} orlavex_testsupport
                         orlavex_thread_watch GTest::gtest_main GTest::gmock)
   orlavex_test_compile_options(${target})
+  orlavex_test_program(${target} ${folder})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testrun/${folder}

@@ -36,6 +36,8 @@ PACKAGES=(
   zenity
   # a shifted clock for the codec log files' daily rotation
   faketime
+  # the locale sources from which the decimal-comma tests make their locale (localedef)
+  locales
   # outside references for the codec's entropy coder
   flac wavpack
   # outside decoders of the codec's stream protection and its password-derived keys

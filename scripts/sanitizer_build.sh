@@ -3,10 +3,8 @@
 #   sanitizer_build.sh address|thread FOLDER...
 # into $ORLAVEX_BUILD_DIR-<sanitizer> (build-<sanitizer> by default), and writes the folders
 # whose test programs it made to that folder's file `folders`. Light optimisation and line tables
-# only: the sanitizer builds cost most of the test command's time.
-#   ORLAVEX_SANITIZER_STEP=libraries  builds only the program's libraries and the test support (a
-#                                     second call then builds the test programs)
-#   ORLAVEX_LEFT_OUT_TEST_FILES=F     the test files to leave out, one a line (scripts/unrun_test_files.py)
+# only: the sanitizer builds cost most of the test command's time. Each holds only the test files
+# with a test its run runs, by the labels the files declare (ORLAVEX_TEST_FILES, cmake/Orlavex.cmake).
 #   ORLAVEX_UNITY_SIZE=N              library files compiled together (8 by default; 1: each alone)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -18,16 +16,12 @@ sbuild="$plain-$san"
 # (dsp/CMakeLists.txt and gui/CMakeLists.txt say why), made there first when they are not yet.
 kernels=()
 if [ -f "$plain/dsp_kernel_objects.txt" ]; then
-  cmake --build "$plain" -j"$(nproc)" --target orlavex_dsp_kernels orlavex_builtin_layout
+  cmake --build "$plain" -j"$(bash "$here/scripts/build_jobs.sh" 600)" --target orlavex_dsp_kernels orlavex_builtin_layout
   kernels=(-DORLAVEX_KERNELS_FROM="$plain")
 fi
 cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
       -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF -DORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}" "${kernels[@]}" \
-      -DORLAVEX_LEFT_OUT_TEST_FILES="${ORLAVEX_LEFT_OUT_TEST_FILES:-}" >/dev/null
-if [ "${ORLAVEX_SANITIZER_STEP:-}" = libraries ]; then
-  cmake --build "$sbuild" -j"$(nproc)" --target orlavex orlavex_testsupport orlavex_thread_watch
-  exit 0
-fi
+      -DORLAVEX_TEST_FILES="$san" >/dev/null
 known="$(ninja -C "$sbuild" -t targets all 2>/dev/null || true)"
 made=()
 for f in "$@"; do
@@ -35,5 +29,5 @@ for f in "$@"; do
 done
 echo "${made[*]}" >"$sbuild/folders"
 if [ ${#made[@]} -gt 0 ]; then
-  cmake --build "$sbuild" -j"$(nproc)" --target "${made[@]/#/test_}"
+  cmake --build "$sbuild" -j"$(bash "$here/scripts/build_jobs.sh" 1000)" --target "${made[@]/#/test_}"
 fi

@@ -1,25 +1,20 @@
 #!/usr/bin/env python3
 """Runs the test executables of a build a few test suites per process, several processes at once.
 
-Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L]
-                      [--batch N] [--alone REGEX] [--record-threads FILE | --threaded-only FILE]
-                      FOLDER...
+Usage: test_groups.py BUILD_DIR --stage address|thread [--jobs N] [--timeout S] [--batch N] FOLDER...
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
-takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
+takes most of a second to start, which over some 1,300 cases cost more than the tests. The stage
+chooses the cases by the labels the tests declare (scripts/test_labels.py, stage_runs). A suite's
 cases run in one process in their order, and neighbouring suites of one program share a process
-(but the suites matching --alone) up to a number of cases (--batch; by default about 24
-processes a job in all, fewer cases a process as the work runs out; 1 runs one suite a process,
-the larger first); the instances of a
-value-parameterised test are spread over as many processes as there are jobs. Cases whose full
-name (Suite.Case) matches the exclusion pattern are left out, and so are the cases CTest carries
-with the label given by --skip-label (the `long` runs, which the test command leaves out).
---record-threads has every test write to FILE whether threads ran during it
-(tests/support/thread_watch.cpp); --threaded-only then runs only the cases that FILE says ran
-threads, and those it does not name. The processes share one file of transform plans
-(ORLAVEX_FFTW_WISDOM, tests/support/test_support.cpp). Every failing process is printed with the output of its
-failed cases and the end of its output, and the exit
-status is 1 if any failed.
+(but the suites of a test labelled `own_process`) up to a number of cases (--batch; by default
+about 24 processes a job in all, fewer cases a process as the work runs out; 1 runs one suite a
+process, the larger first); the instances of a value-parameterised test are spread over as many
+processes as there are jobs. The processes share one file of transform plans
+(ORLAVEX_FFTW_WISDOM, tests/support/test_support.cpp). Every failing process is printed with the
+output of its failed cases and the end of its output; the run ends with the line of cases run,
+passed, skipped and failed and each skip's reason (scripts/stage_summary.py), and the exit status
+is 1 if any failed.
 """
 import argparse
 import json
@@ -29,6 +24,10 @@ import subprocess
 import sys
 import threading
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import stage_summary  # noqa: E402
+import test_labels  # noqa: E402
 
 
 def list_cases(exe):
@@ -42,14 +41,6 @@ def list_cases(exe):
             continue
         cases.append(suite + line.split("#")[0].strip())
     return cases
-
-
-def labelled(build, label):
-    """The names of the build's CTest tests that carry the label."""
-    listing = subprocess.run(["ctest", "--show-only=json-v1", "-L", "^%s$" % re.escape(label)], cwd=build,
-                             capture_output=True, text=True, check=True).stdout
-    # A parameterised case's CTest name carries its value after "  # GetParam() = ".
-    return {t["name"].split("  # ", 1)[0] for t in json.loads(listing).get("tests", [])}
 
 
 def groups_of(cases, jobs):
@@ -79,18 +70,19 @@ class Queue:
     """Hands out the work a process at a time. The parameterised suites and the groups of
     instances (tables of cases, the sharded long tests among them) go first, each alone; then the
     plain suites, the largest programs first, each program's suites in the order it lists them,
-    several neighbouring suites of one program to a process (but those matching --alone):
+    several neighbouring suites of one program to a process (but the suites of a test labelled
+    `own_process`):
     each process of an instrumented program costs a few tenths of a second of its own (the start,
     the first transform plans and tables, the leak check at exit), which over a thousand small
     suites came to a tenth of the run. A process takes at most `size` cases, and fewer as the work
     runs out (an eighth of what is left per job), so that the last ones leave no core idle for
     long. A suite is never split."""
 
-    def __init__(self, work, jobs, size, alone=None):
+    def __init__(self, work, jobs, size, alone=frozenset()):
         self.lock = threading.Lock()
         self.jobs = max(1, jobs)
         self.size = size
-        self.single = [w for w in work if "/" in w[2] or (alone and alone.search(w[2] + "."))]
+        self.single = [w for w in work if "/" in w[2] or w[2] in alone]
         self.single.sort(key=lambda w: -len(w[3]))
         plain = [w for w in work if w not in self.single]
         totals = {}
@@ -155,37 +147,25 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     ap.add_argument("folders", nargs="+")
+    ap.add_argument("--stage", required=True, choices=["address", "thread"])
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--timeout", type=float, default=600)
-    ap.add_argument("--exclude", default="")
-    ap.add_argument("--skip-label", default="")
-    ap.add_argument("--record-threads", default="")
-    ap.add_argument("--threaded-only", default="")
     ap.add_argument("--batch", type=int, default=0,
                     help="cases a process of merged suites holds at most (0: from the jobs and the cases; "
                          "1: one suite a process)")
-    ap.add_argument("--alone", default="", help="suites (pattern on 'Suite.') that each keep a process of their own")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
-    exclude = re.compile(args.exclude) if args.exclude else None
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-    skipped = labelled(build, args.skip_label) if args.skip_label else set()
-    if args.threaded_only:
-        # Cases that ran without threads in the recording; a case it does not name runs.
-        with open(args.threaded_only, encoding="utf-8") as f:
-            marks = [line.split(" ", 1) for line in f.read().splitlines() if " " in line]
-        threaded = {name for mark, name in marks if mark == "T"}
-        skipped |= {name for mark, name in marks if mark == "-"} - threaded
     chosen = []
-    left_out = 0
+    alone = set()
     for folder in args.folders:
         exe = os.path.join(build, "tests", "test_" + folder)
         if not os.path.exists(exe):
             continue
-        listed = [c for c in list_cases(exe) if not (exclude and exclude.search(c))]
-        cases = [c for c in listed if c not in skipped]
-        left_out += len(listed) - len(cases)
+        listed = test_labels.labels(exe)
+        cases = [c for c in list_cases(exe) if test_labels.stage_runs(args.stage, listed.get(c, ("", set()))[1])]
+        alone |= {c.split(".", 1)[0] for c in cases if "own_process" in listed.get(c, ("", set()))[1]}
         chosen.append((folder, exe, cases))
     work = []
     for folder, exe, cases in chosen:
@@ -193,7 +173,7 @@ def main():
             work.append((folder, exe, key, members))
     # Up to about 24 processes of merged suites a job in all.
     size = args.batch or max(8, sum(len(w[3]) for w in work) // (24 * max(1, args.jobs)))
-    queue = Queue(work, args.jobs, size, re.compile(args.alone) if args.alone else None)
+    queue = Queue(work, args.jobs, size, frozenset(alone))
 
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
     # The first process to end leaves its transform plans for the others (tests/support/test_support.cpp);
@@ -204,9 +184,6 @@ def main():
         if os.path.exists(stale):
             os.remove(stale)
     env["ORLAVEX_FFTW_WISDOM"] = wisdom
-    if args.record_threads:
-        open(args.record_threads, "w").close()
-        env["ORLAVEX_THREADED_TESTS"] = os.path.abspath(args.record_threads)
 
     def run(item):
         folder, exe, key, members = item
@@ -225,6 +202,7 @@ def main():
 
     started = time.monotonic()
     failed = []
+    results = []
     done = 0
     report = threading.Lock()
 
@@ -238,6 +216,11 @@ def main():
             with report:
                 done += 1
                 ok = status == 0
+                found = stage_summary.cases(output)
+                # A case of the process that printed no result (the process ended first) failed.
+                seen = {r[0] for r in found}
+                found += [(c, "failed", "no result (the process ended: %s)" % status) for c in members if c not in seen]
+                results.extend(found)
                 print("%4d %-6s test_%s %s (%d cases) %.1f s" % (done, "ok" if ok else "FAILED", folder, key,
                                                                len(members), seconds), flush=True)
                 if not ok:
@@ -267,10 +250,16 @@ def main():
     for t in threads:
         t.join()
     cases = sum(len(w[3]) for w in work)
-    left = " (%d left out by label or thread record)" % left_out if left_out else ""
-    print("%d cases in %d processes, %.0f s%s" % (cases, done, time.monotonic() - started, left))
+    print("%d cases in %d processes, %.0f s" % (cases, done, time.monotonic() - started))
+    stage_summary.summary("%s sanitizer suite" % args.stage, results)
     if broken:
         print("The runner itself failed: " + "; ".join(broken))
+        return 1
+    # Every queued case was run and said its result: a stage that left some unrun is no pass.
+    named = {r[0] for r in results}
+    unrun = [c for w in work for c in w[3] if c not in named]
+    if unrun:
+        print("%d of %d cases were never run, the first: %s" % (len(unrun), cases, unrun[0]))
         return 1
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))

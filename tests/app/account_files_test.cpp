@@ -14,6 +14,9 @@
 #include "settings/users.h"
 #include "support/test_support.h"
 
+// Each case starts the engine wiring and its threads.
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 class AccountFiles : public EngineWiring {};

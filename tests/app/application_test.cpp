@@ -71,6 +71,7 @@ protected:
     std::unique_ptr<Orlavex> app;
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
     StartHeadless();
     EXPECT_FALSE(app->NotReady());
@@ -91,6 +92,7 @@ TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
     EXPECT_NE(saved.find("InstanceName=Studio A\n"), std::string::npos) << saved;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, SavedSettingsAreLoadedAtTheNextStart) {
     testsupport::write_file(SettingsFile(), "[Orlavex]\nGuiFrameRate=50\nWebserverPort=9123\n");
     StartHeadless();
@@ -99,6 +101,7 @@ TEST_F(AppFixture, SavedSettingsAreLoadedAtTheNextStart) {
     EXPECT_EQ(app->FrameIntervalMs(), 20);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
     EXPECT_NE(app->Handle(), 0u);
@@ -111,6 +114,7 @@ TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
 
 // With no message service set, the notice thread ends at once; its nice level must not be set
 // from outside on a thread that may already be gone.
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WindowedStartSetsNoPriorityOnAnEndedNoticeThread) {
     const int32_t nice_failures = thread_warnings.nice_not_found.count.load();
     for (int start = 0; start < 3; ++start) {
@@ -122,6 +126,7 @@ TEST_F(AppFixture, WindowedStartSetsNoPriorityOnAnEndedNoticeThread) {
     EXPECT_EQ(thread_warnings.nice_not_found.count.load(), nice_failures);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
     app->EngineValues()->gui_frame_rate.store(250.0f);
@@ -147,6 +152,7 @@ TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
     EXPECT_EQ(app->FrameIntervalMs(), 30) << "no engine";
     StartHeadless();
@@ -160,6 +166,7 @@ TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, VerifyBuildPrintsOkBeforeAnyNetworkService) {
     verify_build = true;
     web_port_override = apptest::free_tcp_port();
@@ -172,6 +179,7 @@ TEST_F(AppFixture, VerifyBuildPrintsOkBeforeAnyNetworkService) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -218,6 +226,7 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     EXPECT_EQ(app->GetWebServer(), nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -282,6 +291,7 @@ TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     EXPECT_EQ(app->GetUecpServer(0), nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -328,6 +338,7 @@ TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, ScheduleLoadsTheCurrentPresetOnce) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
@@ -349,6 +360,7 @@ TEST_F(AppFixture, ScheduleLoadsTheCurrentPresetOnce) {
     EXPECT_FALSE(app->SchedulerRunning());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, ResyncStoresTheOutputAlignment) {
     StartHeadless();
     const struct {
@@ -367,6 +379,7 @@ TEST_F(AppFixture, BlocksWithoutEngineArePassedThrough) {
     EXPECT_EQ(out, in);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, QueuedAudioReachesTheEngine) {
     StartHeadless();
     std::vector<float> block(2048, 0.5f);
@@ -435,6 +448,7 @@ std::string http_reply(const std::string& body) {
     return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Notice, FetchesFromTheConfiguredHostAndPath) {
     NoticeServer server(http_reply("OK!New version 10.12"));
     char text[1024];
@@ -463,6 +477,7 @@ void PrintTo(const NoticeCase& c, std::ostream* os) { *os << "body: " << c.body;
 
 class NoticeThread : public AppFixture, public ::testing::WithParamInterface<NoticeCase> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(NoticeThread, ShowsOnlyOkBangNotices) {
     StartHeadless();
     NoticeServer server(http_reply(GetParam().body));
@@ -482,6 +497,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoticeThread,
 
 // ---- duplicate detector ----
 
+ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, DuplicateDetectorRaisesTheReadyWindowOnly) {
     Semaphore wake;
     DuplicateApplicationDetector detector;

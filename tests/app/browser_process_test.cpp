@@ -15,6 +15,9 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/browser_session.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e browser");
 
 namespace {
 

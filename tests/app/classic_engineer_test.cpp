@@ -27,6 +27,8 @@
 #include "web/pages/frame_scenario.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("e2e browser");
+
 namespace {
 
 using testsupport::BrowserSession;
@@ -242,6 +244,7 @@ TEST_F(ClassicEngineer, PresetsSaveLoadAndUploadFromTheButtonRow) {
     EXPECT_NEAR(PostAmp(), 1.0, 1e-6) << "the scope was reset to the factory values first";
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(ClassicEngineer, AnOpenPageAsksLittleAndShowsAChangeWithinHalfASecond) {
     // The program's CPU time, sampled with the wall clock while the page is open.
     struct Sample {

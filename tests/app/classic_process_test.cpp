@@ -20,6 +20,8 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("e2e browser");
+
 namespace {
 
 class ClassicProcess : public EngineWiring {};

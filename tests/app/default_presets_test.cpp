@@ -79,6 +79,7 @@ protected:
     }
 };
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(DefaultPresets, FirstStartLoadsTheBuiltInPresetsByNameWhateverTheWorkingFolderHolds) {
     // Files of the presets' names in the working folder are not what is loaded.
     testsupport::ScopedChdir here(dir.path());
@@ -126,6 +127,7 @@ TEST_F(DefaultPresets, FirstStartLoadsTheBuiltInPresetsByNameWhateverTheWorkingF
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(DefaultPresets, EveryLineOfTheBuiltInPresetsIsReadBackWithItsValue) {
     ModelServices m(0, {}, &descriptor);
     ParSet& set = *m.GetParSet();
@@ -143,6 +145,7 @@ TEST_F(DefaultPresets, EveryLineOfTheBuiltInPresetsIsReadBackWithItsValue) {
 
 // A built-in preset's name loads the built-in preset wherever it is given (the settings loader,
 // the model's load, the preset library's entry), not a file of that name in the working folder.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(DefaultPresets, TheNameOfABuiltInPresetLoadsItEverywhere) {
     testsupport::ScopedChdir here(dir.path());
     testsupport::write_file(dir.file(kProcessing), "[Preset info]\nName=Impostor\n[Pre Compressor]\nEnabled=0\n");
@@ -180,6 +183,7 @@ TEST_F(DefaultPresets, TheNameOfABuiltInPresetLoadsItEverywhere) {
 
 // A second start reads the settings file the first one saved: no preset is loaded again, so an
 // operator's change of a preset's setting stays.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(DefaultPresets, ASecondStartKeepsTheSavedSettingsInsteadOfThePresets) {
     ASSERT_EQ(app->Start(false, descriptor), 0);
     ASSERT_TRUE(app->GetModel()->FindParam(PARAM_BassClipper_Enabled)->SetFromSettingText(0, "0"));
@@ -196,6 +200,7 @@ TEST_F(DefaultPresets, ASecondStartKeepsTheSavedSettingsInsteadOfThePresets) {
 
 // A built-in preset that cannot be loaded whole leaves its scope on the plain defaults (the lines
 // before the bad one undone) and says so once, on standard error and in the last-error text.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(DefaultPresets, APresetThatFailsToLoadLeavesThePlainDefaultsAndSaysSoOnce) {
     ModelServices m(0, {}, &descriptor);
     const std::string plain = setting_text(m, PARAM_BassClipper_Enabled);

@@ -37,6 +37,8 @@
 #include "support/test_support.h"
 #include "app/engine_fixture.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::wait_until;

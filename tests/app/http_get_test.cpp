@@ -1,4 +1,5 @@
 #include "app/http_get.h"
+#include "support/test_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,7 @@ TEST(HttpGetSplitUrl, Cases) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(HttpGet, PlainAnswerWithContentLengthAndExactRequest) {
     OneShotServer server({"HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello"});
     std::string body;
@@ -134,6 +136,7 @@ TEST(HttpGet, PlainAnswerWithContentLengthAndExactRequest) {
     EXPECT_EQ(server.request(), "GET /msg/notice.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }
 
+ORLAVEX_LABELS("threads");
 TEST(HttpGet, BodyInLaterSegments) {
     OneShotServer server({"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", "hello", " world"});
     std::string body;
@@ -152,6 +155,7 @@ struct LengthCase {
 
 class HttpGetLengths : public ::testing::TestWithParam<LengthCase> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(HttpGetLengths, ReadsWhatTheLengthAndCapacityAllow) {
     const LengthCase& c = GetParam();
     OneShotServer server({"HTTP/1.1 200 OK\r\n" + c.headers + "\r\n" + c.body});
@@ -182,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"EmptyLengthRejected", "Content-Length: \r\n", k20, 1023, -1, ""}),
     [](const ::testing::TestParamInfo<LengthCase>& info) { return std::string(info.param.name); });
 
+ORLAVEX_LABELS("threads");
 TEST(HttpGet, ChunkedAnswerLosesItsFraming) {
     OneShotServer server({"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "4\r\nabcd\r\n0\r\n\r\n"});
     std::string raw;
@@ -195,6 +200,7 @@ TEST(HttpGet, ChunkedAnswerLosesItsFraming) {
     EXPECT_EQ(buffer[4], '\0');
 }
 
+ORLAVEX_LABELS("threads");
 TEST(HttpGet, BrokenHeadersFail) {
     {
         // The peer closes in the middle of the headers.

@@ -104,6 +104,7 @@ TEST(InputQueue, StoppedQueueRefusesAndReportsStop) {
     EXPECT_TRUE(q.Queue(s.data(), 32, 2, 48000, nullptr, false));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, StalledWorkerBlocksTheWriterWithTimeoutTextAndLosesNothing) {
     RecordingClient client;
     InputQueue q;
@@ -141,6 +142,7 @@ TEST(InputQueue, StalledWorkerBlocksTheWriterWithTimeoutTextAndLosesNothing) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, WriterWaitsForTheLowLatencyReaderToo) {
     RecordingClient client;
     InputQueue q;
@@ -167,6 +169,7 @@ TEST(InputQueue, WriterWaitsForTheLowLatencyReaderToo) {
     EXPECT_EQ(client.last_rate, 44100.0f);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, LongBlocksAreSplitIntoWholeFrames) {
     RecordingClient client;
     InputQueue q;
@@ -191,6 +194,7 @@ TEST(InputQueue, LongBlocksAreSplitIntoWholeFrames) {
     EXPECT_EQ(client.blocks[4].channels, 1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, QueuedCountsAreFramesSinceTheLastTake) {
     RecordingClient client;
     InputQueue q;
@@ -213,6 +217,7 @@ TEST(InputQueue, QueuedCountsAreFramesSinceTheLastTake) {
     q.Stop();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, FlushDropsWhatIsQueued) {
     RecordingClient client;
     InputQueue q;
@@ -235,6 +240,7 @@ TEST(InputQueue, FlushDropsWhatIsQueued) {
     EXPECT_GE(client.dropped.load(), 600);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(InputQueue, StopReleasesAWaitingWriter) {
     RecordingClient client;
     InputQueue q;

@@ -33,6 +33,8 @@
 #include "support/thread_checks.h"
 #include "app/engine_fixture.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::wait_until;

@@ -17,6 +17,9 @@
 #include "settings/model_services.h"
 #include "support/test_support.h"
 
+// Plain build only: the device manager opens the sound libraries, which are not instrumented.
+ORLAVEX_FILE_LABELS("plain");
+
 namespace {
 
 class MainLoopFixture : public ::testing::Test {

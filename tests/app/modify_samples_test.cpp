@@ -126,6 +126,7 @@ TEST(RoundHalfAway, RoundsHalvesAwayFromZero) {
     for (const auto& c : cases) EXPECT_EQ(sample_format::round_half_away(c.x), c.r) << c.x;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, DitherTableIsSeededAndBelowHalfAStep) {
     std::srand(0);
     const float* t = app->DitherTable();
@@ -139,6 +140,7 @@ TEST_F(ModifySamplesTest, DitherTableIsSeededAndBelowHalfAStep) {
     EXPECT_EQ(app->NextDither(), first) << "the table repeats every 4096 draws";
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, SixteenBitSamplesComeBackUnchanged) {
     std::vector<int16_t> in;
     for (int f = 0; f < 512; ++f) {
@@ -151,6 +153,7 @@ TEST_F(ModifySamplesTest, SixteenBitSamplesComeBackUnchanged) {
         EXPECT_EQ(from_bytes<int16_t>(Block(as_bytes(in), 16, 2)), one_frame_late(in, 2)) << "block " << i;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, TwentyFourBitSamplesRoundBothWays) {
     std::vector<int32_t> in = {0x7FFFFF, -0x800000, 1, -1};
     for (int f = 0; f < 1020; ++f) in.push_back((f % 2 ? -1 : 1) * (1000 + 37 * f));
@@ -165,6 +168,7 @@ TEST_F(ModifySamplesTest, TwentyFourBitSamplesRoundBothWays) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(values_of_24(Block(bytes, 24, 2)), one_frame_late(in, 2)) << i;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, EightBitAndFloatSamples) {
     std::vector<uint8_t> in8;
     for (int f = 0; f < 256; ++f) {
@@ -189,6 +193,7 @@ TEST_F(ModifySamplesTest, EightBitAndFloatSamples) {
         ASSERT_NEAR(out[i], expected[i], 1e-9 + 0x1p-24 * std::fabs(expected[i])) << i;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, FirstBlockAfterARateOrQualityChangeStartsMuted) {
     engine->engineSettings.muteLength = 6;
     std::vector<int16_t> in(2 * 64, 1000);
@@ -219,6 +224,7 @@ void burn_cpu(double ms) {
     while (static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC < ms) x = x + 1.0;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, OverloadWatchdogMutesTheNextBlock) {
     engine->engineSettings.muteLength = 4;
     std::vector<int16_t> in(2 * 32, 1000);
@@ -234,6 +240,7 @@ TEST_F(ModifySamplesTest, OverloadWatchdogMutesTheNextBlock) {
     EXPECT_EQ(out[4], 1000);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, EightBitMuteIsSilenceNotFullScale) {
     engine->engineSettings.muteLength = 4;
     std::vector<uint8_t> in(2 * 16, 128);
@@ -241,6 +248,7 @@ TEST_F(ModifySamplesTest, EightBitMuteIsSilenceNotFullScale) {
     for (uint8_t b : out) EXPECT_EQ(b, 128);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, BlockStartRefreshRunsWhenDueNotOnEveryBlock) {
     std::vector<float> in(2 * 256, 0.0f);
     Block(as_bytes(in), 32, 2);
@@ -261,6 +269,7 @@ TEST_F(ModifySamplesTest, BlockStartRefreshRunsWhenDueNotOnEveryBlock) {
     EXPECT_EQ(engine->displayRestartRequest.load(), 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, BlocksRaiseRequestsInsteadOfCallingSlowServices) {
     std::vector<float> in(2 * 64, 0.0f);
     Block(as_bytes(in), 32, 2);
@@ -271,6 +280,7 @@ TEST_F(ModifySamplesTest, BlocksRaiseRequestsInsteadOfCallingSlowServices) {
     EXPECT_FALSE(engine->requests.loadFigures.Pending());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, MainLoopCarriesOutTheModelRequests) {
     InstanceDescriptor descriptor;
     ASSERT_EQ(app->Start(false, descriptor), 0);
@@ -289,6 +299,7 @@ TEST_F(ModifySamplesTest, MainLoopCarriesOutTheModelRequests) {
     app->Teardown();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, WithoutEngineBlocksPassThrough) {
     // Without an engine the block passes unchanged (any format).
     app->AttachEngine(nullptr);
@@ -320,6 +331,7 @@ double tone_amplitude(const std::vector<float>& x, int channel, int first, int c
     return 2.0 * std::sqrt(s * s + c * c) / count;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, CompositeAt192kDecodesToLeftAndRight) {
     app->CreateMpxDecoders();
     engine->entry.mpx0Enabled = 1;
@@ -348,6 +360,7 @@ TEST_F(ModifySamplesTest, CompositeAt192kDecodesToLeftAndRight) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
     app->CreateMpxDecoders();
     engine->entry.mpx0Enabled = 1;
@@ -393,6 +406,7 @@ TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
     EXPECT_NEAR(2.0 * std::sqrt(sn * sn + cs * cs) / last.size(), 20000.0, 2000.0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, ExternalRdsInputSynchronisesAbove120k) {
     ASSERT_NE(engine->rdsSettings, nullptr);
     engine->engineSettings.input2ExternalRds = 1;
@@ -405,6 +419,7 @@ TEST_F(ModifySamplesTest, ExternalRdsInputSynchronisesAbove120k) {
     EXPECT_EQ(engine->rdsSettings->GetHostSyncActive(), 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, MpxDecodersStayOffAt96k) {
     app->CreateMpxDecoders();
     engine->entry.mpx0Enabled = 1;
@@ -423,6 +438,7 @@ struct DisplayedApp : Orlavex {
     void UseParSet(ParSet* set) { par_set = set; }
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) {
     app.reset();
     auto* displayed = new DisplayedApp(-1);
@@ -456,6 +472,7 @@ TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) 
 
 // Each block's inputs' tilt corrections take the time constants the settings stored since the
 // last block.
+ORLAVEX_LABELS("threads");
 TEST_F(ModifySamplesTest, BlocksTakeTheInputTiltSettings) {
     Tilt* t = engine->tiltInput1;
     ASSERT_NE(t, nullptr);

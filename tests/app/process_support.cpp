@@ -82,6 +82,7 @@ ProcessRun start_orlavex(const std::string& folder, const std::vector<std::strin
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
+    testsupport::starts("e2e", "the program");
     const std::string cache = testsupport::program_cache_folder(exe);
     run.pid = fork();
     if (run.pid == 0) {
@@ -125,18 +126,7 @@ RunResult run_orlavex(const std::string& folder, const std::vector<std::string>&
     return result;
 }
 
-int free_tcp_port() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    close(fd);
-    return ntohs(addr.sin_port);
-}
+int free_tcp_port() { return testsupport::unused_tcp_port(); }
 
 bool port_accepts(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);

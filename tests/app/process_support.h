@@ -28,7 +28,7 @@ struct RunResult {
 // Starts, waits up to ms, and reads both output streams.
 RunResult run_orlavex(const std::string& folder, const std::vector<std::string>& args, int ms = 20000);
 
-// A loopback TCP port that was free a moment ago.
+// A loopback TCP port that was free a moment ago (testsupport::unused_tcp_port).
 int free_tcp_port();
 // Whether something accepts connections on 127.0.0.1:port.
 bool port_accepts(int port);

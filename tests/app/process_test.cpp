@@ -14,6 +14,8 @@
 #include "settings/files/settings_map.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e");
+
 using apptest::run_orlavex;
 using testsupport::TempDir;
 

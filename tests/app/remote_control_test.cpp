@@ -30,6 +30,8 @@
 #include "settings/par_set.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using uecptest::Bytes;

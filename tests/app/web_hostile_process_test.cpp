@@ -27,6 +27,8 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("e2e long");
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -148,7 +150,8 @@ private:
 };
 
 TEST_F(WebUnderLoad, SlowClientsIdleSocketsAndOpenStreamsLeaveAProbeAnsweredWithinASecond) {
-    ASSERT_EQ(held_connections(port), 0);
+    // The program closes the start's probe connection (port_accepts) once it reads its end.
+    ASSERT_TRUE(wait_until([] { return held_connections(port) == 0; }, 10000)) << held_connections(port);
     // 50 open WebSockets from four addresses, each at its handshake's answer.
     std::vector<std::unique_ptr<webtest::WsClient>> streams;
     for (int i = 0; i < 50; ++i) {

@@ -17,6 +17,8 @@
 #include "process_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e");
+
 namespace {
 
 using testsupport::command_output;

@@ -27,6 +27,8 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("e2e long");
+
 namespace {
 
 using testsupport::read_file;
@@ -104,7 +106,7 @@ TEST_F(ProtectedProgram, AClientThatNeverLoggedInChangesNothingAndTheSettingsAre
     std::string saved;
     {
         Program p(folder.path());
-        ASSERT_TRUE(p.Up());
+        ASSERT_TRUE(p.Up()) << "not answering on its port; its standard error:\n" << read_file(p.run.err_file);
         ASSERT_TRUE(p.SwitchOn(p.Session()));
         ASSERT_EQ(p.Quit(), 0) << read_file(p.run.err_file);
         saved = read_file(folder.file(".orlavex.rc"));
@@ -112,7 +114,7 @@ TEST_F(ProtectedProgram, AClientThatNeverLoggedInChangesNothingAndTheSettingsAre
     ASSERT_NE(saved.find("$argon2id$"), std::string::npos) << "the stored form of the password";
 
     Program p(folder.path());
-    ASSERT_TRUE(p.Up());
+    ASSERT_TRUE(p.Up()) << "not answering on its port; its standard error:\n" << read_file(p.run.err_file);
     struct Row {
         const char* name;
         std::function<bool(const std::string& session)> refusedFor;
@@ -205,7 +207,7 @@ TEST_F(ProtectedProgram, NoAnswerOrOutputLineHoldsThePasswordOrItsDigest) {
 
     testsupport::TempDir folder;
     Program p(folder.path());
-    ASSERT_TRUE(p.Up());
+    ASSERT_TRUE(p.Up()) << "not answering on its port; its standard error:\n" << read_file(p.run.err_file);
     const std::string s = p.Session();
     ASSERT_TRUE(p.SwitchOn(s));  // this session is now logged in with every right
     const std::vector<std::string> paths = {"/",

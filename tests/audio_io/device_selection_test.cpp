@@ -8,6 +8,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "test_devices.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ struct SelectionFixture : ::testing::Test {
     InstanceAudioRoute* Route() { return m.Route(0); }
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(SelectionFixture, JackSelectionBindsTheOneJackDeviceWithoutCreatingOne) {
     engine.io.requested[2].kind = SC_DEVICE_JACK;
     engine.io.requested[2].deviceIndex = 3;
@@ -71,6 +73,7 @@ TEST_F(SelectionFixture, JackSelectionBindsTheOneJackDeviceWithoutCreatingOne) {
     EXPECT_EQ(in->channelB.old_, 5);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(SelectionFixture, MissingDeviceIsReportedAndRetriedEveryTwoAndAHalfSeconds) {
     ScopedFakeClock clock;
     engine.io.requested[2].deviceIndex = -5;  // the device list offers nothing under this index
@@ -96,6 +99,7 @@ TEST_F(SelectionFixture, MissingDeviceIsReportedAndRetriedEveryTwoAndAHalfSecond
 
 // The refresh publishes each I/O's applied enable in the status block, where other threads
 // (the settings model's output routing) read it: Input always, the normal output once wanted.
+ORLAVEX_LABELS("threads");
 TEST_F(SelectionFixture, AppliedEnablesArePublishedInTheStatus) {
     engine.io.requested[2].deviceIndex = 5;
     Begin();
@@ -114,6 +118,7 @@ TEST_F(SelectionFixture, AppliedEnablesArePublishedInTheStatus) {
     for (int k = 0; k < kIoCount; ++k) EXPECT_EQ(st.enabledApplied[k].load(), engine.io.appliedEnabled[k]) << k;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(SelectionFixture, WantedInputWithoutChosenDeviceIsNotFound) {
     engine.io.requested[2].deviceIndex = kIoNone;
     Begin();
@@ -122,6 +127,7 @@ TEST_F(SelectionFixture, WantedInputWithoutChosenDeviceIsNotFound) {
     EXPECT_STREQ(Route()->Subtarget(0, 0)->statusText, "Selected device not found");
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(SelectionFixture, Input2IsLinkedIntoInputOrChainedAsItsBackup) {
     engine.io.requested[2].deviceIndex = 5;
     Begin();

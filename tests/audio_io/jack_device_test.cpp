@@ -124,6 +124,7 @@ struct JackFixture : ::testing::Test {
     }
 };
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, PortsAndConnectionsAsListedByTheServer) {
     Configure(0, 1);
     StartThreads();
@@ -183,6 +184,7 @@ TEST_F(JackFixture, PortsAndConnectionsAsListedByTheServer) {
 
 // The port items' lists: the server's hardware ports in its order (never the program's own or
 // another client's), numbered as the port choices count them.
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, HardwarePortListsAreTheServersPhysicalPorts) {
     Configure(0, 1);
     JackProbe probe("probe", 2, 256);
@@ -202,6 +204,7 @@ TEST_F(JackFixture, HardwarePortListsAreTheServersPhysicalPorts) {
     EXPECT_EQ(port_connections(probe.Client(), "orlavex:out_r"), std::vector<std::string>{list[1].caption});
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) {
     Configure(0, 1);
     StartThreads();
@@ -228,6 +231,7 @@ TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) 
     if (again != lag) std::fprintf(stderr, "latency after the reopen: %d, before: %d\n", again, lag);
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) {
     Configure(0, 2);  // the dummy server has two capture ports: channel 2 does not exist
     StartThreads();
@@ -259,6 +263,7 @@ TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) 
     EXPECT_EQ(lsp.find("orlavex:fm_l\n   orlavex:"), std::string::npos) << lsp;
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, BufferSizeChangeReopensWithinTwoOverseerPasses) {
     Configure(0, 1);
     m.Start(false);
@@ -290,6 +295,7 @@ TEST_F(JackFixture, BufferSizeChangeReopensWithinTwoOverseerPasses) {
     EXPECT_EQ(j->writePosition.load() % 512, 0);
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, KillingAndRestartingTheServerBringsAudioBack) {
     Configure(0, 1);
     StartThreads();
@@ -310,6 +316,9 @@ TEST_F(JackFixture, KillingAndRestartingTheServerBringsAudioBack) {
     EXPECT_GT(RoundTrip(*probe, 7), 0);
 }
 
+// The device alone, without a server, runs in the plain build only: the JACK client library it
+// calls is not instrumented.
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     struct Case {
         int frames, rate;
@@ -343,6 +352,7 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     EXPECT_FALSE(d.IsUnused());
 }
 
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
     SCJackDevice d;
     d.callbackFrames.store(4);
@@ -411,6 +421,7 @@ void stop_playing(SCJackDevice& d) {
     d.ReleaseStreams();
 }
 
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     SCJackDevice d;
     const int frames = 32;
@@ -480,6 +491,7 @@ protected:
 // The low-latency output's period comes from input that an earlier callback delivered: when the
 // threads between are late, the callback waits for the frames and plays them in this period,
 // not a gap. A main output beside it plays what its stream holds without waiting.
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyBesideMain, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     // The writer is late with the period the callback is about to play.
     std::thread writer([&] {
@@ -523,6 +535,7 @@ TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
 // The low-latency output starts from silence (the lead, never written) and its first frames
 // play whole: no cross-fade from the silence before them into them. A gap after frames were
 // heard still fades back in.
+ORLAVEX_LABELS("plain");
 TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     SCJackDevice d;
     const int frames = 32;
@@ -582,6 +595,7 @@ TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     low.flags[0].data = nullptr;
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
     Configure(0, 1);
     m.Start(false);
@@ -607,6 +621,7 @@ namespace {
 // The Input's follower, set to follow always, reports that it follows, its lock and its figures
 // (the ratio within the follower's own maximum change of 1, the buffer filling), and reports
 // nothing once it is off again.
+ORLAVEX_LABELS("jack");
 TEST_F(JackFixture, TheInputsFollowerReportsItsStatus) {
     Configure(0, 1);
     engine.followers[0].mode = 1;  // "On": follow even the one JACK clock

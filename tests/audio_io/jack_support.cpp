@@ -27,6 +27,7 @@
 
 #include "audio_io/routes/instance_audio_route.h"
 #include "platform/thread_registry.h"
+#include "support/test_labels.h"
 
 extern char** environ;
 
@@ -155,6 +156,7 @@ JackServer::JackServer(int period, int rate, int playbackPorts, const std::strin
                        bool synchronous, int capturePorts)
     : period_(period), rate_(rate), playbackPorts_(playbackPorts), capturePorts_(capturePorts), logFile_(logFile),
       synchronous_(synchronous) {
+    testsupport::starts("jack", "a JACK server");
     clear_stale_jack_registry();
     name_ = !name.empty() ? name : "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);

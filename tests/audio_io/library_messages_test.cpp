@@ -44,6 +44,7 @@ TEST(LibraryMessages, EachDistinctTextIsPrintedOnceWithTheLibrarysNameAndItsLine
     EXPECT_EQ(flushed(), "");
 }
 
+ORLAVEX_LABELS("threads");
 TEST(LibraryMessages, ACollectorTakesTheMessagesOfItsOwnThreadOnly) {
     flushed();
     const int64_t before = library_messages_received();
@@ -73,6 +74,7 @@ TEST(LibraryMessages, ACollectorTakesTheMessagesOfItsOwnThreadOnly) {
     EXPECT_STREQ(none.First(), "");
 }
 
+ORLAVEX_LABELS("threads");
 TEST(LibraryMessages, AFullQueueDropsInsteadOfWaitingAndKeepsWhatItHolds) {
     flushed();
     const int64_t dropped = library_messages_dropped();
@@ -97,6 +99,7 @@ TEST(LibraryMessages, AFullQueueDropsInsteadOfWaitingAndKeepsWhatItHolds) {
 
 // The real client library, asked for a server that does not exist, speaks only through the
 // program's path once its functions are installed.
+ORLAVEX_LABELS("threads");
 TEST(LibraryMessages, TheJackClientLibrarysMessagesComeOutUnderItsName) {
     void* lib = dlopen("libjack.so.0", RTLD_LAZY);
     if (!lib) GTEST_SKIP() << "libjack.so.0 is not installed";

@@ -179,6 +179,7 @@ struct PortAudioFixture : ::testing::Test {
     }
 };
 
+ORLAVEX_LABELS("jack");
 TEST_F(PortAudioFixture, NamesAndHostCodesOfTheTestDevices) {
     const int jack = Find("orlajack");
     const int input = Find("orla - Input");
@@ -227,6 +228,7 @@ TEST_F(PortAudioFixture, NamesAndHostCodesOfTheTestDevices) {
     EXPECT_EQ(portaudio_host_api_code(1, -1), 15);
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(PortAudioFixture, DeviceTakesItsNamesAndCodeAndOpensOnlyWhatItCanServe) {
     const int null = Find("orlanull");
     ASSERT_GE(null, 0);
@@ -257,6 +259,7 @@ TEST_F(PortAudioFixture, DeviceTakesItsNamesAndCodeAndOpensOnlyWhatItCanServe) {
     EXPECT_EQ(d.OutputRecord()->handle, nullptr);
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(PortAudioFixture, OpeningAtARateTheServerDoesNotRunGivesPortAudiosText) {
     const int jack = Find("orlajack");
     ASSERT_GE(jack, 0);
@@ -339,6 +342,7 @@ struct PortAudioRouteFixture : PortAudioFixture {
     }
 };
 
+ORLAVEX_LABELS("jack");
 TEST_F(PortAudioRouteFixture, NoiseComesBackExactThroughTheAlsaJackDevice) {
     const int jack = Find("orlajack");
     ASSERT_GE(jack, 0);
@@ -350,6 +354,7 @@ TEST_F(PortAudioRouteFixture, NoiseComesBackExactThroughTheAlsaJackDevice) {
     EXPECT_GT(round_trip(probe, 4321, 96000, 7 * 24000, [this] { return Diagnosis(); }), 0);
 }
 
+ORLAVEX_LABELS("jack");
 TEST_F(PortAudioRouteFixture, StoppedServerTimesTheCardOutAfterFiveSecondsAndAudioReturns) {
     const int jack = Find("orlajack");
     ASSERT_GE(jack, 0);

@@ -15,6 +15,7 @@
 #include "audio_io/routes/sc_audio_interface.h"
 #include "pass_through_app.h"
 #include "test_devices.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ struct ManagerFixture : ::testing::Test {
 
 // ---- manual drive: the test runs the overseer and processing steps itself ----
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, NewSelectionAppliesAfterExactlyOneOverseerPass) {
     m.Start(false);
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
@@ -116,6 +118,7 @@ static void settle(SoundCardManager& m, TestDevice* dev) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, FiveThousandWaitingFramesMoveAs2048And2048And904) {
     m.Start(false);
     app.Start(0, nullptr);
@@ -143,6 +146,7 @@ TEST_F(ManagerFixture, FiveThousandWaitingFramesMoveAs2048And2048And904) {
     EXPECT_EQ(more, (std::vector<bool>{true, true, false, false}));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, ChannelSelectionShapesTheQueuedInput) {
     struct Case {
         int mode;
@@ -168,6 +172,7 @@ TEST_F(ManagerFixture, ChannelSelectionShapesTheQueuedInput) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, QuittingApplicationDiscardsInputSoRingsDoNotFill) {
     m.Start(false);
     app.Start(0, nullptr);
@@ -189,6 +194,7 @@ TEST_F(ManagerFixture, QuittingApplicationDiscardsInputSoRingsDoNotFill) {
     EXPECT_EQ(app.ProcessedFrames(), processed);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, RouteWalksFromReadyToDisabledWhenStoppedBeforeAnyPass) {
     m.Start(false);
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
@@ -199,6 +205,7 @@ TEST_F(ManagerFixture, RouteWalksFromReadyToDisabledWhenStoppedBeforeAnyPass) {
     EXPECT_EQ(r->state.load(), InstanceRouteState::Disabled);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, RouteStuckRunningGivesUpShutdownAfterFiveSeconds) {
     ScopedFakeClock clock;
     m.Start(false);
@@ -241,6 +248,7 @@ TEST_F(ManagerFixture, DeviceTableLookups) {
 
 // ---- real threads ----
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     m.Start(true);
     std::atomic<bool> watching{true};
@@ -281,6 +289,7 @@ TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<int>(InstanceRouteState::Running)), seen.end());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, AudioPassesThroughOnRealThreads) {
     m.Start(true);
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
@@ -322,6 +331,7 @@ TEST_F(ManagerFixture, AudioPassesThroughOnRealThreads) {
 
 namespace {
 
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, InputOnAnotherClockGetsARateFollowerOnlyThen) {
     struct Case {
         int output;
@@ -359,6 +369,7 @@ TEST_F(ManagerFixture, InputOnAnotherClockGetsARateFollowerOnlyThen) {
 // Input 2 on a card of its own that runs faster than the Input's (twice as fast here), with its
 // synchronisation off: each pass moves as many frames of both, so Input 2's backlog grows; once it
 // holds more than the input buffer its reading is realigned, and it never holds much more.
+ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, Input2OnAFasterCardNeverFallsMoreThanAnInputBufferBehind) {
     Configure(5);
     IoSelection& second = engine.io.requested[3];
@@ -418,6 +429,7 @@ public:
     int blocks = 0;
 };
 
+ORLAVEX_LABELS("threads");
 TEST(RoutePreroll, BlocksGrowWithTheSampleRate) {
     struct Case {
         int rate, blocks;

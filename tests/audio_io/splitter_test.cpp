@@ -10,6 +10,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "test_devices.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -366,6 +367,7 @@ TEST_F(SplitterFixture, OnlyTheLowLatencyStreamAsksForAnExactLead) {
 
 // The low-latency output's reader waits for the frames of the period it is about to play,
 // written by another thread, and takes them in the same period instead of playing a gap.
+ORLAVEX_LABELS("threads");
 TEST_F(SplitterFixture, LowLatencyReaderWaitsForTheFramesOfItsPeriod) {
     Bind(low, 0, 0, 1, 64.0f / 48000.0f);
     OutputStream* s = low.Target(0).Current();

@@ -26,6 +26,8 @@
 #include "params/param_ids.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack netns");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -134,14 +136,13 @@ struct Aes67Run {
     }
 };
 
+ORLAVEX_LABELS("long");
 TEST(Aes67Input, TheProgramPlaysAnAnnouncedStreamAtOneLatencyAndRidesOutASenderRestart) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::ScopedNetNamespace ns;
     if (!ns.ok()) GTEST_SKIP() << ns.error();
-    uint16_t webPort = 0;
-    const int held = testsupport::listen_on_free_port(webPort);
-    ASSERT_GE(held, 0);
-    ::close(held);
+    const uint16_t webPort = testsupport::unused_tcp_port();
+    ASSERT_NE(webPort, 0);
     Aes67Run run;
     testsupport::TempDir& dir = run.dir;
     testsupport::write_file(dir.file("first.raw"), marked_tone(6));

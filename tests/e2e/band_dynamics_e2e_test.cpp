@@ -39,6 +39,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -170,6 +172,7 @@ TEST_F(QuietTone, ThePlainPathLeavesItWithinHalfADecibel) {
 
 // The highs (4 to 8 kHz) against the lows (150 to 300 Hz) of the output over seconds 8 to 10,
 // compared with the same ratio of the input.
+ORLAVEX_LABELS("long");
 TEST_F(BandDynamicsRun, AutoEqRaisesCutHighsWithinTenSeconds) {
     const std::vector<float> programme = dull_programme(10 * kRate);
     const std::vector<float> out = Play(settings_with("Spectrum Correction"), programme);
@@ -187,6 +190,7 @@ TEST_F(BandDynamicsRun, AutoEqRaisesCutHighsWithinTenSeconds) {
 // 15 s (the AGC has settled on the part by then). The loud part (about -3.6 dBFS RMS) lies above
 // the level that the AGC's factory target holds (its level measure, 3.3 times the RMS, against
 // 1.2 times the target of full scale: about -8.8 dBFS RMS); the quiet part 20 dB below.
+ORLAVEX_LABELS("long");
 TEST_F(BandDynamicsRun, AgcNarrowsTheGapBetweenAQuietAndALoudPartBy3dB) {
     const int part = 15 * kRate;
     const std::vector<float> programme = two_level_programme(2 * part, 0.05, 0.5);
@@ -257,6 +261,7 @@ public:
 // below its band's. The reference is the compressor with its bands as they are; the band's limit
 // lifts the other bands' make-up (the compressor's spectral balance), so the quiet tone may come
 // out louder, never lower.
+ORLAVEX_LABELS("long");
 TEST_F(MultibandTones, TheSwitchCompressesATone10dBOverItsBandThreshold) {
     ExpectCompressedAndLeft("multiband compressor 1 on",
                             settings_with("Multiband Compressor 3") + "Ratio band 3=1000\nFeedback band 3=0\n", 500.0,
@@ -266,6 +271,7 @@ TEST_F(MultibandTones, TheSwitchCompressesATone10dBOverItsBandThreshold) {
 // The second compressor's factory bands at 40, 130, 330, 860, 2240, 5800 and 15000 Hz with their
 // thresholds at 8192 (-12 dBFS): an 860 Hz tone at -2 dBFS lies 10 dB over its band's threshold,
 // a 5.8 kHz tone at -32 dBFS 20 dB below its band's.
+ORLAVEX_LABELS("long");
 TEST_F(MultibandTones, TheSecondCompressorsSwitchCompressesATone10dBOverItsBandThreshold) {
     ExpectCompressedAndLeft("multiband compressor 2 on",
                             settings_with("Multiband Compressor 5") + "Band coupling=0\nFeedback band 4=0\n", 860.0,
@@ -302,12 +308,14 @@ void expect_low_tone_pulled_down(MultibandTones& test, const char* section, int 
 }
 
 // The first compressor at 5 bands: bands 1 and 2 at 60 and 150 Hz cross near 95 Hz; a 3 kHz tone.
+ORLAVEX_LABELS("long");
 TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshold) {
     expect_low_tone_pulled_down(*this, "Multiband Compressor 3", 5, 3000.0, "5 bands, low thresholds", true);
 }
 
 // The second compressor at 4 bands (factory centres 40, 130, 330 and 860 Hz; the last band takes
 // everything above): a 5 kHz tone in the last band.
+ORLAVEX_LABELS("long");
 TEST_F(MultibandTones, TheSecondCompressorAtFourBandsPullsALowToneDownAndLeavesAHighOne) {
     expect_low_tone_pulled_down(*this, "Multiband Compressor 5", 4, 5000.0,
                                 "multiband compressor 2, 4 bands, low thresholds");
@@ -319,6 +327,7 @@ TEST_F(MultibandTones, TheSecondCompressorAtFourBandsPullsALowToneDownAndLeavesA
 // lie over the threshold, so the step leaves as 10 / 4 = 2.5 dB (0.5 dB for the detector's and
 // the release's settling over the measured last second of each part); the plain I/O path leaves
 // the step at 10 dB.
+ORLAVEX_LABELS("long");
 TEST_F(BandDynamicsRun, WidebandCompressorTurnsATenDecibelStepIntoTwoAndAHalf) {
     const int part = 3 * kRate;
     std::vector<float> tone(size_t(2 * part));

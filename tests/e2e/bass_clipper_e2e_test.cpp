@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "jack_edition_run.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 
@@ -86,6 +89,7 @@ double band_db(const std::vector<float>& x, size_t from, size_t to, double f) {
 
 class BassClipperTones : public BassClipperRun {};
 
+ORLAVEX_LABELS("long");
 TEST_P(BassClipperTones, TheLowToneIsHeldToTheThresholdAndTheHighTonePasses) {
     const BassCase& c = GetParam();
     const int seconds = std::max(4, std::min(e2e::e2e_seconds(), 8));

@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "jack_edition_run.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 
@@ -44,6 +47,7 @@ Ratio run_once(const std::string& settings, const std::vector<std::vector<float>
     return r;
 }
 
+ORLAVEX_LABELS("long");
 TEST(BassEffectsRun, VidodevezEdedFromTheSettingsFileAddsTheSecondHarmonic) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     const int frames = 5 * kRate;

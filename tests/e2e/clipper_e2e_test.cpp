@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "jack_edition_run.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 

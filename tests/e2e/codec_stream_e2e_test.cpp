@@ -26,6 +26,8 @@
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 constexpr int kRate = 192000;
@@ -142,6 +144,7 @@ std::pair<double, double> amplitude_range(const std::vector<float>& x, size_t fr
     return {low, high};
 }
 
+ORLAVEX_LABELS("long");
 TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver v4("127.0.0.1"), v6("::1");
@@ -298,10 +301,8 @@ TEST(CodecStatus, SaysOnceWhyNothingIsSentAndWhenItIs) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver receiver("127.0.0.1");
     ASSERT_TRUE(receiver.Bound());
-    uint16_t port = 0;
-    const int held = testsupport::listen_on_free_port(port);
-    ASSERT_GE(held, 0);
-    ::close(held);
+    const uint16_t port = testsupport::unused_tcp_port();
+    ASSERT_NE(port, 0);
     const std::string settings = "[Orlavex]\n"
                                  "[Orlavex Configuration]\nEnable web interface=1\nPort=" +
                                  std::to_string(port) +

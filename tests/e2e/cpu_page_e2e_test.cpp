@@ -22,6 +22,9 @@
 #include "params/param_ids.h"
 #include "support/test_support.h"
 
+// Each run starts the program on a JACK server of its own.
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 constexpr int kRate = 48000;

@@ -27,6 +27,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,6 +95,7 @@ protected:
     e2e::JackEditionRun run;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(JackServerLoss, AudioComesBackAfterEachOfThreeRestartsAndTheProgramStillQuitsInOrder) {
     ASSERT_TRUE(run.Start(kRate, 256, kRoundSeconds * kRate, e2e::kPlainSettings));
     ASSERT_TRUE(run.WaitConnected());
@@ -182,6 +185,7 @@ int loss_seconds() {
     return static_cast<int>(std::clamp(s, 10L, 240L));
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(JackServerLoss, AServerThatNeverComesBackIsRetriedOnceASecondWithoutGrowthAndTheProgramQuitsInOrder) {
     ASSERT_TRUE(run.Start(kRate, 256, 1024));
     ASSERT_TRUE(run.WaitConnected());
@@ -208,23 +212,28 @@ TEST_F(JackServerLoss, AServerThatNeverComesBackIsRetriedOnceASecondWithoutGrowt
     const int window = loss_seconds();
     long rssMax = rss0;
     int threadsMax = threads0;
+    // Threads left behind raise the fewest the program runs; an attempt's own thread that happens
+    // to overlap the next sample does not. The fewest over the window's last two attempts count.
+    int threadsEnd = 1 << 30;
     while (seconds_since(t0) < window && run.program.Alive()) {
         std::this_thread::sleep_for(250ms);
         rssMax = std::max(rssMax, run.program.RssKb());
-        threadsMax = std::max(threadsMax, thread_count(pid));
+        const int threads = thread_count(pid);
+        threadsMax = std::max(threadsMax, threads);
+        if (seconds_since(t0) >= window - 2.2) threadsEnd = std::min(threadsEnd, threads);
     }
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     const double elapsed = seconds_since(t0);
     const int attempts = dead.Attempts() - attempts0;
     std::printf("server gone for %.1f s: %d attempts to reach it (%.2f per second), resident memory %ld kB then "
-                "%ld kB at most, threads %d then %d at most, CPU %.2f s\n",
-                elapsed, attempts, attempts / elapsed, rss0, rssMax, threads0, threadsMax,
+                "%ld kB at most, threads %d then %d at most (%d at the end), CPU %.2f s\n",
+                elapsed, attempts, attempts / elapsed, rss0, rssMax, threads0, threadsMax, threadsEnd,
                 run.program.CpuSeconds() - cpu0);
     // Once a second, within what a loaded machine stretches.
     EXPECT_GE(attempts, static_cast<int>(elapsed * 0.6)) << "the program stopped trying";
     EXPECT_LE(attempts, static_cast<int>(elapsed * 1.5) + 1) << "the program tries faster than once a second";
     EXPECT_LE(rssMax - rss0, 1024) << "resident memory grew while the server was away";
-    EXPECT_LE(threadsMax, threads0) << "threads were left behind by the attempts";
+    EXPECT_LE(threadsEnd, threads0) << "threads were left behind by the attempts";
     EXPECT_LE(line_count(run.program.Err()), 120) << run.program.Err();
 
     const std::string settingsPath = run.dir.file(std::string(".") + e2e::kJackName + ".rc");
@@ -263,6 +272,7 @@ bool probe_wired(JackProbe& probe) {
     return true;
 }
 
+ORLAVEX_LABELS("long");
 TEST(PortAudioServerLoss, AudioThroughTheAlsaJackPcmComesBackAfterEachOfThreeRestarts) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::TempDir dir;

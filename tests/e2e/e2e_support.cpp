@@ -216,6 +216,7 @@ bool OrlavexProcess::Start(const std::string& exe, const std::string& folder, co
     for (auto& a : text) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string out = folder + "/stdout.txt", err = folder + "/stderr.txt";
+    testsupport::starts("e2e", "the program");
     const std::string cache = cacheFolder.empty() ? testsupport::program_cache_folder(orlavex_binary()) : cacheFolder;
     pid_ = fork();
     if (pid_ == 0) {

@@ -32,6 +32,8 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using testsupport::command_output;
@@ -189,6 +191,7 @@ protected:
     std::string out;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(FactoryFm, CompositeCarriesSeparatedStereoThePilotAndRds) {
     const int seconds = std::clamp(e2e::e2e_seconds(), 8, 12);
     const int frames = seconds * kRate;
@@ -263,6 +266,7 @@ protected:
     }
 };
 
+ORLAVEX_LABELS("long");
 TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     const double levelDb = GetParam();
     // Long enough that the memory is watched for three quarters of the run after its warm-up (a

@@ -32,6 +32,8 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -200,6 +202,7 @@ protected:
     int frames = 0, recordFrames = 0;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     const int seconds = programme_seconds();
     ASSERT_NO_FATAL_FAILURE(MakeProgramme());
@@ -307,6 +310,7 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
 // ceiling and the silence stays silent (nothing raised above -60 dBFS in a pause, where the
 // input holds exact zeros: the gain in force there is at most the AGC's and the compressor's
 // drives, about 42 dB, so anything heard would be the processing's own noise pumped up).
+ORLAVEX_LABELS("long");
 TEST_F(FactoryProgramme, FactoryStateLevelsTheProgrammeWhateverItsInputLevel) {
     Measured at[3];
     const double levels[3] = {0.0, -10.0, 6.0};
@@ -334,6 +338,7 @@ TEST_F(FactoryProgramme, FactoryStateLevelsTheProgrammeWhateverItsInputLevel) {
 // The built-in presets load only at a first start: the second start reads the settings file the
 // first one saved at its quit and sounds the same (the same settings on the same programme: the
 // loudness and its range agree within what the AGC's start and the block phase may move them).
+ORLAVEX_LABELS("long");
 TEST_F(FactoryProgramme, SecondStartReadsTheSavedSettingsAndSoundsTheSame) {
     Measured first, second;
     ASSERT_NO_FATAL_FAILURE(PlayAndMeasure(0.0, true, first));
@@ -351,6 +356,7 @@ TEST_F(FactoryProgramme, SecondStartReadsTheSavedSettingsAndSoundsTheSame) {
 // their integrated loudness agrees within 1 LU, and the low-latency output keeps its latency
 // bound. The settings are the factory state's: a first start saves them at its quit, and the run
 // starts on that file with the low-latency output switched on.
+ORLAVEX_LABELS("long");
 TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLatencyBound) {
     constexpr int kPeriod = 256;
     const int seconds = programme_seconds();

@@ -33,6 +33,9 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+// Each case plays its programme through the program on its own JACK server for many seconds.
+ORLAVEX_FILE_LABELS("e2e jack long");
+
 namespace {
 
 constexpr int kRate = 48000;

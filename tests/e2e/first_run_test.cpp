@@ -23,6 +23,8 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,6 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Editions, FirstRunWithoutSoundCard,
                              return std::string(info.param.exe[7] == '_' ? "JackEdition" : "PortAudioEdition");
                          });
 
+ORLAVEX_LABELS("jack");
 TEST(FirstRunWithoutSoundCard, AJackServerStartedLaterIsTakenUpWithinASecondOrSoAndSaidSoOnce) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     testsupport::TempDir dir;
@@ -173,36 +176,45 @@ std::vector<std::string> try_it_commands() {
     return commands;
 }
 
-// Ends the processes still working in the folder. The README's commands are typed into an
-// interactive shell, where "kill %2" reaches the whole job; the test's shell has no job control,
-// so it ends only the subshell of "ln ... && build/orlavex_jack", and the program lives on.
-void end_processes_working_in(const std::string& folder) {
-    DIR* proc = opendir("/proc");
-    if (!proc) return;
-    std::vector<pid_t> found;
-    while (dirent* e = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
-        if (pid <= 0 || pid == getpid()) continue;
-        char cwd[4096];
-        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/cwd").c_str(), cwd, sizeof cwd - 1);
-        if (n <= 0) continue;
-        cwd[n] = '\0';
-        if (std::string(cwd) == folder) found.push_back(pid);
+// The processes still working in the folder (their working folder is it) once those ending have
+// had a few seconds; each is ended, and its process number and name are answered.
+std::vector<std::string> end_processes_working_in(const std::string& folder) {
+    const auto working = [&] {
+        std::vector<pid_t> found;
+        DIR* proc = opendir("/proc");
+        if (!proc) return found;
+        while (dirent* e = readdir(proc)) {
+            const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (pid <= 0 || pid == getpid()) continue;
+            char cwd[4096];
+            const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+            if (n <= 0) continue;
+            cwd[n] = '\0';
+            if (std::string(cwd) == folder) found.push_back(pid);
+        }
+        closedir(proc);
+        return found;
+    };
+    wait_until([&] { return working().empty(); }, 3000ms);
+    std::vector<std::string> left;
+    for (pid_t pid : working()) {
+        left.push_back(std::to_string(pid) + " " +
+                       testsupport::read_file("/proc/" + std::to_string(pid) + "/comm").substr(0, 15));
+        kill(pid, SIGTERM);
+        if (!wait_until([&] { return kill(pid, 0) != 0; }, 2000ms)) kill(pid, SIGKILL);
     }
-    closedir(proc);
-    for (pid_t pid : found) kill(pid, SIGTERM);
-    for (pid_t pid : found) {
-        for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        kill(pid, SIGKILL);
-    }
+    return left;
 }
 
-TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
+// The README's commands pasted into a script, as a reader would run them: with process numbers
+// they end what they started, the program quits in order and saves its settings.
+ORLAVEX_LABELS("jack long");
+TEST(ReadmeTryIt, TheCommandsRecordTheProcessedFileAndQuitTheProgramWhichSaves) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     if (std::system("command -v sox >/dev/null 2>&1 && command -v jack_rec >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "sox or jack_rec is not installed (scripts/deps.sh installs them)";
     const std::vector<std::string> commands = try_it_commands();
-    ASSERT_EQ(commands.size(), 5u) << "the README's try-it block";
+    ASSERT_GE(commands.size(), 4u) << "the README's try-it block";
     const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
     ASSERT_NE(src, nullptr);
     // The repository as the README assumes it: build/orlavex and scripts/try-it.asoundrc, here in
@@ -223,26 +235,48 @@ TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
     const JackTurn turn;
     clear_stale_jack_registry();
     const std::string name = "orlt_tryit_" + std::to_string(getpid());
-    // The commands in one shell, as typed; before the third, the wait a reader does for the
-    // program's "Input: Jack" line.
+    // The commands in one script, as written; before the recorder's, the wait a reader does for
+    // the program's "Input: Jack" line, and before the last one a mark of the time (the settings
+    // file must be written after it, by the quit).
     std::string script = "set -u\ncd " + dir.path() + "\nexport HOME=" + dir.path() + " JACK_DEFAULT_SERVER=" + name +
                          "\nunset DISPLAY JACK_NO_START_SERVER\n";
+    bool waited = false;
     for (size_t i = 0; i < commands.size(); ++i) {
-        if (i == 2)
+        if (!waited && commands[i].rfind("jack_rec ", 0) == 0) {
             script += "for i in $(seq 1 300); do grep -q '^Input: Jack$' session.log && break; sleep 0.1; done\n";
+            waited = true;
+        }
+        if (i + 1 == commands.size()) script += "touch quit-mark\n";
         script += commands[i] + "\n";
     }
-    script += "wait\n";
+    ASSERT_TRUE(waited) << "no jack_rec command in the README's try-it block";
     testsupport::write_file(dir.file("try-it.sh"), script);
     const auto t0 = Clock::now();
     // Bounded: timeout ends the whole process group of the session if anything hangs.
     const int rc = std::system(
         ("timeout -k 5 90 bash " + dir.file("try-it.sh") + " > " + dir.file("session.log") + " 2>&1").c_str());
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
-    end_processes_working_in(dir.path());
+    // What the commands left, before anything left running is ended (which would save).
+    struct stat mark {}, saved {};
+    const bool marked = ::stat(dir.file("quit-mark").c_str(), &mark) == 0;
+    const bool savedFile = ::stat(dir.file(".orlavex_jack.rc").c_str(), &saved) == 0;
+    const std::string settings = testsupport::read_file(dir.file(".orlavex_jack.rc"));
+    const std::vector<std::string> left = end_processes_working_in(dir.path());
     const std::string log = testsupport::read_file(dir.file("session.log"));
     std::printf("try-it commands took %.1f s; what they printed:\n%s", took, log.c_str());
     EXPECT_EQ(rc, 0) << log;
+    std::string leftText;
+    for (const std::string& l : left) leftText += l + "\n";
+    EXPECT_TRUE(left.empty()) << "still running after the commands:\n" << leftText;
+    // The quit saved the settings (written after the mark).
+    ASSERT_TRUE(marked) << log;
+    EXPECT_TRUE(savedFile) << "the program saved no settings\n" << log;
+    if (savedFile) {
+        EXPECT_GE(saved.st_mtim.tv_sec * 1000000000LL + saved.st_mtim.tv_nsec,
+                  mark.st_mtim.tv_sec * 1000000000LL + mark.st_mtim.tv_nsec)
+            << "the settings file is older than the quit";
+    }
+    EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
     // What was recorded: 10 seconds at 48 kHz, not silent.
     FILE* f = popen(("sox " + dir.file("processed.wav") + " -n stat 2>&1").c_str(), "r");
     ASSERT_NE(f, nullptr);

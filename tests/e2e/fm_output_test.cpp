@@ -29,6 +29,8 @@
 #include "support/float_rows.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using testsupport::command_output;
@@ -90,6 +92,7 @@ protected:
     e2e::JackEditionRun run;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
     const int frames = seconds * kRate;
@@ -212,6 +215,7 @@ std::vector<std::string> whole_ps_reads(const std::vector<testsupport::RdsGroupW
 // command over UDP replaces it. The tests' RDS decoder reads both whole from the composite, in
 // that order, the text command's PS to the end and nothing else after it, with no block errors;
 // the program's audio keeps passing to the end.
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositeCarriesAPsSentByRemoteControl) {
     const int seconds = std::clamp(e2e::e2e_seconds(), 8, 12);
     const int frames = seconds * kRate;
@@ -540,6 +544,7 @@ constexpr char kFmClipperOn[] =
     "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
     "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\nPre-emphasize=0\n";
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
     constexpr int kSegment = 4 * kRate;
     // The share of a held programme's samples that may touch the limit (isolated peaks), and how
@@ -724,6 +729,7 @@ void expect_encoders(e2e::JackEditionRun& run, const char* settings, double pilo
     }
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositePilotFollowsTheFilesStereoEncoderWithoutRds) {
     expect_encoders(run,
                     "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n[FM Transmitter]\nEnabled=1\n"
@@ -731,6 +737,7 @@ TEST_F(FmOutput, CompositePilotFollowsTheFilesStereoEncoderWithoutRds) {
                     6.5, false);
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositeRdsWithoutTheStereoEncoderHasNoPilot) {
     expect_encoders(run,
                     "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n[FM Transmitter]\nEnabled=1\n"
@@ -811,18 +818,22 @@ void expect_preemphasis(e2e::JackEditionRun& run, const std::string& lines, Lift
 // unless the settings ask for a pre-emphasized output. Off, the chain passes the three tones alike.
 constexpr Lift kFlat{0.0, 0.0, 0.2}, kLift50{10.35, 13.66, 0.5}, kLift75{13.66, 17.07, 0.5};
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositePreemphasisOf50MicrosecondsLiftsTheHighs) {
     expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\n", kLift50, kFlat);
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositePreemphasisOf75MicrosecondsLiftsTheHighsFurther) {
     expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=75\n", kLift75, kFlat);
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositePreemphasisReachesTheNormalOutputWhenItIsToBePreemphasized) {
     expect_preemphasis(run, "Pre-emphasize=1\nPre-emphasis time=50\nOutput is pre-emphasized=1\n", kLift50, kLift50);
 }
 
+ORLAVEX_LABELS("long");
 TEST_F(FmOutput, CompositeWithoutPreemphasisIsFlat) {
     expect_preemphasis(run, "Pre-emphasize=0\n", kFlat, kFlat);
 }

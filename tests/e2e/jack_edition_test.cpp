@@ -20,6 +20,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,6 +78,7 @@ TEST_F(JackEdition, QuitsInOrderOnSigtermRightAfterStart) {
 
 // At 192 kHz the main path carries the audio band: the noise is low-passed well inside it, so
 // what comes back must equal it after one constant latency.
+ORLAVEX_LABELS("long");
 TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     constexpr int kRate = 192000;
     const int seconds = std::max(3, e2e::e2e_seconds());
@@ -150,6 +153,7 @@ protected:
     JackEditionRun run;
 };
 
+ORLAVEX_LABELS("serial");
 TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth) {
     const PathCase& path = GetParam();
     constexpr int kRate = 48000;

@@ -27,6 +27,8 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,6 +114,7 @@ protected:
     std::unique_ptr<JackProbe> probe;
 };
 
+ORLAVEX_LABELS("serial");
 TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatency) {
     const int seconds = e2e::e2e_seconds();
     const int frames = seconds * kRate;
@@ -172,6 +175,7 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
 // An operator's settings file switches the web interface on at port 8321 and the low-latency
 // output on, each in its page's own section and under the items' long names: the running program
 // answers HTTP on 8321 and plays the input on low_l/low_r.
+ORLAVEX_LABELS("serial");
 TEST_F(LowLatencyPath, WebPortAndLowLatencyOutputComeFromTheirOwnSections) {
     constexpr int kWebPort = 8321;
     if (!http_status_line(kWebPort).empty()) GTEST_SKIP() << "something else answers on port " << kWebPort;
@@ -299,6 +303,7 @@ protected:
 // second delay, no dropout. The latency stays within the path's frame, two device periods and
 // the chain's own latency (its overlap: each block's oldest hop is the one that is complete),
 // plus one hop per worker beyond the first.
+ORLAVEX_LABELS("serial");
 TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     const LatencyCase& tc = GetParam();
     constexpr int kSeconds = 2;
@@ -370,6 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Periods, LowLatencyFromFirstSample,
                          });
 
 // Without the setting the low-latency ports stay unconnected and the setting is saved off.
+ORLAVEX_LABELS("serial");
 TEST_F(LowLatencyPath, StaysOffWithoutTheSetting) {
     server = std::make_unique<JackServer>(kPeriod, kRate, 4);
     ASSERT_TRUE(server->Running());

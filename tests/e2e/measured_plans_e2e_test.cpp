@@ -29,6 +29,9 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+// Three starts of the program on a JACK server of its own, 20 s each.
+ORLAVEX_FILE_LABELS("e2e jack long");
+
 namespace {
 
 constexpr int kSeconds = 20;

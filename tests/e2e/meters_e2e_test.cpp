@@ -26,6 +26,8 @@
 #include "support/browser_session.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -72,11 +74,8 @@ class MetersRun : public testing::Test {
 protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
-        uint16_t p = 0;
-        const int held = testsupport::listen_on_free_port(p);
-        ASSERT_GE(held, 0);
-        ::close(held);
-        port = p;
+        port = testsupport::unused_tcp_port();
+        ASSERT_NE(port, 0);
         server = std::make_unique<JackServer>(1024, kRate);
         ASSERT_TRUE(server->Running()) << "jackd did not start";
         // No settings file: the first start, with the factory chain (the AGC on).
@@ -138,6 +137,7 @@ protected:
     int port = 0;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
     // The stereo phase repair, whose status the page shows, reads the azimuth stage's turn.
     Set(PARAM_StereoAzimuth_Enabled, "1");
@@ -213,6 +213,7 @@ TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
 
 // The classic page of the first multiband compressor in a headless Chromium while the tone
 // plays: each band's meter canvas gets painted from the meter records the page's client asks for.
+ORLAVEX_LABELS("browser");
 TEST_F(MetersRun, TheClassicMultibandPageDrawsItsBandMeters) {
     if (!testsupport::kBrowserTestsRun) GTEST_SKIP() << "browser tests run in the plain build";
     probe->Play(programme());

@@ -16,6 +16,8 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e");
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -31,6 +31,8 @@
 #include "support/protection_switch.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack browser long");
+
 namespace {
 
 using testsupport::BrowserSession;
@@ -66,8 +68,7 @@ protected:
     static void SetUpTestSuite() {
         if (!testsupport::kBrowserTestsRun || !jackd_available()) return;
         runFolder = new std::string(std::filesystem::current_path().string());
-        const int held = testsupport::listen_on_free_port(port);
-        if (held >= 0) ::close(held);
+        port = testsupport::unused_tcp_port();
         run = new e2e::JackEditionRun();
         // Names of its own beside the other JACK runs (the program's has "jack" in it: the JACK edition).
         run->name = "orlavex_jack_modern_web";

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "jack_edition_run.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 
@@ -61,6 +64,7 @@ Levels run_once(const std::string& settings, const std::vector<std::vector<float
     return l;
 }
 
+ORLAVEX_LABELS("long");
 TEST(NoiseGateRun, TheGateLowersTheFloorBetweenBurstsAndPassesTheBursts) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     const int frames = 4 * kCycle;

@@ -18,6 +18,8 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -133,6 +135,7 @@ std::vector<std::string> peers(jack_client_t* c, const char* port) {
     return out;
 }
 
+ORLAVEX_LABELS("serial");
 TEST(PortAudioEdition, NoiseComesBackThroughTheChosenDeviceAfterOneConstantLatency) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     constexpr int kRate = 48000;

@@ -19,6 +19,8 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -49,6 +51,9 @@ protected:
     }
 };
 
+// Alone (`serial`): the server runs on the driver's clock and logs every client late for its
+// cycle, and beside fourteen other real-time runs the test's own probe was.
+ORLAVEX_LABELS("long serial");
 TEST_P(QuitWithLowLatencyOutput, OtherClientsPlayOnAndTheSettingsAreSaved) {
     const int signal = GetParam();
     constexpr int kFrames = 3 * kRate;

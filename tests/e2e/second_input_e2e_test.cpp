@@ -19,6 +19,8 @@
 #include "e2e_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -182,6 +184,7 @@ TEST_F(SecondInput, AddedToTheNormalInputWhileItsSwitchIsOn) {
 // A tone into in_3/in_4 only, 20 dB louder after its first half: with "Use secondary input for
 // The ZIVO" it comes out through the microphone chain, whose AGC brings the step down; with the
 // switch at 0, or both microphones off, nothing comes out.
+ORLAVEX_LABELS("long");
 TEST_F(SecondInput, FeedsTheMicrophoneChainWhileItsSwitchIsOn) {
     const int half = 3 * kRate;
     const int frames = 2 * half + kRate;
@@ -309,6 +312,7 @@ TEST(SecondInputJack, StaysOffOnAServerWithTooFewCapturePorts) {
 // "jack" on the probe's first sources and recorders and "input2" on its third and fourth sources.
 // The program opens both, says so on its route lines, and a tone on the second PCM alone comes
 // out of the Normal output.
+ORLAVEX_LABELS("long");
 TEST(SecondInputPortAudio, OpensOnASecondAlsaDeviceAndReportsItsRoute) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     constexpr char kName[] = "orlavex_pa_input2";

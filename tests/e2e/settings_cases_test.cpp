@@ -28,6 +28,8 @@
 #include "settings/files/settings_map.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using namespace std::chrono_literals;

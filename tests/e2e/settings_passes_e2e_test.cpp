@@ -25,6 +25,8 @@
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 using testsupport::read_file;
@@ -263,6 +265,7 @@ std::vector<float> pink_noise_parts(const std::vector<double>& levels, int partF
 // levels over seconds 8 to 10 and 18 to 20 lie at most 6 dB apart; without it the chain passes
 // the step as the input has it (12 dB over the whole parts; the two-second windows of pink noise
 // differ from it by a few tenths).
+ORLAVEX_LABELS("long");
 TEST_F(SettingsPasses, AgcEvensOutAStepInPinkNoise) {
     constexpr int kRate = 48000;
     const int part = 10 * kRate;
@@ -361,10 +364,8 @@ std::string box_state(const std::string& page, int id) {
 // schedule entry's test switch leaves only that one on.
 TEST_F(SettingsPasses, TheWebInterfaceChoosesALanguageAndOneScheduleTest) {
     constexpr int kRate = 48000;
-    uint16_t port = 0;
-    const int held = testsupport::listen_on_free_port(port);
-    ASSERT_GE(held, 0);
-    ::close(held);
+    const uint16_t port = testsupport::unused_tcp_port();
+    ASSERT_NE(port, 0);
     e2e::JackEditionRun run;
     // A translation in the folder the program starts in.
     testsupport::write_file(run.dir.file("Testish.kzl"), "Show tooltips|%s=Tooltips|%s\n");

@@ -8,6 +8,9 @@
 
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e");
 
 namespace {
 

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "jack_edition_run.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 
@@ -76,6 +79,7 @@ protected:
     e2e::JackEditionRun run;
 };
 
+ORLAVEX_LABELS("long");
 TEST_F(StereoImageRun, WidthZeroMakesTheOutputMonoAndTheFactorySettingsKeepItStereo) {
     const double mono = SideAgainstMid("[Orlavex]\n[Stereo]\nStereo Image Enabled=1\nImage width amplifier=0\n");
     const double stereo = SideAgainstMid("[Orlavex]\n");

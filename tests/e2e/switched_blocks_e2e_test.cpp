@@ -33,6 +33,8 @@
 #include "support/spectrum_noise.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("e2e jack");
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -164,6 +166,7 @@ protected:
     FftTable fft;
 };
 
+ORLAVEX_LABELS("long");
 TEST_P(BlocksSwitchedOn, ChangeTheOutputAsTheyShould) {
     const Row& k = GetParam();
     const int frames = int(k.seconds * kRate);

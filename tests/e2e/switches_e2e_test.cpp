@@ -27,6 +27,9 @@
 #include "jack_edition_run.h"
 #include "support/test_support.h"
 
+// Every run of the table and of the two files starts the program twice, 6 to 12 s each.
+ORLAVEX_FILE_LABELS("e2e jack long");
+
 namespace {
 
 constexpr int kRate = 48000;

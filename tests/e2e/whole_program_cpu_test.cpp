@@ -1,8 +1,10 @@
 // The whole program's CPU time per second of audio on a settings file that the environment
-// names, for bench/whole_program_cpu.sh: ORLAVEX_E2E_CPU_RATE (the server rate) starts the run,
-// ORLAVEX_E2E_CPU_SETTINGS names the settings file (none: the factory state),
-// ORLAVEX_E2E_CPU_PERIOD the server's period (1024 when unset) and ORLAVEX_E2E_CPU_SAVED a file
-// that receives the settings the program saved at its quit. Noise, low-passed
+// names, for bench/whole_program_cpu.sh: ORLAVEX_E2E_CPU_RATE is the server rate (48 kHz when
+// unset), ORLAVEX_E2E_CPU_SETTINGS names the settings file (set and empty: the factory state;
+// unset: bench/every_block.ini, which switches on every block a file reaches, so that the test
+// command runs the whole chain through the real program), ORLAVEX_E2E_CPU_PERIOD the server's
+// period (1024 when unset) and ORLAVEX_E2E_CPU_SAVED a file that receives the settings the
+// program saved at its quit. Noise, low-passed
 // inside the audio band, is played into both inputs for ORLAVEX_E2E_SECONDS seconds through a
 // private dummy-driver server with six playback ports (room for the FM output beside the Normal
 // output); the CPU time is taken from the end of the first quarter on, once the chain's levels and
@@ -24,6 +26,8 @@
 #include "jack_edition_run.h"
 #include "params/param_ids.h"
 #include "support/test_support.h"
+
+ORLAVEX_FILE_LABELS("e2e jack");
 
 namespace {
 
@@ -90,12 +94,13 @@ e2e::RunWatch WatchWithRfReader(e2e::JackEditionRun& run, int rate, int frames, 
 }
 
 TEST(WholeProgramCpu, NamedSettingsFileAtTheNamedRate) {
-    const char* rateText = std::getenv("ORLAVEX_E2E_CPU_RATE");
-    if (!rateText || !*rateText) GTEST_SKIP() << "ORLAVEX_E2E_CPU_RATE is not set (bench/whole_program_cpu.sh sets it)";
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
-    const int rate = std::atoi(rateText);
+    const char* rateText = std::getenv("ORLAVEX_E2E_CPU_RATE");
+    const int rate = rateText && *rateText ? std::atoi(rateText) : 48000;
     ASSERT_GE(rate, 8000) << rateText;
-    const char* path = std::getenv("ORLAVEX_E2E_CPU_SETTINGS");
+    const char* named = std::getenv("ORLAVEX_E2E_CPU_SETTINGS");
+    const std::string everyBlock = testsupport::source_file("bench/every_block.ini");
+    const char* path = named ? named : everyBlock.c_str();
     std::string settings;
     if (path && *path) {
         settings = testsupport::read_file(path);

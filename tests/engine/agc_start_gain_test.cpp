@@ -20,6 +20,8 @@
 #include "platform/fft_table.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 constexpr int kN = 4096;

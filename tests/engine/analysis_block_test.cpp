@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/analysis_block.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TEST(AnalysisBlock, WriteIndexWrapsAfter1500AndReadersCollect) {
     EXPECT_EQ(out[3], 10.0f);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AnalysisBlock, OneWriterManyReadersWithoutLocks) {
     std::unique_ptr<AnalysisBlock> a(new AnalysisBlock());
     a->Init();

@@ -28,6 +28,7 @@
 #include "engine/analysis_tracks.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -738,6 +739,7 @@ namespace {
 
 // The collector on the feeding thread, a chain worker writing figures and a view reading the
 // tracks, all at once and without locks.
+ORLAVEX_LABELS("threads");
 TEST(AnalysisThreads, CollectorWorkerAndViewRunTogether) {
     std::unique_ptr<AnalysisBlock> a(new AnalysisBlock());
     a->Init();

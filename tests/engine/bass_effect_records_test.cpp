@@ -13,6 +13,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

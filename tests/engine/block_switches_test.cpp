@@ -25,6 +25,8 @@
 #include "engine/processing_chain.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::ScopedChdir;

@@ -65,6 +65,7 @@ void PrintTo(const ToneCase& c, std::ostream* os) { *os << c.name; }
 
 class Bs412ChainMeter : public ::testing::TestWithParam<ToneCase> {};
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_P(Bs412ChainMeter, ZeroDbrToneReadsZeroDbrFromTheTransmitterOutput) {
     const ToneCase& tc = GetParam();
     FftUser fft;
@@ -137,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
 // switches and derived targets of the engine's block start: a mono 1 kHz tone 6 dB above 0 dBr,
 // fed for 70 s, leaves the transmitter output 6 dB up while the limiter is off; with the limiter
 // on and the settings' target at -2 dB, the power of the last minute stays within that target.
+ORLAVEX_LABELS("threads");
 TEST(Bs412ChainLimiter, AHotToneLeavesAtTheTargetPowerWithTheLimiterOn) {
     if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "the meter test starts the same threads";
     testsupport::TempDir dir;
@@ -191,6 +193,7 @@ TEST(Bs412ChainLimiter, AHotToneLeavesAtTheTargetPowerWithTheLimiterOn) {
 // The limiter's treble branch (its option byte) runs while the transmitter signal is
 // pre-emphasised: the block start takes the switch from the stored pre-emphasis, and the chain
 // copies it into the block before every call.
+ORLAVEX_LABELS("threads");
 TEST(Bs412ChainLimiter, TrebleBranchFollowsTheTransmittersPreemphasis) {
     if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "the meter test starts the same threads";
     testsupport::TempDir dir;

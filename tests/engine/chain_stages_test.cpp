@@ -111,6 +111,7 @@ public:
     std::atomic<int> restarts{0};
 };
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, ThreeWorkersFourSlotsKeepEveryStageInBlockOrder) {
     const int errorsBefore = error_count();
     clear_last_error();
@@ -161,6 +162,7 @@ TEST(ChainStages, ConstructionStateLetsBlockZeroThroughAndFinishClearsPredecesso
     EXPECT_EQ(chain.StageValue(6), -1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, WaitNeedsThePredecessorStrictlyFurther) {
     ProcessingChain chain;
     chain.InitStages(4);
@@ -182,6 +184,7 @@ TEST(ChainStages, WaitNeedsThePredecessorStrictlyFurther) {
 
 // The wait of a block whose placements changed: it passes once the predecessor is beyond the
 // stage, publishes nothing for the waiting block, and a stop ends it with false.
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, WaitPredecessorWaitsWithoutPublishing) {
     ProcessingChain chain;
     chain.InitStages(4);
@@ -206,6 +209,7 @@ TEST(ChainStages, WaitPredecessorWaitsWithoutPublishing) {
     EXPECT_EQ(result.load(), 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, StopReleasesWaitingWorkersAndJobThreadsAtOnce) {
     auto* chain = new ProcessingChain();
     chain->InitStages(8);
@@ -243,6 +247,7 @@ TEST(ChainStages, AfterTheStopSlotsStayFinishedAndNoWaitEntersAStage) {
 
 // Workers that stop at a random moment, run after run: a stage that one worker is in is never
 // entered by another, whether the others were released by the block before or by the stop.
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
     constexpr int kWorkers = 4, kSlots = 8, kStages = 12, kRuns = 200;
     testsupport::FewCpus cpus(2);
@@ -305,6 +310,7 @@ TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
 // that clears the predecessor's slot for reuse. Thousands of blocks on two CPUs beside a busy
 // neighbour, in long runs that each end with a stop while blocks are in flight. Every waited
 // stage must see every block of a run, each exactly once and in order, one worker at a time.
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, MainChainPatternKeepsEveryStageInOrderOnTwoBusyCpus) {
     constexpr int kWorkers = 4, kSlots = 8, kRuns = 8, kBlocksPerRun = 500;
     constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -379,6 +385,7 @@ TEST(ChainStages, MainChainPatternKeepsEveryStageInOrderOnTwoBusyCpus) {
     EXPECT_EQ(outOfOrder, 0) << "stage entries out of block order, " << cpus.count() << " CPUs";
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {
     ProcessingChain chain;
     JobCounts jobs;
@@ -400,6 +407,7 @@ TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {
     for (const auto& c : cases) EXPECT_EQ(ChainStages::JobBaseOf(c.code), c.base) << c.code;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, ThrowingJobSetsItsFailedByteAndIsRestarted) {
     ProcessingChain chain;
     JobCounts jobs;
@@ -461,6 +469,7 @@ struct HandOffRounds {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(ChainStages, HundredThousandHandOffsRunEveryJobOnceBeforeItsWaitReturns) {
     ProcessingChain chain;
     HandOffRounds h;

@@ -14,6 +14,9 @@
 #include "support/clip2ch_job_thread.h"
 #include "support/clip_channel_rig.h"
 #include "support/gauss_noise.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -42,6 +42,7 @@ TEST(Clip2ChRfStore, EngineReachesTheAnalysersStore) {
 
 // The engine registers the maker when it is built: a two-channel clipper engine made after it
 // owns an RF analyser, one made before it none.
+ORLAVEX_LABELS("threads");
 TEST(Clip2ChRfStore, TheEngineGivesEveryLaterClipperEngineAnAnalyser) {
     set_clip2ch_rf_maker(nullptr);
     detect_cpu();

@@ -14,6 +14,9 @@
 #include "dsp/clipper/stereo_clipper.h"
 #include "support/clip2ch_job_thread.h"
 #include "support/stereo_run_rig.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

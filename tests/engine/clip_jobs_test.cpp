@@ -15,6 +15,9 @@
 #include "engine/clip_jobs.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

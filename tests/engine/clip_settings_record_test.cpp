@@ -15,11 +15,13 @@
 #include "engine/processing_chain.h"
 #include "engine/subchain_defaults.h"
 #include "support/framing_harness.h"
+#include "support/test_labels.h"
 
 namespace {
 
 using framing::kStride;
 
+ORLAVEX_LABELS("threads");
 TEST(ClipSettingsRecord, TheChainsClippersReadTheSettingsObjectsRecord) {
     RealChain dc;
     ProcessingChain& c = *dc.chain;
@@ -51,6 +53,7 @@ const Clip1Ch& frame_through(Clip* clip) {
     return *clip->channel_engines[0];
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ClipSettingsRecord, ASettingWrittenByItsIdentifierReachesTheChannelEngines) {
     FftUser fft;
     struct Row {

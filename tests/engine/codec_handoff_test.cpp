@@ -10,6 +10,7 @@
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ float pilot_at_end(int k, float offset) {
     return float(cycles - std::floor(cycles));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(CodecHandOff, SevenHundredFramesInPiecesWithContinuousPilot) {
     Rig rig;
     auto m = make_mpx();
@@ -134,6 +136,7 @@ TEST(CodecHandOff, SevenHundredFramesInPiecesWithContinuousPilot) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(CodecHandOff, NoNewSamplesAndStoppedCodec) {
     Rig rig;
     auto m = make_mpx();
@@ -159,6 +162,7 @@ TEST(CodecHandOff, NoNewSamplesAndStoppedCodec) {
 
 // Three workers hand their blocks over through the stage slots: the codec sees the blocks in
 // block order, with the pilot phase continuous across workers.
+ORLAVEX_LABELS("threads");
 TEST(CodecHandOff, WorkersHandOverInBlockOrder) {
     Rig rig;
     ProcessingChain chain;

@@ -15,6 +15,8 @@
 #include "engine/old_samples.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::ScopedChdir;

@@ -24,6 +24,8 @@
 #include "support/test_support.h"
 #include "support/thread_checks.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::ScopedChdir;

@@ -64,6 +64,10 @@ protected:
     std::unique_ptr<ScopedChdir> cd;
 };
 
+// The suite keeps a process of its own in the sanitizer runs: its teardown round reads the
+// allocator's byte count over rounds of engine builds, and under AddressSanitizer that count keeps
+// moving after tests that run two workers have run in the same process.
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, PathsWithAndWithoutFolderAndName) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     EXPECT_STREQ(e->basePath, "orlavex");
@@ -85,6 +89,7 @@ TEST_F(EngineServices, PathsWithAndWithoutFolderAndName) {
 }
 
 // A processor count that the system could not tell counts as one processor.
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, UnknownProcessorCountIsNotMulticore) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     const int32_t saved = processor_count;
@@ -100,6 +105,7 @@ TEST_F(EngineServices, UnknownProcessorCountIsNotMulticore) {
     processor_count = saved;
 }
 
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, ResetKeepsScaInputTwoAndBufferSizesUnlessFull) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     Common::PlanSettings& p = e->planSettings;
@@ -127,6 +133,7 @@ TEST_F(EngineServices, ResetKeepsScaInputTwoAndBufferSizesUnlessFull) {
     EXPECT_FLOAT_EQ(p.scaLowpass, 7000.0f);
 }
 
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, StreamSettingsReachTheIoSettings) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     Common::EngineSettings& s = e->engineSettings;
@@ -152,6 +159,7 @@ TEST_F(EngineServices, StreamSettingsReachTheIoSettings) {
     EXPECT_EQ(e->ioSettings->dsoEnabled, 1);
 }
 
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, InternalRateRequest) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     Common::EngineSettings& s = e->engineSettings;
@@ -178,6 +186,7 @@ TEST_F(EngineServices, InternalRateRequest) {
     EXPECT_EQ(s.startupCounter, 48000);
 }
 
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, OutputGainPresetReachesBothChains) {
     engine_low_latency_enabled.store(true);
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -280,6 +289,7 @@ std::vector<int> allocations_to_fail(const std::vector<size_t>& sizes) {
 // of a freed or missing part crashes the child, and under AddressSanitizer the leak checker finds
 // anything left unfreed (the heap's byte count is no measure: it moves with the allocator's state).
 // The shards share the allocations between them.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     constexpr int kShards = kEngineShards;
     const int shard = GetParam();
@@ -357,6 +367,7 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
 INSTANTIATE_TEST_SUITE_P(Shards, PartlyBuiltEngine, ::testing::Range(0, kEngineShards));
 
 // The low-latency parts go too, after their threads have stopped.
+ORLAVEX_LABELS("threads own_process");
 TEST_F(EngineServices, EngineWithLowLatencyPathTearsDownCleanly) {
     engine_low_latency_enabled.store(true);
     {

@@ -49,6 +49,7 @@ protected:
     TempDir dir;
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, BuildsWithoutDescriptor) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -148,6 +149,7 @@ TEST_F(CommonTest, VlkMarkersSetRateQualityAndIoFlags) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, WebUsersAndSchedulerDefaults) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -185,6 +187,7 @@ TEST_F(CommonTest, WebUsersAndSchedulerDefaults) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, NoiseTablesMatchAndStayBelowOneNano) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -202,6 +205,7 @@ TEST_F(CommonTest, NoiseTablesMatchAndStayBelowOneNano) {
     EXPECT_EQ(e->noiseIndex[1], 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -237,6 +241,7 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
     EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, EngineSettingsDefaults) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -277,6 +282,7 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
     EXPECT_TRUE(e->outputFollower->needs_configure);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, BlocksAndRecords) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -350,6 +356,7 @@ TEST_F(CommonTest, BlocksAndRecords) {
     EXPECT_EQ(ring->scopeEnd[1].load(), 1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
     ScopedChdir cd(dir.path());
     int hostSettings = 0, hostContext = 0;
@@ -394,6 +401,7 @@ TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
     EXPECT_EQ(e2->ioSettings->routeState, -1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -420,6 +428,7 @@ TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
     EXPECT_FALSE(ThreadRegistry::Contains(h));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, ScreenUpdateFollowsProcessorCount) {
     ScopedChdir cd(dir.path());
     const int counts[] = {1, 2, 3, 16};
@@ -431,6 +440,7 @@ TEST_F(CommonTest, ScreenUpdateFollowsProcessorCount) {
     detect_cpu();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, ProgramPathsResolvedForTheInstance) {
     ScopedChdir cd(dir.path());
     InstanceDescriptor d;
@@ -441,6 +451,7 @@ TEST_F(CommonTest, ProgramPathsResolvedForTheInstance) {
     EXPECT_EQ(e->paths.instance, 2);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(CommonTest, LowLatencyEngineWhenEnabled) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));

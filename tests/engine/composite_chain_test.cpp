@@ -27,6 +27,8 @@
 #include "fmrds/rds_settings.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::command_output;

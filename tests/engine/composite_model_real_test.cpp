@@ -19,6 +19,9 @@
 #include "engine/processing_chain.h"
 #include "fmrds/rds_engine.h"
 #include "fmrds/rds_settings.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "engine/mpx.h"
 #include "fmrds/rds_engine.h"
 #include "fmrds/rds_settings.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ float pilot_peak(const Mpx& m, int from, int count) {
     return peak;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(CompositeSynthesis, PilotLevelNoRampAtStartThenALinearRamp) {
     Synthesis s(192000.0f);
     s.fw->Composite().rds_on = 0;  // the pilot alone
@@ -89,6 +91,7 @@ TEST(CompositeSynthesis, PilotLevelNoRampAtStartThenALinearRamp) {
 // At 192 kHz the subcarrier is the pilot's second harmonic in phase (sin 2 theta) and its
 // quadrature cos 2 theta; the published pilot phase is in cycles, from the table (192 kHz) and
 // from the phase accumulator (a rate without a whole table period) alike.
+ORLAVEX_LABELS("threads");
 TEST(CompositeSynthesis, SubcarrierAtTwiceThePilotPhase) {
     for (float rate : {192000.0f, 192000.5f}) {
         Synthesis s(rate);
@@ -112,6 +115,7 @@ TEST(CompositeSynthesis, SubcarrierAtTwiceThePilotPhase) {
 
 // At 96 kHz the pilot is made; the subcarrier and RDS are not (their bands are above the rate's
 // Nyquist frequency).
+ORLAVEX_LABELS("threads");
 TEST(CompositeSynthesis, PilotOnlyAt96k) {
     Synthesis s(96000.0f);
     ChainContext& fx = s.wk->contexts[3];
@@ -130,6 +134,7 @@ TEST(CompositeSynthesis, PilotOnlyAt96k) {
 }
 
 // Stereo off: no pilot, no subcarrier; composite off: nothing made, the stereo variant cleared.
+ORLAVEX_LABELS("threads");
 TEST(CompositeSynthesis, SwitchesOff) {
     Synthesis s(192000.0f);
     s.fw->Composite().stereo_on = 0;
@@ -149,6 +154,7 @@ TEST(CompositeSynthesis, SwitchesOff) {
 // The model's two RF option bytes, which the clipper's final transform reads, are the block's FM
 // option bytes as the synthesis sets them: the first follows the pilot-off switch, the second its
 // own setting.
+ORLAVEX_LABELS("threads");
 TEST(CompositeSynthesis, TheModelsRfOptionsFollowThePilotOffSwitchAndTheSecondOption) {
     struct Row {
         uint8_t pilot_off, option_b;

@@ -16,6 +16,9 @@
 #include "dsp/zivirazid/declip_settings.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

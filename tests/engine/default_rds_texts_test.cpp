@@ -18,6 +18,8 @@
 #include "platform/fft_table.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 struct Segment {

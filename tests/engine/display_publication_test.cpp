@@ -90,6 +90,7 @@ struct DisplayReader {
     std::thread thread;
 };
 
+ORLAVEX_LABELS("threads");
 TEST(DisplayPublication, AudioThreadsTakeNoLockAndAllocateNothingWhileTheDisplaysRead) {
     detect_cpu();
     init_fft_specs();

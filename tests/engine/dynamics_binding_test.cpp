@@ -12,6 +12,7 @@
 #include "engine/mpx.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -73,6 +74,7 @@ protected:
     std::unique_ptr<ProcessingChain> chain;
 };
 
+ORLAVEX_LABELS("threads");
 TEST_P(ChainDynamics, EveryMultiband3OnItsRecordJobBaseAndFlags) {
     const int ll = GetParam();
     for (const Mb3Case& c : kMb3) {
@@ -108,6 +110,7 @@ TEST_P(ChainDynamics, EveryMultiband3OnItsRecordJobBaseAndFlags) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_P(ChainDynamics, EveryCompressorOnItsRecord) {
     const int ll = GetParam();
     for (const C2Case& c : kC2) {
@@ -138,6 +141,7 @@ TEST_P(ChainDynamics, EveryCompressorOnItsRecord) {
 
 // The legacy AGC and the bass AGC read the audio settings object's records, the AGC's core record
 // through its multiband record: a value written there is the one the block works with.
+ORLAVEX_LABELS("threads");
 TEST_P(ChainDynamics, AgcBlocksOnTheirRecords) {
     AgcMultiband* agc = chain->blocks.agcMultiband;
     AgcBass* bass = chain->blocks.agcBass;
@@ -152,6 +156,7 @@ TEST_P(ChainDynamics, AgcBlocksOnTheirRecords) {
     EXPECT_EQ(agc->Core().type, 2);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_P(ChainDynamics, EveryEightBandBlockOnItsRecord) {
     struct GateCase {
         const char* name;
@@ -180,6 +185,7 @@ TEST_P(ChainDynamics, EveryEightBandBlockOnItsRecord) {
 // The bass effects sit on their records of the settings object: the six Vidodevez Eded
 // instances (spectral) on one, the Veze Vode pair (time domain) on the other, the bass boost on
 // its own; the records hold the factory state, not the blocks' code defaults.
+ORLAVEX_LABELS("threads");
 TEST_P(ChainDynamics, EveryBassEffectOnItsRecord) {
     ChainBlocks& k = chain->blocks;
     for (int i = 0; i < 8; ++i) {

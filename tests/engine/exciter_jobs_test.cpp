@@ -16,6 +16,9 @@
 #include "engine/exciter_jobs.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

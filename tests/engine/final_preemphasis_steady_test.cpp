@@ -21,6 +21,7 @@
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
 #include "platform/fft.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -158,6 +159,9 @@ class FinalPreemphasisSteady : public ::testing::TestWithParam<Server> {};
 // of 2,048, -129 dB) and, at 192 kHz, the output weight of the oversampled frames, the same shape
 // sampled 3/8 of a 48 kHz sample off the chain's (about 1e-3 of the frame apply's term: -137 dB).
 // -110 dB leaves room for the rounding of the chain's other transforms.
+// Its threads are the chain's standard workers, whose hand-offs the thread checker sees in the
+// closing stages' other runs of the same chain; what it measures is the level of lines.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_P(FinalPreemphasisSteady, ToneLeavesWithoutBlockRateLines) {
     const Server& s = GetParam();
     // The pre-emphasized output: the multiplex at four times the block rate, or the normal output.

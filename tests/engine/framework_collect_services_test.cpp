@@ -23,6 +23,7 @@
 #include "dsp/selftest/self_test.h"
 #include "engine/tilt.h"
 #include "engine/framework_test_support.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -169,6 +170,7 @@ TEST(CollectLoudness, ToneReadsItsLevelAtEveryRate) {
 
 // The framework's meter hears the played output (ring 0 is not written without a transmitter
 // output) while the loudness switch is on, and nothing while it is off.
+ORLAVEX_LABELS("threads");
 TEST(CollectLoudness, FrameworkMeterHearsTheOutput) {
     for (int workers : {0, 2}) {
         Rig rig(collect_params(48000.0f, 10), workers);
@@ -190,6 +192,7 @@ TEST(CollectLoudness, FrameworkMeterHearsTheOutput) {
 
 // Without transmitter outputs the stereo level meter takes the transmitter audio of ring 2, and
 // the one-minute meter does so only under the external-meter condition.
+ORLAVEX_LABELS("threads");
 TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
     for (bool external : {false, true}) {
         Rig rig(collect_params(48000.0f, 9), 1);
@@ -244,6 +247,7 @@ TEST(CollectMeters, PowerMeterRingAndPeak) {
 // With a transmitter output on, the device output (route slot 4) gets ring 0's audio, delayed and
 // negated by the delay line, faded in, with the slot's gain pair; the power meter, RF-free meters
 // and the per-channel histories take ring 0.
+ORLAVEX_LABELS("threads");
 TEST(CollectRingZero, DeviceOutputDelayFadeAndGains) {
     const int L = 37;
     Rig rig(collect_params(48000.0f, 9), 2);
@@ -293,6 +297,7 @@ TEST(CollectRingZero, DeviceOutputDelayFadeAndGains) {
 }
 
 // Output hold stops every route write; decimation keeps every 2^d-th frame.
+ORLAVEX_LABELS("threads");
 TEST(CollectRingZero, OutputHoldAndDecimation) {
     {
         Rig rig(collect_params(48000.0f, 9), 1);
@@ -317,6 +322,7 @@ TEST(CollectRingZero, OutputHoldAndDecimation) {
 
 // Slots 2 and 5 take the played output with their own fade-in and gain pair; slot 2 yields to
 // an engine that reserves it; output mode 0 gives the unprocessed input.
+ORLAVEX_LABELS("threads");
 TEST(CollectRoutes, NormalOutputSlotsFadeAndGains) {
     Rig rig(collect_params(48000.0f, 9), 1);
     rig.io->normalOutputEnabled = 1;
@@ -374,6 +380,7 @@ TEST(CollectRoutes, NormalOutputSlotsFadeAndGains) {
 
 // With whole frames asked for, the provisional tail follows the new frames, weighted by the
 // ring context's tail gains, and the route is told both counts.
+ORLAVEX_LABELS("threads");
 TEST(CollectRoutes, WholeFrameAddsTheProvisionalTail) {
     Rig rig(collect_params(48000.0f, 9), 1);
     rig.io->normalOutputEnabled = 1;
@@ -427,6 +434,7 @@ TEST(CollectLevelWatch, AlarmAfterTheTimeOutOfRange) {
 // While the self-test sends, the played output is its test signal (the sequence starts with the
 // five-tone marker), whatever the input; switched off, the processed input comes back and the
 // stream keeps its place in the sequence.
+ORLAVEX_LABELS("threads");
 TEST(CollectSelfTest, GenerateBlockReplacesTheOutput) {
     Rig rig(collect_params(48000.0f, 9), 1);
     std::unique_ptr<SelfTest> test{new SelfTest(&rig.fw->self_test_settings)};
@@ -458,6 +466,7 @@ TEST(CollectSelfTest, GenerateBlockReplacesTheOutput) {
 
 // The transmitter's tilt correction runs over the metered ring-0 audio with the histories before
 // and after it (the history gain applied to both).
+ORLAVEX_LABELS("threads");
 TEST(CollectRingZero, TiltHistoriesBeforeAndAfter) {
     Rig rig(collect_params(48000.0f, 9), 1);
     Ring0Writer writer{rig.fw.get()};
@@ -491,6 +500,7 @@ TEST(CollectRingZero, TiltHistoriesBeforeAndAfter) {
 // RF analyser while its switch is on and a display reads it (with the switch on and no display
 // reading, it does not run). Under the external-meter condition the level meters take the
 // transmitter audio of ring 2 instead.
+ORLAVEX_LABELS("threads");
 TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
     struct Case {
         bool power, metering, external, rf, rfRead;

@@ -8,6 +8,9 @@
 
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

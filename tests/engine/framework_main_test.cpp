@@ -21,6 +21,8 @@
 #include "engine/framework_test_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 // Holds the process-wide FFT table for the life of a rig.

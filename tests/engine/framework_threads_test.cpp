@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/framework_threads.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ void* slow_thread(void*) {
 
 // A framework is freed right after its threads are joined; a worker that outlasts the join's
 // budget (a starved machine, a long block) must still have ended when the join returns.
+ORLAVEX_LABELS("threads");
 TEST(FrameworkJoin, AThreadPastTheBudgetIsWaitedFor) {
     g_ended.store(false);
     pthread_t t{};

@@ -12,6 +12,7 @@
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ TEST(History, GrowToSixtyThousandOnAViewsReadAndRetireAtTheNextRead) {
 
 // Writer, collect thread and two views at once. Data races show up under ThreadSanitizer and
 // freed arrays under AddressSanitizer.
+ORLAVEX_LABELS("threads");
 TEST(HistoryStress, WriterCollectAndTwoViews) {
     std::unique_ptr<History> h(new History(nullptr, nullptr));
     h->SetRingRates(48000.0f, 48000.0f, 48000.0f, 48000.0f, 48000.0f);

@@ -10,6 +10,7 @@
 
 #include "support/low_latency_real_rig.h"
 #include "support/stereo_difference.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ double rms(const std::vector<double>& v) {
     return std::sqrt(s / double(v.size()));
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyEffectsReal, InputGainOfTwoRaisesTheOutputBy6Decibels) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -36,6 +38,7 @@ TEST_F(LowLatencyEffectsReal, InputGainOfTwoRaisesTheOutputBy6Decibels) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyEffectsReal, MicrophoneAddsHalfTheSecondInputToEachChannel) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -64,6 +67,7 @@ TEST_F(LowLatencyEffectsReal, MicrophoneAddsHalfTheSecondInputToEachChannel) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyEffectsReal, StereoImageOffGivesTheInput) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -78,6 +82,7 @@ TEST_F(LowLatencyEffectsReal, StereoImageOffGivesTheInput) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyEffectsReal, StereoImageWithNoWidthGivesMono) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -104,6 +109,7 @@ int right_lag(const Output& o, size_t from) {
     return best;
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyEffectsReal, AzimuthCorrectionBringsALateRightChannelIntoLine) {
     const int n = 96000;
     for (int threads : {1, 3}) {
@@ -127,6 +133,7 @@ TEST_F(LowLatencyEffectsReal, AzimuthCorrectionBringsALateRightChannelIntoLine) 
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyEffectsReal, RotationWithNoBoostGivesTheMidOnBothChannels) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -146,6 +153,7 @@ TEST_F(LowLatencyEffectsReal, RotationWithNoBoostGivesTheMidOnBothChannels) {
 // The restart hands chain A the engine's switches of these stages: the stereo blocks only with
 // the stereo group on (the boost and the image by the stereo image record's switches), the
 // engine values as they stand.
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyEffectsReal, RestartTakesTheSwitchesOfTheStereoSectionAndDynamics) {
     for (bool group : {false, true}) {
         Build(1);

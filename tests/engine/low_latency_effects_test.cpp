@@ -23,6 +23,7 @@
 #include "engine/processing_chain.h"
 #include "engine/stage_dynamics.h"
 #include "support/low_latency_stage_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -491,6 +492,7 @@ struct OrderSpy {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(LowLatencyEffectsThreaded, StatefulSpiesSeeStrictlyIncreasingBlocks) {
     for (int threads : {1, 3}) {
         std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};

@@ -21,6 +21,8 @@
 #include "support/test_support.h"
 #include "support/thread_checks.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 // Error of out against gain x in delayed by the lag that fits best (searched up to maxLag),

@@ -13,6 +13,7 @@
 #include "dsp/multiband/multiband_section.h"
 #include "engine/processing_chain.h"
 #include "support/low_latency_real_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ protected:
     UnitCurves curves;
 };
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyLevellingReal, BoostFactorLiftsAndNeverLowers) {
     struct Row {
         float factor;
@@ -75,6 +77,7 @@ TEST_F(LowLatencyLevellingReal, BoostFactorLiftsAndNeverLowers) {
         }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyLevellingReal, BypassRunsOnlyTheInterleavingAndGivesTheInput) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -97,6 +100,7 @@ TEST_F(LowLatencyLevellingReal, BypassRunsOnlyTheInterleavingAndGivesTheInput) {
 // main compressor runs alone. The fields start at values no run hands over.
 class LowLatencyLevellingBlocks : public testsupport::LowLatencyRealTest {};
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyLevellingBlocks, CompressorsReceiveTheRunValues) {
     using Sw = LowLatencyLevelSwitches;
     struct Row {
@@ -133,6 +137,7 @@ TEST_F(LowLatencyLevellingBlocks, CompressorsReceiveTheRunValues) {
         }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBand) {
     struct Row {
         const char* name;

@@ -12,6 +12,7 @@
 #include "dsp/agc/singleband_settings.h"
 #include "support/low_latency_real_rig.h"
 #include "support/stereo_difference.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ class LowLatencyOutputReal : public testsupport::LowLatencyRealTest {};
 
 double difference_below_20k(const Output& o) { return testsupport::difference_below_20k(o.l, o.r); }
 
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyOutputReal, WorkerStereoSwitchFoldsStereoNoiseToMono) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -33,6 +35,7 @@ TEST_F(LowLatencyOutputReal, WorkerStereoSwitchFoldsStereoNoiseToMono) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyOutputReal, OutputGainHalfGivesMinus6DecibelsOneAndNaNChangeNothing) {
     for (int threads : {1, 3}) {
         Build(threads);
@@ -56,6 +59,7 @@ TEST_F(LowLatencyOutputReal, OutputGainHalfGivesMinus6DecibelsOneAndNaNChangeNot
 
 // Non-finite input samples leave as 0.0 at their own positions (after the path's delay) and
 // change no other sample.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyOutputReal, NonFiniteInputSamplesLeaveAsZeroAtTheirPositions) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     struct Hit {
@@ -127,6 +131,7 @@ protected:
 
 // The restart hands chain A the old compressor's switch, difference byte and maximum volume from
 // its settings; a newer wideband form takes its place.
+ORLAVEX_LABELS("threads");
 TEST_F(LowLatencyWidebandReal, RestartTakesTheOldCompressorsSettings) {
     for (uint8_t newer : {0, 1}) {
         Build(1);
@@ -142,6 +147,7 @@ TEST_F(LowLatencyWidebandReal, RestartTakesTheOldCompressorsSettings) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyWidebandReal, QuietSineIsLiftedByTheMaximumVolume) {
     const int n = 48000 * 3;
     const auto sine = [](int i, int, float) { return float(327.68 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)); };
@@ -154,6 +160,7 @@ TEST_F(LowLatencyWidebandReal, QuietSineIsLiftedByTheMaximumVolume) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyWidebandReal, LoudSquareSettlesNearTheTarget) {
     const int n = 48000 * 3;
     const auto square = [](int i, int, float) { return (i / 24) % 2 ? 65534.0f : -65534.0f; };
@@ -166,6 +173,7 @@ TEST_F(LowLatencyWidebandReal, LoudSquareSettlesNearTheTarget) {
     }
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_F(LowLatencyWidebandReal, DifferenceIsTheInputTimesMaximumVolumeLessTheOutput) {
     const int n = 48000;
     const auto sine = [](int i, int c, float) {

@@ -17,6 +17,7 @@
 #include "engine/low_latency_stages_output.h"
 #include "engine/processing_chain.h"
 #include "support/low_latency_stage_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -500,6 +501,7 @@ struct SharedSpy {
 
 class LowLatencyOutputShared : public ::testing::TestWithParam<int> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(LowLatencyOutputShared, SharedBlocksSeeOneBlockAtATimeInBlockOrder) {
     const int threads = GetParam();
     auto chain = std::make_unique<ProcessingChain>();

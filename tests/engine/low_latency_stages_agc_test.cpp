@@ -16,6 +16,7 @@
 #include "engine/low_latency_stages_agc.h"
 #include "engine/processing_chain.h"
 #include "support/low_latency_stage_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -461,6 +462,7 @@ struct InUseSpy {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(LowLatencyPlacementThreaded, FlippedPlacementsNeverOverlapTwoBlocks) {
     for (int threads : {1, 3}) {
         std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};

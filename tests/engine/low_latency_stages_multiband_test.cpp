@@ -204,6 +204,7 @@ TEST(LowLatencyMultibandStages, EachBlockInFlightKeepsItsOwnLinkArea) {
 #include "engine/audio_subchain_settings.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ struct IdentityCompressors {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(LowLatencyMultibandStages, EmphasisPairsAroundIdentityCompressorsReturnTheInput) {
     detect_cpu();
     init_fft_specs();

@@ -17,6 +17,7 @@
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 #include "support/low_latency_stage_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -429,6 +430,7 @@ struct OrderSpy {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(LowLatencyStagesThreaded, SpiesSeeStrictlyIncreasingBlocks) {
     for (int threads : {1, 2, 3}) {
         std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};

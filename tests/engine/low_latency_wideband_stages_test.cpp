@@ -345,12 +345,14 @@ TEST(LowLatencyAgcBandCurve, CopiedOnlyWhenItsDescribingValuesDiffer) {
 #include "engine/processing_chain.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
 // The chain's real blocks take what the stages hand them: the band-pass filter of stage 27 its
 // four settings values, the RMS-style Agc of stage 28 its four values and both peak limits, the
 // output filters of stage 30 their low-pass end, high-pass and roll-off start.
+ORLAVEX_LABELS("threads");
 TEST(LowLatencyClosingBlocks, RealCallsWriteTheBlocksSettings) {
     detect_cpu();
     init_fft_specs();

@@ -93,6 +93,7 @@ void run(RealChain& dc, Watch& watch, const BlockParams& p, int workers, int blo
     fw->Stop();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
     FftUser fft;
     RealChain dc;
@@ -146,6 +147,7 @@ void write_floats(const std::string& path, const std::vector<float>& v, size_t f
     std::fclose(f);
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
     FftUser fft;
     RealChain dc;
@@ -186,6 +188,7 @@ TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
 // The wideband compressor in stage 28 of the real chain: its record switched on with type 1, the
 // switches taken as the block start takes them, a 1 kHz tone stepping from 6 dB to 16 dB above
 // the threshold comes out stepping by 10 dB over the ratio. Off, the step passes whole.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
     FftUser fft;
     // staleScale: a threshold factor left in the compressor before each block's wideband stage;
@@ -278,6 +281,7 @@ TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
 // de-esser leaves it as it is) keeps its level: the step sees the channel twice and the pair is
 // folded back with 0.5. The same run without the de-esser is the reference. (The power step
 // sees the same pairs, FinalStageBlocks; its limiter changes the level by design.)
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(ClosingStagesReal, MonoBlocksPassTheDeesserAtTheirLevel) {
     FftUser fft;
     double level[2] = {};
@@ -307,6 +311,7 @@ TEST(ClosingStagesReal, MonoBlocksPassTheDeesserAtTheirLevel) {
 // stage at the neutral pass's ceiling (0.98 of full scale, a little above it between the
 // clipper's own frames); with the switch set the stage leaves the peaks to the output path. Two
 // workers with their job threads.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(ClosingStagesReal, CompletionClipHoldsTheBlockWithoutLoudness) {
     FftUser fft;
     struct Peak {

@@ -32,6 +32,8 @@
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 struct Spy {

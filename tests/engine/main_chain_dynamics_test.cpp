@@ -31,6 +31,8 @@
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 constexpr float kRate = 48000.0f;

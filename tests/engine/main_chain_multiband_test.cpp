@@ -28,6 +28,9 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

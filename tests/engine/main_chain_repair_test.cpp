@@ -31,6 +31,9 @@
 #include "platform/thread_failure.h"
 #include "support/chain_call_spy.h"
 #include "support/spectrum_noise.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

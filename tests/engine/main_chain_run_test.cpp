@@ -24,6 +24,8 @@
 #include "engine/framework_test_support.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

@@ -24,6 +24,9 @@
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -23,6 +23,9 @@
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
 #include "support/chain_call_spy.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -25,6 +25,9 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "support/chain_call_spy.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

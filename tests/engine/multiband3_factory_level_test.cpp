@@ -14,6 +14,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
 #include "support/frame_context.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -19,6 +19,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

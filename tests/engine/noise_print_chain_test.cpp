@@ -13,6 +13,9 @@
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -18,6 +18,8 @@
 #include "support/float_rows.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;

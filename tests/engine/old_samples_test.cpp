@@ -8,6 +8,7 @@
 
 #include "engine/history.h"
 #include "engine/old_samples.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -150,6 +151,7 @@ TEST(History, GrowCountRoundsDown) {
 // A writer pushes and several readers read while the collect side keeps growing the ring and
 // a reading side completes the grows. Freed memory under a reader shows up under ASan; the
 // unsynchronised accesses of a wrong protocol show up under TSan.
+ORLAVEX_LABELS("threads");
 TEST(OldSamplesStress, GrowWhileReadersRead) {
     OldSamples r(nullptr, nullptr);
     std::atomic<bool> stop{false};

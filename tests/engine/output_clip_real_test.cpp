@@ -225,6 +225,7 @@ struct CeilingRow {
     int workers;
 };
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(OutputClipReal, HotProgrammeLeavesTheTransmitterAtItsCeilings) {
     FftUser fft;
     const CeilingRow rows[] = {
@@ -295,6 +296,7 @@ const CompositeRow kCompositeRows[] = {
 
 class CompositeClipping : public ::testing::TestWithParam<CompositeRow> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(CompositeClipping, HoldsTheMultiplexOfTheOutputPair) {
     FftUser fft;
     const CompositeRow& row = GetParam();
@@ -356,6 +358,7 @@ EngineSwitches engine_composite_switches(bool compositeClipper, bool separate) {
 // With the settings that ask for it, the engine's switches run the composite path in the real
 // chain and the multiplex holds its bound; without the composite clipper switch or without
 // separate processing the plain clipper runs.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(OutputClipReal, EngineSwitchesFromTheSettingsRunTheCompositePath) {
     FftUser fft;
     const int n = 2 * kRate;
@@ -391,6 +394,7 @@ TEST(OutputClipReal, EngineSwitchesFromTheSettingsRunTheCompositePath) {
 // The plain clipper's channel 1 on the job threads gives the inline output bit for bit. With
 // composite clipping the job thread splits the two-channel engine's steps into frame halves,
 // which join at their seams: that output stays close to the whole frames' and holds the bound.
+ORLAVEX_LABELS("threads");
 TEST(OutputClipReal, JobThreadRunsAgreeWithInlineRuns) {
     FftUser fft;
     const int n = 3 * kRate;
@@ -447,6 +451,7 @@ double rms(const std::vector<float>& x, size_t from, size_t to) {
 // holds each channel to; one curve for both channels lowers the quiet right channel with the
 // burst. The path limiter on the channels holds the composite too but leaves the right channel
 // alone; without the hard limiter the burst passes.
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(OutputClipReal, HardLimiterHoldsTheCompositeWithinItsMultiplexCeiling) {
     FftUser fft;
     const int n = 3 * kRate / 2;
@@ -531,6 +536,7 @@ double largest_excess(const Pair& x, size_t from, size_t step, int stretches) {
     return v.size() == 1 ? v[0] : -1.0;
 }
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST(OutputClipReal, RfMaskLimiterLowersTheTransmitterOutputsMaskExcess) {
     FftUser fft;
     const int n = 2 * kRate;

@@ -10,6 +10,9 @@
 #include "engine/processing_chain.h"
 #include "dsp/bass/vudadororeza.h"
 #include "dsp/stereo/stereo_settings.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -24,6 +24,8 @@
 #include "dsp/common/scratch.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::ScopedChdir;

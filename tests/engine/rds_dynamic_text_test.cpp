@@ -108,6 +108,7 @@ TEST(RdsTextSlots, SlotsTakeTheirLists) {
     EXPECT_EQ(none->slots[0]->segmentList, nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(RdsTextSlots, EngineBuildsThemOnItsEncoderLists) {
     detect_cpu();
     init_fft_specs();

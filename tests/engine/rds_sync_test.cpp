@@ -83,6 +83,7 @@ TEST_F(RdsSyncTest, StreamingBandFilterPassesItsBandWithLatencyN) {
     EXPECT_LT(through(mute.get(), 1000.0, 48000.0), 1e-12);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(RdsSyncTest, WindowLengthsClampToTheTables) {
     struct Case {
         float rate;
@@ -116,6 +117,7 @@ TEST_F(RdsSyncTest, WindowLengthsClampToTheTables) {
     for (LowpassStream* s : e->rdsReceiverStreams) EXPECT_EQ(s->sampleRate, 48000.0f);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(RdsSyncTest, NoCorrectionAndSilentBasebandWhileUnlocked) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -136,6 +138,7 @@ TEST_F(RdsSyncTest, NoCorrectionAndSilentBasebandWhileUnlocked) {
 // Biphase RDS on a 57 kHz subcarrier, locked to a 19 kHz pilot, with every frequency 40 ppm
 // above nominal: the regenerated 57 kHz reference must follow the subcarrier, not the nominal
 // frequency.
+ORLAVEX_LABELS("threads");
 TEST_F(RdsSyncTest, RecoveredReferenceFollowsTheSubcarrier) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
@@ -191,6 +194,7 @@ TEST_F(RdsSyncTest, RecoveredReferenceFollowsTheSubcarrier) {
     EXPECT_GT(bb / n, 0.1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(RdsSyncTest, ResamplingVariantWritesAtTheInternalRate) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));

@@ -195,6 +195,7 @@ TEST_F(SchedulerTest, LongNameIsCutToTheBuffer) {
     EXPECT_STREQ(small, "abcd");
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(SchedulerTest, ParseWhileTheSchedulerThreadAsks) {
     // The settings pass rewrites the table while the scheduler thread reads it.
     Set(0, "mo 6:00", "a");

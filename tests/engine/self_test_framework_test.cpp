@@ -19,6 +19,8 @@
 #include "platform/aligned.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 std::string report_in(const std::string& folder) {

@@ -8,6 +8,9 @@
 #include "dsp/deesser/deesser_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

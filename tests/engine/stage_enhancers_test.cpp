@@ -384,6 +384,7 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
     fw->Stop();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, PlacementsRunEachGroupOnceInItsStage) {
     FftUser fft;
     RealChain dc;
@@ -400,6 +401,7 @@ TEST(EnhancerStages, PlacementsRunEachGroupOnceInItsStage) {
 
 // Frames of 256 samples: nothing of the Voza Ziri and Sub Bass Boost procedure runs, and the Voza
 // Ziri frequency and the current pointer keep their values.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, OrderEightRunsNothingOfVozaZiri) {
     FftUser fft;
     RealChain dc;
@@ -465,6 +467,7 @@ struct InUseSpy {
 
 // Three workers, the placements of the highs exciter, the bass boost (both modes) and the
 // Vidodevez Eded pair moved every few blocks while the audio runs.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, PlacementChangesKeepOneBlockInEachSharedBlock) {
     FftUser fft;
     RealChain dc;
@@ -515,6 +518,7 @@ double tone_level(const std::vector<float>& x, size_t from, int n, double f, dou
 // Hz); moved to placement 2 while the audio runs, the harmonic stays within 0.5 dB, neither
 // doubled nor dropped. The Sub Bass Boost's equalizer and compressor see the reset request on
 // the first block at each placement only.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, VozaZiriMovedWhileRunningKeepsItsHarmonics) {
     FftUser fft;
     RealChain dc;
@@ -592,6 +596,7 @@ namespace {
 // the IIR filter alone at order 10, the FFT filter first from order 11; both outputs summed and
 // filtered once, or O_2 alone when only wideband 2 listens to its part; without the filter the
 // listening wideband alone is added. The Voza Ziri frequency follows f.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, VozaZiriHighpassAndDifferenceInTheChain) {
     struct Case {
         const char* name;
@@ -683,6 +688,7 @@ struct PoolProbe {
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, FailedClaimsAddNothingAndEveryClaimIsGivenBack) {
     testsupport::TempDir dir;  // the assertion log of the exhausted pool goes here
     testsupport::ScopedChdir cd{dir.path()};
@@ -756,6 +762,7 @@ double band_energy(const std::vector<float>& x, int c, int n, double lo, double 
 // enhancer's job code and the block is E again, bit for bit; a hole-filler top frequency of
 // 16 kHz raises the generation floor above the 10 to 15 kHz band, which then stays near the
 // input's. Every case gives its copy back and records its enhancer.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, HighsEnhancerStepProcessesWithItsJobSlotAndSteps) {
     struct Case {
         const char* name;
@@ -853,6 +860,7 @@ namespace {
 // The legacy bass boost's clip level: its clip factor times full scale, or times the band limits
 // of the old multiband compressor's three lowest bands (the third at half) when the level is
 // relative and that compressor is on.
+ORLAVEX_LABELS("threads");
 TEST(EnhancerStages, LegacyBassBoostClipLevel) {
     FftUser fft;
     RealChain dc;

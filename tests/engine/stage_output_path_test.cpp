@@ -395,6 +395,7 @@ void run_paths(RealChain& dc, PathSpy& spy, const BlockParams& p, int workers, i
     fw->Stop();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(OutputPaths, StepsPerPathForTheSwitches) {
     FftUser fft;
     RealChain dc;
@@ -418,6 +419,7 @@ TEST(OutputPaths, StepsPerPathForTheSwitches) {
 // The serialized clipper with three workers and random pauses inside the section: the shared
 // clipper sees the blocks strictly in order, the next block waits at 30 and 32; the RF-mask
 // limiter runs on the transmitter path only, in block order.
+ORLAVEX_LABELS("threads");
 TEST(OutputPaths, SerializedClipperRunsTheBlocksInOrder) {
     FftUser fft;
     RealChain dc;
@@ -475,6 +477,7 @@ namespace {
 // the limiters' own Difference switch decides what the path carries: off, the limited signal, so
 // the quiet part after the burst, which no limiter touches, comes out at its input level; on, what
 // the limiters took off, so that quiet part is silent and the burst is what remains.
+ORLAVEX_LABELS("threads");
 TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
     FftUser fft;
     constexpr int kRate = 48000;
@@ -545,6 +548,7 @@ TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
 // tone (which neither block changes) on the FM path through the multipath stereo, and on the
 // plain path through the streaming stereo, comes out at its level with the switch off and as
 // silence (nothing changed, nothing to hear) with it on.
+ORLAVEX_LABELS("threads");
 TEST(OutputPathsReal, PathStereoFollowsItsOwnDifferenceSwitch) {
     FftUser fft;
     constexpr int kRate = 48000;
@@ -750,6 +754,7 @@ std::vector<double> stage34_errors(const std::vector<std::string>& files, int N,
 // Stage 34 over the de-emphasis switch, the path count, the selection, the keep-pre-emphasised
 // switch, the path-1 mark and the emphasis overrides: the marks stage 35 reads, the contents of
 // the block buffer, C and D against numpy with the test tables, and the transmitter history taps.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterStage, LevelTapsAndNormalOutput) {
     FftUser fft;
     const BlockParams p = params_48k(10);
@@ -863,6 +868,7 @@ struct PoolExhauster {
 
 // Without a scratch buffer both clipper passes are left out and reported; the rest of the path
 // (the sum and difference and back, the limiters) runs and every block is finished.
+ORLAVEX_LABELS("threads");
 TEST(OutputPaths, FailedScratchClaimSkipsTheClipperPassOnly) {
     FftUser fft;
     RealChain dc;
@@ -897,6 +903,7 @@ namespace {
 
 // The output delay carries its line from block to block: with it on (FM), every block waits at
 // stage 30 and runs the delay there, in block order, also with three workers.
+ORLAVEX_LABELS("threads");
 TEST(OutputPaths, OutputDelayRunsUnderStage30InBlockOrder) {
     FftUser fft;
     RealChain dc;

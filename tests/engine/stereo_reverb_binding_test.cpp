@@ -9,6 +9,9 @@
 #include "dsp/stereo/stereo_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "dsp/filters/output_filter.h"
 #include "engine/framework_test_support.h"
 #include "platform/cpu.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -127,6 +128,7 @@ protected:
     FftUser fft;
 };
 
+ORLAVEX_LABELS("threads_elsewhere");
 TEST_P(ChainShift, TheBlockGivesTheSameOutputWhereverTheFramesFall) {
     const Block& b = GetParam();
     const bool passThrough = std::string(b.name) == "PassThrough";

@@ -13,6 +13,7 @@
 #include "engine/chain_composite.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ struct Worker {
 
 // F = 1, equal sizes, no tilt: P0 is the block times the overlap-add weight times N_x / N; P1
 // is not touched.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, PlainScaling) {
     Worker t(4096, 1);
     for (int c = 0; c < 2; ++c)
@@ -102,6 +104,7 @@ TEST(TransmitterOutputs, PlainScaling) {
 // In the multiplex the programme takes what the pilot and RDS injection leave of full modulation
 // (here 86.5 %: 9 % pilot and 4.5 % RDS), on top of the transmitter gain; the other transmitter
 // outputs keep the programme's full level.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, MultiplexProgrammeLeavesRoomForTheInjection) {
     Worker t(4096, 1);
     for (int i = 0; i < 4096; ++i) t.block[size_t(i)] = float(i % 89 - 44);
@@ -122,6 +125,7 @@ TEST(TransmitterOutputs, MultiplexProgrammeLeavesRoomForTheInjection) {
 }
 
 // Four times oversampled without the multiplex: the programme is interpolated and keeps its level.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
     Worker t(4096, 4);
     std::vector<uint8_t> arena(kMainArenaBytes, 0);
@@ -142,6 +146,7 @@ TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
 // DFT of the block length bring the frame to N_x samples at unity gain. Bins above N_x / 2 are
 // dropped (4096 -> 3000); with a shorter chain frame (1024 -> 1500) the bins above its
 // Nyquist bin are cleared, so the plane's stale content never comes back as a tone.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
     struct Case {
         int n, blockSize, nx, orderX;
@@ -182,6 +187,7 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
 }
 
 // Without a DFT setup for N_x the output is silence, not transform bins read as samples.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
     Worker t(1024, 1);
     std::vector<uint8_t> arena(kMainArenaBytes, 0);
@@ -268,6 +274,7 @@ TEST(TransmitterOutputs, TestToneRunsOnAcrossFrames) {
 // twice the level and a quarter turn late: a bin-centred sine comes back as -2 x its cosine) on the
 // worker's own correction object, with the gains and phases of the framework's Calibrate; P0
 // stays the plain output. Without a Calibrate the correction is flat.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, CalibrationCorrectionOfTheSecondOutput) {
     Worker t(4096, 1);
     ASSERT_NE(t.wk->fft_work, nullptr);
@@ -312,6 +319,7 @@ TEST(TransmitterOutputs, CalibrationCorrectionOfTheSecondOutput) {
 // first-order pre-emphasis curves of their time constants, |H(f)|^2 = 1 + (2 pi f tau)^2, one
 // after the other when both are set. P0 stays the plain output. Bin-centred sines on the two
 // channels are scaled by the curves at their frequencies, whichever channel goes first.
+ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
     Worker t(4096, 1);
     ASSERT_NE(t.wk->fft_work, nullptr);

@@ -22,6 +22,9 @@
 #include "engine/processing_chain.h"
 #include "framework_test_support.h"
 #include "support/low_latency_real_rig.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

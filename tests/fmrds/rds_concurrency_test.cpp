@@ -12,6 +12,9 @@
 #include "fmrds/rds_render.h"
 #include "fmrds/rds_settings.h"
 #include "rds_test_util.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 using rdstest::Encoder;
 

@@ -12,6 +12,7 @@
 #include "fmrds/rds_render.h"
 #include "fmrds/rds_settings.h"
 #include "rds_test_util.h"
+#include "support/test_labels.h"
 
 using rdstest::Encoder;
 
@@ -121,6 +122,7 @@ TEST(RdsModulator, HostSyncFlag) {
 
 // A planning thread switches rates while the modulator runs: every table set the reader gets is
 // whole (marks and pilot belong to the same rate).
+ORLAVEX_LABELS("threads");
 TEST(RdsModulator, TableSwapWhileTheModulatorRuns) {
     Encoder e;
     RdsSettings& s = *e.engine.settings;

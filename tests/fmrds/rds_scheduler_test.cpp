@@ -10,6 +10,7 @@
 #include "fmrds/rds.h"
 #include "fmrds/rds_text.h"
 #include "rds_test_util.h"
+#include "support/test_labels.h"
 
 using rdstest::Encoder;
 using rdstest::Group;
@@ -237,6 +238,7 @@ RtGroup rt_group(const Group& g) {
 // A new RadioText as the remote control sets it (restart, mode 0), with the decode threads the
 // program runs: its first group goes out at the first RadioText group after the segment in
 // progress, with the A/B flag toggled; the old text is not sent once more in full before it.
+ORLAVEX_LABELS("threads");
 TEST(RdsScheduler, NewRadioTextAfterTheSegmentInProgress) {
     Encoder e(rdstest::kDec15Noon + 30, true);
     RDS& rds = e.rds();

@@ -279,6 +279,7 @@ TEST(RdsText, EmptyTextBecomesASpace) {
     EXPECT_STREQ(rds.texts[GroupPs]->script, " ");
 }
 
+ORLAVEX_LABELS("threads");
 TEST(RdsTextThread, ModulatorNeverWaitsForTheDecodeThread) {
     Encoder e(rdstest::kDec15Noon + 30, true);
     RDS& rds = e.rds();
@@ -315,6 +316,7 @@ TEST(RdsTextThread, ModulatorNeverWaitsForTheDecodeThread) {
     src->busy.store(0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(RdsTextThread, ShutdownJoinsIdleAndBusyThreads) {
     for (int round = 0; round < 20; ++round) {
         Encoder e(rdstest::kDec15Noon + 30, true);

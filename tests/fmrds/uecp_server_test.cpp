@@ -24,6 +24,9 @@
 #include "fmrds/uecp_server.h"
 #include "rds_test_util.h"
 #include "uecp_test_util.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 using uecptest::eventually;
 using uecptest::script;
@@ -189,7 +192,9 @@ TEST_F(UecpServerTest, TcpTextRunsWhenItsLineEndArrives) {
     const auto sent = std::chrono::steady_clock::now();
     ASSERT_TRUE(SendText(fd, "PI=BEEF"));
     ASSERT_TRUE(eventually([&] { return ps.pi == 0xBEEF; }));
-    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(kUecpLineQuietMs));
+    // The server counts the quiet time in whole milliseconds of the steady clock (its start cut
+    // down to one), so it may run up to 1 ms before the full time has passed.
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(kUecpLineQuietMs - 1));
     close(fd);
     server.Stop();
 }

@@ -27,6 +27,9 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/thread_checks.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -525,6 +525,7 @@ TEST(RfGraph, NewAnalysisReachesTheClientOnce) {
 namespace {
 
 // Web workers of two clients encode the multiplex spectrum while the engine writes the ring.
+ORLAVEX_LABELS("threads");
 TEST(MpxGraph, WorkersEncodeWhileTheEngineWrites) {
     Model model;
     OldSamples ring(nullptr, nullptr, true);

@@ -15,6 +15,7 @@
 #include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -136,6 +137,7 @@ TEST_F(WaveFixture, ZoomChangeRedrawsWholeOnce) {
 // pushes while a grow completes (its hold), so the stretch written then keeps older values until
 // the writer's next lap; once the writer has gone a whole lap past the completion, every copied
 // window must be a run of consecutive values (unless the writer came round while it was read).
+ORLAVEX_LABELS("threads");
 TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
     Model model;
     OldSamples ring(nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "numbers_test_support.h"
+#include "support/test_labels.h"
 
 using namespace numtest;
 
@@ -206,6 +207,7 @@ TEST_F(ListManagerTest, WebRecords) {
     EXPECT_EQ(n, 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ListManagerTest, ConcurrentEditsKeepTheListConsistent) {
     Fill();
     manager->ApplyCount(4);

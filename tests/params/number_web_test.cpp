@@ -8,6 +8,7 @@
 
 #include "numbers_test_support.h"
 #include "web/update_request.h"
+#include "support/test_labels.h"
 
 using namespace numtest;
 
@@ -146,6 +147,7 @@ TEST_F(NumberWebTest, UpdateRecordCarriesPositionsAndTexts) {
 namespace {
 
 // Web clients step and poll one number while the model's periodic update refreshes the window.
+ORLAVEX_LABELS("threads");
 TEST(NumberThreadsTest, ClientsAndTheModelShareANumber) {
     Model model;
     PFloat* p = make_float(model, 1300, {.decimals = 0, .minimum = 0.0f, .maximum = 1000.0f, .step = 1.0f,

@@ -24,6 +24,9 @@
 #include "platform/fft_table.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "params/p_status.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ TEST(ResampleStatus, AudioThreadReportReachesTheParameterAtThePeriodicUpdate) {
 
 // An audio thread reports at full speed while the model's update applies; every applied report
 // must be one the writer made whole (all five floats from the same report).
+ORLAVEX_LABELS("threads");
 TEST(ResampleStatus, ReportsAreNeverTorn) {
     Model model;
     PResample* r = own<PResample>(model, 8002, nullptr, nullptr);

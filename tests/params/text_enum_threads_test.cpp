@@ -9,6 +9,9 @@
 #include "params/p_enum.h"
 #include "params/p_popup.h"
 #include "params/p_string.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 using namespace numtest;
 

@@ -12,6 +12,8 @@
 #include "support/test_support.h"
 #include "thread_test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using testsupport::count_occurrences;

@@ -1,4 +1,5 @@
 #include "platform/aligned.h"
+#include "support/test_labels.h"
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -158,6 +159,7 @@ TEST(AlignedZeroed, MoreBlocksThanTheTableHoldsAreServedAndFreed) {
     aligned_free(q);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AlignedZeroed, ThreadsAllocatingAndFreeingTogetherKeepTheCount) {
     const size_t before = aligned_zeroed_bytes_mapped();
     std::vector<std::thread> threads;

@@ -73,6 +73,7 @@ TEST_F(AssertLogTest, UnwritableLogStillRecordsTheFailure) {
     EXPECT_TRUE(std::filesystem::is_directory(LogPath()));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(AssertLogTest, LinesFromManyThreadsAreWhole) {
     constexpr int kThreads = 8;
     constexpr int kEach = 50;

@@ -13,6 +13,7 @@
 #include "fft_rounding.h"
 #include "platform/fft.h"
 #include "platform/thread_failure.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ TEST_F(FftSpecsTest, SecondInitOnlyCountsAndTheLastReleaseFrees) {
     release_fft_specs();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(FftSpecsTest, ProcessingThreadsShareTheTableWithTheirOwnWorkBuffers) {
     init_fft_specs();
     auto run = [](int order, std::vector<float>& out) {

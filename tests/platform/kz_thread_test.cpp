@@ -86,6 +86,7 @@ TEST(PriorityCodes, NamedCodes) {
 
 class NiceCode : public testing::TestWithParam<std::pair<int32_t, int>> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(NiceCode, StartedThreadShowsTheNiceLevel) {
     const auto [code, nice] = GetParam();
     LoopThread t("NiceThread");
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, NiceCode,
 // StartNoWait returns without waiting for the thread: a body that never registers itself still
 // runs registered, with its level, because the thread applied both before the body began (Start
 // would wait a second for it and print the time-out).
+ORLAVEX_LABELS("threads");
 TEST(NiceCodes, StartNoWaitLeavesRegistrationAndLevelToTheThread) {
     LoopThread t("NoWaitThread", /*register_first=*/false);
     testing::internal::CaptureStderr();
@@ -130,6 +132,7 @@ TEST(NiceCodes, StartNoWaitLeavesRegistrationAndLevelToTheThread) {
     EXPECT_EQ(nice_of(u.tid.load()), 10);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(NiceCodes, BatchPolicyThenNice) {
     LoopThread t("BatchThread");
     t.Start(static_cast<int32_t>(0x8000031Bu));  // SCHED_BATCH, nice +7
@@ -138,6 +141,7 @@ TEST(NiceCodes, BatchPolicyThenNice) {
     EXPECT_EQ(nice_of(tid), 7);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(NiceCodes, SetPriorityLaterChangesTheLevel) {
     LoopThread t("LaterNice");
     t.Start(kPriorityUnchanged);
@@ -147,6 +151,7 @@ TEST(NiceCodes, SetPriorityLaterChangesTheLevel) {
     EXPECT_EQ(nice_of(t.tid.load()), 15);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(NiceCodes, CodeZeroChangesNothingAndPrintsNothing) {
     const int own_nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     LoopThread t("Unchanged");
@@ -161,6 +166,7 @@ TEST(NiceCodes, CodeZeroChangesNothingAndPrintsNothing) {
 
 // A thread outside the registry: a nice code from another thread cannot find its kernel id;
 // from the thread itself it can.
+ORLAVEX_LABELS("threads");
 TEST(NiceCodes, UnregisteredHandleIsReportedAndTheThreadCanSetItsOwnLevel) {
     std::atomic<int> step{0};
     std::atomic<pid_t> tid{0};
@@ -206,6 +212,7 @@ int fifo_result() {
     return result;
 }
 
+ORLAVEX_LABELS("realtime threads");
 TEST(RealTime, FifoPriorityIsAppliedWhenPermitted) {
     if (fifo_result() != 0) GTEST_SKIP() << "no real-time scheduling for this process";
     LoopThread a("RtWorker");
@@ -263,6 +270,7 @@ int refused_priority_child(const std::string& stderr_path) {
     return kChildPassed;
 }
 
+ORLAVEX_LABELS("realtime");
 TEST(RealTime, RefusedPriorityIsPrintedOnceAndThreadsRun) {
     if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     testsupport::TempDir dir;
@@ -279,6 +287,7 @@ TEST(RealTime, RefusedPriorityIsPrintedOnceAndThreadsRun) {
 
 // FIFO priority 0 is outside the policy's range: the scheduler rejects it as an unknown policy;
 // the message comes once however often it happens, and the thread carries on.
+ORLAVEX_LABELS("realtime threads");
 TEST(RealTime, RejectedPolicyIsPrintedOnce) {
     if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     const bool printed_before = priority_warning_printed(PriorityWarning::Policy);
@@ -293,6 +302,7 @@ TEST(RealTime, RejectedPolicyIsPrintedOnce) {
     EXPECT_EQ(policy_of(t.tid.load()), SCHED_OTHER);
 }
 
+ORLAVEX_LABELS("realtime threads");
 TEST(RealTime, CopyFromANormalThreadChangesNothing) {
     LoopThread from("From");
     LoopThread to("To");
@@ -306,6 +316,7 @@ TEST(RealTime, CopyFromANormalThreadChangesNothing) {
     EXPECT_EQ(nice_of(to.tid.load()), 5);
 }
 
+ORLAVEX_LABELS("realtime threads");
 TEST(RealTime, CopyGivesTheSameFifoPriority) {
     if (fifo_result() != 0) GTEST_SKIP() << "no real-time scheduling for this process";
     LoopThread from("From");
@@ -322,6 +333,7 @@ TEST(RealTime, CopyGivesTheSameFifoPriority) {
 // Repeated copies before every hand-off: a target that already holds the source's priority is
 // left alone, but every change of either thread in between is followed, checked against the
 // kernel's own view of the target.
+ORLAVEX_LABELS("realtime threads");
 TEST(RealTime, RepeatedCopiesFollowEveryChange) {
     if (fifo_result() != 0) GTEST_SKIP() << "no real-time scheduling for this process";
     LoopThread from("From");
@@ -370,6 +382,7 @@ public:
     std::atomic<pid_t> exception_tid{0};
 };
 
+ORLAVEX_LABELS("threads");
 TEST(KZThread, ThrowingBodyLeavesItsNameAndRunsOnExceptionOnItsThread) {
     clear_last_error();
     const int32_t errors = error_count();
@@ -403,6 +416,7 @@ TEST(KZThread, StopOnANeverStartedObjectCallsOnJoined) {
     EXPECT_EQ(t.Handle(), 0u);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(KZThread, ObjectCanRunAgainAfterStop) {
     LoopThread t("Again");
     t.Start(kPriorityUnchanged);
@@ -425,6 +439,7 @@ public:
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(KZThread, DestructorStopsAndJoinsARunningThread) {
     auto* t = new Poller;
     t->Start(kPriorityUnchanged);
@@ -436,6 +451,7 @@ TEST(KZThread, DestructorStopsAndJoinsARunningThread) {
 }
 
 // A body that never registers: Start waits its one second, says so, and goes on.
+ORLAVEX_LABELS("threads");
 TEST(KZThread, StartWithoutRegistrationTimesOutOnceAndGoesOn) {
     LoopThread t("Unregistered", false);
     testing::internal::CaptureStderr();
@@ -448,6 +464,7 @@ TEST(KZThread, StartWithoutRegistrationTimesOutOnceAndGoesOn) {
 
 // ---- registry ------------------------------------------------------------------------------
 
+ORLAVEX_LABELS("threads");
 TEST(Registry, EntryGoesWhenTheThreadIsJoined) {
     LoopThread first("First");
     first.Start(kPriorityUnchanged);
@@ -470,6 +487,7 @@ TEST(Registry, EntryGoesWhenTheThreadIsJoined) {
     second.join();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Registry, OwnHandleWithoutRegistrationGivesOwnId) {
     std::thread t([] {
         testing::internal::CaptureStderr();
@@ -481,6 +499,7 @@ TEST(Registry, OwnHandleWithoutRegistrationGivesOwnId) {
     t.join();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Registry, GuardRegistersForItsLifetime) {
     std::atomic<int> step{0};
     pthread_t h{};
@@ -503,6 +522,7 @@ TEST(Registry, GuardRegistersForItsLifetime) {
     t.join();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Registry, WaitForRegistrationFindsALateRegistrant) {
     std::atomic<bool> go{false};
     std::atomic<bool> done{false};
@@ -520,6 +540,7 @@ TEST(Registry, WaitForRegistrationFindsALateRegistrant) {
 
 // ---- joining with a budget -----------------------------------------------------------------
 
+ORLAVEX_LABELS("threads");
 TEST(JoinTimeout, GivesUpAfterTheBudgetThenJoins) {
     std::atomic<bool> release{false};
     pthread_t h{};
@@ -541,6 +562,7 @@ TEST(JoinTimeout, GivesUpAfterTheBudgetThenJoins) {
     EXPECT_FALSE(ThreadRegistry::Contains(h));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(JoinTimeout, AThreadObjectThatMissesItsBoundKeepsItsHandleForALaterJoin) {
     // A body that ends only when released, whatever stop was asked.
     struct Holding : KZ_Thread {
@@ -564,6 +586,7 @@ TEST(JoinTimeout, AThreadObjectThatMissesItsBoundKeepsItsHandleForALaterJoin) {
     EXPECT_TRUE(t.JoinWithin(0));  // none runs
 }
 
+ORLAVEX_LABELS("threads");
 TEST(JoinTimeout, EndedThreadIsJoinedWithinAZeroBudget) {
     // Budget 0 still makes two tries 10 ms apart; a thread that has ended is joined.
     pthread_t h{};

@@ -16,6 +16,7 @@
 
 #include "fft_rounding.h"
 #include "platform/cpu.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -394,6 +395,7 @@ TEST(Fft, SizesOutOfRangeMakeNoSpec) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Fft, SharedSpecsFromManyThreadsGiveIdenticalResults) {
     // Several orders and one DFT length, each setup shared by every thread; meanwhile another
     // thread keeps making and freeing specs, which goes through the planner lock.

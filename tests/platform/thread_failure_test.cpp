@@ -1,4 +1,5 @@
 #include "platform/thread_failure.h"
+#include "support/test_labels.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,7 @@ TEST(PrintOnce, PrintsOnceAndStillCounts) {
 
 // Two failures at the same moment leave one whole text and count twice; a reader never sees
 // a mixture of the two.
+ORLAVEX_LABELS("threads");
 TEST(LastError, ConcurrentFailuresLeaveOneWholeTextAndCountEach) {
     const std::string a(1000, 'A');
     const std::string b(700, 'B');
@@ -87,6 +89,7 @@ TEST(LastError, ConcurrentFailuresLeaveOneWholeTextAndCountEach) {
     EXPECT_EQ(error_count() - before, 2 * kRounds);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(PriorityWarning, EachKindClaimedOnceAcrossThreads) {
     const bool already = priority_warning_printed(PriorityWarning::PolicyOrPriority);
     std::atomic<int> winners{0};

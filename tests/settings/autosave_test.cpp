@@ -8,6 +8,7 @@
 
 #include "settings/autosave.h"
 #include "settings/model.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ bool eventually(const std::function<bool()>& condition) {
     return true;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModelAutoSave, FiveChangesInAMinuteGiveOneWriteSixtySecondsAfterTheLast) {
     Model model;
     std::atomic<int64_t> nowSeconds{0};

@@ -26,6 +26,7 @@ std::string shell_word(const std::string& word) {
 }  // namespace
 
 BrowserSession::BrowserSession() {
+    testsupport::starts("browser", "a headless browser");
     char folder[] = "/tmp/orlavex_browser_XXXXXX";
     if (!::mkdtemp(folder)) {
         startReport_ = "no profile folder";

@@ -17,9 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -29,6 +31,7 @@
 #include <fftw3.h>
 
 #include "platform/aligned.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -241,6 +244,7 @@ bool PsReader::Add(const RdsGroupWords& g) {
 }
 
 ScopedNetNamespace::ScopedNetNamespace() {
+    starts("netns", "a network namespace");
     old_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (old_ < 0) {
         error_ = "cannot open the network namespace of the thread";
@@ -267,6 +271,49 @@ ScopedNetNamespace::~ScopedNetNamespace() {
     if (old_ < 0) return;
     if (setns(old_, CLONE_NEWNET) != 0) ADD_FAILURE() << "cannot return to the old network namespace";
     close(old_);
+}
+
+std::string run_unprivileged(const std::vector<std::string>& paths, const std::function<std::string()>& body) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::string("cannot make a pipe: ") + std::strerror(errno);
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return std::string("cannot fork: ") + std::strerror(errno);
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        std::string answer;
+        if (geteuid() == 0) {
+            constexpr uid_t kNobody = 65534;
+            for (const std::string& p : paths)
+                if (answer.empty() && chown(p.c_str(), kNobody, kNobody) != 0)
+                    answer = "cannot give " + p + " to nobody: " + std::strerror(errno);
+            if (answer.empty() && (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0))
+                answer = std::string("cannot become nobody: ") + std::strerror(errno);
+        }
+        if (answer.empty()) answer = body();
+        for (size_t done = 0; done < answer.size();) {
+            const ssize_t n = write(fds[1], answer.data() + done, answer.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    std::string answer;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0) answer.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        answer += "the unprivileged child ended with status " + std::to_string(status);
+    return answer;
 }
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
@@ -311,6 +358,33 @@ void ChildProcess::Terminate() {
 }
 
 std::string ChildProcess::Output() const { return read_file(dir_.file("output")); }
+
+uint16_t unused_tcp_port() {
+    int ephemeral = 32768;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d", &ephemeral) != 1) ephemeral = 32768;
+        std::fclose(f);
+    }
+    // Above the ports of the usual services; a host whose range starts lower leaves the choice to
+    // the kernel (port 0 bound), in the range.
+    const int low = ephemeral > 11000 ? 10000 : 0;
+    thread_local std::mt19937 pick(std::random_device{}());
+    for (int attempt = 0; attempt < 500; ++attempt) {
+        const uint16_t port = low ? static_cast<uint16_t>(low + pick() % static_cast<unsigned>(ephemeral - low)) : 0;
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return 0;
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(port);
+        socklen_t len = sizeof a;
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+                          ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
+        ::close(fd);
+        if (free) return ntohs(a.sin_port);
+    }
+    return 0;
+}
 
 int listen_on_free_port(uint16_t& port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/test_labels.h"
 
 namespace testsupport {
 
@@ -140,6 +143,12 @@ private:
     std::thread thread_;
 };
 
+// A TCP port free on every address a moment ago, for a server that a test starts: chosen below
+// the kernel's range of ephemeral ports (ip_local_port_range), since the client sockets of the
+// tests beside this one take their local ports from that range and one of them may hold such a
+// port by the time the server binds it. 0 when none was found.
+uint16_t unused_tcp_port();
+
 // A TCP socket listening on a free port of every address (a port another program holds); -1
 // when none could be made. port receives the number.
 int listen_on_free_port(uint16_t& port);
@@ -162,6 +171,13 @@ private:
     bool ok_ = false;
     std::string error_;
 };
+
+// Runs body in a child process as a user without the rights to pass over file permissions, and
+// answers what body answered (by convention empty when its checks held, else what failed) or how
+// the child ended. As root the child first gives the paths (files and folders the test made) to
+// the unprivileged user "nobody" (65534) and becomes that user; anyone else runs body as
+// themselves, who cannot pass over permissions either. The test keeps its own rights.
+std::string run_unprivileged(const std::vector<std::string>& paths, const std::function<std::string()>& body);
 
 // A program running beside the test (argument vector, no shell), its output kept in a file.
 // The destructor ends it (SIGTERM) when it still runs.

@@ -1,8 +1,6 @@
-// Linked into every test program. With ORLAVEX_THREADED_TESTS naming a file, each test appends
-// one line to it: "T Suite.Case" when threads ran during the test (it started one, or others were
-// running when it began or ended), "- Suite.Case" when none did. The test command writes the list
-// in the address-checked run and gives the thread checker only the tests that had threads: in
-// the others it has nothing to look at.
+// Linked into every test program: it counts the threads the program starts, so that a test that
+// starts threads without the label `threads` fails (support/test_labels.cpp), and it installs
+// those label checks before the tests run.
 //
 // An engine a test builds only to declare, load and walk settings against starts its threads (the
 // framework's worker and collect thread, the chain's job thread, the RDS threads), which then wait
@@ -11,17 +9,13 @@
 // is freed having fed no block they do not make the test threaded; any other thread does.
 //
 // This file also makes the test programs' one precompiled GoogleTest header (tests/CMakeLists.txt).
-#include <dirent.h>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <cstdlib>
-#include <string>
 
+#include "test_labels.h"
 #include "thread_watch.h"
 
 namespace {
@@ -33,55 +27,8 @@ std::atomic<int> engine_building{0};
 std::atomic<unsigned long> engines_built{0};
 std::atomic<unsigned long> engines_idle{0};
 
-// Threads of this process now (the entries of /proc/self/task).
-int threads_running() {
-    DIR* d = opendir("/proc/self/task");
-    if (!d) return 1;
-    int n = 0;
-    while (const dirent* e = readdir(d))
-        if (e->d_name[0] != '.') ++n;
-    closedir(d);
-    return n;
-}
-
-class ThreadWatch : public ::testing::EmptyTestEventListener {
-public:
-    explicit ThreadWatch(int fd) : fd_(fd) {}
-
-private:
-    void OnTestStart(const ::testing::TestInfo&) override {
-        started_ = threads_started.load(std::memory_order_relaxed);
-        engine_started_ = engine_threads_started.load(std::memory_order_relaxed);
-        built_ = engines_built.load(std::memory_order_relaxed);
-        idle_ = engines_idle.load(std::memory_order_relaxed);
-        others_ = threads_running() > 1;
-    }
-    void OnTestEnd(const ::testing::TestInfo& info) override {
-        const unsigned long started = threads_started.load(std::memory_order_relaxed) - started_;
-        const unsigned long engines = engine_threads_started.load(std::memory_order_relaxed) - engine_started_;
-        const bool all_engines_idle = engines_built.load(std::memory_order_relaxed) - built_ ==
-                                      engines_idle.load(std::memory_order_relaxed) - idle_;
-        const bool threads = others_ || started != engines || (engines != 0 && !all_engines_idle) ||
-                             threads_running() > 1;
-        const std::string line =
-            std::string(threads ? "T " : "- ") + info.test_suite_name() + "." + info.name() + "\n";
-        // One write of one line: lines of processes that share the file do not interleave.
-        if (write(fd_, line.data(), line.size()) < 0) {
-        }
-    }
-    int fd_;
-    unsigned long started_ = 0, engine_started_ = 0, built_ = 0, idle_ = 0;
-    bool others_ = false;
-};
-
 struct Install {
-    Install() {
-        const char* path = std::getenv("ORLAVEX_THREADED_TESTS");
-        if (!path || !*path) return;
-        const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-        if (fd < 0) return;
-        ::testing::UnitTest::GetInstance()->listeners().Append(new ThreadWatch(fd));
-    }
+    Install() { testsupport::install_label_checks(); }
 } install;
 
 }  // namespace
@@ -97,11 +44,24 @@ void engine_build_ends() {
 
 void engine_freed_idle() { engines_idle.fetch_add(1, std::memory_order_relaxed); }
 
+ThreadMark thread_mark() {
+    return {threads_started.load(std::memory_order_relaxed), engine_threads_started.load(std::memory_order_relaxed),
+            engines_built.load(std::memory_order_relaxed), engines_idle.load(std::memory_order_relaxed)};
+}
+
+bool threads_ran_since(const ThreadMark& mark) {
+    const ThreadMark now = thread_mark();
+    const unsigned long started = now.started - mark.started;
+    const unsigned long engines = now.engineStarted - mark.engineStarted;
+    const bool allEnginesIdle = now.built - mark.built == now.idle - mark.idle;
+    return started != engines || (engines != 0 && !allEnginesIdle);
+}
+
 }  // namespace testsupport
 
 // Counts the threads the test program starts, then starts them as the next definition would
 // (the sanitizer's or the C library's). The thread checker's build needs its own definition
-// undisturbed and writes no list.
+// undisturbed and counts none.
 #if !defined(__SANITIZE_THREAD__)
 extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
     using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);

@@ -13,6 +13,7 @@
 
 #include "params/param_ids.h"
 #include "settings/declarations/section_rows.h"
+#include "support/test_support.h"
 
 #include "../settings/declarations/class_rows.h"
 
@@ -20,18 +21,8 @@ namespace webtest {
 
 constexpr int32_t kSwitchId = 0x2A;
 
-// A loopback port that was free a moment ago.
-inline uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+// A loopback port that was free a moment ago (support/test_support.h says where it lies).
+inline uint16_t free_port() { return testsupport::unused_tcp_port(); }
 
 inline ParamNames section_record(const char* name) {
     ParamNames n;

@@ -15,6 +15,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/update_request.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST(SettingsRoadTest, WebChangeReachesEveryView) {
 
 // Web workers, the window's periodic update, the passes and the autosave at once; run
 // under ThreadSanitizer by the sanitizer build.
+ORLAVEX_LABELS("threads");
 TEST(SettingsRoadTest, ConcurrentClientsWindowAndAutosave) {
     Model model;
     ParSet& set = *model.GetParSet();

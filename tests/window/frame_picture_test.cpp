@@ -34,6 +34,10 @@
 #include "window/x11/kz_window.h"
 #include "window/x_capture.h"
 #include "window/x_support.h"
+#include "support/test_labels.h"
+
+// Plain build only: a real window's timing, which an instrumented program does not keep.
+ORLAVEX_FILE_LABELS("xvfb plain");
 
 namespace {
 

@@ -34,6 +34,8 @@
 #include <string>
 #include <thread>
 
+ORLAVEX_FILE_LABELS("xvfb");
+
 namespace {
 
 const auto run_command = xtest::run;
@@ -189,6 +191,9 @@ std::string describe(const Placed& p) {
 
 // The main window reads its stored geometry (96-dpi units) from the model's window items, opens
 // at the screen's DPI inside the 1600 x 1200 screen, and stores its size back in 96-dpi units.
+// The window runs below are the plain build's only: a real window's timing, which an
+// instrumented program does not keep.
+ORLAVEX_LABELS("plain");
 TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -257,6 +262,7 @@ TEST(MainWindowGeometry, StoredGeometryAtTheScreenDpiComesOntoTheScreen) {
 }
 
 // A resize from outside reaches the window items through the event thread, in 96-dpi units.
+ORLAVEX_LABELS("plain");
 TEST(MainWindowGeometry, AResizeFromOutsideIsStoredAtNinetySixDpi) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -339,6 +345,7 @@ protected:
     std::string id;
 };
 
+ORLAVEX_LABELS("plain");
 TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFollowsThem) {
     const std::string err = Open();
     EXPECT_EQ(err.find("Cannot track window state"), std::string::npos) << err;
@@ -385,6 +392,7 @@ TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFol
     })) << WmState();
 }
 
+ORLAVEX_LABELS("plain");
 TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMaximised) {
     for (int32_t param : {PARAM_IconifyAtStartup, PARAM_fullscreen, PARAM_MainWindowPos_MAXIMIZED}) {
         PBool* p = dynamic_cast<PBool*>(m->model.GetParam(param));
@@ -423,6 +431,7 @@ namespace {
 
 // The program itself under the test server: its window opens and maps, stays on the window
 // manager's close request (the model shows its close warning) and goes within 1 s of SIGTERM.
+ORLAVEX_LABELS("e2e plain");
 TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -434,6 +443,7 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     const auto folder = std::filesystem::temp_directory_path() / ("orlavex_program_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     const std::string err = (folder / "stderr.txt").string();
+    testsupport::starts("e2e", "the program");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -492,6 +502,7 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
 pid_t start_program(const std::filesystem::path& folder, const std::string& tag) {
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "orlavex";
     if (const char* bin = getenv("ORLAVEX_BINARY_DIR"); bin && *bin) exe = std::string(bin) + "/orlavex";
+    testsupport::starts("e2e", "the program");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
@@ -525,6 +536,7 @@ std::string stored_value(const std::filesystem::path& folder, const std::string&
     return "";
 }
 
+ORLAVEX_LABELS("e2e plain");
 TEST(ProgramWindow, AMaximisedWindowIsStoredAtSigtermAndStartsMaximisedAgain) {
     if (!getenv("DISPLAY")) GTEST_SKIP() << "no X server";
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

@@ -58,6 +58,9 @@
 #include "window/program_run.h"
 #include "window/x_support.h"
 
+// Plain build only: a real window's timing, which an instrumented program does not keep.
+ORLAVEX_FILE_LABELS("xvfb e2e plain");
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,6 +250,7 @@ size_t differing_where(const std::string& id, Point size, const std::vector<uint
 // whose display holds a locked report, where a display without one draws them dimmed, and every
 // pixel outside the display as this process draws it. (The meters themselves show the running
 // figures, which vary, as do the level meters.)
+ORLAVEX_LABELS("jack");
 TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
@@ -314,6 +318,7 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
 // output meters, the input and output scopes, the multiplex spectrum and the goniometer each
 // look otherwise than they did while the inputs were silent. The areas are the widgets' places
 // in the same interface built in this process from the same document and settings.
+ORLAVEX_LABELS("jack");
 TEST(ProgramLayout, HomePageShowsTheRunningMetersScopesSpectrumAndGoniometer) {
     SKIP_UNLESS_PLAIN_WITH_X();
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";

@@ -57,6 +57,7 @@ struct ProgramRun {
     // Starts the program (args after its name); its standard output and error go to files of
     // the folder (appended to, so that the runs of one folder keep all they wrote).
     void Start(const std::string& exe = program_path(), const std::vector<std::string>& args = {}) {
+        testsupport::starts("e2e", "the program");
         pid = fork();
         if (pid == 0) {
             if (chdir(folder.c_str()) != 0) _exit(126);

@@ -18,6 +18,10 @@
 #include "window/program_run.h"
 #include "window/x_support.h"
 
+// Plain build only: the program's real window under the X server, whose timing an instrumented
+// program does not keep.
+ORLAVEX_FILE_LABELS("xvfb e2e plain");
+
 namespace {
 
 using namespace wintest;
@@ -225,6 +229,8 @@ double stored_number(const ProgramRun& program, const std::string& key) {
     return text.empty() ? std::nan("") : std::strtod(text.c_str(), nullptr);
 }
 
+// Four starts of the program under openbox (about 11 s).
+ORLAVEX_LABELS("long");
 TEST(WindowLife, UnderOpenboxThreeRestartsLeaveTheWindowWhereItWas) {
     SKIP_UNLESS_PLAIN_WITH_X();
     xtest::WindowManager wm;

@@ -14,6 +14,7 @@
 #include "window/x11/x_state.h"
 #include "window/dialogs/modal_thread.h"
 #include "window/fake_zenity.h"
+#include "support/test_labels.h"
 #include "window/x_support.h"
 
 // Under the sanitizers only showing and closing run here (the rest is for the plain build).
@@ -39,6 +40,8 @@
 #include <thread>
 #include <vector>
 
+ORLAVEX_FILE_LABELS("xvfb");
+
 namespace {
 
 // ---------------------------------------------------------------- the X server
@@ -49,6 +52,7 @@ std::string xvfbDisplay;
 // Starts Xvfb with one screen ("1600x1200x24") on a free display (it writes the number to the
 // pipe); its process and display name.
 bool start_xvfb(const std::string& screen, pid_t& pid, std::string& display) {
+    testsupport::starts("xvfb", "an X server");
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -236,6 +240,7 @@ TEST(X11Window, WithoutServerRunsWithoutGuiAfterThreeAttempts) {
 
 // An 8-bit screen (a server of its own): the depth message, running without GUI, and no window
 // on that server.
+ORLAVEX_LABELS("plain");
 TEST(X11Window, EightBitScreenRunsWithoutGuiAndMakesNoWindow) {
     PLAIN_BUILD_ONLY();
     pid_t pid = 0;
@@ -273,6 +278,7 @@ TEST(X11Window, EightBitScreenRunsWithoutGuiAndMakesNoWindow) {
     stop_xvfb(pid);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(X11Window, OpensAtOriginWithTheRootMinimumAndItsProtocols) {
     std::string err;
     auto shown = std::make_unique<ShownWindow>();
@@ -290,6 +296,7 @@ TEST(X11Window, OpensAtOriginWithTheRootMinimumAndItsProtocols) {
     EXPECT_NE(props.find("WM_NAME(STRING) = \"Orlavex test window\""), std::string::npos) << props;
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, ReportsMissingDpiResource) {
     PLAIN_BUILD_ONLY();
     run("xrdb -remove 2>/dev/null");
@@ -299,6 +306,7 @@ TEST(X11Window, ReportsMissingDpiResource) {
     window.Close();
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, GuardedResizeIgnoresEmptyAndInsaneSizes) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -317,6 +325,7 @@ TEST(X11Window, GuardedResizeIgnoresEmptyAndInsaneSizes) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(X11Window, CloseReturnsAfterReleaseAndEndsTheEventThread) {
     for (int round = 0; round < 2; ++round) {
         KZ_Window window;
@@ -333,6 +342,7 @@ TEST(X11Window, CloseReturnsAfterReleaseAndEndsTheEventThread) {
 
 // A GUI affinity changed while the window runs reaches the event thread at its next event, and
 // "all CPUs" gives it back the CPUs the process started with.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, TheEventThreadFollowsTheGuiAffinityAtItsNextEvent) {
     PLAIN_BUILD_ONLY();
     cpu_set_t start;
@@ -371,6 +381,7 @@ TEST(X11Window, TheEventThreadFollowsTheGuiAffinityAtItsNextEvent) {
 }
 
 // Key input through the X server's test extension into the focused window.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, KeysBecomeTheirMessages) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -415,6 +426,7 @@ TEST(X11Window, KeysBecomeTheirMessages) {
     }
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, ButtonsScrollsAndMotion) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -475,6 +487,7 @@ struct EventSender {
     Window w;
 };
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -503,6 +516,7 @@ TEST(X11Window, QueuedEventsAreCoalescedAndRepeatedPressesDropped) {
 
 // A drag whose motion is still queued, or still undelivered, when its release comes: the press
 // is delivered where it happened, and the drag's motion reaches the widget before the release.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, AQuickDragIsDeliveredInOrderBeforeItsRelease) {
     PLAIN_BUILD_ONLY();
     struct Case {
@@ -552,6 +566,7 @@ TEST(X11Window, AQuickDragIsDeliveredInOrderBeforeItsRelease) {
 // A wheel notch right behind a motion (no paint between them to deliver the motion): the move
 // reaches the tree before the notch, which goes to what lies under the pointer's new place, not
 // to what was under it before. Each of the four wheel buttons, at a place of its own.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, AWheelNotchRightAfterAMotionComesAfterItsMove) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -576,6 +591,7 @@ TEST(X11Window, AWheelNotchRightAfterAMotionComesAfterItsMove) {
     }
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -605,6 +621,7 @@ std::string screen_pixel(const std::string& id, int x, int y) {
     return out.substr(open + 7, close - open - 7);
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, PaintReachesTheScreenAndAThrowingDrawStillPresents) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -631,6 +648,7 @@ TEST(X11Window, PaintReachesTheScreenAndAThrowingDrawStillPresents) {
     shown.root->throwOnDraw = false;
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -675,6 +693,7 @@ TEST(TimedEvents, ATickLowersRunningTimersAndRunsOutAtZero) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(TimedEvents, StoppingWithATimerRunningSendsNothing) {
     TimedEvents timer(nullptr);
     timer.SetTimer(0, 50);
@@ -702,6 +721,7 @@ std::vector<int> messages_before_escape(RecordingRoot* root) {
     return got;
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, ALeftPressHeldStillBecomesALongPressAndDeliveredMotionStopsIt) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -764,6 +784,7 @@ TEST(Clipboard, TextIsOfferedAsUtf8AndPastedLinesBecomeLineFeeds) {
     }
 }
 
+ORLAVEX_LABELS("threads plain");
 TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;
@@ -829,6 +850,7 @@ TEST(Clipboard, CopyAndPasteWithAnotherProgram) {
 
 // No window manager: the tracking message once for the process, and every toggle leads to the
 // normal state.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalState) {
     PLAIN_BUILD_ONLY();
     std::string err;
@@ -855,6 +877,7 @@ TEST(X11Window, WithoutWindowManagerStatesAreNotTrackedAndTogglesGiveTheNormalSt
 }
 
 // While a settings-file dialog is open on the modal thread, the window goes on taking input.
+ORLAVEX_LABELS("threads plain");
 TEST(X11Window, InputIsHandledWhileAFileDialogIsOpen) {
     PLAIN_BUILD_ONLY();
     xtest::FakeZenity zenity;

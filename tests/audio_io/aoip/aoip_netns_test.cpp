@@ -32,6 +32,11 @@
 #include "audio_io/test_devices.h"
 #include "support/test_support.h"
 
+// The runs that judge every sample of a real-time stream run alone (`serial`): beside fourteen
+// other tests on a loaded machine the sender and the receiver lost the processor long enough to
+// leave gaps in the play-out.
+ORLAVEX_FILE_LABELS("netns");
+
 namespace {
 
 using testsupport::ChildProcess;
@@ -139,6 +144,7 @@ void expect_run(const std::vector<float>& values, int32_t first, size_t count, c
         ASSERT_EQ(values[i], ring_value(first + static_cast<int32_t>(i))) << what << " frame " << i;
 }
 
+ORLAVEX_LABELS("serial");
 TEST_F(AoipNetns, PythonAndGStreamerStreamsReachTheirInputsExactly) {
     LiveInput pavolen(1, 0, 1, "");       // 239.192.0.1
     LiveInput dante(2, 0, 0, "2.10");     // 239.69.2.10
@@ -196,6 +202,7 @@ TEST_F(AoipNetns, EachAddressPlanJoinsItsGroupAndLeavesIt) {
     }
 }
 
+ORLAVEX_LABELS("serial");
 TEST_F(AoipNetns, ASecondSenderIsDroppedAndCounted) {
     LiveInput in(1, 0, 1, "");
     ASSERT_TRUE(in.started);
@@ -210,6 +217,7 @@ TEST_F(AoipNetns, ASecondSenderIsDroppedAndCounted) {
     EXPECT_EQ(in.d.Receiver()->foreignPackets.load(), 100u);
 }
 
+ORLAVEX_LABELS("serial");
 TEST_F(AoipNetns, SilenceKeepsRealTimePaceAndARestartedSenderIsHeardAgain) {
     LiveInput in(1, 0, 1, "");
     ASSERT_TRUE(in.started);
@@ -380,6 +388,7 @@ std::string play_out_runs(const std::vector<float>& played, size_t from) {
     return runs;
 }
 
+ORLAVEX_LABELS("serial");
 TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
     AoipFactory factory;
     factory.block = 48;  // played every millisecond: the output's clock is the sender's

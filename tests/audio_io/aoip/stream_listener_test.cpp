@@ -198,6 +198,7 @@ TEST_F(AnnouncementList, FamiliesAreSwitchedOneByOne) {
 }
 
 // The device manager's shut-down ends the process's listener, except in the VLK hardware mode.
+ORLAVEX_LABELS("threads");
 TEST(AnnouncementListenerShutdown, TheManagersShutdownStopsTheListener) {
     StreamAnnouncementListener& l = stream_announcement_listener();
     SoundCardManager& m = SoundCardManager::Instance();
@@ -246,6 +247,7 @@ struct GateTime : ListenerTime {
 
 // A start while a stop is pending lets the receive thread listen on: the caller does not wait for
 // the thread (which here is held in its pause), and the thread goes on after its pause.
+ORLAVEX_LABELS("threads");
 TEST(AnnouncementListenerLife, AStartWhileTheStopIsPendingListensOn) {
     GateTime gate;
     StreamAnnouncementListener l;

@@ -69,6 +69,7 @@ protected:
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(GpsReaderScanTest, RmcThenGgaTakesRmcAndALaterRmcReplacesIt) {
     Burst(sentence("$GPRMC", 43200) + sentence("$GPGGA", 50000));
     Burst("$");
@@ -83,6 +84,7 @@ TEST_F(GpsReaderScanTest, RmcThenGgaTakesRmcAndALaterRmcReplacesIt) {
     EXPECT_TRUE(reader.FindStamp(43200, stamp));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(GpsReaderScanTest, ATimeThatSkipsASecondWarnsAndFlagsAJump) {
     for (int32_t t : {43200, 43201}) Burst(sentence("$GNRMC", t));
     Burst(sentence("$GNRMC", 43203));
@@ -93,12 +95,14 @@ TEST_F(GpsReaderScanTest, ATimeThatSkipsASecondWarnsAndFlagsAJump) {
     EXPECT_FALSE(reader.TakeTimeJump());  // cleared on read
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(GpsReaderScanTest, SteadyBurstsGiveAPulsePeriodOfOneSecond) {
     for (int32_t t = 1000; t < 1020; ++t) Burst(sentence("$GPZDA", t));
     EXPECT_NEAR(reader.PulsePeriod(), 1.0, 1e-9);
     EXPECT_GT(reader.LatestPulseTime(), 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(GpsStamperTest, AnOffsetBeyondTenSecondsIsLeftOut) {
     QuillexCore core{192000, 2040};
     GpsTimeStamper stamper(core);
@@ -112,6 +116,7 @@ TEST(GpsStamperTest, AnOffsetBeyondTenSecondsIsLeftOut) {
     EXPECT_LT(stamper.MeanOffset(), 0.002);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(GpsStamperTest, NoPulsesNoStamp) {
     QuillexCore core{192000, 2040};
     GpsTimeStamper stamper(core);
@@ -133,6 +138,7 @@ bool wait_for(Condition condition) {
     return condition();
 }
 
+ORLAVEX_LABELS("threads");
 TEST(GpsReaderDeviceTest, OpensATerminalRawAtTheSetSpeedAndReadsItsSentences) {
     TempDir dir;
     PtyPair pty(dir);
@@ -170,6 +176,7 @@ TEST(GpsReaderDeviceTest, OpensATerminalRawAtTheSetSpeedAndReadsItsSentences) {
 
 // A changed device setting closes the open device and opens the new source: the system clock,
 // then the terminal again.
+ORLAVEX_LABELS("threads");
 TEST(GpsReaderDeviceTest, ChangingTheDeviceReopens) {
     TempDir dir;
     PtyPair pty(dir);
@@ -189,6 +196,7 @@ TEST(GpsReaderDeviceTest, ChangingTheDeviceReopens) {
     EXPECT_EQ(reader.DeviceFd(), -1);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(GpsReaderDeviceTest, AFifoOrPlainFileIsRefusedWithoutBlocking) {
     TempDir dir;
     const std::string fifo = dir.file("fifo");

@@ -20,6 +20,8 @@
 #include "codec/control/quillex_core.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using namespace QuillLogger;

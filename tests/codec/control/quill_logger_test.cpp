@@ -71,6 +71,7 @@ public:
     bool entered = false, released = false;
 };
 
+ORLAVEX_LABELS("threads");
 TEST(QuillLoggerQueue, ProducersOnManyThreadsLoseAndMixNothing) {
     LogQueue q;
     constexpr int kProducers = 4, kEach = 3000;
@@ -113,6 +114,7 @@ TEST(QuillLoggerQueue, ProducersOnManyThreadsLoseAndMixNothing) {
     EXPECT_EQ(accepted, 256);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillLoggerLog, BurstWithTheWriterHeldKeeps256AndNeverBlocks) {
     Logger logger;
     auto sink = std::make_shared<HoldingSink>();
@@ -132,6 +134,7 @@ TEST(QuillLoggerLog, BurstWithTheWriterHeldKeeps256AndNeverBlocks) {
     for (int i = 0; i < 256; ++i) EXPECT_EQ(seen[size_t(i) + 1].text, fmt::format("burst {} of 300\n", i));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillLoggerLog, MessagesAreCutAndEndWithANewline) {
     Logger logger;
     auto sink = std::make_shared<RecordingSink>();
@@ -218,6 +221,7 @@ TEST(QuillLoggerTracer, WarningDumpsTheNewest512TracesOldestFirst) {
 
 // The handle's folder set-up: a trace and then an error reach the file with the trace dump
 // around the trace line; the console shows the error only.
+ORLAVEX_LABELS("threads");
 TEST(QuillLoggerSetup, TraceThenErrorInTheFileAndErrorAloneOnTheConsole) {
     testsupport::TempDir dir;
     testing::internal::CaptureStdout();
@@ -247,6 +251,7 @@ public:
     std::vector<Seen> seen;
 };
 
+ORLAVEX_LABELS("threads");
 TEST(QuillLoggerSetup, HostCallbacksReceiveEveryEntryAndNullOnesSayItOnce) {
     HostLog host;
     {

@@ -28,6 +28,7 @@ std::unique_ptr<QuillexEncoderHandle> make_handle(bool start = true) {
     return h;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexHandle, LifeCycle) {
     EXPECT_STREQ(quillex_version(), "4.2.1");
     auto h = make_handle(false);
@@ -46,6 +47,7 @@ TEST(QuillexHandle, LifeCycle) {
     EXPECT_EQ(source->InputHeld(), 256u);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexHandle, AnUncreatableLogFolderLeavesItUsable) {
     testsupport::TempDir dir;
     const std::string file = dir.file("plain");
@@ -57,6 +59,7 @@ TEST(QuillexHandle, AnUncreatableLogFolderLeavesItUsable) {
     EXPECT_TRUE(h.CheckKey("00112233445566778899aabbccddeeff"));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexHandle, GoesAwayWhilePacketsFlow) {
     transportrig::Receiver rx("127.0.0.1");
     ASSERT_TRUE(rx.Bound());
@@ -86,6 +89,7 @@ struct Bridged {
     QuillexBridge bridge;
 };
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, StreamFormatBitRateAndRedundancy) {
     struct Case {
         const char* name;
@@ -127,6 +131,7 @@ TEST(QuillexBridgePass, StreamFormatBitRateAndRedundancy) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, TheResultAndWhatOnlyChangesPush) {
     Bridged b;
     EXPECT_FALSE(b.bridge.ApplySettings()) << "the codec is off";
@@ -148,6 +153,7 @@ TEST(QuillexBridgePass, TheResultAndWhatOnlyChangesPush) {
     EXPECT_TRUE(b.Bool(QuillexBoolKey::ResetRequest));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, DestinationsFollowTheSlots) {
     transportrig::Receiver first("127.0.0.1"), second("::1");
     ASSERT_TRUE(first.Bound() && second.Bound());
@@ -185,6 +191,7 @@ TEST(QuillexBridgePass, DestinationsFollowTheSlots) {
     EXPECT_TRUE(testsupport::wait_until([&] { return b.H().Controller()->Packetiser().OpenDestinations() == 0; }));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, ARefusedDestinationIsAskedForAgain) {
     // Before Start the codec refuses every destination (-1).
     Bridged b(false);
@@ -200,6 +207,7 @@ TEST(QuillexBridgePass, ARefusedDestinationIsAskedForAgain) {
     EXPECT_GE(b.bridge.destinations[0].id, 0);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, KeysAndProtection) {
     Bridged b;
     b.area.encoderEnabled = 1;
@@ -223,6 +231,7 @@ TEST(QuillexBridgePass, KeysAndProtection) {
     EXPECT_FALSE(b.Bool(QuillexBoolKey::ProtectStream));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexBridgePass, AGpsChangeAsksForOneReset) {
     Bridged b;
     b.bridge.ApplySettings();

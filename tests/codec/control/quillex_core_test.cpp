@@ -12,6 +12,9 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/thread_registry.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

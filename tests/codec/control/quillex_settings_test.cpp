@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "codec/control/quillex_core.h"
+#include "support/test_labels.h"
 
 namespace {
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexSettingsTables, FreshCoreReadsTheDefaults) {
     auto core = std::make_unique<QuillexCore>(176400, 2040);
     const QuillexSettings& s = core->Settings();
@@ -101,6 +103,7 @@ TEST(QuillexSettingsTables, EveryKeyReadsBackAndLeavesItsNeighbours) {
 
 // A text replaced on one thread while another reads it: every read is one of the written texts,
 // whole (the thread checker sees the lock).
+ORLAVEX_LABELS("threads");
 TEST(QuillexSettingsTables, TextsReadWhileReplacedAreWhole) {
     QuillexSettings s;
     const std::string a(200, 'a'), b(31, 'b');

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/control/quillex_core.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ bool whole(const GpsStatusRecord& r) {
 
 // Eight threads post while two copy, and the encoding thread's GPS record is replaced while the
 // host reads it: every copied text is one posted text, and every record one written record.
+ORLAVEX_LABELS("threads");
 TEST(QuillexStatusThreads, PostsCopiesAndGpsRecordsAreWhole) {
     auto core = std::make_unique<QuillexCore>(192000, 2040);
     StatusMessageRing& ring = core->MessageRing();
@@ -251,6 +253,7 @@ sockaddr_storage ipv4(const char* text, uint16_t port) {
     return s;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(QuillexStatusObserver, SourcesRangesAndTheGpsStatusReachTheirPlaces) {
     auto core = std::make_unique<QuillexCore>(192000, 2040);
     auto status = std::make_shared<RecordingStatus>(*core);

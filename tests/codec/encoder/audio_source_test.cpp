@@ -182,6 +182,7 @@ TEST(AudioSourceValues, CompressedStepFactor) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceValues, HeaderBytesAreWhatThePacketiserWrites) {
     QuillexCore core(192000, 2040);
     CounterRandom random(3);
@@ -204,6 +205,7 @@ TEST(AudioSourceValues, HeaderBytesAreWhatThePacketiserWrites) {
 
 // n = 2040, m = 408, 10625 µs; reset blocks on the first block and then after more than 5 s of
 // input (the 471st block), and with the block after a counter restart.
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, BlockSizesAndTheResetSchedule) {
     Rig rig;
     rig.Start();
@@ -242,6 +244,7 @@ TEST(AudioSourceLoop, BlockSizesAndTheResetSchedule) {
     EXPECT_EQ(h.counter, uint32_t(uint64_t(counter)));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, FormatChangesCreateEncodersWithAResetBlock) {
     Rig rig;
     rig.Start();
@@ -266,6 +269,7 @@ TEST(AudioSourceLoop, FormatChangesCreateEncodersWithAResetBlock) {
     for (size_t k = 0; k < i; ++k) EXPECT_EQ(packets[k][0], uint8_t(steps[k].format));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, ResetBlockBytesAndThePilotPhase) {
     struct Case {
         bool mono;
@@ -298,6 +302,7 @@ TEST(AudioSourceLoop, ResetBlockBytesAndThePilotPhase) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, AncillaryDataTravelsInTheNextResetBlock) {
     Rig rig;
     rig.Start();
@@ -327,6 +332,7 @@ TEST(AudioSourceLoop, AncillaryDataTravelsInTheNextResetBlock) {
 
 // A new input rate empties the ring and forces a reset block; at 96 kHz a block is 1020 input
 // samples, 510 codec samples (every second), still 2040 samples of the packet counter.
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, ANewInputRateForcesAResetBlock) {
     Rig rig;
     rig.Start();
@@ -352,6 +358,7 @@ TEST(AudioSourceLoop, ANewInputRateForcesAResetBlock) {
 }
 
 // The reset request is taken only while GPS stamping is on: it waits while stamping is off.
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, TheResetRequestWaitsForGpsStamping) {
     Rig rig;
     rig.Settings().SetInt(QuillexIntKey::GpsDevice, -2);  // the system clock: no device needed
@@ -369,6 +376,7 @@ TEST(AudioSourceLoop, TheResetRequestWaitsForGpsStamping) {
     EXPECT_EQ(rig.source->PacketsMade(), 5u);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, AShortRingMakesNoPacket) {
     Rig rig;
     rig.Start();
@@ -389,6 +397,7 @@ TEST(AudioSourceLoop, AShortRingMakesNoPacket) {
 
 // Input rates whose blocks the staging array cannot hold, or that give no codec samples, make no
 // packets and are said once; stream formats below 0 likewise; above 3 the float encoder codes.
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, RefusedRatesAndFormats) {
     Rig rig;
     rig.Start();
@@ -429,6 +438,7 @@ TEST(AudioSourceLoop, RefusedRatesAndFormats) {
 // Full-scale noise at 1000 kbit/s fits a packet block after block. A reset block with 1023
 // bytes of ancillary data on top of such a block does not: that block makes no packet (the
 // counter moves on), the outage is said once, and the next packet carries a reset block.
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceLoop, BlocksThatDoNotFitAPacket) {
     Rig rig;
     rig.Settings().SetInt(QuillexIntKey::Bitrate, 1000);
@@ -508,6 +518,7 @@ void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 
 class AudioSourceStream : public testing::TestWithParam<StreamCase> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(AudioSourceStream, DecoderFollowsTheEncoderBitForBit) {
     const StreamCase& c = GetParam();
     // The thread checker looks at the hand-overs between the feeding thread, the encoder's worker
@@ -728,6 +739,7 @@ Quality measure(const std::vector<AudioFrame>& input, const std::vector<std::vec
 // Lossy side: two items (tones over light noise, strong noise) at four rates through formats 3
 // and 1. The floors are the first accepted run's figures less 0.5 dB; the codec is deterministic
 // (fixed material, fixed seeds), so a drop means the coding changed.
+ORLAVEX_LABELS("long");
 TEST(AudioSourceQualityLong, SignalToNoiseAtFourRates) {
     struct Floor {
         int32_t format;
@@ -806,10 +818,12 @@ void expect_rate(int32_t format, int32_t rate, double seconds) {
 }
 
 // Under the thread checker 10 s (the reservoir's share is then 1.1 %).
+ORLAVEX_LABELS("threads");
 TEST(AudioSourceRate, StationaryNoiseKeepsTheBitRate) {
     expect_rate(3, 320, testsupport::kUnderThreadChecks ? 10.0 : 30.0);
 }
 
+ORLAVEX_LABELS("long");
 TEST(AudioSourceRateLong, StationaryNoiseKeepsTheBitRateInEveryFormat) {
     expect_rate(3, 1000, 60.0);
     expect_rate(2, 320, 60.0);
@@ -823,6 +837,7 @@ TEST(AudioSourceRateLong, StationaryNoiseKeepsTheBitRateInEveryFormat) {
 // the stamped instants (packet counter plus stamp position) lie one second of input apart. The
 // bound ±400 samples (2 ms) covers the scheduling of the writer threads on a loaded machine;
 // a missed or doubled pulse is 192,000 samples off.
+ORLAVEX_LABELS("long");
 TEST(AudioSourceGpsLong, PacedPulsesLockAndStampOncePerSecond) {
     testsupport::TempDir dir;
     testsupport::PtyPair pty(dir);

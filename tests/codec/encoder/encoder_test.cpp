@@ -20,6 +20,8 @@
 #include "platform/thread_registry.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 // Waits (at most ten seconds) until the thread sleeps in the kernel: once a block is done the

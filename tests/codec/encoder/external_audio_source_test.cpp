@@ -13,6 +13,8 @@
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 // The source with the first byte of every reset block it makes.

@@ -12,6 +12,7 @@
 
 #include "coder_test_support.h"
 #include "../decoder/entropy_decoder.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct HuffmanCoderTest : testing::Test {
     std::unique_ptr<HuffmanCoder> coder = std::make_unique<HuffmanCoder>(logged.core);
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, WorkedBlockOfFormat3) {
     coder->SetEscapeBits(9);
     const std::vector<int32_t> values = {0, 0, 0, 0, 0, 0, 0, 1, -1, 2, 0, 3, 300};
@@ -50,6 +52,7 @@ TEST_F(HuffmanCoderTest, WorkedBlockOfFormat3) {
 // All values in group 6 (magnitudes 9 to 13) of N = 320, none in its neighbours: the member
 // weights ramp from w - F up over the first half and down from w over the second (w = 2969,
 // F = 1484: 1485, 2227, 1981, 1487, 993), worked by hand through the heap's merge order.
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, WorkedBlockOfOneWideGroup) {
     coder->SetEscapeBits(9);
     EXPECT_EQ(encode(*coder, {9, -10, 11, 12, -13, 9}, 320, 3),
@@ -61,6 +64,7 @@ TEST_F(HuffmanCoderTest, WorkedBlockOfOneWideGroup) {
 }
 
 // Which group a magnitude falls in: a block of that one value has G - 1 = its group.
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, GroupsWidenAlongTheFibonacciNumbersAfterTheSingleMagnitudes) {
     struct Case {
         int32_t N;
@@ -80,6 +84,7 @@ TEST_F(HuffmanCoderTest, GroupsWidenAlongTheFibonacciNumbersAfterTheSingleMagnit
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, ZeroRunsAreSentWhenCheaperThanSeparateZeros) {
     // A block of only zeros: one group, the code holds 0 (code 1) and the run symbol (code 0), so
     // a run of five costs two bits against five. The header of format 3 is 16 bits.
@@ -107,6 +112,7 @@ TEST_F(HuffmanCoderTest, ZeroRunsAreSentWhenCheaperThanSeparateZeros) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, LargeMagnitudesAreEscapedWithTheirLowBits) {
     // One value of 300 alone: only the escapes and the run symbol have codes; -255 is 0,
     // the run symbol 10, +255 11.
@@ -122,6 +128,7 @@ TEST_F(HuffmanCoderTest, LargeMagnitudesAreEscapedWithTheirLowBits) {
     EXPECT_EQ(back.values, values);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, AnEmptyBlockHasAnAllZeroHeader) {
     for (int32_t format : {1, 3}) {
         const std::vector<uint8_t> block = encode(*coder, {}, 320, format);
@@ -136,6 +143,7 @@ TEST_F(HuffmanCoderTest, AnEmptyBlockHasAnAllZeroHeader) {
 // A block whose last word ends on a byte boundary: with exactly that many bytes of room it is
 // refused (a word never ends on the area's last bit), with one more it is written. Every
 // smaller capacity fails too, and nothing is written past the capacity.
+ORLAVEX_LABELS("threads");
 TEST_F(HuffmanCoderTest, TheCapacityKeepsOneBitFreeAndIsNeverOverrun) {
     coder->SetEscapeBits(10);
     std::mt19937 random(11);

@@ -14,6 +14,8 @@
 #include "platform/assert_log.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using codectest::LoggedCore;

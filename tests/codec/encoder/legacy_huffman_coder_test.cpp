@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "coder_test_support.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

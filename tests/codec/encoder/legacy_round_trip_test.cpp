@@ -216,6 +216,7 @@ TEST_F(LegacyRoundTrip, PayloadFollowsTheRateOnNoise) {
 // Ten minutes of the material with the same resets and rates.
 struct LegacyRoundTripLong : LegacyRoundTrip {};
 
+ORLAVEX_LABELS("long");
 TEST_F(LegacyRoundTripLong, TenMinutes) {
     const Material m = programme_material(30.0);
     RunFigures f;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "codec/encoder/quantizer.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "coder_test_support.h"
 #include "rds_waveform.h"
 #include "fmrds/rds_engine.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ struct SectionCase {
     int32_t carried;  // decisions held for the next block
 };
 
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, BlockEndOverGivenDecisions) {
     const float inc = 1187.5f / 192000.0f;
     const SectionCase cases[] = {
@@ -77,6 +79,7 @@ TEST(RdsEncoderTest, BlockEndOverGivenDecisions) {
 
 // With the pairing starting at the second decision block after block, the seventh such block
 // on is reported; the alignment stays when both pairings match equally often.
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, RepeatedShiftsAreReported) {
     LoggedCore logged;
     auto encoder = std::make_unique<RdsEncoder>(logged.core);
@@ -96,6 +99,7 @@ TEST(RdsEncoderTest, RepeatedShiftsAreReported) {
 
 // Unlocked by bad blocks while a signal of some power comes in, the same shifts tell of a
 // signal that is not RDS.
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, ShiftsWhileUnlockedTellOfOtherSignals) {
     LoggedCore logged;
     auto encoder = std::make_unique<RdsEncoder>(logged.core);
@@ -131,6 +135,7 @@ float phase_step_error(float previous, float next, double advance) {
     return float(d);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, SilenceSendsThePhaseAndUnlocksAfter48Blocks) {
     LoggedCore logged;
     auto encoder = std::make_unique<RdsEncoder>(logged.core);
@@ -164,6 +169,7 @@ TEST(RdsEncoderTest, SilenceSendsThePhaseAndUnlocksAfter48Blocks) {
     EXPECT_EQ(encoder->Clock().Phase(1), phases[1]);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, LevelIsThePeakToPeakOfASine) {
     LoggedCore logged;
     auto encoder = std::make_unique<RdsEncoder>(logged.core);
@@ -181,6 +187,7 @@ TEST(RdsEncoderTest, LevelIsThePeakToPeakOfASine) {
 
 // A block far longer than any packet's gives more decisions than the buffer holds: the surplus
 // is dropped and the section stays within its stated size.
+ORLAVEX_LABELS("threads");
 TEST(RdsEncoderTest, AnOverlongBlockStaysWithinTheDecisionBuffer) {
     LoggedCore logged;
     auto encoder = std::make_unique<RdsEncoder>(logged.core);
@@ -277,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, RdsSection,
                          run_name);
 
 class RdsSectionLong : public RdsSection {};
+ORLAVEX_LABELS("long");
 TEST_P(RdsSectionLong, RecoversTheGroupBitsAndTheirClock) { check_recovered_bits(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Levels, RdsSectionLong,
                          testing::Values(RdsRun{0.05f, 100.0, 60.0}, RdsRun{0.5f, -100.0, 60.0}), run_name);

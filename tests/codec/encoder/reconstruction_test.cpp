@@ -184,6 +184,7 @@ void run(int format, double seconds, size_t offset, RunFigures& figures) {
 constexpr double kSeconds = testsupport::kUnderThreadChecks ? 4.0 : 10.0;
 constexpr uint64_t kResets = uint64_t(kSeconds / 2.0 + 0.5);
 
+ORLAVEX_LABELS("threads");
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat1) {
     RunFigures f;
     run<double, 0>(1, kSeconds, 0, f);
@@ -192,6 +193,7 @@ TEST(ReconstructionTest, FollowsTheEncoderOfFormat1) {
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat2) {
     // Format 2 codes with format 1's encoder on the same worker: the thread checker runs that one.
     if (testsupport::kUnderThreadChecks) GTEST_SKIP() << "format 1 runs the same encoder and worker";
@@ -201,6 +203,7 @@ TEST(ReconstructionTest, FollowsTheEncoderOfFormat2) {
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat3) {
     RunFigures f;
     run<float, 4>(3, kSeconds, 7 * kCodecRate, f);
@@ -209,6 +212,7 @@ TEST(ReconstructionTest, FollowsTheEncoderOfFormat3) {
 }
 
 // Ten minutes in all.
+ORLAVEX_LABELS("long");
 TEST(ReconstructionLong, TenMinutes) {
     RunFigures f;
     run<double, 0>(1, 200.0, 0, f);

@@ -13,6 +13,7 @@
 #include "codec/control/quillex_core.h"
 #include "platform/fft.h"
 #include "support/transport_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ protected:
     QuillexCore core{176400, 1764};
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, TransformsMatchANaiveDoublePrecisionDft) {
     // The 2352-point forward packing against the DFT sum, then the 512-point inverse of bins
     // 0 .. 256 (x 1/512) against the inverse sum. Float transforms of these lengths err by a few
@@ -95,6 +97,7 @@ TEST_F(ResamplerTest, TransformsMatchANaiveDoublePrecisionDft) {
     fft_spec_free(dft);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, NothingComesOutBeforeTheFirstWholeBlock) {
     Resampler r(&core);
     ASSERT_TRUE(r.Ready());
@@ -109,6 +112,7 @@ TEST_F(ResamplerTest, NothingComesOutBeforeTheFirstWholeBlock) {
     EXPECT_EQ(r.Read(out.data(), out.size()), 384u);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, ConstantStaysAtOneAfterTheFirstOverlap) {
     Resampler r(&core);
     const std::vector<float> out = resample(r, std::vector<float>(1764 * 30, 1.0f));
@@ -121,6 +125,7 @@ TEST_F(ResamplerTest, ConstantStaysAtOneAfterTheFirstOverlap) {
     for (size_t m = 1; m < 128; ++m) EXPECT_GE(out[m], out[m - 1]) << m;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, TonesInTheBandComeOutAsTheIdealTone) {
     // Output sample m stands for input time m / 38400 s: the ideal output is the same sine
     // sampled at the output rate.
@@ -139,6 +144,7 @@ TEST_F(ResamplerTest, TonesInTheBandComeOutAsTheIdealTone) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, TonesAboveTheOutputBandAreRemoved) {
     for (double hz : {25000.0, 40000.0}) {
         Resampler r(&core);
@@ -154,6 +160,7 @@ TEST(ResamplerSpan, InputSamplesForOutputCounts) {
     for (const auto& [out, in] : cases) EXPECT_EQ(Resampler::InputSamplesFor(out), in) << out;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, UnreadOutputDropsTheThirdBlock) {
     LogCapture log(core);
     Resampler r(&core);
@@ -168,6 +175,7 @@ TEST_F(ResamplerTest, UnreadOutputDropsTheThirdBlock) {
     EXPECT_TRUE(log.WaitFor("Buffer too full: cannot write 512 samples in sliding window @ Resampler.OutBuffer"));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, OnlyWritesOfMoreThanAHopOverflowTheInput) {
     // One block per call at most: writes of up to 1764 samples never pile up in the input ring,
     // longer ones fill it and lose what does not fit.
@@ -192,6 +200,7 @@ TEST_F(ResamplerTest, OnlyWritesOfMoreThanAHopOverflowTheInput) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, ResetGivesAFreshResamplersOutput) {
     Resampler used(&core);
     resample(used, tone(3000, kInputRate, 1764 * 7 + 500, 0.9));
@@ -207,6 +216,7 @@ TEST_F(ResamplerTest, ResetGivesAFreshResamplersOutput) {
 
 FftSpec* no_dft(int32_t) { return nullptr; }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ResamplerTest, FailedDftSetUpReportsOnceAndTakesNothing) {
     LogCapture log(core);
     resampler_dft_maker = no_dft;

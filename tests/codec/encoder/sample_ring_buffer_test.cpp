@@ -12,6 +12,7 @@
 
 #include "codec/control/quillex_core.h"
 #include "support/transport_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ std::vector<float> ramp(size_t n, float from) {
     return v;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(SampleRingBuffer, CutWriteStoresTheFreeSpaceAndSaysSo) {
     QuillexCore core(176400, 1764);
     LogCapture log(core);
@@ -61,6 +63,7 @@ TEST(SampleRingBuffer, CutWriteStoresTheFreeSpaceAndSaysSo) {
     for (const auto& [level, text] : log.Lines()) EXPECT_EQ(level, QuillLogger::kError) << text;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(SampleRingBuffer, ShortSlidingReadClearsTheRestAndSaysSo) {
     QuillexCore core(176400, 1764);
     LogCapture log(core);
@@ -97,6 +100,7 @@ TEST(SampleRingBuffer, ChunksCrossTheEndInOrder) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(SampleRingBuffer, OverlapAddWritesAddTheTailAndCommitTheHop) {
     QuillexCore core(176400, 1764);
     LogCapture log(core);
@@ -175,6 +179,7 @@ TEST(SampleRingBuffer, DroppedElementsAreSkippedByTheNextRead) {
 // up to a drop (the reader goes on from the first record written after one), and the last record
 // written arrives. (Zeroing the counts from the writer's side, as Empty does, lets the reader's
 // count land anywhere among the records written after it.)
+ORLAVEX_LABELS("threads");
 TEST(SampleRingBuffer, DropsWhileTheReaderReadsSkipOnlyTheDroppedRecords) {
     using Ring = SampleRingBuffer<Record, 4096>;
     auto ring = std::make_unique<Ring>(nullptr, "Test.Records");
@@ -269,8 +274,10 @@ void pass_records(uint64_t count) {
     EXPECT_EQ(ring->WriteCount(), count);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(SampleRingBuffer, WriterAndReaderThreadsPassAMillionRecords) { pass_records(1000000); }
 
+ORLAVEX_LABELS("long");
 TEST(SampleRingBufferLong, WriterAndReaderThreadsPassAHundredMillionRecords) { pass_records(100000000); }
 
 }  // namespace

@@ -31,6 +31,7 @@ TEST(CountingSemaphore, CountsInUnits) {
 }
 
 // A waiter for two units stays until the second arrives; the abort releases every waiter at once.
+ORLAVEX_LABELS("threads");
 TEST(CountingSemaphore, WaitersReleasedByPostAndAbort) {
     CountingSemaphore s;
     s.Init();

@@ -19,6 +19,7 @@
 #include "platform/thread_registry.h"
 #include "support/thread_checks.h"
 #include "support/transport_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -86,6 +87,7 @@ struct FanOutCase {
 // Receivers at 127.0.0.1, ::1 and "localhost" (which may resolve to either) and one behind an
 // unknown interface get every packet once, in order, with traffic class 224, also where the
 // 802.1p priority is refused.
+ORLAVEX_LABELS("threads");
 TEST(SenderLoopback, EveryPacketOnceInOrder) {
     const FanOutCase cases[] = {
         {"plain", false, false},
@@ -156,6 +158,7 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
 // With the destination thread held in its pause: an add removed before the thread reaches it
 // opens nothing and logs no adding line; a QoS change of a waiting add is what the add applies;
 // unknown ids are reported.
+ORLAVEX_LABELS("threads");
 TEST(SenderRequests, WaitingRequestsAreCancelledAndChanged) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
@@ -202,6 +205,7 @@ TEST(SenderRequests, WaitingRequestsAreCancelledAndChanged) {
 
 // 64 requests wait at most: with the destination thread held the 65th add gets -1 and a remove
 // 0. The sender still ends at once, its destination thread in its pause.
+ORLAVEX_LABELS("threads");
 TEST(SenderRequests, SixtyFourRequestsWaitAtMost) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
@@ -227,6 +231,7 @@ TEST(SenderRequests, SixtyFourRequestsWaitAtMost) {
 // its own add, which then stays open). The destination thread is held in its pause after A, then
 // for 300 ms after B; a machine too slow to fill the ring within those lets the thread go on first
 // and the case passes without testing the wrap.
+ORLAVEX_LABELS("threads");
 TEST(SenderRequests, ARingFilledPastACancelledRemoveKeepsTheOrder) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
@@ -265,6 +270,7 @@ TEST(SenderRequests, ARingFilledPastACancelledRemoveKeepsTheOrder) {
 
 // Placement and ending: both threads registered, on the core's CPU mask with the sender's
 // priority code, and a sender whose threads wait ends within 2 s.
+ORLAVEX_LABELS("threads");
 TEST(SenderLifecycle, PlacedAndEndsWhileWaiting) {
     cpu_set_t mine;
     CPU_ZERO(&mine);
@@ -318,6 +324,7 @@ struct ThinCase {
 // A queue the limit cannot carry in time: late redundancy packets are shed (and reported), data
 // packets never, however late. Limit 200,000 bytes/s, 1000-byte packets (5 ms each), allowance
 // 305 ms: about 61 of a burst of 100 redundancy packets are in time.
+ORLAVEX_LABELS("threads");
 TEST(SenderRateLimiter, ShedsOnlyLateRedundancy) {
     const ThinCase cases[] = {{"data", VXP::Priority::Data}, {"redundancy", VXP::Priority::Redundancy}};
     for (const ThinCase& c : cases) {
@@ -355,6 +362,7 @@ TEST(SenderRateLimiter, ShedsOnlyLateRedundancy) {
 }
 
 // A full ring refuses packets with a line each; with the limit taken off, the rest go out at once.
+ORLAVEX_LABELS("threads");
 TEST(SenderRateLimiter, FullRingAndLimitOff) {
     OneDestination one;
     one.core.Settings().SetInt(QuillexIntKey::RateLimit, 20000);  // 50 ms per packet
@@ -382,6 +390,7 @@ TEST(SenderRateLimiter, FullRingAndLimitOff) {
 // A packet that costs more than 0.1 s at the limit puts the target that far ahead: the next pass
 // reports the clock, sends nothing and restarts the pacing from now; the packet goes with the
 // next pass.
+ORLAVEX_LABELS("threads");
 TEST(SenderRateLimiter, TargetFarAheadRestartsPacing) {
     OneDestination one;
     one.core.Settings().SetInt(QuillexIntKey::RateLimit, 500);  // 200-byte packets: 0.4 s each
@@ -403,6 +412,7 @@ TEST(SenderRateLimiter, TargetFarAheadRestartsPacing) {
 
 // The meter: 0 for the first 2000 ms after a reset, then the wire bytes (protected: one more than
 // the packet) plus 8 per packet, in bits per second, within 1 %.
+ORLAVEX_LABELS("threads");
 TEST(SenderMeter, SentBitrateAfterTwoSeconds) {
     OneDestination one;
     one.core.Settings().SetStringText(QuillexStringKey::CurrentKey, "000102030405060708090a0b0c0d0e0f");
@@ -441,6 +451,7 @@ TEST(SenderMeter, SentBitrateAfterTwoSeconds) {
 
 // Host threads add, change and remove destinations and read the meter while the encoding side
 // puts packets; afterwards the one lasting destination is all that is open and it got packets.
+ORLAVEX_LABELS("threads");
 TEST(SenderThreads, HostThreadsWorkWhilePacketsFlow) {
     QuillexCore core(192000, 2040);
     Receiver lasting("127.0.0.1"), a("127.0.0.1"), b("::1");

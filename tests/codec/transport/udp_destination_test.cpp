@@ -18,6 +18,7 @@
 #include "codec/control/quillex_core.h"
 #include "platform/net_interfaces.h"
 #include "support/transport_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -100,6 +101,7 @@ struct QosCase {
 
 // Every datagram arrives once with the class asked for; a failing 802.1p priority (it needs
 // privileges) does not keep the traffic class from being set.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationQos, ReceiverSeesTheTrafficClass) {
     const QosCase cases[] = {
         {"v4 on", "127.0.0.1", true, -1, -1, 224, true, nullptr},
@@ -141,6 +143,7 @@ TEST(UdpDestinationQos, ReceiverSeesTheTrafficClass) {
 }
 
 // A dual-stack socket sends a v4-mapped address's packets with the class as well.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationQos, MappedAddressCarriesTheClass) {
     QuillexCore core(192000, 2040);
     Receiver rx("127.0.0.1");
@@ -166,6 +169,7 @@ struct BindCase {
 
 // Binding by interface: a known one binds its address of the socket's family; an unknown one
 // logs and the socket still sends.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationBind, InterfaceTable) {
     const BindCase cases[] = {
         {"v4 lo", "127.0.0.1", "lo", true, "UDP destination now bound to lo / 127.0.0.1"},
@@ -197,6 +201,7 @@ TEST(UdpDestinationBind, InterfaceTable) {
 
 // An IPv6 socket bound to an interface's IPv4 address binds its v4-mapped form and sends from it;
 // a text that is no address leaves the socket unbound and usable.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationBind, Ipv4AddressOnADualStackSocket) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
@@ -225,6 +230,7 @@ TEST(UdpDestinationBind, Ipv4AddressOnADualStackSocket) {
 // An interface with an IPv4 address alone, seen from a dual-stack socket: the lookup falls back to
 // the IPv4 address, says so, and binds its v4-mapped form. The check runs in a network namespace
 // of its own whose loopback interface has IPv6 switched off (this program again, under unshare).
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationBind, InterfaceWithoutIpv6) {
     if (!std::getenv("ORLAVEX_IPV4_ONLY_NAMESPACE")) {
         char self[4096] = {};
@@ -258,6 +264,7 @@ TEST(UdpDestinationBind, InterfaceWithoutIpv6) {
 
 // A system that keeps IPv6 sockets IPv6-only: the warning, an IPv4 socket, and the IPv6 address
 // is out of its reach.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationSocket, DualStackRefusedFallsBackToIpv4) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);
@@ -279,6 +286,7 @@ TEST(UdpDestinationSocket, DualStackRefusedFallsBackToIpv4) {
 
 // Failures that leave the destination in the list: a name that does not resolve, a socket never
 // opened (one line however many packets), sends that fail.
+ORLAVEX_LABELS("threads");
 TEST(UdpDestinationSocket, FailuresAreReportedOnce) {
     QuillexCore core(192000, 2040);
     LogCapture log(core);

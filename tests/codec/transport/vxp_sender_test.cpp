@@ -17,6 +17,8 @@
 #include "support/test_support.h"
 #include "support/transport_rig.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using codectest::DataHeader;

@@ -287,6 +287,7 @@ TEST(AgcMultiband, PresetGainsTakenAtTheNextBlock) {
 
 // A feeding thread sends start gains while the chain's thread runs blocks: the request is the
 // only shared state (the sanitizer build checks it).
+ORLAVEX_LABELS("threads");
 TEST(AgcMultiband, PresetGainsFromAnotherThread) {
     Stream st(3);
     AgcMultiband& m = *st.mb.block;

@@ -17,6 +17,7 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/clip_channel_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ TEST(ClipColumnStep, StrictOutputStaysWithinTheBinBound) {
 }
 
 // Column 1 run through the job entry on another thread gives the same bits as the inline run.
+ORLAVEX_LABELS("threads");
 TEST(ClipColumnStep, JobEntryOnAThreadMatchesTheInlineRun) {
     ColumnRig a(10), b(10);
     a.Strict(6);

@@ -16,6 +16,7 @@
 #include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
 #include "support/thread_checks.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ std::vector<Signal> noise_and_bursts(size_t len) {
 // Channel 1 on a job thread gives the inline run's bits over 1,000 frames, for both job codes and
 // with the intermodulation protection (and its highs envelope) and the pre-limiter (in blocks of
 // half the frame) ahead of the clip iterations.
+ORLAVEX_LABELS("threads");
 TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
     const int N = 256;
     const size_t len = size_t(1001) * N / 2 + N;
@@ -77,6 +79,7 @@ TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {
     const int N = 256;
     const auto in = stereo_program(size_t(12) * N);
@@ -97,6 +100,7 @@ TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {
 
 void on_signal(int) {}
 
+ORLAVEX_LABELS("threads");
 TEST(ClipJobThread, InterruptedWaitIsRetried) {
     struct sigaction sa {};
     sa.sa_handler = on_signal;
@@ -136,6 +140,7 @@ TEST(ClipMetersTest, MinimumMaximumAndRestart) {
     EXPECT_EQ(r.bass_overshoot_max[0], 0.02f);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ClipMetersTest, ReaderOnAnotherThreadWhileFramesRun) {
     Rig rig(8, 48000.0f);
     rig.clip->inputs.meters_on = true;

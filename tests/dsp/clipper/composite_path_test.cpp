@@ -546,6 +546,7 @@ TEST(ClipCompositePath, TheModelsOwnSignalIsBandLimitedAndOverlapAdded) {
 // With the job thread asked for, the composite path gives column 1's job thread (where the
 // two-channel engine's tasks run) the real-time priority of the calling thread, also when the
 // column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
+ORLAVEX_LABELS("realtime threads");
 TEST(ClipCompositePath, TheJobThreadTakesTheCallersPriority) {
     if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     sched_param mine{};

@@ -13,6 +13,7 @@
 #include "platform/fft.h"
 #include "support/clip2ch_inline_slot.h"
 #include "support/composite_rig.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -185,6 +186,7 @@ TEST(Clip2ChTransforms, HalfCodesCoverEachPositionOnce) {
 
 // Both halves of a split frame on two threads (half 2 on a plain second thread while half 1 runs)
 // give the same bits as on one thread, for every transform, the RF stage off and on.
+ORLAVEX_LABELS("threads");
 TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
     FftTables fft;
     struct Case {

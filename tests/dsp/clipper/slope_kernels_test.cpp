@@ -14,6 +14,7 @@
 
 #include "dsp/clipper/slope_kernels.h"
 #include "platform/vecmath.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -357,6 +358,7 @@ TEST(SlopeKernels, FourLaneFormsGiveTheBitsOfTheFourLaneRule) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(SlopeKernels, PartKindsWriteTheirHalfOnlyAndMayRunAtOnce) {
     const int half = kLen / 2;
     for (const auto& var : variants()) {

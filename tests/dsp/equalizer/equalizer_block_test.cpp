@@ -16,6 +16,7 @@
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/equalizer/peq_curve.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ TEST_F(EqualizerFixture, UnusableCallsLeaveTheAudioUnchanged) {
 
 // A processing thread resampling the curve while an editor rewrites it always sees one whole
 // curve: every output is flat at one of the two levels, and both levels reach the reader.
+ORLAVEX_LABELS("threads");
 TEST_F(EqualizerFixture, ReaderSeesWholeCurvesWhileTheEditorWrites) {
     FlatCurve(-6.0f);
     std::atomic<bool> stop{false};

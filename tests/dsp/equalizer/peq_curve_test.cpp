@@ -10,6 +10,7 @@
 
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -170,6 +171,7 @@ TEST_F(PeqCurveFixture, FloorPostProcessingAndCombineModes) {
 
 // The editor's writers: new points and a new floor reach every slot at its next call; a floor
 // set to its current value changes nothing.
+ORLAVEX_LABELS("threads");
 TEST_F(PeqCurveFixture, EditorWritesReachEverySlot) {
     ASSERT_TRUE(Update(35, false, 1));
     ASSERT_TRUE(Update(36));
@@ -238,6 +240,7 @@ namespace {
 
 // Consumers on several threads share one record: each gets the same output as a consumer alone,
 // whichever of them updates the shared curve.
+ORLAVEX_LABELS("threads");
 TEST(PeqCurveThreads, ConsumersOnSeveralThreadsAgree) {
     std::unique_ptr<peq_data> alone(new peq_data()), shared(new peq_data());
     for (peq_data* r : {alone.get(), shared.get()}) {

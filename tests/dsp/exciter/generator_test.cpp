@@ -17,6 +17,7 @@
 #include "dsp/zivirazid/declip_job.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -301,6 +302,7 @@ TEST_F(GeneratorTest, BlockOnStartupCollectsInTheFirstCallAndTheGainsAreBounded)
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(GeneratorTest, ThreadedAndUnthreadedRunsAgree) {
     Frame(11);
     HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();

@@ -17,6 +17,7 @@
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/loudness/bs412.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -248,6 +249,7 @@ TEST_F(Bs412Limit, PinkNoiseSixDbAboveTheTargetIsHeldAtTheTarget) {
 }
 
 // The collect thread adds while the chain thread limits; the meter's rate changes half-way.
+ORLAVEX_LABELS("threads");
 TEST_F(Bs412Limit, CollectAndChainThreadsShareThePowerWithoutLoss) {
     constexpr int kSteps = 4000;
     std::atomic<bool> done{false};

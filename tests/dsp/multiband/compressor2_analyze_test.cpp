@@ -397,6 +397,7 @@ TEST_F(AnalyzeFixture, ATornRecordIsNeverUsed) {
 // A writer thread changes two fields together (and one of the band record) under the sequence
 // count while blocks run: every copy a block takes holds a matching pair, and the writer's changes
 // reach the blocks. Under the thread checker the copy and the writes are race-free.
+ORLAVEX_LABELS("threads");
 TEST_F(AnalyzeFixture, BlocksOnlySeeWholeChangesOfAWriterThread) {
     settings->ratio_max_at = settings->ratio_max;
     Run();

@@ -14,6 +14,7 @@
 
 #include "compressor_rig.h"
 #include "platform/vecmath.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -644,6 +645,7 @@ TEST_F(CompressorGains, HistogramDithersIntoBinsAndCapsFullGain) {
 
 // After the block's preparation the two channels may run at the same time: the result is the
 // one of the two channels run one after the other.
+ORLAVEX_LABELS("threads");
 TEST_F(CompressorLimiter, ChannelsOnTwoThreadsGiveTheSequentialResult) {
     auto fill = [](CompressorRig& r) {
         for (int c = 0; c < 2; ++c) r.Sine(c, 30000.0f, 200.0 + 700.0 * c);

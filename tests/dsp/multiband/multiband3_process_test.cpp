@@ -28,6 +28,7 @@
 #include "platform/fft_table.h"
 #include "platform/vecmath.h"
 #include "support/frame_context.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -140,6 +141,7 @@ struct TransparentCase {
 };
 class Mb3Transparent : public Mb3Process, public ::testing::WithParamInterface<TransparentCase> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
     const TransparentCase p = GetParam();
     auto rec = make_record(p.type == 1 ? 30 : 60);
@@ -263,6 +265,7 @@ TEST_F(Mb3Process, SineAtABandCentreStaysInItsBand) {
 // All seven instances: channel 1 on a job thread gives output bit-identical to the unthreaded run;
 // a job slot marked failed runs channel 1 on the calling thread, equal too, and counts it (checked
 // on a Compressor instance and an Auto EQ instance).
+ORLAVEX_LABELS("threads");
 TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
     Frame f;
     for (const Instance& in : kInstances) {
@@ -326,6 +329,7 @@ TEST_F(Mb3Process, OutputDoesNotDependOnWhatTheScratchBuffersHeld) {
 }
 
 // One channel on a threaded block never touches the job slot's semaphores.
+ORLAVEX_LABELS("threads");
 TEST_F(Mb3Process, OneChannelTouchesNoSemaphore) {
     auto rec = make_record(60);
     std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));

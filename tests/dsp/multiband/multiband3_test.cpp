@@ -225,6 +225,7 @@ TEST(Multiband3ResetBands, ClearsAllNineSlotsOfTheWorkingKind) {
 // clearing, so the statistics have one writer; after the next block they are zero.
 class Multiband3ResetBandsThreads : public ::testing::TestWithParam<int> {};
 
+ORLAVEX_LABELS("threads");
 TEST_P(Multiband3ResetBandsThreads, FromASecondThreadWhileTheChainRuns) {
     Records r;
     std::unique_ptr<Multiband3> m(new Multiband3(false, &r.both, 30, false, false, false));

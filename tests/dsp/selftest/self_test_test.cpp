@@ -177,6 +177,7 @@ class SelfTestLoop : public ::testing::TestWithParam<int> {};
 // A whole run of the sequence through the path: the report lists steps 2 to 11 in order, then
 // the end; the sweep reads the path's level (-6 dB: half the 4,096 sent) with the step tone as
 // the 100 % reference; the bin-locked tone is clean; no file call happens on the audio thread.
+ORLAVEX_LABELS("threads");
 TEST_P(SelfTestLoop, ReportOfAWholeRun) {
     const int channels = GetParam();
     // The report writer's and the audio thread's hand-overs are the same for one channel and two:
@@ -267,6 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Channels, SelfTestLoop, ::testing::Values(1, 2),
 
 // The step tone after a recognised marker names the step: 1,500 x k Hz within +-150 Hz. A tone
 // that names no step of the sequence (19,350 Hz and above) is ignored.
+ORLAVEX_LABELS("threads");
 TEST(SelfTestStepTone, DecodedIntoSteps) {
     struct Case {
         double frequency;
@@ -303,6 +305,7 @@ TEST(SelfTestStepTone, DecodedIntoSteps) {
 
 // Glitch mode: the one 1,875 Hz tone through the path; a block dropped on the path is logged at
 // once with its time stamp, a clean path logs nothing.
+ORLAVEX_LABELS("threads");
 TEST(SelfTestGlitch, DropOutLoggedWithItsTime) {
     Loop loop(2);
     loop.settings.test_type = 1;
@@ -320,6 +323,7 @@ TEST(SelfTestGlitch, DropOutLoggedWithItsTime) {
 }
 
 // A block whose ratio equals the threshold is not logged; just above it, it is.
+ORLAVEX_LABELS("threads");
 TEST(SelfTestGlitch, RatioEqualToTheThresholdIsNotLogged) {
     FftTable fft;
     Framing framing;
@@ -385,6 +389,7 @@ TEST(SelfTestReportPath, JoinedWithSlashInsideTheInstanceFolder) {
 
 // A report whose folder cannot be opened: one message, and the text kept for a later write
 // stays bounded.
+ORLAVEX_LABELS("threads");
 TEST(SelfTestReportWriter, UnopenableFolderOneMessageBoundedText) {
     testsupport::TempDir dir;
     SelfTestSettings settings;
@@ -422,6 +427,7 @@ TEST(SelfTestReportWriter, UnopenableFolderOneMessageBoundedText) {
 // An idle stream's first block keeps the processed audio and the signal begins with the next; a
 // mono output gets the full "Left sweep" and silence in "Right sweep"; more than two channels are
 // refused.
+ORLAVEX_LABELS("threads");
 TEST(SelfTestGenerate, IdleStartMonoSweepsAndChannelLimit) {
     SelfTestSettings settings;
     std::unique_ptr<SelfTest> test{new SelfTest(&settings)};
@@ -452,6 +458,7 @@ TEST(SelfTestGenerate, IdleStartMonoSweepsAndChannelLimit) {
 
 // The sweep follows its curve: f(t) = exp(ln 60,000 x (0.9975 t / T + 0.0025)^0.4), the phase
 // advanced before every sample, at full scale for "Sweep 0 dB" (within 0.25 of 32,768: -100 dB).
+ORLAVEX_LABELS("threads");
 TEST(SelfTestGenerate, SweepFollowsItsCurve) {
     SelfTestSettings settings;
     std::unique_ptr<SelfTest> test{new SelfTest(&settings)};

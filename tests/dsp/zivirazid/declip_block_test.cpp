@@ -22,6 +22,7 @@
 #include "dsp/zivirazid/declip_job.h"
 #include "dsp/zivirazid/declip_settings.h"
 #include "platform/fft_table.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -215,6 +216,7 @@ TEST_F(ZivirazidBlock, CleanSignalsPassUnchanged) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(ZivirazidBlock, ThreadedAndUnthreadedRunsGiveTheSameOutput) {
     const int len = 10 * kHop + kN;
     const Signal in = {clip(sine(len, 30000.0, 1000.0), 15000.0f), clip(sine(len, 25000.0, 700.0, 2.0), 12000.0f)};
@@ -443,6 +445,7 @@ TEST_F(DequantizerBlock, SilenceStaysSilentAndSegmentsFollowTheSizes) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DequantizerBlock, ThreadedAndUnthreadedRunsGiveTheSameOutput) {
     const int len = 6 * kHop + kN;
     const Signal in = {quantise(sine(len, 20000.0, 1000.0), 8), quantise(sine(len, 15000.0, 300.0, 1.0), 8)};

@@ -35,6 +35,7 @@
 #include "params/p_string.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ std::map<int32_t, Expected> expected_widgets() {
     return m;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Factory, EveryTypeCodeGetsItsWidgetAndDefaultStretch) {
     WidgetPlacement none;
     EXPECT_EQ(factory->CreateParamWidget(nullptr, none), nullptr);
@@ -230,6 +232,7 @@ TEST_F(Factory, EveryTypeCodeGetsItsWidgetAndDefaultStretch) {
                                       }));
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Factory, CallersStretchStaysAndErrorWidgetsNameTheParameter) {
     Param* wave = first_of_type(TYPE_WAVE);
     ASSERT_NE(wave, nullptr);
@@ -287,6 +290,7 @@ TEST_F(Factory, CodesWithoutAWidgetGiveNullAndTheHolderAddsNothing) {
     EXPECT_EQ(factory->CreateParamWidget(&odd, q), nullptr);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Factory, HeaderStyleHolderMakesSlidersWithoutLabels) {
     Param* f = first_of_type(TYPE_FLOAT);
     ASSERT_NE(f, nullptr);
@@ -307,6 +311,7 @@ TEST_F(Factory, HeaderStyleHolderMakesSlidersWithoutLabels) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Factory, DualMeterNeedsItsDecibelScaleToBeScaled) {
     Param* two = first_of_type(TYPE_DISPLAYTWO);
     Param* dbs = first_of_type(TYPE_DISPLAYDBS);
@@ -327,6 +332,7 @@ TEST_F(Factory, DualMeterNeedsItsDecibelScaleToBeScaled) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Factory, SecondPresetBrowserReplacesTheFirst) {
     Param* presets = first_of_type(TYPE_PRESETS);
     if (!presets) presets = Plain(14086, TYPE_PRESETS, "Presets");

@@ -162,6 +162,7 @@ TEST(GuiMetricsDeathTest, RecomputeOffThePaintingThreadIsCaught) {
 }
 
 // A pass on another thread only marks; the next paint on the painting thread applies the mark.
+ORLAVEX_LABELS("threads");
 TEST(GuiMetrics, AMarkFromAnotherThreadChangesTheNextPaint) {
     Model model;
     styletest::StyleSettings s(model);

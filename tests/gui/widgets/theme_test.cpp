@@ -108,6 +108,7 @@ TEST(Theme, LightnessFollowsTheRelativeLuminance) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST(Theme, ColourSettingsReachTheSetsAtTheNextPaint) {
     Model model;
     styletest::StyleSettings s(model);

@@ -1315,6 +1315,7 @@ TEST_F(IoSection, CodecLinkFollowsTheStreamItems) {
 // choosing one sets the port to its number, a typed port shows its stream; the generic plan
 // offers the session announcements' streams, and the list follows a new announcement with the
 // next pass 3 alone.
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, AnnouncedStreamsBecomeTheStreamChoices) {
     struct WallClock : ListenerTime {
         int64_t wall = 1700000000;
@@ -1567,6 +1568,7 @@ TEST_F(IoSection, BufferSizesAndCompositeLevelStepFinely) {
     EXPECT_EQ(buffer->steps_fast.load(), 100);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, DiscoverySwitchesDriveTheListener) {
     StreamAnnouncementListener listener;
     Registry r({}, {.prepare =
@@ -1921,6 +1923,7 @@ TEST_F(IoSection, OutputVolumesAndMpxDelayReachTheCollectLoop) {
 
 // The self-test settings reach the main framework in pass 4 (the switches through the framework,
 // which makes its test object) and come back in pass 5.
+ORLAVEX_LABELS("threads");
 TEST_F(IoSection, SelfTestSettingsReachTheMainFramework) {
     Registry r;
     Framework* fw = r.engine->frameworkB;

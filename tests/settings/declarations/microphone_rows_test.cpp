@@ -359,6 +359,7 @@ TEST_F(MicrophoneRows, ConsoleBalancesScalesFloorsAndTheHiddenDifference) {
     EXPECT_FALSE(diff->IsSaved());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(MicrophoneRows, PassFourWritesTheRecordsTheChainBlocksHold) {
     Registry r;
     ProcessingChain chain;

@@ -799,6 +799,7 @@ TEST(RootAnswers, ARememberedBandAnswerRequestsItsGroupsResetWithoutShowing) {
 
 // The answer comes from another thread while pass 4 loops; ThreadSanitizer checks the engine's
 // two values, the loop that both end off.
+ORLAVEX_LABELS("threads");
 TEST(RootAnswers, LegacyClipperAnswerFromAnotherThreadWhilePassFourLoops) {
     TailTree t;
     t.set.StoreToEngine();

@@ -151,19 +151,25 @@ TEST(SettingsMapReader, FileStates) {
     EXPECT_EQ(SettingsMap::ReadFile("/dev/null", *std::make_unique<SettingsMap>(), nullptr), SettingsFileState::NotAFile);
 }
 
+// Root reads past permissions: the reading runs in a child as a user who cannot.
 TEST(SettingsMapReader, AFileWithoutReadPermissionIsUnreadable) {
     TempDir dir;
     const std::string path = dir.file("locked.kzs");
     write_file(path, "[A]\nK=v\n");
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-        GTEST_SKIP() << "this user reads files without read permission";
-    }
-    SettingsMap map;
-    std::string why;
-    EXPECT_EQ(SettingsMap::ReadFile(path, map, &why), SettingsFileState::Unreadable);
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(testsupport::run_unprivileged({dir.path(), path}, [&]() -> std::string {
+                  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+                      std::fclose(f);
+                      return "the child reads the file without read permission";
+                  }
+                  SettingsMap map;
+                  std::string why;
+                  const SettingsFileState state = SettingsMap::ReadFile(path, map, &why);
+                  if (state != SettingsFileState::Unreadable) return "not reported unreadable";
+                  if (why.empty()) return "no reason given";
+                  return "";
+              }),
+              "");
 }
 
 TEST(SettingsMapReader, MergedSectionKeepsFirstPositionAndLineOrder) {
@@ -256,6 +262,7 @@ TEST(SafeFileWrite, FailedRenameKeepsOldFile) {
     EXPECT_NE(::stat((path + ".NEW").c_str(), &st), 0);
 }
 
+// Root writes past permissions: the writing runs in a child as a user who cannot.
 TEST(SafeFileWrite, ReadOnlyFolderFailsAndKeepsOldFile) {
     TempDir dir;
     const std::string sub = dir.file("ro");
@@ -263,15 +270,17 @@ TEST(SafeFileWrite, ReadOnlyFolderFailsAndKeepsOldFile) {
     const std::string path = sub + "/s.kzs";
     write_file(path, "old\n");
     ASSERT_EQ(::chmod(sub.c_str(), 0555), 0);
-    const std::string probe = sub + "/probe";
-    FILE* f = std::fopen(probe.c_str(), "w");
-    if (f) {
-        std::fclose(f);
-        std::remove(probe.c_str());
-        ::chmod(sub.c_str(), 0755);
-        GTEST_SKIP() << "this user writes into read-only folders";
-    }
-    EXPECT_FALSE(write_file_safely(path, "new\n", true));
+    EXPECT_EQ(testsupport::run_unprivileged({dir.path(), sub, path}, [&]() -> std::string {
+                  const std::string probe = sub + "/probe";
+                  if (FILE* f = std::fopen(probe.c_str(), "w")) {
+                      std::fclose(f);
+                      std::remove(probe.c_str());
+                      return "the child writes into the read-only folder";
+                  }
+                  if (write_file_safely(path, "new\n", true)) return "the write into a read-only folder succeeded";
+                  return "";
+              }),
+              "");
     EXPECT_EQ(read_file(path), "old\n");
     ::chmod(sub.c_str(), 0755);
 }

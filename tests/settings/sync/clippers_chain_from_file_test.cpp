@@ -18,6 +18,8 @@
 #include "support/test_support.h"
 #include "support/thread_checks.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 using namespace clippers_chain;

@@ -24,6 +24,7 @@
 #include "support/bound_items.h"
 #include "support/matrix_writer.h"
 #include "support/declared_tree.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -619,6 +620,7 @@ TEST_F(Multiband1Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
 
 // A block thread writing matrices while the passes run: the last matrix written reaches the
 // cells (no flag is lost between the copy and the clearing), and no access races.
+ORLAVEX_LABELS("threads");
 TEST_F(Multiband1Passes, ABlockWritingMatricesWhileThePassesRunLosesNone) {
     Tree t([](Common& e) { prepare(e, 2, 9, true); });
     run_passes(t);

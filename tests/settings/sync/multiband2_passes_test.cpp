@@ -19,6 +19,7 @@
 #include "support/bound_items.h"
 #include "support/matrix_writer.h"
 #include "support/pass_states.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -288,6 +289,7 @@ TEST_F(Multiband2Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
 
 // A block thread writing matrices while the passes run: the last matrix written reaches the cells
 // (no flag is lost between the copy and the clearing), and no access races.
+ORLAVEX_LABELS("threads");
 TEST_F(Multiband2Passes, ABlockWritingMatricesWhileThePassesRunLosesNone) {
     Tree t([](Common& e) { prepare(e, 9, 2); });
     run_passes(t);

@@ -17,6 +17,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_engine.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ struct BandTree {
     ParSet& set = *model.GetParSet();
 };
 
+ORLAVEX_LABELS("threads");
 TEST(PublishedRows, ABlockStartsCopyNeverMixesTwoPasses) {
     BandTree t;
     t.Write(0);

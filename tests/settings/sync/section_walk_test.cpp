@@ -348,6 +348,7 @@ public:
     }
 };
 
+ORLAVEX_LABELS("threads");
 TEST(WalkExclusion, PassesAndTheSettingsReaderAndWriterHoldTheActionMutex) {
     Model model;
     probed_model = &model;

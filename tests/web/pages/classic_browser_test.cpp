@@ -26,6 +26,8 @@
 #include "web/pages/classic_pages.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("browser");
+
 namespace {
 
 using testsupport::BrowserSession;

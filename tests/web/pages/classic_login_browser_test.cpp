@@ -32,6 +32,8 @@
 #include "support/test_support.h"
 #include "web/server/tree_host.h"
 
+ORLAVEX_FILE_LABELS("browser");
+
 namespace {
 
 using testsupport::BrowserSession;

@@ -13,6 +13,9 @@
 #include "script_host.h"
 #include "params/param.h"
 #include "support/browser_session.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("browser");
 
 namespace {
 

@@ -139,6 +139,7 @@ TEST_F(WidgetScripts, OldObjectsScriptBuildsEveryRecord) {
     EXPECT_NE(out.find(json_string("ends in \\") + ",\"\"]"), std::string::npos);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(WebActive, DeprecatedAtDefaultUnlessKeptVisible) {
     ScriptHost host;
     PBool* sw = host.Switch();

@@ -32,6 +32,7 @@ const char kTooMany[] =
     "HTTP/1.0 503 SERVICE UNAVAILABLE\r\nContent-Type: text/html; charset=UTF-8\r\nCache-Control: no-cache\r\n\r\n"
     "Too many connections from your address.";
 
+ORLAVEX_LABELS("threads");
 TEST(WebConnectionLimits, EachAddressHoldsAtMostItsShareAndTheTableMakesRoomForNewcomers) {
     Host host;
     host.Start("127.0.0.0/24");
@@ -65,6 +66,7 @@ TEST(WebConnectionLimits, EachAddressHoldsAtMostItsShareAndTheTableMakesRoomForN
     EXPECT_TRUE(wait_until([&] { return host.server->HeldConnections() == 0; }));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(WebConnectionLimits, HeadsBodiesAndMessagesHaveDeadlines) {
     Host host;
     host.Start("127.0.0.0/24");

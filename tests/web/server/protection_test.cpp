@@ -51,6 +51,7 @@ protected:
     testsupport::ScopedChdir cd{dir.path()};
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(Protection, SwitchedOnAndThePasswordSetOverJsonThenALogIn) {
     TreeHost host;
     const SessionId session = host.server->NewSession();
@@ -227,6 +228,7 @@ SessionId logged_in_session(TreeHost& h, const int (&masks)[kAdminMaskCount]) {
     return session;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(Protection, EveryChangingRouteAnswersAsTheSessionsRightsSay) {
     TreeHost host(kPassword);
     // Blocks processed every few milliseconds: the session routes answer without their wait.
@@ -277,6 +279,7 @@ namespace {
 // loaded in every preset scope and as the section of the log-in page (whose range holds the
 // account items), it leaves password protection on and the stored password as it was, and the
 // administrator's password still logs in. Presets the program writes hold no account line.
+ORLAVEX_LABELS("threads");
 TEST_F(Protection, APresetLoadedWithThePresetsRightLeavesTheAccountAsItIs) {
     TreeHost host(kPassword);
     int presetsOnly[kAdminMaskCount] = {};

@@ -12,6 +12,10 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+// Plain build only: the server's real threads and sockets on the loopback, whose timing an
+// instrumented program does not keep.
+ORLAVEX_FILE_LABELS("plain");
+
 namespace {
 
 using namespace webtest;

@@ -18,6 +18,9 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/server/web_worker.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -21,6 +21,10 @@
 #include "web/pages/builtin_files.h"
 #include "web/server/web_host.h"
 
+// Plain build only: the server's real threads and sockets on the loopback, whose timing an
+// instrumented program does not keep.
+ORLAVEX_FILE_LABELS("plain");
+
 namespace {
 
 using namespace webtest;
@@ -368,8 +372,10 @@ TEST_F(WebServerHost, AWideSessionIsTheSameOnEveryRoute) {
 
 // The start page in a real browser: its style sheet, loader and status script come from the
 // server, and the status script shows the updates arriving.
+ORLAVEX_LABELS("browser");
 TEST_F(WebServerHost, BrowserShowsUpdatesArriving) {
     if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "no chromium";
+    testsupport::starts("browser", "a headless browser");
     testsupport::TempDir profile;
     testsupport::ChildProcess browser({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
                                        "--user-data-dir=" + profile.path(), "--virtual-time-budget=5000",

@@ -9,6 +9,8 @@
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
+ORLAVEX_FILE_LABELS("netns");
+
 namespace {
 
 using namespace webtest;

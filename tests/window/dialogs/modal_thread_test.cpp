@@ -20,6 +20,8 @@
 #include "window/dialogs/modal_thread.h"
 #include "window/fake_zenity.h"
 
+ORLAVEX_FILE_LABELS("xvfb");
+
 namespace {
 
 // Writes what it is asked to into real files and records each call.
@@ -92,6 +94,7 @@ TEST(ModalThread, ExportNamesGetTheExtensionUnlessTheyHaveItAndMustFit) {
     for (const Case& c : cases) EXPECT_EQ(export_path_for(c.chosen), c.path) << c.chosen;
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, ExportsWriteTheChosenFileThroughTheDialog) {
     ModalRig rig;
     struct Case {
@@ -119,6 +122,7 @@ TEST(ModalThread, ExportsWriteTheChosenFileThroughTheDialog) {
     EXPECT_FALSE(std::filesystem::exists(rig.In("mypreset.KZS.kzs")));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, AFileNameThatDoesNotFitIsRefusedWithAMessage) {
     ModalRig rig;
     testing::internal::CaptureStderr();
@@ -134,6 +138,7 @@ TEST(ModalThread, AFileNameThatDoesNotFitIsRefusedWithAMessage) {
     EXPECT_TRUE(rig.ops.Calls().empty());
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, APressWhileADialogIsOpenQueuesAndAThirdIsRefused) {
     ModalRig rig;
     clear_last_error();
@@ -154,6 +159,7 @@ TEST(ModalThread, APressWhileADialogIsOpenQueuesAndAThirdIsRefused) {
     EXPECT_EQ(rig.zenity.Calls().size(), 2u);
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, ImportTakesTheChosenFileAsItIsAndSaysWhenItFailed) {
     ModalRig rig;
     rig.ops.importSucceeds = false;
@@ -171,6 +177,7 @@ TEST(ModalThread, ImportTakesTheChosenFileAsItIsAndSaysWhenItFailed) {
 }
 
 // The window's requests, which the model's buttons call, hand their actions to the thread.
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, TheWindowsRequestsHandTheButtonsActionsToTheThread) {
     ModalRig rig;
     ModalWindowRequests requests(&rig.thread);
@@ -182,6 +189,7 @@ TEST(ModalThread, TheWindowsRequestsHandTheButtonsActionsToTheThread) {
     EXPECT_FALSE(withoutThread.RequestModalAction(ModalThread::kExportPreset));
 }
 
+ORLAVEX_LABELS("threads");
 TEST(ModalThread, UnknownActionsAreSaidAndStopEndsTheIdleThreadAtOnce) {
     ModalRig rig;
     testing::internal::CaptureStderr();

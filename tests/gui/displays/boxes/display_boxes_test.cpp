@@ -17,6 +17,7 @@
 #include "params/param_ids.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ protected:
     PPeq* peq = nullptr;
 };
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, EqualiserDragFillsThePointsBetweenOnTheStraightLine) {
     ParametricEQ box(sources, peq);
     Place(&box);
@@ -86,6 +88,7 @@ TEST_F(DisplayBoxes, EqualiserDragFillsThePointsBetweenOnTheStraightLine) {
     window.ReleasePointerGrab();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, EqualiserEdgesWriteTheEndPointsAndValuesAboveTheBoxPass) {
     ParametricEQ box(sources, peq);
     Place(&box);
@@ -107,6 +110,7 @@ TEST_F(DisplayBoxes, EqualiserEdgesWriteTheEndPointsAndValuesAboveTheBoxPass) {
     window.ReleasePointerGrab();
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, EqualiserWithoutContentIgnoresThePress) {
     ParametricEQ box(sources, peq);  // never laid out: no content area
     box.UpdateActiveState();
@@ -124,6 +128,7 @@ TEST_F(DisplayBoxes, EqualiserWithoutContentIgnoresThePress) {
     window.hoveredBox = nullptr;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, EqualiserReadoutWaitsForTheComputedCurve) {
     ParametricEQ box(sources, peq);
     Place(&box);
@@ -163,6 +168,7 @@ int32_t id_with_help(bool help) {
     return -1;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, RfRightPressClearsThePeakHoldUnlessAHelpTextTakesIt) {
     for (const bool help : {false, true}) {
         SCOPED_TRACE(help ? "with help text" : "without help text");
@@ -195,6 +201,7 @@ TEST_F(DisplayBoxes, RfRightPressClearsThePeakHoldUnlessAHelpTextTakesIt) {
     }
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, WheelZoomsTheWaveUnlessAnotherBoxHoldsTheGesture) {
     auto* wave = static_cast<PWave*>(first_of_type(TYPE_WAVE));
     ASSERT_NE(wave, nullptr);
@@ -216,6 +223,7 @@ TEST_F(DisplayBoxes, WheelZoomsTheWaveUnlessAnotherBoxHoldsTheGesture) {
     scrollGesture.target[1] = nullptr;
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, SizeRulesOfTheGoniometerSpectrumAndScopes) {
     auto* gonio = static_cast<PGonio*>(first_of_type(TYPE_GONIO));
     auto* spectrum = static_cast<PSpectrum*>(first_of_type(TYPE_SPECTRUM));
@@ -243,6 +251,7 @@ namespace {
 
 // The wave's note over the scope: shown while the scope draws; while it does not, only at the
 // smallest zoom or while the wave is bypassed.
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, WaveNoteShowsWhileDrawingOrAtTheSmallestZoomOrBypassed) {
     auto* wave = static_cast<PWave*>(first_of_type(TYPE_WAVE));
     ASSERT_NE(wave, nullptr);
@@ -276,6 +285,7 @@ TEST_F(DisplayBoxes, WaveNoteShowsWhileDrawingOrAtTheSmallestZoomOrBypassed) {
     wave->SetValue(zoom);
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(DisplayBoxes, EqualiserContextActionsResetTheCurve) {
     ParametricEQ box(sources, peq);
     ASSERT_NE(box.GetContextAction(CA_RESET_FACTORY), nullptr);

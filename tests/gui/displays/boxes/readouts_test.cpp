@@ -25,6 +25,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/comma_locale.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -323,6 +324,7 @@ namespace {
 // The equaliser read-out as a widget in the floating layer: the line at the pointer over the
 // display's height, the frequency centred above the display, the two marker texts, Escape hiding
 // it until the next update.
+ORLAVEX_LABELS("threads");
 TEST_F(Readouts, EqualiserReadoutPlacesItsPartsAndHidesOnEscape) {
     auto* peq = static_cast<PPeq*>(boxtest::first_of_type(TYPE_PEQ));
     ASSERT_NE(peq, nullptr);

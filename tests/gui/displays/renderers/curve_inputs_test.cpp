@@ -26,6 +26,8 @@
 #include "support/peq_param.h"
 #include "support/test_support.h"
 
+ORLAVEX_FILE_LABELS("threads");
+
 namespace {
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();

@@ -14,6 +14,7 @@
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -126,6 +127,7 @@ TEST_F(BrowserWidgets, AListTellsTheBrowserOfEveryNewSelection) {
     EXPECT_FALSE(list.button.IsOpen());
 }
 
+ORLAVEX_LABELS("threads");
 TEST_F(BrowserWidgets, TheSearchFieldLowersItsTextAndEscapeEmptiesIt) {
     PresetSearchField field(&sources, &browser);
     root.AddChild(&field);

@@ -103,6 +103,7 @@ TEST_F(PresetCards, ShowTheEntryAndLinkBackToIt) {
 
 // A refresh on another thread while the library is held (a rescan under way): the card reads its
 // entry only once it has the lock, so it shows the name written under the lock.
+ORLAVEX_LABELS("threads");
 TEST_F(PresetCards, ARefreshWaitsForTheLibraryBeforeItReadsItsEntry) {
     PresetInfo& e = Add("Rock", false);
     PresetCard& a = Card(e);
