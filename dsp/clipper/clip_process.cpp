@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "platform/semaphore.h"
+#include "platform/thread_failure.h"
+#include "platform/thread_registry.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_settings.h"
@@ -18,9 +21,6 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/kernels/chain_windows.h"
-#include "platform/job_handoff.h"
-#include "platform/thread_failure.h"
-#include "platform/thread_registry.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ inline float guard(float v) { return (v > -400000.0f && v < 400000.0f) ? v : 0.0
 
 }  // namespace
 
-bool clip_wait_done(sem_t* done) {
-    if (job_look(done)) return true;
+bool clip_wait_done(Semaphore* done) {
+    if (done->Look()) return true;
     for (;;) {
-        if (sem_wait(done) == 0) return true;
+        if (done->WaitOnce() == 0) return true;
         const int e = errno;
         if (e == EINTR) continue;
         char text[64];
@@ -496,7 +496,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
                 if (slot->poster) slot->poster->store(&columns, std::memory_order_release);
                 slot->job_code->store(jobBase, std::memory_order_release);
                 if (slot->thread) copy_thread_priority(pthread_self(), slot->thread);
-                sem_post(slot->start);
+                slot->start->Post();
                 r = run_column(0);
                 if (!slot->failed->load(std::memory_order_acquire)) failed = !clip_wait_done(slot->done);
                 else failed = true;

@@ -138,7 +138,7 @@ void BS412::MeterReset(int n) {
     // The sums go with the rings: sums kept over zeroed rings would never drain.
     raw_sum_.store(0, std::memory_order_relaxed);
     for (auto& w : window_sums_) w.store(0, std::memory_order_relaxed);
-    ring_position_.store(0, std::memory_order_relaxed);
+    ring_position_.Move(0);
     steps_.store(0, std::memory_order_relaxed);
 }
 
@@ -167,7 +167,7 @@ void BS412::Step() {
     n = std::clamp(n, 1, kMeterRingCapacity);
     if (reset_request_.exchange(0, std::memory_order_acq_rel) || n != ring_length_.load(std::memory_order_relaxed))
         MeterReset(n);
-    const int pos = ring_position_.load(std::memory_order_relaxed);
+    const int pos = ring_position_.Peek();
     for (int k = 0; k < 8; ++k) {
         int i = (pos - (n >> k)) % n;
         if (i < 0) i += n;
@@ -178,7 +178,7 @@ void BS412::Step() {
     const int64_t raw = int64_t(a);
     raw_sum_.fetch_add(raw - load(raw_ring_, pos), std::memory_order_relaxed);
     store(raw_ring_, pos, raw);
-    ring_position_.store(pos + 1 >= n ? 0 : pos + 1, std::memory_order_relaxed);
+    ring_position_.Move(pos + 1 >= n ? 0 : pos + 1);
     steps_.fetch_add(1, std::memory_order_release);
     block_power.fetch_add(a, std::memory_order_relaxed);
     if (history[9] && history_ready.load(std::memory_order_relaxed)) {
@@ -345,7 +345,7 @@ void BS412::ApplyPowerLimit(const ChainContext* context, float* block) {
     double W = legacy ? 1.0 : (D <= 0.74 ? 2.0 * D + 0.02 : 1.5);
     double V = 0.0;
     if (n >= 1) {
-        const int pos = ring_position_.load(std::memory_order_relaxed);
+        const int pos = ring_position_.Peek();
         double best = double(raw), oldest = 0.0;
         for (int k = 1; k <= n; ++k) {
             int i = pos + k - 1;

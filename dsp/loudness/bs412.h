@@ -18,8 +18,9 @@
 #include <atomic>
 #include <cstdint>
 
-#include "dsp/common/audio.h"
 #include "platform/aligned.h"
+#include "platform/spsc_ring.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 struct ScratchRecord;
@@ -171,7 +172,7 @@ private:
     int64_t* raw_ring_ = nullptr;     // both rings through std::atomic_ref
     int64_t* scaled_ring_ = nullptr;
     std::atomic<int32_t> ring_length_{-1};
-    std::atomic<int32_t> ring_position_{0};
+    RingPosition<> ring_position_;
     std::atomic<int64_t> window_sums_[8] = {};
     std::atomic<int64_t> steps_{0};
     std::atomic<uint8_t> reset_request_{0};

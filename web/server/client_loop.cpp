@@ -434,7 +434,7 @@ private:
             free->busy.store(true, std::memory_order_release);
             free->socket.store(conn->fd, std::memory_order_release);
             if (s.stop.load(std::memory_order_acquire)) ::shutdown(conn->fd, SHUT_RDWR);
-            sem_post(&free->sem);
+            free->sem.Post();
         }
     }
 
