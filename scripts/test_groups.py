@@ -246,8 +246,8 @@ def main():
                     # a crash or a timeout shows).
                     for part in failed_parts(output):
                         print(part, flush=True)
-                    for report in sanitizer_reports(output):
-                        print(report, flush=True)
+                    for sanitizer_report in sanitizer_reports(output):
+                        print(sanitizer_report, flush=True)
                     print(output[-6000:], flush=True)
 
     threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
