@@ -125,7 +125,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
                    float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
                    int channels, bool composite, CompositeLink* model, bool neutral, bool limiterAllowed,
                    int emphasisIndex) {
-    Clip1Ch* engines[2] = {channel_engines[0], channel_engines[1]};
+    Clip1Ch* engines[2] = {channel_engines[0].get(), channel_engines[1].get()};
     if (!engines[0] || !engines[1] || !context || !mainIn || !out) return;
     const ChainWindows* windows = context->chainWindows;
     auto* pool = static_cast<ScratchPool*>(context->scratchPool);
@@ -185,7 +185,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
     // 5. Emphasis: the per-bin weights of the mids blend.
     const int e_index = emphasisIndex == 1 ? 1 : 0;
     const float* blend = nullptr;
-    if (Emphasis<false, false>* e = emphasis[e_index]) {
+    if (Emphasis<false, false>* e = emphasis[e_index].get()) {
         e->SetFftOrder(context->fftOrder);
         e->sample_rate = context->sampleRate;
         e->mode = in.preemphasis_mode;

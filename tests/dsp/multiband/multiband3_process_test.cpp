@@ -163,7 +163,7 @@ TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
         m->Process(&f.work, slots, &f.context, x.data(), p.channels);
         ASSERT_EQ(m->claimFailures.load(), 0);
         EXPECT_EQ(m->midSideActive, p.midSide ? 1 : 0);
-        for (const Compressor* c : m->compressorBands) {
+        for (const auto& c : m->compressorBands) {
             if (c) {
                 ASSERT_EQ(c->makeupGain, 1.0f);
             }
