@@ -36,10 +36,10 @@ constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs
 // audio and FM scope, of which the audio scope is the part before the transmitter items.
 constexpr SettingsScope kFirstStartProcessingScope = SettingsScope::AudioFm;
 constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
-// The simple clipper's factory drive, and the low-latency output's factory volume (-8 dB, the
+// The simple clipper's factory drive, and the low-latency output's factory volume (-5.2 dB, the
 // setting's text as a settings file holds it).
 constexpr float kFactorySimpleClipperDrive = 0.7f;
-constexpr char kFactoryLowLatencyVolume[] = "0.4";
+constexpr char kFactoryLowLatencyVolume[] = "0.55";
 }  // namespace
 
 // ---------------------------------------------------------------- ApplicationBase
@@ -203,8 +203,6 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
         if (!message_thread_running &&
             pthread_create(&message_thread, nullptr, MessageEntry, this) == 0) {
             message_thread_running = true;
-            wait_for_thread_registration(message_thread);
-            set_thread_priority(message_thread, kPriorityNice15);
         }
         return 0;
     } catch (...) {
@@ -246,7 +244,7 @@ void Orlavex::InstallDefaultPresets() {
     if (loaded) e->LoadSettings(settings);
     // The factory output settings are lines as a settings file holds them, read with the file's
     // own lines and under them: the low-latency output, which has neither the clippers nor the
-    // hard limiter, plays 8 dB down so that it is about as loud as the normal output (which the
+    // hard limiter, plays 5.2 dB down so that it is about as loud as the normal output (which the
     // simple clipper's drive of 0.7 takes down by 3.1 dB and the hard limiter's last stage holds
     // at 0.75 of full scale) and keeps headroom for the peaks those take off; the JACK edition
     // routes the FM output too where the server carries it.

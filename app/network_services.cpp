@@ -250,9 +250,11 @@ int fetch_notice_text(const std::string& host_setting, char* text, int capacity)
 }
 
 void* Orlavex::MessageEntry(void* self) {
-    // The entry stays registered until the teardown has joined the thread, so that the
-    // starter finds it even when the fetch ends at once.
+    // The thread sets its own nice level: with no message service configured it ends at once,
+    // often before its starter could have reached it. The entry stays registered until the
+    // teardown has joined the thread.
     LinuxThreadAllowNice();
+    set_thread_priority(pthread_self(), kPriorityNice15);
     static_cast<Orlavex*>(self)->WebThread();
     return nullptr;
 }

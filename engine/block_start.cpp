@@ -340,6 +340,8 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     // multiplex; without it the plain clipper keeps its base-rate iterations).
     OutputPathBlockSwitches& path = sw.outputPath;
     path.hardLimit.store(s && s->hardLimit.on, r);
+    path.limiterOversample.store(planSettings.mainLoudnessOversampling, r);
+    path.limiterSpeed.store(s ? s->hardLimit.faster : 100.0f, r);
     path.separate.store(c.separateFmProcessing.load(r), r);
     const bool composite = c.plan.flags.compositeClipper;
     path.multiplexClip.store(composite, r);

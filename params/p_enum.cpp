@@ -71,7 +71,11 @@ int PEnum::IndexOfValue(int32_t v) {
 }
 
 int32_t PEnum::SelectedOptionKey() {
-    const int index = IsUnknownActive() ? OptionCount() : IndexOfValue(value.load());
+    const int32_t v = value.load();
+    const int index = IsUnknownActive() ? OptionCount() : IndexOfValue(v);
+    // The item's own factory value that its list lacks selects no option, without an overrun
+    // report (as in LabelArguments).
+    if (!IsUnknownActive() && v == factoryValue.load() && index >= OptionCount()) return kEnumUnknownValue;
     if (IsIndexInvalid(index)) return kEnumUnknownValue;
     const EnumOption* options = Options();
     return options ? options[index].value : kEnumUnknownValue;
@@ -221,7 +225,11 @@ void PEnum::LabelArguments(int32_t v, bool forCurrent, std::string& text, long l
     const int found = (v == kEnumUnknownValue || !options) ? optionCount : IndexOfValue(v);
     const bool unknown = forCurrent && unknownActive.load();
     if (unknown || v == kEnumUnknownValue || optionCount == 0 || found >= optionCount) {
-        if (!unknown && v != kEnumUnknownValue && optionCount > 0) IsIndexInvalid(found);
+        // The item's own factory value, which its list lacks, is a state of the item (an engine
+        // value for "none of these", as the normal output's signal selection starts), not an
+        // overrun: it is taken from settings files and written back as its number too.
+        const bool ownFactoryValue = v == factoryValue.load() && found >= optionCount;
+        if (!unknown && !ownFactoryValue && v != kEnumUnknownValue && optionCount > 0) IsIndexInvalid(found);
         text = captionText;
         index = v;
         return;

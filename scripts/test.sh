@@ -14,6 +14,8 @@ took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 export ORLAVEX_UNITY_SIZE="${ORLAVEX_UNITY_SIZE:-8}"
+# Compiler warnings fail the plain build here (ORLAVEX_WERROR=0 lets them pass).
+export ORLAVEX_WERROR="${ORLAVEX_WERROR:-1}"
 
 if [ "${1:-}" = "--long" ]; then
   bash "$here/scripts/build.sh"

@@ -17,7 +17,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.FollowTheToneStep|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^Blocks/SwitchTable\\.|^SwitchesRun\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
+             "^(FactoryProgramme|FactorySound|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.FollowTheToneStep|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^Blocks/SwitchTable\\.|^SwitchesRun\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
 # The web server's runs under hostile clients (about 25 s: eight seconds of bad clients, a
 # thousand malformed requests at the pace of the update route's wait) and with password
 # protection (about 25 s: three runs of the program, every page and item read once).

@@ -294,9 +294,11 @@ bool SCPortAudioDevice::HasError() {
     if (out_) sc_copy_text(outText, out_->statusText, kScTextSize);
     if (in_) sc_copy_text(inText, in_->statusText, kScTextSize);
     char joined[kScTextSize];
-    if (inText[0] && outText[0])
-        std::snprintf(joined, sizeof joined, "%s - %s", inText, outText);
-    else
+    if (inText[0] && outText[0]) {
+        // Two texts that together exceed a status text are cut at its size.
+        const int length = std::snprintf(joined, sizeof joined, "%s - %s", inText, outText);
+        if (length >= static_cast<int>(sizeof joined)) joined[sizeof joined - 1] = '\0';
+    } else
         std::snprintf(joined, sizeof joined, "%s", inText[0] ? inText : outText);
     SetStatus(joined);
     return sc_has_text(statusText);

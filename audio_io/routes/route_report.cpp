@@ -6,6 +6,7 @@
 #include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
+#include "platform/program_paths.h"
 
 namespace {
 
@@ -64,6 +65,15 @@ std::string RouteReport::Key(const std::string& line) {
     return key;
 }
 
+std::string RouteReport::NextStep(int32_t instance) {
+    ProgramPaths paths{};
+    resolve_program_paths(paths, instance);
+    return std::string(
+               "Next step: no sound device serves the input. To try the program without one, follow \"Try it "
+               "without a sound card\" in README.md; devices are chosen in ") +
+           paths.settings_path + "; Ctrl-C quits and saves the settings.";
+}
+
 void RouteReport::Update(InstanceAudioRoute& route, int64_t nowNs) {
     bool printed = false;
     for (int slot = 0; slot < kScRouteSlots; ++slot) {
@@ -80,6 +90,11 @@ void RouteReport::Update(InstanceAudioRoute& route, int64_t nowNs) {
         s.shown = key;
         std::printf("%s\n", line.c_str());
         printed = true;
+        if (slot == 0 && !inputReported_) {
+            inputReported_ = true;
+            if (line.size() > 11 && line.compare(line.size() - 11, 11, " - retrying") == 0)
+                std::printf("%s\n", NextStep(route.instance).c_str());
+        }
     }
     if (printed) std::fflush(stdout);
 }

@@ -24,6 +24,9 @@ public:
     // that a counted reopen attempt is the same state).
     static std::string Describe(InstanceAudioRoute& route, int slot);
     static std::string Key(const std::string& line);
+    // The line printed after the first Input line when no device serves the input at start:
+    // what to do next, with the settings file of the route's instance.
+    static std::string NextStep(int32_t instance);
 
 private:
     struct Slot {
@@ -32,4 +35,5 @@ private:
         int64_t since = 0;     // when the pending state was first seen
     };
     Slot slots_[kScRouteSlots];
+    bool inputReported_ = false;
 };

@@ -208,22 +208,25 @@ void LinearPredictor<T, H, P, S, K, R>::ForgetFillingSums() {
 // reloaded history, another one) starts them over.
 template <class T, int H, int P, int S, int K, bool R>
 void LinearPredictor<T, H, P, S, K, R>::FillingAutocorrelation(const PredictionHistory<T>& history, int n,
-                                                              bool continued, T* r) {
-    constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
-    const T* x = window_ + kPad;
-    const int first = H - n;
-    const int stable = std::max(0, n - K);
-    const uint64_t count = history.written;
-    if (!continued || fillingHistory_ != &history || count < fillingWritten_ || count > fillingWritten_ + 1 ||
-        fillingTerms_ > stable) {
-        ForgetFillingSums();
-        fillingHistory_ = &history;
+                                                               bool continued, T* r) {
+    // Only the running form keeps filling sums (the others have room for none).
+    if constexpr (R) {
+        constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
+        const T* x = window_ + kPad;
+        const int first = H - n;
+        const int stable = std::max(0, n - K);
+        const uint64_t count = history.written;
+        if (!continued || fillingHistory_ != &history || count < fillingWritten_ || count > fillingWritten_ + 1 ||
+            fillingTerms_ > stable) {
+            ForgetFillingSums();
+            fillingHistory_ = &history;
+        }
+        fillingWritten_ = count;
+        lag_sums<kLags / lanes>(x, first + fillingTerms_, first + stable, 0, fillingSums_);
+        fillingTerms_ = stable;
+        for (int L = 0; L < kLags; ++L) r[L] = fillingSums_[L];
+        lag_sums<kLags / lanes>(x, first + stable, H, 0, r);
     }
-    fillingWritten_ = count;
-    lag_sums<kLags / lanes>(x, first + fillingTerms_, first + stable, 0, fillingSums_);
-    fillingTerms_ = stable;
-    for (int L = 0; L < kLags; ++L) r[L] = fillingSums_[L];
-    lag_sums<kLags / lanes>(x, first + stable, H, 0, r);
 }
 
 // Levinson-Durbin to order P: each reflection coefficient from the sum a1 r[m-1] + ... taken in

@@ -57,4 +57,10 @@ public:
     float cached_analysis0 = -1.0f, cached_analysis1 = -1.0f, cached_reciprocal0 = -1.0f;
     int32_t cached_frame = -1;
     float release_step[kMaxFrame];  // per-sample rise limit of the gain
+    // The peak hold: each gain is first the smallest of the gains within half a millisecond of
+    // it, so that the curve stays flat across the crests of a tone above about 1 kHz instead of
+    // rising between them (a gain that follows the waveform modulates it: products under the tone
+    // at the rate of its crests). kMaxHold bounds the half-width at any rate.
+    static constexpr int kMaxHold = 128;
+    float hold_source[kMaxFrame + 2 * kMaxHold];
 };

@@ -101,6 +101,27 @@ void smooth(float* const* gain, const float* step, int n) {
     }
 }
 
+// Where the window nearly vanishes (the frame's ends) the rise step lets a gain rise at once;
+// such gains neither take part in the hold nor receive it, as they did not constrain the curve
+// before.
+constexpr float kHoldStepLimit = 0.01f;
+
+// The peak hold of one curve: gain[j] becomes the smallest gain within h samples of j, over the
+// samples whose step is below kHoldStepLimit. source holds n + 2h floats.
+void hold_minimum(float* gain, const float* step, int n, int h, float* source) {
+    if (h < 1) return;
+    constexpr float kNone = 3.0e38f;
+    for (int j = 0; j < h; ++j) source[j] = source[n + h + j] = kNone;
+    for (int j = 0; j < n; ++j) source[h + j] = step[j] < kHoldStepLimit ? gain[j] : kNone;
+    for (int j = 0; j < n; ++j) {
+        if (!(step[j] < kHoldStepLimit)) continue;
+        const float* s = source + j;
+        float v = s[0];
+        for (int k = 1; k <= 2 * h; ++k) v = std::min(v, s[k]);
+        gain[j] = v;
+    }
+}
+
 }  // namespace
 
 void HardLimit::Process(void* arena, ChainContext* context, float* channels, OutputFilter* upsampler, int count,
@@ -190,6 +211,13 @@ void HardLimit::Process(void* arena, ChainContext* context, float* channels, Out
         }
     }
 
+    // The peak hold over half a millisecond either side (the multiplex mode's two curves are one).
+    const int hold = std::clamp(int(std::lround(0.0005f * rate)), 0, kMaxHold);
+    hold_minimum(gains[0], release_step, n, hold, hold_source);
+    if (count == 2) {
+        if (multiplex) std::memcpy(gains[1], gains[0], sizeof(float) * size_t(n));
+        else hold_minimum(gains[1], release_step, n, hold, hold_source);
+    }
     // The channels' curves are independent: both are smoothed in one pass (the order byte only
     // says which is visited first, which changes nothing in the result).
     *direction = uint8_t(d ? 0 : 1);

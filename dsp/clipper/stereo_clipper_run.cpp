@@ -562,9 +562,6 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         NoteCall(kCallLimitBoth, 0, 0.0f);
         LimitBothChannels(pair, bins_pair, refs_pair, N, keep_dc);
     };
-    auto band_of = [&](int c, const float* src, float* dst, float fa, float fb, float fc, float fd) {
-        BandOf(c, src, dst, fa, fb, fc, fd);
-    };
     auto low_band = [&](int passes, bool taper, float f_low, float f_high, float level) {
         NoteCall(kCallLowBand, passes, level);
         ClipLowBand(F, W4, passes, taper, f_low, f_high, level);

@@ -12,20 +12,26 @@
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 
-namespace {
-
 // The four rows of the context's window set that the filter applies, under the names of its steps:
 //   output    = `window`     the frame window; the filtered frame leaves weighted with it
 //   fade      = `analysis`   the overlap-add weight; window x fade of the two frames that share a
 //                            light overlap sums to 1, which joins the frame's start to the stream
 //   tail      = `reciprocal` 1 / max(window, 1e-10): undoes the frame window on the repeated end
 //   long_fade = `tail_exact` 1 over the partial overlap sum on the last `tail` samples, 1 before
+// A named namespace: the filter's member templates capture it, and a file compiled inside a
+// unity batch may not give them a type of an unnamed one.
+namespace impulse_fir_detail {
 struct FirWindows {
     const float* output;
     const float* fade;
     const float* tail;
     const float* long_fade;
 };
+}  // namespace impulse_fir_detail
+
+namespace {
+
+using impulse_fir_detail::FirWindows;
 
 bool fir_windows(const ChainContext* context, FirWindows& w) {
     const ChainWindows* set = context->chainWindows;

@@ -3,9 +3,11 @@
 // state, gain rows, linking, output limiter and gain statistics. compressor2.cpp holds the
 // object, its construction, reset and the clearing of the gain statistics;
 // compressor2_analyze.cpp the per-block settings analysis (weighting, fold, smoothing kernel,
-// curve tables, coefficients, scratch claims); compressor2_process.cpp the block step, the gain
-// curve smoothing and, until the band walk and the gain steps are built, stand-ins of those steps
-// that record their calls and leave the samples unchanged.
+// curve tables, scratch claims) and compressor2_coefficients.cpp its coefficients;
+// compressor2_process.cpp the block step, the gain curve smoothing and the fold of the gain rows;
+// compressor2_levels.cpp the level step, compressor2_bands.cpp the band walk,
+// compressor2_symmetric.cpp the symmetric pre-pass, compressor2_link.cpp the channel linking and
+// compressor2_output.cpp the output step with its limiter, meters and gain histogram.
 //
 // Names: the settings record keeps its built spelling. `Compressor2Settings::band` is the
 // record's `params` pointer; `BandRecord` is `CompressorParams` and is the detector sub-record

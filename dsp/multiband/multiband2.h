@@ -115,8 +115,8 @@ public:
     [[no_unique_address]] multiband2_detail::GateState<Bands == 8> gate;
     // The ten-band compressor's state (dsp/multiband/multiband2_eleven.h).
     [[no_unique_address]] multiband2_detail::ElevenState<Bands == 11> wide;
-    // Block values the Audio base does not carry yet: the sample rate (0 until the chain sets
-    // it) and the byte the chain sets per block.
+    // Block values the Audio base does not carry: the sample rate (0 until the chain sets it)
+    // and the byte the chain sets per block.
     float sampleRate = 0.0f;
     uint8_t threaded = 0;
     void* settings;

@@ -171,8 +171,9 @@ void Multiband3::BandFinalStages(int c, const int* bands, int count) {
 }
 
 void Multiband3::RunBandWalks(int c, const int* bands, const float* releaseFactors, int count, int start, int end) {
-    band_loop::RunArgs runs[kBands * Compressor2::kSlots];
-    Compressor2* owners[kBands * Compressor2::kSlots];
+    // Cleared so that no entry past `total` is ever read uninitialised (4 kB, a small part of a walk).
+    band_loop::RunArgs runs[kBands * Compressor2::kSlots] = {};
+    Compressor2* owners[kBands * Compressor2::kSlots] = {};
     bool walked[kBands] = {};
     int total = 0;
     count = std::clamp(count, 0, static_cast<int>(kBands));

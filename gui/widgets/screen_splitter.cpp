@@ -10,7 +10,6 @@
 
 namespace {
 
-int64_t along(const Point& p, int axis) { return axis == 0 ? p.x : p.y; }
 int64_t& along(Point& p, int axis) { return axis == 0 ? p.x : p.y; }
 
 }  // namespace

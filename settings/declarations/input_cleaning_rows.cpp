@@ -255,7 +255,6 @@ constexpr Row button(int32_t id, ModelAction action, const char* l1, const char*
 
 // ---- what the walks read ----
 
-bool always(ParSet&, Param&) { return true; }
 bool never(ParSet&, Param&) { return false; }
 template <int32_t Id>
 bool on(ParSet& s, Param&) {

@@ -67,7 +67,7 @@ constexpr bool legacy_band(const BuildContext& c, int, int) {
 // ---- declare-mode hooks ----
 
 // The page's flags from the legacy matrix mode and the BS412 limiter's switch (the engine's copy
-// while the FM pages are not declared yet).
+// where the switch is not declared).
 void general_page_declared(ParSet& set, Param&, int, int) {
     const bool agc1 = set.build.Flag(kBuildAgc1);
     const bool matrix = permitted_and_on(set, PARAM_multibandAgc_matrix);

@@ -200,7 +200,6 @@ void wide_gate_speed(ParSet& set, Param& item, int, int) {
     item.SetAvailable(regular(set, PARAM_MULTIBAND3_MIC_gate_threshold_hard) || regular(set, PARAM_MULTIBAND3_MIC_gate));
 }
 void band_item(ParSet& set, Param& item, int mode, int number) { enabled_when_band(set, item, mode, number); }
-void band_item_web(ParSet& set, Param& item, int mode, int number) { band_item(set, item, mode, number); }
 
 // The band speeds' display scales. T: the aggressiveness, 0.01 at least; A = 0.25 x the attack
 // multiplier and R = (1 / T) x the release multiplier / 2.5, each 0.001 at least; single

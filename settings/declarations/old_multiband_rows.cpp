@@ -34,8 +34,6 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr int kBands = Multiband2WideSettings::kBands;
 constexpr char kMeter[] = "ID_Multiband_OutBar_Band1";
 
-Multiband2WideSettings& old(Common& c) { return c.settings->oldMultiband; }
-
 template <auto... P>
 constexpr EngineFieldFn old_field = engine_field<settings_part<&AudioSubchainSettings::oldMultiband>, P...>;
 

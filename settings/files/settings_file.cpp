@@ -31,7 +31,8 @@ constexpr const char* kPresetInfoSection = "Preset info";
 // A value as a message quotes it: its first 64 characters.
 std::string shown_value(const std::string& value) {
     constexpr size_t kShown = 64;
-    std::string shown = value.size() <= kShown ? value : value.substr(0, kShown) + "...";
+    std::string shown(value, 0, std::min(value.size(), kShown));
+    if (value.size() > kShown) shown += "...";
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20) c = '?';
     return shown;

@@ -26,7 +26,7 @@ struct SettingsLine {
     mutable bool taken = false;  // a reader took this line's value (or knows the line)
     // What the reader that took the line has to tell about its value (a value it kept out, or
     // cut): listed with the lines no reader took. Empty when there is nothing to tell.
-    mutable std::string note;
+    mutable std::string note{};
 };
 
 struct SettingsSection {

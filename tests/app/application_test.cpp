@@ -24,6 +24,7 @@
 #include "app/duplicate_detector.h"
 #include "app/process_modes.h"
 #include "platform/program_paths.h"
+#include "platform/thread_registry.h"
 #include "process_support.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
@@ -106,6 +107,19 @@ TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
     app->Teardown();
     EXPECT_EQ(app->Handle(), 0u);
     EXPECT_TRUE(testsupport::read_file(SettingsFile()).size() > 0);
+}
+
+// With no message service set, the notice thread ends at once; its nice level must not be set
+// from outside on a thread that may already be gone.
+TEST_F(AppFixture, WindowedStartSetsNoPriorityOnAnEndedNoticeThread) {
+    const int32_t nice_failures = thread_warnings.nice_not_found.count.load();
+    for (int start = 0; start < 3; ++start) {
+        ASSERT_EQ(app->Start(true, descriptor), 0);
+        app->Teardown();
+        app = std::make_unique<Orlavex>(-1);
+    }
+    EXPECT_FALSE(priority_warning_printed(PriorityWarning::NotFound));
+    EXPECT_EQ(thread_warnings.nice_not_found.count.load(), nice_failures);
 }
 
 TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {

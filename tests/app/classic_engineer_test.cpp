@@ -357,7 +357,9 @@ TEST_F(ClassicEngineer, PagesKeepTheirDeclaredColumnsWithoutEmptyHeadings) {
         EXPECT_GE(r["columns"].get<int>(), 1) << r.dump();
         EXPECT_LE(r["columns"].get<int>(), 8) << r.dump();
         // The multiband compressor's headings stand side by side, not in one column.
-        if (page == kMultibandPage) EXPECT_GE(r["lefts"].get<int>(), 4) << r.dump();
+        if (page == kMultibandPage) {
+            EXPECT_GE(r["lefts"].get<int>(), 4) << r.dump();
+        }
     }
 }
 

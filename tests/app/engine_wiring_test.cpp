@@ -283,7 +283,9 @@ TEST_F(EngineWiring, WebServerAndLowLatencyItemsCarryChangesToTheEngineValues) {
     EXPECT_EQ(e->webserver_port.load(), 9001);
     EXPECT_TRUE(e->webserver_enable.load());
     EXPECT_EQ(e->Whitelist(), "192.168.1.0/24\n10.0.0.1");
-    if (lowLatency) EXPECT_TRUE(e->lqll_enabled.load());
+    if (lowLatency) {
+        EXPECT_TRUE(e->lqll_enabled.load());
+    }
     port->SetAndNotify(0);
     m.GetRegistryModel()->PeriodicUpdate();
     EXPECT_EQ(e->webserver_port.load(), 9001);

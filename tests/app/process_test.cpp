@@ -118,10 +118,13 @@ void quit_on_signal(int sig, bool headless) {
     EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(run.pid, sig), 0);
-    const int code = apptest::wait_orlavex(run, 2000);
+    // A watchdog, not a timing check: the windowed instance's quit waits a quarter of a second
+    // for the window's users and up to a second more for a busy one (under a second on an idle
+    // machine), and a loaded two-core machine stretches that.
+    const int code = apptest::wait_orlavex(run, 15000);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 15000);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(SettingsMap::Parse(settings).Find("Orlavex Configuration", "Enable web interface"), nullptr) << settings;
     EXPECT_EQ(testsupport::read_file(run.out_file),

@@ -10,6 +10,7 @@
 
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
+#include "platform/program_paths.h"
 #include "test_devices.h"
 
 namespace {
@@ -76,15 +77,36 @@ TEST_F(ReportFixture, MissingDevicesAreNamedInTheRoutesAndDevicesOwnWords) {
         {"Selected device not found", 2, "Input: Selected device not found - retrying\n"},
         {"", 0, "Input: Sound card not detected - retrying\n"},
     };
+    // No device serving the input at start: the next line says what to do next.
+    const std::string next = RouteReport::NextStep(0) + "\n";
     for (const Case& c : cases) {
         RouteReport fresh;
         report = fresh;
+        if (c.targetText[0]) Input().SetStatus(c.targetText);
+        dev.SCInputDevice::hardwareChannels.store(c.channels);
+        EXPECT_EQ(Passes(1100), c.line + next);
+        // Said once: a later state of the input is only its own line.
+        sc_clear_text(Input().statusText);
+        dev.SCInputDevice::hardwareChannels.store(2);
+        dev.started.old_ = true;
+        EXPECT_EQ(Passes(1100), "Input: Test device\n");
+        dev.started.old_ = false;
         if (c.targetText[0]) Input().SetStatus(c.targetText);
         dev.SCInputDevice::hardwareChannels.store(c.channels);
         EXPECT_EQ(Passes(1100), c.line);
         sc_clear_text(Input().statusText);
         dev.SCInputDevice::hardwareChannels.store(2);
     }
+}
+
+TEST(RouteReportNextStep, NamesTheTryItSectionTheSettingsFileAndHowToQuit) {
+    ProgramPaths paths{};
+    resolve_program_paths(paths, 0);
+    const std::string line = RouteReport::NextStep(0);
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
+    for (const std::string& part : {std::string("\"Try it without a sound card\" in README.md"),
+                                    std::string(paths.settings_path), std::string("Ctrl-C quits and saves")})
+        EXPECT_NE(line.find(part), std::string::npos) << part << "\n" << line;
 }
 
 TEST_F(ReportFixture, AnOutputIsReportedWhileOnAndOnceWhenItGoesOff) {

@@ -1,5 +1,5 @@
 // The JACK edition with the advanced clipper switched on in its settings file, over the factory
-// state (the hard limiter on): a 1 kHz tone played 12 dB above full scale comes out of the Normal
+// state (the hard limiter on; the multiband compressor's output at 0 dB): a 1 kHz tone played 12 dB above full scale comes out of the Normal
 // output with its peaks at the output ceiling (0.75 of full scale), on the sample grid and between
 // the samples, still a tone (few samples stuck at the ceiling) and no sample at full scale. On
 // the plain I/O path (no clipper, no limiter) the tone only meets the output's sample limit:
@@ -124,7 +124,9 @@ TEST_P(ClipperRun, AHotToneIsShapedToTheCeilingWithTheClipperOnAndCutFlatWithout
 
 INSTANTIATE_TEST_SUITE_P(
     AdvancedClipper, ClipperRun,
-    ::testing::Values(ClipperCase{"On", "[Common]\nExtra loudness - Enabled=1\n", true},
+    // The multiband compressor's output at 0 dB (the factory state plays it 10.5 dB lower, which
+    // leaves a steady tone under the ceiling), so that the tone reaches the clipper hot.
+    ::testing::Values(ClipperCase{"On", "[Common]\nExtra loudness - Enabled=1\n[Multiband Compressor 3]\nOutput level=1\n", true},
                       ClipperCase{"Off", e2e::kPlainSettings, false}),
     [](const ::testing::TestParamInfo<ClipperCase>& info) { return std::string(info.param.name); });
 

@@ -136,18 +136,14 @@ bool factory_ps_frame(const std::string& ps) {
 int expect_factory_rds(const std::string& rds) {
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
     EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
-    std::string ps(8, '?'), seen;
-    int next = 0, whole = 0, names = 0, scrolled = 0, strangeInARow = 0;
+    testsupport::PsReader reader;
+    const std::string& ps = reader.ps;
+    std::string seen;
+    int whole = 0, names = 0, scrolled = 0, strangeInARow = 0;
     const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
     for (const testsupport::RdsGroupWords& g : groups) {
         EXPECT_EQ(g.a, kFactoryPi) << std::hex << g.b;
-        if ((g.b >> 11) != 0) continue;
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
+        if (!reader.Add(g)) continue;
         ++whole;
         seen += "\"" + ps + "\" ";
         if (trimmed(ps) == kFactoryName) ++names;

@@ -9,7 +9,6 @@
 // ORLAVEX_E2E_PROGRAMME_LEVEL_DB below plays it at another level); when
 // ORLAVEX_E2E_PLOT_CSV names a file, the short-term loudness of input and output is written
 // there (time, input, output, gain) for bench/plot_loudness.py.
-#include <ebur128.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
@@ -29,6 +28,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "programme_meters.h"
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
@@ -110,31 +110,10 @@ Programme make_programme(const std::string& folder, int seconds, double levelDb 
 
 // ---- outside measurements ----
 
-struct Loudness {
-    double integrated = -HUGE_VAL;  // LUFS
-    double range = 0.0;             // LU
-    std::vector<double> shortTerm;  // every 100 ms, LUFS
-};
+using e2e::Loudness;
 
 Loudness measure(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to) {
-    Loudness m;
-    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S);
-    if (!st) return m;
-    std::vector<float> frame(2 * (kRate / 10));
-    for (size_t at = from; at + kRate / 10 <= to; at += kRate / 10) {
-        for (int i = 0; i < kRate / 10; ++i) {
-            frame[2 * i] = left[at + i];
-            frame[2 * i + 1] = right[at + i];
-        }
-        ebur128_add_frames_float(st, frame.data(), kRate / 10);
-        double s = -HUGE_VAL;
-        ebur128_loudness_shortterm(st, &s);
-        m.shortTerm.push_back(s);
-    }
-    ebur128_loudness_global(st, &m.integrated);
-    ebur128_loudness_range(st, &m.range);
-    ebur128_destroy(&st);
-    return m;
+    return e2e::measure_loudness(left, right, from, to, kRate);
 }
 
 double energy(const std::vector<float>& x, size_t from, size_t to) {

@@ -95,6 +95,14 @@ TEST_P(FirstRunWithoutSoundCard, TenSecondsSayAFewLinesOfItsOwnAndNameTheMissing
     for (const std::string& l : lines)
         if (l.rfind(edition.input, 0) == 0 && l.find("retrying") != std::string::npos) ++missingInput;
     EXPECT_EQ(missingInput, 1) << joined(lines);
+    // One line says what to do next: the try-it section, the settings file, how to quit.
+    int nextStep = 0;
+    for (const std::string& l : lines)
+        if (l.rfind("Next step: ", 0) == 0 && l.find("Try it without a sound card") != std::string::npos &&
+            l.find(edition.exe[7] == '_' ? ".orlavex_jack.rc" : ".orlavex.rc") != std::string::npos &&
+            l.find("Ctrl-C") != std::string::npos)
+            ++nextStep;
+    EXPECT_EQ(nextStep, 1) << joined(lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, FirstRunWithoutSoundCard,

@@ -141,8 +141,8 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     // The settings file's RDS data is on air: every group carries its PI, its programme type and
     // TP; every PS the receiver reads whole (its four segments in a row) is its PS; the 0A groups
     // carry its two alternative frequencies after the count code (224 + 2).
-    std::string ps(8, '?');
-    int next = 0, whole = 0;
+    testsupport::PsReader reader;
+    int whole = 0;
     std::string seen;
     std::vector<unsigned> afCodes;
     const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
@@ -153,15 +153,10 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
         if ((g.b >> 11) != 0) continue;
         afCodes.push_back(g.c >> 8);
         afCodes.push_back(g.c & 255);
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
+        if (!reader.Add(g)) continue;
         ++whole;
-        seen += "\"" + ps + "\" ";
-        EXPECT_EQ(trimmed(ps), "ORLAVEX") << "PS \"" << ps << "\"";
+        seen += "\"" + reader.ps + "\" ";
+        EXPECT_EQ(trimmed(reader.ps), "ORLAVEX") << "PS \"" << reader.ps << "\"";
     }
     std::printf("RDS: %zu groups, PS read whole: %s\n", groups.size(), seen.c_str());
     for (unsigned code : {224u + 2u, kAfCodes[0], kAfCodes[1]})
@@ -203,18 +198,9 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t n, double
 // The PS texts the decoder read whole (a PS's four segments in a row), in order.
 std::vector<std::string> whole_ps_reads(const std::vector<testsupport::RdsGroupWords>& groups) {
     std::vector<std::string> reads;
-    std::string ps(8, '?');
-    int next = 0;
-    for (const testsupport::RdsGroupWords& g : groups) {
-        if ((g.b >> 11) != 0) continue;
-        const int segment = int(g.b & 3);
-        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(g.d >> 8);
-        ps[size_t(2 * segment + 1)] = char(g.d & 255);
-        if (next < 4) continue;
-        next = 0;
-        reads.push_back(ps);
-    }
+    testsupport::PsReader reader;
+    for (const testsupport::RdsGroupWords& g : groups)
+        if (reader.Add(g)) reads.push_back(reader.ps);
     return reads;
 }
 

@@ -74,10 +74,15 @@ TEST(NoiseGateRun, TheGateLowersTheFloorBetweenBurstsAndPassesTheBursts) {
     }
     // Every band's limit at 327.68 x 10 x 2.5 x 0.125 = 1024 sample units (-30 dBFS): well above its
     // share of the floor, well below the tone.
-    std::string gate = "[Orlavex]\n[Noise Gate]\nEnabled=1\nNoise level=10\n";
-    for (int b = 1; b <= 7; ++b) gate += "Relative noise gate level - Band " + std::to_string(b) + "=2.5\n";
-    const Levels off = run_once("", programme, frames);
-    const Levels on = run_once(gate, programme, frames);
+    // The same file with the gate off and on: whatever the file is read over, the two runs differ
+    // by the gate alone.
+    auto gate = [](bool on) {
+        std::string f = std::string("[Orlavex]\n[Noise Gate]\nEnabled=") + (on ? "1" : "0") + "\nNoise level=10\n";
+        for (int b = 1; b <= 7; ++b) f += "Relative noise gate level - Band " + std::to_string(b) + "=2.5\n";
+        return f;
+    };
+    const Levels off = run_once(gate(false), programme, frames);
+    const Levels on = run_once(gate(true), programme, frames);
     if ((!off.valid || !on.valid) && !e2e::audio_required()) GTEST_SKIP() << "the Normal output stayed silent";
     ASSERT_TRUE(off.valid && on.valid);
     const double burstDb = 20.0 * std::log10(on.burst / off.burst);

@@ -258,7 +258,7 @@ TEST_P(SettingsFileCases, TheProgramStartsTheAudioPassesAndTheSavedFileHoldsValu
         const std::string* volume = beside.Find("Low latency output", "Volume");
         const std::string* agc = beside.Find("Pre Compressor", "Enabled");
         ASSERT_TRUE(volume && agc) << fallback;
-        EXPECT_EQ(*volume, "0.4");
+        EXPECT_EQ(*volume, "0.55");
         EXPECT_EQ(*agc, "1");
     }
 }

@@ -337,6 +337,24 @@ TEST_F(BlockSwitchesTest, OutputPathHardLimitFollowsItsSetting) {
                           {[](Common& c) { S(c).hardLimit.on = 1; }}, {});
 }
 
+// The hard limiters' oversampled peak detection ("Oversample limiters") and their speed ("Hard
+// limit - faster": below 100 the path limiter runs twice with the limiter filter between) reach
+// the output paths at the next block start, in both directions.
+TEST_F(BlockSwitchesTest, OutputPathLimitersTakeTheirOversamplingAndSpeed) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    const struct {
+        uint8_t oversample;
+        float faster;
+    } rows[] = {{1, 50.0f}, {0, 120.0f}, {1, 2.0f}, {0, 100.0f}};
+    for (const auto& r : rows) {
+        e->planSettings.mainLoudnessOversampling = r.oversample;
+        S(*e).hardLimit.faster = r.faster;
+        BlockStart();
+        EXPECT_EQ(sw.outputPath.limiterOversample.load(), r.oversample) << r.faster;
+        EXPECT_EQ(sw.outputPath.limiterSpeed.load(), r.faster);
+    }
+}
+
 // The separately processed transmitter path follows the engine's switch (which the settings
 // model's output-routing update writes) at the next block start, in both directions.
 TEST_F(BlockSwitchesTest, OutputPathSeparateFollowsTheEnginesSwitch) {
@@ -588,7 +606,9 @@ std::vector<float> engine_output(bool equalizer, int hearFlag) {
         c->StepSampleLeft(&f[0], t % 1024 == 0, 48000.0f, 0.0f);
         c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
         out[size_t(t)] = f[0];
-        if (t == 0) EXPECT_EQ(c->frameworkB->hear_point.load(), hearFlag >= 0 ? hearFlag : SingleChoiceFlags::kNone);
+        if (t == 0) {
+            EXPECT_EQ(c->frameworkB->hear_point.load(), hearFlag >= 0 ? hearFlag : SingleChoiceFlags::kNone);
+        }
     }
     return out;
 }

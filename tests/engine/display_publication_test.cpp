@@ -146,7 +146,9 @@ TEST(DisplayPublication, AudioThreadsTakeNoLockAndAllocateNothingWhileTheDisplay
         probe.lock();
         probe.unlock();
         ASSERT_EQ(counted.Allocations(), 1);
-        if (audio_counters::kLocksCounted) ASSERT_EQ(counted.Locks(), 1);
+        if (audio_counters::kLocksCounted) {
+            ASSERT_EQ(counted.Locks(), 1);
+        }
         counted.Restart();
         const int roundsBefore = reader.rounds.load();
         feed(int(2 * kRate));
@@ -154,7 +156,9 @@ TEST(DisplayPublication, AudioThreadsTakeNoLockAndAllocateNothingWhileTheDisplay
         EXPECT_GT(reader.rounds.load() - roundsBefore, 5) << "the display thread did not read meanwhile";
         EXPECT_GT(engine->frameworkB->blocks_collected.load(), 0);
         EXPECT_EQ(counted.Allocations(), 0) << "allocations on the audio threads";
-        if (audio_counters::kLocksCounted) EXPECT_EQ(counted.Locks(), 0) << "locks taken on the audio threads";
+        if (audio_counters::kLocksCounted) {
+            EXPECT_EQ(counted.Locks(), 0) << "locks taken on the audio threads";
+        }
         // The displays had something to read. (The spectrum records stay empty here: their writers
         // run only with the records the settings layer gives them.)
         ProcessingChain* c = engine->chainB;

@@ -132,7 +132,9 @@ TEST(LowLatencyEffects, BlocksFollowSwitchHearPointBypassAndChannels) {
                         const int pairs = runs && !skipped ? b.pairs : 0;
                         EXPECT_EQ(r.spy.Count(LowLatencyBlock::Capture), pairs);
                         EXPECT_EQ(r.spy.Count(LowLatencyBlock::Apply), pairs);
-                        if (const LowLatencyCall* c = r.spy.First(b.block)) EXPECT_EQ(c->stage, b.stage);
+                        if (const LowLatencyCall* c = r.spy.First(b.block)) {
+                            EXPECT_EQ(c->stage, b.stage);
+                        }
                     }
     }
 }

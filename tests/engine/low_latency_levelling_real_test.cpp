@@ -67,9 +67,10 @@ TEST_F(LowLatencyLevellingReal, BoostFactorLiftsAndNeverLowers) {
                 EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(plain.l, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
                 EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(plain.r, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
                 StopWorkers();
-                if (neutral)
+                if (neutral) {
                     for (Compressor2* k : engine->chainA->blocks.naturalCompressors)
                         for (int i = 0; i < 128; ++i) ASSERT_EQ(k->bandGainRow[0][i], 1.0f) << threads << " " << i;
+                }
             }
         }
 }

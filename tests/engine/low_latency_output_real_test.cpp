@@ -47,8 +47,9 @@ TEST_F(LowLatencyOutputReal, OutputGainHalfGivesMinus6DecibelsOneAndNaNChangeNot
             ASSERT_GT(Rms(unity.l, 2000), 100.0);
             EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(unity.l, 2000)), row.db, 0.01) << threads << " " << row.gain;
             EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(unity.r, 2000)), row.db, 0.01) << threads << " " << row.gain;
-            if (row.db == 0.0)
+            if (row.db == 0.0) {
                 for (size_t i = 0; i < o.l.size(); ++i) ASSERT_EQ(o.l[i], unity.l[i]) << threads << " " << i;
+            }
         }
     }
 }

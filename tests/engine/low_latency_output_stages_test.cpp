@@ -174,7 +174,9 @@ TEST(LowLatencyOutputStages, EmphasisSetUpIsWrittenInTheStageThatUsesEachBlock) 
                 EXPECT_EQ(got.timeConstant, expect.timeConstant);
                 if (k == kT1 || k == kT2) EXPECT_EQ(got.phaseRequest, expect.phaseRequest);
                 else EXPECT_EQ(got.phaseRequest, 9);  // only the phase-corrected blocks take a request
-                if (k > kP3) EXPECT_EQ(blocks.Mode(k), done && copied ? 3 : 1);
+                if (k > kP3) {
+                    EXPECT_EQ(blocks.Mode(k), done && copied ? 3 : 1);
+                }
             }
         }
         EXPECT_EQ(blocks.Mode(kP1), 3);
@@ -408,10 +410,16 @@ TEST(LowLatencyOutputStages, RoutingOfTheLastStage) {
         for (int c = 0; c < 2; ++c)
             for (int i : {0, 9, OutputRig::kFrame - 1}) {
                 const float m = before[size_t(c) * kStride + i];
-                if (row.s > 0.0f) EXPECT_FLOAT_EQ(rig.S(c, i), row.s * m) << c << "/" << i;
-                if (row.out > 0.0f) EXPECT_FLOAT_EQ(rig.M(c, i), row.out * m) << c << "/" << i;
+                if (row.s > 0.0f) {
+                    EXPECT_FLOAT_EQ(rig.S(c, i), row.s * m) << c << "/" << i;
+                }
+                if (row.out > 0.0f) {
+                    EXPECT_FLOAT_EQ(rig.M(c, i), row.out * m) << c << "/" << i;
+                }
                 // A second output from stage 29 (the sentinel here) becomes the output unchanged.
-                if (row.out == 0.0f) EXPECT_FLOAT_EQ(rig.M(c, i), row.mode6 ? 3.0f * 77.0f : 77.0f) << c << "/" << i;
+                if (row.out == 0.0f) {
+                    EXPECT_FLOAT_EQ(rig.M(c, i), row.mode6 ? 3.0f * 77.0f : 77.0f) << c << "/" << i;
+                }
             }
     }
 }
@@ -474,7 +482,10 @@ struct SharedSpy {
         // A block's own calls (two passes) come one after the other; another block's come later.
         if (r.block < s.last[k].exchange(r.block)) s.outOfOrder.fetch_add(1);
         s.calls[k].fetch_add(1);
-        for (volatile int i = 0; i < 2000; i = i + 1) {
+        // A little work inside the call, so that overlapping calls would meet.
+        for (volatile int i = 0; i < 2000;) {
+            const int next = i + 1;
+            i = next;
         }
         s.inside[k].store(0);
     }

@@ -285,7 +285,9 @@ TEST(LowLatencyLevelStages, AgcBandsOneBandAloneOthersThroughTheMultiband) {
         if (row.bandCalls) {
             EXPECT_FLOAT_EQ(rig.run.level.bandGains[1], row.gain1) << row.merge;
             EXPECT_EQ(rig.spy.First(LowLatencyBlock::AgcBands)->key[1], row.extra);
-            if (row.extra) EXPECT_FLOAT_EQ(rig.run.level.bandGains[row.n], 1.0f);
+            if (row.extra) {
+                EXPECT_FLOAT_EQ(rig.run.level.bandGains[row.n], 1.0f);
+            }
         }
     }
 }
@@ -369,7 +371,9 @@ TEST(LowLatencyPlacementStages, EqualizerBassEqAndHighsExciterByPlacement) {
         rig.run.sw.hearPoint = row.hearPoint;
         rig.Pass();
         ASSERT_EQ(rig.spy.Count(LowLatencyBlock::HighsExciter), row.stage ? 1 : 0) << row.place << " " << row.hearPoint;
-        if (row.stage) EXPECT_EQ(rig.spy.First(LowLatencyBlock::HighsExciter)->stage, row.stage);
+        if (row.stage) {
+            EXPECT_EQ(rig.spy.First(LowLatencyBlock::HighsExciter)->stage, row.stage);
+        }
     }
 }
 

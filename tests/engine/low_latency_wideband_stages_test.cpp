@@ -141,7 +141,9 @@ TEST(LowLatencyWidebandStages, WidebandFormsAndTheirDifferenceGains) {
         rig.run.sw.level.equalizerPlace = row.eqPlace;
         rig.run.sw.hearPoint = row.hearPoint;
         EXPECT_EQ(rig.Pass(28), row.calls);
-        if (row.old && row.hearPoint > 58) EXPECT_EQ(rig.run.direction, 0);  // reset after the pairs
+        if (row.old && row.hearPoint > 58) {
+            EXPECT_EQ(rig.run.direction, 0);  // reset after the pairs
+        }
     }
     WidebandRig bypassed;
     bypassed.run.sw.wideband.compressor = 1;
@@ -323,7 +325,9 @@ TEST(LowLatencyAgcBandCurve, CopiedOnlyWhenItsDescribingValuesDiffer) {
         // The locks are given back (a held one stays held).
         EXPECT_EQ(band->peq.busy.test_and_set(), row.lockBand) << row.name;
         EXPECT_EQ(main->peq.busy.test_and_set(), row.lockMain) << row.name;
-        if (row.copied) EXPECT_FALSE(pre_agc_band_curve_copy(*band, *main)) << row.name << ": once";
+        if (row.copied) {
+            EXPECT_FALSE(pre_agc_band_curve_copy(*band, *main)) << row.name << ": once";
+        }
     }
     auto one = std::make_unique<BandRecord>();
     one->peq.changeCounter = 9;

@@ -412,7 +412,9 @@ TEST(ClosingStages, FinalStageBlocks) {
             const float* finalBuffer = nullptr;
             for (const ChainCall& c : calls) {
                 if (c.kind == ChainCallKind::FinalClipper) finalBuffer = c.buffer;
-                if (c.kind == ChainCallKind::CompletionClip) EXPECT_EQ(c.buffer, finalBuffer) << k.name;
+                if (c.kind == ChainCallKind::CompletionClip) {
+                    EXPECT_EQ(c.buffer, finalBuffer) << k.name;
+                }
             }
         }
         // The smart de-esser's threshold is the de-esser limit over the loudness drive: the

@@ -166,7 +166,9 @@ TEST(MultibandStages, BlocksCalledPerStage) {
         for (const auto& [block, calls] : spy.calls) {
             ASSERT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
             for (const ChainCall& c : calls)
-                if (c.kind != ChainCallKind::MultibandTap) EXPECT_EQ(c.value, float(k.channels)) << k.name;
+                if (c.kind != ChainCallKind::MultibandTap) {
+                    EXPECT_EQ(c.value, float(k.channels)) << k.name;
+                }
         }
         for (Multiband3* m : {dc.chain->blocks.multibandCompressor1, dc.chain->blocks.multibandCompressor2}) {
             const bool ran = m == dc.chain->blocks.multibandCompressor1 ? std::string(k.want).find("Mb1") != std::string::npos

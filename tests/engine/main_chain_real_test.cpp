@@ -175,10 +175,11 @@ TEST(RealChain, NoiseGateLowersTheFloorAndPassesTheBurst) {
         }
         // The stream ends on the floor: the gate figures the displays and the noise-gate
         // detector read say every band removes it.
-        if (on)
+        if (on) {
             for (int b = 0; b < 7; ++b)
                 for (int ch = 0; ch < 2; ++ch)
                     EXPECT_GT(rc.chain->blocks.noiseGate->gateFigures[b][ch].load(), 0.9f) << b << " " << ch;
+        }
     }
 }
 

@@ -78,14 +78,18 @@ TEST(SingleChoiceFlags, EveryGroupWithEveryModeValueIsHeardAtItsVariant) {
             update_single_choice_flags(s);
             EXPECT_EQ(s.HearPosition(), variant >= 0 ? variant : 99);
             for (int v : g.variants)
-                if (v >= 0) EXPECT_EQ(s.flags[v], v == variant ? 1 : 0) << v;
+                if (v >= 0) {
+                    EXPECT_EQ(s.flags[v], v == variant ? 1 : 0) << v;
+                }
             EXPECT_EQ(s.flags[g.group], 1);
             // The group switched off takes its variant with it.
             s.flags[g.group] = 0;
             EXPECT_EQ(update_single_choice_flags(s), variant >= 0);
             EXPECT_EQ(s.HearPosition(), 99);
             for (int v : g.variants)
-                if (v >= 0) EXPECT_EQ(s.flags[v], 0) << v;
+                if (v >= 0) {
+                    EXPECT_EQ(s.flags[v], 0) << v;
+                }
         }
     }
 }

@@ -136,12 +136,16 @@ TEST_P(ChainShift, TheBlockGivesTheSameOutputWhereverTheFramesFall) {
         SCOPED_TRACE(what);
         const std::vector<float> a = run_chain(b.setup, x, 11);
         // Every block but the pass-through changes the signal: the comparison is of its work.
-        if (!passThrough) EXPECT_GT(difference_db(run_chain(kPassThrough, x, 11), a, 0, 11), -60.0) << "the block did nothing";
+        if (!passThrough) {
+            EXPECT_GT(difference_db(run_chain(kPassThrough, x, 11), a, 0, 11), -60.0) << "the block did nothing";
+        }
         const double db = worst_shift_error_db(b.setup, x, a, 11, b.sampleBySample ? kDelays : kQuarterHop);
         std::printf("%-28s %-10s worst aligned difference %7.1f dB\n", b.name, what, db);
         // Rounding of two single-precision transforms of 2,048 points per frame (about
         // 11 x 2^-24 relative each way, -120 dB) leaves a wide margin below -100 dB.
-        if (b.sampleBySample) EXPECT_LT(db, -100.0);
+        if (b.sampleBySample) {
+            EXPECT_LT(db, -100.0);
+        }
     }
 }
 

@@ -89,8 +89,8 @@ Bytes malformed_frame(int i, std::mt19937& random) {
 
 std::string malformed_line(int i, std::mt19937& random) {
     switch (i % 4) {
-        case 0: return "PS=" + std::string(9 * 1024, 'X') + "\r\n";
-        case 1: return std::string(64, '\0') + "\r\n";
+        case 0: return std::string("PS=").append(9 * 1024, 'X').append("\r\n");
+        case 1: return std::string(64, '\0').append("\r\n");
         case 2: return std::string("PS\0=NUL\r\n", 9);
         default: {
             std::string line;

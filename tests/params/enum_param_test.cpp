@@ -228,4 +228,25 @@ TEST(EnumTest, IndexOverrunIsReportedForPlainEnumerations) {
     EXPECT_EQ(e->IndexOfValue(99), 2);
 }
 
+// An item whose factory value its list lacks (the normal output's signal selection starts at the
+// engine's 1, "no separate signal", which none of its options is) shows that value with no text
+// and no overrun; any other value outside the list is still an overrun, said once.
+TEST(EnumTest, TheOwnFactoryValueOutsideTheListIsNoOverrun) {
+    Model model;
+    PEnum* e = make_enum(model, ID_ENUMACTION_LOAD, kTwoCards, 2, false, 1);
+    ASSERT_EQ(e->value.load(), 1);
+    testing::internal::CaptureStderr();
+    const char* shown = e->GetLabelText(0, 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(std::string(shown).find("Card"), std::string::npos) << shown;
+    // A drop-down built over it asks which option is selected: none.
+    EXPECT_EQ(e->SelectedOptionKey(), kEnumUnknownValue);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    e->value.store(7);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i) e->GetLabelText(0, 0);
+    EXPECT_EQ(e->SelectedOptionKey(), kEnumUnknownValue);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Enum ID_ENUMACTION_LOAD index is 2/2 while unknown is not active\n");
+}
+
 }  // namespace

@@ -28,10 +28,10 @@ TEST(PresetEntry, SettersKeepWholeCharactersWithinTheRecordFields) {
 
 TEST(PresetEntry, PathsCompareInTheirFirst384Bytes) {
     PresetInfo p;
-    p.path = std::string(384, 'x') + "a";
-    EXPECT_TRUE(p.PathEquals(std::string(384, 'x') + "b"));
+    p.path = std::string(384, 'x').append("a");
+    EXPECT_TRUE(p.PathEquals(std::string(384, 'x').append("b")));
     EXPECT_FALSE(p.PathEquals(std::string(383, 'x')));
-    EXPECT_FALSE(p.PathEquals(std::string(383, 'x') + "y"));
+    EXPECT_FALSE(p.PathEquals(std::string(383, 'x').append("y")));
 }
 
 TEST(PresetLibraryOrder, UserPresetsNewestFirstThenBuiltIns) {

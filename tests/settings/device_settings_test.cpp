@@ -107,7 +107,6 @@ TEST(DeviceChoice, TheSettingsFileValuesReachTheEngineFields) {
     for (const Case& c : cases) {
         const StartUp start(c.file);
         const Common* common = start.common.get();
-        const EngineAudioIo& engine = start.engine;
         EXPECT_EQ(common->engineSettings.loudnessOn, c.loudness) << c.file;
     }
     release_fft_specs();

@@ -117,7 +117,9 @@ inline void expect_no_byte_moves(ParSet& set, Common& engine, const std::functio
     set.StoreToEngine();
     std::memcpy(c.data(), engine.settings, size);
     for (size_t i = 0; i < size; ++i)
-        if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
+        if (a[i] == b[i]) {
+            EXPECT_EQ(b[i], c[i]) << "byte " << i;
+        }
 }
 
 }  // namespace bound_items

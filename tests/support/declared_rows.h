@@ -148,12 +148,14 @@ inline void expect_recorded_items_equal_rows(const ParSet& set,
             EXPECT_LE(p.GetDeclaredLabels().count, 1);
             EXPECT_TRUE(p.GetDeclaredLabels().count == 0 || shown == "|") << shown;
         } else {
-            if (row.cls != RowClass::Heading && row.cls != RowClass::Marker)
+            if (row.cls != RowClass::Heading && row.cls != RowClass::Marker) {
                 EXPECT_EQ(p.GetDeclaredLabels().count, labels);
+            }
             if (row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec)
                 EXPECT_NE(shown.find("ll"), std::string::npos);
-            else if (row.cls != RowClass::Heading)
+            else if (row.cls != RowClass::Heading) {
                 EXPECT_EQ(shown, first);
+            }
         }
         // States a declare-time predicate or hook decides are the section's tests' to check.
         const bool decided = row.declareEnabled || row.declareVisible || row.declareAvailable ||
@@ -166,8 +168,12 @@ inline void expect_recorded_items_equal_rows(const ParSet& set,
             EXPECT_EQ(p.webColumnWidth, row.webThird);
         }
         // A row without web box numbers keeps the class's own.
-        if (row.webWidth >= 0) EXPECT_EQ(p.webWidth, row.webWidth);
-        if (row.webHeight >= 0) EXPECT_EQ(p.webHeight, row.webHeight);
+        if (row.webWidth >= 0) {
+            EXPECT_EQ(p.webWidth, row.webWidth);
+        }
+        if (row.webHeight >= 0) {
+            EXPECT_EQ(p.webHeight, row.webHeight);
+        }
         const RowPayload& v = row.payload;
         // The factory value of a row that starts from a constant (engine values: the sections' tests).
         const bool constant = row.init == InitSource::Constant;
@@ -187,7 +193,9 @@ inline void expect_recorded_items_equal_rows(const ParSet& set,
                 auto* scaled = dynamic_cast<ParamScaled*>(&p);
                 ASSERT_NE(scaled, nullptr);
                 const int32_t* m = v.meter;
-                if (row.cls != RowClass::DisplayDbs) EXPECT_EQ(scaled->scaleType, m[0]);
+                if (row.cls != RowClass::DisplayDbs) {
+                    EXPECT_EQ(scaled->scaleType, m[0]);
+                }
                 EXPECT_EQ(scaled->range, m[1]);
                 EXPECT_EQ(scaled->start, m[2]);
                 EXPECT_EQ(scaled->primary_step, m[3]);

@@ -111,7 +111,7 @@ inline std::vector<float> music_bed(double seconds, int variant, int rate) {
         const float white = noise(rng);
         const float hat = white - hatPrev;  // first difference: the highs of the noise
         hatPrev = white;
-        if (h < rate / 25) v += 0.12 * hat * std::exp(-static_cast<double>(h) / rate * 80.0);
+        if (h < static_cast<size_t>(rate / 25)) v += 0.12 * hat * std::exp(-static_cast<double>(h) / rate * 80.0);
         out[i] = static_cast<float>(v);
     }
     return out;

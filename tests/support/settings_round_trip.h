@@ -236,9 +236,10 @@ inline void expect_values_and_own_names(Instance& in, const RoundTripAllowances&
     for (Param* p : in.SavedItems()) {
         const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
         for (int i = 0; i < p->SettingValueCount(); ++i) {
-            if (!may_write_empty(p) && !allow.emptyValues.count(p->id))
+            if (!may_write_empty(p) && !allow.emptyValues.count(p->id)) {
                 EXPECT_FALSE(p->GetSettingValueText(i).empty())
                     << when << ": item " << p->id << " (" << p->GetSettingName(i) << ") writes no value";
+            }
             const std::pair<std::string, std::string> name{title, p->GetSettingName(i)};
             if (++names[name] == 2 && !allow.sharedKeys.count(name))
                 ADD_FAILURE() << when << ": [" << title << "] " << name.second << " names two values";
@@ -258,9 +259,10 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
         if (Param* p = first.set.GetParam(id)) factoryTexts[id] = p->GetSettingValueText(0);
     for (Param* p : items)
         if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id) &&
-            !(may_write_empty(p) && !dynamic_cast<PString*>(p)))
-            EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
-                                                         << ") kept its value";
+            !(may_write_empty(p) && !dynamic_cast<PString*>(p))) {
+            EXPECT_TRUE(change_through_own_interface(p))
+                << "item " << p->id << " (" << p->GetSettingName(0) << ") kept its value";
+        }
     EXPECT_LE(update_until_quiet(first), 5) << "the update cycle does not settle";
 
     const std::string path = folder + "/round_trip.kzs";
@@ -275,11 +277,13 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     for (const SettingsSection& s : written.Sections()) {
         std::set<std::string> seen;
         for (const SettingsLine& l : s.lines)
-            if (!seen.insert(l.key).second)
+            if (!seen.insert(l.key).second) {
                 EXPECT_TRUE(shared.count({s.name, l.key})) << "[" << s.name << "] " << l.key << " twice";
+            }
     }
-    if (::access("/usr/bin/python3", X_OK) == 0)
+    if (::access("/usr/bin/python3", X_OK) == 0) {
         EXPECT_EQ(configparser_lines(path), expected_configparser_lines(written)) << text;
+    }
 
     Instance second(flags, builders);
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);

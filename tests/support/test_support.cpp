@@ -224,6 +224,17 @@ std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput) {
     return groups;
 }
 
+bool PsReader::Add(const RdsGroupWords& g) {
+    if ((g.b >> 11) != 0) return false;
+    const int segment = int(g.b & 3);
+    next_ = segment == next_ ? next_ + 1 : (segment == 0 ? 1 : 0);
+    ps[size_t(2 * segment)] = char(g.d >> 8);
+    ps[size_t(2 * segment + 1)] = char(g.d & 255);
+    if (next_ < 4) return false;
+    next_ = 0;
+    return true;
+}
+
 ScopedNetNamespace::ScopedNetNamespace() {
     old_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
     if (old_ < 0) {

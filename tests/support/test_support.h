@@ -73,6 +73,16 @@ struct RdsGroupWords {
 };
 // The groups of the decoder's output, in order.
 std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput);
+// Reads the programme service name from the groups as a receiver does: a name counts when its
+// four segments came in a row (groups of type 0A and 0B; Add passes over the others).
+struct PsReader {
+    std::string ps = std::string(8, '?');
+    // True when this group completes a whole read (the name is then ps).
+    bool Add(const RdsGroupWords& g);
+
+private:
+    int next_ = 0;
+};
 
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);

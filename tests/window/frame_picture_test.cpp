@@ -176,7 +176,9 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
             },
             10000);
         const std::string name = "frame_menu" + std::to_string(menuMode);
-        if (!actual.empty()) EXPECT_TRUE(golden::write_png(name + ".png", actual.data(), kWidth, kHeight));
+        if (!actual.empty()) {
+            EXPECT_TRUE(golden::write_png(name + ".png", actual.data(), kWidth, kHeight));
+        }
         ASSERT_EQ(actual.size(), expected.size()) << run("xwininfo -id " + id);
         EXPECT_TRUE(same);
         EXPECT_TRUE(golden::pictures_match(name, expected.data(), actual.data(), kWidth, kHeight));

@@ -52,7 +52,7 @@ struct Step {
     enum Kind { Click, Drag, Type } kind;
     Point at;
     int64_t dx = 0;
-    std::string text;
+    std::string text{};
 };
 
 std::string xdotool_of(const std::string& id, const Step& s) {
@@ -261,8 +261,9 @@ TEST(GalleryWindow, ScreenEqualsTheMemoryPageAndInputSetsTheParameters) {
         xtest::run(xdotool_of(id, s));
         // The typed text is taken before the next step (the server delivers in order; the
         // window handles its queue on its own thread).
-        if (s.kind == Step::Type)
+        if (s.kind == Step::Type) {
             EXPECT_TRUE(xtest::wait_until([&] { return targets[0]->GetSettingValueText(0) == expected[0]; }, 3000));
+        }
         const bool opens = s.kind == Step::Click && option < optionSteps.size() && targets.size() > 1 &&
                            [&] {
                                std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());

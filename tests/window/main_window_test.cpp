@@ -442,8 +442,10 @@ TEST(ProgramWindow, OpensPaintsStaysOnCloseRequestAndEndsOnSigterm) {
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     // The window goes with the program (a bound for liveness, not a timing: a loaded machine may
     // take its time).
-    if (!id.empty())
-        EXPECT_TRUE(eventually([&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 10000));
+    if (!id.empty()) {
+        EXPECT_TRUE(eventually(
+            [&] { return run_command("xwininfo -id " + id + " 2>&1").find("Map State") == std::string::npos; }, 10000));
+    }
     bool ended = eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000);
     if (!ended) {
         kill(pid, SIGKILL);

@@ -636,10 +636,14 @@ TEST(TimedEvents, ATickLowersRunningTimersAndRunsOutAtZero) {
         for (int tick = 1; tick <= 20 && reached == 0; ++tick) {
             EXPECT_FALSE(timer.Tick(0)) << c.start;
             if (timer.Timer(0) == 0) reached = tick;
-            else if (c.start >= 0) EXPECT_EQ(timer.Timer(0), c.start - 100 * tick) << c.start;
+            else if (c.start >= 0) {
+                EXPECT_EQ(timer.Timer(0), c.start - 100 * tick) << c.start;
+            }
         }
         EXPECT_EQ(reached, c.ticksToZero) << c.start;
-        if (c.start < 0) EXPECT_EQ(timer.Timer(0), c.start) << "a timer that is off stays off";
+        if (c.start < 0) {
+            EXPECT_EQ(timer.Timer(0), c.start) << "a timer that is off stays off";
+        }
         EXPECT_EQ(timer.Timer(1), -1) << "the other timer stays off";
     }
 }

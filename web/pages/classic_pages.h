@@ -38,7 +38,7 @@ struct ClassicPageContext {
     SessionId session = -1;
     int scope = -1;
     bool fullFeatures = true;
-    std::function<bool()> stopRequested;
+    std::function<bool()> stopRequested{};
     bool Stopping() const { return stopRequested && stopRequested(); }
 };
 

@@ -11,8 +11,10 @@ using SessionId = long long;
 // The decimal number at text (a '-' in front allowed); fallback when no digit is there. With
 // end, the first character after it (text when there is none).
 inline SessionId read_session_id(const char* text, const char** end, SessionId fallback) {
-    char* e = nullptr;
-    const SessionId v = std::strtoll(text, &e, 10);
-    if (end) *end = e;
-    return e == text ? fallback : v;
+    // strtoll writes its end straight into the caller's pointer (a local end pointer copied out
+    // afterwards looks to GCC's dangling-pointer check as if it could escape).
+    const char* own = nullptr;
+    const char** stop = end ? end : &own;
+    const SessionId v = std::strtoll(text, const_cast<char**>(stop), 10);
+    return *stop == text ? fallback : v;
 }

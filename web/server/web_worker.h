@@ -89,7 +89,7 @@ struct Connection {
     // An upload's body, received before routing: the announced length (-1 none), the bytes
     // (empty for a body that is dropped or refused unread) and whether all of them came.
     long long bodyLength = -1;
-    std::string body;
+    std::string body{};
     bool bodyComplete = false;
 };
 

@@ -13,6 +13,7 @@
 #include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/param_control.h"
+#include "params/param_records.h"
 
 namespace {
 
@@ -20,11 +21,7 @@ constexpr uint64_t kMeterInactiveBit = 2;
 constexpr uint64_t kMeterBrightBit = 8;  // the caption row's texts over a bright bar
 
 // A bounded copy: at most n - 1 characters and the terminator.
-void copy_meter_text(char* out, size_t n, const char* text) {
-    if (!text) text = "";
-    std::strncpy(out, text, n - 1);
-    out[n - 1] = '\0';
-}
+void copy_meter_text(char* out, size_t n, const char* text) { copy_bounded(out, text, static_cast<int>(n - 1)); }
 
 // The state code a state display carries in its secondary value, truncated toward zero; values
 // no state code can have give 1, which has no colour of its own.

@@ -13,6 +13,7 @@
 #include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/param_control.h"
+#include "params/param_records.h"
 
 namespace {
 
@@ -69,13 +70,9 @@ void format_percent(char* out, size_t n, double v, int decimals) {
     char* end = r.ec == std::errc() ? r.ptr : digits;
     *end++ = '%';
     *end = '\0';
-    std::strncpy(out, digits, n - 1);
-    out[n - 1] = '\0';
+    copy_bounded(out, digits, static_cast<int>(n - 1));
 }
-void copy_text(char* out, size_t n, const char* text) {
-    std::strncpy(out, text, n - 1);
-    out[n - 1] = '\0';
-}
+void copy_text(char* out, size_t n, const char* text) { copy_bounded(out, text, static_cast<int>(n - 1)); }
 }  // namespace
 
 ResampleLabelTexts resample_label_texts(int kind, float ratio, bool rateWarning) {

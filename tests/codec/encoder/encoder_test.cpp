@@ -161,8 +161,9 @@ TYPED_TEST(EncoderTest, ResetBlockAndScaleFactorRepair) {
     EXPECT_EQ(s.template History<T>(0).written, uint64_t(LongPredictor<T>::kStateBytes));
     for (int i = 0; i < LongPredictor<T>::kStateBytes; ++i)
         EXPECT_EQ(s.template History<T>(0).samples[i], (T(bytes[i]) - T(128)) / T(128));
-    if (sizeof(T) == sizeof(float))
+    if (sizeof(T) == sizeof(float)) {
         for (int i : {12, 13, 14, 15, 30, 31, 32, 33}) EXPECT_EQ(bytes[i], 0) << i;
+    }
     e->WriteResetState(bytes);  // equal factors now: no second line
     this->flush_log();
     EXPECT_EQ(this->log.Count("Incorrect quality scale factors: 0.5 2, setting to 1"), 1);
@@ -251,7 +252,9 @@ TYPED_TEST(EncoderTest, ManyBlocksThroughTheWorker) {
         e->EncodeBlock(this->input.data(), this->codes.data(), n, energy, count);
         ASSERT_EQ(count, 2 * n);
         ASSERT_GE(energy, 0.0f);
-        if (n) ASSERT_GT(energy, 0.0f) << block;
+        if (n) {
+            ASSERT_GT(energy, 0.0f) << block;
+        }
         total += count;
         expected += 2 * n;
         if (block % 500 == 0) e->ReportPacket(n * 1000000 / 38400, int32_t(n), int32_t(2 * n), 2 * n, energy);

@@ -76,9 +76,11 @@ TEST_F(LegacyEncoderTest, RatesOutsideTheLegacyRangeAreClamped) {
         messages += c.message;
         const std::vector<std::string> m = logged.Messages();
         ASSERT_EQ(m.size(), messages) << c.rate;
-        if (c.message)
-            EXPECT_EQ(m.back(), "Bit rate " + std::to_string(c.rate) + " kbit/s is outside the range of stream format 0; using " +
+        if (c.message) {
+            EXPECT_EQ(m.back(), "Bit rate " + std::to_string(c.rate) +
+                                    " kbit/s is outside the range of stream format 0; using " +
                                     std::to_string(c.stored) + " kbit/s");
+        }
     }
 }
 

@@ -87,7 +87,9 @@ TYPED_TEST(PredictorFormTest, FreshConstantAndReloadedHistories) {
     for (int i = 0; i < 3 * P::kHistory; ++i) {
         const T s = p->Predict(h);
         EXPECT_LE(std::fabs(s), T(1.5));
-        if (i > P::kHistory) EXPECT_NEAR(s, T(1), T(0.2)) << i;
+        if (i > P::kHistory) {
+            EXPECT_NEAR(s, T(1), T(0.2)) << i;
+        }
         P::Push(h, T(1));
     }
 
@@ -221,7 +223,9 @@ TYPED_TEST(PredictorFormTest, NotANumberInTheHistoryPredictsZero) {
     for (int i = 0; i < 3 * P::kHistory; ++i) {
         const T s = p->Predict(h);
         ASSERT_FALSE(std::isnan(s)) << i;
-        if (i < P::kHistory - 1) EXPECT_EQ(s, T(0)) << i;
+        if (i < P::kHistory - 1) {
+            EXPECT_EQ(s, T(0)) << i;
+        }
         P::Push(h, T(0.5 * std::sin(0.1 * i)));
     }
     EXPECT_NE(p->Predict(h), T(0));

@@ -137,7 +137,10 @@ void run(int format, double seconds, size_t offset, RunFigures& figures) {
             ASSERT_EQ(ha.written, hb.written) << block << " " << k;
             ASSERT_EQ(std::memcmp(ha.samples, hb.samples, sizeof ha.samples), 0) << "block " << block << " channel " << k;
             ASSERT_TRUE(same_bits(a.template Params<T>(k).power, b.template Params<T>(k).power)) << block << " " << k;
-            if (k < 2) ASSERT_TRUE(same_bits(a.template Params<T>(k).stepScale, b.template Params<T>(k).stepScale)) << block << " " << k;
+            if (k < 2) {
+                ASSERT_TRUE(same_bits(a.template Params<T>(k).stepScale, b.template Params<T>(k).stepScale))
+                    << block << " " << k;
+            }
         }
         ASSERT_EQ(a.GetReservoir(), b.GetReservoir());
 

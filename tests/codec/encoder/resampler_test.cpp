@@ -226,7 +226,9 @@ TEST_F(ResamplerTest, FailedDftSetUpReportsOnceAndTakesNothing) {
     EXPECT_EQ(log.Count("ippsDFTInitAlloc_R_32f failed, unable to proceed."), 1);
     EXPECT_EQ(log.Count("Buffer"), 0) << log.All();
     for (const auto& [level, text] : log.Lines())
-        if (text.find("ippsDFT") != std::string::npos) EXPECT_EQ(level, QuillLogger::kCritical);
+        if (text.find("ippsDFT") != std::string::npos) {
+            EXPECT_EQ(level, QuillLogger::kCritical);
+        }
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ TEST(Clip2ChTransforms, ClippedCompositeStaysWithinTheLimitOfEachPosition) {
                     at_limit += std::fabs(c[k * L + j]) >= m * 0.999f;
                 }
             }
-            if (passes == 1) EXPECT_GT(at_limit, kN / 8);  // the limit really bound
+            if (passes == 1) {
+                EXPECT_GT(at_limit, kN / 8);  // the limit really bound
+            }
         }
     }
 }

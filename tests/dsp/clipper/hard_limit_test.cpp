@@ -132,7 +132,9 @@ TEST(HardLimitChannels, FramesInsideTheCeilingPassBitForBit) {
         // small error of the windowed frame far past the ceiling. Everywhere else: unchanged.
         for (int ch = 0; ch < 2; ++ch)
             for (int j = 0; j < rig.N; ++j)
-                if (rig.windows->window[j] >= 1e-3f) ASSERT_EQ(f[ch * kStride + j], before[ch * kStride + j]) << ch << " " << j;
+                if (rig.windows->window[j] >= 1e-3f) {
+                    ASSERT_EQ(f[ch * kStride + j], before[ch * kStride + j]) << ch << " " << j;
+                }
     }
 }
 
@@ -210,6 +212,57 @@ TEST(HardLimitChannels, OversamplingHoldsThePeaksBetweenTheSamples) {
     }
     EXPECT_GT(worst[0], limit);
     EXPECT_LE(worst[1], limit);
+}
+
+}  // namespace
+
+// ---- Peak hold ------------------------------------------------------------------------------
+
+namespace {
+
+// Steady tones at 5, 9 and 13 kHz 6 dB over the ceiling: the limiter holds each at the ceiling
+// with a gain that stays flat across the crests (held over half a millisecond either side), so
+// that nothing but the tone and its harmonics comes out of it: every other bin of the frame's
+// spectrum at least 70 dB under the tone's. (A gain that rises between the crests by the release
+// step, 17.64 / 48000 per sample, modulates the tone at the rate of its crests: at 5 kHz that
+// gives aliases about 61 dB under it.) The frame's own analysis window is the spectral window:
+// 60 Hz either side of the tone and its harmonics (its main lobe, 2.6 bins of 23.4 Hz) are left
+// out, and its side lobes lie far under the bound at the distances where the products fall.
+TEST(HardLimitChannels, SteadyTonesOverTheCeilingLeaveNoProductsUnderThem) {
+    LimitRig rig(11);
+    rig.h->oversample = 1;
+    rig.h->positive_ceiling = rig.h->negative_ceiling = 1.0f;
+    FftSpec* spec = fft_spec_create(rig.order);
+    ASSERT_NE(spec, nullptr);
+    for (double f : {5000.0, 9000.0, 13000.0}) {
+        SCOPED_TRACE(f);
+        const auto s = tone(rig.N, f, 2.0 * 32768.0, 0.3);
+        auto frame = rig.Windowed(s, s);
+        uint8_t dir = 0;
+        rig.Run(frame, dir);
+        // A Blackman-Harris window over the (analysis-windowed) frame keeps the tone's leakage
+        // far under the bound beyond its main lobe.
+        std::vector<float> bins(size_t(rig.N) + 2);
+        for (int j = 0; j < rig.N; ++j) {
+            const double x = 2.0 * M_PI * j / rig.N;
+            bins[j] = float(frame[j] * (0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x)));
+        }
+        fft_forward(spec, bins.data(), bins.data(), nullptr);
+        const double hz = 48000.0 / rig.N;
+        double top = 0.0, worst = 0.0, worstHz = 0.0;
+        std::vector<double> mag(size_t(rig.N / 2 + 1));
+        for (int k = 0; k <= rig.N / 2; ++k) mag[k] = std::hypot(double(bins[2 * k]), double(bins[2 * k + 1]));
+        for (double m : mag) top = std::max(top, m);
+        for (int k = 1; k <= rig.N / 2; ++k) {
+            bool kept = true;
+            for (int h = 1; h * f < 24000.0 + 120.0; ++h) kept = kept && std::fabs(k * hz - h * f) > 120.0;
+            if (kept && mag[k] > worst) worst = mag[k], worstHz = k * hz;
+        }
+        const double dbc = 20.0 * std::log10(worst / top + 1e-30);
+        std::printf("%.0f Hz 6 dB over the ceiling: strongest other product %.1f dBc at %.0f Hz\n", f, dbc, worstHz);
+        EXPECT_LE(dbc, -70.0);
+    }
+    fft_spec_free(spec);
 }
 
 }  // namespace

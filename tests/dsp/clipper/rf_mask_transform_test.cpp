@@ -51,7 +51,9 @@ TEST(Clip2ChRfMask, StoreTablesFollowTheMaskForBothWindowLengths) {
         for (int j = 0; j < bins; ++j) {
             const float a = std::fabs(float(j) * binHz - S4);
             const bool in = (j >= s.ranges[0] && j < s.ranges[1]) || (j >= s.ranges[2] && j < s.ranges[3]);
-            if (a < 107000.0f || a > 171000.0f) EXPECT_LT(s.weights[j], 1e-7f) << j;
+            if (a < 107000.0f || a > 171000.0f) {
+                EXPECT_LT(s.weights[j], 1e-7f) << j;
+            }
             if (s.weights[j] > 1e-7f) {
                 EXPECT_TRUE(in) << j;
                 ++limited;
@@ -249,7 +251,9 @@ TEST(Clip2ChRfMask, StageScheduleFollowsTheIterationCountAndMode) {
         if (!c.analysis) continue;
         EXPECT_EQ(p.last, c.last);
         EXPECT_EQ(p.offset, c.offset);
-        if (c.bands) EXPECT_EQ(p.band_pair, c.pair);
+        if (c.bands) {
+            EXPECT_EQ(p.band_pair, c.pair);
+        }
     }
 }
 

@@ -108,7 +108,9 @@ TEST(Reverb, BuiltResponseMatchesTheImageSourceReferenceWithSampleZero) {
             r.BuildAll();
             const std::vector<double> want = numpy_response(s, 48000.0f, dims);
             ASSERT_EQ(want.size(), size_t(Reverb::kResponse)) << "python3 with numpy";
-            if (middle) ASSERT_NE(want[0], 0.0);
+            if (middle) {
+                ASSERT_NE(want[0], 0.0);
+            }
             double peak = 0.0;
             for (double v : want) peak = std::max(peak, std::fabs(v));
             for (int m = 0; m < Reverb::kResponse; ++m)

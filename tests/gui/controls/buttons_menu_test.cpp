@@ -208,7 +208,9 @@ TEST_F(MenuRig, AnEntryRunsItsWidgetsActionAndCloses) {
     b.actions[CA_PASTE].kind = 100;
     menu->OpenFor(&a, Point{0, 0});
     for (ContextMenuItem* item : menu->items)
-        if (item->kind == CA_COPY) EXPECT_TRUE(item->Click(&window));
+        if (item->kind == CA_COPY) {
+            EXPECT_TRUE(item->Click(&window));
+        }
     EXPECT_EQ(log, std::vector<int>{CA_COPY});
     EXPECT_FALSE(menu->IsOpen());
     // Opened for the other widget, the entry runs that widget's action.

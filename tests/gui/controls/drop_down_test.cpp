@@ -170,7 +170,9 @@ TEST_F(DropRig, TheFloaterClosesWhenMoreThanFivePixelsOfTheTopAreCutOff) {
         EXPECT_EQ(s.plain.dd.open, c.staysOpen);
         EXPECT_EQ(s.plain.dd.floater.hidden, !c.staysOpen);
         // Open, the floater follows the drop-down (over it, mode 0).
-        if (c.staysOpen) EXPECT_EQ(s.plain.dd.floater.position.y, s.plain.dd.position.y);
+        if (c.staysOpen) {
+            EXPECT_EQ(s.plain.dd.floater.position.y, s.plain.dd.position.y);
+        }
         s.Leave(*this);
     }
 }

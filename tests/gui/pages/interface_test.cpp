@@ -85,8 +85,10 @@ TEST_F(FrameRig, FrameOptionsBuildTheirFrame) {
                     EXPECT_FALSE(ui->menuPanel->hiddenByCode);
                 }
                 // The keypad row sits at the far end of the page area.
-                if (keypad) EXPECT_EQ(ui->keypadRow->children.front(), menuMode == 0 ? static_cast<Box*>(&ui->pageArea)
-                                                                                      : ui->pageSplit);
+                if (keypad) {
+                    EXPECT_EQ(ui->keypadRow->children.front(),
+                              menuMode == 0 ? static_cast<Box*>(&ui->pageArea) : ui->pageSplit);
+                }
 
                 // The floating layer with the tooltip and the label.
                 EXPECT_EQ(ui->floatingLayer.hiddenByCode, floating != 1);

@@ -343,7 +343,9 @@ TEST_F(AgcRows, AResetOfTheAgcReseedsItsLevel) {
     r.set.ResetScope(ID_SAVE_PROCESSING, kValueFactory, false);
     for (bool modified : {true, false}) {
         SCOPED_TRACE(modified ? "modified" : "at defaults");
-        if (modified) ASSERT_TRUE(r.Float(PARAM_DualbandDrive)->SetValue(4.0f));
+        if (modified) {
+            ASSERT_TRUE(r.Float(PARAM_DualbandDrive)->SetValue(4.0f));
+        }
         c.presetGain = -1.0f;
         EXPECT_EQ(r.set.ResetScope(ID_SAVE_PROCESSING, kValueFactory, false), modified);
         EXPECT_EQ(c.presetGain != -1.0f, modified);

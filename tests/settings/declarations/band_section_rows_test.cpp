@@ -95,8 +95,12 @@ TEST_F(BandSections, BandCountsGiveTheEnabledSets) {
                 for (int k = 0; k < MultibandSection::kBands; ++k) {
                     for (int32_t base : s.perBand) EXPECT_EQ(t.Active(base + k), k < b) << param_id_name(base + k);
                     EXPECT_EQ(t.Active(s.flatTop + k), k < b && flatTops) << k;
-                    if (k >= 1) EXPECT_EQ(t.Active(s.left + k), k < b) << "left slope " << k;
-                    if (k <= 7) EXPECT_EQ(t.Active(s.right + k), k < b - 1) << "right slope " << k;
+                    if (k >= 1) {
+                        EXPECT_EQ(t.Active(s.left + k), k < b) << "left slope " << k;
+                    }
+                    if (k <= 7) {
+                        EXPECT_EQ(t.Active(s.right + k), k < b - 1) << "right slope " << k;
+                    }
                 }
                 EXPECT_EQ(t.Item(s.left), nullptr) << "band 1 has no left slope";
                 EXPECT_EQ(t.Item(s.right + 8), nullptr) << "band 9 has no right slope";

@@ -393,7 +393,9 @@ TEST_F(FmRows, SubcarrierPageExistsOutsidePlmAndVlkOnly) {
         for (int32_t id : kScaOrder) EXPECT_EQ(r.set.GetParam(id) != nullptr, c.sca) << id;
         const int last = r.set.GetIndex(OUTPUT_FM_RDS_BOTH);
         EXPECT_EQ(last - r.set.GetIndex(ID_SUBLEVEL_SIGNAL), static_cast<int>(std::size(kSignalOrder)) - 1);
-        if (c.sca) EXPECT_EQ(r.set.GetIndex(PARAM_FM_ScaLowpass), last + static_cast<int>(std::size(kScaOrder)));
+        if (c.sca) {
+            EXPECT_EQ(r.set.GetIndex(PARAM_FM_ScaLowpass), last + static_cast<int>(std::size(kScaOrder)));
+        }
         // The BS412 page follows the subcarrier page, or the signal page's last display.
         EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_FM_BS412), last + 1 + (c.sca ? static_cast<int>(std::size(kScaOrder)) : 0));
     }

@@ -178,7 +178,9 @@ TEST_F(HelpTextsProcessing, MarkupOnlyWhereItIsWritten) {
         const bool bold = id == ID_SUBLEVEL_AGC_BANDS;
         EXPECT_EQ(text.find("[b]") != std::string::npos, bold) << param_id_name(id);
         EXPECT_EQ(text.find("[/b]") != std::string::npos, bold) << param_id_name(id);
-        if (bold) EXPECT_LT(text.find("[b]"), text.find("[/b]"));
+        if (bold) {
+            EXPECT_LT(text.find("[b]"), text.find("[/b]"));
+        }
         EXPECT_EQ(text.find("&mu;"), std::string::npos) << param_id_name(id);
     }
 }

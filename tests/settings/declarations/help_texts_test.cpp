@@ -199,13 +199,17 @@ TEST(HelpTexts, TextsFollowTheWritingConventions) {
             EXPECT_EQ(text.find(name), std::string::npos) << text;
         EXPECT_EQ(text.find_first_of("\r\t"), std::string::npos) << text;
         EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text;
-        if (text.size() >= 2) EXPECT_NE(text.substr(text.size() - 2), "\n\n") << text;
+        if (text.size() >= 2) {
+            EXPECT_NE(text.substr(text.size() - 2), "\n\n") << text;
+        }
         size_t line = 0;
         while (line < text.size()) {
             const size_t end = std::min(text.find('\n', line), text.size());
             const std::string l = text.substr(line, end - line);
             const size_t star = l.find_first_not_of(' ');
-            if (star != std::string::npos && l.compare(star, 2, "* ") == 0) EXPECT_EQ(l.rfind("  * ", 0), 0u) << l;
+            if (star != std::string::npos && l.compare(star, 2, "* ") == 0) {
+                EXPECT_EQ(l.rfind("  * ", 0), 0u) << l;
+            }
             line = end + 1;
         }
     }

@@ -68,7 +68,9 @@ TEST_F(HighsClipping, PagesFollowOneAnotherWithTheirCountsUpToTheRfHeading) {
         const int last = r.set.GetIndex(c.last);
         ASSERT_GE(first, 0);
         EXPECT_EQ(last - first + 1, c.count);
-        if (previousLast >= 0) EXPECT_EQ(first, previousLast + 1);
+        if (previousLast >= 0) {
+            EXPECT_EQ(first, previousLast + 1);
+        }
         previousLast = last;
     }
     // The builder's last item is the RF heading; the root's end markers follow it.

@@ -167,12 +167,15 @@ TEST_F(IoSection, DeclaredItemsFollowTheStartConditions) {
         // The codec pages are 53 items and 100 destinations of 5, or none; the section ends with
         // the self test without them.
         EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 53u + 500u : 0u);
-        if (!c.conditions.codec)
+        if (!c.conditions.codec) {
             EXPECT_EQ(r.Items(kIoOutputTailTable).back()->id, NOSAVEPARAM__watchcat_overrule_hostoutput_target);
+        }
         // Without the device lists the routes count as JACK: their port items are offered; with
         // them the engine's start choice (a sound card) keeps them hidden.
         for (int32_t id : {PARAM_INPUT1_JackL, PARAM_OUTPUT_NORMAL_JackR})
-            if (Param* p = r.set.GetParam(id)) EXPECT_EQ(p->visible.load(), c.conditions.noInputList) << id;
+            if (Param* p = r.set.GetParam(id)) {
+                EXPECT_EQ(p->visible.load(), c.conditions.noInputList) << id;
+            }
         // The display synchronisation offers its first two sources only in VLK mode.
         EXPECT_EQ(r.Item<PEnum>(PARAM_DISPLAY_SYNC)->OptionCount(), c.flags.vlk ? 2 : 4);
     }
@@ -751,7 +754,9 @@ TEST_F(IoSection, SynchronisationSettingsReachTheRoutesFollowers) {
         EXPECT_FLOAT_EQ(hd.p3, c.normal ? 0.003f : untouched.p3);
         EXPECT_EQ(hd.count, c.normal ? cur_i(PARAM_sample_rate_follow_resample_quality_NORMAL) : untouched.count);
         EXPECT_FLOAT_EQ(hd.p4, c.normal ? 0.07f : untouched.p4);
-        if (c.normal) EXPECT_EQ(hd.count, 12);
+        if (c.normal) {
+            EXPECT_EQ(hd.count, 12);
+        }
     }
 }
 
@@ -824,7 +829,9 @@ TEST_F(IoSection, RightsAndLevelsOfTheItems) {
         Param* p = r.set.GetParam(c.id);
         ASSERT_NE(p, nullptr);
         EXPECT_TRUE(shown_with(c.category, c.level, p));
-        if (c.level > 0) EXPECT_FALSE(shown_with(c.category, c.level - 1, p));
+        if (c.level > 0) {
+            EXPECT_FALSE(shown_with(c.category, c.level - 1, p));
+        }
         EXPECT_FALSE(shown_with(~c.category, 100, p)) << "a view without the right";
     }
 }

@@ -611,7 +611,9 @@ TEST_F(MicrophoneRows, CompressorPassesFollowTheBandCountAndTheirRules) {
                 EXPECT_EQ(r.Item(base + b)->active.load(), b < n) << base << " " << b;
                 EXPECT_EQ(r.Item(base + b)->enabled.load(), b < n) << base << " " << b;
             }
-            if (b < 8) EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_right_band0 + b)->active.load(), b < n - 1) << b;
+            if (b < 8) {
+                EXPECT_EQ(r.Item(PARAM_MULTIBAND3_MIC_steepness_right_band0 + b)->active.load(), b < n - 1) << b;
+            }
         }
     }
     // Band frequencies stay in order: band 3 raised above band 4 is lowered to it, its change no

@@ -90,7 +90,9 @@ TEST_F(Multiband1Rows, TypeAndBandCountGiveTheEnabledSets) {
                 for (int j = 0; j < kBands; ++j)
                     EXPECT_EQ(t.Active(PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * k + j),
                               used && j < bands);
-                if (k <= 7) EXPECT_EQ(t.Active(PARAM_Multiband3_steepness_right_band0 + k), k < bands - 1);
+                if (k <= 7) {
+                    EXPECT_EQ(t.Active(PARAM_Multiband3_steepness_right_band0 + k), k < bands - 1);
+                }
                 // The relative stop thresholds are shown scaled with type 3.
                 EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_threshold_stop_band0 + k)->displayScale.load(),
                                 type == 3 ? 0.2512f : 1.0f);

@@ -139,6 +139,7 @@ TEST_F(Multiband2Rows, OldClipPositionsStartFromTheEngine) {
     EXPECT_FLOAT_EQ(t.Float(PARAM_MultibandClip1 + 2)->GetValue(kValueCurrent), 4.5f);
     EXPECT_FLOAT_EQ(old_clip_start(nullptr, 4.5f), 4.5f);
     PFloat* earlier = t.Float(PARAM_MultibandClip1 + 5);
+    ASSERT_NE(earlier, nullptr);
     earlier->value.store(-1.0f);
     EXPECT_FLOAT_EQ(old_clip_start(earlier, 4.5f), 20.0f);
     earlier->value.store(2.0f);
@@ -441,8 +442,12 @@ TEST_F(Multiband2Rows, BandsAndCouplingPagesFollowTheBandCount) {
             // Band 1 has no left slope, band 9 no right slope.
             EXPECT_EQ(t.Item(PARAM_Multiband5_steepness_left_band0 + k) != nullptr, k >= 1);
             EXPECT_EQ(t.Item(PARAM_Multiband5_steepness_right_band0 + k) != nullptr, k <= 7);
-            if (k >= 1) EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_left_band0 + k), k < n);
-            if (k <= 7) EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_right_band0 + k), k < n - 1);
+            if (k >= 1) {
+                EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_left_band0 + k), k < n);
+            }
+            if (k <= 7) {
+                EXPECT_EQ(t.Active(PARAM_Multiband5_steepness_right_band0 + k), k < n - 1);
+            }
             EXPECT_EQ(t.Active(PARAM_Multiband5_wavessquaredvalue_band0 + k), k < n && setup.flatTops);
             for (int c = 0; c < kBands; ++c)
                 EXPECT_EQ(t.Active(PARAM_Multiband5_BandCouplingMatrix_1_1 + 10 * k + c), k < n && c < n)

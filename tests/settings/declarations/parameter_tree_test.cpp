@@ -74,7 +74,9 @@ TEST(ParameterTree, MarkersBoundTheScopesWithAndWithoutFmItems) {
         EXPECT_EQ(total.end, audioFm.end);
         for (const Param* p : t.set.Params()) {
             const ParamNames* names = const_cast<Param*>(p)->GetAltNames();
-            if (names) EXPECT_STRNE(names->names[0], "FAKE DUMMY") << p->id;
+            if (names) {
+                EXPECT_STRNE(names->names[0], "FAKE DUMMY") << p->id;
+            }
         }
         EXPECT_EQ(t.set.WalkRecord().size(), t.set.Params().size());
         ASSERT_NE(t.set.SharedCopy(), nullptr);

@@ -136,7 +136,9 @@ TEST(RootItems, AllLieAfterTheAllSettingsEndInDeclarationOrderAndNoneIsSaved) {
     for (const char* word : {"ShowNewV", "Reset", "Load", "Save", "Common"})
         EXPECT_EQ(text.find(std::string("\n") + word + "="), std::string::npos) << word;
     for (Param* p : t.set.Params())
-        if (t.Index(p->id) > end) EXPECT_FALSE(p->IsSaved() && p->SettingValueCount() > 0) << p->id;
+        if (t.Index(p->id) > end) {
+            EXPECT_FALSE(p->IsSaved() && p->SettingValueCount() > 0) << p->id;
+        }
 }
 
 TEST(RootItems, DeclaredClassesTextsAndStates) {
@@ -177,10 +179,14 @@ TEST(RootItems, DeclaredClassesTextsAndStates) {
         SCOPED_TRACE(param_id_name(c.id));
         Param& p = t.At(c.id);
         EXPECT_EQ(p.typeCode, c.typeCode);
-        if (c.label) EXPECT_STREQ(p.GetDeclaredLabels().labels[0], c.label);
+        if (c.label) {
+            EXPECT_STREQ(p.GetDeclaredLabels().labels[0], c.label);
+        }
         EXPECT_EQ(shown(p), c.visible);
         EXPECT_EQ(enabled(p), c.active);
-        if (c.typeCode != TYPE_DISPLAYDBS) EXPECT_EQ(p.webWidth, c.webWidth);
+        if (c.typeCode != TYPE_DISPLAYDBS) {
+            EXPECT_EQ(p.webWidth, c.webWidth);
+        }
         EXPECT_EQ(p.webHeight, c.webHeight);
     }
     EXPECT_FALSE(t.At(ID_SUBLEVEL_BUTTONS).navigable.load()) << "registered but not listed";
@@ -633,7 +639,9 @@ TEST(RootTail, CommonRulesHoldAfterEveryPass) {
                 EXPECT_EQ(shown(t.At(e.id)), e.visible);
                 EXPECT_EQ(enabled(t.At(e.id)), e.active);
             }
-            if (c.copyVisible >= 0) EXPECT_EQ(t.set.SharedCopy()->visible.load(), c.copyVisible == 1);
+            if (c.copyVisible >= 0) {
+                EXPECT_EQ(t.set.SharedCopy()->visible.load(), c.copyVisible == 1);
+            }
         }
     }
 }

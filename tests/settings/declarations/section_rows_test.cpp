@@ -196,7 +196,9 @@ TEST_F(DeclaredRows, EveryStepIsRecordedAtItsRegistrationIndex) {
     for (size_t i = 0; i < record.size(); ++i) {
         EXPECT_EQ(record[i].item, set.Params()[i]);
         EXPECT_EQ(record[i].id, set.Params()[i]->id);
-        if (record[i].id >= 0) EXPECT_EQ(set.GetIndex(record[i].id), static_cast<int>(i));
+        if (record[i].id >= 0) {
+            EXPECT_EQ(set.GetIndex(record[i].id), static_cast<int>(i));
+        }
     }
     ASSERT_EQ(set.Sections().size(), 1u);
     EXPECT_EQ(set.Sections()[0].count, record.size());

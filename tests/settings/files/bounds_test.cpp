@@ -86,8 +86,9 @@ TEST_F(SettingsBounds, EveryValueOfAFileOutOfReachIsBoundedWrittenBackInRangeAnd
             const auto* e = dynamic_cast<PEnum*>(p);
             const bool emptyOption = e && e->value.load() == 0 && p->id == PARAM_Skin;
             for (int i = 0; i < p->SettingValueCount(); ++i)
-                if (!roundtrip::may_write_empty(p) && !emptyOption)
+                if (!roundtrip::may_write_empty(p) && !emptyOption) {
                     EXPECT_FALSE(p->GetSettingValueText(i).empty()) << "item " << p->id << " writes no value";
+                }
         }
 
         const std::string again = dir.file("again.kzs");

@@ -144,7 +144,9 @@ TEST(SettingsMapReader, FileStates) {
         SettingsMap map;
         map.Add("stale", "K", "v");
         EXPECT_EQ(SettingsMap::ReadFile(path, map, nullptr), c.state);
-        if (c.state != SettingsFileState::Read) EXPECT_TRUE(map.Sections().empty()) << "nothing of it is taken";
+        if (c.state != SettingsFileState::Read) {
+            EXPECT_TRUE(map.Sections().empty()) << "nothing of it is taken";
+        }
     }
     EXPECT_EQ(SettingsMap::ReadFile("/dev/null", *std::make_unique<SettingsMap>(), nullptr), SettingsFileState::NotAFile);
 }

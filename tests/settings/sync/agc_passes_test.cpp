@@ -362,7 +362,9 @@ TEST_F(AgcPasses, Pass4StoresEveryBoundItemWhateverTheType) {
             t.set.StoreToEngine();
             std::memcpy(c.data(), t.engine->settings, size);
             for (size_t i = 0; i < size; ++i)
-                if (a[i] == b[i]) EXPECT_EQ(b[i], c[i]) << "byte " << i;
+                if (a[i] == b[i]) {
+                    EXPECT_EQ(b[i], c[i]) << "byte " << i;
+                }
         }
 }
 

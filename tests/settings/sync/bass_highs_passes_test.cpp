@@ -201,7 +201,9 @@ TEST_F(BassHighsPasses, HearSwitchesSelectTheirBlocksPositions) {
         t.set.StoreToEngine();
         EXPECT_EQ(flags(t).HearPosition(), c.position);
         // The Dezedere Rediv's flag stays its own: the exciter's Hear does not overwrite it.
-        if (c.hear == PARAM_HE_hear) EXPECT_EQ(flags(t).flags[34], 0);
+        if (c.hear == PARAM_HE_hear) {
+            EXPECT_EQ(flags(t).flags[34], 0);
+        }
     }
 }
 
@@ -224,7 +226,9 @@ TEST_F(BassHighsPasses, BassEqBandsOverCountAndMode) {
                 EXPECT_EQ(shown(t, PARAM_NCME_BASS_itu1770_bass_band0 + k), m != 0 ? k < n : k < n - 1);
                 EXPECT_EQ(shown(t, PARAM_NCME_BASS_Freq_band0 + k), k < n);
                 EXPECT_EQ(shown(t, PARAM_NCME_BASS_gate_threshold_hard_band0 + k), k < n);
-                if (k < 8) EXPECT_EQ(shown(t, PARAM_NCME_BASS_steepness_right_band0 + k), k < n - 1);
+                if (k < 8) {
+                    EXPECT_EQ(shown(t, PARAM_NCME_BASS_steepness_right_band0 + k), k < n - 1);
+                }
             }
             // The switch off hides the page's settings.
             set_bool(t, PARAM_NCME_BASS_on, false);

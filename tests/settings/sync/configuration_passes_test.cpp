@@ -265,8 +265,12 @@ TEST_F(ConfigurationPasses, ColourAndSizeChangesMarkTheWindowOncePerRunOnFreshRe
         EXPECT_EQ(marks.theme, c.theme);
         EXPECT_EQ(marks.metrics, c.metrics);
         // The mark came on the new values.
-        if (c.theme) EXPECT_EQ(marks.colourAtMark, get_current_int_value(&At(PARAM_SKIN_MAIN_DARK)));
-        if (c.metrics) EXPECT_EQ(marks.zoomAtMark, get_current_float_value(&At(PARAM_Zoom)));
+        if (c.theme) {
+            EXPECT_EQ(marks.colourAtMark, get_current_int_value(&At(PARAM_SKIN_MAIN_DARK)));
+        }
+        if (c.metrics) {
+            EXPECT_EQ(marks.zoomAtMark, get_current_float_value(&At(PARAM_Zoom)));
+        }
         // The marks are taken: the other pass and a further cycle add nothing.
         Cycle();
         EXPECT_EQ(marks.theme, c.theme);

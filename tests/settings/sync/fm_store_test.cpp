@@ -193,7 +193,9 @@ TEST_F(FmStore, EveryBoundItemReachesItsEngineFieldUnchanged) {
         seen.insert(w.step->id);
         const Store& s = *found->second;
         EXPECT_EQ(float(s.field(*t.engine)), float(w.value)) << param_id_name(w.step->id);
-        if (s.entry) EXPECT_EQ(float(s.entry(*t.engine)), float(w.value)) << param_id_name(w.step->id) << " (entry)";
+        if (s.entry) {
+            EXPECT_EQ(float(s.entry(*t.engine)), float(w.value)) << param_id_name(w.step->id) << " (entry)";
+        }
     }
     for (const Store& s : kStores) EXPECT_TRUE(seen.count(s.id)) << param_id_name(s.id) << " reaches no field";
     // The rows' own accessors agree (widths and steps).

@@ -275,13 +275,17 @@ TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) 
             // shows them); their thresholds are enabled on the bands in use.
             EXPECT_EQ(shown(t, PARAM_Multiband4_sudden_drop_protection_band0 + k), T == 3);
             EXPECT_EQ(t.Active(PARAM_Multiband4_sudden_drop_protection_band0 + k), U && !old);
-            if (T == 3) EXPECT_EQ(t.Active(PARAM_Multiband4_sdp_threshold_band0 + k), U);
+            if (T == 3) {
+                EXPECT_EQ(t.Active(PARAM_Multiband4_sdp_threshold_band0 + k), U);
+            }
             // Symmetric RMS (all bands but band 0) shows the release distance and the RMS size.
             EXPECT_EQ(shown(t, PARAM_Multiband3_max_release_speedup_band0 + k), E && k > 0);
             EXPECT_EQ(shown(t, PARAM_Multiband3_rms_size_band0 + k), E && (k > 0 || T == 3));
             EXPECT_EQ(shown(t, PARAM_Multiband4_peak_mode_band0 + k), E && k > 0);
             // Bands page.
-            if (k <= 7) EXPECT_EQ(shown(t, PARAM_Multiband3_steepness_right_band0 + k), A && U && k < N - 1);
+            if (k <= 7) {
+                EXPECT_EQ(shown(t, PARAM_Multiband3_steepness_right_band0 + k), A && U && k < N - 1);
+            }
             EXPECT_EQ(t.Active(PARAM_Multiband3_Freq_band0 + k), U);
             // Detection and non-standard tweaks: band 0 detects peaks.
             EXPECT_EQ(t.Active(PARAM_Multiband3_DetectionType_band0 + k), U && T != 3);

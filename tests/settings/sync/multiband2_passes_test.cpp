@@ -80,7 +80,9 @@ TEST_F(Multiband2Passes, BandCountDetectionAndFirstTypeGiveTheStates) {
                     EXPECT_EQ(shown(t, id), U) << param_id_name(id);
                     EXPECT_EQ(enabled(t, id), U) << param_id_name(id);
                 }
-                if (k >= 1) EXPECT_EQ(shown(t, PARAM_Multiband5_steepness_left_band0 + k), U);
+                if (k >= 1) {
+                    EXPECT_EQ(shown(t, PARAM_Multiband5_steepness_left_band0 + k), U);
+                }
                 if (k <= 7) {
                     EXPECT_EQ(shown(t, PARAM_Multiband5_steepness_right_band0 + k), k < N - 1);
                     EXPECT_EQ(enabled(t, PARAM_Multiband5_steepness_right_band0 + k), k < N - 1);

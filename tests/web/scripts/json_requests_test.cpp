@@ -88,7 +88,9 @@ TEST_F(JsonRequests, ReadsAndSetsByTypeAsValidJson) {
     std::snprintf(expected, sizeof expected, "\"value\": \"%f\"", static_cast<double>(f->GetValue(kValueCurrent)));
     EXPECT_NE(r.find(expected), std::string::npos) << r;
     const bool settable = f->IsValidValue(0.5f);
-    if (settable) EXPECT_NE(r.find("\"value\": \"0.500000\""), std::string::npos) << r;
+    if (settable) {
+        EXPECT_NE(r.find("\"value\": \"0.500000\""), std::string::npos) << r;
+    }
     // Not included in the scope: the old value stays.
     f->SetIncluded(false);
     const float before = f->GetValue(kValueCurrent);

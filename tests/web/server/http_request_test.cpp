@@ -51,7 +51,9 @@ TEST(RequestHead, MethodsAndPaths) {
     for (const Case& c : cases) {
         const Parsed p = parse(c.request);
         EXPECT_EQ(p.ok, c.ok) << c.request;
-        if (c.ok) EXPECT_EQ(p.path, c.path) << c.request;
+        if (c.ok) {
+            EXPECT_EQ(p.path, c.path) << c.request;
+        }
     }
     EXPECT_TRUE(parse("GET FAKEWEBSOCKET/x\r\n\r\n").head.fakeWebSocket);
     EXPECT_FALSE(parse("GET /FAKEWEBSOCKET\r\n\r\n").head.fakeWebSocket);

@@ -39,7 +39,9 @@ TEST(WebSessions, IdsScopesAndTheOldestGivingWay) {
     EXPECT_NE(server.SessionState(fresh), nullptr);
     EXPECT_NE(server.SessionState(-1), nullptr);
     for (int k = 0; k < kWebSessions; ++k)
-        if (k != 3) EXPECT_EQ(server.SessionView(ids[static_cast<size_t>(k)]), 2 * k + 3);
+        if (k != 3) {
+            EXPECT_EQ(server.SessionView(ids[static_cast<size_t>(k)]), 2 * k + 3);
+        }
 }
 
 // Ids carry 63 random bits: among 64 of them the largest is at least 2^62 (all 64 below it has

@@ -201,7 +201,9 @@ TEST_F(Readouts, RdsTextsFollowModeTwoOnlyAndShowMissingRadioText) {
         Place(&box);
         box.UpdateValue();
         EXPECT_EQ(utf8(box.radioText->codepoints), mode == 2 ? "[no text]" : " ") << mode;
-        if (mode == 2) EXPECT_TRUE(box.radioText->stateBits & 2);  // absent: greyed
+        if (mode == 2) {
+            EXPECT_TRUE(box.radioText->stateBits & 2);  // absent: greyed
+        }
         rds.SetTexts("", "", "");
         box.UpdateValue();
         EXPECT_EQ(utf8(box.serviceText->codepoints), " ");

@@ -302,7 +302,9 @@ TEST_F(LevelMeters, ScaleLabelsSitAtTheirDivisions) {
             ASSERT_GT(along, 0);
             int64_t offset = std::min(e.centre - along / 2, std::max<int64_t>(c.length - along, 0));
             offset = std::max<int64_t>(offset, 0);
-            if (c.length == 40 && c.axis == 0) EXPECT_EQ(offset, 40 - along);
+            if (c.length == 40 && c.axis == 0) {
+                EXPECT_EQ(offset, 40 - along);
+            }
             if (c.length == 6) {
                 ASSERT_GT(along, 6);
                 EXPECT_EQ(offset, 0);

@@ -315,9 +315,15 @@ TEST_F(MeterRenderers, TwoChannelsInBandsWithASeparator) {
     const uint32_t separator = Over(meter_detail::label_tick(&theme));
     for (int64_t y = 0; y < 21; ++y) {
         SCOPED_TRACE(y);
-        if (y < 10) EXPECT_EQ(Run(Curve(), 100, false, y), (Span{0, 49}));
-        if (y == 10) EXPECT_EQ(Run(separator, 100, false, y), (Span{0, 99}));
-        if (y > 10) EXPECT_EQ(Run(Curve(), 100, false, y), (Span{0, 24}));
+        if (y < 10) {
+            EXPECT_EQ(Run(Curve(), 100, false, y), (Span{0, 49}));
+        }
+        if (y == 10) {
+            EXPECT_EQ(Run(separator, 100, false, y), (Span{0, 99}));
+        }
+        if (y > 10) {
+            EXPECT_EQ(Run(Curve(), 100, false, y), (Span{0, 24}));
+        }
     }
     // Mono: one bar of the channels' mean over the whole height.
     GUI_PDisplayTwo m(&theme, 0, p.get(), true);
@@ -371,7 +377,9 @@ TEST_F(MeterRenderers, FlashTimersCountInTheWindowsFrames) {
             Paint(r, Point{100, 21});
             if (At(50, 2) == 0xFFFF0000u) ++flashing;
             // Only the overloaded channel flashes.
-            if (!c.mono) ASSERT_EQ(At(10, 15), Curve()) << i;
+            if (!c.mono) {
+                ASSERT_EQ(At(10, 15), Curve()) << i;
+            }
         }
         EXPECT_EQ(flashing, c.flashing);
     }

@@ -108,7 +108,9 @@ TEST_F(WaveRenderer, FullScaleAndZeroRowsAndGridLines) {
         const bool raised = ((px >> 16) & 0xFF) >= 0x55 && ((px >> 8) & 0xFF) >= 0x55 && (px & 0xFF) >= 0x55;
         if (LitRows(ImageA(*wave), 100, 101, 10).count(y)) continue;
         EXPECT_EQ(raised, grid) << y;
-        if (grid) EXPECT_EQ(r.GetPixel(99, y), scope_ramp_opaque(&window)[0]) << y;
+        if (grid) {
+            EXPECT_EQ(r.GetPixel(99, y), scope_ramp_opaque(&window)[0]) << y;
+        }
     }
 }
 
@@ -247,7 +249,9 @@ TEST_F(WaveRenderer, RunawayValuesAndWindowsStayInside) {
         Show(r);
         const std::set<int> rows = LitRows(ImageA(*wave), 64, 41, 20);
         ASSERT_FALSE(rows.empty());
-        if (std::isnan(v) || std::fabs(v) > 1e29f) EXPECT_EQ(rows, std::set<int>{20}) << v;
+        if (std::isnan(v) || std::fabs(v) > 1e29f) {
+            EXPECT_EQ(rows, std::set<int>{20}) << v;
+        }
     }
     for (int n : {6000, kWaveMaxWindow, 0x7FFFFFFF}) {
         auto wave = Wave(10.0f, false);
@@ -373,7 +377,9 @@ TEST_F(MpxRig, IsolatedHitTrailsAndDecays) {
             if ((trail[i] | 0xFF000000u) == r.GetPixel(12, 7)) found = i;
         seen.push_back(found);
         EXPECT_EQ(r.GetPixel(12, 9), r.GetPixel(12, 7)) << frame;
-        if (frame > 0) EXPECT_EQ(r.GetPixel(12, 5), r.GetPixel(12, 7)) << frame;
+        if (frame > 0) {
+            EXPECT_EQ(r.GetPixel(12, 5), r.GetPixel(12, 7)) << frame;
+        }
         EXPECT_EQ(r.GetPixel(12, 4), trail[0] | 0xFF000000u);
     }
     EXPECT_EQ(seen, (std::vector<int>{207, 120, 94, 77, 66, 59, 53}));
