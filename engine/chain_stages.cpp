@@ -40,8 +40,6 @@ ChainStages::ChainStages() {
         jobRunning_[w].store(0, std::memory_order_relaxed);
         for (int c = 0; c < 2; ++c) {
             ChainJob& j = jobs_[w][c];
-            j.go.Reset(0);
-            j.done.Reset(0);
             j.worker = w;
             j.channel = c;
         }
@@ -51,9 +49,6 @@ ChainStages::ChainStages() {
 
 ChainStages::~ChainStages() {
     StopStages();
-    for (auto& pair : jobs_)
-        for (auto& j : pair) {
-        }
 }
 
 void ChainStages::InitStages(int slots) {

@@ -442,7 +442,6 @@ struct MainWorker {
     int32_t mark_run = 0;
     int32_t restart_mark = 0;
     int32_t collect_positions[kMainOutputRings] = {};
-    uint8_t semaphores_ready = 0;
     uint8_t collected_once = 0;  // a block of this worker is in the output rings
     double last_recreate = -1e9;  // monotonic seconds of the last recreation of the thread
     uint8_t slot_freed = 0;    // worker_free was posted for the current block

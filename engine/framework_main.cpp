@@ -156,7 +156,6 @@ void Framework::ConstructMain() {
         wk.planes_free.Reset(1);
         wk.out_ready.Reset(w == 0 ? 0 : 1);
         wk.context_lock.Reset(1);
-        wk.semaphores_ready = 1;
         clock_gettime(CLOCK_MONOTONIC_RAW, &wk.stamp);
         const int64_t now = FailureRing::Now();
         for (int64_t& s : wk.failures.stamps) s = now;
@@ -193,8 +192,6 @@ void Framework::DestroyMain() {
         }
         free_chain_windows(wk.windows);
         for (SpectralContext*& s : wk.spectral) free_spectral_context(s), s = nullptr;
-        if (wk.semaphores_ready) {
-        }
     }
     aligned_free(input_ring_);
     aligned_free(aux_ring_);

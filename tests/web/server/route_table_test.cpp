@@ -26,8 +26,12 @@ TEST(RouteTable, UploadsAreGuardedAndDirectRowsHaveHandlers) {
             EXPECT_EQ(row.right, RouteRight::EditPresets) << row.path;
             EXPECT_NE(row.handler, nullptr) << row.path;
         }
-        if (row.direct) EXPECT_NE(row.handler, nullptr) << row.path;
-        if (row.right == RouteRight::EditPresets) EXPECT_TRUE(row.crossSiteRefused) << row.path;
+        if (row.direct) {
+            EXPECT_NE(row.handler, nullptr) << row.path;
+        }
+        if (row.right == RouteRight::EditPresets) {
+            EXPECT_TRUE(row.crossSiteRefused) << row.path;
+        }
     }
     EXPECT_GT(uploads, 0);
 }
