@@ -142,6 +142,7 @@ void* ChainStages::JobThreadEntry(void* record) {
 
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
+    name_current_thread(jobThreadSystemName);
     audio_thread::Mark();
     const int w = job->worker;
     // The blocks that hand channel 1 over post several jobs per block with short steps of their

@@ -71,6 +71,10 @@ struct ChainJobTarget {
 class ChainStages {
 public:
     static constexpr const char* kJobThreadName = "ProcessingChain Thread";
+    // The system's name of the low-latency chain's workers and job threads.
+    static constexpr const char* kLowLatencyThreadName = "LowLatencyChain";
+    // What the system shows as the job threads' name: the low-latency chain's are told apart.
+    const char* jobThreadSystemName = kJobThreadName;
 
     ChainStages();
     ~ChainStages();

@@ -312,8 +312,13 @@ void Common::ResetDefaults(bool all) { ResetEngineSettings(all); }
 void Common::UpdateStreamSettings() {
     streamStatus.sampleRate = engineSettings.sampleRate;
     int entries = 0;
+    // The CPU choices the settings hold reach the table the threads read; each thread applies
+    // its entry at the next pass of its loop.
     if (affinityMain && affinityOther)
-        for (int i = 0; i < kAffinityEntries; ++i) entries += affinityMain[i].flag + affinityOther[i].flag;
+        for (int i = 0; i < kAffinityEntries; ++i) {
+            affinity_copy(affinityOther[i], affinityMain[i]);
+            entries += affinityMain[i].flag + affinityOther[i].flag;
+        }
     streamStatus.affinityEntries = entries;
     if (engineSettings.startupCounter == kStartupCounterIdle) {
         const int rateBased = engineSettings.sampleRate;

@@ -227,9 +227,6 @@ public:
         int32_t throughputChoice = 1;   // PARAM_CPU_OPT_THRGHPT (a preset number; the engine sets the default)
         int32_t latencyChoice = 1;      // PARAM_CPU_OPT_LATENCY
         uint8_t assignCores = 1;        // PARAM_CPU_MULTIPLE
-        // PARAM_cpu_nof_threads as the CPU page plans it; the processing framework keeps its own
-        // worker count (entry.workerCount) until its workers read the block settings as published.
-        int32_t processingThreads = 1;
         float screenRefresh = 1.0f;     // PARAM_ScreenUpdate
         uint8_t unlimitedDraw = 1;      // PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW
         int32_t operatingMode = 1;      // PARAM_OperatingMode
@@ -430,7 +427,9 @@ public:
         std::atomic<int32_t> fmOversamplingMode{1};
         std::atomic<float> loudnessAmount{1.0f};
         std::atomic<float> outputGain{1.0f};              // PARAM_PostAmp
-        std::atomic<int32_t> workerCount{1};              // PARAM_cpu_nof_threads
+        // PARAM_cpu_nof_threads: the feed hands it to the framework at each block start, which
+        // takes it at worker 0's next turn.
+        std::atomic<int32_t> workerCount{1};
         std::atomic<float> rdsVolume{4.5f}, pilotVolume{9.0f};  // PARAM_FM_RdsVolume, PARAM_FM_PilotVolume (%)
         std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};  // PARAM_FM_Calibrate_Enabled, ..hightilt_on
         std::atomic<float> hightiltRc{0.0f};

@@ -12,6 +12,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/selftest/self_test.h"
 #include "dsp/common/scratch.h"
+#include "engine/affinity_entry.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
 #include "engine/difference.h"
@@ -295,6 +296,7 @@ void* Framework::WorkerThreadLowLatency(void* arg) {
 
 void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
     LinuxThreadAllowNice();
+    name_current_thread(ChainStages::kLowLatencyThreadName);
     audio_thread::Mark();
     const int w = wk.index;
     wk.threadName = kWorkerThreadName;
@@ -406,7 +408,12 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         chain_->CreateOutputBlocksLowLatency(w);
         chain_->workerCreated[w] = true;
     }
-    if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, nullptr);
+    // The worker's two entries of the chain's CPU table, applied at every pass.
+    CpuAffinitySetting pair[2];
+    if (chain_->affinityTable)
+        for (int k = 0; k < 2; ++k) pair[k] = affinity_snapshot(chain_->affinityTable[kAffinityLowLatencyWorker + 2 * w + k]);
+    if (threaded) chain_->SetJobThreadAffinityLowLatency(pthread_self(), w, pair);
+    if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, &pair[1]);
     BeginStagesLowLatency(w);
     // From here on the feeder may refill the worker's input blocks (and its switches).
     wk.pending.store(0, std::memory_order_release);
@@ -535,6 +542,7 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
 void* Framework::CollectThreadLowLatency(void* arg) {
     auto* fw = static_cast<Framework*>(arg);
     LinuxThreadAllowNice();
+    name_current_thread("Collect thread");
     audio_thread::Mark();
     try {
         fw->CollectLowLatency(true);
@@ -558,6 +566,11 @@ void Framework::CollectLowLatency(bool threaded) {
             return;
         }
         if (StoppingLowLatency()) return;
+        if (threaded) {
+            CpuAffinitySetting own;
+            if (chain_->affinityTable) own = affinity_snapshot(chain_->affinityTable[kAffinityLowLatencyCollect]);
+            apply_cpu_affinity(pthread_self(), own, collect_affinity_applied_);
+        }
         int count = collectRotation_.load(std::memory_order_acquire);
         if (count < 1) count = 1;
         for (int j = 0;;) {

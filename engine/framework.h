@@ -399,6 +399,7 @@ struct MainWorker {
     pthread_t thread = 0;
     std::atomic<uint8_t> started{0};
     std::atomic<uint8_t> thread_live{0};
+    bool named = false;  // the worker thread took its system name (its own thread only)
     const char* context_name = nullptr;
     BlockParams params;  // the copy the block was cut with
     float* work[4] = {};  // work buffers A..D, 2 x 4,224 floats
@@ -718,11 +719,6 @@ public:
     using ChainCallProbe = void (*)(void* context, const ChainCall& call);
     ChainCallProbe chainCallProbe = nullptr;
     void* chainCallProbeContext = nullptr;
-    // CPU selections (code 1022 all CPUs, 1023 the mask, any other value c the CPU c mod 64):
-    // the collect thread's, applied every cycle, and per worker the worker's (2w) and its job
-    // thread's (2w + 1), applied at every block. Written by the engine between blocks.
-    CpuAffinitySetting collect_cpu;
-    CpuAffinitySetting worker_cpu[2 * kMainWorkers];
     // Called on the collecting thread once per block after its rings are written (tests).
     using CollectProbe = void (*)(void* context, int worker, int slot);
     CollectProbe collectProbe = nullptr;

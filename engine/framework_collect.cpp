@@ -18,6 +18,7 @@
 #include "dsp/loudness/bs412.h"
 #include "dsp/loudness/metering.h"
 #include "dsp/loudness/r128.h"
+#include "engine/affinity_entry.h"
 #include "engine/collect_services.h"
 #include "engine/framework.h"
 #include "engine/rf.h"
@@ -38,6 +39,7 @@ constexpr const char* kCollectContextName = "Framework<LQLL>::Collect thread";
 void* Framework::CollectThread(void* arg) {
     auto* fw = static_cast<Framework*>(arg);
     LinuxThreadAllowNice();
+    name_current_thread("Collect thread");
     audio_thread::Mark();
     // A failure ends the cycle it happened in, not the thread: the audio goes on.
     while (!fw->stop.load(std::memory_order_acquire)) {
@@ -64,7 +66,13 @@ void Framework::Collect(bool threaded) {
         }
         if (!threaded && !first) return;
         if (threaded) framework_wait_retrying(&main_[0].block_done);
-        if (threaded) apply_cpu_affinity(pthread_self(), collect_cpu, collect_affinity_applied_);
+        if (threaded) {
+            // The recombination entry of the chain's CPU table, every cycle.
+            CpuAffinitySetting own;
+            if (ProcessingChain* c = chain.load(std::memory_order_acquire); c && c->affinityTable)
+                own = affinity_snapshot(c->affinityTable[kAffinityCollect]);
+            apply_cpu_affinity(pthread_self(), own, collect_affinity_applied_);
+        }
         if (stop.load(std::memory_order_acquire)) return;
         int cycle = cycle_workers_run_.load(std::memory_order_acquire);
         cycle_workers_collect_ = cycle;

@@ -19,6 +19,7 @@
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/affinity_entry.h"
 #include "engine/declip_jobs.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
 #include "dsp/exciter/exciter_blocks.h"
@@ -67,6 +68,7 @@ void* Framework::WorkerThread(void* record) {
 
 void Framework::WorkerThreadBody(MainWorker& wk) {
     LinuxThreadAllowNice();
+    wk.named = false;
     audio_thread::Mark();
     wk.context_name = kWorkerContextName;
     try {
@@ -249,8 +251,20 @@ bool Framework::SetupBlock(int w, bool threaded) {
             c->workerCreated[w] = true;
         }
         if (threaded) {
-            c->SetJobThreadAffinity(pthread_self(), w, &worker_cpu[2 * w]);
-            if (p.channels > 1 && c->JobThreadFailed(w)) c->RestartFailedJobThread(w, &worker_cpu[2 * w + 1]);
+            // A worker takes its name as the system shows it at its first block: a framework's
+            // worker slot that never gets a block (the low-latency path's main slot) keeps the
+            // program's name.
+            if (!wk.named) {
+                name_current_thread(kWorkerContextName);
+                wk.named = true;
+            }
+            // The worker's two entries of the chain's CPU table (its own thread, its job thread):
+            // applied at every block, so a changed choice moves both at the worker's next block.
+            CpuAffinitySetting pair[2];
+            if (c->affinityTable)
+                for (int k = 0; k < 2; ++k) pair[k] = affinity_snapshot(c->affinityTable[kAffinityMainWorker + 2 * w + k]);
+            c->SetJobThreadAffinity(pthread_self(), w, pair);
+            if (p.channels > 1 && c->JobThreadFailed(w)) c->RestartFailedJobThread(w, &pair[1]);
         }
         g.chain_context[w] = &wk.contexts[0];
         g.chain_pool[w] = wk.pool;

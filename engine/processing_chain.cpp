@@ -135,6 +135,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     lowLatency = ll ? 1 : 0;
     secondFlag = b ? 1 : 0;
     affinityTable = table;
+    jobThreadSystemName = main ? kJobThreadName : kLowLatencyThreadName;
     settings = s;
     history = h;
     // The main chain writes the phase rotator's input and output waves into the history's rings.

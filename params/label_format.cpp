@@ -115,6 +115,11 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
             continue;
         }
         ++c;
+        if (args.textValue && conversion != 's' && conversion != 'n' && conversion != 'p') {
+            const char* s = take(args.texts, nextText, static_cast<const char*>(""));
+            append_piece(text, "%s", s ? s : "");
+            continue;
+        }
         switch (conversion) {
             case 'd':
             case 'i':

@@ -11,6 +11,9 @@ struct LabelArgs {
     std::initializer_list<long long> ints = {};
     std::initializer_list<double> floats = {};
     std::initializer_list<const char*> texts = {};
+    // A text item's label: its value is its text, whatever conversion the label names (a label
+    // "Active repair preset|%d" shows the preset's name, not a 0).
+    bool textValue = false;
 };
 
 // Writes at most capacity - 1 characters and a terminator; returns the length written.

@@ -112,7 +112,7 @@ const char* ValueParam<char*>::FormatLabel(int scope, int index, const char* tex
     char* slot = TextSlot(scope);
     const ParamLabels shownLabels = GetShownLabels();
     if (!slot || index < 0 || index >= shownLabels.count) return nullptr;
-    format_label(slot, kLabelSlotSize, shownLabels.labels[index], {.texts = {text, text}});
+    format_label(slot, kLabelSlotSize, shownLabels.labels[index], {.texts = {text, text}, .textValue = true});
     return slot;
 }
 

@@ -249,6 +249,12 @@ void apply_cpu_affinity(pthread_t handle, const CpuAffinitySetting& setting, boo
     set_thread_affinity(handle, mask, restricted);
 }
 
+void name_current_thread(const char* name) {
+    char kept[16] = {};
+    std::snprintf(kept, sizeof kept, "%s", name ? name : "");
+    pthread_setname_np(pthread_self(), kept);
+}
+
 void set_thread_affinity(pthread_t handle, uint64_t mask, bool& restricted) {
     restricted = restricted || (mask != ~0ull && mask != 0xFFFFFFFFull);
     if (!restricted) return;

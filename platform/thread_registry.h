@@ -26,6 +26,9 @@ public:
 
 // Registers the calling thread. Every long-lived thread body calls it first.
 void LinuxThreadAllowNice();
+// The calling thread's name as the system shows it (/proc/<pid>/task/<tid>/comm, top -H): the
+// first 15 characters of name.
+void name_current_thread(const char* name);
 // Removes the calling thread's entry; for detached threads, as the last thing their body does.
 void LinuxThreadForget();
 // Removes the entry of a thread that has been joined.

@@ -30,6 +30,8 @@ PACKAGES=(
   xdotool x11-utils x11-xserver-utils imagemagick python3-xlib
   # the other side of the window's clipboard; a window manager for the window's show states
   xclip openbox wmctrl
+  # the web interface's client of the end-to-end tests
+  curl
   # the desktop file chooser the settings-file dialogs run
   zenity
   # a shifted clock for the codec log files' daily rotation

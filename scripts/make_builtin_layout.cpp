@@ -10,7 +10,7 @@
 // menu is a column of the page's items in their order. A variable-length list becomes a list
 // group, one row per entry. A meter followed by its dB scale is one scaled group. The home page
 // "/" shows the levels, scopes, multiplex spectrum and goniometer, then the overview's items,
-// declared before the first page; the meter page shows the sound
+// declared before the first page (without the window's own record); the meter page shows the sound
 // cards' and the loudness meters. The pages that other parts of the program open by address
 // ("/ioconfig/soundcards", "/ioconfig/fm_transmitter", "/sysconfig/resources") have fixed
 // address parts; the FM transmitter's page is placed under the I/O page for that. Every other
@@ -151,9 +151,15 @@ private:
 
     // The home page, "/": what the station plays at a glance (the input and output levels with
     // their scopes, the multiplex spectrum and the goniometer of the input), then the overview's
-    // items, which stand before the first settings page.
+    // items, which stand before the first settings page, but for the window's own record (where
+    // it stands and how large, its DPI and client size, the pages it opens with): the window
+    // writes those itself, and a slider of them would move nothing.
     Json HomePage(size_t end) {
         if (!Registered(set.GetParam(ID_GLOBAL_OVERVIEW))) return Json();
+        for (int32_t id : {PARAM_MainWindowPos_X, PARAM_MainWindowPos_Y, PARAM_MainWindow_DPI, PARAM_MainWindowPos_WIDTH,
+                           PARAM_MainWindowPos_HEIGHT, PARAM_ClientWidth, PARAM_ClientHeight, PARAM_TryToFillHost,
+                           PARAM_MainWindowPos_MAXIMIZED, PARAM_DISPLAY_DI_0, PARAM_DISPLAY_DI_1})
+            consumed.insert(id);
         usedUrls.insert("/");
         std::fprintf(stderr, "/ %s\n", param_id_name(ID_GLOBAL_OVERVIEW));
         Json entry = {{"page", ID_GLOBAL_OVERVIEW}, {"url", "/"}, {"pageContents", Json::array()}};

@@ -250,7 +250,18 @@ def main():
                         print(sanitizer_report, flush=True)
                     print(output[-6000:], flush=True)
 
-    threads = [threading.Thread(target=worker) for _ in range(max(1, args.jobs))]
+    broken = []
+
+    def guarded_worker():
+        # A fault of this runner is a failed run, never a silent end of its worker.
+        try:
+            worker()
+        except BaseException as e:  # noqa: B902
+            with report:
+                broken.append("%s: %s" % (type(e).__name__, e))
+            raise
+
+    threads = [threading.Thread(target=guarded_worker) for _ in range(max(1, args.jobs))]
     for t in threads:
         t.start()
     for t in threads:
@@ -258,6 +269,9 @@ def main():
     cases = sum(len(w[3]) for w in work)
     left = " (%d left out by label or thread record)" % left_out if left_out else ""
     print("%d cases in %d processes, %.0f s%s" % (cases, done, time.monotonic() - started, left))
+    if broken:
+        print("The runner itself failed: " + "; ".join(broken))
+        return 1
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))
         return 1

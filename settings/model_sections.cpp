@@ -479,8 +479,12 @@ void Model::SetSelectedSections(SublevelSelection& selection) {
     std::vector<int32_t> pages;
     {
         const auto walk = parSet->LockWalks();
-        for (Param* p : parSet->Params())
-            if (p && p->typeCode == TYPE_SUBLEVEL && !selection.IsSubLevelExcluded(p->id, false)) pages.push_back(p->id);
+        for (Param* p : parSet->Params()) {
+            if (!p || p->typeCode != TYPE_SUBLEVEL) continue;
+            if (!selection.IsSubLevelExcluded(p->id, false)) pages.push_back(p->id);
+            // A page chosen in part: its own settings go with the row that stands for them.
+            else if (!selection.IsSubLevelExcluded(p->id, true)) pages.push_back(p->id + kOwnSettingsOffset);
+        }
     }
     SetSelectedSections(std::move(pages));
 }

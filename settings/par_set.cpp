@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <limits>
 #include <locale.h>
 
 #include "params/p_structural.h"
 #include "params/param_ids.h"
+#include "settings/sublevel_selection.h"
 
 namespace {
 
@@ -130,13 +132,16 @@ ScopeRange ParSet::GetScopeRange(int32_t scope) const {
         // A page as the start: the items after it.
         return {f.first == ID_SUBLEVEL_ZIVIRAZID ? first + 1 : first, end};
     }
-    Param* page = GetParam(scope);
+    // A page's own settings alone: up to its first sub-page.
+    const bool own = scope > kOwnSettingsOffset;
+    const int32_t pageId = own ? scope - kOwnSettingsOffset : scope;
+    Param* page = GetParam(pageId);
     if (!page || page->typeCode != TYPE_SUBLEVEL) {
-        report(scope);
+        report(pageId);
         return {};
     }
-    const int at = GetIndex(scope);
-    const int pageLevel = static_cast<PSubLevel*>(page)->GetLevel();
+    const int at = GetIndex(pageId);
+    const int pageLevel = own ? std::numeric_limits<int>::max() : static_cast<PSubLevel*>(page)->GetLevel();
     int end = static_cast<int>(ordered.size());
     for (int i = at + 1; i < end; ++i) {
         Param* p = ordered[static_cast<size_t>(i)];

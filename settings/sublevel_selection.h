@@ -6,6 +6,11 @@
 
 class Model;
 
+// A selection entry that stands for a page's own settings alone (the items between the page and
+// its first sub-page), without its sub-pages: the page's identifier plus this offset (the tree's
+// key of the row "Other '...' settings").
+constexpr int32_t kOwnSettingsOffset = 14649;
+
 class SublevelSelection {
 public:
     SublevelSelection(Model* model, uint32_t scope) : scope(scope), model(model) {}

@@ -27,8 +27,12 @@ orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")
 # The window's frame pictures, the gallery window and the program's layout runs need the X
 # server of the window tests (plain build only).
 foreach(t IN LISTS test_window_TESTS)
-  if(t MATCHES "^(FramePicture|GalleryWindow|ProgramLayout)\\.")
+  if(t MATCHES "^(FramePicture|GalleryWindow|ProgramLayout|WindowLife)\\.")
     set_tests_properties("${t}" PROPERTIES LABELS "window;xvfb")
+  endif()
+  # Four starts of the program under openbox (about 11 s).
+  if(t MATCHES "^WindowLife\\.UnderOpenbox")
+    set_tests_properties("${t}" PROPERTIES LABELS "window;xvfb;long")
   endif()
 endforeach()
 # The classic interface of the real program as an engineer uses it, in the browser (plain build

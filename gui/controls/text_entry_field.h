@@ -49,6 +49,8 @@ public:
     // A press on a box that acts on the edit (a commit or cancel button beside the field) does
     // not end it as a press elsewhere would.
     virtual bool PressActsOnEdit() { return false; }
+    // After every change the user makes to the text being edited (typing, deleting, pasting).
+    virtual void OnEdited() {}
 
     bool SetMaxChars(int32_t reserved, int32_t max);
     void SetMasked(bool flag);
@@ -127,7 +129,10 @@ private:
     void DeleteRange(int32_t from, int32_t to);
     // Removes the selected characters and clears the selection; whether there was one.
     bool DeleteSelection();
-    void Reshape() { ShapeText(); }
+    void Reshape() {
+        ShapeText();
+        OnEdited();
+    }
     void MoveCaret(int32_t index) { SetCaret(index, true); }
     // The caret move of the arrow and Home/End keys: with Shift the selection runs from the end
     // that was not at the caret to t.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/controls/keypad.h"
+#include "gui/controls/text_box.h"
 #include "gui/displays/boxes/mini_info.h"
 #include "gui/pages/frame/frame_builders.h"
 #include "gui/pages/frame_options.h"
@@ -129,8 +130,10 @@ void Interface::BuildFrame(const FrameOptions& options) {
     if (menuPanel) {
         menuPanel->SetSizeStyle(&metrics->frameSplit);
         pageSplit->SetSizeStyle(&metrics->frameSplit);
-        menuScroller->SetSizeStyle(&metrics->menuTight);
-        miniInfoScroller->SetSizeStyle(&metrics->menuTight);
+        // The two column scroll containers: their offsets cap the minimum size, so the tree
+        // scrolls instead of making the window taller than the screen.
+        menuScroller->SetSizeStyle(&metrics->frameColumn);
+        miniInfoScroller->SetSizeStyle(&metrics->frameColumn);
     }
     InterfaceBase::BuildFrame(options);
 }
@@ -191,6 +194,26 @@ Page* Interface::AddTogglePageButton(Param* toggle, Param* pageTitle, WidgetHold
     return button->page;
 }
 
+void Interface::ShowDocumentWarning(const std::string& text) {
+    GuiMetrics* m = sources.metrics;
+    Theme* t = sources.theme;
+    auto* message = static_cast<TextBox*>(AddOwned(new TextBox(&sources, 3, make_codepoints(text), TEXT_ELIDE, true, -1, -1)));
+    auto* bar = static_cast<OrderedMultiBox*>(AddOwned(new OrderedMultiBox(0)));
+    message->SetColourStyle(&t->warningText);
+    bar->SetSizeStyle(&m->blockExtent);
+    bar->SetColourStyle(&t->warningBar);
+    bar->SetStretch(3, 0);
+    bar->AddChild(message);
+    // Under the top bar, over the mini warnings and the pages.
+    std::vector<Box*> below;
+    for (Box* c : mainColumn.children)
+        if (c != &topBar) below.push_back(c);
+    for (Box* c : below) mainColumn.RemoveChild(c);
+    mainColumn.AddChild(bar);
+    for (Box* c : below) mainColumn.AddChild(c);
+    documentWarning = bar;
+}
+
 Box* Interface::AddOwned(Box* box) {
     if (box) owned.push_back(box);
     return box;
@@ -202,16 +225,6 @@ ColourStyle* Interface::AddColourStyle(uint32_t rgb) {
     s->SetBorderColour(0xFF000000u | rgb);
     styles.push_back(std::move(s));
     return styles.back().get();
-}
-
-Point Interface::GetMinContentSize() {
-    const Point m = OverlayBox::GetMinContentSize();
-    return Point{std::max(m.x, minimum.x), std::max(m.y, minimum.y)};
-}
-
-Point Interface::GetPreferredContentSize() {
-    const Point p = OverlayBox::GetPreferredContentSize();
-    return Point{std::max(p.x, minimum.x), std::max(p.y, minimum.y)};
 }
 
 bool Interface::OnPaste(WidgetWindow* window) { return window && window->RequestPaste(); }

@@ -113,12 +113,13 @@ public:
     Box* AddOwned(Box* box);
     // The box in which the pages are shown.
     Box* GetPageArea() { return &pageArea; }
+    // A warning bar across the window under the top bar, with text (the layout document that
+    // could not be read); it stays for the interface's life.
+    void ShowDocumentWarning(const std::string& text);
+    // The bar of ShowDocumentWarning, or null.
+    Box* DocumentWarning() const { return documentWarning; }
     // A colour style owned by the interface (the layout's own colours).
     ColourStyle* AddColourStyle(uint32_t rgb);
-
-    // At least the minimum size below (the layout loading sets the window's smallest one).
-    Point GetMinContentSize() override;
-    Point GetPreferredContentSize() override;
 
     void SetEnabled(bool enabled) override { interfaceEnabled = enabled; }
     bool Enabled() const { return interfaceEnabled; }
@@ -128,7 +129,6 @@ public:
     bool OnFullscreen(WidgetWindow* window);
 
     Navigation navigation;
-    Point minimum{0, 0};
     int presetListRefreshes = 0;
     // Run by ResetPresetSelection once the preset browser has been made.
     std::function<void()> presetSelectionReset;
@@ -166,5 +166,6 @@ private:
     void InstallFrameBuilders();
     void PlaceInNavigation(NavigablePage* page, NavigablePage* parent, const NavigationOptions& options);
     bool interfaceEnabled = true;
+    Box* documentWarning = nullptr;  // owned
     std::vector<std::unique_ptr<ColourStyle>> styles;
 };

@@ -70,6 +70,9 @@ void Interface::PlaceInNavigation(NavigablePage* page, NavigablePage* parent, co
         default: place = parent ? parent->placement : 0; break;
     }
     page->placement = place;
+    // A page registered but not listed (the BUTTONS pages) stays reachable by its address and
+    // enters no navigator.
+    if (Param* p = page->GetParam(); p && !p->navigable.load()) return;
     if (place != 0) {
         auto* bar = &topBar;
         TopBarNavigator* navigator = !bar ? nullptr : place == 1 ? bar->leftNavigator : bar->rightNavigator;

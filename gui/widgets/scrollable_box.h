@@ -40,6 +40,8 @@ public:
     float GetPageFraction() override;
     float GetStepFraction() override;
     bool UsesNormalWheelDirection(int) override { return true; }
+    // The vertical wheel turned down (+1) scrolls towards the end (the value rises).
+    float WheelSign(int wheelAxis) override { return wheelAxis == 1 ? -1.0f : 1.0f; }
     bool IsVertical() override { return SplitController::axis != 0; }
 
     // ---- Box ----

@@ -149,7 +149,7 @@ bool ScrollingSplitController::Step(int a) {
     ScrollGesture& g = scrollGesture;
     const float d = (IsVertical() && axis != a) ? -1.0f : 1.0f;
     const float e = (g.source == 0 || UsesNormalWheelDirection(static_cast<int>(d))) ? -1.0f : 1.0f;
-    const float s = d * g.delta[a] * e;
+    const float s = d * g.delta[a] * e * WheelSign(a);
     if (s == 0.0f) return false;
     if (g.target[a] && g.target[a] != box) return false;
     g.target[a] = box;

@@ -88,6 +88,10 @@ public:
     virtual float GetStepFraction() = 0;
     virtual bool UsesNormalWheelDirection(int direction) = 0;
     virtual bool IsVertical() = 0;
+    // The sign a notch of the wheel axis takes before it is accumulated: 1 (a notch turned down,
+    // +1, lowers the value, as a slider steps down); a scroll bar moves the other way on the
+    // vertical wheel, so that turning it down scrolls towards the content's end.
+    virtual float WheelSign(int) { return 1.0f; }
 
     // The handle's offset from the start of the content.
     int64_t GetHandleStart();

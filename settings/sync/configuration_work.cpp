@@ -244,7 +244,7 @@ void ParSet::ApplyCpuPreferences() {
         put(PARAM_cpu_nof_threads, threads);
         put(PARAM_ALLOW_MULTICORE_new, layout.hyperthreaded ? 1 : 0);
         if (engine) {
-            engine->config.processingThreads = threads;
+            engine->entry.workerCount.store(threads, std::memory_order_relaxed);
             std::atomic_ref<uint8_t>(engine->planSettings.allowMulticore)
                 .store(layout.hyperthreaded ? 1 : 0, std::memory_order_release);
         }

@@ -39,6 +39,16 @@ TEST(LabelFormatTest, MismatchedFormatsPrintZerosAndNothingElse) {
     EXPECT_EQ(print(nullptr, {}), "");
 }
 
+// A text item's value is its text whatever its label's conversion names: the active preset's
+// label "Active repair preset|%d" shows the preset's name; %s keeps its width.
+TEST(LabelFormatTest, ATextItemsConversionsPrintItsText) {
+    EXPECT_EQ(print("Active repair preset|%d", {.texts = {"R01300", "R01300"}, .textValue = true}),
+              "Active repair preset|R01300");
+    EXPECT_EQ(print("%.1f and %x", {.texts = {"a", "b"}, .textValue = true}), "a and b");
+    EXPECT_EQ(print("[%-4s]", {.texts = {"ab"}, .textValue = true}), "[ab  ]");
+    EXPECT_EQ(print("%d|", {.texts = {}, .textValue = true}), "|");
+}
+
 // Fixed-notation conversions print what printf prints, digit for digit, for every form a label
 // may take (the common ones go another way than the rest): ties, signed zeros, tiny and huge
 // values, values that a float holds, and the non-finite ones.

@@ -52,7 +52,6 @@ struct Frame {
         options.values[FrameOptions::kMenuMode] = menuMode;
         LayoutReader reader(&model, ui.get());
         reader.Build(&model, ui.get(), nlohmann::json::parse(R"({"pages": []})"), options);
-        ui->minimum = Point{kWidth, kHeight};
         // A box of one colour over the page area.
         pageColour.SetBackgroundColour(0xFF000000u | 3170352u);
         pageBox.SetColourStyle(&pageColour);
@@ -77,6 +76,14 @@ struct Frame {
     Box pageBox;
     std::unique_ptr<Interface> ui;
     MainPage* page = nullptr;  // owned by the navigation
+};
+
+// A window that opens at the picture's size, as a stored size would open it.
+struct PictureWindow : KZ_Window {
+    void StoredGeometry(Point& position, Point& size) override {
+        position = Point{0, 0};
+        size = Point{kWidth, kHeight};
+    }
 };
 
 bool inside(const Rect& outer, const Rect& inner) {
@@ -157,7 +164,7 @@ TEST(FramePicture, TheFrameOnTheServerEqualsTheHeadlessDrawing) {
         // On the server: the same frame in a real window.
         auto shown = std::make_unique<Frame>(model, menuMode, pageParam);
         model.PeriodicUpdate();
-        KZ_Window window;
+        PictureWindow window;
         window.metrics = &shown->metrics;
         window.theme = &shown->theme;
         window.TakeRoot(std::move(shown->ui));

@@ -2,6 +2,7 @@
 // opens with and stores at a DPI other than 96 (under the test program's Xvfb).
 #include <gtest/gtest.h>
 
+#include "gui/controls/text_box.h"
 #include "gui/pages/interface.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
@@ -16,6 +17,7 @@
 #include "settings/par_set.h"
 #include "support/test_engine.h"
 #include "support/test_support.h"
+#include "window/program_run.h"
 #include "window/x11/kz_window.h"
 #include "window/x_support.h"
 
@@ -66,16 +68,25 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         const char* file;  // null: no layout.json
         const char* messageStart;
         bool ownPage;  // the interface has the document's page "/mine"
+        // What the warning bar says of a layout.json that could not be read (null: no bar).
+        const char* warning;
     } cases[] = {
-        {"built-in", nullptr, "", false},
-        {"own file", R"({"pages": [{"page": 3001, "url": "/mine", "pageContents": []}]})", "", true},
-        // The empty document left by a parse error is of the wrong kind: the built-in one builds.
-        {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", false},
+        {"built-in", nullptr, "", false, nullptr},
+        {"own file", R"({"pages": [{"page": 3001, "url": "/mine", "pageContents": []}]})", "", true, nullptr},
+        // A file that does not parse: the built-in document builds, and the bar says where (the
+        // parser stops after the token it cannot take: the string that follows "/mine").
+        {"opening brace only", "{", "Error parsing structure file:\n[json.exception.parse_error", false,
+         "layout.json could not be read: line 1, column 2: "},
+        {"a comma missing", "{\"pages\": [\n  {\"page\": 3001,\n   \"url\": \"/mine\" \"pageContents\": []}]}",
+         "Error parsing structure file:\n[json.exception.parse_error", false,
+         "layout.json could not be read: line 3, column 32: "},
         // A reader type error: the half-built interface goes, the built-in document builds one.
         {"wrong type", R"({"pages": [{"page": 3001, "url": "/mine", "pageContents": [{"section": "x"}]}]})",
-         "Type error in structure file\n[json.exception.type_error.302] type must be number, but is string", false},
+         "Type error in structure file\n[json.exception.type_error.302] type must be number, but is string", false,
+         "layout.json could not be read: an entry is of the wrong kind"},
+        // A document the reader takes, with an entry it leaves out: the file's own interface.
         {"missing key", R"({"pages": [{"url": "/mine", "pageContents": []}]})",
-         "Layout document: an entry without \"page\" is left out\n", false},
+         "Layout document: an entry without \"page\" is left out\n", false, nullptr},
     };
     for (const Case& c : cases) {
         std::filesystem::remove("layout.json");
@@ -90,6 +101,26 @@ TEST_F(LayoutChoice, DocumentsAndTheirMessages) {
         EXPECT_EQ(ui->navigation.Find("/mine") != nullptr, c.ownPage) << c.name;
         EXPECT_FALSE(ui->hidden) << c.name;
         EXPECT_EQ(err.rfind(c.messageStart, 0), 0u) << c.name << ": " << err;
+        Box* bar = ui->DocumentWarning();
+        if (c.warning) {
+            // The bar under the top bar, and the same words on the error stream.
+            ASSERT_NE(bar, nullptr) << c.name;
+            ASSERT_GE(ui->mainColumn.children.size(), 2u);
+            EXPECT_EQ(ui->mainColumn.children[1], bar) << c.name;
+            auto* text = dynamic_cast<TextBox*>(bar->children.empty() ? nullptr : bar->children.front());
+            ASSERT_NE(text, nullptr) << c.name;
+            const std::string shown(text->codepoints.begin(), text->codepoints.end());
+            EXPECT_EQ(shown.rfind(c.warning, 0), 0u) << c.name << ": " << shown;
+            EXPECT_NE(shown.find("; the built-in layout is shown"), std::string::npos) << shown;
+            EXPECT_NE(err.find(shown + "\n"), std::string::npos) << c.name << ": " << err;
+            // The parser's own position agrees.
+            if (std::string(c.warning).find("line ") != std::string::npos) {
+                const std::string at = std::string(c.warning).substr(std::string(c.warning).find("line "));
+                EXPECT_NE(err.find("at " + at.substr(0, at.size() - 2)), std::string::npos) << err;
+            }
+        } else {
+            EXPECT_EQ(bar, nullptr) << c.name;
+        }
         // No complaint about the document (the frame's parts may have lines of their own).
         if (*c.messageStart == 0) {
             EXPECT_EQ(err.find("structure file"), std::string::npos) << c.name << ": " << err;
@@ -480,16 +511,7 @@ std::string program_window() {
     return id;
 }
 
-bool end_program(pid_t pid) {
-    kill(pid, SIGTERM);
-    int status = 0;
-    const bool ended = xtest::wait_until([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 15000);
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    return ended;
-}
+using wintest::end_program;
 
 // The value of key in the settings file under folder ("" when none holds it).
 std::string stored_value(const std::filesystem::path& folder, const std::string& key) {

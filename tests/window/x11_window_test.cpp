@@ -549,6 +549,33 @@ TEST(X11Window, AQuickDragIsDeliveredInOrderBeforeItsRelease) {
     }
 }
 
+// A wheel notch right behind a motion (no paint between them to deliver the motion): the move
+// reaches the tree before the notch, which goes to what lies under the pointer's new place, not
+// to what was under it before. Each of the four wheel buttons, at a place of its own.
+TEST(X11Window, AWheelNotchRightAfterAMotionComesAfterItsMove) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    EventSender x(shown.window.XWindowId());
+    ASSERT_NE(x.d, nullptr);
+    for (unsigned button : {4u, 5u, 6u, 7u}) {
+        const int px = 20 + 10 * int(button), py = 30 + 5 * int(button);
+        shown.root->Take();
+        x.SendQueued([&] {
+            x.Send(MotionNotify, px, py);
+            x.Send(ButtonPress, px, py, button);
+            x.Send(ButtonRelease, px, py, button);
+        });
+        ASSERT_TRUE(wait_until([&] { return shown.root->Got(MSG_SCROLL); })) << "button " << button;
+        std::string got;
+        for (const Delivery& d : shown.root->Take())
+            got += (got.empty() ? "" : " ") + std::to_string(d.message) + "@(" + std::to_string(d.pointer.x) + "," +
+                   std::to_string(d.pointer.y) + ")";
+        const std::string at = "@(" + std::to_string(px) + "," + std::to_string(py) + ")";
+        EXPECT_EQ(got, "0" + at + " " + std::to_string(MSG_SCROLL) + at) << "button " << button;
+    }
+}
+
 TEST(X11Window, FocusReturningWithShiftHeldSendsShiftDown) {
     PLAIN_BUILD_ONLY();
     ShownWindow shown;

@@ -3,9 +3,11 @@
 // timing of its paints.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -39,6 +41,29 @@ void store_float(Model* model, int32_t id, int64_t value) {
     }
 }
 
+std::string file_text(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// Where the parser stopped in text, as an engineer finds it in an editor: "line 3, column 7"
+// (the parser's byte count starts at 1), and what it found there.
+std::string parse_problem(const std::string& text, const nlohmann::json::parse_error& e) {
+    const size_t at = std::min<size_t>(e.byte > 0 ? e.byte - 1 : 0, text.size());
+    size_t line = 1, lineStart = 0;
+    for (size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') {
+            ++line;
+            lineStart = i + 1;
+        }
+    std::string what = e.what();
+    // The library's own text after its position: what it expected.
+    if (const size_t colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
+    return "line " + std::to_string(line) + ", column " + std::to_string(at - lineStart + 1) + ": " + what;
+}
+
 }  // namespace
 
 void MainWindow::AttachModel(Model* m) { model = m; }
@@ -46,44 +71,52 @@ void MainWindow::AttachModel(Model* m) { model = m; }
 void MainWindow::LoadLayout(int) {
     if (!metrics) metrics = new GuiMetrics(true);
     if (!theme) theme = new Theme();
+    const char* builtin = builtin_layout("SA.json") ? builtin_layout("SA.json") : "";
     nlohmann::json document;
+    // What kept the working folder's layout.json from building the interface; empty when it did
+    // (or there is none).
+    std::string problem;
+    struct stat st {};
+    const bool own = ::stat("layout.json", &st) == 0;
+    // A file that cannot be opened reads as empty, and so ends in the parse error.
+    const std::string text = own ? file_text("layout.json") : std::string(builtin);
     try {
-        struct stat st {};
-        if (::stat("layout.json", &st) == 0) {
-            std::ifstream in("layout.json");
-            in >> document;
-        } else {
-            std::istringstream in(builtin_layout("SA.json") ? builtin_layout("SA.json") : "");
-            in >> document;
-        }
+        document = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
         std::fprintf(stderr, "Error parsing structure file:\n%s\n", e.what());
+        problem = parse_problem(text, e);
     } catch (const nlohmann::json::type_error& e) {
         std::fprintf(stderr, "Type error in structure file\n%s\n", e.what());
+        problem = "it is not a layout document";
     } catch (const nlohmann::json::other_error& e) {
         std::fprintf(stderr, "Other error in structure file\n%s\n", e.what());
+        problem = "it is not a layout document";
     }
     FrameOptions options;
     const int32_t values[14] = {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 2, 1, 1, 0};
     for (int i = 0; i < 14; ++i) options.values[i] = values[i];
     auto ui = std::make_unique<Interface>(metrics, theme, model);
-    try {
+    if (problem.empty()) {
+        try {
+            LayoutReader reader(model, ui.get());
+            reader.Build(model, ui.get(), document, options);
+        } catch (const nlohmann::json::type_error& e) {
+            // A document of the wrong shape: the half-built interface goes.
+            std::fprintf(stderr, "Type error in structure file\n%s\n", e.what());
+            problem = std::string("an entry is of the wrong kind (") + e.what() + ")";
+            ui = std::make_unique<Interface>(metrics, theme, model);
+        }
+    }
+    if (!problem.empty()) {
+        // The built-in document builds the interface (this program reads it without fault), and
+        // the window says why above the pages.
         LayoutReader reader(model, ui.get());
-        reader.Build(model, ui.get(), document, options);
-    } catch (const nlohmann::json::type_error& e) {
-        // A document of the wrong shape: the half-built interface goes and the built-in
-        // document builds a new one (which this program reads without fault).
-        std::fprintf(stderr, "Type error in structure file\n%s\n", e.what());
-        ui = std::make_unique<Interface>(metrics, theme, model);
-        nlohmann::json builtin = nlohmann::json::parse(builtin_layout("SA.json"));
-        LayoutReader reader(model, ui.get());
-        reader.Build(model, ui.get(), builtin, options);
+        reader.Build(model, ui.get(), nlohmann::json::parse(builtin), options);
+        const std::string warning = "layout.json could not be read: " + problem + "; the built-in layout is shown";
+        std::fprintf(stderr, "%s\n", warning.c_str());
+        ui->ShowDocumentWarning(warning);
     }
     Interface* interface = ui.get();
-    // The window opens at least at 640 x 400 (the frame's parts do not yet ask for a size of
-    // their own before a page is shown), measured once before it opens.
-    interface->minimum = Point{640, 400};
-    interface->UpdatePreferredSize();
     TakeRoot(std::move(ui));
     // The start page.
     if (!model) return;
@@ -155,16 +188,18 @@ void MainWindow::StoreSize() {
     store_float(model, PARAM_MainWindowPos_HEIGHT, to_96dpi_units(h, dpi));
 }
 
+// The position stored is the frame's (the window manager's decoration included): the next start
+// asks for the window there, which puts the frame, not the window inside it, at that place.
 void MainWindow::StorePosition() {
-    Rect r;
-    if (!StoredRect(r)) return;
-    if (r.left == kUnsetWindowCoordinate || r.top == kUnsetWindowCoordinate) return;
+    if (!Started() || !model) return;
+    const Point at = CurrentFrameOrigin();
+    if (!point_is_set(at) || at.x == kUnsetWindowCoordinate || at.y == kUnsetWindowCoordinate) return;
     // Without the window manager's state tracking a (0, 0) says nothing of where it was put.
-    if (r.left == 0 && r.top == 0 && !StateTracking()) return;
-    rememberedPosition = Point{r.left, r.top};
+    if (at.x == 0 && at.y == 0 && !StateTracking()) return;
+    rememberedPosition = at;
     const int32_t dpi = metrics ? metrics->dpi : 96;
-    store_float(model, PARAM_MainWindowPos_X, to_96dpi_units(r.left, dpi));
-    store_float(model, PARAM_MainWindowPos_Y, to_96dpi_units(r.top, dpi));
+    store_float(model, PARAM_MainWindowPos_X, to_96dpi_units(at.x, dpi));
+    store_float(model, PARAM_MainWindowPos_Y, to_96dpi_units(at.y, dpi));
 }
 
 void MainWindow::StoreDpi() {

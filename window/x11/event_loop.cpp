@@ -219,6 +219,9 @@ void KZ_Window::HandleEvent(XEvent& e) {
         }
         case ButtonPress: {
             const unsigned b = e.xbutton.button;
+            // A notch goes to what lies under the pointer: motion taken before it and not yet
+            // delivered (no paint came between) moves the pointer there first, as for a press.
+            if (b >= 4 && b <= 7) ProcessPointerMotion();
             switch (b) {
                 case 1: DispatchMessage(MSG_LEFT_DOWN); break;
                 case 2: DispatchMessage(MSG_MIDDLE_DOWN); break;
@@ -478,4 +481,5 @@ void KZ_Window::Configured(XEvent& e) {
     }
     StoreSize();
     StorePosition();
+    KeepFrameOnScreen();
 }

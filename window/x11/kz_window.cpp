@@ -223,6 +223,7 @@ bool KZ_Window::CreateXWindow() {
         }
         xs.screen = DefaultScreen(xs.display);
         for (int i = 0; i < ATOM_COUNT; ++i) xs.atoms[i] = XInternAtom(xs.display, kAtomNames[i], False);
+        xs.frameExtents = XInternAtom(xs.display, "_NET_FRAME_EXTENTS", False);
         XSetLocaleModifiers("");
         xs.inputMethod = XOpenIM(xs.display, nullptr, nullptr, nullptr);
     }
@@ -311,12 +312,14 @@ void KZ_Window::Start() {
             laid = root->ApplySize(geometry, false);
             minimum = root->minSize;
         }
+        // Never more than the screen, not even for a root whose minimum is larger: the pages
+        // scroll in what the window gets.
         int64_t wide = rememberedSize.x != kUnsetWindowCoordinate ? rememberedSize.x : extraW + laid.x;
-        wide = std::min(wide, extraW + std::max(screenW, minimum.x));
         wide = std::max(wide, extraW + minimum.x);
+        wide = std::min(wide, screenW);
         int64_t high = rememberedSize.y != kUnsetWindowCoordinate ? rememberedSize.y : extraH + laid.y;
-        high = std::min(high, extraH + std::max(screenH, minimum.y));
         high = std::max(high, extraH + minimum.y);
+        high = std::min(high, screenH);
         int64_t x = rememberedPosition.x != kUnsetWindowCoordinate ? rememberedPosition.x : r.left;
         x = std::max(std::min(x, extraW + screenW - wide), -extraW);
         int64_t y = rememberedPosition.y != kUnsetWindowCoordinate ? rememberedPosition.y : r.top;
@@ -332,7 +335,32 @@ void KZ_Window::Start() {
     started.store(true);
     SetMinSizeHints();
     RealiseStartState();
+    // The event thread ignored what the server said of the window while it was not started
+    // (without a window manager the move and resize above are all it says): the window tells
+    // itself its geometry once more, so that the interface is laid out at its real size.
+    SendConfigure();
     if (mapped) SendExpose(RootBox());
+}
+
+void KZ_Window::SendConfigure() {
+    XState& xs = x_state();
+    const Window w = xWindow.load();
+    if (!xs.display || !w) return;
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(xs.display, w, &root, &x, &y, &width, &height, &border, &depth)) return;
+    XEvent event{};
+    event.type = ConfigureNotify;
+    event.xconfigure.event = w;
+    event.xconfigure.window = w;
+    event.xconfigure.x = x;
+    event.xconfigure.y = y;
+    event.xconfigure.width = static_cast<int>(width);
+    event.xconfigure.height = static_cast<int>(height);
+    event.xconfigure.border_width = static_cast<int>(border);
+    XSendEvent(xs.display, w, False, StructureNotifyMask, &event);
+    XFlush(xs.display);
 }
 
 void KZ_Window::RestorePlacement(void*) {
@@ -397,7 +425,7 @@ void KZ_Window::SetMinSizeHints() {
         sizeHints = h;
     }
     auto* h = static_cast<XSizeHints*>(sizeHints);
-    const Point minimum = root_minimum(Root());
+    const Point minimum = WithinScreen(root_minimum(Root()));
     if (h->min_width != minimum.x || h->min_height != minimum.y) {
         h->min_width = static_cast<int>(minimum.x);
         h->min_height = static_cast<int>(minimum.y);
@@ -549,6 +577,83 @@ void KZ_Window::OnDestroyed() {
     has_x_window.store(false);
     xWindow.store(0);
     destroying.store(false);
+}
+
+Point KZ_Window::CurrentFrameOrigin() {
+    XState& xs = x_state();
+    Window w = xWindow.load();
+    if (!xs.display || !w) return kNoPoint;
+    const Window root = RootWindow(xs.display, xs.screen);
+    // Up to the child of the root: a reparenting window manager puts the window in a frame.
+    for (int depth = 0; depth < 16; ++depth) {
+        Window rootReturn = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(xs.display, w, &rootReturn, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == 0 || parent == root) break;
+        w = parent;
+    }
+    Window rootReturn = 0;
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(xs.display, w, &rootReturn, &x, &y, &width, &height, &border, &depth)) return kNoPoint;
+    return Point{x, y};
+}
+
+Point KZ_Window::ScreenSize() const {
+    XState& xs = x_state();
+    if (!xs.display || xs.screen < 0) return Point{38400, 21600};
+    return Point{DisplayWidth(xs.display, xs.screen), DisplayHeight(xs.display, xs.screen)};
+}
+
+namespace {
+
+// The frame the window manager puts around the window (_NET_FRAME_EXTENTS: left, right, top,
+// bottom), zero while it has said nothing of one.
+Rect frame_extents(Display* d, Window w) {
+    const Atom extents = x_state().frameExtents;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Rect r{0, 0, 0, 0};
+    if (XGetWindowProperty(d, w, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count == 4) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        r = Rect{v[0], v[1], v[2], v[3]};
+    }
+    if (data) XFree(data);
+    return r;
+}
+
+}  // namespace
+
+Point KZ_Window::WithinScreen(Point size) const {
+    const Point screen = ScreenSize();
+    const Rect& e = frameExtents;
+    const Point room{screen.x - e.left - e.right, screen.y - e.top - e.bottom};
+    return Point{std::min(size.x, room.x), std::min(size.y, room.y)};
+}
+
+void KZ_Window::KeepFrameOnScreen() {
+    XState& xs = x_state();
+    const Window w = xWindow.load();
+    if (!xs.display || !w) return;
+    frameExtents = frame_extents(xs.display, w);
+    if (!started.load() || currentState != 2 || requestInProgress) return;
+    const Point size = clientSize;
+    if (size.x <= 0 || size.y <= 0) return;
+    const Point fitted = WithinScreen(size);
+    const Rect& e = frameExtents;
+    const Point screen = ScreenSize();
+    const Point origin = CurrentFrameOrigin();
+    if (!point_is_set(origin)) return;
+    // The frame's far edges within the screen, its near ones not before the screen's start.
+    const Point at{std::max<int64_t>(0, std::min(origin.x, screen.x - (fitted.x + e.left + e.right))),
+                   std::max<int64_t>(0, std::min(origin.y, screen.y - (fitted.y + e.top + e.bottom)))};
+    if (fitted == size && at == origin) return;
+    SetPlacement(at, fitted, false, false);
 }
 
 Rect KZ_Window::CurrentRootRect() {

@@ -188,6 +188,8 @@ protected:
     // program runs without a GUI.
     bool CreateXWindow();
     void Start();
+    // Sends the window a ConfigureNotify with its current geometry (handled like the server's).
+    void SendConfigure();
     // DestroyNotify's clean-up on the event thread.
     void OnDestroyed();
     // Reads "Xft.dpi" over a second connection; false (and the message) when it is not set.
@@ -196,6 +198,22 @@ protected:
     virtual void StoredGeometry(Point& position, Point& size);
     // The X window's rectangle in root coordinates (its border included).
     Rect CurrentRootRect();
+    // Where the window's frame begins on the screen: the top-left corner of its outermost
+    // ancestor below the root window (the window manager's frame with its title bar), or of the
+    // window itself without a reparenting window manager. A move request places the frame there,
+    // so this is the position that brings the window back to where it was.
+    Point CurrentFrameOrigin();
+    // The size of the screen the window is on (the root window's).
+    Point ScreenSize() const;
+    // A size the window asks for, at most the room the screen has for it (the screen less the
+    // frame the window manager has announced): the pages scroll in whatever is left.
+    Point WithinScreen(Point size) const;
+    // Reads the frame the window manager announced; then, in the normal state, a window whose
+    // frame reaches beyond the screen is made smaller and moved so that the frame lies on the
+    // screen (after every ConfigureNotify).
+    void KeepFrameOnScreen();
+    // The frame last read (left, right, top, bottom; zero without a window manager's word).
+    Rect frameExtents{0, 0, 0, 0};
     void* inputContext = nullptr;  // XIC of the process's input method
     void SendStateRequest(long action, unsigned long first, unsigned long second);
     void DecideWindowManagerSupport();

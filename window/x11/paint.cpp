@@ -61,8 +61,19 @@ void KZ_Window::Paint() {
             gw = 600;
             gh = 400;
         }
-        const Point target{std::max<int64_t>(gw, minimum.x), std::max<int64_t>(gh, minimum.y)};
-        if (target != clientSize) SetClientSize(target);
+        // The window grows to the root's minimum, but never beyond the screen.
+        const Point least = WithinScreen(minimum);
+        const Point g{static_cast<int64_t>(gw), static_cast<int64_t>(gh)};
+        const Point target{std::max<int64_t>(g.x, least.x), std::max<int64_t>(g.y, least.y)};
+        if (target != g) {
+            SetClientSize(target);
+        } else if (g != clientSize && g.x > 0 && g.y > 0) {
+            // The server's word on the size may still be on its way to the event thread: the
+            // picture is laid out at the size the window has now, never at a size not yet known.
+            clientSize = g;
+            relayoutNeeded = true;
+            ClientSizeChanged();
+        }
     }
     if (model) {
         try {

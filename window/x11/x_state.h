@@ -36,6 +36,9 @@ struct XState {
     Display* display = nullptr;
     int screen = -1;
     Atom atoms[ATOM_COUNT] = {};
+    // "_NET_FRAME_EXTENTS", interned after the table with the display (the frame a window
+    // manager puts around the window).
+    Atom frameExtents = 0;
     XIM inputMethod = nullptr;
     Cursor cursors[7] = {};
     std::recursive_mutex mutex;

@@ -70,7 +70,12 @@ CompoundMeter<P>::CompoundMeter(const VisualSources& sources, P* param, int mode
     controller = new ParamController<P>(static_cast<Param*>(param), this, nullptr);  // owned as paramControl
     AddChild(&meter);
     SetColourStyle(&sources.theme->blockFrame);
-    SetSizeStyle(&sources.metrics->smallDisplay);
+    // Bare (the top bar, the mini info): the small display set; otherwise the set of the
+    // orientation, the meter box across or the narrow display upright, which give a meter its
+    // readable size (a rate meter lies across).
+    const bool upright = !std::is_same_v<P, PResample> && mode == 1;
+    SetSizeStyle(bare ? &sources.metrics->smallDisplay
+                      : upright ? &sources.metrics->narrowDisplay : &sources.metrics->meterBox);
     const char* caption = nullptr;
     if constexpr (std::is_same_v<P, PDisplayOne>) {
         if (mode == 0 && !bare) caption = "";

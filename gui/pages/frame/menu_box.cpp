@@ -49,7 +49,9 @@ MenuBox::MenuBox(VisualSources* s, Page* page_, Param* param, Navigation* naviga
         title->SetColourStyle(&t->menuText);
         headerRow.SetSizeStyle(&m->menuHeaderRow);
     } else if (kind == 1) {
-        title = new TextBox(s, 3, caption, TEXT_ELIDE_SHRINK, true, 0, -1);
+        // A meter menu asks for room for its whole caption (its meters alone are narrower than
+        // "Input"); squeezed, the caption is cut as any other.
+        title = new TextBox(s, 3, caption, TEXT_ELIDE, true, 0, -1);
         title->SetSizeStyle(&m->paramLabel);
         title->SetStretch(3, 3);
         title->SetColourStyle(&t->meterLabelText);

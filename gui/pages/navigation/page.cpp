@@ -202,7 +202,9 @@ void NavigablePage::ApplyStyles() {
     VisualSources* s = GetVisualSources();
     if (s && s->metrics) {
         content.SetSizeStyle(&s->metrics->blockPanel);
-        scrollArea.SetSizeStyle(&s->metrics->scrollArea);
+        // The page scroll style's offsets cap the page's minimum size: a page asks for up to
+        // that much room and scrolls in whatever it gets.
+        scrollArea.SetSizeStyle(&s->metrics->pageScroll);
     }
 }
 
@@ -321,7 +323,8 @@ bool MainPage::ShareWheel(WidgetWindow* window) {
     if (g.target[1] && g.target[1] != own) return false;
     g.target[1] = own;
     g.delta[1] = 0.0f;
-    wheelRemainder -= delta;
+    // A notch turned down (+1) goes forward: it collapses the meter bar, then scrolls on.
+    wheelRemainder += delta;
     SettleRemainder();
     ScrollMeterBar(window);
     NotifyHitTestChanged();
@@ -348,7 +351,7 @@ void MainPage::ScrollMeterBar(WidgetWindow* window) {
     const double E = static_cast<double>(c + s + t) * f * bar.GetStepFraction();
     const Box* content = scrollArea.content;
     if (!content || content->hidden) {
-        g.delta[1] = -wheelRemainder;
+        g.delta[1] = wheelRemainder;
     } else {
         const int64_t o = round_half_away(E * wheelRemainder);
         const int64_t m = std::max<int64_t>(0, scrollArea.FullSize().y - scrollArea.contentSize.y);
@@ -360,10 +363,10 @@ void MainPage::ScrollMeterBar(WidgetWindow* window) {
                 g.delta[1] = 0.0f;
             } else {
                 wheelRemainder -= static_cast<float>(static_cast<double>(d) / E);
-                g.delta[1] = -wheelRemainder;
+                g.delta[1] = wheelRemainder;
             }
         } else {
-            g.delta[1] = -wheelRemainder;
+            g.delta[1] = wheelRemainder;
         }
     }
     // The normal scrolling takes what is left. Over the scrollbar the scroll area is not the

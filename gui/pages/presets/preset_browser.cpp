@@ -1,5 +1,7 @@
 #include "gui/pages/presets/preset_browser.h"
 
+#include <algorithm>
+
 #include "gui/controls/param_switch.h"
 #include "gui/pages/presets/preset_info_page.h"
 #include "gui/pages/visual_sources.h"
@@ -85,9 +87,14 @@ void PresetBrowser::AddCards() {
     PresetLibrary& library = model->Presets();
     std::vector<PresetInfo*> fresh;
     {
+        // An entry without a card in this browser gets one (another browser's card of it, as a
+        // page's own browser beside the top bar's has, lists it there, not here).
         auto& entries = library.Lock();
-        for (PresetInfo& e : entries)
-            if (!e.HasCard() && !e.currentSettings) fresh.push_back(&e);
+        for (PresetInfo& e : entries) {
+            if (e.currentSettings) continue;
+            const bool carded = std::any_of(cards.begin(), cards.end(), [&](const auto& c) { return c->entry == &e; });
+            if (!carded) fresh.push_back(&e);
+        }
         library.Unlock();
     }
     // Entries are never removed, so the pointers stay valid; each card links itself under the lock.
@@ -186,7 +193,10 @@ bool PresetBrowser::IsActiveInTab(int tab, const PresetCard& card) {
 }
 
 void PresetBrowser::ShowCardDetails(PresetInfo* entry) {
-    if (PresetDetailsView* details = model->GetPresetDetailsView()) details->ShowPreset(entry, choice.currentTab);
+    // The browser's own details page, on its own page: the model knows only the last one made
+    // (a page's browser beside the top bar's would open an unseen one).
+    PresetDetailsView* view = details ? static_cast<PresetDetailsView*>(details) : model->GetPresetDetailsView();
+    if (view) view->ShowPreset(entry, choice.currentTab);
 }
 
 bool PresetBrowser::OnClearRecentPressed(WidgetWindow*) {

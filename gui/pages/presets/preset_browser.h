@@ -87,7 +87,7 @@ public:
     std::vector<std::unique_ptr<PresetCard>> cards;
     // The search row's icon, before the field.
     std::unique_ptr<IconBox> searchIcon;
-    // The details page that the cards open (the model's details view); null: none.
+    // The details page that the cards open (else the model's details view); null: none.
     PresetInfoPage* details = nullptr;
 
 private:

@@ -85,6 +85,10 @@ void PresetInfoField::Show(const std::string& utf8, bool keepTyping) {
     SetText(utf8, false);
 }
 
+void PresetInfoField::OnEdited() {
+    if (kind == kName && page) page->SetSaveButtonsEnabled(page->enabled && !codepoints.empty());
+}
+
 void PresetInfoField::EndEditQuietly() {
     // The edit ends without storing: the caller replaces the text.
     quiet = true;

@@ -42,6 +42,9 @@ public:
     bool RevertEdit() override;
     // An edit starts from the text shown.
     bool LoadEditText() override { return false; }
+    // A name being typed enables the save buttons at once (a name typed and then saved with one
+    // click, which also ends the edit), and an emptied one disables them.
+    void OnEdited() override;
 
     // The text shown becomes the field's text; an empty name marks the field and disables the
     // save buttons, anything else goes into the current entry (and a stored preset's file).

@@ -447,13 +447,20 @@ TEST_F(EnumListRig, AValueNamingNoOptionIsReportedOnceAndSelectsNoRow) {
     const EnumOption first[] = {{1, "a", "Alpha"}, {2, "b", "Bravo"}};
     PEnum* e = MakeEnum(907, first, 2, 1);
     BoxList list(&sources, e, &box, nullptr);
-    // A list without the value (nor its factory value 1): the value stays 1, which names no option.
+    // A list without the value: the item falls back to its factory value 1, which the list lacks
+    // too (a state of the item, not an overrun); then a value that names no option either.
     static const EnumOption other[] = {{3, "c", "Charlie"}, {4, "d", "Delta"}};
     testing::internal::CaptureStderr();
     e->SetOptionList(other, 2);
+    list.controller.Refresh();
+    ASSERT_EQ(e->value.load(), 1);
+    const std::string atFactory = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(atFactory.find("while unknown is not active"), std::string::npos) << atFactory;
+    testing::internal::CaptureStderr();
+    e->value.store(5);
     for (int i = 0; i < 10; ++i) list.controller.Refresh();
     const std::string printed = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(e->value.load(), 1);
+    ASSERT_EQ(e->value.load(), 5);
     const std::string line = "Enum " + std::string(param_id_name(907)) + " index is 2/2 while unknown is not active\n";
     const size_t at = printed.find(line);
     EXPECT_NE(at, std::string::npos) << printed;
@@ -651,7 +658,7 @@ TEST_F(ListRig, AWheelStepOverALongListRepaintsOnlyTheViewport) {
     std::fill(counting.pixels.begin(), counting.pixels.end(), kUntouched);
     counting.filled = 0;
     window.pointerPosition = Point{(view.left + view.right) / 2, (view.top + view.bottom) / 2};
-    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));  // one notch towards the end
+    ASSERT_TRUE(window.DispatchScroll(0.0f, 1.0f));  // one notch (turned down) towards the end
     paint_window(window, counting);
     ASSERT_GT(scroll.vertical.value, 0.0f);
     ASSERT_LT(list.contentOffset.y, 0);  // the list moved up

@@ -274,6 +274,12 @@ TEST_F(BuiltinLayout, EveryIdentifierIsKnownToTheModelAndOfItsPlacesKind) {
     }
 }
 
+// The window's own record, which the window writes itself: left out of the home page.
+const std::set<int32_t> kWindowRecord = {PARAM_MainWindowPos_X,      PARAM_MainWindowPos_Y,  PARAM_MainWindow_DPI,
+                                         PARAM_MainWindowPos_WIDTH,  PARAM_MainWindowPos_HEIGHT, PARAM_ClientWidth,
+                                         PARAM_ClientHeight,         PARAM_TryToFillHost,    PARAM_MainWindowPos_MAXIMIZED,
+                                         PARAM_DISPLAY_DI_0,         PARAM_DISPLAY_DI_1};
+
 TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     ParSet& set = tree->set;
     const std::set<int32_t> placed = All("widget");
@@ -284,7 +290,7 @@ TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     int shown = 0, missing = 0;
     std::string first;
     for (Param* p : set.Params()) {
-        if (p->id < 0 || set.GetParam(p->id) != p) continue;
+        if (p->id < 0 || set.GetParam(p->id) != p || kWindowRecord.count(p->id)) continue;
         const std::set<int32_t>* where = nullptr;
         if (makes_page_widget(p->typeCode)) where = &widgets;
         else if (p->typeCode == TYPE_SUBLEVEL) where = &pages;
@@ -297,6 +303,10 @@ TEST_F(BuiltinLayout, EveryShownItemAndEverySettingsPageAppears) {
     }
     EXPECT_GT(shown, 1000);
     EXPECT_EQ(missing, 0) << "not in the document, the first:\n" << first;
+    // The overview shows the active presets, not the window's own place and size.
+    for (int32_t id : kWindowRecord) EXPECT_EQ(widgets.count(id), 0u) << param_id_name(id);
+    for (int32_t id : {ID_PRESETBRASTEL_ACTIVE_REPAIR, ID_PRESETBRASTEL_ACTIVE_PROCESSING, PARAM_NavMenu_Hidden})
+        EXPECT_EQ(widgets.count(id), 1u) << param_id_name(id);
     // Each page once, each item in one place (the meter page and the home page's displays show
     // some again).
     EXPECT_EQ(walk->ids["page"].size(), pages.size());

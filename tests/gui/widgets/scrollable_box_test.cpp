@@ -104,9 +104,9 @@ TEST_F(ScrollRig, AWideContentGetsTheHorizontalBarAloneAndTheVerticalWheelDrives
     EXPECT_EQ(bar.size, (Point{200, kBar}));
     EXPECT_EQ(bar.offset, (Point{0, 100 - kBar}));
     EXPECT_FLOAT_EQ(bar.pageFraction, 200.0f / 300.0f);
-    // One notch of the vertical wheel (towards the user) over the content.
+    // One notch of the vertical wheel (turned down) over the content.
     PointAt(Point{50, 10});
-    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));
+    ASSERT_TRUE(window.DispatchScroll(0.0f, 1.0f));
     const float v = 0.2f * bar.pageFraction;
     EXPECT_FLOAT_EQ(bar.value, v);
     EXPECT_EQ(rows.column.contentOffset.x, std::lround(v * -100.0));
@@ -114,7 +114,7 @@ TEST_F(ScrollRig, AWideContentGetsTheHorizontalBarAloneAndTheVerticalWheelDrives
     EXPECT_EQ(rows.column.contentOffset.y, 0);
     // Away from the container the wheel is not taken.
     PointAt(Point{250, 50});
-    EXPECT_FALSE(window.DispatchScroll(0.0f, -1.0f));
+    EXPECT_FALSE(window.DispatchScroll(0.0f, 1.0f));
 }
 
 TEST_F(ScrollRig, TwoBarsAreShortenedAndTheCornerFillsTheSquareBetweenThem) {
@@ -222,7 +222,7 @@ TEST_F(ScrollRig, ATargetStaysInViewAsTheContentGrowsUntilTheUserScrolls) {
     }
     // A wheel notch releases the target; later growth keeps the content's pixel position.
     window.pointerPosition = Point{50, 50};
-    ASSERT_TRUE(window.DispatchScroll(0.0f, 1.0f));
+    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));
     EXPECT_EQ(scroll->scrollTarget, nullptr);
     Paint();
     const int64_t offset = OffsetY();
@@ -374,7 +374,7 @@ TEST_F(ScrollRig, AContainerOffThePointerGivesUpItsBarsWheelGestureAndABarLights
     Scrollbar& bar = scroll->vertical;
     PointAt(Point{(bar.outerRect.left + bar.outerRect.right) / 2, bar.outerRect.bottom - 2});
     EXPECT_TRUE(bar.thumb.stateBits & STATE_HOVER);
-    ASSERT_TRUE(window.DispatchScroll(0.0f, -1.0f));
+    ASSERT_TRUE(window.DispatchScroll(0.0f, 1.0f));
     EXPECT_FLOAT_EQ(bar.value, 0.2f * bar.pageFraction);
     PointAt(Point{20, 20});
     EXPECT_FALSE(bar.thumb.stateBits & STATE_HOVER);

@@ -460,8 +460,14 @@ TEST_F(LevelMeters, CompoundMetersBuildTheirCaptionRowByKind) {
     EXPECT_EQ(horizontal.children[1], horizontal.label->row);
     EXPECT_EQ(vertical.children, std::vector<Box*>{&vertical.meter});
     EXPECT_EQ(horizontal.colourStyle, &theme.blockFrame);
-    EXPECT_EQ(horizontal.sizeStyle, &metrics.smallDisplay);
+    // A meter of its full size across or upright (a bar of 7 pixels would be unreadable); bare
+    // ones take the small set.
+    EXPECT_EQ(horizontal.sizeStyle, &metrics.meterBox);
+    EXPECT_EQ(vertical.sizeStyle, &metrics.narrowDisplay);
+    EXPECT_EQ(dual.sizeStyle, &metrics.meterBox);
+    EXPECT_EQ(rate.sizeStyle, &metrics.meterBox);
     EXPECT_EQ(bare.sizeStyle, &metrics.smallDisplay);
+    EXPECT_EQ(bareRate.sizeStyle, &metrics.smallDisplay);
     EXPECT_EQ(horizontal.meter.sizeStyle, &metrics.thinExtent);
     const CompoundMeterLabel& row = *horizontal.label;
     EXPECT_EQ(row.row->sizeStyle, &metrics.sliderRow);

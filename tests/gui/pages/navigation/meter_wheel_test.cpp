@@ -53,7 +53,7 @@ struct WheelRig : PageRig {
         ASSERT_GT(page->scrollArea.FullSize().y, page->scrollArea.contentSize.y);
     }
     Scrollbar& Bar() { return page->scrollArea.vertical; }
-    // One wheel notch (-1 towards the end, +1 towards the start) over the scroll area's view or
+    // One wheel notch (+1, turned down, towards the end; -1 towards the start) over the scroll area's view or
     // its vertical scrollbar; the window lays out again afterwards.
     bool Wheel(float dy, bool overScrollbar = false) {
         const Rect r = overScrollbar ? Bar().outerRect : page->scrollArea.outerRect;
@@ -169,19 +169,19 @@ TEST_P(MeterWheel, NotchIsSharedBetweenTheMeterBarAndTheScrolling) {
 }
 
 const WheelCase kCases[] = {
-    {"FlagOff", "flag off: only scrolls", false, Start::Expanded, 0.0f, -1.0f, false, Expect::Scrolls},
-    {"Collapsible", "collapsible: the bar takes the whole notch", true, Start::Expanded, 0.0f, -1.0f, false, Expect::Collapses},
-    {"CollapsibleOverScrollbar", "collapsible, over the scrollbar", true, Start::Expanded, 0.0f, -1.0f, true, Expect::Collapses},
-    {"RemainderScrolls", "nearly collapsed: the rest scrolls", true, Start::NearlyCollapsed, 0.0f, -1.0f, false,
+    {"FlagOff", "flag off: only scrolls", false, Start::Expanded, 0.0f, 1.0f, false, Expect::Scrolls},
+    {"Collapsible", "collapsible: the bar takes the whole notch", true, Start::Expanded, 0.0f, 1.0f, false, Expect::Collapses},
+    {"CollapsibleOverScrollbar", "collapsible, over the scrollbar", true, Start::Expanded, 0.0f, 1.0f, true, Expect::Collapses},
+    {"RemainderScrolls", "nearly collapsed: the rest scrolls", true, Start::NearlyCollapsed, 0.0f, 1.0f, false,
      Expect::CollapsesAndScrolls},
-    {"FullyCollapsed", "fully collapsed: scrolls", true, Start::Collapsed, 0.0f, -1.0f, false, Expect::Scrolls},
-    {"FullyCollapsedOverScrollbar", "fully collapsed, over the scrollbar: scrolls", true, Start::Collapsed, 0.0f, -1.0f,
+    {"FullyCollapsed", "fully collapsed: scrolls", true, Start::Collapsed, 0.0f, 1.0f, false, Expect::Scrolls},
+    {"FullyCollapsedOverScrollbar", "fully collapsed, over the scrollbar: scrolls", true, Start::Collapsed, 0.0f, 1.0f,
      true, Expect::Scrolls},
-    {"FullyCollapsedAtEnd", "fully collapsed at the end: nothing", true, Start::Collapsed, 1.0f, -1.0f, false, Expect::Nothing},
-    {"FullyExpandedAtStart", "fully expanded at the start: nothing", true, Start::Expanded, 0.0f, 1.0f, false, Expect::Nothing},
-    {"Expands", "collapsed at the start: expands", true, Start::Collapsed, 0.0f, 1.0f, false, Expect::Expands},
-    {"ExpandsOverScrollbar", "collapsed at the start, over the scrollbar", true, Start::Collapsed, 0.0f, 1.0f, true, Expect::Expands},
-    {"ScrollsBackFirst", "collapsed further down: scrolls back first", true, Start::Collapsed, 0.5f, 1.0f, false, Expect::ScrollsBack},
+    {"FullyCollapsedAtEnd", "fully collapsed at the end: nothing", true, Start::Collapsed, 1.0f, 1.0f, false, Expect::Nothing},
+    {"FullyExpandedAtStart", "fully expanded at the start: nothing", true, Start::Expanded, 0.0f, -1.0f, false, Expect::Nothing},
+    {"Expands", "collapsed at the start: expands", true, Start::Collapsed, 0.0f, -1.0f, false, Expect::Expands},
+    {"ExpandsOverScrollbar", "collapsed at the start, over the scrollbar", true, Start::Collapsed, 0.0f, -1.0f, true, Expect::Expands},
+    {"ScrollsBackFirst", "collapsed further down: scrolls back first", true, Start::Collapsed, 0.5f, -1.0f, false, Expect::ScrollsBack},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MeterWheel, ::testing::ValuesIn(kCases),
@@ -195,7 +195,7 @@ TEST_F(WheelRig, AGestureOwnedElsewhereIsLeftAlone) {
     window.pointerPosition = Point{r.left + 20, (r.top + r.bottom) / 2};
     window.DispatchMessage(MSG_POINTER_MOVE);
     scrollGesture.target[1] = &other;
-    window.DispatchScroll(0.0f, -1.0f);
+    window.DispatchScroll(0.0f, 1.0f);
     EXPECT_EQ(scrollGesture.target[1], &other);
     scrollGesture = ScrollGesture{};
     Paint();
