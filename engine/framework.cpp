@@ -183,16 +183,9 @@ void Framework::StopLowLatency() {
     // Everything a worker, the collect thread or the feeder may wait on is released first; the
     // threads see the stop flag after each wait. Only then are they joined, with a bound.
     if (chain_) chain_->StopStages();
-    for (LowLatencyWorker& wk : workers_) {
-        wk.start.Post();
-        wk.slotFree.Post();
-        wk.outputReady.Post();
-        wk.gathered.Post();
-        wk.blockDone.Post();
-        wk.outputTaken.Post();
-    }
-    lockTaken_.Post();
-    lockReleased_.Post();
+    for (LowLatencyWorker& wk : workers_)
+        post_each(wk.start, wk.slotFree, wk.outputReady, wk.gathered, wk.blockDone, wk.outputTaken);
+    post_each(lockTaken_, lockReleased_);
     for (LowLatencyWorker& wk : workers_) {
         framework_join_thread(wk.thread, kJoinBudgetMs);
         wk.threadStarted.store(0, std::memory_order_release);

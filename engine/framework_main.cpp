@@ -489,16 +489,9 @@ void Framework::Stop() {
     stop.store(1, std::memory_order_release);
     // Workers waiting between stages are released through the stage slots.
     if (ProcessingChain* c = chain.load(std::memory_order_acquire)) c->StopStages();
-    for (MainWorker& wk : main_) {
-        wk.out_ready.Post();
-        wk.worker_free.Post();
-        wk.block_ready.Post();
-        wk.planes_free.Post();
-        wk.block_done.Post();
-        wk.context_lock.Post();
-    }
-    released_event_.Post();
-    locked_event_.Post();
+    for (MainWorker& wk : main_)
+        post_each(wk.out_ready, wk.worker_free, wk.block_ready, wk.planes_free, wk.block_done, wk.context_lock);
+    post_each(released_event_, locked_event_);
     for (MainWorker& wk : main_)
         if (wk.started.load(std::memory_order_acquire)) framework_join_thread(wk.thread, kJoinBudgetMs);
     framework_join_thread(collect_thread_, kJoinBudgetMs);

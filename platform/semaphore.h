@@ -57,5 +57,11 @@ private:
     sem_t sem_;
 };
 
+// Posts each semaphore once, in the order given (a stop that releases every waiter of a record).
+template <class... Semaphores>
+void post_each(Semaphores&... semaphores) {
+    (semaphores.Post(), ...);
+}
+
 // The absolute time nanoseconds from now on the clock, as the timed waits take it.
 timespec semaphore_deadline_in(long nanoseconds, clockid_t clock = CLOCK_REALTIME);
