@@ -39,7 +39,7 @@ bool Semaphore::WaitForNanoseconds(long nanoseconds) {
 
 bool Semaphore::WaitFor(int ms) { return WaitForNanoseconds(static_cast<long>(ms) * 1000000L); }
 
-bool Semaphore::Look() { return job_look(&sem_); }
+bool Semaphore::Look() { return job_look(*this); }
 
 int Semaphore::Value() {
     int value = 0;

@@ -11,7 +11,7 @@ CMakeLists.txt, and names each include and each link that runs upward or sideway
 
 It also names every hand-off between threads written outside the platform helpers that hold its
 memory-order reasoning: a raw POSIX semaphore (`sem_t`, `sem_post(`, `sem_wait(`, ...) anywhere but
-platform/semaphore.* and platform/job_handoff.* (and their tests), and a ring position kept as a
+platform/semaphore.*, and a ring position kept as a
 loose integer atomic (`std::atomic<int32_t> readPosition`, `writeIndex`, `ring_position_`, ...)
 instead of platform/spsc_ring.h's RingPosition. Sources, tests and benchmarks are read. Exit 0
 when there is none of either, 1 otherwise. Usage: check_layers.py [SOURCE_ROOT]
@@ -90,7 +90,7 @@ def check_links(root):
 
 
 HANDOFF_FOLDERS = sorted(RANK) + ["tests", "bench"]
-HANDOFF_HELPERS = ("platform/semaphore.", "platform/job_handoff.", "tests/platform/")
+HANDOFF_HELPERS = ("platform/semaphore.",)
 RAW_SEMAPHORE = re.compile(r"\bsem_t\b|\bsem_(?:init|destroy|post|wait|trywait|timedwait|clockwait|getvalue|open|close|unlink)\s*\(")
 LOOSE_RING_POSITION = re.compile(
     r"std::atomic\s*<\s*(?:u?int(?:8|16|32|64)?_t|int|unsigned|long|size_t)\s*>\s*\*?\s*"
