@@ -100,7 +100,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     if (!wk.slot_freed) {
         wk.slot_freed = 1;
         wk.dispatched.store(0, std::memory_order_release);
-        if (threaded) sem_post(&wk.worker_free);
+        if (threaded) wk.worker_free.Post();
     }
     if (c && !wk.finished_posted && !stop.load(std::memory_order_acquire)) {
         c->SetWorkerSlot(w, wk.run_slot);
@@ -122,7 +122,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     wk.dispatched.store(0, std::memory_order_release);
     wk.running.store(0, std::memory_order_release);
     if (threaded)
-        sem_post(&wk.block_done);
+        wk.block_done.Post();
     else
         Collect(false);
 }
@@ -217,7 +217,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
             SpectralContext::Configure(x.spectral, &x, false);
         }
     }
-    if (locked) sem_post(&wk.context_lock);
+    if (locked) wk.context_lock.Post();
     if (c) {
         c->SetWorkerSlot(w, slot);
         c->PostStage(w, 1);
@@ -296,7 +296,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
     // this worker would then pass without waiting.
     wk.dispatched.store(0, std::memory_order_release);
     wk.slot_freed = 1;
-    if (threaded) sem_post(&wk.worker_free);
+    if (threaded) wk.worker_free.Post();
     wk.channel_order_toggle = 0;
     if (!entered2 || !Stage(w, 4)) return false;
     CleanInput(w);
@@ -837,7 +837,7 @@ void Framework::EndBlock(int w, bool threaded) {
     FinishBlock(wk);
     wk.done.tilt = tx.tilt_mark;
     if (threaded)
-        sem_post(&wk.block_done);
+        wk.block_done.Post();
     else
         Collect(false);
 }
