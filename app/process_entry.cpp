@@ -19,6 +19,7 @@
 #include "audio_io/routes/sound_card_manager.h"
 #include "platform/cpu.h"
 #include "engine/engine_markers.h"
+#include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
@@ -72,6 +73,9 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
 
     try {
         init_signal_library_once();
+        // Measured transform plans, kept for this machine in the user's cache folder: a first
+        // start plans by estimate and measures in the background once it runs.
+        fft_keep_measured_plans(fft_default_wisdom_path(), FftMeasuring::kInBackground, kFftPlanTimeLimitSeconds);
         init_fft_specs();
         detect_cpu();
     } catch (...) {
@@ -100,6 +104,8 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
 
     Orlavex* current = &app;
     duplicate_detector().SetApplication(current);
+    // Every transform of the start is planned: what the cache folder did not hold is measured now.
+    fft_measure_queued_plans();
 
     // The process runs one instance: the loop ends when it has ended.
     MainLoopState loop_state;

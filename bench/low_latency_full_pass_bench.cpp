@@ -3,7 +3,10 @@
 // hop), on 1 to 3 workers, with stand-in blocks (blocks:0, every block call a no-op entry of the
 // call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
 // figures are the workers' own pass durations (set-up to end of pass) from their timing records
-// (the last 256 passes of each worker): median and p99, and the median's share of one hop.
+// (the last 256 passes of each worker): median and p99, and the median's share of one hop; over
+// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes).
+// reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in batches, a
+// 65,536-point transform pair every 28th pass at order 7, the longest step of any pass.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
 // workers' passes); the benchmark's real time is the feeding thread's time per block.
 // BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
@@ -65,16 +68,19 @@ void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
 void BM_LowLatencyFullPass(benchmark::State& state) {
     const int order = int(state.range(0)), threads = int(state.range(1));
     const bool realBlocks = state.range(2) != 0;
+    const bool reverb = state.range(3) != 0;
     // The kernels as the program selects them at start-up on this processor (four-wide, and
     // eight-wide where it has AVX2), whatever rows ran before in this process.
     detect_cpu();
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         auto chain = std::make_unique<ProcessingChain>();
         chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
         auto fw = std::make_unique<Framework>();
         every_switch_on(fw->lowLatencySwitches);
+        fw->lowLatencySwitches.stereoReverb = reverb ? 1 : 0;
         if (!realBlocks) fw->lowLatencyCalls.call = &no_block;
         fw->StartLowLatency(chain.get(), threads);
         const int frame = 1 << order, hop = frame / 4;
@@ -96,7 +102,8 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
             if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
         hash.Label(state, "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
-                              std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)));
+                              std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
+                              (reverb ? "" : "_reverb-0"));
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)
@@ -106,16 +113,20 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         state.counters["pass_p50_us"] = percentile(pass, 0.5);
         state.counters["pass_p99_us"] = percentile(pass, 0.99);
         state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
-        state.counters["passes"] = double(pass.size());
+        state.counters["passes"] = double(fw->PassesLowLatency());
+        // Passes longer than the hops their worker had (one per worker), over the whole row.
+        state.counters["late_passes"] = double(fw->LatePassesLowLatency());
         fw.reset();
         chain.reset();
     }
     release_fft_specs();
 }
 BENCHMARK(BM_LowLatencyFullPass)
-    ->ArgNames({"order", "workers", "blocks"})
-    ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}})
-    ->Iterations(1000)
+    ->ArgNames({"order", "workers", "blocks", "reverb"})
+    ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}, {1}})
+    ->Args({7, 1, 1, 0})
+    ->Args({8, 1, 1, 0})
+    ->Iterations(10000)
     ->UseRealTime();
 
 // Times the given stages of one pass per iteration on fresh noise (the refill is not timed);
@@ -150,6 +161,7 @@ void BM_LowLatencyOutputSection(benchmark::State& state) {
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         LowLatencyBenchRig rig(settings.get());
         every_switch_on(rig.base.sw);
         rig.base.sw.bypass = 1;
@@ -173,6 +185,7 @@ void BM_LowLatencyStages21To28(benchmark::State& state) {
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
+        settings->SetDefaults(true);
         LowLatencyBenchRig rig(settings.get());
         if (state.range(0)) rig.base.calls.call = &without_compressors;
         LowLatencyMultibandSwitches& m = rig.base.sw.multiband;

@@ -7,14 +7,20 @@
 # a probe client) for the given seconds (default 60) and prints what they measure. With a second
 # argument (a PNG path) it also plots the test programme's input and output short-term loudness
 # and the gain (bench/plot_loudness.py). With a third argument (a settings file; default
-# bench/every_block.ini, which switches on every block a file reaches: band-pass, advanced clipper,
-# phase rotator and phase equalizer, equalizer, wideband compressor, FM output with stereo and RDS,
-# low-latency output) it also runs noise through the program on that file and in the factory
+# bench/every_block.ini, which switches on every block a settings file reaches, the AGC, the
+# multiband compressors, FM with stereo, RDS and side channels, AM and the low-latency output
+# among them; the run prints the switches on in the settings that the program saved) it also
+# runs noise through the program on that file and in the factory
 # state, each at 48 kHz and at 192 kHz (where the FM output can carry the composite), and prints
 # the four figures side by side; "-" as the third argument leaves these runs out (an empty second
 # argument makes no plot). The factory state's two figures (48 kHz in, 192 kHz with the FM output
-# on, as a first start routes it on a graph with six playback ports) are always printed, each
-# against the budget of half of one core.
+# on, as a first start routes it on a graph with six playback ports) are always printed, against
+# their bounds (0.10 and 0.15 s per second of audio), the file's at 48 kHz against 0.45 s. Before
+# the measured runs, short runs of each kind prime the program's cache folder (in the build tree)
+# with this machine's measured transform plans; the load average is printed at the start and end.
+# Then the factory state at 48 kHz in thirds: no client, a JSON client reading the RF spectrum
+# display, the client gone. Last, the low-latency output's cost at a frame of 128 samples and JACK periods of 128 frames: the
+# factory state's saved settings with it off and on, against the bound of 0.20 s more.
 # Needs a built tree (scripts/build.sh), jackd, espeak-ng and, for the plot, python3-matplotlib.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,6 +44,39 @@ run() {
     ORLAVEX_E2E_PROGRAMME_SECONDS="$seconds" ORLAVEX_E2E_PLOT_CSV="${3:-}" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
     "$build/tests/test_e2e" --gtest_filter="$1" || true
 }
+# cpu_output RATE [SETTINGS] [SECONDS]: what the whole-program CPU run prints (noise in both inputs).
+cpu_output() {
+  ORLAVEX_E2E_CPU_RATE="$1" ORLAVEX_E2E_CPU_SETTINGS="${2:-}" ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" \
+    ORLAVEX_E2E_SECONDS="${3:-$seconds}" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
+    "$build/tests/test_e2e" --gtest_filter='WholeProgramCpu.NamedSettingsFileAtTheNamedRate' || true
+}
+# prime RATE [SETTINGS]: short runs until one measures no transform plans, so that the measured
+# runs take this machine's measured plans from the cache folder (a first start measures them in
+# the background, and its CPU time would include that).
+prime() {
+  for _ in 1 2 3 4 5 6; do
+    cpu_output "$1" "${2:-}" 20 | grep -q '^transform plans measured during the run: no' && return 0
+  done
+  echo "transform plans still being measured after six priming runs at $1 Hz ${2:-}" >&2
+}
+# cpu_run RATE [SETTINGS]: the figure of one run ("0.1234 s (FM output on)"); the switches on in
+# the settings the program saved go to switches_RATE_ (factory state) or switches_RATE_file.
+cpu_run() {
+  local o
+  o="$(cpu_output "$1" "${2:-}")"
+  printf '%s\n' "$o" | sed -n 's/^switches on in the saved settings: //p' | head -1 > "$build/testrun/e2e/switches_$1_${2:+file}"
+  printf '%s\n' "$o" | grep -q '^transform plans measured during the run: yes' && echo "(the $1 Hz run measured transform plans)" >&2
+  printf '%s\n' "$o" |
+    sed -n 's/^CPU of the whole program (.*) at [0-9]* Hz: \([0-9.]*\) s per second.*; FM output \(.*\)$/\1 s (FM output \2)/p' |
+    head -1 || true
+}
+printf 'load at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+prime 48000
+prime 192000
+if [ "$settings" != "-" ]; then
+  prime 48000 "$settings"
+  prime 192000 "$settings"
+fi
 factory='FactoryProgramme.NormalOutputIsProcessedWholeAndHeldBelowTheCeiling'
 out="$(run "$factory" 0 "$csv")
 $(run "$factory" -10)
@@ -56,26 +95,24 @@ printf 'noise run at 48 kHz: low-latency output off %s s, on %s s\n' "${off:-?}"
 # The output's integrated loudness at the three programme levels (the processing should hold it).
 levels="$(printf '%s\n' "$out" | sed -n 's/^programme level \([-+0-9.]*\) dB;.*output \([-0-9.]*\) LUFS.*/\1 dB: \2 LUFS/p' | paste -sd ';' -)"
 printf 'output integrated loudness by programme level: %s\n' "${levels:-?}"
-# cpu_run RATE [SETTINGS]: the whole program's CPU per second of audio (noise in both inputs).
-cpu_run() {
-  ORLAVEX_E2E_CPU_RATE="$1" ORLAVEX_E2E_CPU_SETTINGS="${2:-}" ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" \
-    ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
-    "$build/tests/test_e2e" --gtest_filter='WholeProgramCpu.NamedSettingsFileAtTheNamedRate' |
-    sed -n 's/^CPU of the whole program (.*) at [0-9]* Hz: \([0-9.]*\) s per second.*; FM output \(.*\)$/\1 s (FM output \2)/p' |
-    head -1 || true
-}
 # The factory chain side by side: 48 kHz in (the Normal output) and a 192 kHz server with the FM
-# output carrying the composite, each against the budget of half of one core.
-f48="$(cpu_run 48000)"
+# output carrying the composite.
+saved="$build/testrun/e2e/factory_saved.ini"
+f48="$(ORLAVEX_E2E_CPU_SAVED="$saved" cpu_run 48000)"
 f192="$(cpu_run 192000)"
+# verdict FIGURE BOUND: the figure against its bound (CPU seconds per second of audio).
 verdict() {
   /usr/bin/python3 -c 'import sys
 v = sys.argv[1].split()
 if not v: print("?"); sys.exit()
-x = float(v[0]); print("%.1f %% of one core, %s" % (100 * x, "within the 50 % budget" if x <= 0.5 else "OVER the 50 % budget"))' "$1"
+x, b = float(v[0]), float(sys.argv[2])
+print("%.1f %% of one core, %s the bound of %.2f s" % (100 * x, "within" if x <= b else "OVER", b))' "$1" "$2"
 }
 printf 'factory chain, whole program CPU per second of audio: 48 kHz in %s: %s; 192 kHz FM out %s: %s\n' \
-  "${f48:-?}" "$(verdict "${f48:-}")" "${f192:-?}" "$(verdict "${f192:-}")"
+  "${f48:-?}" "$(verdict "${f48:-}" 0.10)" "${f192:-?}" "$(verdict "${f192:-}" 0.15)"
+# The factory state at 48 kHz with its web interface on, in thirds: no client, a JSON client
+# reading the RF spectrum display, the client gone (the analysis runs only while it is read).
+ORLAVEX_E2E_CPU_READ_RF=1 cpu_output 48000 | sed -n 's/^CPU of the whole program while \(.*\): \([0-9.]*\) s per second of audio$/factory state at 48 kHz while \1: \2 s/p'
 if [ "$settings" != "-" ]; then
   s48="$(cpu_run 48000 "$settings")"
   s192="$(cpu_run 192000 "$settings")"
@@ -83,7 +120,30 @@ if [ "$settings" != "-" ]; then
   printf '  %-11s %-28s %s\n' "" "factory state" "$(basename "$settings")"
   printf '  %-11s %-28s %s\n' "48 kHz" "${f48:-?}" "${s48:-?}"
   printf '  %-11s %-28s %s\n' "192 kHz" "${f192:-?}" "${s192:-?}"
+  printf '%s at 48 kHz: %s\n' "$(basename "$settings")" "$(verdict "${s48:-}" 0.45)"
+  for r in 48000 192000; do
+    printf 'switches on with %s at %s Hz: %s\n' "$(basename "$settings")" "$r" \
+      "$(cat "$build/testrun/e2e/switches_${r}_file" 2>/dev/null || echo '?')"
+  done
 fi
+# The low-latency output's cost: the factory state (the settings its 48 kHz run saved) on JACK
+# periods of 128 frames, as it is and with the low-latency output switched on (its factory frame
+# of 128 samples), against the bound of 0.20 s per second of audio more.
+low="$build/testrun/e2e/factory_low_latency.ini"
+if [ -s "$saved" ]; then
+  /usr/bin/python3 -c 'import sys
+t = open(sys.argv[1]).read().replace("[Low latency output]\nEnabled=0\n", "[Low latency output]\nEnabled=1\n", 1)
+open(sys.argv[2], "w").write(t)' "$saved" "$low"
+  prime 48000 "$low"
+  p_off="$(ORLAVEX_E2E_CPU_PERIOD=128 cpu_run 48000 "$saved")"
+  p_on="$(ORLAVEX_E2E_CPU_PERIOD=128 cpu_run 48000 "$low")"
+  printf 'low-latency output at frame 128, period 128: factory state %s, with the low-latency output %s; %s\n' \
+    "${p_off:-?}" "${p_on:-?}" "$(/usr/bin/python3 -c 'import sys
+try: d = float(sys.argv[2].split()[0]) - float(sys.argv[1].split()[0])
+except (IndexError, ValueError): print("?"); sys.exit()
+print("it costs %.4f s per second of audio, %s the bound of 0.20 s" % (d, "within" if d <= 0.20 else "OVER"))' "${p_off:-}" "${p_on:-}")"
+fi
+printf 'load after the CPU runs: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 if [ -n "$png" ] && [ -s "$csv" ]; then
   /usr/bin/python3 "$here/bench/plot_loudness.py" "$csv" "$png"
 fi

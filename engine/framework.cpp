@@ -514,6 +514,15 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
         t.durations[t.index] = duration;
         t.gaps[t.index] = t.gap;
         t.index = (t.index + 1) % kLowLatencyTimingEntries;
+        // The same pair feeds the worker's load figure on the CPU page, as the main workers'.
+        worker_timing[w].Add(duration * 1e9f, (t.gap + duration) * 1e9f);
+        // A worker takes every n-th block of n workers: a pass has n hops of the input before the
+        // output needs it. A longer pass is late (its frames reach the output only by delaying it).
+        const ChainContext& in = wk.contexts[2];
+        const float hop = in.sampleRate > 0.0f ? float(in.hop) / in.sampleRate : 0.0f;
+        passesLowLatency_.fetch_add(1, std::memory_order_relaxed);
+        if (hop > 0.0f && duration > hop * float(std::max(threadCount_.load(std::memory_order_relaxed), 1)))
+            latePassesLowLatency_.fetch_add(1, std::memory_order_relaxed);
     }
     wk.busy.store(0, std::memory_order_release);
     if (threaded) framework_wait_retrying(&wk.gathered);

@@ -585,6 +585,10 @@ public:
     int ThreadsLowLatency() const { return threadCount_; }
     int64_t CollectedBlocksLowLatency() const { return collected_.load(std::memory_order_acquire); }
     int32_t WorkerFailuresLowLatency(int w) const { return workers_[w].failures.count; }
+    // Passes of the workers since the start, and those of them that took longer than the input
+    // hops their worker had for them (one hop per worker thread).
+    int64_t PassesLowLatency() const { return passesLowLatency_.load(std::memory_order_relaxed); }
+    int64_t LatePassesLowLatency() const { return latePassesLowLatency_.load(std::memory_order_relaxed); }
 
     // Output switches of the chain (kinds 0 and 1 are gathered only when one is set).
     uint8_t outputSwitches[2] = {0, 0};
@@ -897,6 +901,8 @@ private:
     ProcessingChain* chain_ = nullptr;
     LowLatencyWorker workers_[kLowLatencyWorkers];
     std::atomic<int32_t> threadCount_{0};
+    std::atomic<int64_t> passesLowLatency_{0};
+    std::atomic<int64_t> latePassesLowLatency_{0};
     std::atomic<int32_t> rotation_{1};     // slots in the feeder's rotation (copied by worker 0)
     std::atomic<int32_t> collectRotation_{1};
     std::atomic<uint8_t> stop_{0};

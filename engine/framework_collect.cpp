@@ -368,8 +368,9 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
         loudness->AddSamplesResampled(int(rate), d.channels, n, metering_planes_);
     // 4. The metering history.
     append_stream(m.metering_history, left, n, slot);
-    // 5. The RF analyser.
-    if (m.rf && m.rf_on.load(std::memory_order_relaxed))
+    // 5. The RF analyser, which only feeds the RF display: while none reads it (no window on
+    // its page, no web or JSON client asking for it), it does not run.
+    if (m.rf && m.rf_on.load(std::memory_order_relaxed) && m.rf->watch.Watched())
         for (int i = 0; i < n; ++i) m.rf->AddSample(left[i]);
     // 6. Level metering (under the external-meter condition from the transmitter audio later).
     const bool M = m.level_metering.load(std::memory_order_relaxed) != 0;

@@ -5,14 +5,24 @@
 #include <immintrin.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 #include "platform/cpu.h"
+#include "platform/kz_thread.h"
 
 namespace {
 
@@ -32,33 +42,124 @@ std::mutex& planner_mutex() {
     return m;
 }
 
-// Estimated plans: made in microseconds (no start-up delay, no planning stall when a new length
-// appears) and the same on every run, so results repeat bit for bit. Measured plans ran about
-// 1.2 to 1.3 times faster at 2^12 .. 2^14 here but took some 40 s for the whole table.
-//
+// How setups are planned. Estimated plans (the start): made in microseconds and the same on every
+// run. Measured plans: the fastest of the candidates the library times on this machine, kept as
+// the library's wisdom in a file so that later starts make the same plans (and so compute the same
+// bits) without timing anything; a plan the file does not hold is either measured on the spot
+// (kNow) or planned by estimate and its length queued for measuring on a background thread
+// (kInBackground), whose plans the next start takes from the file. Read and written under the
+// planner mutex.
+struct Planning {
+    FftMeasuring mode = FftMeasuring::kOff;
+    std::string path;
+    double time_limit = 0.0;
+    std::vector<int32_t> queued;
+    // The library's wisdom as the file gave it at the start (the process plans from this alone)
+    // and with what the background measured since (what the file receives). The library uses any
+    // wisdom it holds even for estimated plans, so the measured plans stay out of the process's
+    // own: a setup made after a length was measured is planned as the ones before it, and a first
+    // start computes the same bits from its beginning to its end.
+    std::string start_wisdom, measured_wisdom;
+    std::atomic<int> foreground_waiting{0};
+};
+
+Planning& planning() {
+    static Planning p;
+    return p;
+}
+
+bool measured_planning_locked() { return planning().mode != FftMeasuring::kOff; }
+
+void queue_for_measuring_locked(int32_t n) {
+    std::vector<int32_t>& q = planning().queued;
+    if (std::find(q.begin(), q.end(), n) == q.end()) q.push_back(n);
+}
+
+// Marks a thread that plans for its own use: the background measuring lets it go first.
+struct ForegroundPlanning {
+    ForegroundPlanning() { planning().foreground_waiting.fetch_add(1, std::memory_order_acq_rel); }
+    ~ForegroundPlanning() { planning().foreground_waiting.fetch_sub(1, std::memory_order_acq_rel); }
+};
+
+// Writes the library's wisdom to path whole: to a file of its own first, then renamed, so that a
+// process never reads half a file. The folder is made when missing.
+bool export_wisdom_locked(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.substr(0, slash), ec);
+    }
+    const std::string part = path + "." + std::to_string(getpid());
+    const bool ok = fftwf_export_wisdom_to_filename(part.c_str()) != 0 && std::rename(part.c_str(), path.c_str()) == 0;
+    std::remove(part.c_str());
+    return ok;
+}
+
+// The library's wisdom as text ("" when it cannot be exported).
+std::string wisdom_text_locked() {
+    char* t = fftwf_export_wisdom_to_string();
+    std::string text = t ? t : "";
+    std::free(t);
+    return text;
+}
+
+// Writes a wisdom text to path, through a file of this process renamed over it.
+bool write_wisdom_locked(const std::string& path, const std::string& text) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(path.substr(0, slash), ec);
+    }
+    const std::string part = path + "." + std::to_string(getpid());
+    FILE* f = std::fopen(part.c_str(), "w");
+    bool ok = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) ok = std::fclose(f) == 0 && ok;
+    ok = ok && std::rename(part.c_str(), path.c_str()) == 0;
+    std::remove(part.c_str());
+    return ok;
+}
+
 // ORLAVEX_FFTW_NO_SIMD=1 in the environment makes every plan without the library's vector
 // codelets (as on a processor without them). Only the tests use it, to show that their bounds
 // hold whichever codelets the planner picks; the program never sets it.
-unsigned plan_rigor() {
-    static const unsigned rigor = [] {
+unsigned simd_flags() {
+    static const unsigned flags = [] {
         const char* v = std::getenv("ORLAVEX_FFTW_NO_SIMD");
-        return FFTW_ESTIMATE | (v != nullptr && v[0] != '\0' && v[0] != '0' ? FFTW_NO_SIMD : 0u);
+        return v != nullptr && v[0] != '\0' && v[0] != '0' ? unsigned(FFTW_NO_SIMD) : 0u;
     }();
-    return rigor;
+    return flags;
 }
 
-enum Place { kOutOfPlace = 0, kInPlace = 1 };
 enum Align { kAligned = 0, kUnaligned = 1 };
-enum Direction { kForward = 0, kInverse = 1 };
 
-// Power-of-two lengths from kHalfMin to kHalfMax run as a complex transform of half the length
-// (the even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or
-// joins the two halves' spectra: the library's real-input plans of these lengths took two to
-// three times as long as its complex plans of half the length. The complex transform runs out of
-// place into a frame on the stack, so kHalfMax bounds that frame (32 KiB); other lengths keep
-// the real-input plans.
+// Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
+// even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins
+// the two halves' spectra: the library's real-input plans took two to three times as long as its
+// complex plans of half the length, and some of them (and its in-place complex plans) take a
+// buffer from the heap on every run, which an audio thread must not. So every transform of the
+// half-length form runs the library out of place: the forward from the input to the output (or,
+// in place, to a work frame) and then the splitting pass into the output; the inverse's joining
+// pass into a work frame and the transform from there to the output. Work frames: on the stack up
+// to kHalfStackMax points, above that one of the setup's own frames, claimed without a lock.
+// Other lengths keep the real-input plans.
 constexpr int32_t kHalfMin = 16;
-constexpr int32_t kHalfMax = 8192;
+constexpr int32_t kHalfStackMax = 8192;
+// Work frames of a setup above kHalfStackMax: more than the threads that ever transform with one
+// setup at once (the workers, their job threads, the collect and display threads).
+constexpr int kWorkFrames = 16;
+
+// The transforms a setup holds, each planned for aligned and for unaligned arrays: the half-length
+// form's complex forward and inverse, out of place; the real-input form's forward and inverse,
+// each out of place (input kept) and in place.
+enum PlanKind {
+    kHalfForward = 0,
+    kHalfInverse,
+    kRealForwardOut,
+    kRealForwardIn,
+    kRealInverseOut,
+    kRealInverseIn,
+    kPlanKinds
+};
 
 }  // namespace
 
@@ -67,13 +168,16 @@ struct FftSpec {
     int32_t spectrum_floats = 0;  // 2 * (n/2 + 1)
     float scale = 1.0f;
     uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
-    fftwf_plan forward[2][2] = {};  // [Place][Align]
-    fftwf_plan inverse[2][2] = {};
-    // The half-length form: complex plans of n / 2 points, out of place ([Direction][Align]), and
-    // per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin) of 2 pi k / n, once as they are
-    // (the joining pass) and once halved (the splitting pass: halving is exact, so it may come
-    // first).
-    fftwf_plan half[2][2] = {};
+    bool half_form = false;
+    fftwf_plan plans[kPlanKinds][2] = {};  // [PlanKind][Align]
+    // The work frames of the half-length form above kHalfStackMax points (kWorkFrames of
+    // work_stride floats each, aligned for the fast plans) and which of them are in use.
+    float* work_frames = nullptr;
+    int32_t work_stride = 0;
+    mutable std::atomic<uint32_t> work_busy{0};
+    // The half-length form's tables: per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin)
+    // of 2 pi k / n, once as they are (the joining pass) and once halved (the splitting pass:
+    // halving is exact, so it may come first).
     float* half_cos = nullptr;
     float* half_sin = nullptr;
     float* halved_cos = nullptr;
@@ -91,23 +195,19 @@ int32_t work_bytes_of(int32_t n) {
 }
 
 void destroy_plans_locked(FftSpec* s) {
-    for (auto& by_place : s->forward)
-        for (auto& p : by_place)
-            if (p) fftwf_destroy_plan(p), p = nullptr;
-    for (auto& by_place : s->inverse)
-        for (auto& p : by_place)
-            if (p) fftwf_destroy_plan(p), p = nullptr;
-    for (auto& by_direction : s->half)
-        for (auto& p : by_direction)
+    for (auto& by_kind : s->plans)
+        for (auto& p : by_kind)
             if (p) fftwf_destroy_plan(p), p = nullptr;
     fftwf_free(s->half_cos);
     s->half_cos = s->half_sin = s->halved_cos = s->halved_sin = nullptr;
+    fftwf_free(s->work_frames);
+    s->work_frames = nullptr;
 }
 
-bool uses_half_length(int32_t n) { return n >= kHalfMin && n <= kHalfMax && (n & (n - 1)) == 0; }
+bool uses_half_length(int32_t n) { return n >= kHalfMin && n % 4 == 0; }
 
-bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
-    const int32_t n = s->n, h = n / 2, q = n / 4;
+bool make_half_tables(FftSpec* s) {
+    const int32_t n = s->n, q = n / 4;
     // One block for the four tables (freed through half_cos).
     const size_t table = size_t(2 * (q + 1));
     s->half_cos = fftwf_alloc_real(4 * table);
@@ -115,6 +215,11 @@ bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
     s->half_sin = s->half_cos + table;
     s->halved_cos = s->half_sin + table;
     s->halved_sin = s->halved_cos + table;
+    if (n > kHalfStackMax) {
+        s->work_stride = (s->spectrum_floats + 15) / 16 * 16;
+        s->work_frames = fftwf_alloc_real(size_t(kWorkFrames) * size_t(s->work_stride));
+        if (!s->work_frames) return false;
+    }
     for (int32_t k = 0; k <= q; ++k) {
         const double w = 2.0 * M_PI * double(k) / double(n);
         s->half_cos[2 * k] = s->half_cos[2 * k + 1] = float(std::cos(w));
@@ -125,15 +230,41 @@ bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
             s->halved_sin[2 * k + i] = 0.5f * s->half_sin[2 * k + i];
         }
     }
+    return true;
+}
+
+// The kinds of plan a setup of n points holds.
+int plan_kinds_of(int32_t n, PlanKind* kinds) {
+    int count = 0;
+    if (uses_half_length(n)) {
+        for (PlanKind k : {kHalfForward, kHalfInverse}) kinds[count++] = k;
+    } else {
+        for (PlanKind k : {kRealForwardOut, kRealForwardIn, kRealInverseOut, kRealInverseIn}) kinds[count++] = k;
+    }
+    return count;
+}
+
+// One plan of n points on the planning arrays a and b (each of 2 * (n/2 + 1) floats, aligned by
+// fftwf_malloc; planning by measurement overwrites them). Called with the planner mutex held.
+// The library's buffered algorithms take their buffers from the heap on every run: they are left
+// out (FFTW_NO_BUFFERING). Some real-input lengths have no plan without them; those take one with.
+fftwf_plan make_plan_locked(int32_t n, PlanKind kind, int align, unsigned rigor, float* a, float* b) {
+    const unsigned flags = rigor | simd_flags() | (align == kUnaligned ? unsigned(FFTW_UNALIGNED) : 0u);
     auto* ca = reinterpret_cast<fftwf_complex*>(a);
     auto* cb = reinterpret_cast<fftwf_complex*>(b);
-    for (int align = 0; align < 2; ++align) {
-        const unsigned flags = plan_rigor() | FFTW_PRESERVE_INPUT | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
-        s->half[kForward][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_FORWARD, flags);
-        s->half[kInverse][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_BACKWARD, flags);
-        if (!s->half[kForward][align] || !s->half[kInverse][align]) return false;
-    }
-    return true;
+    auto make = [&](unsigned f) -> fftwf_plan {
+        switch (kind) {
+        case kHalfForward: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_FORWARD, f | FFTW_PRESERVE_INPUT);
+        case kHalfInverse: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_BACKWARD, f | FFTW_DESTROY_INPUT);
+        case kRealForwardOut: return fftwf_plan_dft_r2c_1d(n, a, cb, f | FFTW_PRESERVE_INPUT);
+        case kRealForwardIn: return fftwf_plan_dft_r2c_1d(n, a, ca, f);
+        case kRealInverseOut: return fftwf_plan_dft_c2r_1d(n, ca, b, f | FFTW_PRESERVE_INPUT);
+        case kRealInverseIn: return fftwf_plan_dft_c2r_1d(n, ca, a, f | FFTW_DESTROY_INPUT);
+        default: return nullptr;
+        }
+    };
+    if (fftwf_plan p = make(flags | FFTW_NO_BUFFERING)) return p;
+    return kind == kHalfForward || kind == kHalfInverse ? nullptr : make(flags);
 }
 
 // The address bits that FFTW's alignment test looks at (its SIMD alignment minus one), found
@@ -197,6 +328,7 @@ bool park_locked(FftSpec* s) {
 }
 
 FftSpec* make_spec(int32_t n) {
+    ForegroundPlanning foreground;
     std::lock_guard<std::mutex> lock(planner_mutex());
     if (FftSpec* parked = take_parked_locked(n)) return parked;
     FftSpec* s = new (std::nothrow) FftSpec;
@@ -204,29 +336,33 @@ FftSpec* make_spec(int32_t n) {
     s->n = n;
     s->spectrum_floats = spectrum_floats_of(n);
     s->scale = float(1.0 / double(n));
+    s->half_form = uses_half_length(n);
 
     static const uintptr_t align_mask = probe_align_mask_locked();
     s->align_mask = align_mask;
     // Planning may overwrite its arrays, so it gets arrays of its own (aligned by fftwf_malloc).
     float* a = fftwf_alloc_real(size_t(s->spectrum_floats));
     float* b = fftwf_alloc_real(size_t(s->spectrum_floats));
-    bool ok = a && b;
-    if (ok && uses_half_length(n)) {
-        ok = make_half_plans_locked(s, a, b);
-    } else if (ok) {
-        auto* ca = reinterpret_cast<fftwf_complex*>(a);
-        auto* cb = reinterpret_cast<fftwf_complex*>(b);
-        for (int align = 0; align < 2; ++align) {
-            const unsigned common = plan_rigor() | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
-            s->forward[kOutOfPlace][align] = fftwf_plan_dft_r2c_1d(n, a, cb, common | FFTW_PRESERVE_INPUT);
-            s->forward[kInPlace][align] = fftwf_plan_dft_r2c_1d(n, a, ca, common);
-            s->inverse[kOutOfPlace][align] = fftwf_plan_dft_c2r_1d(n, ca, b, common | FFTW_PRESERVE_INPUT);
-            s->inverse[kInPlace][align] = fftwf_plan_dft_c2r_1d(n, ca, a, common | FFTW_DESTROY_INPUT);
+    bool ok = a && b && (!s->half_form || make_half_tables(s));
+    PlanKind kinds[kPlanKinds];
+    const int count = ok ? plan_kinds_of(n, kinds) : 0;
+    bool unmeasured = false;
+    for (int i = 0; i < count && ok; ++i)
+        for (int align = 0; align < 2 && ok; ++align) {
+            fftwf_plan& p = s->plans[kinds[i]][align];
+            if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE | FFTW_WISDOM_ONLY, a, b);
+            if (!p && planning().mode == FftMeasuring::kNow) {
+                fftwf_set_timelimit(planning().time_limit);
+                p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b);
+                fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+                unmeasured = true;
+            }
+            if (!p) {
+                unmeasured = unmeasured || measured_planning_locked();
+                p = make_plan_locked(n, kinds[i], align, FFTW_ESTIMATE, a, b);
+            }
+            ok = p != nullptr;
         }
-        for (int place = 0; place < 2; ++place)
-            for (int align = 0; align < 2; ++align)
-                ok = ok && s->forward[place][align] && s->inverse[place][align];
-    }
     fftwf_free(a);
     fftwf_free(b);
     if (!ok) {
@@ -234,6 +370,8 @@ FftSpec* make_spec(int32_t n) {
         delete s;
         return nullptr;
     }
+    if (unmeasured && planning().mode == FftMeasuring::kNow) export_wisdom_locked(planning().path);
+    if (unmeasured && planning().mode == FftMeasuring::kInBackground) queue_for_measuring_locked(n);
     return s;
 }
 
@@ -314,16 +452,17 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
 inline bool eight_wide() { return avx2_enabled.load(std::memory_order_relaxed); }
 
 // The spectrum X of n reals from the half-length transform Z in z (n / 2 complex values), into x
-// (n + 2 floats; x may not be z). With E and O the spectra of the even and the odd samples,
+// (n + 2 floats; x may be z: each step reads the two bins it writes before writing them). With E and O the spectra of the even and the odd samples,
 // Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
 // come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
 ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, float* x) {
     const int32_t h = s->n / 2, q = h / 2;
     const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
     const float* sn = s->halved_sin;
-    x[0] = z[0] + z[1];
+    const float z0 = z[0], z1 = z[1];
+    x[0] = z0 + z1;
     x[1] = 0.0f;
-    x[2 * h] = z[0] - z[1];
+    x[2 * h] = z0 - z1;
     x[2 * h + 1] = 0.0f;
     x[2 * q] = z[2 * q];
     x[2 * q + 1] = -z[2 * q + 1];
@@ -362,15 +501,16 @@ ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, flo
 }
 
 // The inverse of split_half_spectra, scaled by 1 / n: Z[k] = (X[k] + conj X[n/2 - k] + i D[k]) / n
-// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may not be x).
+// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may be x).
 // The imaginary parts of bins 0 and n / 2 are not read.
 ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, float* z) {
     const int32_t n = s->n, h = n / 2, q = h / 2;
     const float* cs = s->half_cos;
     const float* sn = s->half_sin;
     const float scale = s->scale;  // a power of two: the scaling is exact
-    z[0] = (x[0] + x[2 * h]) * scale;
-    z[1] = (x[0] - x[2 * h]) * scale;
+    const float x0 = x[0], xh = x[2 * h];
+    z[0] = (x0 + xh) * scale;
+    z[1] = (x0 - xh) * scale;
     z[2 * q] = 2.0f * x[2 * q] * scale;
     z[2 * q + 1] = -2.0f * x[2 * q + 1] * scale;
     const __m128 vscale = _mm_set1_ps(scale);
@@ -405,24 +545,67 @@ ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, floa
     }
 }
 
-// The frame of the half-length form: room for the largest spectrum, aligned for the fast plans.
+// A work frame of the half-length form for one transform: on the stack for the shorter lengths,
+// else one of the setup's own frames, claimed and given back without a lock (should every frame
+// be in use, the claim waits for the first given back).
 struct alignas(64) HalfFrame {
-    float v[kHalfMax + 2];
+    float v[kHalfStackMax + 2];
 };
 
+class WorkFrame {
+public:
+    explicit WorkFrame(const FftSpec* s) : s_(s) {
+        if (!s->work_frames) return;
+        const uint32_t all = kWorkFrames >= 32 ? ~0u : (1u << kWorkFrames) - 1u;
+        uint32_t busy = s->work_busy.load(std::memory_order_relaxed);
+        for (;;) {
+            const uint32_t free = ~busy & all;
+            if (free == 0) {
+                _mm_pause();
+                busy = s->work_busy.load(std::memory_order_relaxed);
+                continue;
+            }
+            const int i = __builtin_ctz(free);
+            if (s->work_busy.compare_exchange_weak(busy, busy | (1u << i), std::memory_order_acquire,
+                                                   std::memory_order_relaxed)) {
+                index_ = i;
+                return;
+            }
+        }
+    }
+    ~WorkFrame() {
+        if (index_ >= 0) s_->work_busy.fetch_and(~(1u << index_), std::memory_order_release);
+    }
+    WorkFrame(const WorkFrame&) = delete;
+    WorkFrame& operator=(const WorkFrame&) = delete;
+    float* Get() { return index_ >= 0 ? s_->work_frames + size_t(index_) * size_t(s_->work_stride) : stack_.v; }
+
+private:
+    const FftSpec* s_;
+    int index_ = -1;
+    HalfFrame stack_;
+};
+
+void complex_out_of_place(const FftSpec* s, PlanKind kind, const float* from, float* to) {
+    fftwf_execute_dft(s->plans[kind][align_of(s, from, to)], reinterpret_cast<fftwf_complex*>(const_cast<float*>(from)),
+                      reinterpret_cast<fftwf_complex*>(to));
+}
+
 void forward_half(const FftSpec* s, const float* src, float* dst) {
-    HalfFrame t;
-    fftwf_execute_dft(s->half[kForward][align_of(s, src, t.v)],
-                      reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)),
-                      reinterpret_cast<fftwf_complex*>(t.v));
-    split_half_spectra(s, t.v, dst);
+    if (src != dst) {
+        complex_out_of_place(s, kHalfForward, src, dst);
+        split_half_spectra(s, dst, dst);
+        return;
+    }
+    WorkFrame t(s);
+    complex_out_of_place(s, kHalfForward, src, t.Get());
+    split_half_spectra(s, t.Get(), dst);
 }
 
 void inverse_half(const FftSpec* s, const float* src, float* dst) {
-    HalfFrame t;
-    join_half_spectra(s, src, t.v);
-    fftwf_execute_dft(s->half[kInverse][align_of(s, t.v, dst)], reinterpret_cast<fftwf_complex*>(t.v),
-                      reinterpret_cast<fftwf_complex*>(dst));
+    WorkFrame t(s);
+    join_half_spectra(s, src, t.Get());
+    complex_out_of_place(s, kHalfInverse, t.Get(), dst);
 }
 
 }  // namespace
@@ -463,7 +646,10 @@ void fft_spec_free(FftSpec* setup) {
 namespace {
 
 PlanPark::~PlanPark() {
-    std::lock_guard<std::mutex> lock(planner_mutex());
+    // At exit a plan may still be being measured in the background: then the parked setups are
+    // left as they are (the process ends anyway) rather than waiting for it.
+    std::unique_lock<std::mutex> lock(planner_mutex(), std::try_to_lock);
+    if (!lock.owns_lock()) return;
     for (auto& slot : slots)
         if (slot) {
             destroy_plans_locked(slot);
@@ -474,19 +660,175 @@ PlanPark::~PlanPark() {
 
 }  // namespace
 
+namespace {
+
+// Drops the parked setups of n points (of every length for n = 0): the next request plans again.
+void forget_parked_locked(int32_t n) {
+    for (auto& slot : plan_park().slots)
+        if (slot && (n == 0 || slot->n == n)) {
+            destroy_plans_locked(slot);
+            delete slot;
+            slot = nullptr;
+        }
+}
+
+// Measures the plans of every queued length, one plan at a time under the planner mutex (a
+// thread that plans for its own use goes first), and writes the wisdom after each length, so that
+// a process that ends meanwhile keeps what was measured. Each plan is made only for its wisdom and
+// destroyed at once. The thread is never joined: a quit does not wait for a plan being measured.
+class PlanMeasurer : public KZ_Thread {
+public:
+    PlanMeasurer() : KZ_Thread(0, "Transform planning") {}
+    std::atomic<bool> busy{false};
+    void LocalThreadFunction() override {
+        Planning& pl = planning();
+        bool reported = false;
+        for (;;) {
+            int32_t n = 0;
+            {
+                std::lock_guard<std::mutex> lock(planner_mutex());
+                if (pl.queued.empty()) break;
+                n = pl.queued.front();
+            }
+            MeasureLength(n);
+            std::lock_guard<std::mutex> lock(planner_mutex());
+            pl.queued.erase(pl.queued.begin());
+            if (!write_wisdom_locked(pl.path, pl.measured_wisdom) && !reported) {
+                std::fprintf(stderr, "Transforms: the measured plans could not be written to %s\n", pl.path.c_str());
+                reported = true;
+            }
+        }
+        busy.store(false, std::memory_order_release);
+    }
+
+private:
+    void MeasureLength(int32_t n) {
+        PlanKind kinds[kPlanKinds];
+        const int count = plan_kinds_of(n, kinds);
+        const size_t floats = size_t(spectrum_floats_of(n));
+        float* a = fftwf_alloc_real(floats);
+        float* b = fftwf_alloc_real(floats);
+        for (int i = 0; i < count && a && b; ++i)
+            for (int align = 0; align < 2; ++align) {
+                while (planning().foreground_waiting.load(std::memory_order_acquire) > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                std::lock_guard<std::mutex> lock(planner_mutex());
+                Planning& pl = planning();
+                // Measured on the wisdom measured so far, kept aside, and the process's own
+                // wisdom put back as the start gave it.
+                fftwf_forget_wisdom();
+                fftwf_import_wisdom_from_string(pl.measured_wisdom.c_str());
+                fftwf_set_timelimit(pl.time_limit);
+                if (fftwf_plan p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b)) fftwf_destroy_plan(p);
+                fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+                pl.measured_wisdom = wisdom_text_locked();
+                fftwf_forget_wisdom();
+                fftwf_import_wisdom_from_string(pl.start_wisdom.c_str());
+            }
+        fftwf_free(a);
+        fftwf_free(b);
+    }
+};
+
+// Made once and never destroyed (its thread may still run at exit).
+PlanMeasurer& plan_measurer() {
+    static PlanMeasurer* m = new PlanMeasurer;
+    return *m;
+}
+
+// FNV-1a of a text, for the wisdom file's name.
+uint64_t text_hash(const std::string& t, uint64_t h = 1469598103934665603ull) {
+    for (unsigned char c : t) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+std::string fft_default_wisdom_path() {
+    std::string folder;
+    if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && cache[0] == '/') {
+        folder = cache;
+    } else if (const char* home = std::getenv("HOME"); home && home[0]) {
+        folder = std::string(home) + "/.cache";
+    } else {
+        return {};
+    }
+    // Plans are measured for one processor and one library: a home folder shared by machines of
+    // several kinds keeps a file for each.
+    std::string model;
+    if (FILE* f = std::fopen("/proc/cpuinfo", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, f))
+            if (std::strncmp(line, "model name", 10) == 0 || std::strncmp(line, "flags", 5) == 0) {
+                model += line;
+                if (model.find("flags") != std::string::npos && model.find("model name") != std::string::npos) break;
+            }
+        std::fclose(f);
+    }
+    char tag[17];
+    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(text_hash(model + fftwf_version)));
+    return folder + "/orlavex/fft-plans-" + tag;
+}
+
+bool fft_keep_measured_plans(const std::string& wisdom_path, FftMeasuring mode, double time_limit_seconds) {
+    ForegroundPlanning foreground;
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    Planning& pl = planning();
+    pl.mode = wisdom_path.empty() ? FftMeasuring::kOff : mode;
+    pl.path = wisdom_path;
+    pl.time_limit = time_limit_seconds > 0.0 ? time_limit_seconds : FFTW_NO_TIMELIMIT;
+    // Released setups were planned the way planning went until now: the next requests plan anew.
+    forget_parked_locked(0);
+    if (pl.mode == FftMeasuring::kOff) return false;
+    const bool read = access(wisdom_path.c_str(), R_OK) == 0 && fftwf_import_wisdom_from_filename(wisdom_path.c_str()) != 0;
+    pl.start_wisdom = pl.measured_wisdom = wisdom_text_locked();
+    return read;
+}
+
+int fft_measure_queued_plans() {
+    int queued = 0;
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(planner_mutex());
+        if (planning().mode != FftMeasuring::kInBackground) return 0;
+        queued = int(planning().queued.size());
+        path = planning().path;
+    }
+    if (queued == 0 || plan_measurer().Handle() != 0) return 0;
+    plan_measurer().busy.store(true, std::memory_order_release);
+    std::printf("Transforms: measuring the fastest plans for this processor in the background; "
+                "they are kept in %s and used from the next start\n",
+                path.c_str());
+    std::fflush(stdout);
+    plan_measurer().StartNoWait(kPriorityNice15);
+    return queued;
+}
+
+bool fft_measuring_done(int wait_ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(planner_mutex());
+            if (planning().mode != FftMeasuring::kInBackground) return true;
+            if (planning().queued.empty() && !plan_measurer().busy.load(std::memory_order_acquire)) return true;
+        }
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 int32_t fft_spec_length(const FftSpec* setup) { return setup ? setup->n : 0; }
 
 int fft_forward(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
     if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
-    if (setup->half_cos) {
+    if (setup->half_form) {
         forward_half(setup, src, dst);
         return kFftOk;
     }
-    const int place = src == dst ? kInPlace : kOutOfPlace;
     // FFTW's r2c never writes an out-of-place input, whatever the array type says.
-    fftwf_execute_dft_r2c(setup->forward[place][align_of(setup, src, dst)], const_cast<float*>(src),
-                          reinterpret_cast<fftwf_complex*>(dst));
+    fftwf_execute_dft_r2c(setup->plans[src == dst ? kRealForwardIn : kRealForwardOut][align_of(setup, src, dst)],
+                          const_cast<float*>(src), reinterpret_cast<fftwf_complex*>(dst));
     return kFftOk;
 }
 
@@ -497,13 +839,12 @@ int fft_forward_inplace(const FftSpec* setup, float* buf, void* work) {
 int fft_inverse(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
     if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
-    if (setup->half_cos) {
+    if (setup->half_form) {
         inverse_half(setup, src, dst);
         return kFftOk;
     }
-    const int place = src == dst ? kInPlace : kOutOfPlace;
     // The out-of-place plans were made with FFTW_PRESERVE_INPUT: src is only read.
-    fftwf_execute_dft_c2r(setup->inverse[place][align_of(setup, src, dst)],
+    fftwf_execute_dft_c2r(setup->plans[src == dst ? kRealInverseIn : kRealInverseOut][align_of(setup, src, dst)],
                           reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)), dst);
     scale_in_place(dst, setup->n, setup->scale);
     return kFftOk;

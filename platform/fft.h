@@ -8,9 +8,17 @@
 //
 // A setup holds everything a transform of one length needs; it is made once (planning is
 // serialised by one process-wide mutex and never belongs on a real-time thread) and is then
-// read-only: any number of threads may transform with one setup at the same time.
+// read-only: any number of threads may transform with one setup at the same time. Every plan of
+// the process is made here.
+//
+// Planning: by estimate until fft_keep_measured_plans is called (a setup in microseconds, the same
+// plans on every run); from then on by measurement, with the measured plans kept in a file (the
+// library's wisdom) so that later starts make the same plans at once and repeat their output bit
+// for bit. Measured plans run faster; their rounding differs from the estimated ones' within the
+// same error bound (a few units of the last place times the passes of the transform).
 // Buffers need no particular alignment; 16-byte aligned buffers take the fastest path.
 #include <cstdint>
+#include <string>
 
 struct FftSpec;
 
@@ -31,6 +39,34 @@ constexpr int32_t kDftMaxLength = 1 << 24;
 // kFftOk or kFftBadSize; the outputs are written only on success.
 int fft_get_size(int order, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes);
 int dft_get_size(int32_t length, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes);
+
+// What a setup does with a plan the wisdom file does not hold yet.
+enum class FftMeasuring {
+    kOff,           // every plan by estimate (the start)
+    kNow,           // measured on the spot, and the file written again
+    kInBackground,  // by estimate for now; the length is queued for fft_measure_queued_plans
+};
+// The program's bound of the measuring of one plan: far beyond the few seconds that the largest
+// lengths take on a loaded machine.
+constexpr double kFftPlanTimeLimitSeconds = 60.0;
+// From now on setups take measured plans from the wisdom kept in wisdom_path (read here when the
+// file is there) and treat a plan missing there as mode says. time_limit_seconds (0: none) bounds
+// the measuring of each plan; the library keeps no wisdom of a plan whose measuring reached the
+// bound, so such a length is measured again by the next start. An empty path goes back to
+// estimated plans. Returns whether the file was read.
+bool fft_keep_measured_plans(const std::string& wisdom_path, FftMeasuring mode, double time_limit_seconds);
+// In kInBackground: starts measuring the queued lengths on a thread of low priority, prints once
+// that it does so (and where the plans are kept), and writes the file after each length; a setup
+// made meanwhile waits for at most the plan being measured, and a quit waits for nothing. The plans measured serve setups made
+// after the measuring (setups made before keep their plans) and the next starts. Returns the
+// number of lengths queued (0: nothing to measure, or measuring has already started).
+int fft_measure_queued_plans();
+// Waits up to wait_ms for the queued lengths to be measured (and the file written); true when none
+// is left to measure.
+bool fft_measuring_done(int wait_ms);
+// The wisdom file of this machine: "orlavex/fft-plans-<processor and library tag>" in
+// $XDG_CACHE_HOME or else in $HOME/.cache; empty when neither is set.
+std::string fft_default_wisdom_path();
 
 // Makes the setup of the power-of-two transform of 2^order points (order 1 .. 16), or of the
 // transform of any length 1 .. kDftMaxLength. Null on a bad size or when planning fails.

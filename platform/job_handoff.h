@@ -1,20 +1,25 @@
 #pragma once
-// The look before the sleep of a job hand-off over a semaphore. A thread that expects the other
-// side's post soon (a job thread between the jobs of a block, a caller whose job share ends about
-// when its own does) looks for the post a bounded while, yielding between looks so that the other
-// side runs when both share a core, and sleeps on the semaphore only when no post came. Waking a
-// sleeping thread takes tens to hundreds of microseconds on a loaded machine, on every hand-off
-// it meets; a look about as long as such a wake-up costs at most what the sleep would have. A
-// yield after which the thread got its processor back only late shows that other threads want
-// that processor: the look ends there, so that looking never keeps a busy processor from them.
+// The short spin before the sleep of a job hand-off over a semaphore. A thread that expects the
+// other side's post soon (a job thread between the jobs of a block, a caller whose job share ends
+// about when its own does) looks for the post for a few microseconds, pausing the processor
+// between looks, and then sleeps on the semaphore (a futex wait: the poster's sem_post wakes it).
+// How long it looks adapts per thread and semaphore to how often looking caught the post.
+// A post that comes within the spin costs no wake-up on either side; one that comes later costs
+// the spin and an ordinary wake-up, never a timer. The spin also ends as soon as the thread finds
+// it was taken off its processor between two looks: other threads want that processor.
 // The semaphore stays the only hand-off: every post is taken exactly once, by the look or by the
 // sleeping wait.
 #include <semaphore.h>
 
-// How long a hand-off looks for a post before it sleeps (nanoseconds).
-constexpr long kJobLookNanoseconds = 250000;
-// A yield that kept the thread off its processor longer than this ends the look (nanoseconds).
-constexpr long kJobLookYieldNanoseconds = 50000;
+// How long a hand-off looks for a post before it sleeps (nanoseconds): a little more than the
+// futex wake-up it saves on a loaded machine, far less than the steps between two jobs of a
+// block that does not post at once.
+constexpr long kJobLookNanoseconds = 10000;
+// The shortest look: a thread learns per semaphore how long its looks catch posts (see
+// job_handoff.cpp) and looks at least this long.
+constexpr long kJobLookMinNanoseconds = 500;
+// A gap between two looks longer than this shows the thread was descheduled: the look ends.
+constexpr long kJobLookGapNanoseconds = 5000;
 
 // Takes one post of s if one is there or comes within the look; false (nothing taken) otherwise.
 bool job_look(sem_t* s);

@@ -8,7 +8,8 @@
 # Input 2 on a second ALSA device 5 to 15, the AES67 stream through the program 15 to 25, the stereo image's two runs 14, the bass effects' two runs of 5 s 29, the wideband
 # compressor's two runs of a 6 s tone step 42, the bass clipper's two-tone runs 11 to 18, the
 # switched-on blocks' two runs of 4 to 6 s each 10 to 15, the meters' 37 s of tone steps 40, the
-# switch table's rows (two runs of 6 to 12 s each) 14 to 25, the settings-file runs 55 and 65.)
+# switch table's rows (two runs of 6 to 12 s each) 14 to 25, the settings-file runs 55 and 65, the
+# measured plans' starts of 20 s each 75 to 200.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -17,7 +18,7 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|FactorySound|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.FollowTheToneStep|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^Blocks/SwitchTable\\.|^SwitchesRun\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays")
+             "^(FactoryProgramme|FactorySound|FactoryFm|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^Levels/FactoryFmProgramme\\.|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc|Wideband)|^NoiseGateRun\\.|^MultibandTones\\.|^SettingsPasses\\.Agc|^MetersRun\\.FollowTheToneStep|^StereoImageRun\\.|^BassEffectsRun\\.|^BassClipper/BassClipperTones\\.|^Blocks/SwitchTable\\.|^SwitchesRun\\.|^CodecStreamLong\\.|^Rows/BlocksSwitchedOn\\.|^SecondInput\\.FeedsTheMicrophoneChain|^SecondInputPortAudio\\.|^Aes67Input\\.TheProgramPlays|^MeasuredPlans\\.")
 # The web server's runs under hostile clients (about 25 s: eight seconds of bad clients, a
 # thousand malformed requests at the pace of the update route's wait) and with password
 # protection (about 25 s: three runs of the program, every page and item read once).
@@ -59,7 +60,7 @@ foreach(t IN LISTS test_audio_io_TESTS)
   endif()
 endforeach()
 foreach(t IN LISTS test_e2e_TESTS)
-  if(t MATCHES "^Aes67Input\\.TheProgramPlays")
+  if(t MATCHES "^Aes67Input\\.TheProgramPlays|^MeasuredPlans\\.")
     set_tests_properties("${t}" PROPERTIES LABELS "e2e;long;netns")
   elseif(t MATCHES "^Aes67Input\\.")
     set_tests_properties("${t}" PROPERTIES LABELS "e2e;netns")

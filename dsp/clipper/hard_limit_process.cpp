@@ -107,18 +107,27 @@ void smooth(float* const* gain, const float* step, int n) {
 constexpr float kHoldStepLimit = 0.01f;
 
 // The peak hold of one curve: gain[j] becomes the smallest gain within h samples of j, over the
-// samples whose step is below kHoldStepLimit. source holds n + 2h floats.
+// samples whose step is below kHoldStepLimit. source holds n + 2h floats. The window's minimum
+// slides with a queue of the positions that can still become it (their values rising from the
+// front), so each sample is looked at a few times instead of 2h + 1; the minimum is the same value.
 void hold_minimum(float* gain, const float* step, int n, int h, float* source) {
     if (h < 1) return;
+    h = std::min(h, HardLimit::kMaxHold);
     constexpr float kNone = 3.0e38f;
     for (int j = 0; j < h; ++j) source[j] = source[n + h + j] = kNone;
     for (int j = 0; j < n; ++j) source[h + j] = step[j] < kHoldStepLimit ? gain[j] : kNone;
+    constexpr int kQueue = 2 * HardLimit::kMaxHold + 2;
+    int queue[kQueue];
+    int front = 0, back = 0;  // positions queue[front % kQueue] .. queue[(back - 1) % kQueue]
+    auto add = [&](int i) {
+        while (back > front && !(source[queue[(back - 1) % kQueue]] < source[i])) --back;
+        queue[back++ % kQueue] = i;
+    };
+    for (int i = 0; i < 2 * h; ++i) add(i);
     for (int j = 0; j < n; ++j) {
-        if (!(step[j] < kHoldStepLimit)) continue;
-        const float* s = source + j;
-        float v = s[0];
-        for (int k = 1; k <= 2 * h; ++k) v = std::min(v, s[k]);
-        gain[j] = v;
+        add(j + 2 * h);
+        while (queue[front % kQueue] < j) ++front;
+        if (step[j] < kHoldStepLimit) gain[j] = source[queue[front % kQueue]];
     }
 }
 

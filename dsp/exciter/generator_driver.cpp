@@ -335,7 +335,9 @@ void HighInYourFace::Process(void* context, float* channel_data, DeclipJobSlot* 
     aux_output_ = aux_output;
     difference_ = difference;
     CopySliceSettings();
-    history_on = regular && history && !R.bass_mode;
+    // The history only feeds the spectrum displays: with a record attached that no display has
+    // read lately, the slices neither fill nor publish it.
+    history_on = regular && history && !R.bass_mode && (!display || display->watch.Watched());
     slice_top[0] = slice_top[1] = -1.0f;
 
     // 14. Slices: the second channel on the job thread when threaded; a job thread that has

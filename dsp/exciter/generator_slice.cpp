@@ -260,7 +260,7 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
     }
 
     slice_top[k] = -1.0f;
-    const bool record = regular_call && history && k <= 1;
+    const bool record = regular_call && history_on && k <= 1;
     const bool sort = R.show_histograms != 0;
     SliceChannelState& st = slice[k];
 

@@ -240,7 +240,9 @@ void Pnr::Filter(void* work, int order, int half, float* bins, float* channels, 
     const FftSpec* plan = fft_specs[order - 1];
     const float minW = S.minimumWeight, meanW = S.meanWeight, sigmaM = S.sigmaMultiplier;
     const float L = S.sigmaSteepness;
-    SpectrumHistory* h = record ? history : nullptr;
+    // The magnitude history only feeds the spectrum displays: with a record attached that no
+    // display has read lately, the frame's sorting and publication are left out.
+    SpectrumHistory* h = record && (!display || display->watch.Watched()) ? history : nullptr;
     int slots[2] = {-1, -1};
     for (int i = 0; i < C; ++i) {
         const int c = PassChannel(pass & 1, C, i);

@@ -82,10 +82,12 @@ ProcessRun start_orlavex(const std::string& folder, const std::vector<std::strin
     std::vector<char*> argv;
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string cache = testsupport::program_cache_folder(exe);
     run.pid = fork();
     if (run.pid == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         unsetenv("DISPLAY");
         if (!freopen(run.out_file.c_str(), "w", stdout) || !freopen(run.err_file.c_str(), "w", stderr)) _exit(126);
         execv(exe.c_str(), argv.data());

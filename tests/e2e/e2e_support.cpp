@@ -216,10 +216,12 @@ bool OrlavexProcess::Start(const std::string& exe, const std::string& folder, co
     for (auto& a : text) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string out = folder + "/stdout.txt", err = folder + "/stderr.txt";
+    const std::string cache = cacheFolder.empty() ? testsupport::program_cache_folder(orlavex_binary()) : cacheFolder;
     pid_ = fork();
     if (pid_ == 0) {
         if (chdir(folder.c_str()) != 0) _exit(126);
         setenv("HOME", folder.c_str(), 1);
+        setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         unsetenv("DISPLAY");
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
         execv(exe.c_str(), argv.data());

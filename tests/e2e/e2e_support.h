@@ -75,6 +75,9 @@ public:
     OrlavexProcess(const OrlavexProcess&) = delete;
     OrlavexProcess& operator=(const OrlavexProcess&) = delete;
 
+    // The program's cache folder (XDG_CACHE_HOME); empty: the one its runs under test share
+    // (testsupport::program_cache_folder), where the transform plans measured once are kept.
+    std::string cacheFolder;
     // Starts exe with args, HOME and the working folder set to folder, DISPLAY unset, standard
     // output and error into folder/stdout.txt and folder/stderr.txt.
     bool Start(const std::string& exe, const std::string& folder, const std::vector<std::string>& args);

@@ -437,7 +437,7 @@ struct HandOffRounds {
     HandOffRounds() {
         std::mt19937 rng(77);
         std::uniform_int_distribution<int64_t> shortWork(0, 3000),
-            longWork(kJobLookNanoseconds + 20000, 2 * kJobLookNanoseconds);
+            longWork(kJobLookNanoseconds + 20000, 2 * kJobLookNanoseconds + 20000);
         std::uniform_int_distribution<int> pick(0, 399);
         for (auto* v : {&jobNanos, &callerNanos}) {
             v->resize(kRounds);

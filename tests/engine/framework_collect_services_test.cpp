@@ -488,13 +488,15 @@ TEST(CollectRingZero, TiltHistoriesBeforeAndAfter) {
 
 // With a transmitter output the meters take ring 0: the power meter while P and M are on and the
 // power-mode mark is clear (else the stereo level meter), the one-minute meter while M is on, the
-// RF analyser while its switch is on. Under the external-meter condition the level meters take
-// the transmitter audio of ring 2 instead.
+// RF analyser while its switch is on and a display reads it (with the switch on and no display
+// reading, it does not run). Under the external-meter condition the level meters take the
+// transmitter audio of ring 2 instead.
 TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
     struct Case {
-        bool power, metering, external, rf;
+        bool power, metering, external, rf, rfRead;
     };
-    for (const Case c : {Case{true, true, false, true}, Case{true, false, false, false}, Case{true, true, true, false}}) {
+    for (const Case c : {Case{true, true, false, true, true}, Case{true, false, false, false, true},
+                         Case{true, true, true, false, false}, Case{true, true, false, true, false}}) {
         Rig rig(collect_params(48000.0f, 9), 1);
         Ring0Writer writer{rig.fw.get()};
         rig.fw->mainStageProbe = &Ring0Writer::Probe;
@@ -509,13 +511,15 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         m.metering = &metering;
         m.rf = rf.get();
         m.rf_on = c.rf ? 1 : 0;
+        if (c.rfRead) rf->watch.MarkRead();
         m.power_on = c.power ? 1 : 0;
         m.level_metering = c.metering ? 1 : 0;
         m.external_meter = c.external ? 1 : 0;
         // The input (and so ring 2) is a constant 700 in both channels.
         rig.Run(8192, [](int, float& l, float& r) { l = r = 700.0f; });
         PowerMeter& pm = rig.fw->Services().power;
-        const std::string what = std::to_string(c.power) + std::to_string(c.metering) + std::to_string(c.external);
+        const std::string what = std::to_string(c.power) + std::to_string(c.metering) + std::to_string(c.external) +
+                                 std::to_string(c.rf) + std::to_string(c.rfRead);
         if (c.external) {
             EXPECT_EQ(pm.filled.load(), 0) << what;
             EXPECT_NEAR(stereo.sum_peak.load(), 700.0f, 1.0f) << what << ": ring 2's audio";
@@ -541,6 +545,6 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
             EXPECT_EQ(stereo.sum_peak.load(), 0.0f) << what;
             EXPECT_EQ(stereo.difference_peak.load(), 5000.0f) << what;
         }
-        EXPECT_EQ(rf->Spectra() > 0, c.rf) << what;
+        EXPECT_EQ(rf->Spectra() > 0, c.rf && c.rfRead) << what;
     }
 }

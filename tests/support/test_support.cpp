@@ -90,6 +90,11 @@ ScopedChdir::~ScopedChdir() {
     std::filesystem::current_path(old_, ec);
 }
 
+std::string program_cache_folder(const std::string& program) {
+    const size_t slash = program.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/testrun/cache";
+}
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

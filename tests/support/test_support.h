@@ -56,6 +56,11 @@ std::vector<double> python_numbers(const std::string& program);
 // What /usr/bin/python3 prints (standard output and error) running program with one argument.
 std::string python_output(const std::string& program, const std::string& argument);
 
+// The cache folder (XDG_CACHE_HOME) of the program's runs under test, beside the program in the
+// build tree (<its folder>/testrun/cache): the transform plans that one run measures for this
+// machine serve the runs after it, as they serve an operator's later starts.
+std::string program_cache_folder(const std::string& program);
+
 // A file of the source tree: ORLAVEX_SOURCE_DIR/rel, or rel in the tree the tests were built from.
 std::string source_file(const std::string& rel);
 // What a command printed (standard output and error); a command that fails is a test failure.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/spectrum_record.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/noise/bin_history.h"
 #include "platform/aligned.h"
@@ -165,6 +166,36 @@ TEST(Pnr, LearnedPinkNoisePrintLowersTheNoiseAndKeepsTheTone) {
     EXPECT_EQ(rig.block->history->written[0].load(), recorded + 20);
     EXPECT_EQ(rig.block->history->written[1].load(), recorded + 20);
     EXPECT_GT(rig.block->history->peaks[0][19], 0.0f);
+}
+
+// The magnitude history only feeds the spectrum displays: with a record attached that no display
+// has read, the filtered frames leave both the history and the record alone; once a display reads
+// the record, every frame is in both again.
+TEST(Pnr, SpectrumRecordIsWrittenOnlyWhileADisplayReadsIt) {
+    constexpr int kOrder = 9;
+    Rig rig(kOrder);
+    Pink pink(11);
+    rig.Learn(pink);
+    ASSERT_NE(rig.block->history, nullptr);
+    auto record = std::make_unique<SpectrumRecord>();
+    ASSERT_NE(record->frames, nullptr);
+    rig.block->display = record.get();
+    const int before = rig.block->history->written[0].load();
+    for (int frame = 0; frame < 5; ++frame) {
+        rig.Fill(pink);
+        rig.Run();
+    }
+    EXPECT_EQ(record->frameCounter.load(), 0) << "no display read the record";
+    EXPECT_EQ(rig.block->history->written[0].load(), before);
+    record->watch.MarkRead();
+    for (int frame = 0; frame < 5; ++frame) {
+        rig.Fill(pink);
+        rig.Run();
+    }
+    EXPECT_EQ(record->frameCounter.load(), 5);
+    EXPECT_EQ(rig.block->history->written[0].load(), before + 5);
+    EXPECT_GT(record->Peak(0, 4), 0.0f);
+    rig.block->display = nullptr;
 }
 
 // The gain law on one bin against a print written by hand: the kept magnitude for a bin far above

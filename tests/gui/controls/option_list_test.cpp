@@ -447,13 +447,20 @@ TEST_F(EnumListRig, AValueNamingNoOptionIsReportedOnceAndSelectsNoRow) {
     const EnumOption first[] = {{1, "a", "Alpha"}, {2, "b", "Bravo"}};
     PEnum* e = MakeEnum(907, first, 2, 1);
     BoxList list(&sources, e, &box, nullptr);
-    // A list without the value (nor its factory value 1): the value stays 1, which names no option.
+    // A list without the value: the item falls back to its factory value 1, which the list lacks
+    // too (a state of the item, not an overrun); then a value that names no option either.
     static const EnumOption other[] = {{3, "c", "Charlie"}, {4, "d", "Delta"}};
     testing::internal::CaptureStderr();
     e->SetOptionList(other, 2);
+    list.controller.Refresh();
+    ASSERT_EQ(e->value.load(), 1);
+    const std::string atFactory = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(atFactory.find("while unknown is not active"), std::string::npos) << atFactory;
+    testing::internal::CaptureStderr();
+    e->value.store(5);
     for (int i = 0; i < 10; ++i) list.controller.Refresh();
     const std::string printed = testing::internal::GetCapturedStderr();
-    ASSERT_EQ(e->value.load(), 1);
+    ASSERT_EQ(e->value.load(), 5);
     const std::string line = "Enum " + std::string(param_id_name(907)) + " index is 2/2 while unknown is not active\n";
     const size_t at = printed.find(line);
     EXPECT_NE(at, std::string::npos) << printed;
