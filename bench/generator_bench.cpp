@@ -154,7 +154,7 @@ void BM_GeneratorCollectionPass(benchmark::State& state) {
     const int f = int(state.range(0));
     Frame fr(feature(f), kCodes[f]);
     for (auto _ : state) {
-        fr.block->shape_counter = 2;  // a pass in the middle of a collection
+        fr.block->carry->shape_counter = 2;  // a pass in the middle of a collection
         fr.block->CollectShape(nullptr, fr.data.data(), fr.job.get(), &fr.context, 2, fr.toggle);
     }
     Frame::Counter(state);
