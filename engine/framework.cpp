@@ -571,7 +571,7 @@ void Framework::CollectLowLatency(bool threaded) {
         if (threaded) {
             CpuAffinitySetting own;
             if (chain_->affinityTable) own = affinity_snapshot(chain_->affinityTable[kAffinityLowLatencyCollect]);
-            apply_cpu_affinity(pthread_self(), own, collect_affinity_applied_);
+            apply_cpu_affinity(pthread_self(), own, low_latency_collect_affinity_applied_);
         }
         int count = collectRotation_.load(std::memory_order_acquire);
         if (count < 1) count = 1;

@@ -883,6 +883,8 @@ private:
     pthread_t collect_thread_ = 0;
     bool main_constructed_ = false;
     bool collect_affinity_applied_ = false;
+    // The low-latency collect thread's own (the two collect threads run side by side).
+    bool low_latency_collect_affinity_applied_ = false;
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
     SelfTest* self_test_owned_ = nullptr;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/published_record.h"
 #include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "dsp/bass/bass_blocks.h"
@@ -592,9 +593,11 @@ bool Framework::RepairStages(int w) {
     const bool dlOn = dl && sw.dadiruzadud && gate && !sw.bypass;
     const DaDiruzadudSettings* dlSettings = dl ? dl->settings : nullptr;
     const auto* hfSettings = hf ? static_cast<const uint8_t*>(hf->settings) : nullptr;
-    const bool runDl = dlOn && dlSettings && dlSettings->preringingKillerOn;
-    const uint8_t diff = (dlSettings && dlSettings->preringingKillerDiff && sw.hear_active) ? 1 : 0;
-    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && hfSettings[0] &&
+    // The settings pass stores these switches while blocks run: one atomic load each.
+    const bool runDl = dlOn && dlSettings && PublishedAccess::Load(dlSettings->preringingKillerOn);
+    const uint8_t diff =
+        (dlSettings && PublishedAccess::Load(dlSettings->preringingKillerDiff) && sw.hear_active) ? 1 : 0;
+    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && PublishedAccess::Load(hfSettings[0]) &&
                        sw.hole_filler_engine && sw.heavy_processing_limit <= 2;
     // In Difference mode with both blocks on, the hole filler works on a copy of the stage input.
     float* holeCopy = nullptr;
