@@ -37,9 +37,11 @@ namespace {
 #endif
 
 // FFTW's planner (plan creation and destruction) is not thread-safe; execution is.
+// The planner's state is made once and never destroyed: the background measuring thread is never
+// joined and may still use it while the process's statics are destroyed at exit.
 std::mutex& planner_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 // How setups are planned. Estimated plans (the start): made in microseconds and the same on every
@@ -64,8 +66,8 @@ struct Planning {
 };
 
 Planning& planning() {
-    static Planning p;
-    return p;
+    static Planning* p = new Planning;  // never destroyed (see planner_mutex)
+    return *p;
 }
 
 bool measured_planning_locked() { return planning().mode != FftMeasuring::kOff; }
@@ -685,8 +687,8 @@ void forget_parked_locked(int32_t n) {
 
 // Setups freed while the background measuring held the planner, destroyed by the next holder.
 std::mutex& deferred_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;  // never destroyed (see planner_mutex)
+    return *m;
 }
 std::vector<FftSpec*>& deferred_frees() {
     static std::vector<FftSpec*>* frees = new std::vector<FftSpec*>;  // reachable at exit
