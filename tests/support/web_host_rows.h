@@ -20,17 +20,24 @@ namespace webtest {
 
 constexpr int32_t kSwitchId = 0x2A;
 
-// A loopback port that was free a moment ago.
+// A loopback port that was free a moment ago, below the kernel's ephemeral range (32768 and up by
+// default): a port the kernel hands out is one that the client socket of a test beside this one may
+// take before the server binds it.
 inline uint16_t free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
+    static unsigned next = static_cast<unsigned>(::getpid()) * 2654435761u;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        next = next * 1103515245u + 12345u;
+        const uint16_t port = static_cast<uint16_t>(20000 + (next >> 8) % 12000);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(port);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return port;
+    }
+    return 0;
 }
 
 inline ParamNames section_record(const char* name) {
