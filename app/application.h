@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/input_queue.h"
-#include "platform/kz_thread.h"
-#include "app/mpx_decoder.h"
-#include "app/semaphore.h"
-#include "audio_io/routes/audio_route_client.h"
 #include "platform/aligned.h"
+#include "platform/kz_thread.h"
+#include "platform/semaphore.h"
+#include "app/input_queue.h"
+#include "app/mpx_decoder.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "engine/instance_descriptor.h"
 #include "engine/service_requests.h"
 #include "fmrds/uecp_config.h"

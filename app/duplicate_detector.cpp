@@ -3,8 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/semaphore.h"
 #include "app/application.h"
-#include "app/semaphore.h"
 
 DuplicateApplicationDetector::DuplicateApplicationDetector() : KZ_Thread(0, "DuplicateApplicationDetector") {}
 

@@ -10,7 +10,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/semaphore.h"
+#include "platform/semaphore.h"
+
 
 struct CpuAffinitySetting;
 

@@ -1,26 +1,27 @@
 #include "app/quit_signals.h"
 
-#include <semaphore.h>
 #include <signal.h>
 #include <time.h>
 
 #include <atomic>
 #include <cerrno>
 
+#include "platform/semaphore.h"
+
 namespace {
 
 std::atomic<int> quit_signals{0};
-sem_t wake;
+Semaphore wake;
 std::atomic<bool> wake_ready{false};
 
 void on_quit_signal(int) {
     quit_signals.fetch_add(1, std::memory_order_relaxed);
-    if (wake_ready.load(std::memory_order_relaxed)) sem_post(&wake);  // async-signal-safe
+    if (wake_ready.load(std::memory_order_relaxed)) wake.Post();  // async-signal-safe
 }
 
 void ensure_wake() {
     static const bool made = [] {
-        sem_init(&wake, 0, 0);
+        wake.Reset(0);
         wake_ready.store(true);
         return true;
     }();
@@ -48,15 +49,8 @@ void reset_quit_signals() { quit_signals.store(0); }
 void main_loop_wait(int ms) {
     ensure_wake();
     if (quit_signal_received()) return;
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    while (sem_timedwait(&wake, &deadline) != 0 && errno == EINTR) {
+    const timespec deadline = semaphore_deadline_in(static_cast<long>(ms) * 1000000L);
+    while (wake.WaitUntil(deadline) == EINTR) {
         if (quit_signal_received()) return;
     }
 }

@@ -39,7 +39,7 @@ void BM_AoipPacketToRings(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 48);
     // Every packet reached the rings: the write position moved by its frames.
     const uint64_t expected = (static_cast<uint64_t>(state.iterations()) * 48) % SCPavolenInputDevice::kRingLength;
-    if (static_cast<uint64_t>(d.writePosition.load()) != expected) state.SkipWithError("frames did not reach the rings");
+    if (static_cast<uint64_t>(d.writePosition.Observe()) != expected) state.SkipWithError("frames did not reach the rings");
 }
 
 }  // namespace

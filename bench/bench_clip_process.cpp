@@ -125,7 +125,7 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     clip->inputs.use_job_thread = threaded;
     // One job thread for column 1 and the engine's tasks, as a chain worker has.
     std::unique_ptr<cliptest::Clip2ChJobThread> job(
-        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine, &clip->columns) : nullptr);
+        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine.get(), &clip->columns) : nullptr);
     auto frame = [&] {
         std::copy(f.input.begin(), f.input.end(), f.frame.begin());
         clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(),

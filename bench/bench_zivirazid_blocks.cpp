@@ -3,7 +3,6 @@
 // kernels. The counter hop_fraction is the time per frame over the hop's duration.
 #include <benchmark/benchmark.h>
 
-#include <semaphore.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fft_table.h"
+#include "platform/semaphore.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
@@ -23,7 +24,6 @@
 #include "dsp/zivirazid/dequantize.h"
 #include "dsp/zivirazid/gain_expand.h"
 #include "dsp/zivirazid/spectral_subtract.h"
-#include "platform/fft_table.h"
 
 namespace {
 
@@ -35,35 +35,33 @@ template <int K>
 class JobThread final : public DeclipJobSlot {
 public:
     explicit JobThread(Declip<K>* block) : block_(block) {
-        sem_init(&go_, 0, 0);
-        sem_init(&done_, 0, 0);
+        go_.Reset(0);
+        done_.Reset(0);
         thread_ = std::thread([this] {
             handle_.store(pthread_self());
             for (;;) {
-                sem_wait(&go_);
+                go_.WaitOnce();
                 if (stop_) return;
                 Declip<K>::RunJob(block_, K == 1 ? 10 : 50, 1);
-                sem_post(&done_);
+                done_.Post();
             }
         });
     }
     ~JobThread() {
         stop_ = true;
-        sem_post(&go_);
+        go_.Post();
         thread_.join();
-        sem_destroy(&go_);
-        sem_destroy(&done_);
     }
     pthread_t Thread() const override { return handle_.load(); }
     bool Failed() const override { return false; }
-    void Post(int32_t) override { sem_post(&go_); }
-    void Wait() override { sem_wait(&done_); }
+    void Post(int32_t) override { go_.Post(); }
+    void Wait() override { done_.WaitOnce(); }
 
 private:
     Declip<K>* block_;
     std::atomic<bool> stop_{false};
     std::atomic<pthread_t> handle_{0};
-    sem_t go_, done_;
+    Semaphore go_, done_;
     std::thread thread_;
 };
 

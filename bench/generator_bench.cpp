@@ -6,7 +6,6 @@
 // and one collection pass of each.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cmath>
@@ -15,48 +14,47 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fft_table.h"
+#include "platform/semaphore.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/zivirazid/declip_job.h"
 #include "engine/audio_subchain_settings.h"
-#include "platform/fft_table.h"
 
 namespace {
 
 class BenchJobSlot final : public DeclipJobSlot {
 public:
     explicit BenchJobSlot(HighInYourFace* block) : block_(block) {
-        sem_init(&go_, 0, 0);
-        sem_init(&done_, 0, 0);
+        go_.Reset(0);
+        done_.Reset(0);
         thread_ = std::thread([this] {
             for (;;) {
-                sem_wait(&go_);
+                go_.WaitOnce();
                 if (stop_.load()) return;
                 HighInYourFace::RunJob(block_, code_, 1);
-                sem_post(&done_);
+                done_.Post();
             }
         });
     }
     ~BenchJobSlot() {
         stop_.store(true);
-        sem_post(&go_);
+        go_.Post();
         thread_.join();
-        sem_destroy(&go_);
-        sem_destroy(&done_);
     }
     pthread_t Thread() const override { return 0; }
     bool Failed() const override { return false; }
     void Post(int32_t code) override {
         code_ = code;
-        sem_post(&go_);
+        go_.Post();
     }
-    void Wait() override { sem_wait(&done_); }
+    void Wait() override { done_.WaitOnce(); }
 
 private:
     HighInYourFace* block_;
-    sem_t go_, done_;
+    Semaphore go_, done_;
     int32_t code_ = 0;
     std::atomic<bool> stop_{false};
     std::thread thread_;
@@ -156,7 +154,7 @@ void BM_GeneratorCollectionPass(benchmark::State& state) {
     const int f = int(state.range(0));
     Frame fr(feature(f), kCodes[f]);
     for (auto _ : state) {
-        fr.block->shape_counter = 2;  // a pass in the middle of a collection
+        fr.block->carry->shape_counter = 2;  // a pass in the middle of a collection
         fr.block->CollectShape(nullptr, fr.data.data(), fr.job.get(), &fr.context, 2, fr.toggle);
     }
     Frame::Counter(state);

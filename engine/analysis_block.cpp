@@ -6,20 +6,20 @@
 
 void MeterHistory::Clear() {
     std::memset(history, 0, sizeof history);
-    writeIndex.store(0, std::memory_order_relaxed);
-    for (auto& p : readPositions) p.store(0, std::memory_order_relaxed);
+    writeIndex.Move(0);
+    for (auto& p : readPositions) p.Move(0);
     entryInterval.store(0.0f, std::memory_order_relaxed);
     displayValue.store(-1.0f, std::memory_order_relaxed);
     flag.store(0, std::memory_order_release);
 }
 
 void MeterHistory::Append(float v0, float v1, float v2, float v3, float interval) {
-    int32_t w = writeIndex.load(std::memory_order_relaxed);
+    int32_t w = writeIndex.Peek();
     if (w < 0 || w >= kEntries) w = 0;
     const float v[4] = {v0, v1, v2, v3};
     for (int h = 0; h < 4; ++h) std::atomic_ref<float>(history[h][w]).store(v[h], std::memory_order_relaxed);
     entryInterval.store(interval, std::memory_order_relaxed);
-    writeIndex.store(w + 1 >= kEntries ? 0 : w + 1, std::memory_order_release);
+    writeIndex.Publish(w + 1 >= kEntries ? 0 : w + 1);
 }
 
 float MeterHistory::At(int h, int entry) const {
@@ -28,13 +28,13 @@ float MeterHistory::At(int h, int entry) const {
 
 int MeterHistory::Collect(int slot, bool maximum, float out[4]) {
     if (slot < 0 || slot >= kViewSlots) return 0;
-    const int32_t w = writeIndex.load(std::memory_order_acquire);
+    const int32_t w = writeIndex.Observe();
     if (entryInterval.load(std::memory_order_relaxed) < 0.0f) {
         const int newest = w == 0 ? kEntries - 1 : w - 1;
         for (int h = 0; h < 4; ++h) out[h] = At(h, newest);
         return 1;
     }
-    int32_t r = readPositions[slot].load(std::memory_order_relaxed);
+    int32_t r = readPositions[slot].Peek();
     if (r < 0 || r >= kEntries) r = w;
     // At most 1500 entries: a slot that has not read for longer covers only the last 1500.
     int count = w - r;
@@ -48,7 +48,7 @@ int MeterHistory::Collect(int slot, bool maximum, float out[4]) {
             else if (maximum ? v > out[h] : v < out[h]) out[h] = v;
         }
     }
-    readPositions[slot].store(w, std::memory_order_relaxed);
+    readPositions[slot].Move(w);
     return count;
 }
 

@@ -12,14 +12,15 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/spsc_ring.h"
 
 struct MeterHistory {
     static constexpr int kEntries = 1500;
     static constexpr int kViewSlots = 31;
 
     float history[4][kEntries];  // per entry: first, second, third value; fourth is a 32-bit code
-    std::atomic<int32_t> writeIndex;
-    std::atomic<int32_t> readPositions[kViewSlots];
+    RingPosition<> writeIndex;
+    RingPosition<> readPositions[kViewSlots];
     std::atomic<float> entryInterval;  // seconds per entry; negative: displays show the newest only
     std::atomic<float> displayValue;   // -1.0: none yet
     std::atomic<uint8_t> flag;

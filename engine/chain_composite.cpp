@@ -54,7 +54,7 @@ void attach_sync(Framework& fw, CompositeState& cs) {
     cs.sync.writeIndex = &st->writeIndex;
     cs.sync.size = RdsSyncState::kRing;
     // Only what is written from now on is read.
-    cs.sync.readIndex = st->writeIndex.load(std::memory_order_acquire);
+    cs.sync.readIndex = st->writeIndex.Observe();
     cs.sync_attached = true;
 }
 

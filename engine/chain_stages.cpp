@@ -7,10 +7,10 @@
 #include <ctime>
 
 #include "platform/audio_thread.h"
-#include "platform/job_handoff.h"
+#include "platform/semaphore.h"
+#include "platform/thread_failure.h"
 #include "platform/thread_registry.h"
 #include "engine/framework_threads.h"
-#include "platform/thread_failure.h"
 
 int64_t FailureRing::Now() {
     timespec ts{};
@@ -40,8 +40,6 @@ ChainStages::ChainStages() {
         jobRunning_[w].store(0, std::memory_order_relaxed);
         for (int c = 0; c < 2; ++c) {
             ChainJob& j = jobs_[w][c];
-            sem_init(&j.go, 0, 0);
-            sem_init(&j.done, 0, 0);
             j.worker = w;
             j.channel = c;
         }
@@ -51,11 +49,6 @@ ChainStages::ChainStages() {
 
 ChainStages::~ChainStages() {
     StopStages();
-    for (auto& pair : jobs_)
-        for (auto& j : pair) {
-            sem_destroy(&j.go);
-            sem_destroy(&j.done);
-        }
 }
 
 void ChainStages::InitStages(int slots) {
@@ -157,11 +150,11 @@ void ChainStages::JobThread(ChainJob* job) {
     // sleeps on it, so that most posts cost no wake-up.
     try {
         while (!Stopping()) {
-            if (!job_look(&job->go)) framework_wait_retrying(&job->go);
+            if (!job->go.Look()) framework_wait_retrying(&job->go);
             if (Stopping()) break;
             const int32_t code = job->jobCode.load(std::memory_order_acquire);
             RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));
-            if (!Stopping()) sem_post(&job->done);
+            if (!Stopping()) job->done.Post();
         }
     } catch (abi::__forced_unwind&) {
         throw;
@@ -173,10 +166,10 @@ void ChainStages::JobThread(ChainJob* job) {
         jobFailures_[w].Record(FailureRing::Now());
         jobFailed_[w].store(1, std::memory_order_release);
         jobRunning_[w].store(0, std::memory_order_release);
-        sem_post(&job->done);
+        job->done.Post();
         return;
     }
-    sem_post(&job->done);
+    job->done.Post();
     jobRunning_[w].store(0, std::memory_order_release);
 }
 
@@ -190,9 +183,9 @@ bool ChainStages::StartJobThread(int w, int c, const CpuAffinitySetting* setting
         pthread_join(old, nullptr);
         forget_thread_registration(old);
     }
-    while (sem_trywait(&job.go) == 0) {
+    while (job.go.TryWait()) {
     }
-    while (sem_trywait(&job.done) == 0) {
+    while (job.done.TryWait()) {
     }
     job.chain = owner_;
     job.stages = this;
@@ -229,14 +222,14 @@ void ChainStages::SetJobThreadAffinity(pthread_t worker, int w, const CpuAffinit
 void ChainStages::SubmitJob(int w, int32_t code) {
     ChainJob& job = jobs_[w][1];
     job.jobCode.store(code, std::memory_order_release);
-    sem_post(&job.go);
+    job.go.Post();
 }
 
 void ChainStages::WaitJob(int w) {
     ChainJob& job = jobs_[w][1];
     if (job.failed.load(std::memory_order_acquire)) return;
     // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
-    if (!job_look(&job.done)) framework_wait_retrying(&job.done);
+    if (!job.done.Look()) framework_wait_retrying(&job.done);
 }
 
 void ChainStages::StopStages() {
@@ -247,7 +240,7 @@ void ChainStages::StopStages() {
     }
     for (auto& pair : jobs_)
         for (auto& j : pair)
-            if (j.thread.load() != 0) sem_post(&j.go);
+            if (j.thread.load() != 0) j.go.Post();
     for (auto& pair : jobs_)
         for (auto& j : pair) {
             const pthread_t t = j.thread.exchange(0);

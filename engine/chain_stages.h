@@ -14,10 +14,11 @@
 // Each worker also has a job thread that takes channel 1 of per-channel work: the worker stores
 // a job code, posts the record's go semaphore, does channel 0 itself and waits on done.
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "platform/semaphore.h"
 
 class ProcessingChain;
 struct CpuAffinitySetting;
@@ -50,8 +51,8 @@ struct ChainJob {
     int32_t channel = 0;
     int32_t worker = 0;
     std::atomic<pthread_t> thread{0};
-    sem_t go;
-    sem_t done;
+    Semaphore go;
+    Semaphore done;
     std::atomic<int32_t> jobCode{0};
     std::atomic<uint8_t> failed{0};
     // The block that posted the job, for codes whose block is one per worker (null: the block

@@ -1,16 +1,15 @@
 #include "engine/clip_jobs.h"
 
-#include <semaphore.h>
 
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/semaphore.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_columns.h"
 #include "dsp/clipper/clip_process.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
-#include "platform/job_handoff.h"
 
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns) {
     if ((code != 40 && code != 42) || !columns) return false;
@@ -38,15 +37,15 @@ bool ChainClip2ChJobSlot::Failed() const {
 void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
     job_.poster.store(poster, std::memory_order_release);
     job_.jobCode.store(code, std::memory_order_release);
-    sem_post(&job_.go);
+    job_.go.Post();
 }
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
     // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
-    if (job_look(&job_.done)) return true;
+    if (job_.done.Look()) return true;
     for (;;) {
-        if (sem_wait(&job_.done) == 0) return true;
+        if (job_.done.WaitOnce() == 0) return true;
         const int e = errno;
         std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", e);
         if (e == EINTR) continue;

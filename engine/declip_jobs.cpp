@@ -1,11 +1,10 @@
 #include "engine/declip_jobs.h"
+#include "platform/semaphore.h"
 
-#include <semaphore.h>
 
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
-#include "platform/job_handoff.h"
 
 pthread_t ChainDeclipJobSlot::Thread() const { return job_.thread.load(std::memory_order_acquire); }
 
@@ -15,12 +14,12 @@ bool ChainDeclipJobSlot::Failed() const {
 
 void ChainDeclipJobSlot::Post(int32_t code) {
     job_.jobCode.store(code, std::memory_order_release);
-    sem_post(&job_.go);
+    job_.go.Post();
 }
 
 void ChainDeclipJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return;
-    if (!job_look(&job_.done)) framework_wait_retrying(&job_.done);
+    if (!job_.done.Look()) framework_wait_retrying(&job_.done);
 }
 
 void RegisterDeclipJobs(ChainStages& stages, Declip<1>* zivirazid, Declip<2>* dequantizer) {

@@ -83,12 +83,12 @@ void dft_block_run(DownsampleBlock* block, ChainContext* input, ChainContext* re
         for (int ch = 0; ch < channels; ++ch) {
             float* x = planes + size_t(kDownsamplePlaneStride) * ch;
             if (powerOfTwo) {
-                dft_block_process(block->upsampler, &scratch, x, m, x, h, kDecimationCutoff * rateOut, rateIn);
+                dft_block_process(block->upsampler.get(), &scratch, x, m, x, h, kDecimationCutoff * rateOut, rateIn);
             } else {
                 const int32_t padded = int32_t(1) << (m + 1);
                 std::memcpy(block->pad, x, sizeof(float) * size_t(c));
                 std::memset(block->pad + c, 0, sizeof(float) * size_t(padded - c));
-                dft_block_process(block->upsampler, &scratch, block->pad, m + 1, x, h + 1, kDecimationCutoff * rateOut,
+                dft_block_process(block->upsampler.get(), &scratch, block->pad, m + 1, x, h + 1, kDecimationCutoff * rateOut,
                                   rateIn);
             }
         }

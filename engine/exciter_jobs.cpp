@@ -6,6 +6,9 @@
 #include "engine/processing_chain.h"
 
 bool ChainGeneratorStageGate::WaitStage(int worker, int stage) { return stages_.WaitStage(worker, stage); }
+bool ChainGeneratorStageGate::WaitPredecessor(int worker, int stage) {
+    return stages_.WaitPredecessor(worker, stage);
+}
 
 namespace {
 

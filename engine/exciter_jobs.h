@@ -12,6 +12,7 @@ class ChainGeneratorStageGate final : public GeneratorStageGate {
 public:
     explicit ChainGeneratorStageGate(ChainStages& stages) : stages_(stages) {}
     bool WaitStage(int worker, int stage) override;
+    bool WaitPredecessor(int worker, int stage) override;
 
 private:
     ChainStages& stages_;

@@ -73,20 +73,20 @@ bool lock_within(std::mutex& m, int budgetMs) {
 Framework::Framework() {
     running = true;
     composite_ = new CompositeState();
-    sem_init(&lockTaken_, 0, 0);
-    sem_init(&lockReleased_, 0, 0);
+    lockTaken_.Reset(0);
+    lockReleased_.Reset(0);
     for (int w = 0; w < kLowLatencyWorkers; ++w) {
         LowLatencyWorker& wk = workers_[w];
         wk.framework = this;
         wk.index = w;
         wk.threadName = kWorkerThreadName;
-        sem_init(&wk.slotFree, 0, 1);
-        sem_init(&wk.start, 0, 0);
-        sem_init(&wk.outputReady, 0, 0);
-        sem_init(&wk.gathered, 0, 1);
-        sem_init(&wk.blockDone, 0, w == 0 ? 0 : 1);
-        sem_init(&wk.outputTaken, 0, 1);
-        for (auto& p : wk.ringPositions) p.store(0, std::memory_order_relaxed);
+        wk.slotFree.Reset(1);
+        wk.start.Reset(0);
+        wk.outputReady.Reset(0);
+        wk.gathered.Reset(1);
+        wk.blockDone.Reset(w == 0 ? 0 : 1);
+        wk.outputTaken.Reset(1);
+        for (auto& p : wk.ringPositions) p.Move(0);
         clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.end);
         const int64_t now = FailureRing::Now();
         for (int64_t& s : wk.failures.stamps) s = now;
@@ -137,19 +137,11 @@ Framework::~Framework() {
         wk.stageState = nullptr;
         delete wk.frames;
         wk.frames = nullptr;
-        sem_destroy(&wk.slotFree);
-        sem_destroy(&wk.start);
-        sem_destroy(&wk.outputReady);
-        sem_destroy(&wk.gathered);
-        sem_destroy(&wk.blockDone);
-        sem_destroy(&wk.outputTaken);
     }
     for (float*& r : rings_) aligned_free(r);
     for (float*& r : weights_) aligned_free(r);
     aligned_free(mainInputRing_);
     aligned_free(deviceBuffer_);
-    sem_destroy(&lockTaken_);
-    sem_destroy(&lockReleased_);
 }
 
 // ---- Start and stop -------------------------------------------------------------------------
@@ -191,16 +183,9 @@ void Framework::StopLowLatency() {
     // Everything a worker, the collect thread or the feeder may wait on is released first; the
     // threads see the stop flag after each wait. Only then are they joined, with a bound.
     if (chain_) chain_->StopStages();
-    for (LowLatencyWorker& wk : workers_) {
-        sem_post(&wk.start);
-        sem_post(&wk.slotFree);
-        sem_post(&wk.outputReady);
-        sem_post(&wk.gathered);
-        sem_post(&wk.blockDone);
-        sem_post(&wk.outputTaken);
-    }
-    sem_post(&lockTaken_);
-    sem_post(&lockReleased_);
+    for (LowLatencyWorker& wk : workers_)
+        post_each(wk.start, wk.slotFree, wk.outputReady, wk.gathered, wk.blockDone, wk.outputTaken);
+    post_each(lockTaken_, lockReleased_);
     for (LowLatencyWorker& wk : workers_) {
         framework_join_thread(wk.thread, kJoinBudgetMs);
         wk.threadStarted.store(0, std::memory_order_release);
@@ -234,7 +219,7 @@ void Framework::StartWorkerThreadLowLatency(int w) {
     // A worker that ended after a failure is joined and started again, so its slot keeps
     // taking blocks.
     if (wk.thread != 0) framework_join_thread(wk.thread, kJoinBudgetMs);
-    while (sem_trywait(&wk.start) == 0) {
+    while (wk.start.TryWait()) {
     }
     wk.failed.store(0, std::memory_order_release);
     wk.running.store(1, std::memory_order_release);
@@ -282,7 +267,7 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
     sequence_ = (sequence_ + 1) % 4;
     wk.pending.store(1, std::memory_order_release);
     if (p > 0 || threads > 0)
-        sem_post(&wk.start);
+        wk.start.Post();
     else
         RunChainLowLatency(0, false);
     const int rotation = threads > 0 ? threads : 1;
@@ -291,7 +276,7 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
     // The slot that takes the next block must have its previous block in the output rings.
     if (threads > 0 || currentSlot_ != 0) framework_wait_retrying(&workers_[currentSlot_].blockDone);
     if (StoppingLowLatency()) return -1;
-    return workers_[currentSlot_].ringPositions[3].load(std::memory_order_acquire);
+    return workers_[currentSlot_].ringPositions[3].Observe();
 }
 
 // ---- Chain run ------------------------------------------------------------------------------
@@ -323,7 +308,7 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
         }
         wk.busy.store(0, std::memory_order_release);
         // A block that failed before its input was taken still frees the slot for the feeder.
-        if (wk.pending.exchange(0, std::memory_order_acq_rel)) sem_post(&wk.slotFree);
+        if (wk.pending.exchange(0, std::memory_order_acq_rel)) wk.slotFree.Post();
         // The collect loop takes this slot's output once more; the previous output must have
         // been gathered first so that the hand-shake keeps its counts.
         if (!wk.gatheredTaken && !StoppingLowLatency()) framework_wait_retrying(&wk.gathered);
@@ -333,7 +318,7 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
         // Marked failed before the collect loop can release the feeder: the feeder's next block
         // for this slot must restart the thread rather than wake the one that is ending.
         wk.failed.store(1, std::memory_order_release);
-        sem_post(&wk.outputReady);
+        wk.outputReady.Post();
     }
 }
 
@@ -402,7 +387,7 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         wk.overlaps[i] = plans[i].overlap;
     }
     LowLatencyFrames::Configure(wk.contexts);
-    if (locked) sem_post(&wk.outputTaken);
+    if (locked) wk.outputTaken.Post();
     chain_->SetWorkerSlot(w, wk.sequence);
     PostStageLowLatency(w, 1);
     // Input conversion: weighted by the input context's frame window, down to the processing
@@ -425,7 +410,7 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     BeginStagesLowLatency(w);
     // From here on the feeder may refill the worker's input blocks (and its switches).
     wk.pending.store(0, std::memory_order_release);
-    sem_post(&wk.slotFree);
+    wk.slotFree.Post();
 }
 
 // The pass's values for stages 4 to 12: the switches that came with the block (copied before
@@ -546,9 +531,9 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     wk.outputFrame[1] = n;
     wk.outputOverlap[1] = std::clamp(int(wk.overlaps[2]), 0, n);
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);
-    wk.inputReadIndex.store(wk.blockStart, std::memory_order_release);
+    wk.inputReadIndex.Publish(wk.blockStart);
     if (threaded)
-        sem_post(&wk.outputReady);
+        wk.outputReady.Post();
     else
         CollectLowLatency(false);
     return true;
@@ -586,7 +571,7 @@ void Framework::CollectLowLatency(bool threaded) {
         if (threaded) {
             CpuAffinitySetting own;
             if (chain_->affinityTable) own = affinity_snapshot(chain_->affinityTable[kAffinityLowLatencyCollect]);
-            apply_cpu_affinity(pthread_self(), own, collect_affinity_applied_);
+            apply_cpu_affinity(pthread_self(), own, low_latency_collect_affinity_applied_);
         }
         int count = collectRotation_.load(std::memory_order_acquire);
         if (count < 1) count = 1;
@@ -670,7 +655,7 @@ void Framework::GatherLowLatency(int j, bool threaded) {
             partialAhead_[kind] = std::max(partialAhead_[kind], T) - hop;
             const int next = (u + hop) % kLowLatencyRingFrames;
             ringWrite_[kind] = next;
-            wk.ringPositions[kind].store(u, std::memory_order_release);
+            wk.ringPositions[kind].Publish(u);
             lastHop_[kind] = hop;
         }
         levelValue.store(wk.contexts[0].frameSize == wk.contexts[1].frameSize ? 1.0f : 0.99f,
@@ -678,8 +663,8 @@ void Framework::GatherLowLatency(int j, bool threaded) {
         if (deviceOutput && route && deviceBuffer_) {
             const int hop = lastHop_[3];
             const int n = hop < kLowLatencyInputStride ? hop : kLowLatencyInputStride;
-            const int start = outputMode == 2 ? wk.ringPositions[3].load(std::memory_order_relaxed)
-                                              : wk.inputReadIndex.load(std::memory_order_relaxed);
+            const int start = outputMode == 2 ? wk.ringPositions[3].Peek()
+                                              : wk.inputReadIndex.Peek();
             const float* src = outputMode == 2 ? rings_[3] : mainInputRing_;
             for (int i = 0; i < n; ++i) {
                 const float* f = src + 2 * ((start + i) % kLowLatencyRingFrames);
@@ -713,9 +698,9 @@ void Framework::GatherLowLatency(int j, bool threaded) {
     // sees it counted too.
     collected_.fetch_add(1, std::memory_order_acq_rel);
     if (threaded) {
-        sem_post(&wk.gathered);
-        sem_post(&wk.blockDone);
-        if (taken) sem_post(&wk.outputTaken);
+        wk.gathered.Post();
+        wk.blockDone.Post();
+        if (taken) wk.outputTaken.Post();
     }
     if (locked) ReleaseBlockCollectLowLatency();
     if (history && locked && taken) history->Update(wk.publishedSequence.load(std::memory_order_acquire));
@@ -745,7 +730,7 @@ bool Framework::LockBlockCollectLowLatency(int& count) {
     if (lock_within(collectLock_, 100)) {
         count = pending_.load(std::memory_order_acquire);
         lockFailed.store(0, std::memory_order_release);
-        sem_post(&lockTaken_);
+        lockTaken_.Post();
         return true;
     }
     count = -1;
@@ -755,5 +740,5 @@ bool Framework::LockBlockCollectLowLatency(int& count) {
 
 void Framework::ReleaseBlockCollectLowLatency() {
     collectLock_.unlock();
-    sem_post(&lockReleased_);
+    lockReleased_.Post();
 }

@@ -8,15 +8,16 @@
 // so blocks enter the rings in block order. With no worker threads the chain and the collect step
 // run inline on the feeder's thread.
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 
-#include "platform/thread_registry.h"
 #include "platform/aligned.h"
+#include "platform/semaphore.h"
+#include "platform/spsc_ring.h"
+#include "platform/thread_registry.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/safety_limiter.h"
 #include "engine/chain_stages.h"
@@ -126,8 +127,8 @@ struct LowLatencyWorker {
     int32_t sequence = 0;             // sequence number (0..3) of the block handed to this slot
     int32_t blockStart = 0;           // where the block starts in the input rings
     std::atomic<int32_t> publishedSequence{0};
-    std::atomic<int32_t> inputReadIndex{0};
-    std::atomic<int32_t> ringPositions[kLowLatencyOutputKinds];
+    RingPosition<> inputReadIndex;
+    RingPosition<> ringPositions[kLowLatencyOutputKinds];
     float* input = nullptr;           // main input block, planar (channel c at 25088 x c)
     float* input2 = nullptr;          // second input block
     float* buffers = nullptr;         // main channel buffers (channel c at 4224 x c)
@@ -136,12 +137,12 @@ struct LowLatencyWorker {
     // Processing, spectral, input-rate, scaled processing, scaled spectral.
     ChainContext contexts[kLowLatencyContexts];
     int32_t overlaps[kLowLatencyContexts] = {};
-    sem_t slotFree;
-    sem_t start;
-    sem_t outputReady;
-    sem_t gathered;
-    sem_t blockDone;
-    sem_t outputTaken;
+    Semaphore slotFree;
+    Semaphore start;
+    Semaphore outputReady;
+    Semaphore gathered;
+    Semaphore blockDone;
+    Semaphore outputTaken;
     LowLatencyTiming timing;
     bool gatheredTaken = true;  // this pass has taken its gathered semaphore
     bool affinityApplied = false;
@@ -427,7 +428,7 @@ struct MainWorker {
     float* stage4_buffer = nullptr;  // the block's scratch buffer from stage 4 to stage 11
     float hole_filler_level = -1.0f;  // run-local copy of the hole-filler level
     // ---- end of the frame converters and stage-4 values --------------------------------------
-    sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
+    Semaphore worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
     std::atomic<uint8_t> dispatched{0};
     std::atomic<uint8_t> running{0};
     std::atomic<uint8_t> recreate_thread{0};
@@ -442,7 +443,6 @@ struct MainWorker {
     int32_t mark_run = 0;
     int32_t restart_mark = 0;
     int32_t collect_positions[kMainOutputRings] = {};
-    uint8_t semaphores_ready = 0;
     uint8_t collected_once = 0;  // a block of this worker is in the output rings
     double last_recreate = -1e9;  // monotonic seconds of the last recreation of the thread
     uint8_t slot_freed = 0;    // worker_free was posted for the current block
@@ -878,11 +878,13 @@ private:
     const ChainContext* ring_context_of_[kMainOutputRings] = {};
     int32_t ring_new_frames_[kMainOutputRings] = {};
     std::recursive_mutex collect_lock_;
-    sem_t released_event_;
-    sem_t locked_event_;
+    Semaphore released_event_;
+    Semaphore locked_event_;
     pthread_t collect_thread_ = 0;
     bool main_constructed_ = false;
     bool collect_affinity_applied_ = false;
+    // The low-latency collect thread's own (the two collect threads run side by side).
+    bool low_latency_collect_affinity_applied_ = false;
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
     SelfTest* self_test_owned_ = nullptr;
@@ -922,8 +924,8 @@ private:
     SafetyLimiter safetyLimiter_;  // the low-latency output's ceiling (collect thread only)
     std::atomic<int32_t> pending_{0};
     std::mutex collectLock_;
-    sem_t lockTaken_;
-    sem_t lockReleased_;
+    Semaphore lockTaken_;
+    Semaphore lockReleased_;
     int32_t currentSlot_ = 0;
     int32_t sequence_ = 0;
     int64_t blocksFed_ = 0;

@@ -121,8 +121,8 @@ void Framework::CollectBlock(int j, bool threaded) {
         if (handedBack) return;
         handedBack = true;
         if (threaded) {
-            sem_post(&wk.planes_free);
-            sem_post(&wk.out_ready);
+            wk.planes_free.Post();
+            wk.out_ready.Post();
         }
     };
     bool contextHeld = false;
@@ -214,11 +214,11 @@ void Framework::CollectBlock(int j, bool threaded) {
         OutputServices(wk, d, ring0, powerRan);
     } catch (...) {
         handBack();
-        if (contextHeld) sem_post(&wk.context_lock);
+        if (contextHeld) wk.context_lock.Post();
         if (locked) collect_lock_.unlock();
         throw;
     }
-    if (contextHeld) sem_post(&wk.context_lock);
+    if (contextHeld) wk.context_lock.Post();
     if (locked) collect_lock_.unlock();
     if (history) {
         if (analysis) history->SetDelays(inputDelay, outputDelay);

@@ -136,8 +136,8 @@ void Framework::ConstructMain() {
     for (float*& r : output_ring_) r = alloc_zeroed(kRingFloats, false);
     staging_ = alloc_zeroed(8 * size_t(kMainPlaneFrames), false);
     metering_planes_ = alloc_zeroed(kPlaneFloats, false);
-    sem_init(&released_event_, 0, 0);
-    sem_init(&locked_event_, 0, 0);
+    released_event_.Reset(0);
+    locked_event_.Reset(0);
     // The loudness meter of the output; without it the engine cannot run (the allocation has
     // printed its message).
     loudness = new R128();
@@ -150,13 +150,12 @@ void Framework::ConstructMain() {
         MainWorker& wk = main_[w];
         wk.framework = this;
         wk.index = w;
-        sem_init(&wk.worker_free, 0, 1);
-        sem_init(&wk.block_ready, 0, 0);
-        sem_init(&wk.block_done, 0, 0);
-        sem_init(&wk.planes_free, 0, 1);
-        sem_init(&wk.out_ready, 0, w == 0 ? 0 : 1);
-        sem_init(&wk.context_lock, 0, 1);
-        wk.semaphores_ready = 1;
+        wk.worker_free.Reset(1);
+        wk.block_ready.Reset(0);
+        wk.block_done.Reset(0);
+        wk.planes_free.Reset(1);
+        wk.out_ready.Reset(w == 0 ? 0 : 1);
+        wk.context_lock.Reset(1);
         clock_gettime(CLOCK_MONOTONIC_RAW, &wk.stamp);
         const int64_t now = FailureRing::Now();
         for (int64_t& s : wk.failures.stamps) s = now;
@@ -193,22 +192,12 @@ void Framework::DestroyMain() {
         }
         free_chain_windows(wk.windows);
         for (SpectralContext*& s : wk.spectral) free_spectral_context(s), s = nullptr;
-        if (wk.semaphores_ready) {
-            sem_destroy(&wk.worker_free);
-            sem_destroy(&wk.block_ready);
-            sem_destroy(&wk.block_done);
-            sem_destroy(&wk.planes_free);
-            sem_destroy(&wk.out_ready);
-            sem_destroy(&wk.context_lock);
-        }
     }
     aligned_free(input_ring_);
     aligned_free(aux_ring_);
     for (float*& r : output_ring_) aligned_free(r), r = nullptr;
     aligned_free(staging_);
     aligned_free(metering_planes_);
-    sem_destroy(&released_event_);
-    sem_destroy(&locked_event_);
     main_constructed_ = false;
 }
 
@@ -401,7 +390,7 @@ void Framework::HandOutBlock() {
                 }
             }
         } else
-            sem_post(&wk.block_ready);
+            wk.block_ready.Post();
         handed = true;
     }
     frames_since_block_.store(0, std::memory_order_relaxed);
@@ -440,7 +429,7 @@ bool Framework::LockBlockCollect(int32_t* count) {
     if (taken) {
         if (count) *count = pending.load(std::memory_order_acquire);
         lock_failed.store(0, std::memory_order_release);
-        sem_post(&locked_event_);
+        locked_event_.Post();
         return true;
     }
     if (count) *count = -1;
@@ -450,7 +439,7 @@ bool Framework::LockBlockCollect(int32_t* count) {
 
 void Framework::ReleaseBlockCollect() {
     collect_lock_.unlock();
-    sem_post(&released_event_);
+    released_event_.Post();
 }
 
 void Framework::AddPendingSamples(int32_t n, bool restart) {
@@ -500,16 +489,9 @@ void Framework::Stop() {
     stop.store(1, std::memory_order_release);
     // Workers waiting between stages are released through the stage slots.
     if (ProcessingChain* c = chain.load(std::memory_order_acquire)) c->StopStages();
-    for (MainWorker& wk : main_) {
-        sem_post(&wk.out_ready);
-        sem_post(&wk.worker_free);
-        sem_post(&wk.block_ready);
-        sem_post(&wk.planes_free);
-        sem_post(&wk.block_done);
-        sem_post(&wk.context_lock);
-    }
-    sem_post(&released_event_);
-    sem_post(&locked_event_);
+    for (MainWorker& wk : main_)
+        post_each(wk.out_ready, wk.worker_free, wk.block_ready, wk.planes_free, wk.block_done, wk.context_lock);
+    post_each(released_event_, locked_event_);
     for (MainWorker& wk : main_)
         if (wk.started.load(std::memory_order_acquire)) framework_join_thread(wk.thread, kJoinBudgetMs);
     framework_join_thread(collect_thread_, kJoinBudgetMs);

@@ -6,24 +6,18 @@
 
 #include "platform/thread_registry.h"
 
-void framework_wait_retrying(sem_t* s) {
-    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+void framework_wait_retrying(Semaphore* s) {
+    while (s->WaitOnce() != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
 }
 
-bool framework_wait_for(sem_t* s, long nanoseconds) {
-    timespec deadline{};
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += nanoseconds % 1000000000L;
-    deadline.tv_sec += nanoseconds / 1000000000L;
-    if (deadline.tv_nsec > 999999999L) {
-        deadline.tv_nsec -= 1000000000L;
-        deadline.tv_sec += 1;
-    }
+bool framework_wait_for(Semaphore* s, long nanoseconds) {
+    const timespec deadline = semaphore_deadline_in(nanoseconds);
     for (;;) {
-        if (sem_timedwait(s, &deadline) == 0) return true;
-        if (errno == ETIMEDOUT) return false;
-        if (errno != EINTR) {
-            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+        const int error = s->WaitUntil(deadline);
+        if (error == 0) return true;
+        if (error == ETIMEDOUT) return false;
+        if (error != EINTR) {
+            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", error);
             return false;
         }
     }

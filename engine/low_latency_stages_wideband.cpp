@@ -140,7 +140,7 @@ void low_latency_wideband_real_call(LowLatencyStageRun& r, const LowLatencyCall&
         return;
     case LowLatencyBlock::WidebandAgc:
         if (SinglebandFinalAgc* f = b.finalAgc; f && f->agc) {
-            Agc* a = f->agc;
+            Agc* a = f->agc.get();
             a->rise_speed = s.agcRise;
             a->fall_speed = s.agcFall;
             a->target_level[0] = a->target_level[1] = s.agcTarget;

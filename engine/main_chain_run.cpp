@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/published_record.h"
 #include "platform/audio_thread.h"
 #include "platform/thread_registry.h"
 #include "dsp/bass/bass_blocks.h"
@@ -100,7 +101,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     if (!wk.slot_freed) {
         wk.slot_freed = 1;
         wk.dispatched.store(0, std::memory_order_release);
-        if (threaded) sem_post(&wk.worker_free);
+        if (threaded) wk.worker_free.Post();
     }
     if (c && !wk.finished_posted && !stop.load(std::memory_order_acquire)) {
         c->SetWorkerSlot(w, wk.run_slot);
@@ -122,7 +123,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     wk.dispatched.store(0, std::memory_order_release);
     wk.running.store(0, std::memory_order_release);
     if (threaded)
-        sem_post(&wk.block_done);
+        wk.block_done.Post();
     else
         Collect(false);
 }
@@ -217,7 +218,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
             SpectralContext::Configure(x.spectral, &x, false);
         }
     }
-    if (locked) sem_post(&wk.context_lock);
+    if (locked) wk.context_lock.Post();
     if (c) {
         c->SetWorkerSlot(w, slot);
         c->PostStage(w, 1);
@@ -296,7 +297,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
     // this worker would then pass without waiting.
     wk.dispatched.store(0, std::memory_order_release);
     wk.slot_freed = 1;
-    if (threaded) sem_post(&wk.worker_free);
+    if (threaded) wk.worker_free.Post();
     wk.channel_order_toggle = 0;
     if (!entered2 || !Stage(w, 4)) return false;
     CleanInput(w);
@@ -592,9 +593,11 @@ bool Framework::RepairStages(int w) {
     const bool dlOn = dl && sw.dadiruzadud && gate && !sw.bypass;
     const DaDiruzadudSettings* dlSettings = dl ? dl->settings : nullptr;
     const auto* hfSettings = hf ? static_cast<const uint8_t*>(hf->settings) : nullptr;
-    const bool runDl = dlOn && dlSettings && dlSettings->preringingKillerOn;
-    const uint8_t diff = (dlSettings && dlSettings->preringingKillerDiff && sw.hear_active) ? 1 : 0;
-    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && hfSettings[0] &&
+    // The settings pass stores these switches while blocks run: one atomic load each.
+    const bool runDl = dlOn && dlSettings && PublishedAccess::Load(dlSettings->preringingKillerOn);
+    const uint8_t diff =
+        (dlSettings && PublishedAccess::Load(dlSettings->preringingKillerDiff) && sw.hear_active) ? 1 : 0;
+    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && PublishedAccess::Load(hfSettings[0]) &&
                        sw.hole_filler_engine && sw.heavy_processing_limit <= 2;
     // In Difference mode with both blocks on, the hole filler works on a copy of the stage input.
     float* holeCopy = nullptr;
@@ -837,7 +840,7 @@ void Framework::EndBlock(int w, bool threaded) {
     FinishBlock(wk);
     wk.done.tilt = tx.tilt_mark;
     if (threaded)
-        sem_post(&wk.block_done);
+        wk.block_done.Post();
     else
         Collect(false);
 }

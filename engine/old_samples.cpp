@@ -26,7 +26,6 @@ OldSamples::OldSamples(void* src, void* own, int rate, bool quarter) {
 OldSamples::OldSamples(void* src, void* own) { Construct(src, own, 48000, 6000); }
 
 OldSamples::~OldSamples() {
-    for (sem_t& s : wakeSemaphores_) sem_destroy(&s);
     for (float*& f : overFrames) {
         aligned_free(f);
         f = nullptr;
@@ -63,7 +62,7 @@ void OldSamples::FreeRecord(OldSamplesRecord* rec) {
 void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
     source = src;
     owner = own;
-    for (sem_t& s : wakeSemaphores_) sem_init(&s, 0, 0);
+    for (Semaphore& s : wakeSemaphores_) s.Reset(0);
     wake.store(0);
     nominalRate_ = nominalRate;
     hold_.store(0);
@@ -84,7 +83,7 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
         length_.store(0);
         pendingLength_.store(0);
     }
-    writeIndex_.store(0);
+    writeIndex_.Reset(0);
     wrapCount_.store(0);
     for (auto& b : blockPositions_) b.store(0);
     published_.store(0);
@@ -166,7 +165,7 @@ OldSamples::ReadGuard::~ReadGuard() {
 }
 
 void OldSamples::MarkBlock(int worker) {
-    const int idx = writeIndex_.load(std::memory_order_relaxed);
+    const int idx = writeIndex_.Peek();
     if (worker < 0) {
         for (auto& b : blockPositions_) b.store(idx, std::memory_order_release);
     } else if (worker < kOldSamplesWorkers) {

@@ -15,7 +15,6 @@
 // published position (Publish); a view thread retires an outgrown array, starts a grow some
 // reader asked for and copies the published position into its reader slots (Retire,
 // SyncReaders); readers copy from their slot's position (Fetch).
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
@@ -23,6 +22,8 @@
 
 #include "platform/aligned.h"
 #include "platform/display_watch.h"
+#include "platform/semaphore.h"
+#include "platform/spsc_ring.h"
 #include "dsp/common/audio.h"
 
 constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
@@ -58,7 +59,7 @@ public:
         const int slot = Enter(writerBusy_);
         const int len = length_.load(std::memory_order_seq_cst);
         OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
-        int idx = writeIndex_.load(std::memory_order_relaxed);
+        int idx = writeIndex_.Peek();
         if (!hold_.load(std::memory_order_seq_cst) && rec && idx < len)
             std::atomic_ref<float>(rec->samples[idx]).store(x, std::memory_order_relaxed);
         writerBusy_[slot].fetch_sub(1, std::memory_order_seq_cst);
@@ -67,7 +68,7 @@ public:
             idx = 0;
             wrapCount_.fetch_add(1, std::memory_order_release);
         }
-        writeIndex_.store(idx, std::memory_order_release);
+        writeIndex_.Publish(idx);
     }
 
     // ---- oversampled push and the per-block entry's ring operations (engineentry) ----
@@ -172,7 +173,7 @@ public:
     };
 
     int Length() const { return length_.load(std::memory_order_acquire); }
-    int WriteIndex() const { return writeIndex_.load(std::memory_order_acquire); }
+    int WriteIndex() const { return writeIndex_.Observe(); }
     int WrapCount() const { return wrapCount_.load(std::memory_order_acquire); }
     int NominalRate() const { return nominalRate_; }
     bool GrowPending() const { return growPending_.load(std::memory_order_seq_cst); }
@@ -246,12 +247,12 @@ private:
     std::atomic<int> arraySize_{0};
     std::atomic<int> pendingLength_{0};
     std::atomic<bool> growPending_{false};
-    std::atomic<int> writeIndex_{0};
+    RingPosition<> writeIndex_;
     std::atomic<int> wrapCount_{0};
     std::atomic<int> hold_{0};
     std::atomic<int> blockPositions_[kOldSamplesWorkers];
     std::atomic<int> published_{0};
-    sem_t wakeSemaphores_[kOldSamplesScopes];
+    Semaphore wakeSemaphores_[kOldSamplesScopes];
     std::recursive_mutex lock_;
     int nominalRate_ = 0;
 };

@@ -24,7 +24,7 @@ void OldSamples::PushRun(const float* src, int n) {
     const int slot = Enter(writerBusy_);
     const int len = length_.load(std::memory_order_seq_cst);
     OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
-    int idx = writeIndex_.load(std::memory_order_relaxed);
+    int idx = writeIndex_.Peek();
     const bool held = hold_.load(std::memory_order_seq_cst) != 0;
     int wraps = 0;
     for (int i = 0; i < n; ++i) {
@@ -36,7 +36,7 @@ void OldSamples::PushRun(const float* src, int n) {
     }
     writerBusy_[slot].fetch_sub(1, std::memory_order_seq_cst);
     if (wraps) wrapCount_.fetch_add(wraps, std::memory_order_release);
-    writeIndex_.store(idx, std::memory_order_release);
+    writeIndex_.Publish(idx);
 }
 
 void OldSamples::PushOversampled(float x) {

@@ -22,7 +22,7 @@ void OldSamples::WriteBlock(const float* b, int n, int overlap, const float* w, 
         return;
     }
     float* ring = rec->samples;
-    int idx = writeIndex_.load(std::memory_order_relaxed);
+    int idx = writeIndex_.Peek();
     if (idx < 0 || idx >= len) idx = 0;
     int wraps = 0;
     auto advance = [&](int& i) {
@@ -52,7 +52,7 @@ void OldSamples::WriteBlock(const float* b, int n, int overlap, const float* w, 
     }
     writerBusy_[s].fetch_sub(1, std::memory_order_seq_cst);
     if (wraps) wrapCount_.fetch_add(wraps, std::memory_order_release);
-    writeIndex_.store(idx, std::memory_order_release);
+    writeIndex_.Publish(idx);
     MarkBlock(slot);
 }
 
@@ -66,7 +66,7 @@ void OldSamples::Append(const float* src, int count, int slot) {
     }
     MarkBlock(slot);
     if (wake.load(std::memory_order_acquire))
-        for (sem_t& s : wakeSemaphores_) sem_post(&s);
+        for (Semaphore& s : wakeSemaphores_) s.Post();
 }
 
 void OldSamples::WriteIndicatorRun(float value, int n) {
@@ -82,17 +82,5 @@ void OldSamples::WriteIndicatorRun(float value, int n) {
 
 bool OldSamples::WaitForData(int scope, long timeoutNs) {
     if (scope < 0 || scope >= kOldSamplesScopes) return false;
-    timespec until{};
-    clock_gettime(CLOCK_REALTIME, &until);
-    if (timeoutNs < 0) timeoutNs = 0;
-    until.tv_sec += timeoutNs / 1000000000L;
-    until.tv_nsec += timeoutNs % 1000000000L;
-    if (until.tv_nsec >= 1000000000L) {
-        until.tv_nsec -= 1000000000L;
-        ++until.tv_sec;
-    }
-    for (;;) {
-        if (sem_timedwait(&wakeSemaphores_[scope], &until) == 0) return true;
-        if (errno != EINTR) return false;
-    }
+    return wakeSemaphores_[scope].WaitForNanoseconds(timeoutNs < 0 ? 0 : timeoutNs);
 }

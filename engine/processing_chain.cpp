@@ -166,6 +166,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         highsHistory = make_spectrum_history();
         holeHistory = make_spectrum_history();
     }
+    holeCarry = new GeneratorCarry();
     InitStages(main ? 8 : 4);
     ChainBlocks& k = blocks;
     if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
@@ -330,6 +331,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.enhancer = MakeForWorker<HighInYourFace>(w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec,
                                                75, w == 0 ? holeHistory : static_cast<SpectrumHistory*>(nullptr));
     if (s.enhancer && w == 0) s.enhancer->display = holeSpectrum;
+    if (s.enhancer) s.enhancer->ShareCarry(holeCarry);
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.multipath = MakeForWorker<Stereo>(w, settings ? &settings->multipathStereo : nullptr);
@@ -413,6 +415,9 @@ void ProcessingChain::Destroy() {
         delete r;
         r = nullptr;
     }
+    // After the worker sets, whose blocks point into them.
+    delete holeCarry;
+    holeCarry = nullptr;
     for (SpectrumHistory*& h : {std::ref(highsHistory), std::ref(holeHistory)}) {
         if (h) h->~SpectrumHistory();
         aligned_free(h);

@@ -61,6 +61,7 @@ class BassInYourFace;
 class BassBoost;
 class Vudadororeza;
 class HighInYourFace;
+struct GeneratorCarry;
 class HighsExciter;
 class BS412;
 class ImprovedLoudnessDistortionProtection;
@@ -348,6 +349,11 @@ public:
     // 1, before and after multiband compressor 2.
     OldSamples* multibandHistory[4] = {};
     // ---- end of the history taps ----
+    // What the worker block sets' hole fillers carry from block to block (the shape collection,
+    // the reconstruction tops, the drop statistics): the sets take the chain's blocks in turn,
+    // and each set's filler carries on where the block before left it (stage 8 and the fillers'
+    // wait for stage 9 hand it on in block order). Owned.
+    GeneratorCarry* holeCarry = nullptr;
 
 private:
     template <class T, class... Args>

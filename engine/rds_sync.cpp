@@ -44,7 +44,7 @@ int RdsSyncState::WindowLength(float rate) {
 }
 
 void RdsSyncState::WriteEntry(double p19, float baseband, bool radians) {
-    const int32_t w = writeIndex.load(std::memory_order_relaxed);
+    const int32_t w = writeIndex.Peek();
     const double a19 = kTwoPi * p19;
     rings[kSin19][w] = static_cast<float>(std::sin(a19));
     rings[kSin38][w] = static_cast<float>(std::sin(2.0 * a19));
@@ -52,7 +52,7 @@ void RdsSyncState::WriteEntry(double p19, float baseband, bool radians) {
     rings[kSin57][w] = static_cast<float>(std::sin(3.0 * a19 + quadratureOffset));
     rings[kBaseband][w] = baseband;
     rings[kPhase19][w] = static_cast<float>(radians ? a19 : p19);
-    writeIndex.store((w + 1) & (kRing - 1), std::memory_order_release);
+    writeIndex.Publish((w + 1) & (kRing - 1));
     ++written;
 }
 
@@ -178,21 +178,19 @@ void Common::RunRdsSync(const float* input, int count, int stride, float rate) {
 
 RdsSync::RdsSync(Common* e, CpuAffinitySetting* setting) : KZ_Thread(0, "RdsSync"), engine(e) {
     affinity = setting;
-    sem_init(&start_, 0, 0);
-    sem_init(&done_, 0, 0);
+    start_.Reset(0);
+    done_.Reset(0);
     std::memset(buffer_, 0, sizeof buffer_);
 }
 
 RdsSync::~RdsSync() {
     Stop();
-    sem_destroy(&done_);
-    sem_destroy(&start_);
 }
 
 void RdsSync::Stop() {
     if (Handle() != 0) {
         RequestStop();
-        sem_post(&start_);
+        start_.Post();
     }
     KZ_Thread::Stop();
     started = false;
@@ -205,7 +203,7 @@ void RdsSync::Submit(const float* input, int count, int stride, float rate) {
     for (int i = 0; i < count; ++i) buffer_[i] = input[static_cast<int64_t>(i) * stride];
     count_ = count;
     rate_ = rate;
-    sem_post(&start_);
+    start_.Post();
 }
 
 void RdsSync::WaitDone() { framework_wait_retrying(&done_); }
@@ -227,6 +225,6 @@ void RdsSync::LocalThreadFunction() {
                 on_thread_exception();
             }
         }
-        sem_post(&done_);
+        done_.Post();
     }
 }

@@ -6,13 +6,14 @@
 //
 // The work runs inline in the application's per-block entry or on the RdsSync thread; the two
 // never run the same block (the entry hands the thread a block, posts start and waits for done).
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 
-#include "platform/kz_thread.h"
 #include "platform/aligned.h"
+#include "platform/kz_thread.h"
+#include "platform/semaphore.h"
+#include "platform/spsc_ring.h"
 
 class Common;
 
@@ -53,7 +54,7 @@ struct RdsSyncState : AlignedNew<RdsSyncState> {
     float quadratureOffset = 0.0f;
     // Output rings; writeIndex is the next entry and is published after the entry is written.
     float rings[kRings][kRing];
-    std::atomic<int32_t> writeIndex{0};
+    RingPosition<> writeIndex;
     int64_t written = 0;
 
     void WriteEntry(double phase19Cycles, float baseband, bool radians);
@@ -79,8 +80,8 @@ public:
     std::atomic<int> steps{0};  // blocks run by the thread
 
 private:
-    sem_t start_;
-    sem_t done_;
+    Semaphore start_;
+    Semaphore done_;
     float buffer_[kBuffer];
     int32_t count_ = 0;
     float rate_ = 0.0f;

@@ -438,7 +438,7 @@ bool Framework::VozaZiriSubBass(MainWorker& wk, int p) {
     const float g_s = wk.bass_side_gain;
     const float f = wk.iir_highpass_frequency;
     // 1. Voza Ziri.
-    BassInYourFace_Wideband* stages[2] = {biyf ? biyf->band1 : nullptr, biyf ? biyf->band2 : nullptr};
+    BassInYourFace_Wideband* stages[2] = {biyf ? biyf->band1.get() : nullptr, biyf ? biyf->band2.get() : nullptr};
     const bool on[2] = {e.wideband1 && stages[0], e.wideband2 && stages[1]};
     if (biyf && (on[0] || on[1])) {
         const BassInYourFaceSettings& bs = *biyf->settings;

@@ -388,7 +388,7 @@ bool Framework::WidebandStage(int w) {
     float* Q = wk.out_scratch;
     if (wide && p.wideband && p.agc_style && k.finalAgc && k.finalAgc->agc && Q) {
         StoreDifference(wk, block, p.singleband_difference);
-        Agc* agc = k.finalAgc->agc;
+        Agc* agc = k.finalAgc->agc.get();
         agc->target_level[0] = agc->target_level[1] = p.agc_target;
         agc->rise_speed = p.agc_rise;
         agc->fall_speed = p.agc_fall;

@@ -1,7 +1,7 @@
 // The decode thread of a dynamic-text source: waits for requests and expands one item each.
 #include "fmrds/rds_decode_thread.h"
+#include "platform/semaphore.h"
 
-#include <semaphore.h>
 
 #include "platform/thread_registry.h"
 #include "platform/thread_failure.h"
@@ -20,7 +20,7 @@ void RdsDecodeThread::Stop() {
     if (Handle() != 0) {
         source_->stop.store(1, std::memory_order_release);
         RequestStop();
-        sem_post(&source_->request);
+        source_->request.Post();
     }
     KZ_Thread::Stop();
 }

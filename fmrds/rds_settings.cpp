@@ -177,7 +177,7 @@ void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSampl
     const bool ringsReady = sync && sync->writeIndex && sync->size > 0 && (sync->size & (sync->size - 1)) == 0;
     for (int i = 0; i < n; ++i) {
         RdsModulatorSample& o = out[i];
-        if (ringsReady && sync->readIndex != sync->writeIndex->load(std::memory_order_acquire)) {
+        if (ringsReady && sync->readIndex != sync->writeIndex->Observe()) {
             const int r = sync->readIndex;
             o.pilot = sync->rings[0][r];
             o.stereoSin = sync->rings[1][r];

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/aligned.h"
+#include "platform/spsc_ring.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_shared.h"
 
@@ -293,7 +294,7 @@ struct RdsModulatorSample {
 // its own index. While the rings hold samples they override the tables and the accumulator.
 struct RdsSyncRings {
     const float* rings[6] = {};
-    const std::atomic<int32_t>* writeIndex = nullptr;
+    const RingPosition<>* writeIndex = nullptr;
     int32_t size = 0;
     int32_t readIndex = 0;
 };

@@ -155,17 +155,14 @@ bool RDS::Init(RdsTextSource* s, int cls, bool rtPlus, bool thread, RdsTextEnvir
     s->restartRequest = 0;
     bool ok = true;
     if (thread) {
-        if (sem_init(&s->request, 0, 0) == 0) {
-            s->semaphoreMade = 1;
-            s->thread = new RdsDecodeThread(s);
-            if (s->thread->Begin()) {
-                s->hasThread = 1;
-            } else {
-                delete s->thread;
-                s->thread = nullptr;
-                ok = false;
-            }
+        s->request.Reset(0);
+        s->semaphoreMade = 1;
+        s->thread = new RdsDecodeThread(s);
+        if (s->thread->Begin()) {
+            s->hasThread = 1;
         } else {
+            delete s->thread;
+            s->thread = nullptr;
             ok = false;
         }
         if (!ok) {
@@ -186,7 +183,6 @@ void RDS::Shutdown(RdsTextSource* s) {
     }
     s->hasThread = 0;
     if (s->semaphoreMade) {
-        sem_destroy(&s->request);
         s->semaphoreMade = 0;
     }
     s->timing.Release();
@@ -404,7 +400,7 @@ void rds_text_decode_pass(RdsTextSource* s) {
 
 void RDS::DecodeLoop(RdsTextSource* s) {
     for (;;) {
-        while (sem_wait(&s->request) != 0) {
+        while (s->request.WaitOnce() != 0) {
             if (errno == EINTR) continue;
             std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
         }
@@ -437,7 +433,7 @@ int rds_text_next_item(RdsTextSource* s, char* timing, char* item, int* step, in
         s->thread->LendPriority();
         s->busy.store(1, std::memory_order_relaxed);
         s->resultPending = 1;
-        sem_post(&s->request);
+        s->request.Post();
         std::strcpy(timing, "!!");
         return 0;
     }

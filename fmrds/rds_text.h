@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <semaphore.h>
 #include <string>
 
+#include "platform/semaphore.h"
 #include "fmrds/rds.h"
 
 constexpr int kRdsScriptSize = 8192;
@@ -61,7 +61,7 @@ struct RdsTextSource {
     // thread hand-off
     uint8_t hasThread = 0;
     RdsDecodeThread* thread = nullptr;
-    sem_t request;
+    Semaphore request;
     uint8_t semaphoreMade = 0;
     std::atomic<uint8_t> stop{0};
     std::atomic<uint8_t> busy{0};

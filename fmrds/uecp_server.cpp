@@ -26,17 +26,6 @@ namespace {
 constexpr int kPollMs = 200;
 constexpr int kJoinBudgetMs = 1000;
 
-bool timed_wait(sem_t* s, int ms) {
-    struct timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += static_cast<long>(ms) * 1000000L;
-    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
-    deadline.tv_nsec %= 1000000000L;
-    for (;;) {
-        if (sem_timedwait(s, &deadline) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
 
 // Waits until fd is readable (or hung up); false on time-out.
 bool wait_readable(int fd, int ms) {
@@ -143,13 +132,10 @@ bool UecpServer::Start(int slotIndex, int udpFlag, int portNumber, UecpConfig* c
         std::lock_guard<std::mutex> lock(socketLock);
         clientSocket = -1;
     }
-    if (sem_init(&go, 0, 0) != 0) return false;
-    if (sem_init(&done, 0, 0) != 0) {
-        sem_destroy(&go);
-        return false;
-    }
+    go.Reset(0);
+    done.Reset(0);
     semaphoresMade = true;
-    sem_post(&done);
+    done.Post();
     sessionActive.store(0);
     udp = udpFlag ? 1 : 0;
     settings = s;
@@ -176,8 +162,8 @@ void UecpServer::Stop() {
     if (config) config->connected[slot] = 0;
     stop.store(1);
     if (semaphoresMade) {
-        sem_post(&go);
-        sem_post(&done);
+        go.Post();
+        done.Post();
     }
     const int ls = listenSocket.load();
     if (ls >= 0) shutdown(ls, SHUT_RDWR);
@@ -204,8 +190,6 @@ void UecpServer::Stop() {
     if (ls >= 0) close(ls);
     listenSocket.store(-1);
     if (semaphoresMade) {
-        sem_destroy(&go);
-        sem_destroy(&done);
         semaphoresMade = false;
     }
     sessionActive.store(0);
@@ -218,7 +202,7 @@ void UecpServer::Stop() {
 
 int UecpServer::PendingSessionStarts() {
     int value = 0;
-    if (semaphoresMade) sem_getvalue(&go, &value);
+    if (semaphoresMade) value = go.Value();
     return value;
 }
 
@@ -274,9 +258,9 @@ void UecpServer::Listen() {
         }
         // A session starts whenever the worker is idle, i.e. after it posted done.
         while (!Stopping()) {
-            if (!timed_wait(&done, kPollMs)) continue;
+            if (!done.WaitFor(kPollMs)) continue;
             if (Stopping()) break;
-            sem_post(&go);
+            go.Post();
         }
         return;
     }
@@ -296,7 +280,7 @@ void UecpServer::Listen() {
             if (clientSocket >= 0) shutdown(clientSocket, SHUT_RDWR);
         }
         bool idle = false;
-        while (!Stopping() && !(idle = timed_wait(&done, kPollMs))) {
+        while (!Stopping() && !(idle = done.WaitFor(kPollMs))) {
         }
         if (!idle || Stopping()) {
             close(c);
@@ -306,14 +290,14 @@ void UecpServer::Listen() {
             std::lock_guard<std::mutex> lock(socketLock);
             clientSocket = c;
         }
-        sem_post(&go);
+        go.Post();
     }
 }
 
 void UecpServer::ParseCommands() {
     if (Stopping()) return;
     for (;;) {
-        if (sem_wait(&go) != 0) {
+        if (go.WaitOnce() != 0) {
             if (errno != EINTR) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
             continue;
         }
@@ -440,5 +424,5 @@ void UecpServer::EndSession() {
         }
     }
     sessionActive.store(0);
-    sem_post(&done);
+    done.Post();
 }

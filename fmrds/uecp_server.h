@@ -8,13 +8,13 @@
 // inside a line); a line without an end runs when the client has been quiet for
 // kUecpLineQuietMs or closes. A UDP datagram is one message, whole. Stop shuts the sockets down so that blocking calls return, then joins
 // both threads; sockets are closed only after their users have ended.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
 
+#include "platform/semaphore.h"
 #include "platform/thread_registry.h"
 
 class RdsSettings;
@@ -98,8 +98,8 @@ private:
     int clientSocket = -1;  // under socketLock
     std::mutex socketLock;
     std::atomic<uint8_t> sessionActive{0};
-    sem_t go;
-    sem_t done;
+    Semaphore go;
+    Semaphore done;
     bool semaphoresMade = false;
     RdsSettings* settings = nullptr;
     UecpConfig* config = nullptr;

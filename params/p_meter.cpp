@@ -80,7 +80,7 @@ void ParamScaled::WriteScaleWords(uint16_t* out, int& pos) const {
 
 MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool peakMode) {
     MeterValues r;
-    const int newest = wrap_entry(static_cast<long long>(track.writeIndex.load(std::memory_order_acquire)) - 1);
+    const int newest = wrap_entry(static_cast<long long>(track.writeIndex.Observe()) - 1);
     const float time = track.entryInterval.load(std::memory_order_relaxed);
     if (time < 0.0f) {
         r.v[kActual] = history_at(track, 0, newest);
@@ -92,7 +92,7 @@ MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool
         const double per = std::max(static_cast<double>(time), 1e-10);
         const int n = static_cast<int>(std::min(static_cast<double>(delay) / per, 1500.0));
         const int end = wrap_entry(static_cast<long long>(newest) - n);
-        int i = wrap_entry(track.readPositions[scope].load(std::memory_order_relaxed));
+        int i = wrap_entry(track.readPositions[scope].Peek());
         for (int h = 0; h < 4; ++h) r.v[kActual + h] = history_at(track, h, i);
         for (int guard = 0; i != end && guard < MeterHistory::kEntries; ++guard) {
             i = wrap_entry(i + 1);
@@ -116,7 +116,7 @@ MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool
             any = true;
         }
         r.v[kPeak] = any ? peak : -1.0f;
-        track.readPositions[scope].store(end, std::memory_order_relaxed);
+        track.readPositions[scope].Move(end);
     }
     r.v[kMedian] = track.displayValue.load(std::memory_order_relaxed);
     return r;

@@ -37,9 +37,11 @@ namespace {
 #endif
 
 // FFTW's planner (plan creation and destruction) is not thread-safe; execution is.
+// The planner's state is made once and never destroyed: the background measuring thread is never
+// joined and may still use it while the process's statics are destroyed at exit.
 std::mutex& planner_mutex() {
-    static std::mutex m;
-    return m;
+    static std::mutex* m = new std::mutex;
+    return *m;
 }
 
 // How setups are planned. Estimated plans (the start): made in microseconds and the same on every
@@ -64,8 +66,8 @@ struct Planning {
 };
 
 Planning& planning() {
-    static Planning p;
-    return p;
+    static Planning* p = new Planning;  // never destroyed (see planner_mutex)
+    return *p;
 }
 
 bool measured_planning_locked() { return planning().mode != FftMeasuring::kOff; }
@@ -633,13 +635,24 @@ FftSpec* dft_spec_create(int32_t length) {
     return make_spec(length);
 }
 
+namespace {
+void destroy_deferred_locked();
+bool defer_free_while_measuring(FftSpec* setup);
+}  // namespace
+
 void fft_spec_free(FftSpec* setup) {
     if (!setup) return;
-    {
-        std::lock_guard<std::mutex> lock(planner_mutex());
-        if (park_locked(setup)) return;
-        destroy_plans_locked(setup);
+    std::unique_lock<std::mutex> lock(planner_mutex(), std::try_to_lock);
+    if (!lock.owns_lock()) {
+        // The background measuring may hold the planner for seconds (one plan being timed): the
+        // setup waits for it in the list instead of its caller (a quit would wait otherwise).
+        if (defer_free_while_measuring(setup)) return;
+        lock.lock();
     }
+    destroy_deferred_locked();
+    if (park_locked(setup)) return;
+    destroy_plans_locked(setup);
+    lock.unlock();
     delete setup;
 }
 
@@ -670,6 +683,28 @@ void forget_parked_locked(int32_t n) {
             delete slot;
             slot = nullptr;
         }
+}
+
+// Setups freed while the background measuring held the planner, destroyed by the next holder.
+std::mutex& deferred_mutex() {
+    static std::mutex* m = new std::mutex;  // never destroyed (see planner_mutex)
+    return *m;
+}
+std::vector<FftSpec*>& deferred_frees() {
+    static std::vector<FftSpec*>* frees = new std::vector<FftSpec*>;  // reachable at exit
+    return *frees;
+}
+
+void destroy_deferred_locked() {
+    std::vector<FftSpec*> frees;
+    {
+        std::lock_guard<std::mutex> lock(deferred_mutex());
+        frees.swap(deferred_frees());
+    }
+    for (FftSpec* s : frees) {
+        destroy_plans_locked(s);
+        delete s;
+    }
 }
 
 // Measures the plans of every queued length, one plan at a time under the planner mutex (a
@@ -721,6 +756,7 @@ private:
                 fftwf_set_timelimit(pl.time_limit);
                 if (fftwf_plan p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b)) fftwf_destroy_plan(p);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+                destroy_deferred_locked();
                 pl.measured_wisdom = wisdom_text_locked();
                 fftwf_forget_wisdom();
                 fftwf_import_wisdom_from_string(pl.start_wisdom.c_str());
@@ -734,6 +770,14 @@ private:
 PlanMeasurer& plan_measurer() {
     static PlanMeasurer* m = new PlanMeasurer;
     return *m;
+}
+
+// True when the setup was put in the list for the background measuring to destroy (it runs now).
+bool defer_free_while_measuring(FftSpec* setup) {
+    if (!plan_measurer().busy.load(std::memory_order_acquire)) return false;
+    std::lock_guard<std::mutex> lock(deferred_mutex());
+    deferred_frees().push_back(setup);
+    return true;
 }
 
 // FNV-1a of a text, for the wisdom file's name.

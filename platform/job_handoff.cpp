@@ -13,14 +13,14 @@ namespace {
 // and one that mostly catches the post keeps it. A few semaphores per thread; one that finds no
 // entry of its own takes the oldest.
 struct LookLength {
-    const sem_t* s = nullptr;
+    const Semaphore* s = nullptr;
     long nanoseconds = kJobLookNanoseconds;
 };
 constexpr int kLookEntries = 8;
 thread_local LookLength look_lengths[kLookEntries];
 thread_local int next_look_entry = 0;
 
-LookLength& look_length_of(const sem_t* s) {
+LookLength& look_length_of(const Semaphore* s) {
     for (LookLength& l : look_lengths)
         if (l.s == s) return l;
     LookLength& l = look_lengths[next_look_entry];
@@ -31,10 +31,10 @@ LookLength& look_length_of(const sem_t* s) {
 
 }  // namespace
 
-bool job_look(sem_t* s) {
+bool job_look(Semaphore& s) {
     using Clock = std::chrono::steady_clock;
-    if (sem_trywait(s) == 0) return true;
-    LookLength& length = look_length_of(s);
+    if (s.TryWait()) return true;
+    LookLength& length = look_length_of(&s);
     auto now = Clock::now();
     const auto until = now + std::chrono::nanoseconds(length.nanoseconds);
     for (;;) {
@@ -42,14 +42,14 @@ bool job_look(sem_t* s) {
         // the clock.
         for (int i = 0; i < 16; ++i) {
             _mm_pause();
-            if (sem_trywait(s) == 0) {
+            if (s.TryWait()) {
                 length.nanoseconds = std::min(2 * length.nanoseconds, kJobLookNanoseconds);
                 return true;
             }
         }
         const auto back = Clock::now();
         if (back >= until || back - now > std::chrono::nanoseconds(kJobLookGapNanoseconds)) {
-            const bool taken = sem_trywait(s) == 0;
+            const bool taken = s.TryWait();
             length.nanoseconds =
                 taken ? std::min(2 * length.nanoseconds, kJobLookNanoseconds) : std::max(length.nanoseconds / 2, kJobLookMinNanoseconds);
             return taken;

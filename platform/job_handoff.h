@@ -9,7 +9,7 @@
 // it was taken off its processor between two looks: other threads want that processor.
 // The semaphore stays the only hand-off: every post is taken exactly once, by the look or by the
 // sleeping wait.
-#include <semaphore.h>
+#include "platform/semaphore.h"
 
 // How long a hand-off looks for a post before it sleeps (nanoseconds): a little more than the
 // futex wake-up it saves on a loaded machine, far less than the steps between two jobs of a
@@ -22,4 +22,4 @@ constexpr long kJobLookMinNanoseconds = 500;
 constexpr long kJobLookGapNanoseconds = 5000;
 
 // Takes one post of s if one is there or comes within the look; false (nothing taken) otherwise.
-bool job_look(sem_t* s);
+bool job_look(Semaphore& s);

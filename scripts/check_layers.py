@@ -7,8 +7,14 @@ A folder may include only from the folders below it (system and third-party head
 
 Folders on one level do not include each other. The check reads every `#include "..."` of every
 source file below the top folders and every `orlavex_library(<folder> DEPS ...)` line of their
-CMakeLists.txt, and names each include and each link that runs upward or sideways. Exit 0 when
-there is none, 1 otherwise. Usage: check_layers.py [SOURCE_ROOT]
+CMakeLists.txt, and names each include and each link that runs upward or sideways.
+
+It also names every hand-off between threads written outside the platform helpers that hold its
+memory-order reasoning: a raw POSIX semaphore (`sem_t`, `sem_post(`, `sem_wait(`, ...) anywhere but
+platform/semaphore.*, and a ring position kept as a
+loose integer atomic (`std::atomic<int32_t> readPosition`, `writeIndex`, `ring_position_`, ...)
+instead of platform/spsc_ring.h's RingPosition. Sources, tests and benchmarks are read. Exit 0
+when there is none of either, 1 otherwise. Usage: check_layers.py [SOURCE_ROOT]
 """
 import os
 import re
@@ -83,15 +89,55 @@ def check_links(root):
     return faults
 
 
+HANDOFF_FOLDERS = sorted(RANK) + ["tests", "bench"]
+HANDOFF_HELPERS = ("platform/semaphore.",)
+RAW_SEMAPHORE = re.compile(r"\bsem_t\b|\bsem_(?:init|destroy|post|wait|trywait|timedwait|clockwait|getvalue|open|close|unlink)\s*\(")
+LOOSE_RING_POSITION = re.compile(
+    r"std::atomic\s*<\s*(?:u?int(?:8|16|32|64)?_t|int|unsigned|long|size_t)\s*>\s*\*?\s*"
+    r"\w*(?:[Rr]ead|[Ww]rite|[Rr]ing)_?(?:[Pp]osition|[Pp]os|[Ii]ndex)\w*")
+COMMENT_OR_TEXT = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\])*"', re.S)
+
+
+def blank(match):
+    """A comment or string literal blanked out, its line breaks kept so that line numbers hold."""
+    return "".join("\n" if c == "\n" else " " for c in match.group(0))
+
+
+def check_handoffs(root):
+    faults = []
+    for top in HANDOFF_FOLDERS:
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for file in sorted(files):
+                if not file.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(folder, file)
+                rel = os.path.relpath(path, root).replace(os.sep, "/")
+                if rel.startswith(HANDOFF_HELPERS):
+                    continue
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    code = COMMENT_OR_TEXT.sub(blank, f.read())
+                for number, line in enumerate(code.split("\n"), 1):
+                    if RAW_SEMAPHORE.search(line):
+                        faults.append(f"{rel}:{number}: a raw semaphore: use Semaphore (platform/semaphore.h)")
+                    if LOOSE_RING_POSITION.search(line):
+                        faults.append(f"{rel}:{number}: a ring position as a loose atomic: use RingPosition "
+                                      "(platform/spsc_ring.h)")
+    return faults
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faults = check_includes(root) + check_links(root)
-    for fault in faults:
+    handoffs = check_handoffs(root)
+    for fault in faults + handoffs:
         print(fault)
     if faults:
         print(f"layers: {len(faults)} upward or sideways dependencies (see README, Layout)")
+    if handoffs:
+        print(f"layers: {len(handoffs)} thread hand-offs outside the platform helpers")
+    if faults or handoffs:
         return 1
-    print("layers: every folder depends only on the folders below it")
+    print("layers: every folder depends only on the folders below it; every hand-off goes through the platform helpers")
     return 0
 
 

@@ -37,7 +37,8 @@ def stage_runs(stage, labels):
     if stage == "address":
         return not labels & PLAIN_ONLY
     if stage == "thread":
-        return "threads" in labels and "threads_elsewhere" not in labels and not labels & PLAIN_ONLY
+        return ("threads" in labels and not labels & {"threads_elsewhere", "known_race"}
+                and not labels & PLAIN_ONLY)
     if stage == "all":
         return True
     raise ValueError("unknown stage " + stage)
@@ -62,7 +63,7 @@ def file_compiled(stage, path):
     if whole & PLAIN_ONLY:
         return False
     if stage == "thread":
-        return "threads" in whole | single and "threads_elsewhere" not in whole
+        return "threads" in whole | single and not whole & {"threads_elsewhere", "known_race"}
     return True
 
 

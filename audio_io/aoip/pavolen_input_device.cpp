@@ -171,7 +171,7 @@ void SCPavolenInputDevice::DeliverFrames(const float* samples, int frames, int c
     if (len <= 0 || frames <= 0) return;
     const int mask = len - 1;  // a power of two
     const int repeat = sampleRepeat;
-    const int wp = writePosition.load(std::memory_order_relaxed);
+    const int wp = writePosition.Peek();
     const int active = GetActiveChannelCount();
     int served = 0;
     for (int k = 0; k < kScChannels && served < active; ++k) {

@@ -334,7 +334,7 @@ bool SCJackDevice::Open() {
             }
             if (rings[ch]) std::memset(rings[ch], 0, static_cast<size_t>(bytes));
         }
-        writePosition.store(0);
+        writePosition.Reset(0);
         ringLength.store(len, std::memory_order_release);
     }
     int used[kPorts] = {};
@@ -393,8 +393,8 @@ bool SCJackDevice::Stop() {
 void SCJackDevice::GetTiming(int rate, OutputStream& stream, float latencySeconds, float extraSeconds) {
     const int64_t d = std::max<int32_t>(callbackFrames.load(), 1);
     stream.hasFlags = true;
-    stream.readPosition.store(0);
-    stream.writePosition.store(0);
+    stream.readPosition.Reset(0);
+    stream.writePosition.Reset(0);
     stream.readSinceQuery.store(false);
     const int64_t n = std::llround(static_cast<double>(rate) * static_cast<double>(latencySeconds));
     const int64_t block = stream.exactLead ? std::max<int64_t>(n, 1) : d * ((std::max<int64_t>(n, 0) + d - 1) / d);
@@ -426,7 +426,7 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
         return;
     }
     const int len = ringLength.load(std::memory_order_acquire);
-    const int wp = writePosition.load(std::memory_order_relaxed);
+    const int wp = writePosition.Peek();
     try {
         if (len > 0) {
             for (int c = 0; c < kScChannels; ++c) {
@@ -449,7 +449,7 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             const CHANNEL_OWNER owner = CurrentOwner(c);
             bool flag = false;
             const float* src = owner.instance >= 0 ? GetOutputBuffer(c, &flag) : nullptr;
-            OutputStream* s = streams[c].load(std::memory_order_acquire);
+            OutputStream* s = streams[c].Get();
             const int chan = streamChannel[c].load(std::memory_order_relaxed);
             if (!src || !s || s->size <= 0 || chan < 0 || chan > 1 || !s->buffers[chan].data) {
                 std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames));
@@ -457,7 +457,7 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             }
             const float* data = s->buffers[chan].data;
             const int size = s->size;
-            const int rp = s->readPosition.load(std::memory_order_relaxed);
+            const int rp = s->readPosition.Peek();
             // The low-latency output's stream: this period's frames come from input that an
             // earlier callback delivered; the callback waits for them (bounded) rather than play
             // a gap when the threads between are woken late.
@@ -496,12 +496,12 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
     if (len > 0) {
         if (restartReading[0].load(std::memory_order_acquire)) {
             for (int r = 0; r < kScRouteSlots; ++r)
-                for (int s = 0; s < kScSubtargets; ++s) Link(0, r, s).readPosition.store(wp, std::memory_order_relaxed);
-            instanceReadPosition[0].store(wp, std::memory_order_relaxed);
+                for (int s = 0; s < kScSubtargets; ++s) Link(0, r, s).readPosition.Move(wp);
+            instanceReadPosition[0].Move(wp);
             restartReading[0].store(false, std::memory_order_relaxed);
             reading[0].store(true, std::memory_order_release);
         }
-        writePosition.store((wp + frames) % len, std::memory_order_release);
+        writePosition.Publish((wp + frames) % len);
     }
     SoundCardManager::Instance().PostProcessing();
     msSinceData.store(0, std::memory_order_relaxed);

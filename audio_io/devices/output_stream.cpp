@@ -9,16 +9,13 @@
 #include <cstring>
 
 OutputStream::OutputStream() {
-    sem_init(&spaceSemaphore, 0, 0);
-    sem_init(&wakeSemaphore, 0, 0);
-    sem_init(&writtenSemaphore, 0, 0);
+    spaceSemaphore.Reset(0);
+    wakeSemaphore.Reset(0);
+    writtenSemaphore.Reset(0);
 }
 
 OutputStream::~OutputStream() {
     ReleaseBuffers();
-    sem_destroy(&spaceSemaphore);
-    sem_destroy(&wakeSemaphore);
-    sem_destroy(&writtenSemaphore);
 }
 
 void OutputStream::ReleaseBuffers() {
@@ -37,8 +34,8 @@ void OutputStream::ReleaseBuffers() {
     readerWaits = false;
     readerWaitsOff = false;
     readerHeard = false;
-    readPosition.store(0, std::memory_order_relaxed);
-    writePosition.store(0, std::memory_order_relaxed);
+    readPosition.Move(0);
+    writePosition.Move(0);
     readSinceQuery.store(false, std::memory_order_relaxed);
     readerFill.store(0, std::memory_order_relaxed);
     state.store(-1, std::memory_order_relaxed);
@@ -70,7 +67,7 @@ int32_t OutputStream::QueueLimit() const {
 
 int32_t OutputStream::QueuedFrames() const {
     if (size <= 0) return 0;
-    int32_t raw = writePosition.load(std::memory_order_acquire) - readPosition.load(std::memory_order_acquire);
+    int32_t raw = writePosition.Observe() - readPosition.Observe();
     raw %= size;
     if (raw < 0) raw += size;
     if (raw > QueueLimit()) return 0;  // the reader has passed the writer
@@ -78,31 +75,24 @@ int32_t OutputStream::QueuedFrames() const {
 }
 
 void OutputStream::NoteWritten() {
-    if (readerWaits) sem_post(&writtenSemaphore);
+    if (readerWaits) writtenSemaphore.Post();
 }
 
 bool OutputStream::AwaitFrames(int32_t frames, int64_t timeoutNs) {
     if (!readerWaits || size <= 0) return true;
     // Posts of earlier writes are spent: each check below reads the positions themselves.
-    while (sem_trywait(&writtenSemaphore) == 0) {
+    while (writtenSemaphore.TryWait()) {
     }
     if (QueuedFrames() >= frames) {
         readerWaitsOff = false;
         return true;
     }
     if (readerWaitsOff || timeoutNs <= 0) return false;
-    timespec deadline{};
-    if (clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
-    deadline.tv_sec += static_cast<time_t>(timeoutNs / 1000000000);
-    deadline.tv_nsec += static_cast<long>(timeoutNs % 1000000000);
-    if (deadline.tv_nsec >= 1000000000) {
-        deadline.tv_nsec -= 1000000000;
-        ++deadline.tv_sec;
-    }
+    const timespec deadline = semaphore_deadline_in(timeoutNs, CLOCK_MONOTONIC);
     for (;;) {
-        const int r = sem_clockwait(&writtenSemaphore, CLOCK_MONOTONIC, &deadline);
+        const int r = writtenSemaphore.WaitUntil(deadline, CLOCK_MONOTONIC);
         if (QueuedFrames() >= frames) return true;
-        if (r != 0 && errno != EINTR) break;
+        if (r != 0 && r != EINTR) break;
     }
     readerWaitsOff = true;
     return false;

@@ -2,10 +2,12 @@
 // The ring through which one splitter subtarget feeds up to two output channels of a device.
 // The writer (collect thread) owns writePosition, the reader (playback callback) owns
 // readPosition; both are atomics read by the other side.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "platform/semaphore.h"
+#include "platform/spsc_ring.h"
 
 struct StreamBuffer {
     float* data = nullptr;
@@ -42,8 +44,8 @@ struct OutputStream {
     // The reader's own: it has played a written frame. Until then a waiting reader's stream is
     // silence and then its first frames, which play whole: no cross-fade into them.
     bool readerHeard = false;
-    std::atomic<int32_t> readPosition{0};
-    std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
+    RingPosition<> readPosition;
+    RingPosition<> writePosition;  // before the writer's offset; may be negative after alignment
     std::atomic<bool> readSinceQuery{false};
     std::atomic<int32_t> readerFill{0};
     std::atomic<int32_t> state{-1};         // -1 empty, 0 partial, 1 full
@@ -51,10 +53,10 @@ struct OutputStream {
     int32_t channelB = -1;
     StreamBuffer buffers[2];
     StreamFlagArray flags[2];
-    sem_t spaceSemaphore;
-    sem_t wakeSemaphore;
+    Semaphore spaceSemaphore;
+    Semaphore wakeSemaphore;
     // Posted by the writer after each write to a stream whose reader waits (see readerWaits).
-    sem_t writtenSemaphore;
+    Semaphore writtenSemaphore;
     std::atomic<bool> valid{false};
     std::atomic<bool> aligned{false};
     std::atomic<bool> pacedWriter{false};

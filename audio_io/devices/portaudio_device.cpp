@@ -373,8 +373,8 @@ void SCPortAudioDevice::GetTiming(int rate, OutputStream& stream, float latencyS
     stream.period = static_cast<int32_t>(played > 0 ? played : 0);
     stream.size = static_cast<int32_t>((total + d - 1) / d * d);
     stream.hasFlags = false;
-    stream.readPosition.store(0);
-    stream.writePosition.store(0);
+    stream.readPosition.Reset(0);
+    stream.writePosition.Reset(0);
     stream.readSinceQuery.store(false);
 }
 
@@ -387,7 +387,7 @@ void SCPortAudioDevice::CaptureCallback(const float* input, unsigned long nframe
     const int frames = static_cast<int>(nframes);
     const int n = rec->channelCount.load(std::memory_order_relaxed);
     const int len = ringLength.load(std::memory_order_acquire);
-    const int w = writePosition.load(std::memory_order_relaxed);
+    const int w = writePosition.Peek();
     if (n > 0 && input && len > 0) {
         for (int k = 0; k < n && k < kScChannels; ++k) {
             float* ring = rings[k];
@@ -403,12 +403,12 @@ void SCPortAudioDevice::CaptureCallback(const float* input, unsigned long nframe
     lastCallbackFrames.store(frames, std::memory_order_relaxed);
     if (restartReading[0].load(std::memory_order_acquire)) {
         for (int r = 0; r < kScRouteSlots; ++r)
-            for (int s = 0; s < kScSubtargets; ++s) Link(0, r, s).readPosition.store(w, std::memory_order_relaxed);
-        instanceReadPosition[0].store(w, std::memory_order_relaxed);
+            for (int s = 0; s < kScSubtargets; ++s) Link(0, r, s).readPosition.Move(w);
+        instanceReadPosition[0].Move(w);
         restartReading[0].store(false, std::memory_order_relaxed);
         reading[0].store(true, std::memory_order_release);
     }
-    writePosition.store((w + frames) % len, std::memory_order_release);
+    writePosition.Publish((w + frames) % len);
     SoundCardManager::Instance().PostProcessing();
     msSinceData.store(0, std::memory_order_relaxed);
     dataArrived.store(true, std::memory_order_relaxed);
@@ -426,19 +426,19 @@ void SCPortAudioDevice::PlaybackCallback(float* output, unsigned long nframes, u
     const int n = rec->channelCount.load(std::memory_order_relaxed);
     for (int c = 0; c < n && c < kScChannels; ++c) {
         const float* buf = GetOutputBuffer(c, nullptr);
-        OutputStream* s = streams[c].load(std::memory_order_acquire);
+        OutputStream* s = streams[c].Get();
         const int chan = streamChannel[c].load(std::memory_order_relaxed);
         float* b = (s && chan >= 0 && chan <= 1) ? s->buffers[chan].data : nullptr;
         if (buf && b && CurrentOwner(c).instance >= 0 && s->size > 0) {
             const int size = s->size;
-            int p = s->readPosition.load(std::memory_order_relaxed) % size;
+            int p = s->readPosition.Peek() % size;
             for (int i = 0; i < frames; ++i) {
                 output[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(c)] = relaxed_get(b, static_cast<size_t>(p));
                 relaxed_put(b, static_cast<size_t>(p), 0.0f);
                 if (++p >= size) p = 0;
             }
             s->readSinceQuery.store(true, std::memory_order_relaxed);
-            int fill = s->writePosition.load(std::memory_order_relaxed) - s->readPosition.load(std::memory_order_relaxed);
+            int fill = s->writePosition.Peek() - s->readPosition.Peek();
             if (fill < -size / 2) fill += size;
             s->readerFill.store(fill, std::memory_order_relaxed);
         } else {

@@ -303,14 +303,14 @@ void SCInputDevice::ReleaseStreams() {
     for (int i = 0; i < kScInstances; ++i) {
         if (reading[i].load()) restartReading[i].store(true);
         reading[i].store(false);
-        instanceReadPosition[i].store(0);
+        instanceReadPosition[i].Reset(0);
     }
-    writePosition.store(0);
+    writePosition.Reset(0);
     for (RouteLink& link : routeLinks) {
         link.rateFollow.store(false);
         link.readCount.store(-1);
         link.framesToRead.store(-1);
-        link.readPosition.store(0);
+        link.readPosition.Reset(0);
     }
     if (!open.new_) {
         for (int c = 0; c < kScChannels; ++c) {
@@ -342,7 +342,7 @@ bool SCInputDevice::AllocateRings(int ringFrames) {
         std::memset(rings[c], 0, static_cast<size_t>(bytes));
         channelReady[c] = true;
     }
-    writePosition.store(0);
+    writePosition.Reset(0);
     if (ok) ringLength.store(ringFrames, std::memory_order_release);
     return ok;
 }
@@ -351,8 +351,8 @@ void SCInputDevice::RestartReadersAt(int wp) {
     for (int i = 0; i < kScInstances; ++i) {
         if (restartReading[i].load(std::memory_order_acquire)) {
             for (int r = 0; r < kScRouteSlots; ++r)
-                for (int s = 0; s < kScSubtargets; ++s) Link(i, r, s).readPosition.store(wp, std::memory_order_relaxed);
-            instanceReadPosition[i].store(wp, std::memory_order_relaxed);
+                for (int s = 0; s < kScSubtargets; ++s) Link(i, r, s).readPosition.Move(wp);
+            instanceReadPosition[i].Move(wp);
             restartReading[i].store(false, std::memory_order_relaxed);
             reading[i].store(true, std::memory_order_release);
         }
@@ -360,7 +360,7 @@ void SCInputDevice::RestartReadersAt(int wp) {
 }
 
 void SCInputDevice::PublishCapture(int wp, int written, int len) {
-    writePosition.store((wp + written) % len, std::memory_order_release);
+    writePosition.Publish((wp + written) % len);
     lastCallbackFrames.store(written, std::memory_order_relaxed);
     msSinceData.store(0, std::memory_order_relaxed);
     dataArrived.store(true, std::memory_order_relaxed);
@@ -370,7 +370,7 @@ void SCInputDevice::PublishCapture(int wp, int written, int len) {
 void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
     const int len = ringLength.load(std::memory_order_acquire);
     if (len <= 0 || frames <= 0) return;
-    const int wp = writePosition.load(std::memory_order_relaxed);
+    const int wp = writePosition.Peek();
     RestartReadersAt(wp);
     for (int c = 0; c < nch && c < kScChannels; ++c) {
         float* ring = rings[c];
@@ -402,8 +402,8 @@ bool SCInputDevice::GetReadPosition(int instance, bool forWrite, int route, int&
     ringLen = ringLength.load(std::memory_order_acquire);
     int rp = -1;
     if (ringLen > 0 && reading[instance].load(std::memory_order_acquire))
-        rp = Link(instance, route, 0).readPosition.load(std::memory_order_relaxed);
-    int avail = writePosition.load(std::memory_order_acquire) - rp;
+        rp = Link(instance, route, 0).readPosition.Peek();
+    int avail = writePosition.Observe() - rp;
     if (avail < 0) avail += ringLen;
     if (forWrite) avail = std::max(avail - lastCallbackFrames.load(std::memory_order_relaxed), 0);
     available = avail;
@@ -434,8 +434,8 @@ int SCInputDevice::GetFillLevel(int instance, int route, int subtarget) {
         return -1;
     }
     const int len = ringLength.load(std::memory_order_acquire);
-    const int wp = writePosition.load(std::memory_order_acquire);
-    const int rp = link.readPosition.load(std::memory_order_relaxed);
+    const int wp = writePosition.Observe();
+    const int rp = link.readPosition.Peek();
     int fill = wp - rp;
     if (wp < rp) fill += len;
     bool ready = false;
@@ -463,7 +463,7 @@ void SCInputDevice::SetReadCount(int instance, int route, int subtarget, int cou
     }
     const Resample<2>& rs = link.follower->resampler;
     const double step = rs.step.load(std::memory_order_relaxed);
-    double d = static_cast<double>(rs.write_pos.load(std::memory_order_acquire)) -
+    double d = static_cast<double>(rs.write_pos.Observe()) -
                rs.read_pos.load(std::memory_order_relaxed) - rs.half_taps;
     if (d < -16384.0) d += 32768.0;
     if (d > 16384.0) d -= 32768.0;
@@ -530,7 +530,7 @@ bool SCOutputDevice::RecountChannels() {
         if (owners[c].new_.instance >= 0) {
             ++count;
             if (owners[c].old_.instance == -1 && !channelReady[c]) needOpen = true;
-        } else if (owners[c].old_.instance >= 0 && streams[c].load() != nullptr) {
+        } else if (owners[c].old_.instance >= 0 && streams[c].GetOrdered() != nullptr) {
             PublishStream(c, nullptr, -1);
         }
     }
@@ -586,13 +586,13 @@ void SCOutputDevice::ReleaseStreams() {
 
 void SCOutputDevice::PublishStream(int channel, OutputStream* stream, int streamChan) {
     streamChannel[channel].store(streamChan, std::memory_order_relaxed);
-    streams[channel].store(stream, std::memory_order_seq_cst);
+    streams[channel].PublishOrdered(stream);
     routingChanged.store(true);
 }
 
 void SCOutputDevice::GetTiming(int /*rate*/, OutputStream& stream, float /*latencySeconds*/, float /*extraSeconds*/) {
-    stream.readPosition.store(0);
-    stream.writePosition.store(0);
+    stream.readPosition.Reset(0);
+    stream.writePosition.Reset(0);
     stream.readSinceQuery.store(false);
 }
 
@@ -600,13 +600,13 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     if (flag) *flag = false;
     const CHANNEL_OWNER owner = CurrentOwner(channel);
     if (owner.instance < 0 || owner.route < 0 || owner.instance >= kScInstances) return nullptr;
-    OutputStream* s = streams[channel].load(std::memory_order_seq_cst);
+    OutputStream* s = streams[channel].GetOrdered();
     if (!s) return nullptr;
     if (held[channel] != s) {
         // Announce the reader before trusting the pointer: whoever retires the stream publishes
         // the new pointer first and only then looks at the reader count.
         s->readers.fetch_add(1, std::memory_order_seq_cst);
-        if (streams[channel].load(std::memory_order_seq_cst) != s) {
+        if (streams[channel].GetOrdered() != s) {
             s->readers.fetch_sub(1);
             return nullptr;
         }
@@ -628,10 +628,10 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
                 // Counted from the write and read positions alone (the timed form): the fill query
                 // would move the exchange's bookkeeping and read the input followers under it.
                 if (InstanceAudioRoute* route = m.Route(owner.instance)) t = route->AvailableFrames(true);
-                s->readPosition.store(0);
+                s->readPosition.Reset(0);
                 s->state.store(0);
                 int wp = s->size > 0 ? (s->block - (t + pending) + s->size) % s->size : 0;
-                s->writePosition.store(wp, std::memory_order_release);
+                s->writePosition.Publish(wp);
                 s->aligned.store(true, std::memory_order_release);
                 m.EndOutputAccess(owner.instance, lowLatency);
             }
@@ -640,9 +640,9 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     }
     const int chan = streamChannel[channel].load(std::memory_order_relaxed);
     if (chan < 0 || chan > 1) return nullptr;
-    const int rp = s->readPosition.load(std::memory_order_relaxed);
+    const int rp = s->readPosition.Peek();
     // The write position first: its acquire makes the frames written before it visible.
-    const int wp = s->writePosition.load(std::memory_order_acquire);
+    const int wp = s->writePosition.Observe();
     if (flag && s->flags[chan].data) *flag = relaxed_get(s->flags[chan].data, static_cast<size_t>(rp)) != 0;
     s->readSinceQuery.store(true, std::memory_order_relaxed);
     int fill = wp - rp;
@@ -661,10 +661,10 @@ void SCOutputDevice::AdvanceRead(int frames) {
         if (s->aligned.load(std::memory_order_acquire) && s->size > 0 &&
             std::find(done, done + ndone, s) == done + ndone) {
             done[ndone++] = s;
-            s->ClearPlayed(s->readPosition.load(std::memory_order_relaxed), frames);
-            int rp = (s->readPosition.load(std::memory_order_relaxed) + frames) % s->size;
-            s->readPosition.store(rp, std::memory_order_release);
-            if (s->pacedWriter.load(std::memory_order_relaxed)) sem_post(&s->wakeSemaphore);
+            s->ClearPlayed(s->readPosition.Peek(), frames);
+            int rp = (s->readPosition.Peek() + frames) % s->size;
+            s->readPosition.Publish(rp);
+            if (s->pacedWriter.load(std::memory_order_relaxed)) s->wakeSemaphore.Post();
         }
     }
     for (auto& h : held) {
@@ -678,7 +678,7 @@ void SCOutputDevice::AdvanceRead(int frames) {
 
 bool SCOutputDevice::GetWritePosition(int channel, int& blk, int& fill, bool& notReady, bool fresh) {
     notReady = false;
-    OutputStream* s = streams[channel].load(std::memory_order_acquire);
+    OutputStream* s = streams[channel].Get();
     if (!open.old_ || closed.new_ || !s) {
         notReady = true;
         return false;
@@ -690,7 +690,7 @@ bool SCOutputDevice::GetWritePosition(int channel, int& blk, int& fill, bool& no
     if (s->readSinceQuery.load() && !fresh)
         raw = s->readerFill.load();
     else
-        raw = s->writePosition.load() - s->readPosition.load();
+        raw = s->writePosition.Observe() - s->readPosition.Observe();
     if (raw < 0) raw += s->size;
     const int lim = q2 + (s->size - q2) / 2;
     if (raw > lim) raw -= s->size;
@@ -718,7 +718,7 @@ bool SCOutputDevice::GetWritePosition(int channel, int& blk, int& fill, bool& no
 bool SCOutputDevice::GetOutputSeconds(int channel, float& blockSeconds, float& queuedSeconds) {
     int blk = 0, fill = 0;
     bool notReady = false;
-    OutputStream* s = streams[channel].load(std::memory_order_acquire);
+    OutputStream* s = streams[channel].Get();
     if (!open.old_ || closed.new_ || !s || !s->aligned.load()) {
         blockSeconds = queuedSeconds = -1.0f;
         return false;
@@ -735,7 +735,7 @@ void SCOutputDevice::SetPacedWriters(bool paced, bool force) {
     pacedWriters = paced;
     routingChanged.store(false);
     for (auto& sp : streams)
-        if (OutputStream* s = sp.load()) s->pacedWriter.store(paced);
+        if (OutputStream* s = sp.GetOrdered()) s->pacedWriter.store(paced);
 }
 
 // ---------------------------------------------------------------------------------------------

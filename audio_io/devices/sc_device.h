@@ -5,7 +5,9 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/published_pointer.h"
 #include "platform/relaxed_samples.h"
+#include "platform/spsc_ring.h"
 #include "platform/thread_registry.h"
 #include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/output_stream.h"
@@ -33,7 +35,7 @@ struct RouteLink {
     std::atomic<int32_t> readCount{-1};
     std::atomic<int32_t> framesToRead{-1};
     RateFollower* follower = nullptr;
-    std::atomic<int32_t> readPosition{0};
+    RingPosition<> readPosition;
     std::atomic<bool> ready{false};
     std::atomic<bool> readyCopy{false};
 };
@@ -171,10 +173,10 @@ public:
     std::atomic<int32_t> hardwareChannels{-1};
     ScOldNew<int> channels[kScChannels];
     bool channelReady[kScChannels] = {};
-    std::atomic<int32_t> writePosition{0};
+    RingPosition<> writePosition;
     std::atomic<int32_t> ringLength{0};
     int32_t users[kScInstances] = {};
-    std::atomic<int32_t> instanceReadPosition[kScInstances] = {};
+    RingPosition<> instanceReadPosition[kScInstances];
     std::atomic<bool> restartReading[kScInstances] = {};
     std::atomic<bool> reading[kScInstances] = {};
     float* rings[kScChannels] = {};
@@ -242,7 +244,7 @@ public:
     std::atomic<bool> serviced{false};
     std::atomic<bool> pacedWriters{false};
     bool channelReady[kScChannels] = {};
-    std::atomic<OutputStream*> streams[kScChannels] = {};
+    PublishedPointer<OutputStream> streams[kScChannels];
     std::atomic<int32_t> streamChannel[kScChannels];
     std::atomic<bool> accessTaken[kScInstances * kScRouteSlots] = {};
     std::atomic<bool> accessToEnd[kScInstances * kScRouteSlots] = {};

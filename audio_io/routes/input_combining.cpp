@@ -57,7 +57,7 @@ int SCCombiner::AvailableFrames(bool timed, InstanceAudioRoute& route, int quant
             if (timed) {
                 const int len = in->ringLength.load();
                 if (len > 0 && in->reading[inst].load()) {
-                    a = in->writePosition.load() - in->instanceReadPosition[inst].load();
+                    a = in->writePosition.Observe() - in->instanceReadPosition[inst].Observe();
                     if (a < 0) a += len;
                 }
             } else {
@@ -97,11 +97,11 @@ void SCCombiner::Advance(bool readingMode, int instance, int count) {
             const bool ok = len > 0 && in->reading[instance].load() && n > 0;
             if (readingMode) {
                 if (link.readyCopy.exchange(false) && ok)
-                    in->instanceReadPosition[instance].store((in->instanceReadPosition[instance].load() + n) % len);
+                    in->instanceReadPosition[instance].Reset((in->instanceReadPosition[instance].Observe() + n) % len);
             } else {
                 if (link.ready.exchange(false)) {
                     in->pendingFrames.fetch_sub(n);
-                    if (ok) link.readPosition.store((link.readPosition.load() + n) % len, std::memory_order_release);
+                    if (ok) link.readPosition.Publish((link.readPosition.Observe() + n) % len);
                 }
                 t.lastAvailable.store(-1);
             }
@@ -166,7 +166,7 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
             if (a < 0) a = m;
             a = std::min(a, f ? 4096 : m);
             const int len = in->ringLength.load(std::memory_order_acquire);
-            const int rp = link.readPosition.load(std::memory_order_acquire);
+            const int rp = link.readPosition.Observe();
             const int devch[2] = {t0.channelA.old_, t0.channelB.old_};
             // Without a follower the frames go straight to the output; through one, to the scratch.
             float* dst = f ? scratch_ : out;

@@ -6,8 +6,8 @@ template <class Ring>
 void clear_ring(Ring& r) {
     r.ready.store(0, std::memory_order_relaxed);
     for (InputRingStream& s : r.streams) {
-        s.readPosition.store(0, std::memory_order_relaxed);
-        s.writePosition.store(0, std::memory_order_relaxed);
+        s.readPosition.Move(0);
+        s.writePosition.Move(0);
         s.companion[0] = s.companion[1] = 0;
     }
     r.blockSize = 128;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/spsc_ring.h"
+
 struct InputRingStream {
-    std::atomic<int32_t> readPosition{0};
-    std::atomic<int32_t> writePosition{0};
+    RingPosition<> readPosition;
+    RingPosition<> writePosition;
     int32_t companion[2] = {0, 0};
 };
 

@@ -146,8 +146,8 @@ bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
         const int slot = route_slot_for_io(io);
         if (d->AsJackDevice() && d->open.old_) {
             len = in->ringLength.load();
-            const int rp = (route && in->reading[0].load()) ? in->Link(0, slot, 0).readPosition.load() : -1;
-            avail = in->writePosition.load() - rp;
+            const int rp = (route && in->reading[0].load()) ? in->Link(0, slot, 0).readPosition.Observe() : -1;
+            avail = in->writePosition.Observe() - rp;
             if (avail < 0) avail += len;
             have = len > 0;
         } else {

@@ -499,19 +499,12 @@ void SCSplitter::PaceWriters(int frames) {
         if (!s || !s->pacedWriter.load() || s->size <= 0) continue;
         for (;;) {
             if (!s->aligned.load()) break;
-            int queued = (s->writePosition.load() + s->size - s->readPosition.load()) % s->size;
+            int queued = (s->writePosition.Observe() + s->size - s->readPosition.Observe()) % s->size;
             if (queued < 0) queued += s->size;
             int room = std::min(s->size, frames + 2 * s->block) - queued;
             if (frames <= room) break;
             if (waitsLeft-- <= 0) return;
-            timespec ts{};
-            if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) break;
-            ts.tv_nsec += 10000000;
-            if (ts.tv_nsec >= 1000000000) {
-                ts.tv_nsec -= 1000000000;
-                ++ts.tv_sec;
-            }
-            sem_clockwait(&s->wakeSemaphore, CLOCK_MONOTONIC, &ts);
+            s->wakeSemaphore.WaitUntil(semaphore_deadline_in(10000000L, CLOCK_MONOTONIC), CLOCK_MONOTONIC);
         }
     }
 }
@@ -552,9 +545,9 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         // that has passed the writer, or plays the period the writer would write into, is caught
         // up with: writing goes on one output latency ahead of the reader, never into the period
         // it may be playing.
-        const int rp = s->readPosition.load(std::memory_order_acquire);
+        const int rp = s->readPosition.Observe();
         const int lim = std::min(s->QueueLimit(), size - s->block);
-        int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - rp) % size;
+        int raw = (offset + s->writePosition.Peek() - rp) % size;
         if (raw < 0) raw += size;
         // The low-latency output keeps its one latency: its stream leads the reader by as little
         // as a period, so a writer that is less than a period ahead is on time (it fills the
@@ -565,8 +558,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         if (slot == kLowLatencyRouteSlot && !f) {
             if (raw > lim) {
                 skip = std::min(size - raw, count);
-                s->writePosition.store((s->writePosition.load(std::memory_order_relaxed) + skip) % size,
-                                       std::memory_order_relaxed);
+                s->writePosition.Move((s->writePosition.Peek() + skip) % size);
                 s->droppedFrames.fetch_add(skip, std::memory_order_relaxed);
                 count -= skip;
                 raw = (raw + skip) % size;
@@ -575,7 +567,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             const int lead = std::max(s->block, s->period);
             int wp = (rp + lead - offset) % size;
             if (wp < 0) wp += size;
-            s->writePosition.store(wp, std::memory_order_relaxed);
+            s->writePosition.Move(wp);
             raw = lead;
         }
         const int room = std::max(lim - raw, 0);
@@ -586,7 +578,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         const bool flags = s->hasFlags;
         int written = 0;
         while (written < count) {
-            int wp = s->writePosition.load(std::memory_order_relaxed);
+            int wp = s->writePosition.Peek();
             int p = (offset + wp) % size;
             if (p < 0) p += size;
             int chunk = std::min(size - p, count - written);
@@ -623,12 +615,12 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
                 if (flags && s->flags[c].data) relaxed_fill(s->flags[c].data + p, static_cast<size_t>(chunk), uint8_t{1});
             }
             s->framesFadedIn += fading;
-            s->writePosition.store((wp + chunk) % size, std::memory_order_release);
+            s->writePosition.Publish((wp + chunk) % size);
             written += chunk;
         }
         if (flags && lookAheadFrames > skip + written) {
             int extra = std::min(lookAheadFrames - skip - written, room - written);
-            int p = (offset + s->writePosition.load(std::memory_order_relaxed)) % size;
+            int p = (offset + s->writePosition.Peek()) % size;
             if (p < 0) p += size;
             for (int n = 0; n < extra; ++n) {
                 for (int c = 0; c < channels && c < 2; ++c) {

@@ -28,16 +28,9 @@ void ScDeviceFactory::ConnectJack(SCDeviceBase* jack, const char*) {
 namespace {
 
 // Waits on a semaphore until ms from now on the monotonic clock (no wait when it cannot be read).
-void timed_wait(sem_t* sem, int ms) {
-    timespec ts{};
-    if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return;
-    ts.tv_sec += ms / 1000;
-    ts.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-    if (ts.tv_nsec >= 1000000000L) {
-        ts.tv_nsec -= 1000000000L;
-        ++ts.tv_sec;
-    }
-    while (sem_clockwait(sem, CLOCK_MONOTONIC, &ts) != 0 && errno == EINTR) {
+void timed_wait(Semaphore* sem, int ms) {
+    const timespec ts = semaphore_deadline_in(static_cast<long>(ms) * 1000000L, CLOCK_MONOTONIC);
+    while (sem->WaitUntil(ts, CLOCK_MONOTONIC) == EINTR) {
     }
 }
 
@@ -53,8 +46,8 @@ SoundCardManager& SoundCardManager::Instance() {
 }
 
 SoundCardManager::SoundCardManager() {
-    sem_init(&processingSem_, 0, 0);
-    sem_init(&overseerSem_, 0, 0);
+    processingSem_.Reset(0);
+    overseerSem_.Reset(0);
     defaultFactory_ = &real_device_factory();
     factory_ = defaultFactory_;
 }
@@ -62,19 +55,19 @@ SoundCardManager::SoundCardManager() {
 void SoundCardManager::Start(bool runThreads) {
     if (started_) return;
     threads_ = runThreads;
-    route_.store(nullptr);
+    route_.PublishOrdered(nullptr);
     stop_.store(false);
     quitting_.store(false);
     overseerDone_.store(false);
     moreInputPending_.store(false);
     InstanceAudioRoute* route = new InstanceAudioRoute(0);
-    route_.store(route);
+    route_.PublishOrdered(route);
 
-    for (auto& d : devices_) d.store(nullptr);
+    for (auto& d : devices_) d.PublishOrdered(nullptr);
     deviceCount_.store(0);
     fixedDeviceCount_ = 0;
     jackDevice_ = factory_->CreateJackDevice();
-    devices_[0].store(jackDevice_);
+    devices_[0].PublishOrdered(jackDevice_);
     jackIndex_ = 0;
     deviceCount_.store(1);
     fixedDeviceCount_ = 1;
@@ -100,10 +93,9 @@ void SoundCardManager::Start(bool runThreads) {
         started_ = true;
         return;
     }
-    sem_init(&startupSem_, 0, 0);
+    startupSem_.Reset(0);
     overseer_.Start(kPriorityNice0);
-    while (sem_wait(&startupSem_) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-    sem_destroy(&startupSem_);
+    while (startupSem_.WaitOnce() != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
     StartProcessingThread();
     started_ = true;
 }
@@ -128,15 +120,15 @@ void ScManagerThread::LocalThreadFunction() {
         manager_.ProcessingThread();
 }
 
-InstanceAudioRoute* SoundCardManager::Route(int instance) { return instance == 0 ? route_.load() : nullptr; }
+InstanceAudioRoute* SoundCardManager::Route(int instance) { return instance == 0 ? route_.GetOrdered() : nullptr; }
 
 SCDeviceBase* SoundCardManager::Device(int index) {
     if (index < 0 || index >= deviceCount_.load(std::memory_order_acquire) || index >= kScMaxDevices) return nullptr;
-    return devices_[index].load(std::memory_order_acquire);
+    return devices_[index].Get();
 }
 
 InstanceAudioRoute* SoundCardManager::ForActiveRoute() {
-    InstanceAudioRoute* r = route_.load();
+    InstanceAudioRoute* r = route_.GetOrdered();
     if (!r) return nullptr;
     const InstanceRouteState s = r->state.load();
     if (s == InstanceRouteState::Running || s == InstanceRouteState::StopRequested ||
@@ -172,13 +164,13 @@ void SoundCardManager::EndOutputAccess(int instance, bool lowLatency) {
 int SoundCardManager::AddDevice(SCDeviceBase* device) {
     const int count = deviceCount_.load();
     for (int i = fixedDeviceCount_; i < count; ++i) {
-        if (!devices_[i].load()) {
-            devices_[i].store(device, std::memory_order_release);
+        if (!devices_[i].GetOrdered()) {
+            devices_[i].Publish(device);
             return i;
         }
     }
     if (count >= kScMaxDevices) return -1;
-    devices_[count].store(device, std::memory_order_release);
+    devices_[count].Publish(device);
     deviceCount_.store(count + 1, std::memory_order_release);
     return count;
 }
@@ -189,7 +181,7 @@ int SoundCardManager::FindOrCreateDevice(bool create, SCDeviceType kind, const P
     std::lock_guard<std::mutex> lock(tableMutex_);
     const int count = deviceCount_.load();
     for (int i = fixedDeviceCount_; i < count; ++i) {
-        SCDeviceBase* d = devices_[i].load();
+        SCDeviceBase* d = devices_[i].GetOrdered();
         if (!d) continue;
         if (kind == SC_DEVICE_PAVOLEN ? factory_->MatchesAoip(d, aoip) : factory_->MatchesPortAudio(d, pa)) return i;
     }
@@ -202,9 +194,9 @@ int SoundCardManager::FindOrCreateDevice(bool create, SCDeviceType kind, const P
 }
 
 bool SoundCardManager::Referenced(int index) {
-    InstanceAudioRoute* r = route_.load();
+    InstanceAudioRoute* r = route_.GetOrdered();
     if (!r) return false;
-    SCDeviceBase* d = devices_[index].load();
+    SCDeviceBase* d = devices_[index].GetOrdered();
     for (int s = 0; s < kScRouteSlots; ++s) {
         for (int t = 0; t < kScSubtargets; ++t) {
             SubtargetBase* st = r->Subtarget(s, t);
@@ -223,14 +215,14 @@ void SoundCardManager::TickDevices() {
     int removable = 0;
     const int count = deviceCount_.load();
     for (int i = 0; i < count; ++i) {
-        SCDeviceBase* d = devices_[i].load();
+        SCDeviceBase* d = devices_[i].GetOrdered();
         if (!d) continue;
         d->CheckTimeout(static_cast<int>(elapsed));
         if (!d->IsRemovable()) continue;
         if (removableCount_ > 0 && d != jackDevice_) {
             std::lock_guard<std::mutex> lock(tableMutex_);
             if (Referenced(i)) continue;
-            devices_[i].store(nullptr, std::memory_order_release);
+            devices_[i].Publish(nullptr);
             delete d;
         } else {
             ++removable;
@@ -240,7 +232,7 @@ void SoundCardManager::TickDevices() {
 }
 
 void SoundCardManager::OverseerPass() {
-    InstanceAudioRoute* route = route_.load();
+    InstanceAudioRoute* route = route_.GetOrdered();
     if (route && route->state.load() == InstanceRouteState::Stopped) {
         route->state.store(InstanceRouteState::Disabling);
         route->ApplyRouteChanges();
@@ -257,7 +249,7 @@ void SoundCardManager::OverseerPass() {
     TickDevices();
     for (int pass = 0; pass < 3; ++pass) {
         for (int i = 0; i < deviceCount_.load(); ++i) {
-            SCDeviceBase* d = devices_[i].load();
+            SCDeviceBase* d = devices_[i].GetOrdered();
             if (!d) continue;
             if (pass == 0)
                 d->CloseIfNeeded();
@@ -284,7 +276,7 @@ void SoundCardManager::OverseerPass() {
 void SoundCardManager::OverseerThread() {
     lastTickNs_ = 0;
     factory_->InitializeHost();
-    sem_post(&startupSem_);
+    startupSem_.Post();
     while (!stop_.load()) {
         try {
             if (overseerAffinityOn_.load()) overseer_.ApplySetting();
@@ -325,7 +317,7 @@ void SoundCardManager::ProcessingThread() {
 }
 
 void SoundCardManager::ProcessActiveInstance() {
-    InstanceAudioRoute* r = route_.load();
+    InstanceAudioRoute* r = route_.GetOrdered();
     if (!r) return;
     InstanceRouteState s = r->state.load();
     if (s == InstanceRouteState::Ready) {
@@ -341,10 +333,10 @@ void SoundCardManager::ProcessActiveInstance() {
 
 bool SoundCardManager::SetupInstance(AudioRouteClient* app, int startFlag, void* startData) {
     std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
-    InstanceAudioRoute* r = route_.load();
+    InstanceAudioRoute* r = route_.GetOrdered();
     if (!r) {
         r = new InstanceAudioRoute(0);
-        route_.store(r);
+        route_.PublishOrdered(r);
     }
     activeInstances_.fetch_add(1);
     r->Setup(app, startFlag, startData);
@@ -359,7 +351,7 @@ void SoundCardManager::StopInstance() {
     {
         std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
         activeInstances_.fetch_sub(1);
-        r = route_.load();
+        r = route_.GetOrdered();
         if (!r) return;
         if (r->state.load() == InstanceRouteState::Ready)
             r->state.store(InstanceRouteState::Stopped);
@@ -377,7 +369,7 @@ void SoundCardManager::BeginQuit() {
 
 void SoundCardManager::Shutdown() {
     if (!started_) return;
-    InstanceAudioRoute* r = route_.load();
+    InstanceAudioRoute* r = route_.GetOrdered();
     if (r) {
         const int64_t start = sc_now_ns();
         bool announced = false;
@@ -400,22 +392,22 @@ void SoundCardManager::Shutdown() {
     }
     stop_.store(true);
     while (!processingDone_.load()) {
-        sem_post(&processingSem_);
+        processingSem_.Post();
         sc_sleep_ms(1);
     }
     while (!overseerDone_.load()) {
-        sem_post(&overseerSem_);
+        overseerSem_.Post();
         sc_sleep_ms(1);
     }
     const int count = deviceCount_.load();
     for (int i = 0; i < count; ++i) {
-        SCDeviceBase* d = devices_[i].exchange(nullptr);
+        SCDeviceBase* d = devices_[i].Exchange(nullptr);
         delete d;
     }
     jackDevice_ = nullptr;
     deviceCount_.store(0);
     if (r) {
-        route_.store(nullptr);
+        route_.PublishOrdered(nullptr);
         if (AudioRouteClient* app = r->application.load()) app->SetRoute(nullptr);
         delete r;
     }

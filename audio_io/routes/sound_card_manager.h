@@ -2,13 +2,14 @@
 // The device manager: single owner of every sound device and of the instance's audio route.
 // Its overseer thread opens, starts, closes and reopens devices every 100 ms; its processing
 // thread runs one exchange pass whenever a device delivered input (or every 250 ms).
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
 #include "platform/kz_thread.h"
+#include "platform/published_pointer.h"
+#include "platform/semaphore.h"
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/routes/route_report.h"
 
@@ -136,7 +137,7 @@ public:
     std::recursive_mutex& DeviceMutex() { return deviceMutex_; }
     std::recursive_mutex& ExchangeMutex() { return exchangeMutex_; }
     std::recursive_mutex& InstanceMutex() { return instanceMutex_; }
-    void PostProcessing() { sem_post(&processingSem_); }
+    void PostProcessing() { processingSem_.Post(); }
     void SetMoreInputPending() { moreInputPending_.store(true, std::memory_order_relaxed); }
     bool MoreInputPending() const { return moreInputPending_.load(std::memory_order_relaxed); }
     bool TakeMoreInputPending() { return moreInputPending_.exchange(false); }
@@ -161,9 +162,9 @@ private:
     int64_t lastTickNs_ = 0;
     std::recursive_mutex instanceMutex_;
     std::atomic<bool> overseerAffinityOn_{false};
-    sem_t processingSem_;
+    Semaphore processingSem_;
     ScManagerThread overseer_{*this, "OverseerThread", true};
-    sem_t overseerSem_;
+    Semaphore overseerSem_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> overseerDone_{false};
     SCDeviceBase* jackDevice_ = nullptr;
@@ -171,8 +172,8 @@ private:
     int jackIndex_ = 0;
     int fixedDeviceCount_ = 0;
     std::atomic<int> deviceCount_{0};
-    std::atomic<SCDeviceBase*> devices_[kScMaxDevices] = {};
-    std::atomic<InstanceAudioRoute*> route_{nullptr};
+    PublishedPointer<SCDeviceBase> devices_[kScMaxDevices];
+    PublishedPointer<InstanceAudioRoute> route_;
     std::atomic<int> activeInstances_{0};
     int removableCount_ = 0;
     RouteReport routeReport_;  // overseer thread only
@@ -180,7 +181,7 @@ private:
     ScManagerThread processing_{*this, "SCProcessingThread", false};
     std::atomic<bool> processingDone_{true};
     std::atomic<bool> moreInputPending_{false};
-    sem_t startupSem_;
+    Semaphore startupSem_;
     bool started_ = false;
     bool threads_ = true;
     bool vlkMode_ = false;

@@ -11,16 +11,14 @@
 AgcBass::AgcBass(void* settingsRecord)
     : settings(settingsRecord ? static_cast<AgcBassSettings*>(settingsRecord) : &defaults_) {
     // AlignedNew reports a failed allocation and yields null; the block then passes its audio.
-    filter = new OutputFilter(0, false);
-    agc = new Agc();
+    filter = std::make_unique<OutputFilter>(0, false);
+    agc = std::make_unique<Agc>();
     AgcBass::Reset();
 }
 
 AgcBass::~AgcBass() {
-    delete filter;
-    filter = nullptr;
-    delete agc;
-    agc = nullptr;
+    filter.reset();
+    agc.reset();
 }
 
 void AgcBass::Reset() {
@@ -59,7 +57,7 @@ void AgcBass::Process(const ScratchRecord* scratch, float* /*filterWork*/, const
     agc->channel_link = channel_separation;
     // 5. The bass ridden in place; a ratio below 1 (or not a number) is 1: floor 1, unchanged.
     const float r = ratio >= 1.0f ? ratio : 1.0f;
-    agc_process(agc, scratch, context, B, B, B, 1.0f / r, O, ratio_type);
+    agc_process(agc.get(), scratch, context, B, B, B, 1.0f / r, O, ratio_type);
     // 6. Joined again.
     for (int i = 0; i < 2 * O; ++i) block[i] += B[i];
     for (int c = 0; c < 2; ++c) {

@@ -4,6 +4,7 @@
 // the single-band final AGC and the single-band gain rider run.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -59,16 +60,16 @@ public:
     uint8_t bs412_active = 0;           // set by the chain run: the BS.412 limiter runs
     float preamp_factor = 1.0f;         // set by the chain run: gain of the input pre-amplifier
     // 0: side-chain band 2 filter; 1: crossover 1/2; 2: side-chain band 3 filter; 3: crossover 2/3.
-    OutputFilter* band_filter[4] = {};
+    std::unique_ptr<OutputFilter> band_filter[4];
     float new_style_state[4] = {1, 1, 1, 1};  // bass 0, bass 1, highs 0, highs 1
     float highs_weight_half[kWeightBins] = {};
     float highs_weight_full[kWeightBins] = {};
     int32_t highs_weight_key_bin = -1;
     float highs_weight_key[2] = {-1.0f, -1.0f};
     uint32_t highs_weight_builds = 0;  // times the highs tables were built
-    Emphasis<false, false>* emphasis = nullptr;
+    std::unique_ptr<Emphasis<false, false>> emphasis;
     // 0: band 1; 1: band 1's guide; 2: band 2; 3: band 3; 4..6: new-style full band, bass, highs.
-    Agc* band_agc[7] = {};
+    std::unique_ptr<Agc> band_agc[7];
     AgcMultibandSettings* settings = nullptr;  // not owned
     // The core record the block works with (its own defaults without one).
     const AgcCoreSettings& Core() const { return settings && settings->core ? *settings->core : core_defaults_; }
@@ -117,8 +118,8 @@ public:
     float channel_separation = 1.0f;    // the multiband AGC's channel separation
     float ratio = 1000.0f;              // the multiband AGC's ratio
     uint8_t ratio_type = 0;
-    Agc* agc = nullptr;                 // owned
-    OutputFilter* filter = nullptr;     // owned: the split filter
+    std::unique_ptr<Agc> agc;                 // owned
+    std::unique_ptr<OutputFilter> filter;     // owned: the split filter
     AgcBassSettings* settings = nullptr;  // not owned
     // Meter figures the analysis collector reads; atomics, as the collector reads them on the
     // feeding thread while the chain runs.
@@ -146,7 +147,7 @@ public:
     // (its allocation failed) the block passes unchanged.
     void ChainStep(const ScratchRecord* scratch, const ChainContext* context, float* pairs, int frames);
 
-    Agc* agc = nullptr;                                 // owned
+    std::unique_ptr<Agc> agc;                                 // owned
     SinglebandFinalAgcSettings* settings = nullptr;     // not owned
     // Meter figures the analysis collector reads; atomics, as the collector reads them on the
     // feeding thread while the chain runs.

@@ -40,13 +40,13 @@ AgcMultiband::AgcMultiband(void* settingsRecord)
     : settings(settingsRecord ? static_cast<AgcMultibandSettings*>(settingsRecord) : &defaults_) {
     // AlignedNew reports a failed allocation and yields null; a block missing a part passes its
     // audio through.
-    for (OutputFilter*& f : band_filter) f = new OutputFilter(0, false);
-    emphasis = new Emphasis<false, false>(true, nullptr);
-    for (Agc*& a : band_agc) a = new Agc();
-    set_lowpass(band_filter[0], 150.0f, 250.0f);
-    set_lowpass(band_filter[1], 250.0f, 400.0f);
-    set_lowpass(band_filter[2], 1000.0f, 5300.0f);
-    set_lowpass(band_filter[3], 1000.0f, 5300.0f);
+    for (auto& f : band_filter) f = std::make_unique<OutputFilter>(0, false);
+    emphasis = std::make_unique<Emphasis<false, false>>(true, nullptr);
+    for (auto& a : band_agc) a = std::make_unique<Agc>();
+    set_lowpass(band_filter[0].get(), 150.0f, 250.0f);
+    set_lowpass(band_filter[1].get(), 250.0f, 400.0f);
+    set_lowpass(band_filter[2].get(), 1000.0f, 5300.0f);
+    set_lowpass(band_filter[3].get(), 1000.0f, 5300.0f);
     highs_weight_key_bin = -1;
     highs_weight_key[0] = highs_weight_key[1] = -1.0f;
     for (float& m : new_style_meter) m = 1.0f;
@@ -54,16 +54,9 @@ AgcMultiband::AgcMultiband(void* settingsRecord)
 }
 
 AgcMultiband::~AgcMultiband() {
-    for (OutputFilter*& f : band_filter) {
-        delete f;
-        f = nullptr;
-    }
-    delete emphasis;
-    emphasis = nullptr;
-    for (Agc*& a : band_agc) {
-        delete a;
-        a = nullptr;
-    }
+    for (auto& f : band_filter) f.reset();
+    emphasis.reset();
+    for (auto& a : band_agc) a.reset();
 }
 
 void AgcMultiband::Reset() {
@@ -79,7 +72,7 @@ void AgcMultiband::Reset() {
 
 void AgcMultiband::SetFftOrder(int order) {
     Audio::SetFftOrder(order);
-    for (OutputFilter* f : band_filter)
+    for (const auto& f : band_filter)
         if (f) f->Configure(fft_order, 0, 8);
     if (emphasis) emphasis->SetFftOrder(fft_order);
 }
@@ -92,7 +85,7 @@ void AgcMultiband::PresetGains(float gain) {
 void AgcMultiband::TakePresetRequest() {
     const float g = preset_request_.exchange(-1.0f, std::memory_order_acq_rel);
     if (!(g >= 0.0f)) return;
-    for (Agc* a : band_agc) {
+    for (const auto& a : band_agc) {
         if (!a) continue;
         a->main_gain[0] = a->main_gain[1] = g;
         a->slow_gain[0] = a->slow_gain[1] = g;
@@ -101,9 +94,9 @@ void AgcMultiband::TakePresetRequest() {
 }
 
 bool AgcMultiband::Ready() const {
-    for (const OutputFilter* f : band_filter)
+    for (const auto& f : band_filter)
         if (!f) return false;
-    for (const Agc* a : band_agc)
+    for (const auto& a : band_agc)
         if (!a) return false;
     return emphasis != nullptr;
 }
@@ -166,11 +159,11 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
     const float gate = s.gating_level * (s.gating_before_preamp ? preamp_factor : 1.0f) * core.drive;
     const bool matrixMode = s.matrix != 0;
     // 3. Rates and the settings every band shares.
-    for (OutputFilter* f : band_filter) {
+    for (const auto& f : band_filter) {
         f->sample_rate = sample_rate;
         f->AttachScratch(scratch);
     }
-    for (int i = 0; i < 4; ++i) ConfigureCommon(band_agc[i], matrixMode);
+    for (int i = 0; i < 4; ++i) ConfigureCommon(band_agc[i].get(), matrixMode);
 
     // 4. Side chain: the pre-emphasised measuring signal.
     emphasis->level_compensation = s.reduce_loud_frequencies;
@@ -181,7 +174,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
     // 5. Band 1 and its guide.
     const float target1 = 1.2f * core.target_level;
     for (int i = 0; i < 2; ++i) {
-        Agc* a = band_agc[i];
+        Agc* a = band_agc[i].get();
         a->rise_speed = s.rise_speed[0];
         a->fall_speed = s.fall_speed[0];
         a->target_level[0] = a->target_level[1] = target1;
@@ -194,8 +187,8 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
     const float ratio = core.ratio >= 1.0f ? core.ratio : 1.0f;  // below 1 or not a number: 1
     const float floor = 1.0f / ratio;
     const int option = s.ratio_type;
-    Agc* const a0 = band_agc[0];
-    Agc* const guideAgc = band_agc[1];
+    Agc* const a0 = band_agc[0].get();
+    Agc* const guideAgc = band_agc[1].get();
 
     // 7. One band: band 1 alone.
     if (bands == 1) {
@@ -215,7 +208,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
     // 9. Band 2.
     const float lock = s.lock_bass_to_band2;
     const bool locked = lock > 0.0f;
-    Agc* const a2 = band_agc[2];
+    Agc* const a2 = band_agc[2].get();
     {
         const float rel = s.highs_relative_volume;
         a2->rise_speed = s.rise_speed[0];
@@ -267,7 +260,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
 
     // 13. Band 3, its peaks capped by band 2's.
     if (bands == 3) {
-        Agc* const a3 = band_agc[3];
+        Agc* const a3 = band_agc[3].get();
         const float rel = s.very_highs_relative_volume;
         a3->rise_speed = s.rise_speed[1];
         a3->fall_speed = s.fall_speed[1];
@@ -287,9 +280,9 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
 
     // 14. Recombination: each band's gain on its own part of the spectrum.
     if (bands == 2) {
-        agc_crossover::Join2(band_filter[1], output, B2, spectrum, O);
+        agc_crossover::Join2(band_filter[1].get(), output, B2, spectrum, O);
     } else {
-        agc_crossover::Join3(band_filter[1], band_filter[3], output, B2, B3, spectrum, S, O);
+        agc_crossover::Join3(band_filter[1].get(), band_filter[3].get(), output, B2, B3, spectrum, S, O);
     }
     PublishMeters(bands, core.ratio, option);
     // 15. The claim gives the buffers back.
@@ -301,7 +294,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
 // is the gain reduction; the ratio and its form. A band that does not run keeps unity gains.
 void AgcMultiband::PublishMeters(int bands, float ratioFigure, int option) {
     constexpr float kUnity = 0.01f;
-    const Agc* const bandOf[3] = {band_agc[0], band_agc[2], band_agc[3]};
+    const Agc* const bandOf[3] = {band_agc[0].get(), band_agc[2].get(), band_agc[3].get()};
     const auto r = std::memory_order_relaxed;
     for (int b = 0; b < 3; ++b) {
         Section& sec = sections[b];

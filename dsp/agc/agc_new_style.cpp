@@ -153,7 +153,7 @@ void AgcMultiband::ProcessNewStyle(const ScratchRecord* scratch, const ChainCont
     // 9. The three Agc objects.
     const bool matrixMode = s.matrix != 0;
     for (int i = 4; i < 7; ++i) {
-        Agc* g = band_agc[i];
+        Agc* g = band_agc[i].get();
         ConfigureCommon(g, matrixMode);
         g->rise_speed = s.rise_speed[0];
         g->fall_speed = s.fall_speed[0];
@@ -168,9 +168,9 @@ void AgcMultiband::ProcessNewStyle(const ScratchRecord* scratch, const ChainCont
         }
     }
     // 10. The input under the full-band, bass and highs gains.
-    agc_process(band_agc[4], scratch, context, input, input, X, 0.0f, O, 0);
-    if (bass) agc_process(band_agc[5], scratch, context, B, input, B, 0.0f, O, 0);
-    if (highs) agc_process(band_agc[6], scratch, context, Hs, input, Hs, 0.0f, O, 0);
+    agc_process(band_agc[4].get(), scratch, context, input, input, X, 0.0f, O, 0);
+    if (bass) agc_process(band_agc[5].get(), scratch, context, B, input, B, 0.0f, O, 0);
+    if (highs) agc_process(band_agc[6].get(), scratch, context, Hs, input, Hs, 0.0f, O, 0);
 
     // 11. The signals the extra gains act on: the reference highs full-weighted, bass full-shelved.
     ForwardFftStereo(Q, fft_order, reference);

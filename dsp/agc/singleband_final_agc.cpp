@@ -3,11 +3,11 @@
 
 SinglebandFinalAgc::SinglebandFinalAgc(void* settingsRecord)
     : settings(settingsRecord ? static_cast<SinglebandFinalAgcSettings*>(settingsRecord) : &defaults_) {
-    agc = new Agc();  // AlignedNew reports a failed allocation and yields null
+    agc = std::make_unique<Agc>();  // AlignedNew reports a failed allocation and yields null
     SinglebandFinalAgc::Reset();
 }
 
-SinglebandFinalAgc::~SinglebandFinalAgc() { delete agc; }
+SinglebandFinalAgc::~SinglebandFinalAgc() = default;
 
 void SinglebandFinalAgc::Reset() {
     Audio::Reset();
@@ -27,5 +27,5 @@ void SinglebandFinalAgc::ChainStep(const ScratchRecord* scratch, const ChainCont
     agc->rise_speed = s.rise_speed;
     agc->fall_speed = s.fall_speed;
     agc->peak_allowance[0] = agc->peak_allowance[1] = s.peak_allowance;
-    agc_process(agc, scratch, context, pairs, pairs, pairs, 0.0f, frames, 0);
+    agc_process(agc.get(), scratch, context, pairs, pairs, pairs, 0.0f, frames, 0);
 }

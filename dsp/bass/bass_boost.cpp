@@ -29,16 +29,16 @@ void store_max(std::atomic<float>& a, float v) {
 BassBoost::BassBoost(BassBoostSettings* s) : settings(s ? s : &own_settings_) {
     mode.store(0, std::memory_order_relaxed);
     BassBoost::Reset();
-    input_filter = new OutputFilter(0, false);
-    harmonics_filter = new OutputFilter(0, false);
+    input_filter = std::make_unique<OutputFilter>(0, false);
+    harmonics_filter = std::make_unique<OutputFilter>(0, false);
     // The filters follow the block's order from the start (the short constructor leaves them at
     // order 11).
     SetOrder(fft_order);
 }
 
 BassBoost::~BassBoost() {
-    delete input_filter;
-    delete harmonics_filter;
+    input_filter.reset();
+    harmonics_filter.reset();
 }
 
 void BassBoost::Reset() {
@@ -57,7 +57,7 @@ void BassBoost::Reset() {
 void BassBoost::SetOrder(int n) {
     SetFftOrder(n);
     const int m = fft_order < 10 ? fft_order + 1 : fft_order;
-    for (OutputFilter* f : {input_filter, harmonics_filter})
+    for (OutputFilter* f : {input_filter.get(), harmonics_filter.get()})
         if (f) f->Configure(m, 0, 8);
 }
 
@@ -88,7 +88,7 @@ void BassBoost::Process(const ScratchRecord* scratch, const ChainContext* contex
     if (input_filter->fft_order != m || harmonics_filter->fft_order != m) return;  // refused order
     // 2. Filter settings, rewritten on every call.
     const BassBoostSettings& st = *settings;
-    for (OutputFilter* f : {input_filter, harmonics_filter}) {
+    for (OutputFilter* f : {input_filter.get(), harmonics_filter.get()}) {
         f->sample_rate = sample_rate;
         f->AttachScratch(scratch);
     }

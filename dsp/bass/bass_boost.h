@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/bass/bass_settings.h"
 #include "dsp/common/audio.h"
@@ -56,8 +57,8 @@ public:
     // The chain's Hear flag (chain mode): with the record's difference flag, the harmonics alone.
     std::atomic<uint8_t> mode{0};
 
-    OutputFilter* input_filter = nullptr;      // isolates the bass
-    OutputFilter* harmonics_filter = nullptr;  // limits the harmonics
+    std::unique_ptr<OutputFilter> input_filter;      // isolates the bass
+    std::unique_ptr<OutputFilter> harmonics_filter;  // limits the harmonics
     BassBoostSettings* settings;
 
 private:

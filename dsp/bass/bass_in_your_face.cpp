@@ -252,16 +252,14 @@ void BassInYourFace_Wideband::Process(const ScratchRecord* scratch, const ChainC
 
 BassInYourFace::BassInYourFace(BassInYourFaceSettings* s) : settings(s ? s : &own_settings_) {
     Audio::Reset();
-    band1 = new BassInYourFace_Wideband(&settings->band1_settings);
-    band2 = new BassInYourFace_Wideband(&settings->band2_settings);
+    band1 = std::make_unique<BassInYourFace_Wideband>(&settings->band1_settings);
+    band2 = std::make_unique<BassInYourFace_Wideband>(&settings->band2_settings);
     BassInYourFace::Reset();
 }
 
 BassInYourFace::~BassInYourFace() {
-    delete band1;
-    band1 = nullptr;
-    delete band2;
-    band2 = nullptr;
+    band1.reset();
+    band2.reset();
 }
 
 void BassInYourFace::Reset() {
@@ -272,7 +270,7 @@ void BassInYourFace::Reset() {
 
 bool BassInYourFace::ProcessBand(int b, const ScratchRecord* scratch, const ChainContext* context,
                                  const float* channels, float* output, int count, uint8_t* toggle) {
-    BassInYourFace_Wideband* stage = b == 0 ? band1 : b == 1 ? band2 : nullptr;
+    BassInYourFace_Wideband* stage = b == 0 ? band1.get() : b == 1 ? band2.get() : nullptr;
     if (!stage) {
         if (output && context && count > 0) {
             const int F = std::clamp(context->frameSize, 0, BassInYourFace_Wideband::kChannelFloats);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/bass/bass_settings.h"
 #include "dsp/common/audio.h"
@@ -83,8 +84,8 @@ public:
     bool ProcessBand(int b, const ScratchRecord* scratch, const ChainContext* context, const float* channels,
                      float* output, int count, uint8_t* toggle);
 
-    BassInYourFace_Wideband* band1 = nullptr;
-    BassInYourFace_Wideband* band2 = nullptr;
+    std::unique_ptr<BassInYourFace_Wideband> band1;
+    std::unique_ptr<BassInYourFace_Wideband> band2;
     BassInYourFaceSettings* settings;
 
 private:

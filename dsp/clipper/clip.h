@@ -3,6 +3,7 @@
 // stereo side limiter; clip_process.cpp, side_limiter.cpp) and the simple clip path.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -83,8 +84,8 @@ public:
     uint16_t q22 = 0;
     int32_t q23 = 0;
     int32_t q24 = 0;  // R 0: an integer mode of the chain
-    Clip1Ch* channel_engines[2] = {nullptr, nullptr};
-    Clip2Ch* stereo_engine = nullptr;
+    std::unique_ptr<Clip1Ch> channel_engines[2];
+    std::unique_ptr<Clip2Ch> stereo_engine;
     float q27, q28;    // R 1.0, 1.0
     int32_t q25 = -1, q26 = -1;
     uint8_t q29, q30;  // R 1, 1
@@ -93,12 +94,12 @@ public:
     // The two pre-emphasis blocks. Their settings records are the chain's emphasis record type,
     // which lives with the chain; until it moves down, the blocks run without a curve record.
     void* emphasis_settings[2] = {nullptr, nullptr};
-    Emphasis<false, false>* emphasis[2] = {nullptr, nullptr};
+    std::unique_ptr<Emphasis<false, false>> emphasis[2];
     void* settings;
     int jobBase;  // the job code
     int optionA;
     int optionB;
-    Clean1Ch* clean_channel = nullptr;
+    std::unique_ptr<Clean1Ch> clean_channel;
     void* data = nullptr;  // the caller's data pointer, stored on every call
     // The slice length and hop the cleaner's window was built for (-1: not built).
     int32_t window_slice = -1;

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 
+#include "platform/semaphore.h"
+#include "platform/thread_failure.h"
+#include "platform/thread_registry.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_settings.h"
@@ -18,9 +21,6 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/kernels/chain_windows.h"
-#include "platform/job_handoff.h"
-#include "platform/thread_failure.h"
-#include "platform/thread_registry.h"
 
 namespace {
 
@@ -46,10 +46,10 @@ inline float guard(float v) { return (v > -400000.0f && v < 400000.0f) ? v : 0.0
 
 }  // namespace
 
-bool clip_wait_done(sem_t* done) {
-    if (job_look(done)) return true;
+bool clip_wait_done(Semaphore* done) {
+    if (done->Look()) return true;
     for (;;) {
-        if (sem_wait(done) == 0) return true;
+        if (done->WaitOnce() == 0) return true;
         const int e = errno;
         if (e == EINTR) continue;
         char text[64];
@@ -125,7 +125,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
                    float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
                    int channels, bool composite, CompositeLink* model, bool neutral, bool limiterAllowed,
                    int emphasisIndex) {
-    Clip1Ch* engines[2] = {channel_engines[0], channel_engines[1]};
+    Clip1Ch* engines[2] = {channel_engines[0].get(), channel_engines[1].get()};
     if (!engines[0] || !engines[1] || !context || !mainIn || !out) return;
     const ChainWindows* windows = context->chainWindows;
     auto* pool = static_cast<ScratchPool*>(context->scratchPool);
@@ -185,7 +185,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
     // 5. Emphasis: the per-bin weights of the mids blend.
     const int e_index = emphasisIndex == 1 ? 1 : 0;
     const float* blend = nullptr;
-    if (Emphasis<false, false>* e = emphasis[e_index]) {
+    if (Emphasis<false, false>* e = emphasis[e_index].get()) {
         e->SetFftOrder(context->fftOrder);
         e->sample_rate = context->sampleRate;
         e->mode = in.preemphasis_mode;
@@ -496,7 +496,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
                 if (slot->poster) slot->poster->store(&columns, std::memory_order_release);
                 slot->job_code->store(jobBase, std::memory_order_release);
                 if (slot->thread) copy_thread_priority(pthread_self(), slot->thread);
-                sem_post(slot->start);
+                slot->start->Post();
                 r = run_column(0);
                 if (!slot->failed->load(std::memory_order_acquire)) failed = !clip_wait_done(slot->done);
                 else failed = true;

@@ -4,10 +4,11 @@
 // on another thread, and the pure set-up steps of the call (crossovers, gap modes, the side
 // limiter's output step), which the tests check on their own.
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
+
+#include "platform/semaphore.h"
 
 struct ClipSettings;
 
@@ -19,8 +20,8 @@ struct ClipSettings;
 struct ClipJobSlot {
     int32_t worker_index = 0;
     pthread_t thread = 0;
-    sem_t* start = nullptr;
-    sem_t* done = nullptr;
+    Semaphore* start = nullptr;
+    Semaphore* done = nullptr;
     std::atomic<int32_t>* job_code = nullptr;
     std::atomic<uint8_t>* failed = nullptr;
     std::atomic<void*>* poster = nullptr;  // null: the thread runs the record registered under the code
@@ -66,7 +67,7 @@ struct ClipMeters {
 // Waits for the done semaphore of a posted job: an interrupted wait (EINTR) waits again; any
 // other failure prints "sem_wait returned -1, errno = %d" once per process and returns false (the
 // caller then treats the slot as failed).
-bool clip_wait_done(sem_t* done);
+bool clip_wait_done(Semaphore* done);
 
 // The seven gap-protection crossovers and the legacy flag.
 struct ClipCrossovers {

@@ -55,29 +55,23 @@ Clip::Clip(void* settings, int jobBase, int stereoEngine, int cleanChannel)
     q22 = 0;
     q23 = 0;
     // Every part below prints its message when memory is short and then stays null.
-    for (Emphasis<false, false>*& e : emphasis) e = new Emphasis<false, false>(true, nullptr);
+    for (auto& e : emphasis) e = std::make_unique<Emphasis<false, false>>(true, nullptr);
     if (stereoEngine) {
-        stereo_engine = new Clip2Ch(settings, jobBase >= 0 ? jobBase + 1 : -1);
+        stereo_engine = std::make_unique<Clip2Ch>(settings, jobBase >= 0 ? jobBase + 1 : -1);
     }
     if (cleanChannel) {
-        clean_channel = new Clean1Ch();
+        clean_channel = std::make_unique<Clean1Ch>();
     } else {
-        for (Clip1Ch*& c : channel_engines) c = new Clip1Ch();
+        for (auto& c : channel_engines) c = std::make_unique<Clip1Ch>();
     }
 }
 
 Clip::~Clip() {
-    delete stereo_engine;
-    stereo_engine = nullptr;
-    for (Clip1Ch*& c : channel_engines) {
-        delete c;
-        c = nullptr;
-    }
-    delete clean_channel;
-    clean_channel = nullptr;
+    stereo_engine.reset();
+    for (auto& c : channel_engines) c.reset();
+    clean_channel.reset();
     for (int i = 0; i < 2; ++i) {
-        delete emphasis[i];
-        emphasis[i] = nullptr;
+        emphasis[i].reset();
         std::free(emphasis_settings[i]);
         emphasis_settings[i] = nullptr;
     }
@@ -146,7 +140,7 @@ void Clip::ProcessSimple(void* arena, void* fftWork, void* dataPointer, ChainCon
     const int order = context->fftOrder;
     if (order < 1 || order > kMaxOrder) return;
     if (order != fft_order) SetFftOrder(order);
-    Clean1Ch* cl = clean_channel;
+    Clean1Ch* cl = clean_channel.get();
     if (!cl) return;
     cl->fft_work = fftWork;
     AttachScratch(arena, fftWork);

@@ -38,7 +38,7 @@ double sum_squares(const float* v, int n) {
 
 void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const CompositeCall& call) {
     Clip2Ch& e = *stereo_engine;
-    Clip1Ch* ch[2] = {channel_engines[0], channel_engines[1]};
+    Clip1Ch* ch[2] = {channel_engines[0].get(), channel_engines[1].get()};
     const ClipCallInputs& in = inputs;
     const ChainWindows* windows = context->chainWindows;
     const int N = context->frameSize, H = N / 2, order = context->fftOrder;
@@ -292,7 +292,7 @@ void composite_model_overlap_add(const CompositeModelSignal& s) {
 
 bool Clip::PreLimitPair(ChainContext* context, const float o5[2]) {
     Clip2Ch& e = *stereo_engine;
-    Clip1Ch* ch[2] = {channel_engines[0], channel_engines[1]};
+    Clip1Ch* ch[2] = {channel_engines[0].get(), channel_engines[1].get()};
     const int N = context->frameSize, H = N / 2, order = context->fftOrder;
     const float fs = std::max(context->sampleRate, 1.0f);
     const FftSpec* plan = fft_specs[order - 1];

@@ -132,7 +132,7 @@ float PreLimiter::LimitSample(float& gain, float value) {
 
 FinalClipper::FinalClipper(void* s) : settings(static_cast<FinalClipperSettings*>(s)) {
     // A failed allocation prints its message (AlignedNew); the block then runs the gain path only.
-    limiter = new PreLimiter();
+    limiter = std::make_unique<PreLimiter>();
     for (int b = 0; b < 2; ++b)
         for (int c = 0; c < 2; ++c) {
             minimum_gain[b][c].store(1.0f, std::memory_order_relaxed);
@@ -144,8 +144,7 @@ FinalClipper::FinalClipper(void* s) : settings(static_cast<FinalClipperSettings*
 }
 
 FinalClipper::~FinalClipper() {
-    delete limiter;
-    limiter = nullptr;
+    limiter.reset();
 }
 
 void FinalClipper::Reset() {

@@ -5,6 +5,7 @@
 // stage's gain-reduction and peak meters.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
@@ -85,7 +86,7 @@ public:
     std::atomic<float> peak_history[2][kHistory];
     float gain = 1.0f;   // the stage's drive of the last block
     uint8_t active = 0;  // the stage ran with the pre-limiter or the drive
-    PreLimiter* limiter = nullptr;
+    std::unique_ptr<PreLimiter> limiter;
     int32_t history_step = 0;
     int32_t history_index = 0;
     FinalClipperSettings* settings;

@@ -71,7 +71,7 @@ void side_limit_output(const float* L, const float* R, float* out0, float* out1,
 }
 
 void Clip::StereoSideLimit(ChainContext* context, int shortOrder, int shortLength) {
-    Clip1Ch* ch[2] = {channel_engines[0], channel_engines[1]};
+    Clip1Ch* ch[2] = {channel_engines[0].get(), channel_engines[1].get()};
     auto* pool = static_cast<ScratchPool*>(context->scratchPool);
     const ChainWindows* windows = context->chainWindows;
     if (!ch[0] || !ch[1] || !pool || !windows || !scratch_out) return;

@@ -40,8 +40,8 @@ Clip2Ch::Clip2Ch(void* settingsRecord, int jobCode) {
         rf_contexts[i].arena = nullptr;
         rf_contexts[i].fft_work = rf_work[i];
     }
-    if (Clip2ChRfMaker maker = rf_maker.load()) rf = maker(&rf_contexts[0], &rf_contexts[1]);
-    mask = dynamic_cast<Clip2ChMask*>(rf);
+    if (Clip2ChRfMaker maker = rf_maker.load()) rf.reset(maker(&rf_contexts[0], &rf_contexts[1]));
+    mask = dynamic_cast<Clip2ChMask*>(rf.get());
     for (int i = 0; i < 6; ++i) markers[i] = -1;
     params.p2 = nullptr;
     channel_blocks[0] = channel_blocks[1] = nullptr;
@@ -121,8 +121,7 @@ Clip2Ch::~Clip2Ch() {
     std::free(work_a);
     std::free(work_b);
     work_a = work_b = nullptr;
-    delete rf;
-    rf = nullptr;
+    rf.reset();
     for (void*& w : rf_work) {
         free_fft_work_buffer(w);
         w = nullptr;

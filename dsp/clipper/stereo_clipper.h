@@ -11,6 +11,7 @@
 // ClipLowBand SubmitChannelProcess.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
@@ -130,7 +131,7 @@ public:
     int64_t position_marker;
     int32_t int_pair[2];
     uint64_t spare_word;
-    Audio* rf = nullptr;  // the RF analyser, owned; null without a maker or when memory is short
+    std::unique_ptr<Audio> rf;  // the RF analyser; null without a maker or when memory is short
     float spectrum0[kSpectrumFloats];
     float spectrum1[kSpectrumFloats];
     float long_buffer[kLongFloats];

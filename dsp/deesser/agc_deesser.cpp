@@ -30,8 +30,8 @@ bool claimed_in(const ScratchPool* pool, const float* p) {
 AgcDeesser::AgcDeesser(void* settingsRecord)
     : settings(settingsRecord ? static_cast<float*>(settingsRecord) : &default_limit_) {
     // AlignedNew reports a failed allocation and yields null; the block then passes its audio.
-    filter = new OutputFilter(0, false);
-    agc = new Agc();
+    filter = std::make_unique<OutputFilter>(0, false);
+    agc = std::make_unique<Agc>();
     AgcDeesser::Reset();
     target_offset = 0.0f;
     if (agc) {
@@ -46,10 +46,8 @@ AgcDeesser::AgcDeesser(void* settingsRecord)
 }
 
 AgcDeesser::~AgcDeesser() {
-    delete filter;
-    filter = nullptr;
-    delete agc;
-    agc = nullptr;
+    filter.reset();
+    agc.reset();
 }
 
 void AgcDeesser::Reset() { Audio::Reset(); }
@@ -83,7 +81,7 @@ void AgcDeesser::Process(const ScratchRecord* scratch, float* /*filterWork*/, co
     const float t = drive > 0.0f && drive < 3.4e38f ? limit / drive : limit;
     agc->target_level[0] = agc->target_level[1] = t;
     // 5. The highs ridden in place, without floor.
-    agc_process(agc, scratch, context, block, block, block, 0.0f, O, 0);
+    agc_process(agc.get(), scratch, context, block, block, block, 0.0f, O, 0);
     // 6. Joined in C, which becomes the block when the caller's buffer is one of the pool's;
     // a buffer from anywhere else is kept and receives the result.
     for (int i = 0; i < 2 * O; ++i) C[i] += block[i];

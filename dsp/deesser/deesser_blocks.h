@@ -2,6 +2,7 @@
 // De-esser blocks: the AGC de-esser and the smart de-esser.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -32,8 +33,8 @@ public:
                  float** block);
 
     float target_offset = 0.0f;  // one less than the overall loudness drive
-    Agc* agc = nullptr;              // owned
-    OutputFilter* filter = nullptr;  // owned: the split filter
+    std::unique_ptr<Agc> agc;              // owned
+    std::unique_ptr<OutputFilter> filter;  // owned: the split filter
     float* settings = nullptr;       // not owned: the de-esser limit
     // Meter figures the analysis collector reads; atomics, as the collector reads them on the
     // feeding thread while the chain runs.
@@ -91,8 +92,8 @@ public:
     float* settings = nullptr;  // not owned: the slope e first
     float threshold = 0.0f;     // A, written by the chain run
     float divider = 0.0f;       // B, written by the chain run
-    Agc* normal = nullptr;       // owned: limits the frame without pre-emphasis
-    Agc* preemphasis = nullptr;  // owned: limits the frame itself
+    std::unique_ptr<Agc> normal;       // owned: limits the frame without pre-emphasis
+    std::unique_ptr<Agc> preemphasis;  // owned: limits the frame itself
     LimitStep limit = &SmartDeesser::LimitWithAgc;
     EmphasisStep removeEmphasis = &SmartDeesser::RemoveEmphasis;
     // The minimum-gain meter, read and reset by the interface (TakeMeter) while the chain runs.

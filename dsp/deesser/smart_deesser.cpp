@@ -14,7 +14,7 @@ namespace {
 // The Agc objects are part of the block; without one the block cannot exist, and the allocation
 // has printed its message. The process ends at once: other engine threads may be running, so no
 // exit handlers run.
-Agc* required(Agc* p) {
+std::unique_ptr<Agc> required(std::unique_ptr<Agc> p) {
     if (!p) std::_Exit(1);
     return p;
 }
@@ -33,19 +33,17 @@ void SmartDeesser::LimitWithAgc(Agc* agc, const ScratchRecord* work, const Chain
 
 SmartDeesser::SmartDeesser(void* settingsRecord)
     : settings(settingsRecord ? static_cast<float*>(settingsRecord) : &default_slope_) {
-    normal = required(new Agc());
-    preemphasis = required(new Agc());
-    SetUpAgc(normal);
-    SetUpAgc(preemphasis);
+    normal = required(std::make_unique<Agc>());
+    preemphasis = required(std::make_unique<Agc>());
+    SetUpAgc(normal.get());
+    SetUpAgc(preemphasis.get());
     gain.store(1.0f, std::memory_order_relaxed);
     SmartDeesser::Reset();
 }
 
 SmartDeesser::~SmartDeesser() {
-    delete normal;
-    normal = nullptr;
-    delete preemphasis;
-    preemphasis = nullptr;
+    normal.reset();
+    preemphasis.reset();
 }
 
 void SmartDeesser::Reset() { Audio::Reset(); }
@@ -70,7 +68,7 @@ void SmartDeesser::Process(const ScratchRecord* work, float* spectrum, const Cha
     float d = threshold / (1.0f + divider);
     if (!(d >= kMinThreshold)) d = kMinThreshold;  // NaN included
     if (d > kMaxThreshold) d = kMaxThreshold;
-    for (Agc* a : {normal, preemphasis}) a->target_level[0] = a->target_level[1] = d;
+    for (Agc* a : {normal.get(), preemphasis.get()}) a->target_level[0] = a->target_level[1] = d;
     // 2. Three buffers, all or none ("incoming_normal", "limited_normal", "limited_preemp").
     ScratchClaim claim(static_cast<ScratchPool*>(context->scratchPool));
     float *incomingNormal, *limitedNormal, *limitedPreemp;
@@ -78,8 +76,8 @@ void SmartDeesser::Process(const ScratchRecord* work, float* spectrum, const Cha
     // 3. The frame without its pre-emphasis.
     removeEmphasis(emphasis, work, context, spectrum, frame, incomingNormal);
     // 4. Both versions limited.
-    limit(normal, work, context, incomingNormal, limitedNormal, n);
-    limit(preemphasis, work, context, frame, limitedPreemp, n);
+    limit(normal.get(), work, context, incomingNormal, limitedNormal, n);
+    limit(preemphasis.get(), work, context, frame, limitedPreemp, n);
     // 5. The pre-emphasis part scaled by how much more the pre-emphasised version was reduced.
     const float e = *settings;
     const float knee = 1.0f - e;

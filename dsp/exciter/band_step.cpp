@@ -201,7 +201,7 @@ void HighInYourFace::BandStep(const float* X, float* G, int a, float* A, const f
                     f = j;
                     break;
                 }
-        float& T = top_state_f[d];
+        float& T = carry->top_state_f[d];
         if (f > 0) {
             if (R.slow_up) {
                 if (T < float(f)) T += 1.0f;

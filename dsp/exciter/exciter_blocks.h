@@ -2,6 +2,7 @@
 // Exciter blocks: the generator HighInYourFace (driver in generator_driver.cpp, slice in
 // generator_slice.cpp, band step in band_step.cpp, slice kernels in slice_kernels.cpp) and the
 // highs exciter (dsp/exciter/highs_exciter.h).
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,8 +20,11 @@ class DeclipJobSlot;
 // Stage waits of a chain as the hole-filling path sees them; the chain implements it.
 class GeneratorStageGate {
 public:
-    // Waits until the previous worker's block has passed the stage; false when the chain stops.
+    // Waits until the previous worker's block has passed the stage and publishes that this
+    // worker's block has reached it; false when the chain stops.
     virtual bool WaitStage(int worker, int stage) = 0;
+    // The same wait without publishing anything.
+    virtual bool WaitPredecessor(int worker, int stage) = 0;
 
 protected:
     ~GeneratorStageGate() = default;
@@ -35,6 +39,34 @@ constexpr int kGeneratorMaxHalfBand = 357;         // largest k whose 6k + 1 val
 constexpr int kGeneratorFrameRows = 13;            // 1,024-point frames of a 4,096-point block
 constexpr int kGeneratorRowFloats = 544;
 constexpr int kGeneratorShapePasses = 129;         // channel passes of one shape collection
+
+// What the generator carries from block to block: the shape collection (its counter, the
+// geometry it was started for, its sums and gains, the noise it draws), the reconstruction top
+// and the drop statistics of each channel. A block keeps one of its own; the chain hands the
+// worker block sets' instances of one feature a common one, so that the instances, which take
+// the chain's blocks in turn, carry on from the block before as one instance would. The chain's
+// stage order hands it on: a block touches it only before its instance lets the next block in.
+struct GeneratorCarry : AlignedNew<GeneratorCarry> {
+    GeneratorCarry();
+    void SeedNoise(unsigned seed);
+    int NoiseValue();
+
+    int shape_counter = 0;
+    // The geometry of the collection (overlap, FFT order, band width, distance, start, top and
+    // bass top bins); a block whose geometry differs starts a new collection.
+    int key_overlap = -1, key_order = -1, key_width = -1, key_start = -1, key_top = -1, key_bass_top = -1;
+    float key_distance = -1.0f;
+    alignas(64) float shape_gain_a[kGeneratorChannelFloats];
+    alignas(64) float shape_gain_b[kGeneratorChannelFloats];
+    alignas(64) float sum_in[kGeneratorChannelFloats];
+    alignas(64) float sum_out[kGeneratorChannelFloats];
+    alignas(64) float sum_aux[kGeneratorChannelFloats];
+    float top_state_f[2] = {0.0f, 0.0f};  // reconstruction top per channel, bins of a 1,024-point frame
+    SliceTonality tonality[2];            // drop statistics per channel
+    // The shape noise: a generator of rand()'s kind on a state of its own.
+    char noise_state_[128] = {};
+    random_data noise_ = {};
+};
 
 class HighInYourFace : public AlignedNew<HighInYourFace>, public Audio {
 public:
@@ -64,6 +96,10 @@ public:
     static void RunJob(void* block, int32_t code, int32_t channel);
     // Seeds the block's noise generator (the shape collection's source).
     void SeedNoise(unsigned seed);
+    // Makes the block carry its cross-block state in `shared` (null: its own again).
+    void ShareCarry(GeneratorCarry* shared);
+    // The cross-block state the block works on (its own or the shared one).
+    GeneratorCarry* carry = nullptr;
 
     const HighInYourFaceSettings& Record() const { return *record_; }
     void* settings;
@@ -79,7 +115,6 @@ public:
     float speech_level = 0.0f;
 
     // Geometry and tables kept by the driver.
-    int shape_counter = 0;
     int blocks_produced = 0;
     uint8_t regular_call = 0;
     float generation_start = 0.0f, slope_limit = 0.0f, generation_floor = 0.0f;
@@ -92,7 +127,6 @@ public:
     int ring_slot = 0;
     int pink_key = -1;
     float level_state[2] = {1.0f, 1.0f};
-    float top_state_f[2] = {0.0f, 0.0f};  // reconstruction top per channel, bins of a 1,024-point frame
     int row_count[2] = {0, 0};
     int frame_values[2][kGeneratorFrameRows] = {};
 
@@ -101,11 +135,6 @@ public:
     alignas(64) float sub_norm[kGeneratorChannelFloats];
     alignas(64) float sub_ola[kGeneratorChannelFloats];  // 1 / overlap-add gain of the frame windows
     float sub_energy[16];
-    alignas(64) float shape_gain_a[kGeneratorChannelFloats];
-    alignas(64) float shape_gain_b[kGeneratorChannelFloats];
-    alignas(64) float sum_in[kGeneratorChannelFloats];
-    alignas(64) float sum_out[kGeneratorChannelFloats];
-    alignas(64) float sum_aux[kGeneratorChannelFloats];
     alignas(64) float pink[4100];
     alignas(64) float frame_table[2][kGeneratorFrameRows][kGeneratorRowFloats];
 
@@ -177,7 +206,9 @@ private:
     void BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in);
     void CopySliceSettings();
     float WholeBlockFloor(const float* X, int k, int a);
-    int NoiseValue();
+    // The hole-filling frame loop between its two walks: the last slice of the call to arrive
+    // lets the next block in (both slices are then done with the carried state).
+    void PassStageGate();
 
     int sub_window_mode_ = -1;  // the mode sub_window was built for
     HighInYourFaceSettings own_record_;
@@ -197,7 +228,7 @@ private:
     int worker_ = -1, stage_ = -1;
     void* context_ = nullptr;
     ChainContext* frame_ = nullptr;
-    // The shape noise: a generator of rand()'s kind on a state of the block's own.
-    char noise_state_[128] = {};
-    random_data noise_ = {};
+    std::atomic<int> gate_arrivals_{0};
+    int gate_slices_ = 0;
+    GeneratorCarry own_carry_;
 };

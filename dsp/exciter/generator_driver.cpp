@@ -37,11 +37,32 @@ HighInYourFace::HighInYourFace(void* settings_record, int jobCode, SpectrumHisto
     : settings(settings_record), job_code(jobCode), own_record_(HighInYourFaceSettings::ForJobCode(jobCode)) {
     record_ = settings ? static_cast<const HighInYourFaceSettings*>(settings) : &own_record_;
     if (!settings) settings = &own_record_;
+    carry = &own_carry_;
     history = ring_history;
     SetFftOrder(12);
     sample_rate = 0.0f;
-    SeedNoise(1);
     HighInYourFace::Reset();
+}
+
+GeneratorCarry::GeneratorCarry() { SeedNoise(1); }
+
+void GeneratorCarry::SeedNoise(unsigned seed) {
+    std::memset(&noise_, 0, sizeof noise_);
+    initstate_r(seed, noise_state_, sizeof noise_state_, &noise_);
+}
+
+int GeneratorCarry::NoiseValue() {
+    int32_t r = 0;
+    random_r(&noise_, &r);
+    return int(r & 32767);
+}
+
+void HighInYourFace::ShareCarry(GeneratorCarry* shared) { carry = shared ? shared : &own_carry_; }
+
+void HighInYourFace::PassStageGate() {
+    if (!gate_) return;
+    if (gate_arrivals_.fetch_add(1, std::memory_order_acq_rel) + 1 >= gate_slices_) gate_->WaitStage(worker_, stage_);
+    else gate_->WaitPredecessor(worker_, stage_);
 }
 
 void HighInYourFace::Reset() {
@@ -54,19 +75,10 @@ void HighInYourFace::Reset() {
     slice_top[0] = slice_top[1] = -1.0f;
     detection = -1.0f;
     // The drop statistics of the frame loop (one set per channel).
-    for (SliceChannelState& s : slice) s.tonality = SliceTonality{};
+    for (SliceTonality& t : carry->tonality) t = SliceTonality{};
 }
 
-void HighInYourFace::SeedNoise(unsigned seed) {
-    std::memset(&noise_, 0, sizeof noise_);
-    initstate_r(seed, noise_state_, sizeof noise_state_, &noise_);
-}
-
-int HighInYourFace::NoiseValue() {
-    int32_t r = 0;
-    random_r(&noise_, &r);
-    return int(r & 32767);
-}
+void HighInYourFace::SeedNoise(unsigned seed) { carry->SeedNoise(seed); }
 
 void HighInYourFace::BandMask(float* X, int a, int b, int start, int end) const {
     const int H = half_size;
@@ -228,11 +240,9 @@ void HighInYourFace::Process(void* context, float* channel_data, DeclipJobSlot* 
 
     // 8. Band windows: raised-cosine rows of 2k + 1, 4k + 1 and 6k + 1 values. k is held to
     // what the rows fit.
-    bool rebuilt = false;
     if (width != window_width || order != window_order) {
         window_width = width;
         window_order = order;
-        rebuilt = true;
         int k = std::min(N / 4, int(float(width) * float(N) * 0.000244140625f + 0.5f));
         k = std::clamp(k, 0, kGeneratorMaxHalfBand);
         band_length = 2 * k;
@@ -260,22 +270,32 @@ void HighInYourFace::Process(void* context, float* channel_data, DeclipJobSlot* 
     if (R.bass_mode && R.bass_shape_weights[1] != 0.0f)
         btb = std::min(H / 3 - 2 * k, int(std::clamp((ub + 2.0f) * 0.33333334f / rate1 * float(N), -1.0f, float(N))));
     tb = std::max(tb, btb);
-    if (overlap != geo_overlap || order != geo_order || distance != geo_distance || sb != start_bin ||
-        tb != top_bin || btb != bass_top_bin || rebuilt) {
-        geo_overlap = overlap;
-        geo_order = order;
-        geo_distance = distance;
-        start_bin = sb;
-        top_bin = tb;
-        bass_top_bin = btb;
-        shape_counter = 0;
+    geo_overlap = overlap;
+    geo_order = order;
+    geo_distance = distance;
+    start_bin = sb;
+    top_bin = tb;
+    bass_top_bin = btb;
+    // A geometry other than the one the carried shape was collected for (the band windows,
+    // rebuilt on a change of width or order, count by their width) starts a new collection.
+    GeneratorCarry& K = *carry;
+    if (overlap != K.key_overlap || order != K.key_order || width != K.key_width || distance != K.key_distance ||
+        sb != K.key_start || tb != K.key_top || btb != K.key_bass_top) {
+        K.key_overlap = overlap;
+        K.key_order = order;
+        K.key_width = width;
+        K.key_distance = distance;
+        K.key_start = sb;
+        K.key_top = tb;
+        K.key_bass_top = btb;
+        K.shape_counter = 0;
     }
 
     // 10. Shape collection: the block passes its input through until it is complete, unless it
     // is to be collected at once.
-    if (!measuring && shape_counter >= 0) {
+    if (!measuring && K.shape_counter >= 0) {
         if (R.collect_immediately) {
-            while (shape_counter >= 0)
+            while (K.shape_counter >= 0)
                 if (!CollectShape(context, channel_data, job, frame, nc, toggle)) {
                     pass_through();
                     return;
@@ -323,6 +343,8 @@ void HighInYourFace::Process(void* context, float* channel_data, DeclipJobSlot* 
     // 14. Slices: the second channel on the job thread when threaded; a job thread that has
     // failed is not handed anything, its slice runs here.
     const bool threaded = chain_flag && nc > 1;
+    gate_arrivals_.store(0, std::memory_order_relaxed);
+    gate_slices_ = nc;
     if (threaded) {
         channel_data_[1] = channel_data + kCh;
         const bool use_job = job && !job->Failed();
@@ -371,14 +393,15 @@ bool HighInYourFace::CollectShape(void* context, float* channel_data, DeclipJobS
     const FftSpec* plan = fft_plan_of_order(order);
     if (!plan) return false;
     // 1. Noise, output and auxiliary output.
+    GeneratorCarry& K = *carry;
     float *v, *u, *a;
     ScratchClaim claim(static_cast<ScratchPool*>(frame->scratchPool));
     if (!claim.Take(v, u, a)) return false;
     // 2, 3.
-    if (shape_counter == 0) {
-        std::fill(sum_in, sum_in + H + 1, 0.0f);
-        std::fill(sum_out, sum_out + H + 1, 0.0f);
-        std::fill(sum_aux, sum_aux + H + 1, 0.0f);
+    if (K.shape_counter == 0) {
+        std::fill(K.sum_in, K.sum_in + H + 1, 0.0f);
+        std::fill(K.sum_out, K.sum_out + H + 1, 0.0f);
+        std::fill(K.sum_aux, K.sum_aux + H + 1, 0.0f);
     }
     if (pink_key != N) {
         pink[0] = pink[1] = 10.0f;
@@ -391,11 +414,11 @@ bool HighInYourFace::CollectShape(void* context, float* channel_data, DeclipJobS
     // sums exactly what an unthreaded one sums.
     for (int c = 0; c < nc; ++c) {
         float* x = v + c * kCh;
-        for (int n = 0; n < N; ++n) x[n] = float(NoiseValue() - 16384) * A[n];
+        for (int n = 0; n < N; ++n) x[n] = float(K.NoiseValue() - 16384) * A[n];
         fft_forward_inplace(plan, x, nullptr);
         for (int n = 0; n <= N; ++n) x[n] *= pink[n];
         x[N + 1] = 0.0f;
-        for (int b = 0; b <= H; ++b) sum_in[b] += bin_magnitude(x, b);
+        for (int b = 0; b <= H; ++b) K.sum_in[b] += bin_magnitude(x, b);
         fft_inverse_inplace(plan, x, nullptr);
     }
     toggle ^= 1;
@@ -409,26 +432,26 @@ bool HighInYourFace::CollectShape(void* context, float* channel_data, DeclipJobS
         fft_forward_inplace(plan, y, nullptr);
         fft_forward_inplace(plan, z, nullptr);
         for (int b = 0; b <= H; ++b) {
-            sum_out[b] += bin_magnitude(y, b);
-            sum_aux[b] += bin_magnitude(z, b);
+            K.sum_out[b] += bin_magnitude(y, b);
+            K.sum_aux[b] += bin_magnitude(z, b);
         }
     }
     toggle ^= 1;
     claim.Release();
     // 8. Passes so far.
-    shape_counter += nc;
-    if (shape_counter < kGeneratorShapePasses) return true;
+    K.shape_counter += nc;
+    if (K.shape_counter < kGeneratorShapePasses) return true;
     // 9. The shape gains: input over output per bin, smoothed, limited to twice the bin's own
     // ratio and to 8 times the smallest smoothed ratio.
-    shape_counter = -1;
+    K.shape_counter = -1;
     const HighInYourFaceSettings& R = *record_;
     for (int b = 0; b <= H; ++b) {
-        float r1 = sum_out[b] > 0.0f ? sum_in[b] / sum_out[b] : 1.0f;
-        float r2 = sum_aux[b] > 0.0f ? sum_in[b] / sum_aux[b] : 1.0f;
+        float r1 = K.sum_out[b] > 0.0f ? K.sum_in[b] / K.sum_out[b] : 1.0f;
+        float r2 = K.sum_aux[b] > 0.0f ? K.sum_in[b] / K.sum_aux[b] : 1.0f;
         if (!std::isfinite(r1)) r1 = 1.0f;
         if (!std::isfinite(r2)) r2 = 1.0f;
-        sum_out[b] = r1;
-        sum_aux[b] = r2;
+        K.sum_out[b] = r1;
+        K.sum_aux[b] = r2;
     }
     int h;
     if (!R.bass_mode) {
@@ -446,21 +469,21 @@ bool HighInYourFace::CollectShape(void* context, float* channel_data, DeclipJobS
         for (int j = std::max(0, b - h); j <= std::min(H, b + h); ++j) {
             const double g = 0.5 * (1.0 + std::cos((j - b) * pi / (h + 1)));
             gs += g;
-            g1 += g * sum_out[j];
-            g2 += g * sum_aux[j];
+            g1 += g * K.sum_out[j];
+            g2 += g * K.sum_aux[j];
         }
-        const float c1 = std::min(float(g1 / gs), 2.0f * sum_out[b]);
-        const float c2 = std::min(float(g2 / gs), 2.0f * sum_aux[b]);
+        const float c1 = std::min(float(g1 / gs), 2.0f * K.sum_out[b]);
+        const float c2 = std::min(float(g2 / gs), 2.0f * K.sum_aux[b]);
         m1 = std::min(m1, c1);
         m2 = std::min(m2, c2);
         const float ga = R.wideband ? 1.0f : 0.5f * c1;
         const float gb = R.wideband ? 1.0f : 0.5f * c2;
-        shape_gain_a[2 * b] = shape_gain_a[2 * b + 1] = ga;
-        shape_gain_b[2 * b] = shape_gain_b[2 * b + 1] = gb;
+        K.shape_gain_a[2 * b] = K.shape_gain_a[2 * b + 1] = ga;
+        K.shape_gain_b[2 * b] = K.shape_gain_b[2 * b + 1] = gb;
     }
     for (int i = 0; i < 2 * (H + 1); ++i) {
-        shape_gain_a[i] = std::min(shape_gain_a[i], 8.0f * m1);
-        shape_gain_b[i] = std::min(shape_gain_b[i], 8.0f * m2);
+        K.shape_gain_a[i] = std::min(K.shape_gain_a[i], 8.0f * m1);
+        K.shape_gain_b[i] = std::min(K.shape_gain_b[i], 8.0f * m2);
     }
     return true;
 }

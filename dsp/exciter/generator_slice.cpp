@@ -196,10 +196,10 @@ void HighInYourFace::ProcessSlice(int k) {
         // Step 2: shape correction.
         if (!MEAS) {
             fft_forward_inplace(plan, s1, nullptr);
-            for (int i = 0; i < N + 2; ++i) s1[i] *= shape_gain_a[i];
+            for (int i = 0; i < N + 2; ++i) s1[i] *= carry->shape_gain_a[i];
             if (third_on) {
                 fft_forward_inplace(plan, s2, nullptr);
-                for (int i = 0; i < N + 2; ++i) s2[i] *= shape_gain_b[i];
+                for (int i = 0; i < N + 2; ++i) s2[i] *= carry->shape_gain_b[i];
                 fft_inverse_inplace(plan, s2, nullptr);
             }
             fft_inverse_inplace(plan, s1, nullptr);
@@ -227,7 +227,7 @@ void HighInYourFace::ProcessSlice(int k) {
 
     // Step 5: output.
     float g = 1.0f;
-    if (BM && shape_counter < 0) g = (1.0f - R.voice_effect * speech_level) * R.volume;
+    if (BM && carry->shape_counter < 0) g = (1.0f - R.voice_effect * speech_level) * R.volume;
     if (MEAS) {
         std::memcpy(out, s1, sizeof(float) * size_t(N));
         if (aux) std::memcpy(aux, s2, sizeof(float) * size_t(N));
@@ -352,7 +352,7 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
         xb[i] = s1[i] * inverse_analysis_[i];
     }
     SliceStep(cd, cd + 2112, xa, xb, sub_window, nullptr, sub_energy, s3, N, k, false, ring_slot);
-    if (gate_) gate_->WaitStage(worker_, stage_);
+    PassStageGate();
     // Hole maps smoothed over time: each value the larger of its own, its neighbours' and a peak
     // that halves from frame to frame, in both directions.
     const int rows = row_count[k];

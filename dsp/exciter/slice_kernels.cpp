@@ -319,7 +319,7 @@ bool HighInYourFace::InHistoryRange(int start) const {
 
 void HighInYourFace::Tonality(const float* A, int c) {
     SliceChannelState& st = slice[c];
-    SliceTonality& t = st.tonality;
+    SliceTonality& t = carry->tonality[c];
     float* G = st.sorted;
     sort_magnitudes(A, G, kSliceBins, true);
 
@@ -394,7 +394,7 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
                 sort_magnitudes(A, row, kSliceBins, false);
                 hist->peaks[c][slot] = scale_list(row, v, sort);
                 if (sort) {
-                    const int p = st.tonality.previous;
+                    const int p = carry->tonality[c].previous;
                     hist->output[c][slot][p] = hist->output[c][slot][p + 1] = 10000.0f;
                 }
                 ++written;
@@ -403,9 +403,9 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
                 // The band step against the frame's drop level (the sorted magnitude at the knee
                 // of the tonality measure, 0 without one) and the tonality factor as level; its
                 // hole map goes to the frame's row of the frame table.
-                const int p = st.tonality.previous;
+                const int p = carry->tonality[c].previous;
                 const float drop = p != 510 ? st.sorted[p] : 0.0f;
-                level_state[c] = st.tonality.factor;
+                level_state[c] = carry->tonality[c].factor;
                 const int r = std::min(i, kGeneratorFrameRows - 1);
                 BandStep(A, B, kSliceBins, bin_arrays_a[c], bin_arrays_b[c], drop, level_state[c],
                          frame_table[c][r], c, &frame_values[c][r]);

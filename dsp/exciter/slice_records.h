@@ -106,5 +106,4 @@ struct SliceChannelState {
     float window_max_r[kMagnitudeListFloats];
     // Sorted magnitudes of the tonality measure (a magnitude list).
     float sorted[kMagnitudeListFloats];
-    SliceTonality tonality;
 };

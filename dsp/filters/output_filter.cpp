@@ -32,7 +32,8 @@ OutputFilter::OutputFilter(int order, int cut_buffer_count, int row_count, Outpu
     rowCount = std::clamp(row_count, 0, 3);
     settings = s;
     if (!settings) {
-        settings = new OutputFilterSettings();
+        own_settings_ = std::make_unique<OutputFilterSettings>();
+        settings = own_settings_.get();
         owns_settings = 1;
     }
     overlap_shift = 0;
@@ -88,7 +89,8 @@ OutputFilter::OutputFilter(int order, int cut_buffer_count, int row_count, Outpu
 }
 
 OutputFilter::OutputFilter(int order, bool with_save_buffer) {
-    settings = new OutputFilterSettings();
+    own_settings_ = std::make_unique<OutputFilterSettings>();
+    settings = own_settings_.get();
     owns_settings = 1;
     overlap_shift = 0;
     if (order > 0) {
@@ -133,7 +135,7 @@ OutputFilter::OutputFilter(int order, bool with_save_buffer) {
 OutputFilter::~OutputFilter() {
     aligned_free(owned_);
     for (float* b : table_) aligned_free(b);
-    if (owns_settings) delete settings;
+    own_settings_.reset();
 }
 
 void OutputFilter::Configure(int order, int /*decimation*/, int /*guard*/) {

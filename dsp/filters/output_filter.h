@@ -6,6 +6,7 @@
 // (overlapped frames into the output ring), and FFT workspace for rate changes (UpsampleByFft and
 // the cut buffer of the DFT block routine).
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
@@ -93,6 +94,7 @@ public:
     float* second_half = nullptr;       // short form: a second half buffer (N + 8 floats)
     OutputFilterSettings* settings = nullptr;
     uint8_t owns_settings = 0;
+    std::unique_ptr<OutputFilterSettings> own_settings_;  // the settings when none were given
     float* low_band_output = nullptr;  // low-band output of the last crossover path
     float curve_setting = 0.0f;        // the setting UpdateCurve works from
     float curve_settings[2] = {};      // per channel: first and second

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "dsp/kernels/hann_window.h"
 #include "platform/aligned.h"
@@ -295,14 +296,11 @@ void SpectralContext::Configure(SpectralContext* set, ChainContext* c, bool long
 
 ChainWindows* alloc_chain_windows(int32_t max_n) {
     if (max_n < 4) return nullptr;
-    auto* set = new ChainWindows();
+    auto set = std::make_unique<ChainWindows>();
     const size_t n = static_cast<size_t>(max_n);
     const size_t floats = n * (3 * 2 + kChainArrays + 1);
     set->storage = static_cast<float*>(aligned_alloc_zeroed(floats * sizeof(float), 64));
-    if (!set->storage) {
-        delete set;
-        return nullptr;
-    }
+    if (!set->storage) return nullptr;
     float* p = set->storage;
     auto take = [&p](size_t count) {
         float* r = p;
@@ -320,7 +318,7 @@ ChainWindows* alloc_chain_windows(int32_t max_n) {
                       &set->inverse_inner, &set->tail_exact, &set->tail_h, &set->tail_t, &set->output_window})
         *a = take(n);
     set->flat_window = take(n);
-    return set;
+    return set.release();
 }
 
 void free_chain_windows(ChainWindows* set) {
@@ -331,20 +329,17 @@ void free_chain_windows(ChainWindows* set) {
 
 SpectralContext* alloc_spectral_context(int32_t max_n) {
     if (max_n < 4) return nullptr;
-    auto* set = new SpectralContext();
+    auto set = std::make_unique<SpectralContext>();
     const size_t n = static_cast<size_t>(max_n);
     set->storage = static_cast<float*>(aligned_alloc_zeroed(5 * n * sizeof(float), 64));
-    if (!set->storage) {
-        delete set;
-        return nullptr;
-    }
+    if (!set->storage) return nullptr;
     set->capacity = max_n;
     set->window = set->storage;
     set->analysis = set->storage + n;
     set->inverse = set->storage + 2 * n;
     set->tail = set->storage + 3 * n;
     set->flat_window = set->storage + 4 * n;
-    return set;
+    return set.release();
 }
 
 void free_spectral_context(SpectralContext* set) {

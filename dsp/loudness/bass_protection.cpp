@@ -92,31 +92,34 @@ void set_ramp(OutputFilter* f, float start, float end) {
 
 ImprovedLoudnessDistortionProtection::ImprovedLoudnessDistortionProtection(BassProtectionSettings* record)
     : settings(record) {
-    if (!settings) settings = own_settings_ = new (std::nothrow) BassProtectionSettings();
+    if (!settings) {
+        own_settings_.reset(new (std::nothrow) BassProtectionSettings());
+        settings = own_settings_.get();
+    }
     Reset();
-    split_filter = new OutputFilter(0, true);
-    clip_filter = new OutputFilter(0, false);
-    second_split_filter = new OutputFilter(0, true);
-    second_clip_filter = new OutputFilter(0, false);
-    deep_bass_filter = new OutputFilter(0, false);
-    shaper_filter = new OutputFilter(0, false);
-    limiter = new Loudness2();
-    second_limiter = new Loudness2();
-    if (second_split_filter) set_ramp(second_split_filter, 125.0f, 175.0f);
-    if (deep_bass_filter) set_ramp(deep_bass_filter, 0.0f, 125.0f);
-    if (shaper_filter) set_ramp(shaper_filter, 125.0f, 250.0f);
+    split_filter = std::make_unique<OutputFilter>(0, true);
+    clip_filter = std::make_unique<OutputFilter>(0, false);
+    second_split_filter = std::make_unique<OutputFilter>(0, true);
+    second_clip_filter = std::make_unique<OutputFilter>(0, false);
+    deep_bass_filter = std::make_unique<OutputFilter>(0, false);
+    shaper_filter = std::make_unique<OutputFilter>(0, false);
+    limiter = std::make_unique<Loudness2>();
+    second_limiter = std::make_unique<Loudness2>();
+    if (second_split_filter) set_ramp(second_split_filter.get(), 125.0f, 175.0f);
+    if (deep_bass_filter) set_ramp(deep_bass_filter.get(), 0.0f, 125.0f);
+    if (shaper_filter) set_ramp(shaper_filter.get(), 125.0f, 250.0f);
 }
 
 ImprovedLoudnessDistortionProtection::~ImprovedLoudnessDistortionProtection() {
-    delete split_filter;
-    delete clip_filter;
-    delete second_split_filter;
-    delete second_clip_filter;
-    delete deep_bass_filter;
-    delete shaper_filter;
-    delete limiter;
-    delete second_limiter;
-    delete own_settings_;
+    split_filter.reset();
+    clip_filter.reset();
+    second_split_filter.reset();
+    second_clip_filter.reset();
+    deep_bass_filter.reset();
+    shaper_filter.reset();
+    limiter.reset();
+    second_limiter.reset();
+    own_settings_.reset();
 }
 
 void ImprovedLoudnessDistortionProtection::Reset() { Audio::Reset(); }
@@ -124,7 +127,7 @@ void ImprovedLoudnessDistortionProtection::Reset() { Audio::Reset(); }
 void ImprovedLoudnessDistortionProtection::Reconfigure(int order) {
     SetFftOrder(order);
     for (OutputFilter* f :
-         {split_filter, clip_filter, second_split_filter, second_clip_filter, deep_bass_filter, shaper_filter})
+         {split_filter.get(), clip_filter.get(), second_split_filter.get(), second_clip_filter.get(), deep_bass_filter.get(), shaper_filter.get()})
         f->Configure(order, 0, 8);
     limiter->Configure(order, 0, 8);
     second_limiter->Configure(order, 0, 8);
@@ -140,8 +143,8 @@ void ImprovedLoudnessDistortionProtection::Process(const ScratchRecord* scratch,
         ++passed_through;
         if (output != input) std::memmove(output, input, sizeof(float) * 2 * size_t(N));
     };
-    OutputFilter* filters[6] = {split_filter,     clip_filter,      second_split_filter,
-                                second_clip_filter, deep_bass_filter, shaper_filter};
+    OutputFilter* filters[6] = {split_filter.get(),     clip_filter.get(),      second_split_filter.get(),
+                                second_clip_filter.get(), deep_bass_filter.get(), shaper_filter.get()};
     bool built = settings && limiter && second_limiter;
     for (OutputFilter* f : filters) built = built && f;
     ScratchPool* pool = static_cast<ScratchPool*>(context->scratchPool);
@@ -177,13 +180,13 @@ void ImprovedLoudnessDistortionProtection::Process(const ScratchRecord* scratch,
     if (two) claim.Take(T3, V);
     // 3. Ramps.
     if (two) {
-        set_ramp(split_filter, 62.5f, 87.5f);
-        set_ramp(clip_filter, 125.0f, 175.0f);
+        set_ramp(split_filter.get(), 62.5f, 87.5f);
+        set_ramp(clip_filter.get(), 125.0f, 175.0f);
     } else {
-        set_ramp(split_filter, 125.0f, 175.0f);
-        set_ramp(clip_filter, 250.0f, 350.0f);
+        set_ramp(split_filter.get(), 125.0f, 175.0f);
+        set_ramp(clip_filter.get(), 250.0f, 350.0f);
     }
-    set_ramp(second_clip_filter, 2.0f * second_split_filter->settings->lowpass_start,
+    set_ramp(second_clip_filter.get(), 2.0f * second_split_filter->settings->lowpass_start,
              2.0f * second_split_filter->settings->lowpass_end);
     // 4. Clip level.
     const float L = 327.68f * clip_level / (1.0f + clipper_drive_offset);
@@ -212,11 +215,11 @@ void ImprovedLoudnessDistortionProtection::Process(const ScratchRecord* scratch,
             T[i] = std::clamp(T[i], -J, J);
         }
     }
-    feed_complex_block(clip_filter, scratch, nullptr, T);
+    feed_complex_block(clip_filter.get(), scratch, nullptr, T);
     for (int i = 0; i < n2; ++i) T[i] += U[i];
     // 7. The limiter against R1, with or without the deep-bass stage.
     if (deep) {
-        loudness_spectral_step(limiter, scratch, pool, spectrum, T, output, input, 6);
+        loudness_spectral_step(limiter.get(), scratch, pool, spectrum, T, output, input, 6);
         std::memcpy(spectrum, output, sizeof(float) * n2);
         std::memset(spectrum + n2, 0, sizeof(float) * 4);
         std::memcpy(work, spectrum, sizeof(float) * (n2 + 4));
@@ -235,10 +238,10 @@ void ImprovedLoudnessDistortionProtection::Process(const ScratchRecord* scratch,
             const float ci = c ? c[i] : 1.0f;
             X[i] = K * ci * std::sin(std::clamp(X[i] / ci * A, -half_pi, half_pi));
         }
-        feed_complex_block(shaper_filter, scratch, nullptr, X);
+        feed_complex_block(shaper_filter.get(), scratch, nullptr, X);
         for (int i = 0; i < n2; ++i) output[i] = T2[i] + X[i];
     } else {
-        loudness_spectral_step(limiter, scratch, pool, spectrum, T, output, input, 2);
+        loudness_spectral_step(limiter.get(), scratch, pool, spectrum, T, output, input, 2);
     }
     // 8. One step only.
     if (!two) return;
@@ -257,9 +260,9 @@ void ImprovedLoudnessDistortionProtection::Process(const ScratchRecord* scratch,
         const float J = L * (w ? w[i] : 1.0f);
         T3[i] = std::clamp(T3[i], -J, J);
     }
-    feed_complex_block(second_clip_filter, scratch, nullptr, T3);
+    feed_complex_block(second_clip_filter.get(), scratch, nullptr, T3);
     for (int i = 0; i < n2; ++i) T3[i] += V[i];
     // 11. Second limiter against R2, through the input block.
-    loudness_spectral_step(second_limiter, scratch, pool, spectrum, T3, input, output, 2);
+    loudness_spectral_step(second_limiter.get(), scratch, pool, spectrum, T3, input, output, 2);
     std::memcpy(output, input, sizeof(float) * n2);
 }

@@ -5,6 +5,7 @@
 // optional second step repeats this with split frequencies twice as high; an optional deep-bass
 // stage adds a sine-shaped saturation below 125 Hz.
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
@@ -55,19 +56,19 @@ public:
                  float* output);
 
     float clipper_drive_offset = 0.0f;  // effective clipper drive - 1, written by the chain
-    OutputFilter* split_filter = nullptr;
-    OutputFilter* clip_filter = nullptr;
-    OutputFilter* second_split_filter = nullptr;
-    OutputFilter* second_clip_filter = nullptr;
-    OutputFilter* deep_bass_filter = nullptr;
-    OutputFilter* shaper_filter = nullptr;
-    Loudness2* limiter = nullptr;
-    Loudness2* second_limiter = nullptr;
+    std::unique_ptr<OutputFilter> split_filter;
+    std::unique_ptr<OutputFilter> clip_filter;
+    std::unique_ptr<OutputFilter> second_split_filter;
+    std::unique_ptr<OutputFilter> second_clip_filter;
+    std::unique_ptr<OutputFilter> deep_bass_filter;
+    std::unique_ptr<OutputFilter> shaper_filter;
+    std::unique_ptr<Loudness2> limiter;
+    std::unique_ptr<Loudness2> second_limiter;
     BassProtectionSettings* settings = nullptr;
 
     // Passes that could not run (order too large, pool exhausted) since construction.
     uint32_t passed_through = 0;
 
 private:
-    BassProtectionSettings* own_settings_ = nullptr;
+    std::unique_ptr<BassProtectionSettings> own_settings_;
 };

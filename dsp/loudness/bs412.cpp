@@ -39,8 +39,8 @@ void bs412_derive(Bs412Settings& s) {
 
 BS412::BS412(Bs412Settings* record) : settings(record) {
     if (!settings) {
-        own_settings_ = new (std::nothrow) Bs412Settings();
-        settings = own_settings_;
+        own_settings_.reset(new (std::nothrow) Bs412Settings());
+        settings = own_settings_.get();
     }
     // Everything both threads touch is allocated here, once, at its largest size. The memory comes
     // zeroed from the system and is touched only as it comes into use: the history's entries as the
@@ -66,30 +66,30 @@ BS412::BS412(Bs412Settings* record) : settings(record) {
         block_ring = reinterpret_cast<float*>(p);
         history_ready.store(1, std::memory_order_relaxed);
     }
-    for (Agc*& l : limiters) {
-        l = new Agc();
+    for (auto& l : limiters) {
+        l = std::make_unique<Agc>();
         if (!l) continue;
         l->gate_level = 0.0f;
         l->channel_link = 1.0f;
         l->soft_knee = 0;
         l->extended_range = 1;
     }
-    bass_filter = new OutputFilter(0, false);
-    weighting = new Emphasis<false, false>(false, nullptr);
-    compressor = new Compressor2(settings ? settings->compressor : nullptr, 0, 64);
-    inner = compressor;
+    bass_filter = std::make_unique<OutputFilter>(0, false);
+    weighting = std::make_unique<Emphasis<false, false>>(false, nullptr);
+    compressor = std::make_unique<Compressor2>(settings ? settings->compressor : nullptr, 0, 64);
+    inner = compressor.get();
     usable_ = store && settings && bass_filter && weighting && compressor;
-    for (Agc* l : limiters) usable_ = usable_ && l;
+    for (const auto& l : limiters) usable_ = usable_ && l;
     Reset();
 }
 
 BS412::~BS412() {
-    for (Agc*& l : limiters) delete l;
-    delete bass_filter;
-    delete weighting;
-    delete compressor;
+    for (auto& l : limiters) l.reset();
+    bass_filter.reset();
+    weighting.reset();
+    compressor.reset();
     std::free(raw_ring_);
-    delete own_settings_;
+    own_settings_.reset();
 }
 
 void BS412::Reset() {
@@ -138,7 +138,7 @@ void BS412::MeterReset(int n) {
     // The sums go with the rings: sums kept over zeroed rings would never drain.
     raw_sum_.store(0, std::memory_order_relaxed);
     for (auto& w : window_sums_) w.store(0, std::memory_order_relaxed);
-    ring_position_.store(0, std::memory_order_relaxed);
+    ring_position_.Move(0);
     steps_.store(0, std::memory_order_relaxed);
 }
 
@@ -167,7 +167,7 @@ void BS412::Step() {
     n = std::clamp(n, 1, kMeterRingCapacity);
     if (reset_request_.exchange(0, std::memory_order_acq_rel) || n != ring_length_.load(std::memory_order_relaxed))
         MeterReset(n);
-    const int pos = ring_position_.load(std::memory_order_relaxed);
+    const int pos = ring_position_.Peek();
     for (int k = 0; k < 8; ++k) {
         int i = (pos - (n >> k)) % n;
         if (i < 0) i += n;
@@ -178,7 +178,7 @@ void BS412::Step() {
     const int64_t raw = int64_t(a);
     raw_sum_.fetch_add(raw - load(raw_ring_, pos), std::memory_order_relaxed);
     store(raw_ring_, pos, raw);
-    ring_position_.store(pos + 1 >= n ? 0 : pos + 1, std::memory_order_relaxed);
+    ring_position_.Move(pos + 1 >= n ? 0 : pos + 1);
     steps_.fetch_add(1, std::memory_order_release);
     block_power.fetch_add(a, std::memory_order_relaxed);
     if (history[9] && history_ready.load(std::memory_order_relaxed)) {
@@ -345,7 +345,7 @@ void BS412::ApplyPowerLimit(const ChainContext* context, float* block) {
     double W = legacy ? 1.0 : (D <= 0.74 ? 2.0 * D + 0.02 : 1.5);
     double V = 0.0;
     if (n >= 1) {
-        const int pos = ring_position_.load(std::memory_order_relaxed);
+        const int pos = ring_position_.Peek();
         double best = double(raw), oldest = 0.0;
         for (int k = 1; k <= n; ++k) {
             int i = pos + k - 1;
@@ -424,7 +424,7 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
     weighting->sample_rate = block_rate;
     // 2. Limiter speeds.
     for (int i = 0; i < 6; ++i) {
-        Agc* l = limiters[i];
+        Agc* l = limiters[i].get();
         l->rise_speed = st.upspeed;
         l->fall_speed = st.downspeed;
         l->peak_allowance[0] = st.remove_remaining_peaks_above;
@@ -493,13 +493,13 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
     const int idx = history_index.load(std::memory_order_relaxed);
     // 8. Targets.
     branch_bytes[0] = branch_bytes[1] = 1;
-    Agc* L1 = limiters[0];
+    Agc* L1 = limiters[0].get();
     const float T = DS * 3.012f * st.power_budget;
     L1->rise_speed = st.upspeed;
     L1->fall_speed = std::max(st.downspeed, 0.0f);
     L1->target_level[0] = L1->target_level[1] = T;
     for (int i : {4, 5}) {
-        Agc* l = limiters[i];
+        Agc* l = limiters[i].get();
         l->target_level[0] = l->target_level[1] = T * st.bass_factor;
         l->rise_speed = derived_speed(st.upspeed);
         l->fall_speed = derived_speed(std::max(st.downspeed, 0.0f));
@@ -518,8 +518,8 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
             } else {
                 weighting->ProcessBlock(scratch, context, spectrum, block, H, nullptr);
             }
-            agc_process(limiters[4], scratch, context, block, block, d, 0.0f, F, 0);
-            agc_process(limiters[5], scratch, context, H, block, c, 0.0f, F, 0);
+            agc_process(limiters[4].get(), scratch, context, block, block, d, 0.0f, F, 0);
+            agc_process(limiters[5].get(), scratch, context, H, block, c, 0.0f, F, 0);
             const float k = st.debasser_pump;
             float q = 1.0f;
             for (int i = 0; i < 2 * F; ++i) {
@@ -540,20 +540,20 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
         ScratchClaim claim(pool);
         float *w = nullptr, *b = nullptr, *a = nullptr, *v = nullptr, *u = nullptr;
         if (claim.Take(w, b, a, v, u)) {
-            Agc* L2 = limiters[1];
+            Agc* L2 = limiters[1].get();
             L2->rise_speed = st.upspeed;
             L2->fall_speed = st.downspeed;
             L2->target_level[0] = L2->target_level[1] = L1->target_level[0];
             agc_process(L2, scratch, context, block, block, w, 0.0f, F, 0);
             for (int i : {2, 3}) {
-                Agc* l = limiters[i];
+                Agc* l = limiters[i].get();
                 l->target_level[0] = l->target_level[1] = st.treble_factor * L1->target_level[0] * 0.5f;
                 l->rise_speed = derived_speed(L1->rise_speed);
                 l->fall_speed = derived_speed(L1->fall_speed);
             }
             first->ProcessBlock(scratch, context, spectrum, w, v, nullptr);
-            agc_process(limiters[2], scratch, context, w, w, b, 0.0f, F, 0);
-            agc_process(limiters[3], scratch, context, v, w, a, 0.0f, F, 0);
+            agc_process(limiters[2].get(), scratch, context, w, w, b, 0.0f, F, 0);
+            agc_process(limiters[3].get(), scratch, context, v, w, a, 0.0f, F, 0);
             first->ProcessBlock(scratch, context, spectrum, block, u, nullptr);
             float mm = 1.0f;
             for (int i = 0; i < 2 * F; ++i) {

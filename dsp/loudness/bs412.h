@@ -17,9 +17,11 @@
 // ((l + r) / 2)^2 + ((l - r) x 0.35355338)^2: the mean square of M + S sin(38 kHz) with S = (l - r)/2.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
-#include "dsp/common/audio.h"
 #include "platform/aligned.h"
+#include "platform/spsc_ring.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 struct ScratchRecord;
@@ -140,10 +142,10 @@ public:
     float weighted_level = 0.0f, weighted_output_level = 0.0f, predicted_level = 0.0f;
     float last_qa = 1.0f;
 
-    Compressor2* compressor = nullptr;  // the Hot Compressor
-    Agc* limiters[6] = {};
-    OutputFilter* bass_filter = nullptr;
-    Emphasis<false, false>* weighting = nullptr;
+    std::unique_ptr<Compressor2> compressor;  // the Hot Compressor
+    std::unique_ptr<Agc> limiters[6];
+    std::unique_ptr<OutputFilter> bass_filter;
+    std::unique_ptr<Emphasis<false, false>> weighting;
     Bs412Settings* settings = nullptr;
 
     // Figures the analysis collector reads on the feeding thread.
@@ -171,7 +173,7 @@ private:
     int64_t* raw_ring_ = nullptr;     // both rings through std::atomic_ref
     int64_t* scaled_ring_ = nullptr;
     std::atomic<int32_t> ring_length_{-1};
-    std::atomic<int32_t> ring_position_{0};
+    RingPosition<> ring_position_;
     std::atomic<int64_t> window_sums_[8] = {};
     std::atomic<int64_t> steps_{0};
     std::atomic<uint8_t> reset_request_{0};
@@ -179,7 +181,7 @@ private:
     float sample_accumulator_ = 0.0f;
     float step_peak_ = 0.0f;
 
-    Bs412Settings* own_settings_ = nullptr;
+    std::unique_ptr<Bs412Settings> own_settings_;
     float* history_store_ = nullptr;
     bool usable_ = false;
 };

@@ -6,7 +6,7 @@
 #include <new>
 
 R128Channel::R128Channel() {
-    resampler = new Resample<2>();
+    resampler = std::make_unique<Resample<2>>();
     if (!resampler) std::exit(1);
     Clear();
 }
@@ -34,8 +34,7 @@ R128::~R128() {
     aligned_free(sinc_table);
     sinc_table = nullptr;
     for (int i = 1; i >= 0; --i) {
-        delete channels[i].resampler;
-        channels[i].resampler = nullptr;
+        channels[i].resampler.reset();
     }
 }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/resampler/resample.h"
@@ -30,7 +31,7 @@ struct R128Channel {
     R128Channel();
     void Clear();  // histories, window and position (not the resampler)
 
-    Resample<2>* resampler = nullptr;  // owned; only its first ring channel is used
+    std::unique_ptr<Resample<2>> resampler;  // owned; only its first ring channel is used
     double shelf[4] = {};     // high shelf x[n-1], x[n-2], y[n-1], y[n-2]
     double highpass[4] = {};  // RLB high-pass, the same
     float block_window[kR128WindowSamples];

@@ -22,15 +22,15 @@
 // and `amplification_out` `amplificationOut`; the section's `clip_soft` is `softClip`.
 // Compressor2's `AnalyzeBins` is its output limiter step (applies the band's final gains).
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 
-#include "dsp/common/audio.h"
 #include "platform/aligned.h"
 #include "platform/published_record.h"
+#include "platform/semaphore.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 struct MultibandSection;
@@ -44,8 +44,8 @@ class Compressor2;
 // byte the thread sets when its body has failed. Slot k serves channel k.
 struct Multiband3JobSlot {
     pthread_t thread = 0;
-    sem_t* start = nullptr;
-    sem_t* done = nullptr;
+    Semaphore* start = nullptr;
+    Semaphore* done = nullptr;
     std::atomic<int32_t>* jobCode = nullptr;
     std::atomic<uint8_t>* failed = nullptr;
 };

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/semaphore.h"
+#include "platform/thread_registry.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/context_windows.h"
 #include "dsp/common/scratch.h"
@@ -26,8 +28,6 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
-#include "platform/job_handoff.h"
-#include "platform/thread_registry.h"
 
 namespace {
 
@@ -432,15 +432,15 @@ void Multiband3::HandOff(int32_t code) {
         !slot->failed->load(std::memory_order_acquire)) {
         slot->jobCode->store(code, std::memory_order_release);
         copy_thread_priority(pthread_self(), slot->thread);
-        if (sem_post(slot->start) == 0) posted = true;
+        if (slot->start->Post()) posted = true;
         else semaphoreFailures.fetch_add(1, std::memory_order_relaxed);
     }
     RunJob(this, code, 0);
     bool done = posted;
     if (posted) {
         // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
-        if (!job_look(slot->done)) {
-            while (sem_wait(slot->done) != 0) {
+        if (!slot->done->Look()) {
+            while (slot->done->WaitOnce() != 0) {
                 const int e = errno;
                 report_wait_failure(e);
                 if (e != EINTR) {

@@ -20,7 +20,7 @@ int32_t read_relaxed(const int32_t& v) { return std::atomic_ref<const int32_t>(v
 
 PhaseEqualizer::PhaseEqualizer(PhaseEqualizerSettings* s) : settings(s) {
     Audio::Reset();
-    fir = new ImpulseFIR<14>();  // null when memory is short (the allocator prints the message)
+    fir = std::make_unique<ImpulseFIR<14>>();  // null when memory is short (the allocator prints the message)
     SetFftOrder(12);
     latency = 0;
     sample_rate = 0.0f;
@@ -29,7 +29,7 @@ PhaseEqualizer::PhaseEqualizer(PhaseEqualizerSettings* s) : settings(s) {
 
 PhaseEqualizer::PhaseEqualizer(void* s, void** /*chainField*/) : PhaseEqualizer(static_cast<PhaseEqualizerSettings*>(s)) {}
 
-PhaseEqualizer::~PhaseEqualizer() { delete fir; }
+PhaseEqualizer::~PhaseEqualizer() { fir.reset(); }
 
 void PhaseEqualizer::Reset() { Audio::Reset(); }
 

@@ -9,6 +9,7 @@
 // before the earliest arrival (16 x quality plus a quarter of the delay spread); every other
 // frequency leaves later by its drawn difference to the shortest. `latency` reports L + 1.
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "dsp/equalizer/peq_data.h"
@@ -57,7 +58,7 @@ public:
 
     alignas(64) float delay_curve[kBins + 7] = {};
     alignas(64) float impulse_work[kGrid + 2 + 14];  // written whole by every build
-    ImpulseFIR<14>* fir = nullptr;
+    std::unique_ptr<ImpulseFIR<14>> fir;
     PhaseEqualizerSettings* settings = nullptr;
 
     // Window of the last build, for tests: taps loaded and the look-ahead L.

@@ -156,12 +156,12 @@ void PhaseRotation::ProcessSpectrum(const ScratchRecord* scratch, float* channel
 // ---------------------------------------------------------------- PhaseRotationIIR
 
 PhaseRotationIIR::PhaseRotationIIR(void* s) : settings(static_cast<PhaseRotationIIRSettings*>(s)) {
-    impulse = new ImpulseIIR();  // null when memory is short (the allocator prints the message)
+    impulse = std::make_unique<ImpulseIIR>();  // null when memory is short (the allocator prints the message)
     latency = 0;
     PhaseRotationIIR::Reset();
 }
 
-PhaseRotationIIR::~PhaseRotationIIR() { delete impulse; }
+PhaseRotationIIR::~PhaseRotationIIR() { impulse.reset(); }
 
 void PhaseRotationIIR::Reset() {
     Audio::Reset();

@@ -5,6 +5,7 @@
 // table also feeds the rotator's display. PhaseRotationIIR is the low-latency form.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -57,7 +58,7 @@ public:
     // Samples of look-ahead the FIR runs with (its latency): the settings' value in 0 .. 2,047.
     int LookAhead() const;
 
-    ImpulseIIR* impulse = nullptr;
+    std::unique_ptr<ImpulseIIR> impulse;
     // Build key.
     float key_start = 0.0f, key_speed = 0.0f, key_smooth = 0.0f;
     int32_t key_limit_bin = -1;

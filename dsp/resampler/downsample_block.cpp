@@ -25,7 +25,7 @@ DownsampleBlock::DownsampleBlock() {
 DownsampleBlock::~DownsampleBlock() {
     fft_spec_free(dft_spec);
     if (dft_work_size > 0) aligned_free(dft_work);
-    delete upsampler;
+    upsampler.reset();
     aligned_free(filter_buffers);
 }
 
@@ -35,7 +35,7 @@ void DownsampleBlock::AttachWorkerContext(void* arena) {
     AttachScratch(arena, fft_work);
     upsampler_scratch = arena;
     if (upsampler) return;
-    upsampler = new OutputFilter(-14, false);
+    upsampler = std::make_unique<OutputFilter>(-14, false);
     if (!upsampler) return;
     filter_buffers =
         static_cast<float*>(aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutSpan + kRowFloats), 64));

@@ -3,6 +3,7 @@
 // (size, FFT order, rate) to another. dft_block_run (engine/dft_block.h) converts the input
 // planes to the chain's frames; Setup converts the chain's frames to a secondary context.
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -57,7 +58,7 @@ public:
     int32_t dft_length = 0;
     int32_t dft_work_size = 0;
     void* dft_work = nullptr;
-    OutputFilter* upsampler = nullptr;
+    std::unique_ptr<OutputFilter> upsampler;
     void* upsampler_scratch = nullptr;
     // The filter's cut buffer and row spectrum (owned here, handed to the filter).
     float* filter_buffers = nullptr;

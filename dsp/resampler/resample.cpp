@@ -40,7 +40,7 @@ void Resample<Channels>::Configure(int taps, bool build, double inputRate, doubl
     step.store(static_cast<float>(d), std::memory_order_relaxed);
     kernel_step.store(static_cast<float>(e), std::memory_order_relaxed);
     read_pos.store(0.0, std::memory_order_relaxed);
-    write_pos.store(0, std::memory_order_relaxed);
+    write_pos.Move(0);
     const double w = std::trunc(std::max(taps, 0) / static_cast<float>(e) + 0.5);
     half_taps = static_cast<int32_t>(std::min(w, double(kResampleMaxHalfTaps)));
     if (build && table) {
@@ -60,15 +60,15 @@ void Resample<Channels>::Configure(int taps, bool build, double inputRate, doubl
 
 template <int Channels>
 void Resample<Channels>::Push(const float* frame) {
-    const int w = write_pos.load(std::memory_order_relaxed);
+    const int w = write_pos.Peek();
     for (int c = 0; c < Channels; ++c) ring[w][c] = frame[c];
-    write_pos.store((w + 1) & (kResampleRingFrames - 1), std::memory_order_release);
+    write_pos.Publish((w + 1) & (kResampleRingFrames - 1));
 }
 
 template <int Channels>
 int Resample<Channels>::Backlog() const {
     const int c = static_cast<int>(read_pos.load(std::memory_order_relaxed));
-    return (write_pos.load(std::memory_order_acquire) - c) & (kResampleRingFrames - 1);
+    return (write_pos.Observe() - c) & (kResampleRingFrames - 1);
 }
 
 template <int Channels>

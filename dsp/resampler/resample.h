@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/spsc_ring.h"
 
 constexpr int kResampleRingFrames = 32768;
 constexpr int kResampleMaxHalfTaps = 511;
@@ -40,7 +41,7 @@ public:
     int32_t half_taps = 0;                // W: 2W + 1 frames around the read position
     std::atomic<float> kernel_step{1.0f};  // E: sinc argument advance per input frame
     std::atomic<float> step{1.0f};         // D: input frames per output frame
-    std::atomic<int32_t> write_pos{0};     // next frame to write (published after the frame)
+    RingPosition<> write_pos;     // next frame to write (published after the frame)
     std::atomic<double> read_pos{0.0};     // input position of the next output frame
     const float* table = nullptr;          // the window (1,024 floats); not owned
     const float* sinc = nullptr;           // the shared sinc part (resample_sinc_table)

@@ -22,9 +22,9 @@ constexpr float kFarthest = 21073920.0f;          // (r - r0) x rate at which im
 Reverb::Reverb(void* s, void* eq, int ll)
     : settings(s), equalizerSettings(eq), lowLatency(ll ? 1 : 0) {
     Audio::Reset();
-    impulse = new ImpulseFIR<16>();
+    impulse = std::make_unique<ImpulseFIR<16>>();
     if (!impulse) std::_Exit(1);  // the allocation message is out
-    equalizer = new Equalizer(nullptr, lowLatency, kEqualizerIndex);
+    equalizer = std::make_unique<Equalizer>(nullptr, lowLatency, kEqualizerIndex);
     if (!equalizer) std::_Exit(1);
     equalizer->SetFftOrder(kOrder);
     equalizer->Reset();
@@ -37,10 +37,8 @@ Reverb::Reverb(void* s, void* eq, int ll)
 }
 
 Reverb::~Reverb() {
-    delete impulse;
-    impulse = nullptr;
-    delete equalizer;
-    equalizer = nullptr;
+    impulse.reset();
+    equalizer.reset();
 }
 
 void Reverb::Reset() {
@@ -237,7 +235,7 @@ void Reverb::Process(const ScratchRecord* work, const ChainContext* context, flo
     // Audio.
     const uint8_t mode = s.collectImmediately;
     if (count == 1) {
-        reverb_log_kernel(impulse, work, context, channels, 1, toggle, mode);
+        reverb_log_kernel(impulse.get(), work, context, channels, 1, toggle, mode);
         return;
     }
     const int n = context->frameSize;
@@ -248,7 +246,7 @@ void Reverb::Process(const ScratchRecord* work, const ChainContext* context, flo
     float* L = channels;
     float* R = channels + kRow;
     for (int i = 0; i < n; ++i) d[i] = L[i] - R[i];
-    reverb_log_kernel(impulse, work, context, d, 1, toggle, mode);
+    reverb_log_kernel(impulse.get(), work, context, d, 1, toggle, mode);
     const auto* eqOn = static_cast<const uint8_t*>(equalizerSettings);
     if (eqOn && *eqOn && equalizer) equalizer->Process(work, context, d, 1, toggle);
     const float w = s.wet;

@@ -4,6 +4,7 @@
 // the difference signal of a stereo frame with it (a mono frame directly).
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "dsp/filters/impulse_fir.h"
@@ -47,8 +48,8 @@ public:
     void* settings;
     void* equalizerSettings;
     int lowLatency;
-    ImpulseFIR<16>* impulse = nullptr;
-    Equalizer* equalizer = nullptr;
+    std::unique_ptr<ImpulseFIR<16>> impulse;
+    std::unique_ptr<Equalizer> equalizer;
     float cached[4];  // last rate, build marker (65536), dimensions, the unused fourth: -1 = none
     int32_t stateWords[2] = {};  // build counter, consecutive skipped builds
 

@@ -87,7 +87,7 @@ SelfTest::SelfTest(const SelfTestSettings* s) : settings(s) {
     tzset();  // the time zone is read here, not on the chain thread's first stamp
     test_block = static_cast<float*>(aligned_alloc_or_report(int32_t(2 * kPlaneFloats * sizeof(float)), 64));
     if (test_block) std::memset(test_block, 0, 2 * kPlaneFloats * sizeof(float));
-    writer = new (std::nothrow) SelfTestReportWriter(s);
+    writer.reset(new (std::nothrow) SelfTestReportWriter(s));
     if (writer) writer->Start(0);
     Reset();
     for (int k = 0; k < kStreams; ++k) {
@@ -97,8 +97,7 @@ SelfTest::SelfTest(const SelfTestSettings* s) : settings(s) {
 }
 
 SelfTest::~SelfTest() {
-    delete writer;
-    writer = nullptr;
+    writer.reset();
     aligned_free(test_block);
     test_block = nullptr;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "dsp/selftest/self_test_report.h"
@@ -104,7 +105,7 @@ public:
     const SelfTestSettings* settings = nullptr;
 
     float* test_block = nullptr;              // two channels of kPlaneFloats, 64-byte aligned
-    SelfTestReportWriter* writer = nullptr;   // owned
+    std::unique_ptr<SelfTestReportWriter> writer;   // owned
     std::atomic<uint8_t> active{0};           // measured the last block
     std::atomic<uint8_t> idle_seen{0};        // Idle ran since the last Process
     std::atomic<int64_t> measured_blocks{0};  // blocks measured

@@ -67,19 +67,18 @@ bool self_test_report_path(const char* root, const char* directory, const char* 
 
 SelfTestReportWriter::SelfTestReportWriter(const SelfTestSettings* settings)
     : KZ_Thread(0, "SelfTestReport"), settings_(settings) {
-    sem_init(&wake_, 0, 0);
+    wake_.Reset(0);
 }
 
 SelfTestReportWriter::~SelfTestReportWriter() {
     Stop();
     CloseLog();
-    sem_destroy(&wake_);
 }
 
 void SelfTestReportWriter::Stop() {
     if (KZ_Thread::Handle() != 0) {
         RequestStop();
-        sem_post(&wake_);
+        wake_.Post();
     }
     KZ_Thread::Stop();
 }
@@ -87,8 +86,8 @@ void SelfTestReportWriter::Stop() {
 bool SelfTestReportWriter::Push(Op op, const char* data, int length) {
     if (length < 0) length = 0;
     if (length > 0xffff) length = 0xffff;
-    const uint32_t head = head_.load(std::memory_order_relaxed);
-    const uint32_t tail = tail_.load(std::memory_order_acquire);
+    const uint32_t head = head_.Peek();
+    const uint32_t tail = tail_.Observe();
     const uint32_t need = 3u + uint32_t(length);
     if (kQueueBytes - (head - tail) < need) {
         lost_messages_.fetch_add(1, std::memory_order_relaxed);
@@ -98,8 +97,8 @@ bool SelfTestReportWriter::Push(Op op, const char* data, int length) {
     uint32_t at = head;
     for (uint8_t b : header) queue_[at++ % kQueueBytes] = char(b);
     for (int i = 0; i < length; ++i) queue_[at++ % kQueueBytes] = data[i];
-    head_.store(at, std::memory_order_release);
-    sem_post(&wake_);
+    head_.Publish(at);
+    wake_.Post();
     return true;
 }
 
@@ -115,12 +114,12 @@ bool SelfTestReportWriter::GlitchWrite() { return Push(kGlitch, nullptr, 0); }
 
 void SelfTestReportWriter::RequestFlush() {
     flush_asked_.fetch_add(1, std::memory_order_release);
-    sem_post(&wake_);
+    wake_.Post();
 }
 
 bool SelfTestReportWriter::Idle() const {
     if (busy_.load(std::memory_order_seq_cst)) return false;
-    return head_.load(std::memory_order_acquire) == tail_.load(std::memory_order_acquire) &&
+    return head_.Observe() == tail_.Observe() &&
            flush_asked_.load(std::memory_order_acquire) == flush_done_.load(std::memory_order_acquire);
 }
 
@@ -132,7 +131,7 @@ std::string SelfTestReportWriter::ReportPath() const {
 void SelfTestReportWriter::LocalThreadFunction() {
     ThreadRegistration registration;
     for (;;) {
-        while (sem_wait(&wake_) != 0 && errno == EINTR) {
+        while (wake_.WaitOnce() != 0 && errno == EINTR) {
         }
         busy_.store(1, std::memory_order_seq_cst);
         const uint32_t asked = flush_asked_.load(std::memory_order_acquire);
@@ -151,8 +150,8 @@ void SelfTestReportWriter::LocalThreadFunction() {
 void SelfTestReportWriter::Drain() {
     std::vector<char> data;
     for (;;) {
-        uint32_t tail = tail_.load(std::memory_order_relaxed);
-        const uint32_t head = head_.load(std::memory_order_acquire);
+        uint32_t tail = tail_.Peek();
+        const uint32_t head = head_.Observe();
         if (tail == head) return;
         const Op op = Op(uint8_t(queue_[tail++ % kQueueBytes]));
         int length = uint8_t(queue_[tail++ % kQueueBytes]);
@@ -160,7 +159,7 @@ void SelfTestReportWriter::Drain() {
         data.resize(size_t(length) + 1);
         for (int i = 0; i < length; ++i) data[size_t(i)] = queue_[tail++ % kQueueBytes];
         data[size_t(length)] = '\0';
-        tail_.store(tail, std::memory_order_release);
+        tail_.Publish(tail);
         Apply(op, data.data(), length);
     }
 }

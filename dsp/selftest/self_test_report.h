@@ -5,7 +5,6 @@
 // non-real-time thread owns the text not yet written, the report path and the glitch log's open
 // file, and does every file call. Neither audio thread ever blocks on it: a full queue drops the
 // message and counts it.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <string>
 
 #include "platform/kz_thread.h"
+#include "platform/semaphore.h"
+#include "platform/spsc_ring.h"
 #include "platform/thread_failure.h"
 
 struct SelfTestSettings;
@@ -75,10 +76,10 @@ private:
     void OpenFailed(const std::string& path, int error);
 
     const SelfTestSettings* settings_;
-    sem_t wake_;
+    Semaphore wake_;
     char queue_[kQueueBytes];
-    std::atomic<uint32_t> head_{0};  // written by the producer
-    std::atomic<uint32_t> tail_{0};  // written by the writer thread
+    RingPosition<uint32_t> head_;  // written by the producer
+    RingPosition<uint32_t> tail_;  // written by the writer thread
     std::atomic<uint32_t> flush_asked_{0};
     std::atomic<uint32_t> flush_done_{0};
     std::atomic<int64_t> kept_bytes_{0};

@@ -3,6 +3,7 @@
 // delay and the channel delays have files of their own.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
@@ -62,7 +63,7 @@ public:
                         float phase, float boost);
 
     StereoSettings* settings = nullptr;
-    StereoBoost2* bandProcessor = nullptr;
+    std::unique_ptr<StereoBoost2> bandProcessor;
     float* sideBuffer = nullptr;
 
     // Meters (phase in, phase out, width in, width out), read by the interface while the chain

@@ -24,7 +24,7 @@ namespace {
 // allocation has printed its message. The process ends at once: the engine's other threads may be
 // running, so no exit handlers run.
 template <class T>
-T* required(T* p) {
+std::unique_ptr<T> required(std::unique_ptr<T> p) {
     if (!p) std::_Exit(1);
     return p;
 }
@@ -32,26 +32,23 @@ T* required(T* p) {
 }  // namespace
 
 StereoBoostWrapper::StereoBoostWrapper(const uint8_t* reverbProtection) : settings(reverbProtection) {
-    bandProcessor = required(new StereoBoost2());
-    bands = new (std::nothrow) BoostBandSettings();
+    bandProcessor = required(std::make_unique<StereoBoost2>());
+    bands.reset(new (std::nothrow) BoostBandSettings());
     if (!bands) {
         std::fprintf(stderr, "Memory allocation of size %d failed.\n", int(sizeof(BoostBandSettings)));
         std::_Exit(1);
     }
     bands->three[2] = 0.0007f;  // until the reset below
-    splitter = required(new Splitter(nullptr));
-    splitter->settings2 = bands;
+    splitter = required(std::make_unique<Splitter>(nullptr));
+    splitter->settings2 = bands.get();
     splitter->markerValue = -1.0f;
     StereoBoostWrapper::Reset();
 }
 
 StereoBoostWrapper::~StereoBoostWrapper() {
-    delete bandProcessor;
-    bandProcessor = nullptr;
-    delete splitter;
-    splitter = nullptr;
-    delete bands;
-    bands = nullptr;
+    bandProcessor.reset();
+    splitter.reset();
+    bands.reset();
 }
 
 void StereoBoostWrapper::Reset() {
@@ -269,7 +266,7 @@ void StereoBoostWrapper::Process(const ScratchRecord* work, float* large, const 
     // 9. Post-process against the copy.
     if (copy) {
         bandProcessor->boost = 1;
-        stereo_band_process(bandProcessor, work, large, pool, signal, copy, order, h, context->tail, 0);
+        stereo_band_process(bandProcessor.get(), work, large, pool, signal, copy, order, h, context->tail, 0);
         bandProcessor->boost = 0;
         release_ss(pool, copy);
     }

@@ -14,6 +14,7 @@
 //   bandSignalB[j] = its analysis region (overlap-added with the synthesis window);
 //   blockCounter counts calls; stateByte1 = has run; split = layout and statistics.
 #include <cstdint>
+#include <memory>
 
 #include "dsp/common/audio.h"
 #include "dsp/multiband/multiband2.h"
@@ -49,9 +50,9 @@ public:
 
     multiband2_detail::BoostStatistics& Statistics() { return splitter->split.statistics; }
 
-    StereoBoost2* bandProcessor = nullptr;
-    Splitter* splitter = nullptr;
-    BoostBandSettings* bands = nullptr;
+    std::unique_ptr<StereoBoost2> bandProcessor;
+    std::unique_ptr<Splitter> splitter;
+    std::unique_ptr<BoostBandSettings> bands;
     const uint8_t* settings = nullptr;
 
 private:

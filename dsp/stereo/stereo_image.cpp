@@ -45,13 +45,12 @@ Stereo::Stereo(StereoSettings* s) : settings(s) {
         appliedHistory[i].store(kEmptyCorrection, std::memory_order_relaxed);
     }
     Stereo::Reset();
-    bandProcessor = new StereoBoost2();
+    bandProcessor = std::make_unique<StereoBoost2>();
     if (!bandProcessor) std::_Exit(1);  // the allocation message is out; the block cannot exist
 }
 
 Stereo::~Stereo() {
-    delete bandProcessor;
-    bandProcessor = nullptr;
+    bandProcessor.reset();
 }
 
 void Stereo::Reset() {
@@ -355,7 +354,7 @@ void Stereo::Process(const ScratchRecord* work, float* side, const ChainContext*
     if (copy) {
         bandProcessor->boost = uint8_t(boostFlag ? 1 : 0);
         bandProcessor->sample_rate = rate;
-        stereo_band_process(bandProcessor, work, io, pool, signal, copy, order, context->overlap, context->tail,
+        stereo_band_process(bandProcessor.get(), work, io, pool, signal, copy, order, context->overlap, context->tail,
                             s.equalLevels);
         bandProcessor->boost = 0;
         release_ss(pool, copy);

@@ -37,9 +37,6 @@ namespace {
 
 const ParamNames kAgcSection = section_record("AGC", "Pre Compressor");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
-constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 
 // Flags and counts of the builder's context that the AGC page sets before its rows read them.
 constexpr uint32_t kAgc1 = kBuildAgc1;
@@ -52,7 +49,6 @@ constexpr uint32_t kSpeedsChanged = 1u << 21;
 constexpr int kAgc1Bands = kBuildAgc1Bands;
 constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 // Engine fields: the core record both generations read, the legacy AGC's record, the current
 // AGC's section and the compressor record of its main band (band 1).
@@ -414,7 +410,7 @@ constexpr SectionRow kAgc2UpperSpeedRows[] = {
      .ids = kAgc2MaxAttacks, .firstK = 2,
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engineAt = agc2_compressor_at_field<&Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_band, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+     .declareEnabled = agc2_band, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed2, .key = "Ag2Ups%d", .name = "Release - Band %d",
      .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Releases, .firstK = 2,
      .payload = kReleaseColumns, .init = InitSource::Engine,
@@ -426,7 +422,7 @@ constexpr SectionRow kAgc2UpperSpeedRows[] = {
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine,
      .engineAt = agc2_compressor_at_field<&Compressor2Settings::releaseSpeedThreshold>, .declareEnabled = agc2_band,
-     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band2, .key = "AG2Mon%d", .name = "Monitor",
      .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
      .ids = kAgc2Monitors, .firstK = 2, .payload = kMonitorColumns, .init = InitSource::Engine,
@@ -533,7 +529,7 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_AGC2_UseTwoBands, .key = "Ag2Band", .name = "Number of AGC2 bands",
      .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kCurrentBandOptions, .optionCount = 4},
      .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::UseTwoBands>, .declareAvailable = agc2,
-     .hook = current_bands_declared, .hookModes = kDeclareAndPasses},
+     .hook = current_bands_declared, .hookModes = kDeclareAnd34},
     // Always 0, never shown and never written to settings files.
     {.cls = RowClass::Bool, .id = PARAM_DualbandDiff, .key = "AgDiff", .name = "Difference",
      .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Constant,
@@ -673,7 +669,7 @@ constexpr SectionRow kAgcRows[] = {
      .name = "Sudden Jump Protection Full detection threshold", .labels = {"Full detection threshold|%.1f"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
      .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::sudden_jump_full_detection_threshold>,
-     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost, .key = "A2SJPBoo",
      .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96, .curve = 1},
@@ -753,7 +749,7 @@ constexpr SectionRow kAgcRows[] = {
                  .reference = 32768},
      .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::gate>, .declareAvailable = agc2,
      .hook = gate_declared,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     // Kept for settings files only: never available.
     {.cls = RowClass::Bool, .id = PARAM_AGC2_max_gate_speed, .key = "Ag2GSpM", .name = "Release Gate Speed follow RMS",
      .labels = {"Auto gate speed|%s", "Auto speed|%s", "Auto|%s"}, .payload = {.style = 0, .flag = false},
@@ -776,7 +772,7 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.decimals = 2, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1},
      .init = InitSource::Engine,
      .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>,
-     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, .key = "Ag2ADF",
      .name = "Dynamic attack/release speed prefer slow moving", .labels = {"Reduce fast movements|%.1f dB"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
@@ -795,14 +791,14 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
      .init = InitSource::Engine,
      .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
-     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, .key = "Ag2ARS",
      .name = "Override relative attack/release slowdown",
      .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
      .init = InitSource::Engine,
      .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
-     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_dynamicattackrelease_immediate_attack, .key = "Ag2GSpI",
      .name = "Override fast attack for relative attack/release", .labels = {"Use fast speed for attack|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
@@ -892,13 +888,13 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = agc2_main_field<&Compressor2Settings::legacy_window_dynamicspeedmultiplication>, .deprecated = true,
      .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareAndPasses},
+     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareAnd34},
     // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
     // per band its window, linking and sudden drop protection.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .labels = {"Band behavior"},
      .payload = {.level = 3}, .declareAvailable = agc2},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BAND_BEHAVIOR, .labels = {"Band control"}, .payload = {.style = 10},
-     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol0, .key = "AgBRTar0",
      .name = "Relative threshold - Band 0",
      .labels = {"Relative theshold|%+4.1f dB"}, .payload = kThresholdColumns, .init = InitSource::Engine,
@@ -914,7 +910,7 @@ constexpr SectionRow kAgcRows[] = {
      .labels = {"Max attack speed|%.3f dB/s"},
      .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engine = agc2_compressor_of_field<0, &Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_bass, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+     .declareEnabled = agc2_bass, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2BASS_upspeed, .key = "Ag2BUps",
      .name = "Bass Release (time to rise 10 dB in ms)",
      .labels = {"Release time|%.1f$ ms"}, .payload = kReleaseColumns, .init = InitSource::Engine,
@@ -925,7 +921,7 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine,
      .engine = agc2_compressor_of_field<0, &Compressor2Settings::releaseSpeedThreshold>, .declareEnabled = agc2_bass,
-     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band0, .key = "AG2Mon1", .name = "Monitor",
      .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
      .payload = kMonitorColumns, .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::monitor>,
@@ -943,7 +939,7 @@ constexpr SectionRow kAgcRows[] = {
      .labels = {"Max attack speed|%.3f dB/s"},
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_main, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+     .declareEnabled = agc2_main, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed, .key = "Ag2Ups", .name = "Release (time to rise 10 dB in ms)",
      .labels = {"Release time|%.1f$ ms"}, .payload = kReleaseColumns, .init = InitSource::Engine,
      .engine = agc2_band_of_field<1, &BandRecord::upspeed>, .declareEnabled = agc2_main,
@@ -953,7 +949,7 @@ constexpr SectionRow kAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::releaseSpeedThreshold>,
      .declareEnabled = agc2_main,
-     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band1, .key = "AG2Mon2", .name = "Monitor",
      .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
      .payload = kMonitorColumns, .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::monitor,
@@ -961,7 +957,7 @@ constexpr SectionRow kAgcRows[] = {
      .hook = main_speeds_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Family, .family = &kAgc2UpperSpeedsFamily},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2BASS_BEHAVIOR3, .labels = {"Behavior"}, .payload = {.style = 10},
-     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAndPasses},
+     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, .labels = {"More window settings"},
      .payload = {.style = 1}, .declareAvailable = agc2},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, .labels = {"Sudden drop protection"},

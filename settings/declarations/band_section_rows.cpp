@@ -40,7 +40,6 @@ const ParamNames kSpectrumCorrection = section_names(find_section_names("Spectru
 const ParamNames kVizuror = section_names(find_section_names("Vizuror Idiravev 2", nullptr));
 const ParamNames kLowLevelBoost = section_names(find_section_names("Low Level Boost", nullptr));
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr int kBands = MultibandSection::kBands;
 
 // Flags of the builder's context these sections set before their rows read them.
@@ -48,7 +47,6 @@ constexpr uint32_t kFlatTops = 1u << 0;        // the section's "Flat band tops"
 constexpr uint32_t kCouplingRegular = 1u << 1;  // the band coupling holds a value, not "off"
 constexpr uint32_t kLegacy = 1u << 2;          // the low level boost's legacy mode is on
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 using namespace front_rules;
 // The sections' switches and band conditions (front_rules.h).

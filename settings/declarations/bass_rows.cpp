@@ -45,12 +45,8 @@ const ParamNames kVidodevezSection = section_names(find_section_names("Bassharlu
 const ParamNames kVudadororezaSection = section_names(find_section_names("Vudadororeza", nullptr));
 const ParamNames kBassExciterSection = section_names(find_section_names("Bass Exciter", nullptr));
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-using front_rules::kDeclareAnd34;
-using front_rules::kDeclareAndStore;
 constexpr int kBands = MultibandSection::kBands;
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 template <auto... P>
 constexpr EngineItemFn bass_band_field = record_field<settings_part<&AudioSubchainSettings::bassEq>,
@@ -513,7 +509,7 @@ constexpr SectionRow kBassEqBands[] = {
      .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
      &MultibandSection::wavessquaredvalue>, .engineStep = sizeof(float),
      .shownWhen = bass_eq_flat_top_shown, .declareEnabled = flat_top_in_use, .hook = copy_item_size<100>,
-     .hookModes = front_rules::kPasses34, .enabledByContext = flat_top_in_use},
+     .hookModes = kPasses34, .enabledByContext = flat_top_in_use},
 };
 constexpr RowFamily kBassEqBandsFamily = row_family(kBassEqBands, kBands);
 
@@ -971,7 +967,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_biyf_equalizer_hear, .key = "BEqHear", .name = "Hear", .labels = {"Hear|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>,
-     .post = kPostHear, .hook = copy_item_size<400, 400>, .hookModes = front_rules::kPasses34},
+     .post = kPostHear, .hook = copy_item_size<400, 400>, .hookModes = kPasses34},
     {.cls = RowClass::Heading, .id = ID_BIYF_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 2} ,
       .hook = sub_bass_parametric_enabled, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Frequency_0, .key = "BStPFrq1",
@@ -1051,7 +1047,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      .payload = {.second = [](Common& c) -> void* { return meter_record<kSubBassMeter, true>(c, 0); },
          .meter = {1, -24, 0, 6, 1}, .meterMode = 0, .peakMode = 0 != 0, .color = 19, .shortText = "", .extra = 4},
      .engine = [](Common& c) -> void* { return meter_record<kSubBassMeter, false>(c, 0); }, .post = kPostTrackBypass ,
-      .hook = sub_bass_change_report, .hookModes = front_rules::kPasses34},
+      .hook = sub_bass_change_report, .hookModes = kPasses34},
 };
 
 // ---- Vudadororeza and the bass exciter ----
@@ -1072,7 +1068,7 @@ const EnumOption kExciterQualityOptions[] = {
 constexpr SectionRow kVudadororezaRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSBOOST, .labels = {"Vudadororeza"},
      .payload = {.level = 2, .title = "Vudadororeza"} ,  .deprecated = true, .hook = bass_boost_page_marked,
-     .hookModes = front_rules::kPasses34, .section = &kBassBoostSection},
+     .hookModes = kPasses34, .section = &kBassBoostSection},
     {.cls = RowClass::Heading, .id = ID_ALLBASSHIGHS_MAIN3, .labels = {"Bass & Highs"}, .payload = {.style = 1}  },
     {.cls = RowClass::Heading, .id = ID_OPEN_BB_GEN, .labels = {"General"}, .payload = {.style = 1}  },
     {.cls = RowClass::Bool, .id = PARAM_BassBoost_Enabled, .key = "BbEnable", .name = "Enabled",

@@ -5,6 +5,7 @@
 // page and pre-limiter, bass, highs and CPU, bass intermodulation protection, sound and Tirvane).
 // The advanced clipper's enable switch is the engine's loudness switch (the block start hands it
 // to the chains' output paths, whose clipper section runs only while it is set).
+#include "settings/declarations/engine_fields.h"
 #include "settings/declarations/clipper_rows.h"
 
 #include <atomic>
@@ -54,7 +55,6 @@ const ParamNames kBs412CompressorSection = section_record("BS412", "Singleband C
 const ParamNames kBassClipperSection = section_record("Bass Clipper");
 const ParamNames kFinalLimiterSection = section_record("Final Limiter");
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 // Hear flags: the Dezedere Rediv's position, the highs exciter's and bass clipper's group flags
 // (expanded by their places into the variants the blocks sit at).

@@ -33,6 +33,9 @@ constexpr auto& walk(T& x) {
 
 }  // namespace row_fields
 
+// The audio settings object of an engine that has one (the rows' hooks call it once they know).
+inline AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
 // ---- rooms: functions of the engine giving a record's address, null where there is none ----
 
 inline Common* engine_room(Common& c) { return &c; }

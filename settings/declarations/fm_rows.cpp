@@ -95,7 +95,6 @@ void copy_to_entry(ParSet& set, Param& item, int, int) {
     }
 }
 constexpr uint32_t kOnStore = walk_mode_bit(kWalkStore);
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 
 // The FM transmitter page is open while the engine runs on the transmitter settings.
 void transmitter_page_declared(ParSet& set, Param& item, int, int) {
@@ -564,14 +563,13 @@ constexpr int32_t rds_required_level(int32_t id) {
         default: return 0;
     }
 }
-constexpr uint32_t kRdsModes = walk_mode_bit(kWalkDeclare) | kAllPasses;
 constexpr int32_t kRdsRights = 16;
 constexpr SectionRow rds_row(SectionRow row) {
     row.requiredLevel = rds_required_level(row.id);
     row.category = kRdsRights;
     row.shownWhen = rds_range_shown;
     row.hook = rds_range_hook;
-    row.hookModes = kRdsModes;
+    row.hookModes = kDeclareAndAllPasses;
     return row;
 }
 
@@ -1500,7 +1498,7 @@ constexpr SectionRow kFmSignalRows[] = {
     as_row(page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
            [](SectionRow& r) {
                r.hook = take_transmitter_states;
-               r.hookModes = front_rules::kPasses34;
+               r.hookModes = kPasses34;
            }),
     as_row(page(ID_SUBLEVEL_FM, 1, "FM transmitter", "FM signal settings"),
            [](SectionRow& r) {

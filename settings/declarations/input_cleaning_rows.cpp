@@ -60,8 +60,6 @@ const ParamNames kStereo = section_record("Stereo");
 const ParamNames kQuick = section_record("Quick adjust");
 const ParamNames kSpeech = section_record("Speech Detection");
 
-constexpr uint32_t kDeclare = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kEveryWalk = kDeclare | kAllPasses;
 
 // Chain positions of the repair blocks' Hear switches (the "heard before" stages).
 constexpr int kHearDehummer = 0, kHearZivirazid = 1, kHearDequantizer = 2, kHearDadiruzadud = 3,
@@ -73,7 +71,6 @@ constexpr int kHearDehummer = 0, kHearZivirazid = 1, kHearDequantizer = 2, kHear
 constexpr uint32_t kFilterUsable = 1u << 24;
 constexpr uint32_t kFirstTrainingChanged = 1u << 25;
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 // ---- the engine fields ----
 PublishedSequence* noise_gate_sequence(Common& c) { return c.settings ? &sub(c).noiseGate.sequence : nullptr; }
@@ -124,7 +121,7 @@ struct Row {
         x.r.initRead = f;
         return x;
     }
-    constexpr Row hook(RowHookFn f, uint32_t modes = kEveryWalk) const {
+    constexpr Row hook(RowHookFn f, uint32_t modes = kDeclareAndAllPasses) const {
         Row x = *this;
         x.r.hook = f;
         x.r.hookModes = modes;
@@ -1387,11 +1384,11 @@ constexpr SectionRow kRows[] = {
     flt(PARAM_VoiceDetection_stereo_voice_below, "VDMOVoBe", "Stereo level voice below", 0, -90, 0, 200, 1,
         "Input is speech if stereo more than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
         &VoiceDetectionSettings::stereoVoiceBelow>).lvl(1).when(kMono)
-        .hook(display_scale<-1.0f>, kDeclare),
+        .hook(display_scale<-1.0f>, kDeclareOnly),
     flt(PARAM_VoiceDetection_stereo_music_above, "VDMOMuAb", "Stereo level music above", 0, -90, 0, 200, 1,
         "Input is music if stereo less than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
         &VoiceDetectionSettings::stereoMusicAbove>).lvl(1).when(kMono)
-        .hook(display_scale<-1.0f>, kDeclare),
+        .hook(display_scale<-1.0f>, kDeclareOnly),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE,
         "Vowel/sibilance anticorrelation detection").when(on<PARAM_VoiceDetection_On>),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE_SETTINGS, "Vowel/sibilance anticorrelation detection settings").lvl(100)

@@ -72,8 +72,6 @@ const ParamNames kLowLatencySection = section_names(find_section_names("Low late
 const ParamNames kSelfTestSection = section_names(find_section_names("I/O self test", nullptr));
 const ParamNames kCodecSection = section_names(find_section_names("Varnok Quillex", nullptr));
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kEveryWalk = kDeclareOnly | kAllPasses;
 constexpr int32_t kChangeScope = 30;  // the scope whose changed flags the section's statements take
 
 // Option lists by number.
@@ -139,7 +137,7 @@ constexpr SectionRow posts(SectionRow r, uint32_t p) {
     r.post |= p;
     return r;
 }
-constexpr SectionRow hooked(SectionRow r, RowHookFn fn, uint32_t modes = kEveryWalk) {
+constexpr SectionRow hooked(SectionRow r, RowHookFn fn, uint32_t modes = kDeclareAndAllPasses) {
     r.hook = fn;
     r.hookModes = modes;
     return r;
@@ -1263,7 +1261,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUTSOUNDCARD, "Input"),
     as_row(device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true), [](SectionRow& r) {
         r.hook = input1_device;
-        r.hookModes = kEveryWalk;
+        r.hookModes = kDeclareAndAllPasses;
     }),
     heading(ID_OPEN_INPUT_PA_BLOCKSIZE, "Sound card driver issues workaround, use only if you get constant glitches"),
     heading(ID_OPEN_INPUT_MORE0, "Input sound card"),
@@ -1349,7 +1347,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
     {.cls = RowClass::Built, .id = PARAM_resample_view, .labels = {"|"},
      .payload = {.make = make_resample<-1, PARAM_sample_rate_follow_speed, false>}, .webWidth = 50,
      .hook = resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>,
-     .hookModes = kEveryWalk},
+     .hookModes = kDeclareAndAllPasses},
     width(hooked(read_from(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality, "ScFmFoQu",
                                 "Synchronize to output - Quality", {"Resampling quality|%d"}, int_range(4, 32, 256)),
                            [](Common& c,
@@ -1490,7 +1488,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
           .payload = {.make = make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>}, .webWidth = 50,
           .hook = resample_view_statement<PARAM_input2_sample_rate_follow_enabled,
                                           PARAM_input2_sample_rate_follow_speed, -1>,
-          .hookModes = kEveryWalk},
+          .hookModes = kDeclareAndAllPasses},
          outside_plm),
     only(width(hooked(constant(item(RowClass::Int, PARAM_input2_sample_rate_follow_resample_quality, "ScFmF2Qu",
                                     "Synchronize to output - Quality", {"Resampling quality|%d"},
@@ -1611,7 +1609,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
           .hook = resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL,
                                           PARAM_sample_rate_follow_speed_NORMAL,
                                           PARAM_sample_rate_follow_maxchange_NORMAL>,
-          .hookModes = kEveryWalk},
+          .hookModes = kDeclareAndAllPasses},
          outside_plm_vlk),
     only(hooked(constant(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality_NORMAL, "ScFmFoQN",
                               "Synchronize via FM sample rate - Quality", {"Resampling quality|%d"},
@@ -2002,7 +2000,7 @@ constexpr std::array<SectionRow, 5> band_rows() {
         {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
          .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
          .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = band_frequency_text<B>,
-         .hookModes = kEveryWalk},
+         .hookModes = kDeclareAndAllPasses},
         {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
          .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
          .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
@@ -2314,7 +2312,7 @@ constexpr SectionRow kDestinationRowsDeclared[] = {
     {.cls = RowClass::String, .id = kDestinationName0, .key = "QLXDe%d", .name = "Varnok Quillex target description %d",
      .labels = {"Description (for info only)|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(32),
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
-     .hook = destination_declared, .hookModes = kEveryWalk},
+     .hook = destination_declared, .hookModes = kDeclareAndAllPasses},
 };
 // ---- what the codec pages show (pass 3) ----
 // E: the encoder is on; V the codec version; R: error correction is in use (E, a delay and an

@@ -31,16 +31,11 @@ namespace {
 
 const ParamNames kBassAgcSection = section_record("AGC Bass (DEPRECATED)", "Pre Compressor Bass");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
-constexpr uint32_t kDeclareAndPasses = kDeclareOnly | kPasses;
-constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 
 // Flags of the builder's context that these pages set before their rows read them.
 constexpr uint32_t kMatrixBlocks = 1u << 19;    // legacy AGC without its matrix mode
 constexpr uint32_t kBs412Prepare = 1u << 20;    // legacy AGC, BS412 on, matrix mode off
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 template <auto... P>
 constexpr EngineFieldFn legacy_agc_field = engine_field<settings_part<&AudioSubchainSettings::agcMultiband>, P...>;
@@ -295,7 +290,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .hook = band3_text, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NEWSTYLE, .labels = {"Compatibility & behavior"},
      .payload = {.style = 1}, .declareEnabled = agc1, .declareVisible = agc1, .hook = compatibility_heading_marked,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC_improved_release, .key = "AgImpRel", .name = "Improved Release",
      .labels = {"Improved Release|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = legacy_agc_field<&AgcMultibandSettings::improved_release>, .deprecated = true, .declareEnabled = agc1,
@@ -363,9 +358,9 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
      .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->mode) : nullptr; },
-     .hook = parametric_on_declared, .hookModes = kDeclareAndPasses, .published = side_chain_published},
+     .hook = parametric_on_declared, .hookModes = kDeclareAnd34, .published = side_chain_published},
     {.cls = RowClass::Heading, .id = ID_AGC2_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
-     .hook = parametric_heading_declared, .hookModes = kDeclareAndPasses},
+     .hook = parametric_heading_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_PEQ_legacy, .key = "AgPLega", .name = "Legacy parametric equalizer",
      .labels = {"Legacy mode (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; },
@@ -445,7 +440,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
      .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; },
-     .hook = side_chain_change_report, .hookModes = kDeclareAndPasses, .published = side_chain_published},
+     .hook = side_chain_change_report, .hookModes = kDeclareAnd34, .published = side_chain_published},
     // The legacy AGC's "Power Bass" and "Power Highs".
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.level = 3},
      .declareAvailable = agc1},
@@ -535,7 +530,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
      .declareVisible = agc1},
     // The deprecated bass AGC, in a settings-file section of its own.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BASS, .labels = {"Bass AGC (Deprecated)"}, .payload = {.level = 3},
-     .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_page_marked, .hookModes = kDeclareAndPasses,
+     .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_page_marked, .hookModes = kDeclareAnd34,
      .section = &kBassAgcSection},
     {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC, .labels = {"General"}, .payload = {.style = 1},
      .declareAvailable = agc1},

@@ -70,8 +70,6 @@ const ParamNames kDeReverb = section_names(find_section_names("Microphone - DeRe
 const ParamNames kNoiseGate = section_names(find_section_names("Microphone - Noise gate", nullptr));
 const ParamNames kAgc = section_names(find_section_names("Microphone - AGC", nullptr));
 
-constexpr uint32_t kDeclareAndPasses = walk_mode_bit(kWalkDeclare) | kAllPasses;
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 // Rights category of every item of the section (processing).
 constexpr int32_t kProcessing = 8;
 
@@ -79,7 +77,6 @@ constexpr int32_t kProcessing = 8;
 constexpr uint32_t kUsable = 1u << 0;          // the learned print is usable, taken at the dehummer page
 constexpr uint32_t kPlainTrainingChanged = 1u << 1;  // the plain training switch changed in this walk
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 PnrSettings* dehummer(ParSet& set) {
     Common* e = set.GetEngine();
     return e && e->settings ? &e->settings->micDehummer : nullptr;
@@ -326,7 +323,7 @@ constexpr SectionRow kStripRows[] = {
      .payload = {.decimals = 1, .minimum = -1, .maximum = 1, .resolution = 1}, .init = InitSource::Engine,
      .engine = mixer_field<&MicMixerSettings::pan>, .engineStep = sizeof(float), .webWidth = 50,
      .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = balance_shown,
-     .hook = balance_enabled, .hookModes = kDeclareAndPasses},
+     .hook = balance_enabled, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::FloatDb, .id = PARAM_MIC_Virtual_0_level, .key = "MicLvl%02d", .name = "Mic %d level",
      .labels = {"Gain|%.1f dB"}, .fixedLabels = true,
      .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 100}, .init = InitSource::Engine,
@@ -355,7 +352,7 @@ constexpr SectionRow kBandRows[] = {
      .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 4, .reference = 100},
      .init = InitSource::Engine, .engine = gate_field<&Multiband2Settings::noise_band, 1>, .engineStep = sizeof(float),
      .webWidth = 50, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kNg,
-     .hook = band_level, .hookModes = kDeclareAndPasses,
+     .hook = band_level, .hookModes = kDeclareAndAllPasses,
      .published = gate_sequence},
     {.cls = RowClass::Built, .id = PARAM_NoiseGate_Label_Band1_MIC,
      .payload = {.textLength = 0, .text = "", .textType = 46, .make = make_band_label},
@@ -365,7 +362,7 @@ constexpr SectionRow kBandRows[] = {
          .peakMode = false, .color = 6, .shortText = "", .extra = 4},
      .engineAt = meter_record<kBandMeter, false>, .post = kPostTrackBypass,
      .webWidth = 50, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kNg,
-     .hook = band_caption, .hookModes = kDeclareAndPasses},
+     .hook = band_caption, .hookModes = kDeclareAndAllPasses},
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, 7);
 
@@ -407,7 +404,7 @@ constexpr SectionRow kRows[] = {
      .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
     {.cls = RowClass::DisplayDbs, .id = PARAM_MIC_DBS_TOP, .payload = {.meter = {0, 36, -36, 6, 1}, .extra = 0},
      .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM,
-     .hook = top_scale_enabled, .hookModes = kDeclareAndPasses},
+     .hook = top_scale_enabled, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_ZIVO_VIRTUAL_CONSOLE, .labels = {"Virtual console", "Console"},
      .payload = {.level = 1, .title = "The ZIVO - Virtual console"},
      .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = nullptr},
@@ -419,7 +416,7 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_PNR_MIC, .labels = {"Devovodi"},
      .payload = {.level = 1, .title = "The ZIVO - Devovodi"}, .exists = microphone_chain_offered, .requiredLevel = 1,
      .category = kProcessing, .shownWhen = nullptr, .hook = dehummer_entered,
-     .hookModes = kDeclareAndPasses, .section = &kDevovodi},
+     .hookModes = kDeclareAndAllPasses, .section = &kDevovodi},
     {.cls = RowClass::Heading, .id = ID_OPEN_PNR_MIC, .labels = {"Devovodi main"}, .payload = {.style = 1},
      .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
      .shownWhen = active_of<PARAM_pnr_on_MIC>},
@@ -436,7 +433,7 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::String, .id = NOSAVEPARAM_devovodi_status_MIC, .key = "", .name = "", .labels = {"Status|%s"},
      .payload = {.textLength = 128, .text = ""}, .post = kPostNotSaved | kPostNotIncluded,
      .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kPnr,
-     .hook = dehummer_status, .hookModes = kDeclareAndPasses},
+     .hook = dehummer_status, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::Bool, .id = PARAM_pnr_hear_MIC, .key = "PnHearMC", .name = "Hear", .labels = {"Hear|%s"},
      .payload = {.style = 0, .flag = false}, .post = kPostHear, .exists = microphone_chain_offered,
      .requiredLevel = 100, .category = kProcessing, .shownWhen = hd_only,
@@ -508,12 +505,12 @@ constexpr SectionRow kRows[] = {
      .labels = {"Train with current input|%s"}, .payload = {.style = 1, .flag = false},
      .init = InitSource::Read, .initRead = collecting, .post = kPostNotSaved, .exists = microphone_chain_offered,
      .requiredLevel = 0, .category = kProcessing, .shownWhen = pnr_not_continuous,
-     .hook = plain_training, .hookModes = kDeclareAndPasses},
+     .hook = plain_training, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::Bool, .id = PARAM_analysis_collect_data_add_MIC, .key = "PnCollM2", .name = "Collect Data",
      .labels = {"Train with current input, add to existing training data|%s"}, .payload = {.style = 1, .flag = false},
      .init = InitSource::Read, .initRead = collecting, .post = kPostNotSaved, .exists = microphone_chain_offered,
      .requiredLevel = 0, .category = kProcessing, .shownWhen = pnr_not_continuous,
-     .hook = adding_training, .hookModes = kDeclareAndPasses},
+     .hook = adding_training, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::Button, .id = PARAM_PNR_RESET_MIC, .labels = {"Clear training data|"},
      .payload = {.action = &Model::ClearMicDevovodiTraining}, .exists = microphone_chain_offered, .requiredLevel = 0,
      .category = kProcessing, .shownWhen = print_learned},
@@ -535,10 +532,10 @@ constexpr SectionRow kRows[] = {
      .name = "External PNR data available", .labels = {"External Devovodi data available|%s"},
      .payload = {.style = 0, .flag = false},
      .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr,
-     .hook = never_reset, .hookModes = kDeclareAndPasses},
+     .hook = never_reset, .hookModes = kDeclareAndAllPasses},
     {.cls = RowClass::Heading, .id = ID_OPEN_DEVOVODI_SPECTRA_MIC, .labels = {"Devovodi"}, .payload = {.style = 1},
      .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = spectra_heading, .hookModes = kDeclareAndPasses},
+     .hook = spectra_heading, .hookModes = kDeclareAndAllPasses},
     // The microphone dehummer's spectra before and after it.
     {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_INPUT_MIC, .payload = {.style = 0},
      .engine = chain_spectrum<&ProcessingChain::micPnrSpectrum>, .post = kPostTrackBypass,
@@ -604,7 +601,7 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kBandFamily},
     {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATE_OUT3_MIC, .labels = {"Noise gate"}, .payload = {.style = 1},
      .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = gate_closed_heading, .hookModes = kDeclareAndPasses},
+     .hook = gate_closed_heading, .hookModes = kDeclareAndAllPasses},
 
     // ---- AGC ----
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_MIC, .labels = {"AGC"},
@@ -669,7 +666,7 @@ constexpr SectionRow kRows[] = {
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::attackSpeedThreshold>,
      .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, .hookModes = kDeclareAndPasses,
+     .hook = speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, .hookModes = kDeclareAndAllPasses,
      .published = agc_sequence},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MIC, .labels = {"Sudden jump protection"},
      .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing,
@@ -697,7 +694,7 @@ constexpr SectionRow kRows[] = {
      .engine = mic_agc_field<&Compressor2Settings::sudden_jump_full_detection_threshold>,
      .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kSjp,
      .hook = full_threshold,
-     .hookModes = kDeclareAndPasses, .published = agc_sequence},
+     .hookModes = kDeclareAndAllPasses, .published = agc_sequence},
     {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost_MIC, .key = "bA2SJPTB",
      .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
      .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96}, .init = InitSource::Engine,
@@ -717,7 +714,7 @@ constexpr SectionRow kRows[] = {
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
      .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::releaseSpeedThreshold>,
      .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, .hookModes = kDeclareAndPasses,
+     .hook = speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, .hookModes = kDeclareAndAllPasses,
      .published = agc_sequence},
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE3_MIC, .labels = {"Release Gate"}, .payload = {.style = 1},
      .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kAgcOn},
@@ -734,7 +731,7 @@ constexpr SectionRow kRows[] = {
                  .reference = 32768},
      .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::gate>, .exists = microphone_chain_offered,
      .requiredLevel = 2, .category = kProcessing, .shownWhen = kAgcOn, .hook = gate_level,
-     .hookModes = kDeclareAndPasses, .published = agc_sequence},
+     .hookModes = kDeclareAndAllPasses, .published = agc_sequence},
     // A heading numbered among the page's value identifiers.
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_FEEDBACK3_MIC, .labels = {"Behavior"}, .payload = {.style = 1},
      .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn},

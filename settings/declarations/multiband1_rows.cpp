@@ -40,7 +40,6 @@ namespace {
 
 const ParamNames kSection = section_record("Multiband Compressor 1", "Multiband Compressor 3");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr int kBands = MultibandSection::kBands;
 
 // Flags of the builder's context: the type, switch states and the final pass's flags.
@@ -64,13 +63,11 @@ constexpr uint32_t kMatrixFresh = 1u << 14;
 constexpr uint32_t kAllFlags = (1u << 15) - 1;
 // Passes 3 and 4 run the section's hooks too: they keep the context's terms and flags up to date
 // in list order and make the same enabled calls, display scales and corrections as the builder.
-constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // Context factors: the quick aggressiveness and the three speed display factors.
 constexpr int kQuickAggressiveness = 0, kAttackFactor = 1, kReleaseFactor = 2, kHoldFactor = 3;
 // counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
 constexpr int kChangedBands = 0;
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 MultibandSection& mb(Common& c) { return sub(c).multiband1; }
 
 template <auto... P>
@@ -782,7 +779,7 @@ std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
         if (!r.enabledByContext && r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
             r.enabledByContext = r.declareEnabled;
         if (!r.availableWhen && (r.declareAvailable || r.declareVisible)) r.availableWhen = available_as_declared;
-        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses;
+        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses34;
         if (r.engineAt && r.cls != RowClass::DisplayTwo) r.publishedAt = band_sequence;
         out[i] = r;
     }
@@ -1259,7 +1256,7 @@ constexpr SectionRow kBehaviorNew[] = {
          .multiplier = 100},
      .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::max_release_speedup>,
      .declareEnabled = shown_new, .hook = real_rms_collected,
-     .hookModes = kPasses},
+     .hookModes = kPasses34},
     {.cls = RowClass::Float, .id = PARAM_Multiband4_covfefe_band0, .key = "M4Covf%d",
      .name = "RMS^2 release compensation band %d",
      .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"}, .fixedLabels = true,
@@ -1416,7 +1413,7 @@ constexpr SectionRow kCoupling[] = {
      .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .multiplier = 100},
      .init = InitSource::Engine,
      .engine = mb_field<&MultibandSection::couplingMatrixStored, 0>, .engineStep = kBands * sizeof(float),
-     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use, .hook = matrix_row_refreshed, .hookModes = kPasses,
+     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use, .hook = matrix_row_refreshed, .hookModes = kPasses34,
      .storedWhen = cell_stored},
     {.cls = RowClass::Bool, .id = PARAM_Multiband3_BandCouplingMatrix_Auto_1, .key = "Mb3CpA%d",
      .name = "Band %d coupling automatic", .labels = {"Auto|%s", "Au|%s", "A|%s"}, .fixedLabels = true,
@@ -1503,7 +1500,7 @@ constexpr SectionRow kRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_multiband3_on, .key = "Mb3Enab", .name = "Enabled",
      .labels = {"Multiband compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = mb_field<&MultibandSection::on>,
-     .hook = on_walked, .hookModes = kPasses},
+     .hook = on_walked, .hookModes = kPasses34},
     {.cls = RowClass::Bool, .id = PARAM_multiband3_Hear, .key = "Mb3Hear", .name = "Hear", .labels = {"Hear|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; },
@@ -1618,7 +1615,7 @@ constexpr SectionRow kRows[] = {
      .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
      .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
      .initValue = 0, .post = kPostNotSaved | kPostHidden | kPostDisabled,
-     .hook = retired_in_passes, .hookModes = kPasses},
+     .hook = retired_in_passes, .hookModes = kPasses34},
     {.cls = RowClass::Bool, .id = PARAM_Multiband3_wavessquared, .key = "Mb3FlatTp", .name = "Flat band tops",
      .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
      .init = InitSource::Engine,
@@ -1845,7 +1842,7 @@ constexpr SectionRow kRows[] = {
     // Behavior and level drops; the final enabling pass follows the last level-drop meter.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
      .declareAvailable = is_new,
-     .hook = clear_flags<kRealRms>, .hookModes = kPasses},
+     .hook = clear_flags<kRealRms>, .hookModes = kPasses34},
     {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_HOLD, .labels = {"Gating"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND4_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 6},

@@ -38,7 +38,6 @@ namespace {
 
 const ParamNames kSection = section_record("Multiband Compressor 2", "Multiband Compressor 5");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr int kBands = MultibandSection::kBands;
 constexpr char kMb2Meter[] = "ID_Multiband5_OutBar_band0";
 
@@ -61,7 +60,6 @@ constexpr uint32_t kRealRms = 1u << 11;
 constexpr uint32_t kMatrixFresh = 1u << 12;
 // Passes 3 and 4 run the section's hooks too: they keep the context's terms and flags up to date
 // in list order and make the same enabled calls, display scales and corrections as the builder.
-constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // The quick aggressiveness, the total speed factor and the attack and release display factors.
 constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kReleaseFactor = 3;
 // counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
@@ -706,7 +704,7 @@ std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
     for (SectionRow& r : out) {
         if (r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
             r.enabledByContext = r.declareEnabled;
-        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses;
+        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses34;
     }
     return out;
 }
@@ -931,7 +929,7 @@ const SectionRow kBehavior[] = {
     as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_compressor_field<&Compressor2Settings::covfefe>, final_pass_decides),
         [](SectionRow& r) {
         r.hook = real_rms_collected;
-        r.hookModes = kPasses;
+        r.hookModes = kPasses34;
     }),
     band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d",
         mb2_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
@@ -987,7 +985,7 @@ const SectionRow kCoupling[] = {
         r.engineStep2 = sizeof(float);
         r.declareEnabled = cell_in_use;
         r.hook = matrix_row_refreshed;
-        r.hookModes = kPasses;
+        r.hookModes = kPasses34;
         r.storedWhen = cell_stored;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
@@ -1012,7 +1010,7 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_multiband5_on, .key = "Mb5Enab", .name = "Enabled",
      .labels = {"Multiband 2|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mb2_field<&MultibandSection::on>, .hook = switch_walked, .hookModes = kPasses},
+     .engine = mb2_field<&MultibandSection::on>, .hook = switch_walked, .hookModes = kPasses34},
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
     }),
@@ -1223,7 +1221,7 @@ const SectionRow kRows[] = {
      .payload = {.style = 1}},
     {.cls = RowClass::Family, .family = &kSoundFamily},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
-     .hook = clear_flags<kRealRms>, .hookModes = kPasses},
+     .hook = clear_flags<kRealRms>, .hookModes = kPasses34},
     {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_HOLD, .labels = {"Gating"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 4},

@@ -30,15 +30,12 @@ namespace {
 
 const ParamNames kSection = section_record("Multiband Compressor");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr int kBands = Multiband2WideSettings::kBands;
 constexpr char kMeter[] = "ID_Multiband_OutBar_Band1";
 
 template <auto... P>
 constexpr EngineFieldFn old_field = engine_field<settings_part<&AudioSubchainSettings::oldMultiband>, P...>;
 
-constexpr uint32_t kPasses = front_rules::kPasses34;
-constexpr uint32_t kDeclareAndPasses = front_rules::kDeclareAnd34;
 // The compressor's switch is on, taken at the page before any of its items is refreshed (so with
 // the switch's shown state of the previous run). A bit of the builder's context that neither
 // multiband compressor's section uses.
@@ -164,7 +161,7 @@ constexpr SectionRow kBandRows[] = {
      .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 10, .resolution = 25, .curve = 4, .reference = 1,
          .multiplier = 1},
      .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::band_gain>, .engineStep = sizeof(float),
-     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAndPasses},
+     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_MultibandVol1, .key = "MbMaxB%02d", .name = "Maximum volume - Band %d",
      .labels = {"Soft limit|%%5.0f", "Lim{%2d}|%%5.0f"}, .nameShift = -2,
      .payload = {.decimals = 0, .minimum = 1, .maximum = 10000, .resolution = 32768, .curve = 1, .multiplier = 1},
@@ -185,12 +182,12 @@ constexpr SectionRow kBandRows[] = {
      .payload = {.decimals = 0, .minimum = 0.0001, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
          .multiplier = 100},
      .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::clip_position, 1>,
-     .engineStep = sizeof(float), .hook = clip_declared, .hookModes = kDeclareAndPasses, .storedWhen = clip_stored},
+     .engineStep = sizeof(float), .hook = clip_declared, .hookModes = kDeclareAnd34, .storedWhen = clip_stored},
     {.cls = RowClass::DisplayTwo, .id = ID_Multiband_OutBar_Band1,
      .payload = {.secondAt = meter_record<kMeter, true>, .meter = {1, -18, 0, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 11, .shortText = "", .extra = 4},
      .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, .hook = last_meter_walked,
-     .hookModes = kPasses},
+     .hookModes = kPasses34},
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
 const auto kBandRowsWalked = with_pass_rules(kBandRows, kPassRules, active);
@@ -198,13 +195,13 @@ const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND, .labels = {"Old multiband compressor", "Old MB"},
-     .payload = {.level = 3}, .deprecated = true, .hook = page_walked, .hookModes = kDeclareAndPasses,
+     .payload = {.level = 3}, .deprecated = true, .hook = page_walked, .hookModes = kDeclareAnd34,
      .section = &kSection},
     {.cls = RowClass::Heading, .id = ID_OPEN_MB, .labels = {"General"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_MultibandEnabled, .key = "MbEnable", .name = "Enabled",
      .labels = {"Old Multiband|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::enabled>,
-     .width = FieldWidth::Byte, .deprecated = true, .hook = page_state, .hookModes = kDeclareAndPasses},
+     .width = FieldWidth::Byte, .deprecated = true, .hook = page_state, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_MultibandDiff, .key = "MbDiff", .name = "Difference",
      .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::difference>,
@@ -218,7 +215,7 @@ constexpr SectionRow kRows[] = {
      .labels = {"Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::equalize_after>,
-     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAndPasses},
+     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_MultibandEnableClipping, .key = "MbEnClip", .name = "Clipping enabled",
      .labels = {"Clip bands|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::clip_enabled>},
@@ -267,7 +264,7 @@ constexpr SectionRow kRows[] = {
      .payload = {.decimals = 2, .minimum = 0, .maximum = 2.5, .resolution = 10, .curve = 1, .multiplier = 1},
      .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::steepness>, .hook = enabled_while_on<PARAM_Multiband_Steepness_on>,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_MBPOST, .labels = {"Distortion cleanup"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_MultibandPostprocess, .key = "MbPost", .name = "Postprocessing enabled",
      .labels = {"Post filter (cleanup distortion)|%s", "Post filter|%s"}, .payload = {.style = 0, .flag = false},
@@ -290,14 +287,14 @@ constexpr SectionRow kRows[] = {
      .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10, .multiplier = 1},
      .init = InitSource::Engine,
      .engine = old_field<&Multiband2WideSettings::final_limit_decay>, .hook = enabled_while_limiting,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::FloatDb, .id = PARAM_MultibandFinalLimiterClipValue, .key = "MbFiClp",
      .name = "Final limiter clipping", .labels = {"Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB"},
      .payload = {.decimals = 0, .minimum = 0, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
          .multiplier = 100},
      .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; },
-     .hook = enabled_while_limiting, .hookModes = kDeclareAndPasses},
+     .hook = enabled_while_limiting, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
     {.cls = RowClass::Heading, .id = ID_OPEN_MBBANDS, .labels = {"Bands"}, .payload = {.style = 7}, .webThird = 60},
     {.cls = RowClass::Family, .family = &kBandFamily},

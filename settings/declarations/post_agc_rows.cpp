@@ -30,8 +30,6 @@ namespace {
 
 const ParamNames kPostAgcSection = section_record("Post Agc Compressor");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 
 // Flags and values of the builder's context that this page sets before its rows read them.
 constexpr uint32_t kAnalog = 1u << 12;          // the analog engine, with the legacy AGC
@@ -44,7 +42,6 @@ constexpr uint32_t kReleaseLimited = 1u << 18;  // the maximum release speed is 
 constexpr int kDetection = 2;                   // counts[]: the detection type
 constexpr int kSpeedFactor = 0;                 // factors[]: 1 / aggressiveness
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 
 constexpr CompressorKind kPostAgcKind{PARAM_Singleband1_Type12, PARAM_Singleband1_downspeed, PARAM_Singleband1_upspeed,
                                    PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change,
@@ -322,7 +319,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .hook = lock_visibility, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN1_SETTINGS, .labels = {"Compressor settings"},
      .payload = {.style = 1}, .availableWhen = pass_legacy, .declareAvailable = agc1_selected,
-     .hook = settings_heading_declared, .hookModes = kDeclareAndPasses},
+     .hook = settings_heading_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_SPEEDS1, .labels = {"Levels"}, .payload = {.style = 1},
      .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
     {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_OTHER, .labels = {"Other settings"}, .payload = {.style = 1},
@@ -359,7 +356,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
      .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attackSpeedThreshold>,
      .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+     .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_Singleband1A_attackResistance_AutoFix, .key = "PACSlAuA",
      .name = "Auto Fix Attack Shape", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
@@ -372,7 +369,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attackResistance>,
      .availableWhen = pass_analog, .declareAvailable = analog,
      .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_attackResistance_AutoFix, 0>,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     // Available with the permitted state of the maximum speed (where the release side tests its value).
     {.cls = RowClass::Float, .id = PARAM_Singleband1A_attackSpeedLetThrough, .key = "S1ASlow",
      .name = "Attack Oil Temperature Effect",
@@ -449,13 +446,13 @@ constexpr SectionRow kPostAgcRows[] = {
          .multiplier = 1},
      .init = InitSource::Engine, .engine = core_field<&BandRecord::upspeed>, .availableWhen = pass_legacy,
      .declareAvailable = agc1_selected,
-     .hook = release_declared, .hookModes = kDeclareAndPasses},
+     .hook = release_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_Singleband1A_releaseSpeedThreshold, .key = "S1RThres",
      .name = "Max Release Speed", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
      .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
      .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::releaseSpeedThreshold>,
      .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Bool, .id = PARAM_Singleband1A_releaseResistance_AutoFix, .key = "PACSlAuR",
      .name = "Auto Fix Release Shape", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
@@ -468,7 +465,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::releaseResistance>,
      .availableWhen = pass_analog, .declareAvailable = analog,
      .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_releaseResistance_AutoFix, 1>,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_Singleband1A_releaseSpeedLetThrough, .key = "S1RSlow",
      .name = "Release Oil Temperature Effect",
      .labels = {"Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"},
@@ -491,7 +488,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .payload = {.decimals = 1, .minimum = 0, .maximum = 1000, .resolution = 10000, .curve = 3, .multiplier = 1},
      .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::brake>, .availableWhen = pass_digital,
      .declareAvailable = digital,
-     .hook = soft_release_declared, .hookModes = kDeclareAndPasses},
+     .hook = soft_release_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_Singleband1_release_gamma, .key = "PACRlGa", .name = "Release Gamma",
      .labels = {"Release Gamma|%.2f"},
      .payload = {.decimals = 2, .minimum = 0.5, .maximum = 10, .resolution = 32, .curve = 1, .multiplier = 1},
@@ -555,7 +552,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .init = InitSource::Engine,
      .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>,
      .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = speed_changes_taken,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast,
      .key = "PACARF", .name = "Override relative attack/release speedup",
      .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
@@ -563,7 +560,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .init = InitSource::Engine,
      .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
      .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = relative_override_declared<true>,
-     .hookModes = kDeclareAndPasses},
+     .hookModes = kDeclareAnd34},
     {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow,
      .key = "PACARS", .name = "Override relative attack/release slowdown",
      .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
@@ -571,7 +568,7 @@ constexpr SectionRow kPostAgcRows[] = {
      .init = InitSource::Engine,
      .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
      .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic,
-     .hook = relative_override_declared<false>, .hookModes = kDeclareAndPasses},
+     .hook = relative_override_declared<false>, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_FEEDBACK1A, .labels = {"Detection"}, .payload = {.style = 1},
      .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
     {.cls = RowClass::Enum, .id = PARAM_Singleband1_DetectionType, .key = "PACDete", .name = "Detection type",

@@ -35,7 +35,6 @@ const ParamNames kPhaseEqualizerSection = section_record("Phase Equalizer");
 const ParamNames kBandpassSection = section_record("Bandpass Filter", "Output Filter");
 const ParamNames kEqualizerSection = section_record("Equalizer");
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 // The band settings the equalizer's curve follows.
 PeqSettings& eq_bands(Common& c) { return *sub(c).equalizer.peq.table; }
 
@@ -65,7 +64,6 @@ void rotator_display_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(permitted_and_on(set, PARAM_PhaseRotator_Enabled));
 }
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 
 const EnumOption kHighpassModeOptions[] = {
     {0, "Auto", "Automatic selection - phase linear if it does not cause artifacts"},

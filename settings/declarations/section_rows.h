@@ -48,6 +48,14 @@ constexpr uint32_t walk_mode_bit(int mode) { return 1u << mode; }
 constexpr uint32_t kAllPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) |
                                 walk_mode_bit(kWalkLoad) | walk_mode_bit(kWalkChanges) |
                                 walk_mode_bit(kWalkRights);
+// The walk-mode sets a row's hook names (hookModes), one vocabulary for every section: the
+// declaration alone; the declaration and every pass; passes 3 and 4 (visibility and store), with
+// the declaration; the declaration and pass 4.
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kDeclareAndAllPasses = kDeclareOnly | kAllPasses;
+constexpr uint32_t kPasses34 = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
+constexpr uint32_t kDeclareAnd34 = kDeclareOnly | kPasses34;
+constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 
 // Start-up conditions, settled before the tree is built: whether some items exist at all.
 struct StartupFlags {

@@ -72,14 +72,10 @@ const ParamNames kStereoDelaySection = section_record("Stereo Delay");
 const ParamNames kReverbSection = section_record("Stereo L-R Reverb");
 const ParamNames kChannelDelaySection = section_record("Channel Delay");
 
-constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
-constexpr uint32_t kDeclareAndStore = kDeclareOnly | walk_mode_bit(kWalkStore);
 constexpr uint32_t kStoreOnly = walk_mode_bit(kWalkStore);
-constexpr uint32_t kDeclareAndPasses = kDeclareOnly | front_rules::kPasses34;
 // Passes 3 and 4: an effect of the group was on as the overview page found the switches.
 constexpr uint32_t kEffectActive = 1u << 31;
 
-AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 PeqSettings& reverb_bands(Common& c) { return *sub(c).stereoReverb.peq.table; }
 // The reverb equalizer's band settings are read whole by its curve updates.
 PublishedSequence* reverb_bands_published(Common& c) { return &reverb_bands(c).sequence; }
@@ -224,7 +220,7 @@ constexpr SectionRow kStereoRows[] = {
      .labels = {"Stereo enhancements|%s"}, .payload = {.style = 1, .flag = false}, .initValue = 1,
      .post = kPostNotSaved},
     {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_ALL, .labels = {"Stereo"}, .payload = {.style = 1},
-     .hook = effects_taken, .hookModes = front_rules::kPasses34},
+     .hook = effects_taken, .hookModes = kPasses34},
     // The engine's stereo group switch (the block start reads it beside each block's own).
     {.cls = RowClass::Bool, .id = PARAM_AllStereo_Enabled, .key = "StEnablA", .name = "Enabled",
      .labels = {"Stereo enhancements|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
@@ -659,7 +655,7 @@ constexpr SectionRow kStereoRows[] = {
      .payload = {.decimals = 5, .minimum = 0, .maximum = 0.005, .resolution = 1, .curve = 1, .multiplier = 1},
      .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
      &ReverbSettings::wallRoughness>,
-     .hook = roughness_declared, .hookModes = kDeclareAndPasses},
+     .hook = roughness_declared, .hookModes = kDeclareAnd34},
     {.cls = RowClass::Peq, .id = PARAM_reverb_equalizer_peq, .key = "REqPeq", .name = "PEQ", .labels = {"PEQ|"},
      .payload = {.curveMode = 0}, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq>,
      .post = kPostTrackBypass | kPostEnabledFollowsShown},
@@ -670,7 +666,7 @@ constexpr SectionRow kStereoRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_REVERB_EQ_PEQ_on, .key = "REqPOn", .name = "Use parametric equalizer",
      .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::mode>, .hook = reverb_parametric_declared,
-     .hookModes = kDeclareAndPasses, .published = reverb_bands_published},
+     .hookModes = kDeclareAnd34, .published = reverb_bands_published},
     {.cls = RowClass::Heading, .id = ID_REVERB_EQ_POSTFILTER, .labels = {"Post filtering"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_REVERB_EQ_SETTINGS, .labels = {"Post filter settings"},
      .payload = {.style = 1}, .post = kPostEnabledFollowsShown},
@@ -740,7 +736,7 @@ constexpr SectionRow kStereoRows[] = {
      .name = "Parametric equalizer LF slope", .labels = {"LF Slope|%.1f dB/oct"},
      .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
      .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::group, 3>, .hook = reverb_change_report,
-     .hookModes = kDeclareAndPasses, .published = reverb_bands_published},
+     .hookModes = kDeclareAnd34, .published = reverb_bands_published},
     // Page "Fake Stereo".
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_FAKE, .labels = {"Fake Stereo", "Fake"},
      .payload = {.level = 2, .title = "Fake Stereo"}, .section = &kChannelDelaySection},

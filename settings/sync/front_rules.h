@@ -19,11 +19,6 @@ class Param;
 
 namespace front_rules {
 
-// Hook masks: passes 3 and 4; the same with the declaration; the declaration and pass 4.
-inline constexpr uint32_t kPasses34 = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
-inline constexpr uint32_t kDeclareAnd34 = kPasses34 | walk_mode_bit(kWalkDeclare);
-inline constexpr uint32_t kDeclareAndStore = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkDeclare);
-
 // The engine's hear gate at position n: the gate is clear, or the heard block lies after n.
 bool hear_gate_at(ParSet& set, int n);
 // The chain position of the block whose Hear group flag is `group` (its place's variant, the group

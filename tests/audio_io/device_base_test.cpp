@@ -72,13 +72,13 @@ struct StreamFixture : ::testing::Test {
         s.size = 1024;
         s.block = 64;
         s.aligned.store(true);
-        dev.streams[0].store(&s);
+        dev.streams[0].PublishOrdered(&s);
         dev.streamChannel[0].store(0);
     }
-    void TearDown() override { dev.streams[0].store(nullptr); }
+    void TearDown() override { dev.streams[0].PublishOrdered(nullptr); }
     int Fill(int wp, int rp, int state, bool* ok = nullptr) {
-        s.writePosition.store(wp);
-        s.readPosition.store(rp);
+        s.writePosition.Reset(wp);
+        s.readPosition.Reset(rp);
         s.state.store(state);
         int block = 0, fill = -7;
         bool notReady = false;
@@ -141,8 +141,8 @@ TEST_F(InputFixture, FillLevelOfAnInstanceThatIsNotReadingIsMinusOne) {
 TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
     RouteLink& link = dev.Link(0, 0, 0);
     dev.reading[0].store(true);
-    dev.writePosition.store(100);
-    link.readPosition.store(4000);  // wrapped: 196 frames waiting
+    dev.writePosition.Reset(100);
+    link.readPosition.Reset(4000);  // wrapped: 196 frames waiting
     EXPECT_EQ(dev.GetFillLevel(0, 0, 0), 196);
     EXPECT_TRUE(link.ready.load());
 
@@ -150,7 +150,7 @@ TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.25);
     ASSERT_NE(link.follower, nullptr);
     Resample<2>& rs = link.follower->resampler;
-    rs.write_pos = 40;
+    rs.write_pos.Move(40);
     rs.read_pos = 10.7;
     // The base ratio 1.25 is held within the follower's bounds: D = 1 + 0.01 + 0.001; W = 16.
     const float d = rs.step.load();
@@ -160,10 +160,10 @@ TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
     EXPECT_EQ(dev.GetFillLevel(0, 0, 0), static_cast<int>(210 / d) - 3);
     EXPECT_EQ(dev.pendingFrames.load(), static_cast<int>(210 / d) - 3);
     // A follower ring whose read position is ahead leaves nothing to read yet.
-    rs.write_pos = 0;
+    rs.write_pos.Move(0);
     rs.read_pos = 200.0;
-    dev.writePosition.store(4001);
-    link.readPosition.store(4000);
+    dev.writePosition.Reset(4001);
+    link.readPosition.Reset(4000);
     // b = 32568, n = 32568 + min(199, 1) − 16: still positive (the ring wraps); the answer follows the formula.
     EXPECT_EQ(dev.GetFillLevel(0, 0, 0), static_cast<int>((32568 + 1 - 16) / d) - 3);
 }
@@ -172,7 +172,7 @@ TEST_F(InputFixture, ReadCountWithFollowerCorrectsForDrift) {
     dev.sampleRate.old_ = 48000;
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.0);
     Resample<2>& rs = dev.Link(0, 0, 0).follower->resampler;
-    rs.write_pos = 100;
+    rs.write_pos.Move(100);
     rs.read_pos = 50.0 - 8.0;  // d = 100 − 42 − 16 = 42
     dev.SetReadCount(0, 0, 0, 512);
     EXPECT_EQ(dev.Link(0, 0, 0).framesToRead.load(), static_cast<int>((512 - 42) * 1.0 + 1.5));

@@ -8,8 +8,8 @@ template <class Ring>
 void dirty(Ring& r) {
     r.ready.store(1);
     for (InputRingStream& s : r.streams) {
-        s.readPosition.store(77);
-        s.writePosition.store(99);
+        s.readPosition.Reset(77);
+        s.writePosition.Reset(99);
         s.companion[0] = s.companion[1] = 5;
     }
     r.blockSize = 512;
@@ -20,8 +20,8 @@ template <class Ring>
 void expect_clear(const Ring& r) {
     EXPECT_EQ(r.ready.load(), 0);
     for (const InputRingStream& s : r.streams) {
-        EXPECT_EQ(s.readPosition.load(), 0);
-        EXPECT_EQ(s.writePosition.load(), 0);
+        EXPECT_EQ(s.readPosition.Observe(), 0);
+        EXPECT_EQ(s.writePosition.Observe(), 0);
         EXPECT_EQ(s.companion[0], 0);
         EXPECT_EQ(s.companion[1], 0);
     }

@@ -38,12 +38,12 @@ struct StatusFixture : ::testing::Test {
         stream.size = 1024;
         stream.block = 64;
         stream.aligned.store(true);
-        stream.writePosition.store(96);
-        dev.streams[0].store(&stream);
+        stream.writePosition.Reset(96);
+        dev.streams[0].PublishOrdered(&stream);
         dev.streamChannel[0].store(0);
         dev.owners[0].Init({0, 2, 0});
     }
-    void TearDown() override { dev.streams[0].store(nullptr); }
+    void TearDown() override { dev.streams[0].PublishOrdered(nullptr); }
     SubtargetBase& Normal() { return *route->SubtargetForIo(4, 0); }
     SubtargetBase& Input() { return *route->SubtargetForIo(2, 0); }
     int Query(int preset, float* fillOut = nullptr, bool* okOut = nullptr) {
@@ -108,8 +108,8 @@ TEST_F(StatusFixture, InputFillCodes) {
     dev.SCInputDevice::channels[0].Init(1);
     ASSERT_TRUE(dev.AllocateRings(4000));
     dev.reading[0].store(true);
-    dev.writePosition.store(1000);
-    dev.Link(0, 0, 0).readPosition.store(200);
+    dev.writePosition.Reset(1000);
+    dev.Link(0, 0, 0).readPosition.Reset(200);
     Input().device = &dev;
     io.status.appliedKind[2].store(0);
     code = -5;

@@ -114,7 +114,7 @@ struct JackFixture : ::testing::Test {
     std::string Diagnosis() {
         std::ostringstream o;
         SCJackDevice* j = Jack();
-        OutputStream* s = j ? j->streams[0].load() : nullptr;
+        OutputStream* s = j ? j->streams[0].GetOrdered() : nullptr;
         o << "; dropped " << (s ? s->droppedFrames.load() : -1) << ", reopen attempt " << (j ? j->reopenAttempt : -1)
           << ", failed " << (j ? j->failed.load() : false) << ", mismatch " << (j ? j->bufferSizeMismatch.load() : false);
         return o.str();
@@ -290,9 +290,9 @@ TEST_F(JackFixture, BufferSizeChangeReopensWithinTwoOverseerPasses) {
     EXPECT_EQ(j->ringLength.load(), 1048576);
     EXPECT_FALSE(j->bufferSizeMismatch.load());
     // Periods of the new size arrive again.
-    const int before = j->writePosition.load();
-    EXPECT_TRUE(wait_until([&] { return j->writePosition.load() != before; }, 2000ms));
-    EXPECT_EQ(j->writePosition.load() % 512, 0);
+    const int before = j->writePosition.Observe();
+    EXPECT_TRUE(wait_until([&] { return j->writePosition.Observe() != before; }, 2000ms));
+    EXPECT_EQ(j->writePosition.Observe() % 512, 0);
 }
 
 ORLAVEX_LABELS("jack");
@@ -370,12 +370,12 @@ TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
     EXPECT_EQ(ring[1], 0.0f);
     EXPECT_EQ(ring[2], 0.0f);
     EXPECT_EQ(ring[3], -8388608.0f);
-    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_EQ(d.writePosition.Observe(), 4);
     EXPECT_TRUE(d.dataArrived.load());
     // Another period size: no capture, no wake-up, only the mismatch flag.
     d.dataArrived.store(false);
     d.ProcessBuffers(8, ins, outs);
-    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_EQ(d.writePosition.Observe(), 4);
     EXPECT_FALSE(d.dataArrived.load());
     EXPECT_TRUE(d.bufferSizeMismatch.load());
     // Not started: nothing at all.
@@ -457,7 +457,7 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
             ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f);
             ASSERT_EQ(left[static_cast<size_t>(period * frames + i)], 0.0f) << "played, so cleared";
         }
-        EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
+        EXPECT_EQ(s.readPosition.Observe(), (period + 1) * frames);
     }
     stop_playing(d);
     s.buffers[0].data = s.buffers[1].data = nullptr;
@@ -497,7 +497,7 @@ TEST_F(LowLatencyBesideMain, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     std::thread writer([&] {
         std::this_thread::sleep_for(20ms);
         for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i + 1);
-        low.writePosition.store(frames, std::memory_order_release);
+        low.writePosition.Publish(frames);
         low.NoteWritten();
     });
     d.ProcessBuffers(frames, ins, outs);
@@ -512,7 +512,7 @@ TEST_F(LowLatencyBesideMain, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     d.ProcessBuffers(frames, ins, outs);
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
     EXPECT_TRUE(low.readerWaitsOff);
-    EXPECT_EQ(low.readPosition.load(), 2 * frames);
+    EXPECT_EQ(low.readPosition.Observe(), 2 * frames);
 }
 
 // Once the quit begins the workers that write the low-latency output stop: a period whose frames
@@ -520,7 +520,7 @@ TEST_F(LowLatencyBesideMain, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
 // and the frames that are there still play.
 TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
     for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.5f;
-    low.writePosition.store(frames, std::memory_order_release);
+    low.writePosition.Publish(frames);
     d.StopReaderWaits();
     d.ProcessBuffers(frames, ins, outs);
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.5f) << i;
@@ -529,7 +529,7 @@ TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
     d.ProcessBuffers(frames, ins, outs);
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
     EXPECT_FALSE(low.readerWaitsOff);
-    EXPECT_EQ(low.readPosition.load(), 2 * frames);
+    EXPECT_EQ(low.readPosition.Observe(), 2 * frames);
 }
 
 // The low-latency output starts from silence (the lead, never written) and its first frames
@@ -559,7 +559,7 @@ TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
             data[static_cast<size_t>(p)] = 0.5f + 0.001f * static_cast<float>(p);
             written[static_cast<size_t>(p)] = 1;
         }
-        low.writePosition.store((period + 1) * frames, std::memory_order_release);
+        low.writePosition.Publish((period + 1) * frames);
     };
     auto expect_period = [&](int period, bool whole) {
         for (int i = 0; i < frames; ++i) {
@@ -573,7 +573,7 @@ TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
         }
     };
     // Period 0 is the lead: silence, passed by the writer. Period 1 comes after it.
-    low.writePosition.store(frames, std::memory_order_release);
+    low.writePosition.Publish(frames);
     d.ProcessBuffers(frames, ins, outs);
     for (float v : out) ASSERT_EQ(v, 0.0f);
     write_period(1);
@@ -583,7 +583,7 @@ TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     d.ProcessBuffers(frames, ins, outs);
     expect_period(2, true);
     // Period 3 lost (the writer dropped it and stands beyond it); period 4 fades in after the gap.
-    low.writePosition.store(4 * frames, std::memory_order_release);
+    low.writePosition.Publish(4 * frames);
     d.ProcessBuffers(frames, ins, outs);
     for (float v : out) ASSERT_EQ(v, 0.0f);
     write_period(4);

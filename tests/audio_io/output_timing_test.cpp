@@ -69,8 +69,8 @@ protected:
         if (!s) return nullptr;
         // Aligned by the first playback callback right after a collected block: nothing waits in
         // the input and the framework's pending count is 0, so the writer starts one block ahead.
-        s->readPosition.store(0);
-        s->writePosition.store(s->block);
+        s->readPosition.Reset(0);
+        s->writePosition.Reset(s->block);
         s->valid.store(true);
         s->aligned.store(true);
         return s;

@@ -136,9 +136,9 @@ TEST_F(ManagerFixture, FiveThousandWaitingFramesMoveAs2048And2048And904) {
     std::vector<int> moved;
     std::vector<bool> more;
     for (int pass = 0; pass < 4; ++pass) {
-        const int before = dev->instanceReadPosition[0].load();
+        const int before = dev->instanceReadPosition[0].Observe();
         m.ProcessActiveInstance();
-        int after = dev->instanceReadPosition[0].load();
+        int after = dev->instanceReadPosition[0].Observe();
         moved.push_back((after - before + 16384) % 16384);
         more.push_back(m.TakeMoreInputPending());
     }

@@ -46,7 +46,7 @@ struct SplitterFixture : ::testing::Test {
         sp.UpdateTargets();
         ASSERT_NE(t.Current(), nullptr);
         // As aligned by the reader: the writer one block ahead of the block being played.
-        t.Current()->writePosition.store(t.Current()->block);
+        t.Current()->writePosition.Reset(t.Current()->block);
     }
 };
 
@@ -135,9 +135,9 @@ TEST_F(SplitterFixture, WriteAppliesGainClampAndLookAhead) {
     }
     data[4] = data[5] = 1000.0f;  // look-ahead frames
     const float gains[2] = {0.5f, 8.0f};
-    const int wp0 = s->writePosition.load();
+    const int wp0 = s->writePosition.Observe();
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 4, 6, gains, 0, false));
-    EXPECT_EQ(s->writePosition.load(), wp0 + 4);
+    EXPECT_EQ(s->writePosition.Observe(), wp0 + 4);
     const float* b0 = s->buffers[0].data;
     const float* b1 = s->buffers[1].data;
     EXPECT_FLOAT_EQ(b0[wp0 + 0], 0.25f);
@@ -164,9 +164,9 @@ TEST_F(SplitterFixture, InactiveTargetAnswersFalseButOthersAreWritten) {
     std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
     const float gains[2] = {1.0f, 1.0f};
     OutputStream* s = normal.Target(0).Current();
-    const int wp0 = s->writePosition.load();
+    const int wp0 = s->writePosition.Observe();
     EXPECT_FALSE(normal.WriteSamples(0, 2, 2, data.data(), 16, 0, gains, 0, false));
-    EXPECT_EQ(s->writePosition.load(), wp0 + 16);
+    EXPECT_EQ(s->writePosition.Observe(), wp0 + 16);
     EXPECT_FLOAT_EQ(s->buffers[0].data[wp0], 0.5f);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     Bind(normal, 0, 0, 1);
     OutputStream* s = normal.Target(0).Current();
     const int limit = s->QueueLimit();
-    const int wp0 = s->writePosition.load();
+    const int wp0 = s->writePosition.Observe();
     std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
     const float gains[2] = {1.0f, 1.0f};
     // Fill up to the limit with 0.5, then try to write more with another value.
@@ -184,10 +184,10 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     std::fill(data.begin(), data.end(), -16384.0f);
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
     EXPECT_EQ(s->droppedFrames.load(), 100);
-    EXPECT_EQ(s->writePosition.load(), limit);
+    EXPECT_EQ(s->writePosition.Observe(), limit);
     for (int i = wp0; i < limit; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.5f) << i;
     // Once the reader played a block there is room for exactly that block.
-    s->readPosition.store(s->block);
+    s->readPosition.Reset(s->block);
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
@@ -206,10 +206,10 @@ TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     std::vector<float> ramp(2 * kOutputChannelStride);
     for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
     // Not yet placed by the reader: the frames have no place, the ring stays silent.
-    s->writePosition.store(0);
+    s->writePosition.Reset(0);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_TRUE(s->valid.load());
-    EXPECT_EQ(s->writePosition.load(), 0);
+    EXPECT_EQ(s->writePosition.Observe(), 0);
     for (int i = 0; i < 300; ++i) ASSERT_EQ(s->buffers[0].data[i], 0.0f) << i;
     s->aligned.store(true);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
@@ -224,25 +224,25 @@ TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     ASSERT_NE(t.Current(), s);
     s = t.Current();
     s->aligned.store(true);
-    s->writePosition.store(0);
+    s->writePosition.Reset(0);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);
     EXPECT_NEAR(s->buffers[0].data[127], 0.5f * 128.0f / 257.0f, 1e-6f);
     EXPECT_FLOAT_EQ(s->buffers[0].data[256], 0.5f);
     EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
     // The reader stands right at the writer: the next frames are on time for its next period.
-    s->readPosition.store(300);
+    s->readPosition.Reset(300);
     for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = static_cast<float>(i);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
-    EXPECT_EQ(s->writePosition.load(), 332);
+    EXPECT_EQ(s->writePosition.Observe(), 332);
     EXPECT_FLOAT_EQ(s->buffers[0].data[300], 0.0f);
     EXPECT_FLOAT_EQ(s->buffers[0].data[331], 31.0f / 32768.0f);
     EXPECT_EQ(s->droppedFrames.load(), 0);
     // The reader passed the writer by 20 frames: those 20 are lost, the rest land at their places.
-    s->readPosition.store(352);
+    s->readPosition.Reset(352);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
     EXPECT_EQ(s->droppedFrames.load(), 20);
-    EXPECT_EQ(s->writePosition.load(), 364);
+    EXPECT_EQ(s->writePosition.Observe(), 364);
     EXPECT_FLOAT_EQ(s->buffers[0].data[352], 20.0f / 32768.0f);
     EXPECT_FLOAT_EQ(s->buffers[1].data[363], 31.0f / 32768.0f);
 }
@@ -253,10 +253,10 @@ TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
     std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
     const float gains[2] = {1.0f, 1.0f};
     // The reader played past everything written: it reads block 3 while the writer stands at 64.
-    s->writePosition.store(64);
-    s->readPosition.store(3 * s->block);
+    s->writePosition.Reset(64);
+    s->readPosition.Reset(3 * s->block);
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 10, 0, gains, 0, false));
-    EXPECT_EQ(s->writePosition.load(), 4 * s->block + 10);
+    EXPECT_EQ(s->writePosition.Observe(), 4 * s->block + 10);
     for (int i = 3 * s->block; i < 4 * s->block; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.0f) << i;
     EXPECT_FLOAT_EQ(s->buffers[0].data[4 * s->block], 0.5f);
 }
@@ -265,7 +265,7 @@ TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallbac
     Bind(normal, 0, 0, 1, 0.02f);
     SplitterSubtarget& t = normal.Target(0);
     OutputStream* first = t.Current();
-    ASSERT_EQ(dev.streams[0].load(), first);
+    ASSERT_EQ(dev.streams[0].GetOrdered(), first);
 
     // The playback callback holds the stream in use while the stream is rebuilt.
     first->valid.store(true);
@@ -276,8 +276,8 @@ TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallbac
     normal.UpdateTargets();
     OutputStream* second = t.Current();
     ASSERT_NE(second, first);
-    EXPECT_EQ(dev.streams[0].load(), second);
-    EXPECT_EQ(dev.streams[1].load(), second);
+    EXPECT_EQ(dev.streams[0].GetOrdered(), second);
+    EXPECT_EQ(dev.streams[1].GetOrdered(), second);
     EXPECT_EQ(dev.streamChannel[1].load(), 1);
     EXPECT_GT(second->size, first->size);
     EXPECT_GT(first->size, 0) << "the held stream must not be given back yet";
@@ -309,8 +309,8 @@ TEST_F(SplitterFixture, PlaybackAdvancesEveryStreamOfARoute) {
     ASSERT_NE(dev.GetOutputBuffer(0, nullptr), nullptr);
     ASSERT_NE(dev.GetOutputBuffer(1, nullptr), nullptr);
     dev.AdvanceRead(64);
-    EXPECT_EQ(a->readPosition.load(), 64);
-    EXPECT_EQ(b->readPosition.load(), 64);
+    EXPECT_EQ(a->readPosition.Observe(), 64);
+    EXPECT_EQ(b->readPosition.Observe(), 64);
 }
 
 // A writer that stalls for a whole lap of the ring: the reader plays silence where nothing new
@@ -326,8 +326,8 @@ TEST_F(SplitterFixture, StalledWriterLeavesSilenceNotThePreviousLap) {
         const float gains[2] = {1.0f, 1.0f};
         std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
         // The writer one block ahead of the reader, as aligned.
-        s->writePosition.store(s->block);
-        s->readPosition.store(0);
+        s->writePosition.Reset(s->block);
+        s->readPosition.Reset(0);
         ASSERT_TRUE(sp->WriteSamples(0, slot, 2, data.data(), 256, 0, gains, 0, false));
         bool heard = false;
         // The reader plays the written frames, then laps the ring with no new writes.
@@ -373,8 +373,8 @@ TEST_F(SplitterFixture, LowLatencyReaderWaitsForTheFramesOfItsPeriod) {
     OutputStream* s = low.Target(0).Current();
     s->valid.store(true);
     s->aligned.store(true);
-    s->readPosition.store(0);
-    s->writePosition.store(0);  // the writer is due with the reader's very next frames
+    s->readPosition.Reset(0);
+    s->writePosition.Reset(0);  // the writer is due with the reader's very next frames
     const float gains[2] = {1.0f, 1.0f};
     std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
     std::thread writer([&] {
@@ -423,8 +423,8 @@ TEST_F(SplitterFixture, LowLatencyReaderWaitIsBoundedAndStopsAfterOneThatRanOut)
     Bind(low, 0, 2, 3, 64.0f / 48000.0f);
     for (const Case& c : cases) {
         OutputStream* s = (c.lowLatency ? low : normal).Target(0).Current();
-        s->readPosition.store(c.read);
-        s->writePosition.store(c.write);
+        s->readPosition.Reset(c.read);
+        s->writePosition.Reset(c.write);
         s->readerWaitsOff = c.off;
         EXPECT_EQ(s->AwaitFrames(c.frames, c.timeoutNs), c.answer) << c.what;
         EXPECT_EQ(s->readerWaitsOff, c.offAfter) << c.what;
@@ -438,7 +438,7 @@ TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
     SplitterSubtarget& t = normal.Target(0);
     EXPECT_TRUE(t.Release(normal, *route));
     EXPECT_EQ(dev.owners[0].new_.instance, -1);
-    EXPECT_EQ(dev.streams[0].load(), nullptr);
+    EXPECT_EQ(dev.streams[0].GetOrdered(), nullptr);
     EXPECT_TRUE(dev.routingChanged.load());
     EXPECT_EQ(t.assignedA, -1);
     EXPECT_FALSE(t.Release(normal, *route));

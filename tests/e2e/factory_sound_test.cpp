@@ -58,15 +58,15 @@ void scale_to_peak(std::vector<float>& x, float peak) {
 // rmsDb dBFS RMS.
 std::vector<float> shaped_noise(const std::vector<float>& x, size_t frames, double rmsDb, unsigned seed) {
     constexpr int kOrder = 14, kN = 1 << kOrder;
-    FftSpec* spec = fft_spec_create(kOrder);
+    FftSpec* transform = fft_spec_create(kOrder);
     std::vector<float> out(frames, 0.0f);
-    if (!spec) return out;
+    if (!transform) return out;
     std::vector<float> buf(kN + 2), power(kN / 2 + 1, 0.0f), win(kN);
     for (int i = 0; i < kN; ++i) win[i] = float(std::sin(kPi * (i + 0.5) / kN));
     int count = 0;
     for (size_t at = 0; at + kN <= x.size(); at += kN / 2, ++count) {
         for (int i = 0; i < kN; ++i) buf[i] = x[at + i] * win[i];
-        fft_forward(spec, buf.data(), buf.data(), nullptr);
+        fft_forward(transform, buf.data(), buf.data(), nullptr);
         for (int k = 0; k <= kN / 2; ++k) power[k] += buf[2 * k] * buf[2 * k] + buf[2 * k + 1] * buf[2 * k + 1];
     }
     std::mt19937 rng(seed);
@@ -77,10 +77,10 @@ std::vector<float> shaped_noise(const std::vector<float>& x, size_t frames, doub
             buf[2 * k] = a * std::cos(p);
             buf[2 * k + 1] = k == 0 || k == kN / 2 ? 0.0f : a * std::sin(p);
         }
-        fft_inverse(spec, buf.data(), buf.data(), nullptr);
+        fft_inverse(transform, buf.data(), buf.data(), nullptr);
         for (int i = 0; i < kN && at + i < frames; ++i) out[at + i] += buf[i] * win[i];
     }
-    fft_spec_free(spec);
+    fft_spec_free(transform);
     double e = 0.0;
     for (float v : out) e += double(v) * v;
     const double g = std::pow(10.0, rmsDb / 20.0) / std::sqrt(e / double(std::max<size_t>(frames, 1)) + 1e-300);

@@ -135,9 +135,9 @@ std::vector<float> bursts_over_mids(int n) {
 const std::string kDeesser = "[FM Transmitter]\nEnabled=1\nPre-emphasize=1\n[Common]\nExtra loudness - Enabled=1\n";
 const std::string kBass = "[Bassharlundzer]\nEnabled=1\nOutput lowpass frequency=250\nMaximum harmonic x2=-20\n"
                           "Maximum harmonic global offset=-12\n";
-// One processing worker: with more (the CPU preference's thread count on a multi-core machine)
-// the hole filler leaves the band as it is, a fault not mended yet.
-const std::string kHole = "[Orlavex Configuration]\nCPU threads=1\n[Dadiruzadud]\nEnabled=1\nPre-ringing killer enabled=0\n";
+// Three processing workers whatever the machine: the worker sets' hole fillers take the blocks
+// in turn and must fill as one filler does.
+const std::string kHole = "[Orlavex Configuration]\nCPU threads=3\n[Dadiruzadud]\nEnabled=1\nPre-ringing killer enabled=0\n";
 
 const Row kRows[] = {
     {"highs enhancer", 4.0, 2.5, [](int n) { return spectrum_noise(n, 100.0, 4000.0, 0.05, 3); },

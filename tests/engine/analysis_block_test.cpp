@@ -20,8 +20,8 @@ TEST(AnalysisBlock, InitEmptiesEveryRecordAndLeavesHeaderAndTail) {
     a->tail.pendingFrames = 300;
     for (auto& r : a->records) {
         std::memset(r.history, 0x55, sizeof r.history);
-        r.writeIndex = 9;
-        r.readPositions[30] = 4;
+        r.writeIndex.Move(9);
+        r.readPositions[30].Move(4);
         r.entryInterval = 0.5f;
         r.displayValue = 3.0f;
         r.flag = 1;
@@ -30,8 +30,8 @@ TEST(AnalysisBlock, InitEmptiesEveryRecordAndLeavesHeaderAndTail) {
     for (const auto& r : a->records) {
         for (const auto& h : r.history)
             for (float v : h) ASSERT_EQ(v, 0.0f);
-        EXPECT_EQ(r.writeIndex.load(), 0);
-        for (const auto& p : r.readPositions) EXPECT_EQ(p.load(), 0);
+        EXPECT_EQ(r.writeIndex.Observe(), 0);
+        for (const auto& p : r.readPositions) EXPECT_EQ(p.Observe(), 0);
         EXPECT_EQ(r.entryInterval.load(), 0.0f);
         EXPECT_EQ(r.displayValue.load(), -1.0f);
         EXPECT_EQ(r.flag.load(), 0);
@@ -59,11 +59,11 @@ TEST(AnalysisBlock, WriteIndexWrapsAfter1500AndReadersCollect) {
     EXPECT_EQ(out[1], -9.0f);
     EXPECT_EQ(r.Collect(0, true, out), 0);  // nothing new for slot 0
     for (int i = 10; i < 1500; ++i) r.Append(static_cast<float>(i % 100), 0.0f, 0.0f, 0.0f, 0.01f);
-    EXPECT_EQ(r.writeIndex.load(), 0);
+    EXPECT_EQ(r.writeIndex.Observe(), 0);
     // A slot that has not read for more than 1500 entries covers only the last 1500.
     r.Collect(2, true, out);
     for (int i = 0; i < 1700; ++i) r.Append(i == 1650 ? 500.0f : 1.0f, 0.0f, 0.0f, 0.0f, 0.01f);
-    EXPECT_EQ(r.writeIndex.load(), 200);
+    EXPECT_EQ(r.writeIndex.Observe(), 200);
     EXPECT_EQ(r.Collect(2, true, out), 200);  // 1700 mod 1500 entries seen as new
     // Negative interval: the newest entry only.
     r.Append(7.0f, 8.0f, 9.0f, 10.0f, -1.0f);

@@ -45,8 +45,8 @@ struct CollectorIo : ::testing::Test {
         stream.size = 1024;
         stream.block = 64;
         stream.aligned.store(true);
-        stream.writePosition.store(8);  // fill 8 x 0.5 / 64: nearly empty
-        dev.streams[0].store(&stream);
+        stream.writePosition.Reset(8);  // fill 8 x 0.5 / 64: nearly empty
+        dev.streams[0].PublishOrdered(&stream);
         dev.streamChannel[0].store(0);
         dev.owners[0].Init({0, 2, 0});
         SubtargetBase& normal = *route->SubtargetForIo(4, 0);
@@ -54,7 +54,7 @@ struct CollectorIo : ::testing::Test {
         normal.channelA.Init(0);
         io->status.appliedKind[4].store(0);
     }
-    void TearDown() override { dev.streams[0].store(nullptr); }
+    void TearDown() override { dev.streams[0].PublishOrdered(nullptr); }
     bool Run() {
         const float loadB[7] = {}, loadA[3] = {}, refs[2] = {1.0f, 1.0f};
         return a->Update(4000, 2, nullptr, loadB, loadB, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, -99.0f, -1.0f, -1.0f, loadA,
@@ -62,7 +62,7 @@ struct CollectorIo : ::testing::Test {
     }
     float Newest(int track, int column) const {
         const MeterHistory& h = a->records[track];
-        const int w = h.writeIndex.load();
+        const int w = h.writeIndex.Observe();
         return h.At(column, w == 0 ? MeterHistory::kEntries - 1 : w - 1);
     }
 };
@@ -97,11 +97,11 @@ TEST_F(CollectorIo, ABufferNearlyEmptyForMoreThanTenSecondsWarns) {
     EXPECT_EQ(a->tail.normalBufferTimer, 0.0f);
     // A buffer in its normal range does not count either.
     io->outputActivity[0] = 0.5f;
-    stream.writePosition.store(64);  // fill 0.5
+    stream.writePosition.Reset(64);  // fill 0.5
     for (int i = 0; i < 4; ++i) ASSERT_TRUE(Run());
     EXPECT_EQ(a->tail.normalBufferTrouble.load(), 0);
     // Nearly full is trouble as well.
-    stream.writePosition.store(120);  // fill 0.9375
+    stream.writePosition.Reset(120);  // fill 0.9375
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run());
     EXPECT_EQ(a->tail.normalBufferTrouble.load(), 1);
     // Without the output the detector rests.
@@ -162,8 +162,8 @@ TEST_F(CollectorIo, InputStateCodes) {
     dev.SCInputDevice::channels[0].Init(1);
     ASSERT_TRUE(dev.AllocateRings(4000));
     dev.reading[0].store(true);
-    dev.writePosition.store(1000);
-    dev.Link(0, 0, 0).readPosition.store(200);
+    dev.writePosition.Reset(1000);
+    dev.Link(0, 0, 0).readPosition.Reset(200);
     route->SubtargetForIo(2, 0)->device = &dev;
     io->status.appliedKind[2].store(0);
     io->deviceState[2] = 0;

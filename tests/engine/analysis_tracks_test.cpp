@@ -76,7 +76,7 @@ struct TrackMap : ::testing::Test {
     }
     float Newest(int track, int column) const {
         const MeterHistory& h = a->records[track];
-        const int w = h.writeIndex.load();
+        const int w = h.writeIndex.Observe();
         return h.At(column, w == 0 ? MeterHistory::kEntries - 1 : w - 1);
     }
 };
@@ -426,9 +426,9 @@ TEST_F(TrackMap, AKnownFigureComesOutInItsTrack) {
         new (&chain->meters) ChainMeterRecords();
         owned.clear();
         c.feed(*this);
-        const int before = a->records[c.track].writeIndex.load();
+        const int before = a->records[c.track].writeIndex.Observe();
         ASSERT_TRUE(Run()) << c.source;
-        const int added = a->records[c.track].writeIndex.load() - before;
+        const int added = a->records[c.track].writeIndex.Observe() - before;
         EXPECT_EQ(added, c.points) << c.source << ", track " << c.track;
         if (c.points == 0) continue;
         for (int col = 0; col < 4; ++col) {
@@ -725,12 +725,12 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
             const int first = b.first + k * b.step;
             for (int t : {first, b.pairOffset ? first + b.pairOffset : first}) {
                 if (notWritten.count(t)) continue;
-                EXPECT_GE(a->records[t].writeIndex.load(), 1) << b.name << " record " << t;
+                EXPECT_GE(a->records[t].writeIndex.Observe(), 1) << b.name << " record " << t;
             }
         }
     }
     // The records the collector leaves alone.
-    for (int t : {229, 249, 250, 259, 260, 309}) EXPECT_EQ(a->records[t].writeIndex.load(), 0) << t;
+    for (int t : {229, 249, 250, 259, 260, 309}) EXPECT_EQ(a->records[t].writeIndex.Observe(), 0) << t;
 }
 
 }  // namespace
@@ -773,7 +773,7 @@ TEST(AnalysisThreads, CollectorWorkerAndViewRunTogether) {
     worker.join();
     view.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_EQ(a->records[96].writeIndex.load(), 3000 % MeterHistory::kEntries);
+    EXPECT_EQ(a->records[96].writeIndex.Observe(), 3000 % MeterHistory::kEntries);
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ struct Collector : ::testing::Test {
     const MeterHistory& T(int track) const { return a->records[track]; }
     float Newest(int track, int column) const {
         const MeterHistory& h = T(track);
-        const int w = h.writeIndex.load();
+        const int w = h.writeIndex.Observe();
         return h.At(column, w == 0 ? MeterHistory::kEntries - 1 : w - 1);
     }
 };
@@ -91,10 +91,10 @@ TEST_F(Collector, GathersAtLeast512BaseFramesAndCarriesTheRest) {
         int lastN = 0;
         for (int i = 0; i < 3; ++i) {
             if (c.calls[i] == 0) continue;
-            const int before = T(299).writeIndex.load();
+            const int before = T(299).writeIndex.Observe();
             EXPECT_EQ(Run(c.calls[i]), c.ran[i]) << "factor " << c.rateFactor << " call " << i;
             // An update adds exactly one point to a track.
-            EXPECT_EQ(T(299).writeIndex.load() - before, c.ran[i] ? 1 : 0);
+            EXPECT_EQ(T(299).writeIndex.Observe() - before, c.ran[i] ? 1 : 0);
             if (c.ran[i]) lastN = static_cast<int>(std::lround(T(299).entryInterval.load() * 48000.0f));
         }
         EXPECT_EQ(a->tail.pendingFrames.load(), c.pendingAfter) << "factor " << c.rateFactor;
@@ -109,9 +109,9 @@ TEST_F(Collector, AnUnknownBaseRateDropsTheUpdateInsteadOfGrowingTheHolds) {
     const float timer = a->tail.silenceTimer;
     ASSERT_NEAR(held, 0.5f, 1e-6);
     a->header.sampleRate = -1.0f;
-    const int before = T(85).writeIndex.load();
+    const int before = T(85).writeIndex.Observe();
     EXPECT_FALSE(Run(4800));
-    EXPECT_EQ(T(85).writeIndex.load(), before);  // no point
+    EXPECT_EQ(T(85).writeIndex.Observe(), before);  // no point
     EXPECT_EQ(a->tail.peakHolds[0], held);       // no 32-fold hold
     EXPECT_EQ(a->tail.pendingFrames.load(), 0);  // the frames are not carried into the next update
     EXPECT_EQ(a->tail.silenceTimer, timer);
@@ -310,9 +310,9 @@ TEST_F(Collector, HighLoadWarnsAfterFiveSecondsAndClearsAfterAQuarterOfThat) {
 
 TEST_F(Collector, ATrackWrittenFifteenHundredTimesWrapsToZero) {
     for (int i = 0; i < 1499; ++i) ASSERT_TRUE(Run(512));
-    EXPECT_EQ(T(299).writeIndex.load(), 1499);
+    EXPECT_EQ(T(299).writeIndex.Observe(), 1499);
     ASSERT_TRUE(Run(512));
-    EXPECT_EQ(T(299).writeIndex.load(), 0);
+    EXPECT_EQ(T(299).writeIndex.Observe(), 0);
     EXPECT_NEAR(T(299).entryInterval.load(), 512.0f / 48000.0f, 1e-7);
 }
 
@@ -353,15 +353,15 @@ TEST_F(Collector, CompanionTableCopiesSevenTracksPerInstance) {
     copy->Clear();
     Fill(AnalysisBlock::kRingRaw0, 16384.0f);
     ASSERT_TRUE(Run(4800));
-    EXPECT_EQ(copy->writeIndex.load(), 1);
+    EXPECT_EQ(copy->writeIndex.Observe(), 1);
     EXPECT_EQ(copy->At(0, 0), Newest(85, 0));
     EXPECT_EQ(copy->At(1, 0), Newest(85, 1));
     EXPECT_EQ(AnalysisBlock::CompanionTrack(AnalysisBlock::kCompanionInstances, 0), nullptr);
     EXPECT_EQ(AnalysisBlock::CompanionTrack(-1, 0), nullptr);
     instance = 100000;  // out of the table: the block's own tracks still get their point
-    const int before = T(85).writeIndex.load();
+    const int before = T(85).writeIndex.Observe();
     ASSERT_TRUE(Run(4800));
-    EXPECT_EQ(T(85).writeIndex.load(), before + 1);
+    EXPECT_EQ(T(85).writeIndex.Observe(), before + 1);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ struct Maker {
 TEST(Clip2ChRfStore, EngineReachesTheAnalysersStore) {
     Maker m;
     std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 43)};
-    auto* rf = dynamic_cast<Rf*>(e->rf);
+    auto* rf = dynamic_cast<Rf*>(e->rf.get());
     ASSERT_NE(rf, nullptr);
     ASSERT_EQ(e->rf_store, &rf->analysisStore);
     EXPECT_EQ(e->rf_store->sine, rf->sineTable);
@@ -54,7 +54,7 @@ TEST(Clip2ChRfStore, TheEngineGivesEveryLaterClipperEngineAnAnalyser) {
         testsupport::ScopedChdir cd(dir.path());
         std::unique_ptr<Common> engine{new ModelCommon(nullptr, nullptr)};
         std::unique_ptr<Clip2Ch> after{new Clip2Ch(nullptr, 43)};
-        EXPECT_NE(dynamic_cast<Rf*>(after->rf), nullptr);
+        EXPECT_NE(dynamic_cast<Rf*>(after->rf.get()), nullptr);
         EXPECT_NE(after->rf_store, nullptr);
     }
     set_clip2ch_rf_maker(nullptr);
@@ -85,7 +85,7 @@ TEST(Clip2ChRfStore, FullTransformSetsTheAnalysersRateAndOrder) {
     std::vector<float> l(1032, 0.0f), r(1032, 0.0f), T(1024, 1.0f);
     float* pair[2] = {l.data(), r.data()};
     e->TransformFrameFull(3, false, pair, T.data(), 1, 8192.0f, 0.2f, 1.0f, 2, 6, true, false, false, false);
-    auto* rf = dynamic_cast<Rf*>(e->rf);
+    auto* rf = dynamic_cast<Rf*>(e->rf.get());
     ASSERT_NE(rf, nullptr);
     EXPECT_EQ(rf->sampleRate, 4.0f * 44100.0f);
     EXPECT_EQ(rf->order, 10);

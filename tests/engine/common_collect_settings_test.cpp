@@ -221,7 +221,7 @@ TEST_F(CollectHookup, ToneOfMinus23LufsReadsSoInTheAnalysis) {
     ASSERT_NE(a, nullptr);
     auto newest = [&](int track) {
         const MeterHistory& h = a->records[track];
-        const int w = h.writeIndex.load();
+        const int w = h.writeIndex.Observe();
         return h.At(0, w == 0 ? MeterHistory::kEntries - 1 : w - 1);
     };
     EXPECT_NEAR(20.0f * std::log10(newest(299)), -23.0f, 0.1f) << "integrated";

@@ -238,7 +238,7 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
         EXPECT_EQ(e->rdsSyncState->cosineTable[i], 0.0f);
     }
     EXPECT_EQ(e->rdsSyncState->counter, 0);
-    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 0);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.Observe(), 0);
 }
 
 ORLAVEX_LABELS("threads");
@@ -417,11 +417,11 @@ TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
     e->rdsSync->Submit(block, 64, 1, 192000.0f);
     e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 1);
-    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 64);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.Observe(), 64);
     e->rdsSync->Submit(block, 32, 2, 192000.0f);
     e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 2);
-    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 96);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.Observe(), 96);
     EXPECT_EQ(e->ioSettings->affinity, &e->affinityOther[Common::kAffinityRdsIo].setting);
     const pthread_t h = e->rdsSync->Handle();
     e.reset();  // joins the thread and forgets its registration

@@ -85,7 +85,7 @@ struct DisplayReader {
     Common& engine;
     std::atomic<bool> stop{false};
     std::atomic<int> rounds{0};
-    int tablesRead = 0;
+    std::atomic<int> tablesRead{0};  // read by the test while this thread runs
     double sum = 0.0;
     std::thread thread;
 };
@@ -166,7 +166,7 @@ TEST(DisplayPublication, AudioThreadsTakeNoLockAndAllocateNothingWhileTheDisplay
         ASSERT_NE(c, nullptr);
         ASSERT_NE(engine->history, nullptr);
         EXPECT_GT(engine->history->inputRings[0]->WriteIndex(), 0) << "the input ring stayed empty";
-        EXPECT_GT(reader.tablesRead, 0) << "no band table was read";
+        EXPECT_GT(reader.tablesRead.load(), 0) << "no band table was read";
     }
     release_fft_specs();
 }

@@ -390,7 +390,7 @@ TEST(LowLatencyClosingBlocks, RealCallsWriteTheBlocksSettings) {
             EXPECT_EQ(bandpass->settings->highpass_precise, 1 - on);
             EXPECT_EQ(bandpass->sample_rate, 48000.0f);
         }
-        Agc* agc = chain->blocks.finalAgc ? chain->blocks.finalAgc->agc : nullptr;
+        Agc* agc = chain->blocks.finalAgc ? chain->blocks.finalAgc->agc.get() : nullptr;
         ASSERT_NE(agc, nullptr);
         LowLatencyWidebandSwitches& s = r.sw.wideband;
         s.agcRise = 1e-5f, s.agcFall = 2e-4f, s.agcTarget = 20000.0f, s.agcPeaks = 1.25f;

@@ -415,3 +415,61 @@ TEST(RepairStagesHoleFiller, FillsANotchAndPublishesItsTopFrequency) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hole filler in the real chain on its factory record (the shape collected during the first
+// blocks, not at once), with one worker and with three: the worker sets' fillers take the blocks
+// in turn and carry the shape, the reconstruction tops and the drop statistics on from each
+// other, so three workers fill the notch as one does (the shape is collected over the first 65
+// blocks of the chain, not 65 of each set). With the filler switched off the notch stays as
+// deep as it went in (more than 80 dB, see above).
+TEST(RepairStagesHoleFiller, FillsTheSameWithThreeWorkersAsWithOne) {
+    FftUser fft;
+    const int n = 6 * 48000;  // the collection takes 65 blocks of 2,048 new samples (2.8 s)
+    const std::vector<float> l = notched_noise(n, 7), r = notched_noise(n, 8);
+    const size_t from = size_t(4.5 * 48000), to = size_t(n);
+    struct Run {
+        std::vector<float> l, r;
+        double depth = 0.0;
+        bool setsBuilt = false;
+    };
+    auto run = [&](int workers, uint8_t on) {
+        RealChain dc;
+        dc.settings->spectralHoleFiller.on = on;
+        ChainBlockSwitches& sw = dc.chain->blockSwitches;
+        sw.holeFillerPermission = 1;
+        sw.jobThreads = 1;
+        Run out;
+        auto fw = chain_framework(dc.chain.get(), params_48k(12), workers);
+        feed_stereo(*fw, l, r, out.l, out.r);
+        fw->Stop();
+        const double notch = band_power_db(out.l, from, to, 3300.0, 3700.0);
+        const double sides =
+            0.5 * (band_power_db(out.l, from, to, 2000.0, 2700.0) + band_power_db(out.l, from, to, 4300.0, 5000.0));
+        out.depth = sides - notch;
+        out.setsBuilt = dc.chain->workerSets[2].enhancer != nullptr;
+        return out;
+    };
+    const Run off = run(3, 0), one = run(1, 1), three = run(3, 1);
+    std::printf("Hole filler: notch depth %.1f dB off, %.1f dB on one worker, %.1f dB on three\n", off.depth,
+                one.depth, three.depth);
+    ASSERT_TRUE(three.setsBuilt) << "the third worker's set ran";
+    EXPECT_GT(off.depth, 80.0);
+    EXPECT_LT(one.depth, off.depth - 6.0) << "one worker fills";
+    EXPECT_LT(three.depth, off.depth - 6.0) << "three workers fill";
+    // The same blocks through the same arithmetic, whichever worker takes them: the same samples,
+    // later by the whole hops (2,048 samples) that the further workers hold in flight.
+    auto agree_at = [&](size_t lag) {
+        for (size_t t = from; t + lag < to; ++t)
+            if (three.l[t + lag] != one.l[t] || three.r[t + lag] != one.r[t]) return false;
+        return true;
+    };
+    int lagHops = -1;
+    for (int k = 0; k < kMainWorkers && lagHops < 0; ++k)
+        if (agree_at(size_t(k) * 2048)) lagHops = k;
+    EXPECT_GE(lagHops, 0) << "the outputs of one and of three workers differ";
+
+}
+
+}  // namespace

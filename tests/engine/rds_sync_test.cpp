@@ -100,7 +100,7 @@ TEST_F(RdsSyncTest, WindowLengthsClampToTheTables) {
     e->RunRdsSync(silence.data(), 4096, 1, 228000.0f);
     EXPECT_EQ(st->windowLength, 81);
     EXPECT_LT(st->tableIndex, 81);
-    EXPECT_EQ(st->writeIndex.load(), 4096);
+    EXPECT_EQ(st->writeIndex.Observe(), 4096);
     e->RunRdsSync(silence.data(), 2048, 2, 192000.0f);
     EXPECT_EQ(st->windowLength, 81);
     EXPECT_EQ(st->counter, 1 + 2048);
@@ -128,7 +128,7 @@ TEST_F(RdsSyncTest, NoCorrectionAndSilentBasebandWhileUnlocked) {
     st->lock = 0.7f;  // far from lock: quadrature as strong as the in-phase part
     st->frequencyCorrection = 1e-3f;
     const double before = st->carrierPhase;
-    const int w = st->writeIndex.load();
+    const int w = st->writeIndex.Observe();
     e->RunRdsSync(noise.data(), 1, 1, 192000.0f);
     const double expected = std::fmod(before + 2375.0 / 192000.0, 1.0);
     EXPECT_NEAR(st->carrierPhase, expected, 1e-9);
@@ -163,7 +163,7 @@ TEST_F(RdsSyncTest, RecoveredReferenceFollowsTheSubcarrier) {
     }
     for (int i = 0; i < total; i += block) e->RunRdsSync(mpx.data() + i, std::min(block, total - i), 1, 192000.0f);
     EXPECT_EQ(st->written, total);
-    ASSERT_EQ(st->writeIndex.load(), total % RdsSyncState::kRing);
+    ASSERT_EQ(st->writeIndex.Observe(), total % RdsSyncState::kRing);
 
     // Correlation of the last 0.5 s of the 57 kHz reference with the subcarrier (best phase).
     const int n = 96000;

@@ -229,13 +229,13 @@ TEST(RdsModulator, SyncRingsOverrideTheTables) {
         rings[k].resize(kSize);
         for (int i = 0; i < kSize; ++i) rings[k][i] = float(k * 1000 + i);
     }
-    std::atomic<int32_t> written{0};
+    RingPosition<> written;
     RdsSyncRings sync;
     for (int k = 0; k < 6; ++k) sync.rings[k] = rings[k].data();
     sync.writeIndex = &written;
     sync.size = kSize;
     sync.readIndex = kSize - 10;
-    written.store(40);  // 50 entries across the wrap
+    written.Publish(40);  // 50 entries across the wrap
     const RdsRateTables* t = s.AcquireTables();
     std::vector<RdsModulatorSample> out(80);
     uint8_t bits[8];

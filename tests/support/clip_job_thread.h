@@ -3,12 +3,12 @@
 // registered column step, count it, post done. Its slot is slots[1]; shared by the clipper
 // block's tests and its bench entry.
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
+#include "platform/semaphore.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_columns.h"
 #include "dsp/clipper/clip_process.h"
@@ -17,7 +17,7 @@ namespace cliptest {
 
 struct JobThread {
     ClipJobSlot slots[2];
-    sem_t start, done;
+    Semaphore start, done;
     std::atomic<int32_t> code{0};
     std::atomic<uint8_t> failed{0};
     std::atomic<bool> stop{false};
@@ -25,16 +25,16 @@ struct JobThread {
     ClipColumns* columns;
     std::thread thread;
     explicit JobThread(ClipColumns* c) : columns(c) {
-        sem_init(&start, 0, 0);
-        sem_init(&done, 0, 0);
+        start.Reset(0);
+        done.Reset(0);
         thread = std::thread([this] {
             for (;;) {
-                while (sem_wait(&start) != 0) {
+                while (start.WaitOnce() != 0) {
                 }
                 if (stop.load()) break;
                 Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
                 jobs.fetch_add(1);
-                sem_post(&done);
+                done.Post();
             }
         });
         slots[1].thread = thread.native_handle();
@@ -45,10 +45,8 @@ struct JobThread {
     }
     ~JobThread() {
         stop.store(true);
-        sem_post(&start);
+        start.Post();
         thread.join();
-        sem_destroy(&start);
-        sem_destroy(&done);
     }
     JobThread(const JobThread&) = delete;
     JobThread& operator=(const JobThread&) = delete;

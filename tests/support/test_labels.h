@@ -18,6 +18,8 @@
 //   threads            starts threads: the thread checker runs it
 //   threads_elsewhere  starts threads whose hand-offs the thread checker sees in other tests
 //                      (its comment says which); that checker leaves it out
+//   known_race         the thread checker reports a race in it that is not mended yet (its
+//                      comment names it); that checker leaves it out, the other builds run it
 //   own_process        the sanitizer runs give its suite a process of its own
 //   serial             no other test runs beside it
 // A test program run with ORLAVEX_LIST_LABELS=FILE writes one line a test to FILE, "Suite.Case",

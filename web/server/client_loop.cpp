@@ -21,6 +21,7 @@
 
 #include "platform/thread_failure.h"
 #include "web/server/client_log.h"
+#include "web/server/route_guards.h"
 #include "web/server/transfers.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
@@ -286,7 +287,8 @@ private:
         }
         conn.headParsed = true;
         const bool streamOpening = conn.head.fakeWebSocket || !conn.head.webSocketKey.empty();
-        if (!streamOpening && is_upload_route(strip_instance_prefix(conn.head.path))) {
+        const Route* route = streamOpening ? nullptr : find_route(strip_instance_prefix(conn.head.path));
+        if (route && route->receivesBody) {
             const UploadBodyPlan plan = plan_upload_body(conn.head);
             conn.bodyLength = plan.length;
             conn.keepBody = plan.keep;
@@ -434,7 +436,7 @@ private:
             free->busy.store(true, std::memory_order_release);
             free->socket.store(conn->fd, std::memory_order_release);
             if (s.stop.load(std::memory_order_acquire)) ::shutdown(conn->fd, SHUT_RDWR);
-            sem_post(&free->sem);
+            free->sem.Post();
         }
     }
 

@@ -14,23 +14,7 @@ namespace {
 constexpr int32_t kPresetsCategory = 0x040;
 constexpr int32_t kAnyRightCategory = 0x400;
 
-constexpr RouteGuard kRouteGuards[] = {
-    {"/update", true, RouteRight::Items},
-    {"/json", true, RouteRight::Items},
-    {"/download/", true, RouteRight::ViewPresets},
-    {"/preset.", true, RouteRight::ViewPresets},
-    {"/upload/", true, RouteRight::EditPresets},
-    {"/load/", true, RouteRight::EditPresets},
-    {"/presets/", false, RouteRight::ViewPresets},
-};
-
 }  // namespace
-
-const RouteGuard* route_guard(const char* path) {
-    for (const RouteGuard& g : kRouteGuards)
-        if (std::strncmp(path, g.prefix, std::strlen(g.prefix)) == 0) return &g;
-    return nullptr;
-}
 
 bool protection_on(Model& model) {
     Common* engine = model.GetParSet() ? model.GetParSet()->GetEngine() : nullptr;

@@ -1,14 +1,18 @@
 #pragma once
-// The guard data of the route table: which routes change the program's state (refused for
-// requests from other sites' pages) and what the session must be allowed while password
-// protection is on. A route of the table that changes, presses, downloads, uploads or streams
-// has a row here; the route checks its session with session_allows before it acts.
+// The route table: every route of the web server in one row, naming the handler that serves it,
+// the rights its session needs while password protection is on, whether it is refused for
+// requests from other sites' pages (the routes that change the program's state or move files)
+// and whether its body is received before routing. The dispatcher (routes.cpp) serves a path
+// by its row; the safety checks (the cross-site refusal, the body reception, the handlers' own
+// session checks) read the same row. Rows are tried in order and the first that matches holds.
 #include <cstdint>
+#include <span>
 
 #include "web/server/session_id.h"
 
 class Model;
 class WebServer;
+struct Connection;
 
 enum class RouteRight {
     None,         // nothing beyond what the route's items say
@@ -18,14 +22,34 @@ enum class RouteRight {
     Stream,       // a WebSocket or handshake-less stream: a session that logged in
 };
 
-struct RouteGuard {
-    const char* prefix;  // the route's path starts with it (after the instance prefix)
-    bool crossSiteRefused;
-    RouteRight right;
+enum class RouteMatch : uint8_t {
+    Prefix,  // the path starts with the row's path
+    Exact,   // the path is the row's path
 };
 
-// The row of a path (after the instance prefix); null for routes that change nothing.
-const RouteGuard* route_guard(const char* path);
+// A route's handler: the path (after the instance prefix), the model (null for a row served
+// before the request mutex is taken) and the right of its row, which the handler checks against
+// the session it names.
+using RouteHandler = void (*)(Connection& c, const char* path, Model* model, RouteRight right);
+
+struct Route {
+    const char* path;
+    RouteMatch match;
+    // Null: the route has no handler of its own and the path is served as a file (the row only
+    // guards a family of paths).
+    RouteHandler handler;
+    RouteRight right;
+    bool crossSiteRefused;
+    // An upload: the listen thread's loop receives its body before a worker sees the request.
+    bool receivesBody;
+    // Served at once, outside the request mutex and without a model, also inside a stream.
+    bool direct;
+};
+
+// The row of a path (after the instance prefix); null when no row matches.
+const Route* find_route(const char* path);
+// Every row, in the order they are tried.
+std::span<const Route> route_table();
 
 // Whether password protection is in force for the model's engine.
 bool protection_on(Model& model);

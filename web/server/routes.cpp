@@ -27,8 +27,6 @@
 
 namespace {
 
-bool route_classic_page(Connection& c, const char* path, Model& m);
-
 bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
 
 constexpr const char* kNoAccess =
@@ -36,8 +34,8 @@ constexpr const char* kNoAccess =
 
 // Routes that change settings or move files: refused for requests from another site's page.
 bool is_guarded_route(const char* path) {
-    const RouteGuard* guard = route_guard(path);
-    return guard && guard->crossSiteRefused;
+    const Route* route = find_route(path);
+    return route && route->crossSiteRefused;
 }
 
 constexpr const char* kLogInFirst =
@@ -137,66 +135,46 @@ void serve_static(Connection& c, const char* path) {
     serve_builtin_file(c.sock, full, type, c.server.HasWebFolder(), plm);
 }
 
-// One path through the route table, inside the request mutex; without a model (or one without
-// parameters or engine) the request gets no answer.
-void route_path(Connection& c, const char* rawPath) {
-    const char* path = strip_instance_prefix(rawPath);
-    if (starts_with(path, "/update")) {
-        route_update(c, path + 7);
-        return;
-    }
-    if (starts_with(path, "/json")) {
-        route_json(c, path + 5);
-        return;
-    }
-    std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
-    Model* m = c.server.CurrentModel();
-    if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
-    if (c.frameMode) {
-        // A stream carries update messages only: a file or page answer would be raw HTTP in
-        // the middle of the stream's frames.
-        send_http_error(c, 404, "NOT FOUND", "Page not found");
-        return;
-    }
-    struct Users {
-        WebServer& s;
-        explicit Users(WebServer& s_) : s(s_) { s.AddUser(1); }
-        ~Users() { s.AddUser(-1); }
-    } users(c.server);
+void not_found(Connection& c) { send_http_error(c, 404, "NOT FOUND", "Page not found"); }
 
-    if (std::strcmp(path, "/websocket") == 0) {
-        send_text(c.sock, "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
-    } else if (starts_with(path, "/image/") || starts_with(path, "/files/")) {
-        const char* name = path + 7;
-        if (!*name) {
-            send_http_error(c, 404, "NOT FOUND", "Page not found");
-            return;
-        }
-        const char last = path[std::strlen(path) - 1];
-        const char* type = last == 'g'   ? "image/png"
-                           : last == 'f' ? "image/gif"
-                           : last == 's' ? "application/javascript; charset=UTF-8"
-                           : last == 'l' ? "text/html; charset=UTF-8"
-                                         : nullptr;
-        if (type) send_file_response(c.sock, type, true, nullptr, false);
-        send_builtin_image(c.sock, name);
-    } else if (starts_with(path, "/varnokimages/")) {
-        // No developer image folder is configured: the header alone.
-        if (path[14]) send_file_response(c.sock, "image/png", true, nullptr, false);
-    } else if (starts_with(path, "/objects.js")) {
-        generate_objects_js(c, script_session_id(path + 11));
-    } else if (starts_with(path, "/old_objects.js")) {
-        generate_old_objects_js(c, script_session_id(path + 15));
-    } else if (starts_with(path, "/favicon.ico")) {
-        serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
-    } else if (route_transfer(c, path) || route_classic_page(c, path, *m)) {
-    } else if (starts_with(path, "/upload/")) {
-        send_http_error(c, 404, "NOT FOUND", "Page not found");
-    } else if (path[0] == '/') {
-        serve_static(c, path);
-    } else {
-        send_http_error(c, 404, "NOT FOUND", "Page not found");
+// ---------------------------------------------------------------- the routes' handlers
+
+void serve_update(Connection& c, const char* path, Model*, RouteRight) { route_update(c, path + 7); }
+void serve_json(Connection& c, const char* path, Model*, RouteRight) { route_json(c, path + 5); }
+void refuse_websocket(Connection& c, const char*, Model*, RouteRight) {
+    send_text(c.sock, "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
+}
+void refuse_not_found(Connection& c, const char*, Model*, RouteRight) { not_found(c); }
+
+void serve_image(Connection& c, const char* path, Model*, RouteRight) {
+    const char* name = path + 7;
+    if (!*name) {
+        not_found(c);
+        return;
     }
+    const char last = path[std::strlen(path) - 1];
+    const char* type = last == 'g'   ? "image/png"
+                       : last == 'f' ? "image/gif"
+                       : last == 's' ? "application/javascript; charset=UTF-8"
+                       : last == 'l' ? "text/html; charset=UTF-8"
+                                     : nullptr;
+    if (type) send_file_response(c.sock, type, true, nullptr, false);
+    send_builtin_image(c.sock, name);
+}
+
+void serve_developer_image(Connection& c, const char* path, Model*, RouteRight) {
+    // No developer image folder is configured: the header alone.
+    if (path[14]) send_file_response(c.sock, "image/png", true, nullptr, false);
+}
+
+void serve_objects_js(Connection& c, const char* path, Model*, RouteRight) {
+    generate_objects_js(c, script_session_id(path + 11));
+}
+void serve_old_objects_js(Connection& c, const char* path, Model*, RouteRight) {
+    generate_old_objects_js(c, script_session_id(path + 15));
+}
+void serve_favicon(Connection& c, const char*, Model*, RouteRight) {
+    serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
 }
 
 // The session after the first '?' of a path; `fallback` without one.
@@ -205,69 +183,169 @@ SessionId query_number(const char* path, SessionId fallback) {
     return q ? read_session_id(q + 1, nullptr, 0) : fallback;
 }
 
-// The classic interface's frameset, navigation frame, settings pages and empty page.
-bool route_classic_page(Connection& c, const char* path, Model& m) {
-    WebServer& server = c.server;
-    ParSet& set = *m.GetParSet();
+// The classic interface's pages: the frameset, the navigation frame, the settings pages and the
+// empty page.
+ClassicPageContext classic_context(WebServer& server, ParSet& set, Model& m) {
     ClassicPageContext context{set, server.ClassicPages()};
     context.fullFeatures = !set.startup.vlk && !set.startup.plm;
     context.stopRequested = [&server] { return server.StopFlag(); };
     const PasswordSalt salt = m.GetPasswordSalt();
     context.state.saltMiddle = salt.middle;
     context.state.saltTail = salt.tail;
-    std::string page;
-    if (std::strcmp(path, "/kz") == 0) {
-        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
-        write_frameset_page(page, server.NewSession());
-    } else if (starts_with(path, "/left/")) {
-        if (path[6]) server.ClassicPages().currentPage = std::atoi(path + 6);
-        context.session = query_number(path, 0);
-        context.scope = context.session == 0 ? -1 : server.SessionView(context.session);
-        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
-        write_navigation_page(page, context);
-    } else if (starts_with(path, "/right/") || starts_with(path, "/top/")) {
-        const bool top = starts_with(path, "/top/");
-        const char* rest = path + (top ? 5 : 7);
-        SessionId session = query_number(path, 0);
-        if (session == 0) session = server.NewSession();
-        const int scope = server.SessionView(session);
-        if (scope < 0) {
-            send_text(c.sock,
-                      "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-"
-                      "Origin: *\r\n\r\nSession is no longer active");
-            return true;
-        }
-        context.session = session;
-        context.scope = scope;
-        int32_t id = 0;
-        if (top) {
-            id = ID_SUBLEVEL_BUTTONS_WEBINTERFACE;
-        } else if (*rest && *rest != '?') {
-            id = std::atoi(rest);
-            if (id == 0) id = ID_SUBLEVEL_TOP2;
-            server.ClassicPages().currentPage = id;
-        }
-        const char* comma = std::strchr(rest, ',');
-        const char* query = std::strchr(rest, '?');
-        const int width = comma && (!query || comma < query) ? std::atoi(comma + 1) : 0;
-        // While protection is on, a session that has not logged in gets the log-in page for
-        // every settings page.
-        if (!top && !scope_logged_in(m, scope)) id = ID_OPEN_ACCOUNT;
-        send_file_response(c.sock, "text/html; charset=ISO-8859-1", false, nullptr, false);
-        write_settings_page(page, context, width, !top, id);
-    } else if (starts_with(path, "/empty/")) {
-        send_file_response(c.sock, "text/html; charset=UTF-8", false, nullptr, false);
-        write_empty_page(page);
-    } else {
-        return false;
-    }
+    return context;
+}
+
+void send_page(Connection& c, const char* type, const std::string& page) {
+    send_file_response(c.sock, type, false, nullptr, false);
     send_bytes(c.sock, page.data(), page.size());
-    return true;
+}
+
+void serve_frameset(Connection& c, const char*, Model*, RouteRight) {
+    std::string page;
+    write_frameset_page(page, c.server.NewSession());
+    send_page(c, "text/html; charset=UTF-8", page);
+}
+
+void serve_navigation(Connection& c, const char* path, Model* m, RouteRight) {
+    WebServer& server = c.server;
+    ClassicPageContext context = classic_context(server, *m->GetParSet(), *m);
+    if (path[6]) server.ClassicPages().currentPage = std::atoi(path + 6);
+    context.session = query_number(path, 0);
+    context.scope = context.session == 0 ? -1 : server.SessionView(context.session);
+    std::string page;
+    write_navigation_page(page, context);
+    send_page(c, "text/html; charset=UTF-8", page);
+}
+
+// "/right/<page>[,<width>]" and "/top/": a settings page and the button bar above it.
+void serve_settings_page(Connection& c, const char* path, Model* m, RouteRight) {
+    WebServer& server = c.server;
+    ClassicPageContext context = classic_context(server, *m->GetParSet(), *m);
+    const bool top = starts_with(path, "/top/");
+    const char* rest = path + (top ? 5 : 7);
+    SessionId session = query_number(path, 0);
+    if (session == 0) session = server.NewSession();
+    const int scope = server.SessionView(session);
+    if (scope < 0) {
+        send_text(c.sock,
+                  "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-"
+                  "Origin: *\r\n\r\nSession is no longer active");
+        return;
+    }
+    context.session = session;
+    context.scope = scope;
+    int32_t id = 0;
+    if (top) {
+        id = ID_SUBLEVEL_BUTTONS_WEBINTERFACE;
+    } else if (*rest && *rest != '?') {
+        id = std::atoi(rest);
+        if (id == 0) id = ID_SUBLEVEL_TOP2;
+        server.ClassicPages().currentPage = id;
+    }
+    const char* comma = std::strchr(rest, ',');
+    const char* query = std::strchr(rest, '?');
+    const int width = comma && (!query || comma < query) ? std::atoi(comma + 1) : 0;
+    // While protection is on, a session that has not logged in gets the log-in page for
+    // every settings page.
+    if (!top && !scope_logged_in(*m, scope)) id = ID_OPEN_ACCOUNT;
+    std::string page;
+    write_settings_page(page, context, width, !top, id);
+    send_page(c, "text/html; charset=ISO-8859-1", page);
+}
+
+void serve_empty_page(Connection& c, const char*, Model*, RouteRight) {
+    std::string page;
+    write_empty_page(page);
+    send_page(c, "text/html; charset=UTF-8", page);
+}
+
+// ---------------------------------------------------------------- the route table
+
+using M = RouteMatch;
+using R = RouteRight;
+constexpr bool kRefused = true;  // refused for requests from other sites' pages
+constexpr bool kBody = true;     // the body is received before routing
+constexpr bool kDirect = true;   // served before the request mutex
+
+constexpr Route kRoutes[] = {
+    // path                   match      handler                right           cross site  body   direct
+    {"/update",               M::Prefix, serve_update,          R::Items,       kRefused,   false, kDirect},
+    {"/json",                 M::Prefix, serve_json,            R::Items,       kRefused,   false, kDirect},
+    {"/websocket",            M::Exact,  refuse_websocket,      R::None,        false,      false, false},
+    {"/image/",               M::Prefix, serve_image,           R::None,        false,      false, false},
+    {"/files/",               M::Prefix, serve_image,           R::None,        false,      false, false},
+    {"/varnokimages/",        M::Prefix, serve_developer_image, R::None,        false,      false, false},
+    {"/objects.js",           M::Prefix, serve_objects_js,      R::None,        false,      false, false},
+    {"/old_objects.js",       M::Prefix, serve_old_objects_js,  R::None,        false,      false, false},
+    {"/favicon.ico",          M::Prefix, serve_favicon,         R::None,        false,      false, false},
+    {"/download/preset",      M::Prefix, settings_download,     R::ViewPresets, kRefused,   false, false},
+    {"/preset.zqv/",          M::Prefix, preset_file_download,  R::ViewPresets, kRefused,   false, false},
+    {"/preset.kzx/",          M::Prefix, preset_file_download,  R::ViewPresets, kRefused,   false, false},
+    {"/upload/preset.zqv",    M::Prefix, preset_import,         R::EditPresets, kRefused,   kBody, false},
+    {"/upload/preset.kzs",    M::Prefix, preset_import,         R::EditPresets, kRefused,   kBody, false},
+    {"/upload/preset/",       M::Prefix, folder_upload,         R::EditPresets, kRefused,   kBody, false},
+    {"/upload/update",        M::Prefix, folder_upload,         R::EditPresets, kRefused,   kBody, false},
+    {"/presets/",             M::Prefix, preset_chooser,        R::ViewPresets, false,      false, false},
+    {"/load/preset",          M::Prefix, preset_load,           R::EditPresets, kRefused,   false, false},
+    {"/kz",                   M::Exact,  serve_frameset,        R::None,        false,      false, false},
+    {"/left/",                M::Prefix, serve_navigation,      R::None,        false,      false, false},
+    {"/right/",               M::Prefix, serve_settings_page,   R::None,        false,      false, false},
+    {"/top/",                 M::Prefix, serve_settings_page,   R::None,        false,      false, false},
+    {"/empty/",               M::Prefix, serve_empty_page,      R::None,        false,      false, false},
+    {"/upload/",              M::Prefix, refuse_not_found,      R::EditPresets, kRefused,   false, false},
+    // Families without a handler of their own: served as files, but guarded like their routes.
+    {"/download/",            M::Prefix, nullptr,               R::ViewPresets, kRefused,   false, false},
+    {"/preset.",              M::Prefix, nullptr,               R::ViewPresets, kRefused,   false, false},
+    {"/load/",                M::Prefix, nullptr,               R::EditPresets, kRefused,   false, false},
+};
+
+// One path through the route table. A direct row is served at once; every other path inside the
+// request mutex, and without a model (or one without parameters or engine) the request gets no
+// answer. A path without a handler is served as a file.
+void route_path(Connection& c, const char* rawPath) {
+    const char* path = strip_instance_prefix(rawPath);
+    const Route* route = find_route(path);
+    if (route && route->direct) {
+        route->handler(c, path, nullptr, route->right);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
+    Model* m = c.server.CurrentModel();
+    if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
+    if (c.frameMode) {
+        // A stream carries update messages only: a file or page answer would be raw HTTP in
+        // the middle of the stream's frames.
+        not_found(c);
+        return;
+    }
+    struct Users {
+        WebServer& s;
+        explicit Users(WebServer& s_) : s(s_) { s.AddUser(1); }
+        ~Users() { s.AddUser(-1); }
+    } users(c.server);
+
+    if (route && route->handler) {
+        route->handler(c, path, m, route->right);
+    } else if (path[0] == '/') {
+        serve_static(c, path);
+    } else {
+        not_found(c);
+    }
 }
 
 bool valid_key(std::string_view key) { return !key.empty() && key.size() <= 91; }
 
 }  // namespace
+
+std::span<const Route> route_table() { return kRoutes; }
+
+const Route* find_route(const char* path) {
+    for (const Route& r : kRoutes) {
+        const bool match = r.match == RouteMatch::Exact ? std::strcmp(path, r.path) == 0 : starts_with(path, r.path);
+        if (match) return &r;
+    }
+    return nullptr;
+}
 
 void WebServer::AddUser(int delta) {
     if (shared) shared->users.fetch_add(delta, std::memory_order_acq_rel);

@@ -43,12 +43,6 @@ constexpr const char* kTooBig =
     "HTTP/1.0 501 FILE TOO BIG (MAX 1 GB)\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nToo large file sent. "
     "Refused.";
 
-bool is_import_route(const char* path) {
-    return starts_with(path, "/upload/preset.zqv") || starts_with(path, "/upload/preset.kzs");
-}
-bool is_folder_route(const char* path) {
-    return starts_with(path, "/upload/preset/") || starts_with(path, "/upload/update");
-}
 
 // The session at text (after one optional '/'); `fallback` when there are no digits.
 SessionId read_id(const char* text, const char** end, SessionId fallback) {
@@ -76,7 +70,10 @@ std::string join_folder(const std::string& folder, const std::string& name) {
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-void settings_download(Connection& c, const char* path, Model& model) {
+}  // namespace
+
+void settings_download(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     const char* rest = path + 16;
     const char* after = nullptr;
     const SessionId session = read_id(rest, &after, 0);
@@ -97,7 +94,7 @@ void settings_download(Connection& c, const char* path, Model& model) {
     if (protect) {
         // Settings leave only for a session with the presets right, and not a locked page.
         Param* page = target == ID_SAVE_TOTALINI ? nullptr : set.GetParam(target);
-        if (!scope_allows(model, scope, RouteRight::ViewPresets) || (page && !page->member[scope].load())) {
+        if (!scope_allows(model, scope, right) || (page && !page->member[scope].load())) {
             send_text(c.sock, kNoAccess);
             return;
         }
@@ -126,7 +123,8 @@ void settings_download(Connection& c, const char* path, Model& model) {
     send_bytes(c.sock, text.data(), text.size());
 }
 
-void preset_file_download(Connection& c, const char* path, Model& model) {
+void preset_file_download(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     if (std::strlen(path) < 12) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
@@ -137,7 +135,7 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
     const size_t query = name.find('?');
     const SessionId session = query_session(path);
     if (query != std::string_view::npos) name = name.substr(0, query);
-    if (!session_allows(c.server, model, session, RouteRight::ViewPresets)) {
+    if (!session_allows(c.server, model, session, right)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -158,11 +156,12 @@ void preset_file_download(Connection& c, const char* path, Model& model) {
     std::fclose(f);
 }
 
-void preset_import(Connection& c, const char* path, Model& model) {
+void preset_import(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     // The "/" forms carry the session after the slash; without one the request is session -1.
     const char* tail = path + 18;
     const SessionId session = *tail == '/' ? read_id(tail, nullptr, -1) : -1;
-    if (!scope_allows(model, scope_of_session(c.server, session), RouteRight::EditPresets)) {
+    if (!scope_allows(model, scope_of_session(c.server, session), right)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -188,7 +187,8 @@ void preset_import(Connection& c, const char* path, Model& model) {
     send_text(c.sock, imported ? kUploadDone : kUploadError);
 }
 
-void folder_upload(Connection& c, const char* path, Model& model) {
+void folder_upload(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     const bool update = starts_with(path, "/upload/update");
     const char* after = nullptr;
     const SessionId session = read_id(path + 14, &after, 0);
@@ -205,7 +205,7 @@ void folder_upload(Connection& c, const char* path, Model& model) {
         return;
     }
     Common& engine = *model.GetParSet()->GetEngine();
-    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
+    if (!scope_allows(model, scope, right)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -236,6 +236,8 @@ void folder_upload(Connection& c, const char* path, Model& model) {
 // ---- the preset chooser of the button row's LOAD links ----
 
 // The scopes the button row loads, by their codes.
+namespace {
+
 const char* scope_title(int32_t code) {
     switch (code) {
         case ID_SAVE_AUDIO: return "audio settings";
@@ -383,7 +385,10 @@ void write_preset_chooser(std::string& out, Model& model, SessionId session, int
 }
 
 // "/presets/<scope>?<session>"
-void preset_chooser(Connection& c, const char* path, Model& model) {
+}  // namespace
+
+void preset_chooser(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     const int32_t code = static_cast<int32_t>(std::strtol(path + 9, nullptr, 10));
     const char* q = std::strchr(path, '?');
     const SessionId session = q ? read_session_id(q + 1, nullptr, -1) : -1;
@@ -394,7 +399,7 @@ void preset_chooser(Connection& c, const char* path, Model& model) {
         return;
     }
     // The stored presets are listed to a session with the right to view presets.
-    if (!scope_allows(model, scope, RouteRight::ViewPresets)) {
+    if (!scope_allows(model, scope, right)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -410,7 +415,8 @@ void preset_chooser(Connection& c, const char* path, Model& model) {
 
 // "/load/preset<session>/<scope>/<b|u>/<preset>": loads the scope's settings of a built-in
 // ("b") or stored ("u") preset, then shows the chooser again with the outcome.
-void preset_load(Connection& c, const char* path, Model& model) {
+void preset_load(Connection& c, const char* path, Model* m, RouteRight right) {
+    Model& model = *m;
     const char* after = nullptr;
     const SessionId session = read_id(path + 12, &after, 0);
     const int scope = scope_of_session(c.server, session);
@@ -422,7 +428,7 @@ void preset_load(Connection& c, const char* path, Model& model) {
         send_http_error(c, 404, "NOT FOUND", "Page not found");
         return;
     }
-    if (!scope_allows(model, scope, RouteRight::EditPresets)) {
+    if (!scope_allows(model, scope, right)) {
         send_text(c.sock, kNoAccess);
         return;
     }
@@ -450,7 +456,6 @@ void preset_load(Connection& c, const char* path, Model& model) {
     send_bytes(c.sock, page.data(), page.size());
 }
 
-}  // namespace
 
 MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
     size_t b = 0;
@@ -489,8 +494,6 @@ MultipartResult parse_multipart(std::string_view body, MultipartFile& out) {
     return MultipartResult::NoPart;
 }
 
-bool is_upload_route(const char* path) { return is_import_route(path) || is_folder_route(path); }
-
 UploadBodyPlan plan_upload_body(const RequestHead& head) {
     UploadBodyPlan plan;
     plan.length = head.contentLength;
@@ -500,27 +503,6 @@ UploadBodyPlan plan_upload_body(const RequestHead& head) {
     plan.read = plan.length <= kUploadBodyLimit;
     plan.keep = !update && plan.length <= limit;
     return plan;
-}
-
-bool route_transfer(Connection& c, const char* path) {
-    Model* m = c.server.CurrentModel();
-    if (!m) return false;
-    if (starts_with(path, "/download/preset")) {
-        settings_download(c, path, *m);
-    } else if (starts_with(path, "/preset.zqv/") || starts_with(path, "/preset.kzx/")) {
-        preset_file_download(c, path, *m);
-    } else if (is_import_route(path)) {
-        preset_import(c, path, *m);
-    } else if (is_folder_route(path)) {
-        folder_upload(c, path, *m);
-    } else if (starts_with(path, "/presets/")) {
-        preset_chooser(c, path, *m);
-    } else if (starts_with(path, "/load/preset")) {
-        preset_load(c, path, *m);
-    } else {
-        return false;
-    }
-    return true;
 }
 
 std::string download_safe_name(std::string_view name) {

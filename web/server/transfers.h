@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "web/server/route_guards.h"
+
 struct Connection;
 struct RequestHead;
 
@@ -29,9 +31,6 @@ enum class MultipartResult { Found, NoPart, Incomplete };
 // the boundary that follows it, without the line end before it).
 MultipartResult parse_multipart(std::string_view body, MultipartFile& out);
 
-// Whether a path (after the instance prefix) is an upload route whose body is received first.
-bool is_upload_route(const char* path);
-
 // How an upload's body is received before routing: its announced length, whether it is read at
 // all, and whether its bytes are kept. A body above the route's limit but within 1 GiB is read
 // and dropped (so that the client reads the refusal instead of a reset connection), as is the
@@ -43,8 +42,16 @@ struct UploadBodyPlan {
 };
 UploadBodyPlan plan_upload_body(const RequestHead& head);
 
-// The transfer routes, inside the request mutex; false when the path is none of them.
-bool route_transfer(Connection& c, const char* path);
+// The transfer routes' handlers (rows of the route table, web/server/route_guards.h), inside the
+// request mutex: the settings download, a stored preset file's download, a preset upload that is
+// imported, an upload into the engine's upload folder, the preset chooser and a preset's load.
+// Each refuses a session without the right of its row.
+void settings_download(Connection& c, const char* path, Model* model, RouteRight right);
+void preset_file_download(Connection& c, const char* path, Model* model, RouteRight right);
+void preset_import(Connection& c, const char* path, Model* model, RouteRight right);
+void folder_upload(Connection& c, const char* path, Model* model, RouteRight right);
+void preset_chooser(Connection& c, const char* path, Model* model, RouteRight right);
+void preset_load(Connection& c, const char* path, Model* model, RouteRight right);
 
 // A name fit for a Content-Disposition header and a file: printable ASCII without quotes,
 // slashes, backslashes or colons (each such byte becomes '_'), at most 128 characters.

@@ -46,8 +46,8 @@ private:
     std::atomic<int>& running;
 };
 
-void sem_wait_retrying(sem_t* s) {
-    while (sem_wait(s) != 0) {
+void sem_wait_retrying(Semaphore* s) {
+    while (s->WaitOnce() != 0) {
         if (errno == EINTR) continue;
         std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
     }
@@ -90,7 +90,7 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
     whitelist->Parse(whitelistSource ? whitelistSource().c_str() : "");
     port = port_;
     stop.store(false, std::memory_order_release);
-    for (sem_t& s : wake) sem_init(&s, 0, 0);
+    for (Semaphore& s : wake) s.Reset(0);
     semaphoresMade = true;
     wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 
@@ -100,7 +100,7 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
         auto w = std::make_unique<WebWorker>();
         w->server = this;
         w->index = i;
-        sem_init(&w->sem, 0, 0);
+        w->sem.Reset(0);
         w->request.assign(kRequestBufferBytes, 0);
         w->reply.assign(kReplyWords, 0);
         WebWorker* raw = w.get();
@@ -121,12 +121,10 @@ void WebServer::Stop() {
     // Every thread has ended: what is left of the connections (those that came back from a
     // worker after the loop ended) is closed here.
     CloseAllConnections();
-    for (auto& w : workers) sem_destroy(&w->sem);
     workers.clear();
     if (wakeFd >= 0) ::close(wakeFd);
     wakeFd = -1;
     if (semaphoresMade) {
-        for (sem_t& s : wake) sem_destroy(&s);
         semaphoresMade = false;
     }
     whitelist.reset();
@@ -144,7 +142,7 @@ bool WebServer::StopThreads(int timeoutMs) {
     }
     bool inTime = true;
     if (listenThread && listenThread->Handle() != 0) inTime = listenThread->JoinWithin(timeoutMs) && inTime;
-    for (auto& w : workers) sem_post(&w->sem);
+    for (auto& w : workers) w->sem.Post();
     for (auto& w : workers)
         if (w->thread && w->thread->Handle() != 0) inTime = w->thread->JoinWithin(timeoutMs) && inTime;
     if (!inTime) {
@@ -158,20 +156,12 @@ bool WebServer::StopThreads(int timeoutMs) {
 
 void WebServer::WakeSessions() {
     if (!semaphoresMade) return;
-    for (sem_t& s : wake) sem_post(&s);
+    for (Semaphore& s : wake) s.Post();
 }
 
 void WebServer::WaitForWake(int scope) {
     if (scope < 0 || scope >= kWebScopes || !semaphoresMade) return;
-    timespec deadline;
-    clock_gettime(CLOCK_REALTIME, &deadline);
-    deadline.tv_nsec += 150 * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_nsec -= 1000000000L;
-        deadline.tv_sec += 1;
-    }
-    while (sem_timedwait(&wake[scope], &deadline) != 0 && errno == EINTR) {
-    }
+    wake[scope].WaitFor(150);
 }
 
 void WebServer::ApplyAffinity(const CpuAffinitySetting& setting) {

@@ -6,7 +6,6 @@
 // route it under one request mutex and answer (built-in files, value updates by polling, or
 // messages of WebSocket streams paced by the processed blocks); a stream then goes back to the
 // loop, so an open stream holds no worker between its messages.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
@@ -16,11 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/aligned.h"
+#include "platform/semaphore.h"
+#include "platform/thread_registry.h"
 #include "params/web_client.h"
 #include "web/pages/classic_pages.h"
 #include "web/server/session_id.h"
-#include "platform/aligned.h"
-#include "platform/thread_registry.h"
 
 class Model;
 class KZ_Thread;
@@ -144,7 +144,7 @@ private:
     WhitelistSource whitelistSource;
     std::unique_ptr<IpWhitelist> whitelist;  // listen thread only, after Start
 
-    sem_t wake[kWebScopes];
+    Semaphore wake[kWebScopes];
     bool semaphoresMade = false;
     std::atomic<int> noFreeWorker{0};
     std::atomic<int> pausedPasses{0};

@@ -1,7 +1,6 @@
 #pragma once
 // One web worker's state and the routines of the request handling that the server's files
 // share (internal to the web server).
-#include <semaphore.h>
 
 #include <atomic>
 #include <chrono>
@@ -13,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "params/web_client.h"
 #include "platform/kz_thread.h"
+#include "platform/semaphore.h"
+#include "params/web_client.h"
 #include "web/server/http_request.h"
 #include "web/server/socket_send.h"
 #include "web/server/web_server.h"
@@ -65,7 +65,7 @@ struct WebWorker {
     WebServer* server = nullptr;
     int index = 0;
     std::unique_ptr<KZ_Thread> thread;
-    sem_t sem;
+    Semaphore sem;
     // Given by the listen thread before it posts sem; shut down (never closed) by StopThreads.
     std::atomic<int> socket{-1};
     ClientConnection* conn = nullptr;

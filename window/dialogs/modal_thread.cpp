@@ -24,12 +24,11 @@ std::optional<std::string> export_path_for(const std::string& chosen) {
 
 ModalThread::ModalThread(ModalOperations* ops)
     : KZ_Thread(0, "Modal thread"), operations(ops) {
-    sem_init(&wakeSemaphore, 0, 0);
+    wakeSemaphore.Reset(0);
 }
 
 ModalThread::~ModalThread() {
     Stop();
-    sem_destroy(&wakeSemaphore);
 }
 
 void ModalThread::Begin(CpuAffinitySetting* guiAffinity) {
@@ -46,13 +45,13 @@ bool ModalThread::RequestAction(int32_t id) {
         count_error();
         return false;
     }
-    sem_post(&wakeSemaphore);
+    wakeSemaphore.Post();
     return true;
 }
 
 void ModalThread::Stop() {
     RequestStop();
-    sem_post(&wakeSemaphore);
+    wakeSemaphore.Post();
     KZ_Thread::Stop();
 }
 
@@ -60,7 +59,7 @@ void ModalThread::LocalThreadFunction() {
     LinuxThreadAllowNice();
     ApplyAffinity();
     while (!StopRequested()) {
-        if (sem_wait(&wakeSemaphore) != 0) {
+        if (wakeSemaphore.WaitOnce() != 0) {
             std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
             continue;
         }

@@ -3,7 +3,6 @@
 // off the window's event thread (a dialog stays open for as long as the user likes). An action
 // is asked for by the identifier of the button that wants it; one more request may wait while
 // an action runs, a further one is refused.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "platform/kz_thread.h"
+#include "platform/semaphore.h"
 #include "settings/window_requests.h"
 
 class WidgetWindow;
@@ -76,7 +76,7 @@ private:
     ModalOperations* operations;
     std::atomic<int32_t> requestedAction{-1};
     std::atomic<int32_t> runningAction{-1};
-    sem_t wakeSemaphore;
+    Semaphore wakeSemaphore;
 };
 
 // What the settings ask of the program while it has a window: the modal actions go to the modal

@@ -10,12 +10,11 @@
 TimedEvents::TimedEvents(KZ_Window* w) : KZ_Thread(0, "TimedEvents"), window(w) {
     timers[0].store(-1);
     timers[1].store(-1);
-    sem_init(&semaphore, 0, 0);
+    semaphore.Reset(0);
 }
 
 TimedEvents::~TimedEvents() {
     Stop();
-    sem_destroy(&semaphore);
 }
 
 void TimedEvents::Begin(CpuAffinitySetting* guiAffinity) {
@@ -29,7 +28,7 @@ void TimedEvents::Begin(CpuAffinitySetting* guiAffinity) {
 
 void TimedEvents::Stop() {
     RequestStop();
-    sem_post(&semaphore);
+    semaphore.Post();
     KZ_Thread::Stop();
 }
 
@@ -64,15 +63,6 @@ void TimedEvents::LocalThreadFunction() {
             send_own_message(window ? window->XWindowId() : 0, ATOM_WM_TIMEDMESSAGE, index);
             expiries.fetch_add(1);
         }
-        timespec deadline{};
-        if (clock_gettime(CLOCK_REALTIME, &deadline) == 0) {
-            deadline.tv_nsec += 100 * 1000 * 1000;
-            if (deadline.tv_nsec >= 1000000000L) {
-                deadline.tv_nsec -= 1000000000L;
-                deadline.tv_sec += 1;
-            }
-            while (sem_timedwait(&semaphore, &deadline) != 0 && errno == EINTR) {
-            }
-        }
+        semaphore.WaitFor(100);
     }
 }

@@ -3,12 +3,12 @@
 // When one runs out the thread sends its window a client message, so that the consequence is
 // handled on the event thread like any X event. Timer 0 is the long-press timer (armed by a left
 // press, stopped by delivered pointer motion); timer 1 is never started.
-#include <semaphore.h>
 
 #include <atomic>
 #include <cstdint>
 
 #include "platform/kz_thread.h"
+#include "platform/semaphore.h"
 
 class KZ_Window;
 
@@ -37,6 +37,6 @@ public:
 private:
     KZ_Window* window;
     std::atomic<int32_t> timers[2];
-    sem_t semaphore;
+    Semaphore semaphore;
     std::atomic<int> expiries{0};
 };

@@ -98,7 +98,7 @@ struct LiveInput {
     // receiver is stopped first, so that no more silence arrives.
     std::vector<float> Sound(bool& mirrored) {
         d.Stop();
-        const int wp = d.writePosition.load();
+        const int wp = d.writePosition.Observe();
         std::vector<float> left;
         mirrored = true;
         for (int i = 0; i < SCPavolenInputDevice::kRingLength; ++i) {

@@ -139,20 +139,20 @@ TEST_F(AoipDelivery, FramesGoIntoTheRingsTimes32768) {
     d.restartReading[0].store(true);
     d.msSinceData.store(900);
     d.DeliverFrames(frames.data(), 48, 2, true);
-    EXPECT_EQ(d.writePosition.load(), 48);
+    EXPECT_EQ(d.writePosition.Observe(), 48);
     EXPECT_EQ(d.lastCallbackFrames.load(), 48);
     EXPECT_EQ(d.msSinceData.load(), 0);
     EXPECT_TRUE(d.dataArrived.load());
     EXPECT_TRUE(d.reading[0].load());
-    EXPECT_EQ(d.Link(0, 0, 0).readPosition.load(), 0);
+    EXPECT_EQ(d.Link(0, 0, 0).readPosition.Observe(), 0);
     for (int i = 0; i < 48; ++i) {
         EXPECT_EQ(Ring(0, i), static_cast<float>(i + 1) * 512.0f);
         EXPECT_EQ(Ring(1, i), -static_cast<float>(i + 1) * 512.0f);
     }
     // The ring wraps: the last frames of the ring and the first of the next lap.
-    d.writePosition.store(SCPavolenInputDevice::kRingLength - 8);
+    d.writePosition.Reset(SCPavolenInputDevice::kRingLength - 8);
     d.DeliverFrames(frames.data(), 48, 2, false);
-    EXPECT_EQ(d.writePosition.load(), 40);
+    EXPECT_EQ(d.writePosition.Observe(), 40);
     EXPECT_EQ(Ring(0, SCPavolenInputDevice::kRingLength - 8), 512.0f);
     EXPECT_EQ(Ring(0, 39), 48.0f * 512.0f);
 }
@@ -162,12 +162,12 @@ TEST_F(AoipDelivery, SampleRepeatWritesEverySampleAgainAndHalvesTheBufferTimes) 
     Ready({0, 1});
     d.sampleRate.old_ = 96000;
     d.DeliverFrames(frames.data(), 48, 2, true);
-    EXPECT_EQ(d.writePosition.load(), 96);
+    EXPECT_EQ(d.writePosition.Observe(), 96);
     EXPECT_EQ(d.lastCallbackFrames.load(), 96);
     for (int i = 0; i < 96; ++i) EXPECT_EQ(Ring(1, i), -static_cast<float>(i / 2 + 1) * 512.0f) << i;
     float ring = 0, avail = 0;
     d.reading[0].store(true);
-    d.Link(0, 0, 0).readPosition.store(0);
+    d.Link(0, 0, 0).readPosition.Reset(0);
     ASSERT_TRUE(d.GetBufferSeconds(0, false, 0, ring, avail));
     EXPECT_FLOAT_EQ(ring, 65536.0f / 96000.0f / 2.0f);
     EXPECT_FLOAT_EQ(avail, 96.0f / 96000.0f / 2.0f);
@@ -186,7 +186,7 @@ TEST_F(AoipDelivery, AMissingRingIsNeverWritten) {
     d.rings[1] = nullptr;
     d.DeliverFrames(frames.data(), 48, 2, true);
     EXPECT_EQ(Ring(0, 47), 48.0f * 512.0f);
-    EXPECT_EQ(d.writePosition.load(), 48);
+    EXPECT_EQ(d.writePosition.Observe(), 48);
 }
 
 TEST_F(AoipDelivery, ReceiverFramesArriveThroughTheCallback) {
@@ -194,7 +194,7 @@ TEST_F(AoipDelivery, ReceiverFramesArriveThroughTheCallback) {
     Ready({0, 1});
     const std::vector<uint8_t> packet = aoiptest::rtp_datagram(1, 1000, 48, 7);
     d.Receiver()->ProcessDatagram(packet.data(), packet.size(), false);
-    ASSERT_EQ(d.writePosition.load(), 48);
+    ASSERT_EQ(d.writePosition.Observe(), 48);
     for (int i = 0; i < 48; ++i) EXPECT_EQ(aoiptest::marker_of(Ring(0, i) / 32768.0f), 1000 + i);
 }
 

@@ -269,7 +269,7 @@ TEST(AgcMultiband, PresetGainsTakenAtTheNextBlock) {
     m.PresetGains(0.004f);
     m.PresetGains(std::nanf(""));
     m.PresetGains(-1.0f);
-    for (const Agc* a : m.band_agc) EXPECT_EQ(a->main_gain[0], 1.0f);
+    for (const auto& a : m.band_agc) EXPECT_EQ(a->main_gain[0], 1.0f);
     st.Block([](std::vector<float>&, long) {});  // silence: the gains barely move
     for (int i = 0; i < 4; ++i) {
         for (int c = 0; c < 2; ++c) {

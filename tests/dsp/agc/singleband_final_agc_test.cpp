@@ -32,7 +32,7 @@ TEST(SinglebandFinalAgc, ConstructionSetsTheAgcUp) {
     EXPECT_FLOAT_EQ(defaults.target_level, 25000.0f);
     EXPECT_FLOAT_EQ(defaults.peak_allowance, 1.5f);
     FinalAgcRig f;
-    Agc* a = f.block->agc;
+    Agc* a = f.block->agc.get();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->soft_knee, 0);
     EXPECT_EQ(a->extended_range, 1);
@@ -81,7 +81,7 @@ TEST(SinglebandFinalAgc, SettingsChangeActsAtTheNextBlock) {
     f.settings.fall_speed = 0.0002f;
     f.settings.rise_speed = 9e-6f;
     f.Block(2.0 * 25000.0, in, out);
-    Agc* a = f.block->agc;
+    Agc* a = f.block->agc.get();
     EXPECT_EQ(a->target_level[1], 12500.0f);
     EXPECT_FLOAT_EQ(a->effective_target[0], 125.0f);
     EXPECT_EQ(a->peak_allowance[0], 1.2f);

@@ -95,7 +95,7 @@ void vud_restart(Audio* a) {
         for (auto& r : v->meters_restart) r.store(1);
 }
 
-BassInYourFace_Wideband* stage_of(Audio* a) { return static_cast<BassInYourFace*>(a)->band2; }
+BassInYourFace_Wideband* stage_of(Audio* a) { return static_cast<BassInYourFace*>(a)->band2.get(); }
 
 const std::vector<BlockCase>& block_cases() {
     static const std::vector<BlockCase> cases = {
@@ -132,7 +132,7 @@ const std::vector<BlockCase>& block_cases() {
              ASSERT_NE(b->band2, nullptr);
              EXPECT_EQ(b->band1->band_settings, &b->settings->band1_settings);
              EXPECT_EQ(b->band2->band_settings, &b->settings->band2_settings);
-             for (BassInYourFace_Wideband* s : {b->band1, b->band2}) {
+             for (BassInYourFace_Wideband* s : {b->band1.get(), b->band2.get()}) {
                  EXPECT_EQ(s->voice_effect, 0.0f);
                  EXPECT_EQ(s->speech_level, 0.0f);
                  for (int c = 0; c < 2; ++c) {
@@ -146,7 +146,7 @@ const std::vector<BlockCase>& block_cases() {
          },
          [](Audio* a) {
              auto* b = static_cast<BassInYourFace*>(a);
-             for (BassInYourFace_Wideband* s : {b->band1, b->band2}) {
+             for (BassInYourFace_Wideband* s : {b->band1.get(), b->band2.get()}) {
                  s->voice_effect = s->speech_level = 0.5f;
                  for (int c = 0; c < 2; ++c) {
                      s->level[c] = 2.0f;
@@ -283,7 +283,7 @@ TEST(Vudadororeza, RecordCopiesOrderToggleAndNoScratch) {
 // A change of the chain's order re-derives the stage's sizes and keeps its tails.
 TEST(BassInYourFace, OrderChangeKeepsTails) {
     std::unique_ptr<BassInYourFace> b(new BassInYourFace(nullptr));
-    BassInYourFace_Wideband* s = b->band1;
+    BassInYourFace_Wideband* s = b->band1.get();
     EXPECT_EQ(s->fft_order, 12);
     EXPECT_EQ(s->fft_size, 4096);
     EXPECT_EQ(s->fft_mask, 4095);
@@ -310,7 +310,7 @@ TEST(BassInYourFace, OrderChangeKeepsTails) {
 TEST(BassInYourFace, BandGain) {
     std::unique_ptr<BassInYourFace> b(new BassInYourFace(nullptr));
     b->settings->band2_settings.quick_amount = 2.0f;
-    BassInYourFace_Wideband* s = b->band2;
+    BassInYourFace_Wideband* s = b->band2.get();
     EXPECT_FLOAT_EQ(s->Gain(), 1.0f);  // band 2: volume 0.5
     s->voice_effect = 1.0f;
     s->speech_level = 1.0f;

@@ -425,7 +425,7 @@ TEST(ClipSetUp, QualityModeFourLimitsStrictnessAndRepetitions) {
     rig.clip->inputs.high_quality = true;
     std::vector<float> frame(2 * kStride, 100.0f), out(2 * kStride, 0.0f);
     rig.Call(frame.data(), out.data(), 2, kB);
-    for (Clip1Ch* ch : rig.clip->channel_engines) {
+    for (const auto& ch : rig.clip->channel_engines) {
         EXPECT_EQ(ch->strictness, 2);
         EXPECT_EQ(ch->bass_reps, 1);
         EXPECT_EQ(ch->mids_reps, 1);
@@ -529,7 +529,7 @@ TEST(ClipSideLimiter, LargestFrameKeepsTheChannelLimits) {
             frame[kStride + i] = -frame[i];
         }
         rig.Call(frame.data(), out.data(), 2, kB);
-        const Clip1Ch* ch = rig.clip->channel_engines[0];
+        const Clip1Ch* ch = rig.clip->channel_engines[0].get();
         return std::vector<float>(ch->bin_limit, ch->bin_limit + 8);
     };
     EXPECT_EQ(limits_after(true), limits_after(false));

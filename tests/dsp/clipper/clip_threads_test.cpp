@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <semaphore.h>
 #include <signal.h>
 
 #include <atomic>
@@ -11,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "dsp/clipper/clip_channel.h"
+#include "platform/semaphore.h"
 #include "platform/thread_failure.h"
+#include "dsp/clipper/clip_channel.h"
 #include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
 #include "support/thread_checks.h"
@@ -92,9 +92,7 @@ TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {
     const auto b = failed_rig.Run(in, kB, job.slots);
     EXPECT_EQ(a, b);
     EXPECT_EQ(job.jobs.load(), 0);
-    int posted = -1;
-    sem_getvalue(&job.start, &posted);
-    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(job.start.Value(), 0);
     EXPECT_EQ(error_count() - errors, 1);
 }
 
@@ -108,8 +106,8 @@ TEST(ClipJobThread, InterruptedWaitIsRetried) {
     sa.sa_flags = 0;  // no restart: the wait returns EINTR
     struct sigaction old {};
     sigaction(SIGUSR2, &sa, &old);
-    sem_t done;
-    sem_init(&done, 0, 0);
+    Semaphore done;
+    done.Reset(0);
     std::atomic<int> result{-1};
     std::thread waiter([&] { result.store(clip_wait_done(&done) ? 1 : 0); });
     for (int i = 0; i < 20; ++i) {
@@ -117,10 +115,9 @@ TEST(ClipJobThread, InterruptedWaitIsRetried) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_EQ(result.load(), -1);  // still waiting after the interruptions
-    sem_post(&done);
+    done.Post();
     waiter.join();
     EXPECT_EQ(result.load(), 1);
-    sem_destroy(&done);
     sigaction(SIGUSR2, &old, nullptr);
 }
 

@@ -533,7 +533,7 @@ TEST(ClipperObjects, ChannelEngineBlocksAfterConstructionAndReset) {
             }
         }
     };
-    for (Clip1Ch* e : clip->channel_engines) {
+    for (const auto& e : clip->channel_engines) {
         ASSERT_NE(e, nullptr);
         for (const ChannelField& f : fields) expect_run(*e, f, f.value, "constructed");
         for (const ChannelField& f : fields) {

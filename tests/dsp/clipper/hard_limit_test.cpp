@@ -232,8 +232,8 @@ TEST(HardLimitChannels, SteadyTonesOverTheCeilingLeaveNoProductsUnderThem) {
     LimitRig rig(11);
     rig.h->oversample = 1;
     rig.h->positive_ceiling = rig.h->negative_ceiling = 1.0f;
-    FftSpec* spec = fft_spec_create(rig.order);
-    ASSERT_NE(spec, nullptr);
+    FftSpec* transform = fft_spec_create(rig.order);
+    ASSERT_NE(transform, nullptr);
     for (double f : {5000.0, 9000.0, 13000.0}) {
         SCOPED_TRACE(f);
         const auto s = tone(rig.N, f, 2.0 * 32768.0, 0.3);
@@ -247,7 +247,7 @@ TEST(HardLimitChannels, SteadyTonesOverTheCeilingLeaveNoProductsUnderThem) {
             const double x = 2.0 * M_PI * j / rig.N;
             bins[j] = float(frame[j] * (0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x)));
         }
-        fft_forward(spec, bins.data(), bins.data(), nullptr);
+        fft_forward(transform, bins.data(), bins.data(), nullptr);
         const double hz = 48000.0 / rig.N;
         double top = 0.0, worst = 0.0, worstHz = 0.0;
         std::vector<double> mag(size_t(rig.N / 2 + 1));
@@ -262,7 +262,7 @@ TEST(HardLimitChannels, SteadyTonesOverTheCeilingLeaveNoProductsUnderThem) {
         std::printf("%.0f Hz 6 dB over the ceiling: strongest other product %.1f dBc at %.0f Hz\n", f, dbc, worstHz);
         EXPECT_LE(dbc, -70.0);
     }
-    fft_spec_free(spec);
+    fft_spec_free(transform);
 }
 
 }  // namespace

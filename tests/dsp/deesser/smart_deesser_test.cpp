@@ -44,7 +44,7 @@ void emphasis_stand_in(Emphasis<false, false>*, const ScratchRecord*, const Chai
 }
 
 void limit_stand_in(Agc* agc, const ScratchRecord*, const ChainContext*, const float* in, float* out, int frames) {
-    const bool pre = agc == g.block->preemphasis;
+    const bool pre = agc == g.block->preemphasis.get();
     const int kind = pre ? g.preKind : g.normalKind;
     std::normal_distribution<float> noise(0.0f, 5000.0f);
     for (int k = 0; k < 2 * frames; ++k) {
@@ -59,7 +59,7 @@ void limit_stand_in(Agc* agc, const ScratchRecord*, const ChainContext*, const f
 // The pre-emphasis limiter gives ratio x the normal limiter's output for the same position; the
 // normal limiter copies (the emphasis stand-in hands it frame x normalPart).
 void ratio_stand_in(Agc* agc, const ScratchRecord*, const ChainContext*, const float* in, float* out, int frames) {
-    const bool pre = agc == g.block->preemphasis;
+    const bool pre = agc == g.block->preemphasis.get();
     for (int k = 0; k < 2 * frames; ++k) {
         if (!pre) {
             out[k] = in[k];
@@ -92,7 +92,7 @@ TEST(SmartDeesser, ConstructionSetsBothAgcObjectsUp) {
     ASSERT_NE(d.block->normal, nullptr);
     ASSERT_NE(d.block->preemphasis, nullptr);
     EXPECT_NE(d.block->normal, d.block->preemphasis);
-    for (Agc* a : {d.block->normal, d.block->preemphasis}) {
+    for (Agc* a : {d.block->normal.get(), d.block->preemphasis.get()}) {
         EXPECT_FLOAT_EQ(a->rise_speed, 0.0024291440f);
         EXPECT_FLOAT_EQ(a->fall_speed, 0.0085880766f);
         EXPECT_EQ(a->peak_allowance[0], 1.5f);
@@ -186,7 +186,7 @@ TEST(SmartDeesser, SmallLimitedValuesReuseThePreviousRatio) {
 const float* g_normalSeen = nullptr;
 void fixed_ratio_stand_in(Agc* agc, const ScratchRecord*, const ChainContext*, const float* in, float* out,
                           int frames) {
-    const bool pre = agc == g.block->preemphasis;
+    const bool pre = agc == g.block->preemphasis.get();
     if (!pre) g_normalSeen = in;
     for (int k = 0; k < 2 * frames; ++k) out[k] = pre ? g.ratio0 * g_normalSeen[k] : in[k];
 }
@@ -249,7 +249,7 @@ TEST(SmartDeesser, ThresholdStaysFiniteForEveryDivider) {
         d.block->threshold = c.A;
         d.block->divider = c.B;
         for (int k = 0; k < 3; ++k) d.Run();
-        for (Agc* a : {d.block->normal, d.block->preemphasis}) {
+        for (Agc* a : {d.block->normal.get(), d.block->preemphasis.get()}) {
             EXPECT_GE(a->target_level[0], 1000.0f);
             EXPECT_TRUE(std::isfinite(a->target_level[0]));
             EXPECT_EQ(a->target_level[0], a->target_level[1]);
@@ -313,8 +313,8 @@ TEST(SmartDeesserLifecycle, ResetLeavesTheAgcObjectsAndTeardownFreesThem) {
         EXPECT_EQ(probe.count, 3);
     }
     auto* b = static_cast<SmartDeesser*>(base);
-    Agc* normal = b->normal;
-    Agc* pre = b->preemphasis;
+    Agc* normal = b->normal.get();
+    Agc* pre = b->preemphasis.get();
     normal->main_gain[0] = 0.25f;
     pre->combined_gain[1] = 0.5f;
     normal->frame_ready = 1;
@@ -324,8 +324,8 @@ TEST(SmartDeesserLifecycle, ResetLeavesTheAgcObjectsAndTeardownFreesThem) {
     base->Reset();
     EXPECT_EQ(b->frame_ready, 0);
     EXPECT_EQ(b->crossfade_count, 0);
-    EXPECT_EQ(b->normal, normal);
-    EXPECT_EQ(b->preemphasis, pre);
+    EXPECT_EQ(b->normal.get(), normal);
+    EXPECT_EQ(b->preemphasis.get(), pre);
     EXPECT_EQ(normal->main_gain[0], 0.25f);
     EXPECT_EQ(pre->combined_gain[1], 0.5f);
     EXPECT_EQ(normal->frame_ready, 1);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
@@ -186,10 +187,10 @@ TEST(GeneratorRecords, ConstructionAndResetLeaveTheFieldsAtTheirValues) {
         EXPECT_EQ(h->chain_flag, 1);
         EXPECT_EQ(h->level_state[0], 1.0f);
         EXPECT_EQ(h->level_state[1], 1.0f);
-        for (const SliceChannelState& s : h->slice) {
-            EXPECT_EQ(s.tonality.knee_level, 0.0f);
-            EXPECT_EQ(s.tonality.mean, 512.0f);
-            EXPECT_EQ(s.tonality.drift, 0.0f);
+        for (const SliceTonality& t : h->carry->tonality) {
+            EXPECT_EQ(t.knee_level, 0.0f);
+            EXPECT_EQ(t.mean, 512.0f);
+            EXPECT_EQ(t.drift, 0.0f);
         }
     };
     check("constructed");
@@ -208,7 +209,7 @@ TEST(GeneratorRecords, ConstructionAndResetLeaveTheFieldsAtTheirValues) {
     h->speech_level = 0.5f;
     h->chain_flag = 0;
     h->level_state[0] = h->level_state[1] = 3.0f;
-    h->slice[1].tonality.mean = 3.0f;
+    h->carry->tonality[1].mean = 3.0f;
     h->Reset();
     h->sample_rate = 0.0f;  // not the reset's (the chain copies it before every call)
     check("reset");
@@ -265,12 +266,12 @@ TEST_F(GeneratorTest, FirstBlocksPassUntilTheShapeIsCollected) {
                           std::equal(in.begin() + kCh, in.begin() + kCh + 1024, out.begin() + kCh);
         ASSERT_EQ(same, blk < 65) << blk;
     }
-    EXPECT_EQ(h->shape_counter, -1);
+    EXPECT_EQ(h->carry->shape_counter, -1);
     // A change of the band width starts the collection again.
     s.shape_width = 40;
     Run(*h, 2);
     EXPECT_TRUE(std::equal(in.begin(), in.begin() + 1024, out.begin()));
-    EXPECT_EQ(h->shape_counter, 2);
+    EXPECT_EQ(h->carry->shape_counter, 2);
 }
 
 TEST_F(GeneratorTest, BlockOnStartupCollectsInTheFirstCallAndTheGainsAreBounded) {
@@ -285,14 +286,14 @@ TEST_F(GeneratorTest, BlockOnStartupCollectsInTheFirstCallAndTheGainsAreBounded)
         SetInput(0, pink_noise(N, 1));
         SetInput(1, pink_noise(N, 2));
         Run(*h, 2);
-        EXPECT_EQ(h->shape_counter, -1);
+        EXPECT_EQ(h->carry->shape_counter, -1);
         EXPECT_FALSE(std::equal(in.begin(), in.begin() + N, out.begin()));
         float lo = 1e30f, hi = 0.0f;
         for (int i = 0; i < N + 2; ++i) {
-            ASSERT_TRUE(std::isfinite(h->shape_gain_a[i])) << i;
-            ASSERT_TRUE(std::isfinite(h->shape_gain_b[i])) << i;
-            lo = std::min(lo, h->shape_gain_a[i]);
-            hi = std::max(hi, h->shape_gain_a[i]);
+            ASSERT_TRUE(std::isfinite(h->carry->shape_gain_a[i])) << i;
+            ASSERT_TRUE(std::isfinite(h->carry->shape_gain_b[i])) << i;
+            lo = std::min(lo, h->carry->shape_gain_a[i]);
+            hi = std::max(hi, h->carry->shape_gain_a[i]);
         }
         EXPECT_GT(lo, 0.0f);
         // Each gain is half a smoothed ratio, held to 8 times the smallest smoothed ratio.
@@ -339,7 +340,7 @@ TEST_F(GeneratorTest, MonoWithTheThreadedFlagPostsNothing) {
     SetInput(0, pink_noise(1024, 3));
     Run(*h, 1, &job);
     EXPECT_EQ(job.posts, 0);
-    EXPECT_EQ(h->shape_counter, -1);
+    EXPECT_EQ(h->carry->shape_counter, -1);
 }
 
 TEST_F(GeneratorTest, AFailedScratchClaimPassesTheBlockThrough) {
@@ -460,6 +461,100 @@ TEST_P(HoleFillerTest, FillsTheHoleUpToItsNeighboursAndLeavesFullFramesAlone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, HoleFillerTest, ::testing::Values(10, 11, 12));
+
+// Two fillers on one carried state, taking the blocks in turn as the chain's worker sets do,
+// give what one filler gives: the shape is collected once over the first 65 blocks of either
+// (not 65 of each), and the reconstruction tops and drop statistics carry on from block to
+// block. The same arithmetic on the same blocks, so the outputs agree exactly.
+TEST_F(GeneratorTest, FillersOnACarriedStateTakingBlocksInTurnActAsOne) {
+    Frame(11);
+    const int N = 2048;
+    HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();  // collected during the first blocks
+    s.detect_mpeg = 0;  // the level factor 1 (its drop statistics are still kept and compared)
+    auto one = Block(s, 75);
+    std::unique_ptr<HighInYourFace> turn[2] = {Block(s, 75), Block(s, 75)};
+    GeneratorCarry shared;
+    for (auto& h : turn) h->ShareCarry(&shared);
+    uint8_t toggles[2] = {0, 0};
+    double notch_in = 0.0, notch_out = 0.0;
+    for (int blk = 0; blk < 100; ++blk) {
+        SetInput(0, pink_noise(N, 300 + blk, 3000.0f, 4000.0f, 20000.0f));
+        SetInput(1, pink_noise(N, 400 + blk, 3000.0f, 4000.0f, 20000.0f));
+        toggle = toggles[0];
+        Run(*one, 2);
+        toggles[0] = toggle;
+        const std::vector<float> want = out;
+        toggle = toggles[1];
+        Run(*turn[blk % 2], 2);
+        toggles[1] = toggle;
+        for (int c = 0; c < 2; ++c)
+            ASSERT_TRUE(std::equal(out.begin() + c * kCh, out.begin() + c * kCh + N, want.begin() + c * kCh))
+                << "block " << blk << ", channel " << c;
+        const bool passed = std::equal(in.begin(), in.begin() + N, out.begin());
+        if (blk < 65) {
+            ASSERT_TRUE(passed) << "collecting, block " << blk;
+        }
+        if (blk == 64) {
+            EXPECT_EQ(shared.shape_counter, -1) << "65 blocks of either collect the shape";
+        }
+        if (blk >= 90) {
+            notch_in += band_energy(In(0), N, 3200.0f, 3800.0f);
+            notch_out += band_energy(Out(0), N, 3200.0f, 3800.0f);
+        }
+    }
+    // The comparison covers blocks that fill: the notch's bins (zero going in but for
+    // rounding) come out with energy.
+    EXPECT_GT(db(notch_out / std::max(notch_in, 1e-30)), 20.0);
+    EXPECT_EQ(shared.top_state_f[0], one->carry->top_state_f[0]);
+    EXPECT_EQ(shared.tonality[1].mean, one->carry->tonality[1].mean);
+}
+
+// Records the stage waits of the hole-filling frame loop.
+struct GateLog final : GeneratorStageGate {
+    bool WaitStage(int, int stage) override {
+        std::lock_guard<std::mutex> lock(m);
+        calls.push_back(stage);
+        return true;
+    }
+    bool WaitPredecessor(int, int stage) override {
+        std::lock_guard<std::mutex> lock(m);
+        calls.push_back(-stage);
+        return true;
+    }
+    std::mutex m;
+    std::vector<int> calls;
+};
+
+// The frame loop lets the next block in (publishes the stage) once per block, when its last
+// slice has finished the first walk: a slice that arrives before the other only waits, so the
+// next block never touches the carried state while a slice of this one still works on it.
+TEST_F(GeneratorTest, TheStageIsPublishedOnceAfterEverySliceFinishedItsFirstWalk) {
+    struct Case {
+        int channels;
+        bool threaded;
+        std::vector<int> want;  // per block: 9 published, -9 waited only
+    };
+    const Case cases[] = {{1, false, {9}}, {2, false, {-9, 9}}, {2, true, {-9, 9}}};
+    Frame(11);
+    HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();
+    s.collect_immediately = 1;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.channels << " channels, threaded " << k.threaded);
+        auto h = Block(s, 75);
+        h->chain_flag = k.threaded;
+        ThreadJobSlot job(h.get());
+        GateLog gate;
+        for (int blk = 0; blk < 2; ++blk) {
+            for (int c = 0; c < k.channels; ++c) SetInput(c, pink_noise(2048, 500 + 2 * blk + c, 3000.0f, 4000.0f));
+            gate.calls.clear();
+            h->Process(nullptr, data.data(), k.threaded ? &job : nullptr, &ctx, in.data(), out.data(), nullptr, 0,
+                       k.channels, toggle, 0, 1, &gate, 2, 9);
+            std::sort(gate.calls.begin(), gate.calls.end());  // the threaded slices arrive in either order
+            EXPECT_EQ(gate.calls, k.want) << "block " << blk;
+        }
+        EXPECT_EQ(job.posts > 0, k.threaded);
+    }
+}
 
 // ---- Highs generator.
 

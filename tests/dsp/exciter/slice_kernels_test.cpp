@@ -542,7 +542,7 @@ TEST_F(SliceStepTest, TonalityFactorThatIsNotFiniteBecomesOne) {
     for (int t = 0; t < kLength; ++t) tone[t] = 10000.0f * float(std::cos(2.0 * M_PI * 64.0 * t / 1024.0));
     block->SliceStep(A.data(), B.data(), silence.data(), b.data(), flat.data(), nullptr, nullptr, out.data(), kLength,
                      1, false, 0);
-    const auto& t = block->slice[1].tonality;
+    const auto& t = block->carry->tonality[1];
     EXPECT_EQ(t.factor, 1.0f);
     EXPECT_TRUE(std::isfinite(t.knee_level) && std::isfinite(t.drift) && std::isfinite(t.mean) &&
                 std::isfinite(t.ratio));

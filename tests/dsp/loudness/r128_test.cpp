@@ -451,8 +451,7 @@ TEST(R128Teardown, FreesTheTableAndTheResamplers) {
     delete meter;
 
     R128* detached = new R128();
-    delete detached->channels[1].resampler;
-    detached->channels[1].resampler = nullptr;
+    detached->channels[1].resampler.reset();
     delete detached;
 }
 

@@ -4,7 +4,6 @@
 #include <emmintrin.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <semaphore.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fft_table.h"
+#include "platform/semaphore.h"
+#include "platform/vecmath.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/context_windows.h"
 #include "dsp/common/scratch.h"
@@ -25,8 +27,6 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "support/multiband3_instances.h"
-#include "platform/fft_table.h"
-#include "platform/vecmath.h"
 #include "support/frame_context.h"
 #include "support/test_labels.h"
 
@@ -39,7 +39,7 @@ constexpr float kRate = 48000.0f;
 // A job thread of the chain's kind: waits on its start semaphore, runs the block's job for
 // channel 1, posts done. A slot marked failed is never posted to.
 struct JobThread {
-    sem_t go{}, done{};
+    Semaphore go{}, done{};
     std::atomic<int32_t> code{0};
     std::atomic<uint8_t> failed{0};
     std::atomic<bool> stop{false};
@@ -47,33 +47,29 @@ struct JobThread {
     Multiband3* block = nullptr;
     std::thread thread;
     explicit JobThread(Multiband3* b) : block(b) {
-        sem_init(&go, 0, 0);
-        sem_init(&done, 0, 0);
+        go.Reset(0);
+        done.Reset(0);
         thread = std::thread([this] {
             for (;;) {
-                while (sem_wait(&go) != 0) {
+                while (go.WaitOnce() != 0) {
                 }
                 if (stop.load()) break;
                 Multiband3::RunJob(block, code.load(std::memory_order_acquire), 1);
                 runs.fetch_add(1);
-                sem_post(&done);
+                done.Post();
             }
         });
     }
     ~JobThread() {
         stop = true;
-        sem_post(&go);
+        go.Post();
         thread.join();
-        sem_destroy(&go);
-        sem_destroy(&done);
     }
     void Slots(Multiband3JobSlot (&slots)[2]) {
         slots[1] = {thread.native_handle(), &go, &done, &code, &failed};
     }
-    int Value(sem_t& s) {
-        int v = -1;
-        sem_getvalue(&s, &v);
-        return v;
+    int Value(Semaphore& s) {
+        return s.Value();
     }
 };
 
@@ -169,7 +165,7 @@ TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
         m->Process(&f.work, slots, &f.context, x.data(), p.channels);
         ASSERT_EQ(m->claimFailures.load(), 0);
         EXPECT_EQ(m->midSideActive, p.midSide ? 1 : 0);
-        for (const Compressor* c : m->compressorBands) {
+        for (const auto& c : m->compressorBands) {
             if (c) {
                 ASSERT_EQ(c->makeupGain, 1.0f);
             }

@@ -37,13 +37,13 @@ TEST(Resample, ConfigureCases) {
     };
     for (const Case& c : cases) {
         Kernel k;
-        k.rs->write_pos = 77;
+        k.rs->write_pos.Move(77);
         k.rs->read_pos = 12.5;
         k.rs->Configure(c.taps, true, c.in, c.out);
         EXPECT_FLOAT_EQ(k.rs->step.load(), c.d) << c.in;
         EXPECT_FLOAT_EQ(k.rs->kernel_step.load(), c.e) << c.in;
         EXPECT_EQ(k.rs->half_taps, c.w) << c.in;
-        EXPECT_EQ(k.rs->write_pos.load(), 0);
+        EXPECT_EQ(k.rs->write_pos.Observe(), 0);
         EXPECT_EQ(k.rs->read_pos.load(), 0.0);
         // The window: 1 at the centre, small at the ends, nothing beyond 2W.
         EXPECT_FLOAT_EQ(k.table[c.w], 1.0f);
@@ -234,7 +234,7 @@ TEST(RateFollower, QualityChangeReconfiguresTheResampler) {
     f->quality = 32;
     f->SetRatio(48000.0f, 0.5f, 1.0f, 1.0f);
     EXPECT_EQ(f->resampler.half_taps, 32);
-    EXPECT_EQ(f->resampler.write_pos.load(), 0);
+    EXPECT_EQ(f->resampler.write_pos.Observe(), 0);
     EXPECT_FLOAT_EQ(f->table[32], 1.0f);
 }
 

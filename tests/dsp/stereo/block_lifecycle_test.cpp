@@ -142,7 +142,7 @@ const LifecycleCase kCases[] = {
          ASSERT_NE(w->bandProcessor, nullptr);
          EXPECT_EQ(w->settings, &protection);
          auto& sp = *w->splitter;
-         EXPECT_EQ(sp.settings2, w->bands);
+         EXPECT_EQ(sp.settings2, w->bands.get());
          EXPECT_EQ(sp.fft_order, 11);
          EXPECT_EQ(sp.markerValue, -1.0f);
          EXPECT_EQ(sp.gainMemoryA[3][1], 1.0f);
@@ -244,7 +244,7 @@ TEST(BlockTeardown, OwnedBlocksAllocatedWithTheBlockAndFreedThroughTheBase) {
 
 TEST(BlockTeardown, StereoBoostWrapperOwnsThreeDistinctSubObjects) {
     std::unique_ptr<StereoBoostWrapper> w{new StereoBoostWrapper(nullptr)};
-    const void* parts[] = {w->bandProcessor, w->splitter, w->bands};
+    const void* parts[] = {w->bandProcessor.get(), w->splitter.get(), w->bands.get()};
     for (int i = 0; i < 3; ++i) {
         ASSERT_NE(parts[i], nullptr);
         EXPECT_NE(parts[i], static_cast<const void*>(w.get()));

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <semaphore.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,12 +15,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/fft_table.h"
+#include "platform/semaphore.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/zivirazid/declip_job.h"
 #include "dsp/zivirazid/declip_settings.h"
-#include "platform/fft_table.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -40,28 +40,26 @@ template <int K>
 class ThreadSlot final : public DeclipJobSlot {
 public:
     explicit ThreadSlot(Declip<K>* block, bool fail = false) : block_(block), fail_(fail) {
-        sem_init(&go_, 0, 0);
-        sem_init(&done_, 0, 0);
+        go_.Reset(0);
+        done_.Reset(0);
         if (!fail_) thread_ = std::thread([this] { Loop(); });
     }
     ~ThreadSlot() {
         if (thread_.joinable()) {
             stop_ = true;
-            sem_post(&go_);
+            go_.Post();
             thread_.join();
         }
-        sem_destroy(&go_);
-        sem_destroy(&done_);
     }
     pthread_t Thread() const override { return fail_ ? 0 : handle_.load(); }
     bool Failed() const override { return fail_; }
     void Post(int32_t code) override {
         code_ = code;
         ++posts;
-        sem_post(&go_);
+        go_.Post();
     }
     void Wait() override {
-        if (!fail_) sem_wait(&done_);
+        if (!fail_) done_.WaitOnce();
     }
     int posts = 0;
     std::atomic<int> jobsOnThread{0};
@@ -71,18 +69,18 @@ private:
     void Loop() {
         handle_.store(pthread_self());
         for (;;) {
-            sem_wait(&go_);
+            go_.WaitOnce();
             if (stop_) return;
             Declip<K>::RunJob(block_, code_, 1);
             ++jobsOnThread;
-            sem_post(&done_);
+            done_.Post();
         }
     }
     Declip<K>* block_;
     bool fail_;
     std::atomic<bool> stop_{false};
     std::atomic<pthread_t> handle_{0};
-    sem_t go_, done_;
+    Semaphore go_, done_;
     std::thread thread_;
 };
 
