@@ -52,6 +52,7 @@
 #include "platform/published_record.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
@@ -95,16 +96,15 @@ struct Labels {
     const char* c = nullptr;
 };
 constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
-    return {.cls = RowClass::Page, .id = id, .labels = {l.a, l.b}, .payload = {.level = level, .title = title}};
+    return page_row(id, l.a, l.b).depth(level).title(title);
 }
 constexpr SectionRow heading(int32_t id, const char* caption) {
-    return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = 1}};
+    return heading_row(id, caption).style(1);
 }
 // An integer the engine hands back out of the item's range loads as the nearest limit.
 constexpr bool integer_class(RowClass cls) { return cls == RowClass::Int || cls == RowClass::Hex || cls == RowClass::Dec; }
 constexpr SectionRow item(RowClass cls, int32_t id, const char* key, const char* name, Labels l, RowPayload p) {
-    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p,
-            .clampOnLoad = integer_class(cls)};
+    return item_row(cls, id, key, name, l.a, l.b, l.c).payload(p).clampOnLoad(integer_class(cls));
 }
 // A switch (style 1), check box (0) or status lamp (2).
 constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labels l, int style = 0) {
@@ -167,9 +167,8 @@ constexpr SectionRow constant(SectionRow r, double v) {
 }
 // A buffer-usage display of an I/O route (its I/O index).
 constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
-    return {.cls = RowClass::DisplayOne, .id = id, .labels = {label},
-            .payload = {.meter = {2, 100, 0, 25, 5}, .extra = io, .labelShowsValue = true},
-            .post = kPostEnabledFollowsShown};
+    return row_of(RowClass::DisplayOne, id, label).meter(2, 100, 0, 25, 5).extra(io).labelShowsValue()
+            .post(kPostEnabledFollowsShown);
 }
 
 // ---- who sees the I/O items (pass 2) ----
@@ -946,9 +945,8 @@ Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNa
     return choice;
 }
 constexpr SectionRow device(int32_t id, const char* key, const char* label, bool input) {
-    return {.cls = RowClass::Built, .id = id, .key = key, .name = "Device ID", .labels = {label},
-            .payload = {.resolution = 1024, .make = input ? make_device<true> : make_device<false>},
-            .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly};
+    return item_row(RowClass::Built, id, key, "Device ID", label).range(0, 1, 1024)
+            .make(input ? make_device<true> : make_device<false>).hook(marks<kResetIndividually>, kDeclareOnly);
 }
 // The JACK port enumerations of a route (Route its I/O index, Channel 0 left, 1 right): the
 // hardware port of the channel, numbered in the server's order (their lists come with the JACK
@@ -1016,10 +1014,9 @@ Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamName
 }
 constexpr SectionRow wave(int32_t id, void* (*ring)(Common&), const char* key, const char* name, int32_t follows,
                           int height) {
-    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name,
-        .payload = {.second = ring, .make = make_wave},
-                 .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
-                 .webWidth = 50, .webHeight = height};
+    SectionRow r = item_row(RowClass::Built, id, key, name).second(ring).make(make_wave).initItem(follows)
+            .init(InitSource::Constant).post(kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u))
+            .web(50, height);
     return r;
 }
 
@@ -1234,8 +1231,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10)),
            display_sync_options, kDeclareOnly),
     heading(ID_SOUND_CARDS_RESTART, "Restart sound cards"),
-    {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"},
-     .payload = {.action = &Model::RestartSoundCards}},
+    row_of(RowClass::Button, PARAM_SOUND_CARDS_RESTART, "Restart sound cards|").action(&Model::RestartSoundCards),
     heading(ID_OPEN_SC_OUTPUTS, "Outputs"),
 
     // Sample rate.
@@ -1344,10 +1340,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.adjust_speed) : (0.005); }),
                  enabled_while_following<PARAM_sample_rate_follow_enabled>),
           50),
-    {.cls = RowClass::Built, .id = PARAM_resample_view, .labels = {"|"},
-     .payload = {.make = make_resample<-1, PARAM_sample_rate_follow_speed, false>}, .webWidth = 50,
-     .hook = resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>,
-     .hookModes = kDeclareAndAllPasses},
+    row_of(RowClass::Built, PARAM_resample_view, "|").make(make_resample<-1, PARAM_sample_rate_follow_speed, false>)
+        .web(50)
+        .hook(resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>, kDeclareAndAllPasses),
     width(hooked(read_from(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality, "ScFmFoQu",
                                 "Synchronize to output - Quality", {"Resampling quality|%d"}, int_range(4, 32, 256)),
                            [](Common& c,
@@ -1357,11 +1352,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUTSOUNDCARDTILT, "Input tilt"),
     bound(boolean(PARAM_inputtilt_on, "ScInTiEn", "Tilt correction - Enabled", {"Tilt correction enabled|%s"}),
           [](Common& c) -> void* { return &c.entry.inputTiltOn; }, FieldWidth::AtomicByte),
-    hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc, .key = "ScInRc", .name = "Tilt correction - RC",
-            .labels = {"Lows tilt correction (RC)|%s"},
-            .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                        .second = [](Common& c) -> void* { return c.tiltInput1; }},
-            .initValue = Tilt::kOff},
+    hooked(item_row(RowClass::Tilt, PARAM_inputtilt_rc, "ScInRc", "Tilt correction - RC", "Lows tilt correction (RC)|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput1; }).value(Tilt::kOff),
            tilt_bound<0, kTiltRc, rc_changed<PARAM_inputtilt_rc, PARAM_inputtilt_rc2>>),
     width(hooked(constant(item(RowClass::Bool, PARAM_inputtilt_rc2_link_to_rc, "ScInRcCp",
                                "Tilt correction - Use RC value for RC2",
@@ -1373,11 +1365,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                             second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
                             PARAM_inputtilt_rc2>>),
           50),
-    width(hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc2, .key = "ScInRc2", .name = "Tilt correction - RC 2",
-                  .labels = {"Override second lows tilt correction stage|%s"},
-                  .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                              .second = [](Common& c) -> void* { return c.tiltInput1; }},
-                  .initValue = 5.0},
+    width(hooked(item_row(RowClass::Tilt, PARAM_inputtilt_rc2, "ScInRc2", "Tilt correction - RC 2", "Override second lows tilt correction stage|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput1; }).value(5.0),
                  tilt_bound<0, kTiltRc2, rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
                  PARAM_inputtilt_rc2>>),
           50),
@@ -1484,11 +1473,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       enabled_while_following<PARAM_input2_sample_rate_follow_enabled>),
                50),
          outside_plm),
-    only({.cls = RowClass::Built, .id = PARAM_input2_resample_view, .labels = {"|"},
-          .payload = {.make = make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>}, .webWidth = 50,
-          .hook = resample_view_statement<PARAM_input2_sample_rate_follow_enabled,
-                                          PARAM_input2_sample_rate_follow_speed, -1>,
-          .hookModes = kDeclareAndAllPasses},
+    only(row_of(RowClass::Built, PARAM_input2_resample_view, "|")
+            .make(make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>).web(50)
+            .hook(resample_view_statement<PARAM_input2_sample_rate_follow_enabled, PARAM_input2_sample_rate_follow_speed, -1>, kDeclareAndAllPasses),
          outside_plm),
     only(width(hooked(constant(item(RowClass::Int, PARAM_input2_sample_rate_follow_resample_quality, "ScFmF2Qu",
                                     "Synchronize to output - Quality", {"Resampling quality|%d"},
@@ -1502,11 +1489,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                      [](Common& c) -> void* { return &c.entry.input2TiltOn; }, FieldWidth::AtomicByte),
                kPostDisabled),
          outside_plm),
-    only(hooked(posts({.cls = RowClass::Tilt, .id = PARAM_inputtilt2_rc, .key = "ScI2Rc",
-                       .name = "Tilt correction - RC", .labels = {"RC|%s"},
-                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                                   .second = [](Common& c) -> void* { return c.tiltInput2; }},
-                       .initValue = Tilt::kOff},
+    only(hooked(posts(item_row(RowClass::Tilt, PARAM_inputtilt2_rc, "ScI2Rc", "Tilt correction - RC", "RC|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput2; }).value(Tilt::kOff),
                       kPostDisabled),
                 tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
@@ -1602,14 +1586,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
                50),
          outside_plm_vlk),
-    only({.cls = RowClass::Built, .id = PARAM_resample_view_NORMAL, .labels = {"|"},
-          .payload = {.make = make_resample<PARAM_sample_rate_follow_maxchange_NORMAL,
-                                            PARAM_sample_rate_follow_speed_NORMAL, true>},
-          .webWidth = 50,
-          .hook = resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL,
-                                          PARAM_sample_rate_follow_speed_NORMAL,
-                                          PARAM_sample_rate_follow_maxchange_NORMAL>,
-          .hookModes = kDeclareAndAllPasses},
+    only(row_of(RowClass::Built, PARAM_resample_view_NORMAL, "|")
+            .make(make_resample<PARAM_sample_rate_follow_maxchange_NORMAL, PARAM_sample_rate_follow_speed_NORMAL, true>)
+            .web(50)
+            .hook(resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL, PARAM_sample_rate_follow_speed_NORMAL, PARAM_sample_rate_follow_maxchange_NORMAL>, kDeclareAndAllPasses),
          outside_plm_vlk),
     only(hooked(constant(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality_NORMAL, "ScFmFoQN",
                               "Synchronize via FM sample rate - Quality", {"Resampling quality|%d"},
@@ -1709,11 +1689,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(bound(boolean(PARAM_fmoutputtilt_on, "ScFmTiEn", "Tilt correction - Enabled", {"Correction enabled|%s"}),
                [](Common& c) -> void* { return &c.entry.fmOutputTiltOn; }, FieldWidth::AtomicByte),
          outside_vlk),
-    only(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc, .key = "ScFmRc", .name = "Tilt correction - RC",
-                 .labels = {"Lows tilt correction (RC)|%s", "RC|%s"},
-                 .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                             .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
-                 .initValue = Tilt::kOff},
+    only(hooked(item_row(RowClass::Tilt, PARAM_fmoutputtilt_rc, "ScFmRc", "Tilt correction - RC", "Lows tilt correction (RC)|%s", "RC|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltFmOutput; }).value(Tilt::kOff),
                 tilt_bound<2, kTiltRc, rc_changed<PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2>>),
          outside_vlk),
     only(width(hooked(constant(item(RowClass::Bool, PARAM_fmoutputtilt_rc2_link_to_rc, "ScFmTiCp",
@@ -1727,12 +1704,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                      PARAM_fmoutputtilt_rc2>>),
                50),
          outside_vlk),
-    only(width(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc2, .key = "ScFmRc2",
-                       .name = "Tilt correction - RC 2",
-                       .labels = {"Override second lows tilt correction stage|(%s) %s", "RC2|(%s) %s"},
-                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                                   .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
-                       .initValue = 5.0},
+    only(width(hooked(item_row(RowClass::Tilt, PARAM_fmoutputtilt_rc2, "ScFmRc2", "Tilt correction - RC 2", "Override second lows tilt correction stage|(%s) %s", "RC2|(%s) %s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltFmOutput; }).value(5.0),
                       tilt_bound<2, kTiltRc2,
                                  rc2_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
                                              PARAM_fmoutputtilt_rc2>>),
@@ -1997,31 +1970,23 @@ template <int B>
 constexpr std::array<SectionRow, 5> band_rows() {
     constexpr int f = kBandHz[B];
     return {{
-        {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
-         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
-         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = band_frequency_text<B>,
-         .hookModes = kDeclareAndAllPasses},
-        {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
-         .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
-         .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
-         .init = InitSource::Read, .initRead = band_volume<B>, .engine = band_volume_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = marks<kResetIndividually>,
-         .hookModes = kDeclareOnly, .published = calibration_published},
-        {.cls = RowClass::Bool, .id = kVolumeTestBase + B, .labels = {"Vol test|%s", "Vol|%s"}, .fixedLabels = true,
-         .payload = {.style = 0, .flag = false}, .init = InitSource::Read, .initRead = volume_test<B>,
-         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
-         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = tone_switch<1, B>,
-         .hookModes = kAllPasses},
-        {.cls = RowClass::Float, .id = kPhaseBase + B, .key = "FmCaP%d",
-         .name = "FM Transmitter Calibration - Phase shift %d Hz", .labels = {"Phase {%d} Hz|%%.2f deg"},
-         .textBase = B, .labelBase = f, .nameShift = f - B, .payload = float_range(-0.25, 0.25, 2, 2, 180),
-         .init = InitSource::Read, .initRead = band_phase<B>, .engine = band_phase_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .shownWhen = phase_shown<B>, .hook = marks<kResetIndividually>,
-         .hookModes = kDeclareOnly, .published = calibration_published},
-        {.cls = RowClass::Bool, .id = kPhaseTestBase + B, .labels = {"Phase test|%s", "Phase|%s", "Ph|%s"},
-         .fixedLabels = true, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-         .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
-         .shownWhen = phase_shown<B>, .hook = phase_tone_switch<B>, .hookModes = kAllPasses},
+        row_of(RowClass::TextDisplay, kBandFrequencyBase + B, "%s|").textLength(31).text("").fixedLabels()
+            .exists(outside_vlk).level(100).shownWhen(on<PARAM_FM_Calibrate_Enabled>)
+            .hook(band_frequency_text<B>, kDeclareAndAllPasses),
+        db_row(kVolumeBase + B, "FmCaV%d", "FM Transmitter Calibration - Volume %d Hz", "Volume|%.2f dB (%.2f%%)")
+            .payload(db_range(0, 2, 2, 10)).source(band_volume_field<B>).read(band_volume<B>).fixedLabels()
+            .textBase(B).nameShift(f - B).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>)
+            .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
+        switch_row(kVolumeTestBase + B, nullptr, nullptr, "Vol test|%s", "Vol|%s").flag(false).read(volume_test<B>)
+            .fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>).web(50)
+            .hook(tone_switch<1, B>, kAllPasses),
+        float_row(kPhaseBase + B, "FmCaP%d", "FM Transmitter Calibration - Phase shift %d Hz", "Phase {%d} Hz|%%.2f deg")
+            .payload(float_range(-0.25, 0.25, 2, 2, 180)).source(band_phase_field<B>).read(band_phase<B>)
+            .textBase(B).labelBase(f).nameShift(f - B).exists(outside_vlk).shownWhen(phase_shown<B>)
+            .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
+        switch_row(kPhaseTestBase + B, nullptr, nullptr, "Phase test|%s", "Phase|%s", "Ph|%s").flag(false)
+            .read(phase_test<B>).fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(phase_shown<B>)
+            .web(50).hook(phase_tone_switch<B>, kAllPasses),
     }};
 }
 template <int... I>
@@ -2051,7 +2016,7 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
              outside_vlk),
         only(heading(ID_FM_Calibrate_Testing, "Testing"), outside_vlk),
         only(heading(ID_FM_Calibrate_Frequency, "Frequency"), outside_vlk),
-        SectionRow{.cls = RowClass::Family, .exists = outside_vlk, .family = &kBandFamilies[I]}...,
+        row_of(RowClass::Family, -1).exists(outside_vlk).family(&kBandFamilies[I])...,
         only(width(hooked(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_0, nullptr, nullptr,
                                                   {"Test right silence|%s", "Right silence|%s", "R. silence|%s"}),
                                           stereo_test<-1>),
@@ -2290,29 +2255,24 @@ void destination_declared(ParSet& set, Param&, int, int number) {
 
 
 constexpr SectionRow kDestinationRowsDeclared[] = {
-    {.cls = RowClass::Bool, .id = kDestinationEnabled0, .key = "QLXOn%d", .name = "Varnok Quillex Enabled %d",
-     .labels = {"On|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engineAt = [](Common& c, int k) -> void* {
-         return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr;
-     }},
-    {.cls = RowClass::String, .id = kDestinationHost0, .key = "QLXIP%d", .name = "Varnok Quillex IP %d",
-     .labels = {"IP|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(64), .engineAt =
-         [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotHost[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Dec, .id = kDestinationPort0, .key = "QLXPo%d", .name = "Varnok Quillex Port %d",
-     .labels = {"Port|%d"}, .fixedLabels = true, .textBase = 0, .payload = digits(5), .init = InitSource::Engine,
-     .width = FieldWidth::Int32,
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly, .clampOnLoad = true},
-    {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
-     .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
-     .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; },
-     .hook = marks<kKeptNumber>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = kDestinationName0, .key = "QLXDe%d", .name = "Varnok Quillex target description %d",
-     .labels = {"Description (for info only)|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(32),
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
-     .hook = destination_declared, .hookModes = kDeclareAndAllPasses},
+    switch_row(kDestinationEnabled0, "QLXOn%d", "Varnok Quillex Enabled %d", "On|%s").style(1).flag(false)
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr; })
+        .fixedLabels().textBase(0),
+    text_row(kDestinationHost0, "QLXIP%d", "Varnok Quillex IP %d", "IP|%s").payload(text(64))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotHost[k] : nullptr; })
+        .init(InitSource::Constant).fixedLabels().textBase(0).hook(marks<kResetIndividually>, kDeclareOnly),
+    item_row(RowClass::Dec, kDestinationPort0, "QLXPo%d", "Varnok Quillex Port %d", "Port|%d").payload(digits(5))
+        .width(FieldWidth::Int32)
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; })
+        .fixedLabels().textBase(0).clampOnLoad().hook(marks<kResetIndividually>, kDeclareOnly),
+    enum_row(kDestinationInterface0, "QLXIf%d", "Varnok Quillex Interface %d", "NIC|%s")
+        .payload(enum_list(0, 256, true))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; })
+        .fixedLabels().textBase(0).hook(marks<kKeptNumber>, kDeclareOnly),
+    text_row(kDestinationName0, "QLXDe%d", "Varnok Quillex target description %d", "Description (for info only)|%s")
+        .payload(text(32))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; })
+        .init(InitSource::Constant).fixedLabels().textBase(0).hook(destination_declared, kDeclareAndAllPasses),
 };
 // ---- what the codec pages show (pass 3) ----
 // E: the encoder is on; V the codec version; R: error correction is in use (E, a delay and an
@@ -2518,31 +2478,28 @@ constexpr SectionRow kCodecRowsDeclared[] = {
                  codec_field<&QuillexSettingsArea::passwordProtect>),
            key_aside),
     // The stream key is the instance's own: written to its settings file, never to a preset.
-    hooked(posts({.cls = RowClass::String, .id = PARAM_QLX_Key, .key = "QLXPWKe", .name = "Stream hash key",
-                  .labels = {"Active hash|%s", "Active|%s"}, .payload = text(32),
-                  .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.key : nullptr; }},
+    hooked(posts(text_row(PARAM_QLX_Key, "QLXPWKe", "Stream hash key", "Active hash|%s", "Active|%s")
+            .payload(text(32))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.key : nullptr; }),
                  kPostNotIncluded | kPostNotInPresets),
            stream_key),
     hooked(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_NOHASH, nullptr, nullptr,
                 {"Password protection requires a hash code|"}, text(0)),
            key_missing),
-    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Password, .key = "QLXPW", .name = "Password (unsaved)",
-           .labels = {"New password|%s", "Password|%s", "Pwd|%s"}, .payload = text(128),
-           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }},
+    posts(text_row(NOSAVEPARAM_QLX_Password, "QLXPW", "Password (unsaved)", "New password|%s", "Password|%s", "Pwd|%s")
+            .payload(text(128))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }),
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Password_Apply, .labels = {"Password to hash|"},
-     .payload = {.action = &Model::CodecPasswordToKey}},
-    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Hash, .key = "QLXKE", .name = "Hash key (unsaved)",
-           .labels = {"New hash|%s", "Hash|%s"}, .payload = text(32),
-           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_Password_Apply, "Password to hash|").action(&Model::CodecPasswordToKey),
+    posts(text_row(NOSAVEPARAM_QLX_Hash, "QLXKE", "Hash key (unsaved)", "New hash|%s", "Hash|%s").payload(text(32))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }),
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Hash_Apply, .labels = {"Activate hash|"},
-     .payload = {.action = &Model::CodecActivateKey}},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_Hash_Apply, "Activate hash|").action(&Model::CodecActivateKey),
     hooked(as_row(heading(ID_OPEN_QLX, "Destinations"), [](SectionRow& r) { r.payload.style = 5; }),
            destinations_style),
-    {.cls = RowClass::Built, .id = PARAM_QLX_OUTPUTCOUNT, .key = "qlxNofO", .name = "Number of active outputs",
-     .payload = {.minimum = 1, .maximum = kDestinations, .resolution = 1000, .make = make_destination_list}},
-    {.cls = RowClass::Family, .family = &kDestinationFamily},
+    item_row(RowClass::Built, PARAM_QLX_OUTPUTCOUNT, "qlxNofO", "Number of active outputs")
+        .range(1, kDestinations, 1000).make(make_destination_list),
+    row_of(RowClass::Family, -1).family(&kDestinationFamily),
 
     // GPS time stamping.
     page(ID_SUBLEVEL_QLX_GPS, 2, nullptr, {"GPS"}),
@@ -2557,9 +2514,9 @@ constexpr SectionRow kCodecRowsDeclared[] = {
                                           "Varnok Quillex GPS NMEA device", {"GPS NMEA device|%s", "NMEA device|%s"},
                                           enum_list(kGpsDevices, 256)),
                                      codec_field<&QuillexSettingsArea::gpsDevice>)),
-    hooked({.cls = RowClass::String, .id = PARAM_QLX_GpsNmeaDeviceName, .key = "QLXGPSDe",
-            .name = "Varnok Quillex GPS NMEA device name", .labels = {"Device name|%s"}, .payload = text(256),
-            .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }},
+    hooked(text_row(PARAM_QLX_GpsNmeaDeviceName, "QLXGPSDe", "Varnok Quillex GPS NMEA device name", "Device name|%s")
+            .payload(text(256))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }),
            gps_device_name),
     hooked(bound(item(RowClass::Float, PARAM_QLX_GpsSystemClockOffset, "QLXGPSCO",
                       "Varnok Quillex GPS System clock offset", {"System clock offset vs GPS clock|%+.2f s"},
@@ -2601,8 +2558,8 @@ constexpr SectionRow kCodecRowsDeclared[] = {
                       text(33)),
                  kStatusText),
            average_bitrate),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
-     .payload = {.action = &Model::ResetCodecMeasurements}},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_STATS_RESET, "RESET MEASUREMENTS|")
+        .action(&Model::ResetCodecMeasurements),
 };
 constexpr auto kCodecRows = codec_shown(rights_of(kCodecRowsDeclared));
 

@@ -21,6 +21,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
@@ -157,421 +158,242 @@ constexpr RowPayload kDecayColumns = {.decimals = 1, .minimum = 0, .maximum = 1,
 
 constexpr SectionRow kLegacyAgcRows[] = {
     // The legacy AGC's "General" page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BEHAVIOR, .labels = {"General"}, .payload = {.level = 3},
-     .declareAvailable = agc1, .hook = general_page_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCGATE, .labels = {"Gate"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Agc_gating_no_preamp, .key = "AgGateBf",
-     .name = "Gating based on volume before Pre Amp",
-     .labels = {"Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::gating_before_preamp>, .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_GatingLevel, .key = "AgGate", .name = "Gating level",
-     .labels = {"Gate slowdown|%5.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 87100, .resolution = 1000000, .curve = 2, .reference = 87100,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::gating_level>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSPIKES, .labels = {"Sudden jump protection"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_rms_jump_threshold, .key = "AgJmpTr",
-     .name = "Level jump protection threshold", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::jump_threshold>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_rms_jump_steepness, .key = "AgJmpSt",
-     .name = "Level jump protection threshold width", .labels = {"Slope|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2.5, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::jump_steepness>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSETT, .labels = {"Behavior"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_reduce_loud_freqs, .key = "AgLoudVo",
-     .name = "Allow louder female voices", .labels = {"Allow louder female voices|%4.2f dB", "Loud voices|%4.2f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 0.3, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::reduce_loud_frequencies>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCBS412, .labels = {"BS412"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_agc_bs412_prepare_on, .key = "AgBS412", .name = "Prepare for BS412",
-     .labels = {"Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::bs412_prepare>, .declareAvailable = bs412_prepare},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSTART, .labels = {"Misc"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_agc_startup_input_level, .key = "AgStart", .name = "Startup input level",
-     .labels = {"Startup input level|%+3.f%%", "Start lvl|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::startup_input_level>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_UpPush, .key = "AgUpPush", .name = "Minimum attack speed near top",
-     .labels = {"Minimum attack speed when not compressing|x%3.1f", "Minimum attack|x%3.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::up_push>, .declareAvailable = agc1},
+    page_row(ID_SUBLEVEL_AGC_BEHAVIOR, "General").depth(3).declareAvailable(agc1)
+        .hook(general_page_declared, kDeclareOnly),
+    heading_row(ID_OPEN_AGCGATE, "Gate").style(1).declareAvailable(agc1),
+    switch_row(PARAM_Agc_gating_no_preamp, "AgGateBf", "Gating based on volume before Pre Amp", "Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s")
+        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1),
+    db_row(PARAM_Dualband_GatingLevel, "AgGate", "Gating level", "Gate slowdown|%5.1f dB").decimals(2)
+        .range(0, 87100, 1000000).curve(2).ref(87100).field(legacy_agc_field<&AgcMultibandSettings::gating_level>)
+        .declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").style(1).declareAvailable(agc1),
+    db_row(PARAM_agc_rms_jump_threshold, "AgJmpTr", "Level jump protection threshold", "Threshold|%.1f dB")
+        .decimals(1).range(0, 5, 10).field(legacy_agc_field<&AgcMultibandSettings::jump_threshold>)
+        .declareAvailable(agc1),
+    db_row(PARAM_agc_rms_jump_steepness, "AgJmpSt", "Level jump protection threshold width", "Slope|%.1f dB")
+        .decimals(1).range(0, 2.5, 10).field(legacy_agc_field<&AgcMultibandSettings::jump_steepness>)
+        .declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSETT, "Behavior").style(1).declareAvailable(agc1),
+    db_row(PARAM_agc_reduce_loud_freqs, "AgLoudVo", "Allow louder female voices", "Allow louder female voices|%4.2f dB", "Loud voices|%4.2f dB")
+        .decimals(2).range(0, 0.3).field(legacy_agc_field<&AgcMultibandSettings::reduce_loud_frequencies>)
+        .declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCBS412, "BS412").style(1).declareAvailable(agc1),
+    switch_row(PARAM_agc_bs412_prepare_on, "AgBS412", "Prepare for BS412", "Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s")
+        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::bs412_prepare>).declareAvailable(bs412_prepare),
+    heading_row(ID_OPEN_AGCSTART, "Misc").style(1).declareAvailable(agc1),
+    float_row(PARAM_agc_startup_input_level, "AgStart", "Startup input level", "Startup input level|%+3.f%%", "Start lvl|%3.f%%")
+        .times(100).field(legacy_agc_field<&AgcMultibandSettings::startup_input_level>).declareAvailable(agc1),
+    float_row(PARAM_Dualband_UpPush, "AgUpPush", "Minimum attack speed near top", "Minimum attack speed when not compressing|x%3.1f", "Minimum attack|x%3.1f")
+        .decimals(1).range(0, 10).field(legacy_agc_field<&AgcMultibandSettings::up_push>).declareAvailable(agc1),
     // The current AGC's voice-tracking pre-AGC.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_PRE, .labels = {"Pre-AGC"}, .payload = {.level = 3},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_PRE, .labels = {"Voice tracking pre-AGC"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandEnabled_PRE, .key = "PAEnable", .name = "Pre-AGC Enabled",
-     .labels = {"Pre-AGC|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = extra_field<&AudioSubchainExtra::DualbandEnabled_PRE>, .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandHear_PRE, .key = "PAHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }, .post = kPostHear,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDS3_PRE, .labels = {"Levels"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol1_PRE, .key = "PATarget", .name = "Pre-AGC relative threshold",
-     .labels = {"Relative threshold|%+4.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 36, .resolution = 100, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::DualbandVol1_PRE>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK3_PRE, .labels = {"Attack"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed_PRE, .key = "PAAttX", .name = "Pre-AGC Attack speedup",
-     .labels = {"Attack speedup|x%.2f$"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 40, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::AGC2_downspeed_PRE>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE3_PRE, .labels = {"Release"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed_PRE, .key = "PARelX", .name = "Pre-AGC Release speedup",
-     .labels = {"Release speedup|x%.2f$"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::AGC2_upspeed_PRE>,
-     .declareAvailable = agc2},
+    page_row(ID_SUBLEVEL_AGC_PRE, "Pre-AGC").depth(3).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").style(1).declareAvailable(agc2),
+    switch_row(PARAM_DualbandEnabled_PRE, "PAEnable", "Pre-AGC Enabled", "Pre-AGC|%s").style(1).flag(false)
+        .field(extra_field<&AudioSubchainExtra::DualbandEnabled_PRE>).declareAvailable(agc2),
+    switch_row(PARAM_DualbandHear_PRE, "PAHear", "Hear", "Hear|%s").flag(false)
+        .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }).post(kPostHear)
+        .declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").style(1).declareAvailable(agc2),
+    db_row(PARAM_DualbandVol1_PRE, "PATarget", "Pre-AGC relative threshold", "Relative threshold|%+4.1f dB")
+        .decimals(1).range(1, 36, 100).curve(2).field(extra_field<&AudioSubchainExtra::DualbandVol1_PRE>)
+        .declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").style(1).declareAvailable(agc2),
+    float_row(PARAM_AGC2_downspeed_PRE, "PAAttX", "Pre-AGC Attack speedup", "Attack speedup|x%.2f$").decimals(1)
+        .range(1, 40, 1000).field(extra_field<&AudioSubchainExtra::AGC2_downspeed_PRE>).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").style(1).declareAvailable(agc2),
+    float_row(PARAM_AGC2_upspeed_PRE, "PARelX", "Pre-AGC Release speedup", "Release speedup|x%.2f$").decimals(1)
+        .range(1, 20, 1000).field(extra_field<&AudioSubchainExtra::AGC2_upspeed_PRE>).declareAvailable(agc2),
     // The legacy AGC's "Bands" page: bands 1 and 2 share their items, band 3 has its own.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_BANDS, .labels = {"Band control"}, .payload = {.style = 4},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, .labels = {"Remaining peaks"},
-     .payload = {.style = 1}, .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualbandAtt1, .key = "AgUp_B01", .name = "Attack speed - Band 1",
-     .labels = {"Band 1+2 upspeed|%7.5f dB/sec/6 dB", "Up1+2|%5.7f dB/sec/6 dB"},
-     .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::rise_speed>, .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::Float, .id = PARAM_DualbandDec1, .key = "AgDn_B01", .name = "Decay speed - Band 1",
-     .labels = {"Band 1+2 downspeed|%7.5f dB/sec/6 dB", "Down1+2|%7.5f dB/sec/6 dB"},
-     .payload = kDecayColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::fall_speed>, .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_RemoveRemainingPeaksAbove, .key = "AgRmPA1",
-     .name = "Remove remaining peaks above (relative to maximum volume)",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::peak_allowance>,
-     .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::TextDisplay, .id = PARAM_DUALBAND_BANDLABEL12, .labels = {"%s|"},
-     .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<1>,
-     .hook = band12_text, .hookModes = kDeclareAndStore},
-    {.cls = RowClass::Float, .id = PARAM_DualbandAtt2, .key = "AgUp_B03", .name = "Attack speed - Band 3",
-     .labels = {"Band 3 upspeed|%7.5f dB/sec/6 dB", "Up3|%5.7f dB/sec/6 dB"},
-     .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::rise_speed, 1>, .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::Float, .id = PARAM_DualbandDec2, .key = "AgDn_B03", .name = "Decay speed - Band 3",
-     .labels = {"Band 3 downspeed|%7.5f dB/sec/6 dB", "Down3|%7.5f dB/sec/6 dB"},
-     .payload = kDecayColumns, .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::fall_speed,
-     1>, .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_RemoveRemainingPeaksAbove2, .key = "AgRmPA2",
-     .name = "Remove remaining peaks above (relative to maximum volume) - band 2",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::peak_allowance, 1>,
-     .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::TextDisplay, .id = PARAM_DUALBAND_BANDLABEL3, .labels = {"%s|"},
-     .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<3>,
-     .hook = band3_text, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NEWSTYLE, .labels = {"Compatibility & behavior"},
-     .payload = {.style = 1}, .declareEnabled = agc1, .declareVisible = agc1, .hook = compatibility_heading_marked,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC_improved_release, .key = "AgImpRel", .name = "Improved Release",
-     .labels = {"Improved Release|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::improved_release>, .deprecated = true, .declareEnabled = agc1,
-     .declareVisible = agc1,
-     .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_AgcBlockLatencySize, .key = "AgBLat", .name = "AGC block size",
-     .labels = {"Block size|%s"}, .payload = {.resolution = 20, .options = kBlockSizes, .optionCount = 4},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::block_size>, .deprecated = true,
-     .declareEnabled = agc1,
-     .declareVisible = agc1},
+    page_row(ID_SUBLEVEL_AGC_BANDS, "Bands").depth(3).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGC_BANDS, "Band control").style(4).declareAvailable(agc1),
+    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").style(1).declareAvailable(agc1),
+    float_row(PARAM_DualbandAtt1, "AgUp_B01", "Attack speed - Band 1", "Band 1+2 upspeed|%7.5f dB/sec/6 dB", "Up1+2|%5.7f dB/sec/6 dB")
+        .payload(kAttackColumns).field(legacy_agc_field<&AgcMultibandSettings::rise_speed>)
+        .declareEnabled(legacy_band<1>),
+    float_row(PARAM_DualbandDec1, "AgDn_B01", "Decay speed - Band 1", "Band 1+2 downspeed|%7.5f dB/sec/6 dB", "Down1+2|%7.5f dB/sec/6 dB")
+        .payload(kDecayColumns).field(legacy_agc_field<&AgcMultibandSettings::fall_speed>)
+        .declareEnabled(legacy_band<1>),
+    float_row(PARAM_Dualband_RemoveRemainingPeaksAbove, "AgRmPA1", "Remove remaining peaks above (relative to maximum volume)", "Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(legacy_agc_field<&AgcMultibandSettings::peak_allowance>)
+        .declareEnabled(legacy_band<1>),
+    row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL12, "%s|").textLength(32).text("")
+        .declareEnabled(legacy_band<1>).hook(band12_text, kDeclareAndStore),
+    float_row(PARAM_DualbandAtt2, "AgUp_B03", "Attack speed - Band 3", "Band 3 upspeed|%7.5f dB/sec/6 dB", "Up3|%5.7f dB/sec/6 dB")
+        .payload(kAttackColumns).field(legacy_agc_field<&AgcMultibandSettings::rise_speed, 1>)
+        .declareEnabled(legacy_band<3>),
+    float_row(PARAM_DualbandDec2, "AgDn_B03", "Decay speed - Band 3", "Band 3 downspeed|%7.5f dB/sec/6 dB", "Down3|%7.5f dB/sec/6 dB")
+        .payload(kDecayColumns).field(legacy_agc_field<&AgcMultibandSettings::fall_speed, 1>)
+        .declareEnabled(legacy_band<3>),
+    float_row(PARAM_Dualband_RemoveRemainingPeaksAbove2, "AgRmPA2", "Remove remaining peaks above (relative to maximum volume) - band 2", "Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(legacy_agc_field<&AgcMultibandSettings::peak_allowance, 1>)
+        .declareEnabled(legacy_band<3>),
+    row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL3, "%s|").textLength(32).text("")
+        .declareEnabled(legacy_band<3>).hook(band3_text, kDeclareOnly),
+    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").style(1).declareEnabled(agc1).declareVisible(agc1)
+        .hook(compatibility_heading_marked, kDeclareAnd34),
+    switch_row(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", "Improved Release|%s").flag(false)
+        .field(legacy_agc_field<&AgcMultibandSettings::improved_release>).deprecated().declareEnabled(agc1)
+        .declareVisible(agc1).hook(switch_loaded_at<false>, kDeclareOnly),
+    enum_row(PARAM_AgcBlockLatencySize, "AgBLat", "AGC block size", "Block size|%s").range(0, 1, 20)
+        .options(kBlockSizes, 4).field(legacy_agc_field<&AgcMultibandSettings::block_size>).deprecated()
+        .declareEnabled(agc1).declareVisible(agc1),
     // The legacy AGC's "Band links" page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_LINKS, .labels = {"Band links"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSTEREO, .labels = {"Stereo"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_ChannelSeparation, .key = "AgChSep", .name = "Channel separation",
-     .labels = {"Channel separation|%+3.f%%", "Separation|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::channel_separation>,
-     .declareEnabled = matrix_blocks,
-     .declareVisible = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_RemoveRemainingPeaksMono, .key = "AgRmPMo",
-     .name = "Remove remaining peaks in mono",
-     .labels = {"Combine remove remaining peaks channels|%s", "Remove peaks mono|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::peaks_mono>, .declareEnabled = matrix_blocks,
-     .declareVisible = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCMISC, .labels = {"Band links"}, .payload = {.style = 1},
-     .declareAvailable = legacy_links},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_HighsRelativeVolume, .key = "AgRelHi",
-     .name = "Relative expected volume of highs",
-     .labels = {"Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_relative_volume>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_HighsMaxRelativeVolume, .key = "AgRelMHi",
-     .name = "Relative maximum volume of highs",
-     .labels = {"But never raise band 2 more than this above band 1|%4.f%%", "Max raise 2|%4.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_max_relative_volume>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Agc_Dualband_LockBassToBand2Strength, .key = "AgBasLcS",
-     .name = "Lock bass to band 2 strength",
-     .labels = {"Keep band 1 at band 2 level if it stays less than this above band 2|%3.f%%",
-         "Lock 2 to 1 below|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::lock_bass_to_band2>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_VeryHighsMaxRelativeVolume, .key = "AgReVHi",
-     .name = "Relative maximum volume of very highs",
-     .labels = {"Reduce band 3 further if its volume gets above|%3.f%%", "Reduce 3 above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::very_highs_relative_volume>,
-     .declareAvailable = agc1},
+    page_row(ID_SUBLEVEL_AGC_LINKS, "Band links").depth(3).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSTEREO, "Stereo").style(1).declareAvailable(agc1),
+    float_row(PARAM_Dualband_ChannelSeparation, "AgChSep", "Channel separation", "Channel separation|%+3.f%%", "Separation|%3.f%%")
+        .times(100).field(legacy_agc_field<&AgcMultibandSettings::channel_separation>).declareEnabled(matrix_blocks)
+        .declareVisible(agc1),
+    switch_row(PARAM_Dualband_RemoveRemainingPeaksMono, "AgRmPMo", "Remove remaining peaks in mono", "Combine remove remaining peaks channels|%s", "Remove peaks mono|%s")
+        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::peaks_mono>).declareEnabled(matrix_blocks)
+        .declareVisible(agc1),
+    heading_row(ID_OPEN_AGCMISC, "Band links").style(1).declareAvailable(legacy_links),
+    float_row(PARAM_Dualband_HighsRelativeVolume, "AgRelHi", "Relative expected volume of highs", "Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%")
+        .range(0.01, 1).times(100).field(legacy_agc_field<&AgcMultibandSettings::highs_relative_volume>)
+        .declareAvailable(agc1),
+    float_row(PARAM_Dualband_HighsMaxRelativeVolume, "AgRelMHi", "Relative maximum volume of highs", "But never raise band 2 more than this above band 1|%4.f%%", "Max raise 2|%4.f%%")
+        .range(0.01, 10, 100).times(100).field(legacy_agc_field<&AgcMultibandSettings::highs_max_relative_volume>)
+        .declareAvailable(agc1),
+    float_row(PARAM_Agc_Dualband_LockBassToBand2Strength, "AgBasLcS", "Lock bass to band 2 strength", "Keep band 1 at band 2 level if it stays less than this above band 2|%3.f%%", "Lock 2 to 1 below|%3.f%%")
+        .range(0.01, 5, 10).times(100).field(legacy_agc_field<&AgcMultibandSettings::lock_bass_to_band2>)
+        .declareAvailable(agc1),
+    float_row(PARAM_Dualband_VeryHighsMaxRelativeVolume, "AgReVHi", "Relative maximum volume of very highs", "Reduce band 3 further if its volume gets above|%3.f%%", "Reduce 3 above|%3.f%%")
+        .range(0.01, 1).times(100).field(legacy_agc_field<&AgcMultibandSettings::very_highs_relative_volume>)
+        .declareAvailable(agc1),
     // The AGC's side chain: its equalizer curve, drawn by hand or from its parametric bands.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_SIDECHAIN, .labels = {"Side chain"}, .payload = {.level = 3}},
-    {.cls = RowClass::Peq, .id = PARAM_Dualband_peq, .key = "AgPEQ", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = [](Common& c) -> void* { return sub(c).agc.peq; },
-     .post = kPostTrackBypass, .hook = side_chain_taken_up, .hookModes = walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SIDECHAIN, .labels = {"Side chain"}, .payload = {.style = 4}},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_peq_on, .key = "AgPeqOn", .name = "Peq On",
-     .labels = {"Use sidechain|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).agcCore.peq_on; }},
-    {.cls = RowClass::Enum, .id = PARAM_AGC2_PEQ_on, .key = "AgPOn", .name = "Use parametric equalizer",
-     .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->mode) : nullptr; },
-     .hook = parametric_on_declared, .hookModes = kDeclareAnd34, .published = side_chain_published},
-    {.cls = RowClass::Heading, .id = ID_AGC2_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
-     .hook = parametric_heading_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_PEQ_legacy, .key = "AgPLega", .name = "Legacy parametric equalizer",
-     .labels = {"Legacy mode (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; },
-     .post = kPostEnabledFollowsShown, .deprecated = true,
-     .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly, .published = side_chain_published},
+    page_row(ID_SUBLEVEL_AGC_SIDECHAIN, "Side chain").depth(3),
+    item_row(RowClass::Peq, PARAM_Dualband_peq, "AgPEQ", "PEQ", "PEQ|")
+        .source([](Common& c) -> void* { return sub(c).agc.peq; }).post(kPostTrackBypass)
+        .hook(side_chain_taken_up, walk_mode_bit(kWalkStore)),
+    heading_row(ID_OPEN_AGC2_SIDECHAIN, "Side chain").style(4),
+    switch_row(PARAM_Dualband_peq_on, "AgPeqOn", "Peq On", "Use sidechain|%s").style(1).flag(false)
+        .field([](Common& c) -> void* { return &sub(c).agcCore.peq_on; }),
+    enum_row(PARAM_AGC2_PEQ_on, "AgPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
+        .options(kParametricOptions, 2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->mode) : nullptr; })
+        .published(side_chain_published).hook(parametric_on_declared, kDeclareAnd34),
+    heading_row(ID_AGC2_PEQ, "Parametric settings").style(3).hook(parametric_heading_declared, kDeclareAnd34),
+    switch_row(PARAM_AGC2_PEQ_legacy, "AgPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s")
+        .flag(false)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; })
+        .post(kPostEnabledFollowsShown).deprecated().published(side_chain_published)
+        .hook(switch_loaded_at<true>, kDeclareOnly),
     // The six parametric bands: identifiers 4915 + n, 4925 + n, 4935 + n for n = 1 to 6.
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_0, .key = "AgPGain%d", .name = "Parametric equalizer gain %d",
-     .labels = {"Gain|%.1f dB"}, .fixedLabels = true,
-     .repeat = 6,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_0, .key = "AgPFrq%d",
-     .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"},
-     .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->frequencies[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_0, .key = "AgPQ%d", .name = "Parametric equalizer Q %d",
-     .labels = {"Q|%.2f"}, .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->q[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_LF, .key = "AgLGain", .name = "Parametric equalizer LF gain",
-     .labels = {"LF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[10]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_LF, .key = "AgLFrq",
-     .name = "Parametric equalizer LF frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->lowFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_LF, .key = "AgLQ", .name = "Parametric equalizer LF Q",
-     .labels = {"LF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[0]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_HF, .key = "AgHGain", .name = "Parametric equalizer HF gain",
-     .labels = {"HF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[11]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_HF, .key = "AgHFrq",
-     .name = "Parametric equalizer HF frequency", .labels = {"HF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->highFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_HF, .key = "AgHQ", .name = "Parametric equalizer HF Q",
-     .labels = {"HF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[1]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_LF_SLOPE, .key = "AgGainO",
-     .name = "Parametric equalizer LF slope gain", .labels = {"LF Gain (slope)|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[12]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_LF_SLOPE, .key = "AgFrqOR",
-     .name = "Parametric equalizer LF slope frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->slopeFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_LF_SLOPE, .key = "AgQOR", .name = "Parametric equalizer LF slope",
-     .labels = {"LF Slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; },
-     .hook = side_chain_change_report, .hookModes = kDeclareAnd34, .published = side_chain_published},
+    float_row(PARAM_AGC2_PEQ_Gain_0, "AgPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Frequency_0, "AgPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->frequencies[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Q_0, "AgPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2).range(0.125, 8, 100)
+        .curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->q[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Gain_LF, "AgLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[10]) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Frequency_LF, "AgLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->lowFrequency) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Q_LF, "AgLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[0]) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Gain_HF, "AgHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[11]) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Frequency_HF, "AgHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->highFrequency) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Q_HF, "AgHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[1]) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Gain_LF_SLOPE, "AgGainO", "Parametric equalizer LF slope gain", "LF Gain (slope)|%.2f dB")
+        .decimals(2).range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[12]) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Frequency_LF_SLOPE, "AgFrqOR", "Parametric equalizer LF slope frequency", "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->slopeFrequency) : nullptr; })
+        .published(side_chain_published),
+    float_row(PARAM_AGC2_PEQ_Q_LF_SLOPE, "AgQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
+        .decimals(1).range(3, 32, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; })
+        .published(side_chain_published).hook(side_chain_change_report, kDeclareAnd34),
     // The legacy AGC's "Power Bass" and "Power Highs".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass, .key = "AgSepBOn", .name = "New style bass AGC",
-     .labels = {"Power Bass|%s", "Bass|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_bass>, .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass_diff, .key = "AgSepBDf",
-     .name = "New style bass AGC - Difference", .labels = {"Difference|%s", "Diff|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_difference>, .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateBass_agcbass_offset, .key = "AgSepOff",
-     .name = "New style bass AGC - extra bass offset", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_offset>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateBass_agcbass_extra_loudness, .key = "AgSepBXL",
-     .name = "New style bass AGC - maximum extra bass", .labels = {"Maximum boost|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_extra>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateBass_freq, .key = "AgSepBFr",
-     .name = "New style bass AGC - bass frequency", .labels = {"Lowpass|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 20, .maximum = 200, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_freq>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateBass_freq_steepness, .key = "AgSepBFS",
-     .name = "New style bass AGC - bass slope", .labels = {"Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 24, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_steepness>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualBand_SeparateBass_increase_release, .key = "AgSepBIR",
-     .name = "New style bass AGC - increase release speed", .labels = {"Boost release|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 100, .resolution = 100, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_release_boost>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass_aggressive_sc_mode, .key = "AgSepBAg",
-     .name = "New style bass AGC - Ignore side chain", .labels = {"Ignore side chain|%s", "No side chain|%s"},
-     .payload = {.style = 0, .flag = false}, .initValue = 0, .post = kPostNotSaved,
-     .hook = ignored_side_chain_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NEW_AGC_HIGH, .labels = {"Power Highs"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateHigh, .key = "AHSepHOn", .name = "New style highs AGC",
-     .labels = {"Power Highs|%s", "Highs|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_highs>, .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateHigh_agchigh_offset, .key = "AHSepOff",
-     .name = "New style highs AGC - extra highs offset", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_offset>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, .key = "AHSepHXL",
-     .name = "New style highs AGC - maximum extra highs", .labels = {"Maximum boost|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_extra>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateHigh_freq, .key = "AHSepHFr",
-     .name = "New style highs AGC - highs frequency", .labels = {"Highpass|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 1000, .maximum = 20000, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_freq>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateHigh_freq_steepness, .key = "AHSepHFS",
-     .name = "New style highs AGC - highs slope",
-     .labels = {"Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 24, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_steepness>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualBand_SeparateHigh_increase_release, .key = "AgSepHIR",
-     .name = "New style highs AGC - increase release speed", .labels = {"Boost release|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 100, .resolution = 100, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_release_boost>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
+    page_row(ID_SUBLEVEL_NEW_AGC_BASS, "Power Bass").depth(3).declareAvailable(agc1),
+    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").style(1).declareAvailable(agc1),
+    switch_row(PARAM_Dualband_SeparateBass, "AgSepBOn", "New style bass AGC", "Power Bass|%s", "Bass|%s").style(1)
+        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1),
+    switch_row(PARAM_Dualband_SeparateBass_diff, "AgSepBDf", "New style bass AGC - Difference", "Difference|%s", "Diff|%s")
+        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::separate_difference>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    db_row(PARAM_Dualband_SeparateBass_agcbass_offset, "AgSepOff", "New style bass AGC - extra bass offset", "Threshold|%.1f dB")
+        .decimals(2).range(0, 1, 10).times(100).field(legacy_agc_field<&AgcMultibandSettings::bass_offset>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    db_row(PARAM_Dualband_SeparateBass_agcbass_extra_loudness, "AgSepBXL", "New style bass AGC - maximum extra bass", "Maximum boost|%.1f dB")
+        .decimals(1).range(1, 8, 100).field(legacy_agc_field<&AgcMultibandSettings::bass_extra>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_Dualband_SeparateBass_freq, "AgSepBFr", "New style bass AGC - bass frequency", "Lowpass|%.0f Hz")
+        .range(20, 200, 1000).field(legacy_agc_field<&AgcMultibandSettings::bass_freq>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_Dualband_SeparateBass_freq_steepness, "AgSepBFS", "New style bass AGC - bass slope", "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
+        .decimals(1).range(3, 24, 100).field(legacy_agc_field<&AgcMultibandSettings::bass_steepness>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_DualBand_SeparateBass_increase_release, "AgSepBIR", "New style bass AGC - increase release speed", "Boost release|%.1f")
+        .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_field<&AgcMultibandSettings::bass_release_boost>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    switch_row(PARAM_Dualband_SeparateBass_aggressive_sc_mode, "AgSepBAg", "New style bass AGC - Ignore side chain", "Ignore side chain|%s", "No side chain|%s")
+        .flag(false).post(kPostNotSaved).hook(ignored_side_chain_declared, kDeclareOnly),
+    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").style(1).declareAvailable(agc1),
+    switch_row(PARAM_Dualband_SeparateHigh, "AHSepHOn", "New style highs AGC", "Power Highs|%s", "Highs|%s")
+        .style(1).flag(false).field(legacy_agc_field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1),
+    db_row(PARAM_Dualband_SeparateHigh_agchigh_offset, "AHSepOff", "New style highs AGC - extra highs offset", "Threshold|%.1f dB")
+        .decimals(2).range(0, 3, 10).times(100).field(legacy_agc_field<&AgcMultibandSettings::highs_offset>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    db_row(PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, "AHSepHXL", "New style highs AGC - maximum extra highs", "Maximum boost|%.1f dB")
+        .decimals(1).range(1, 8, 100).field(legacy_agc_field<&AgcMultibandSettings::highs_extra>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_Dualband_SeparateHigh_freq, "AHSepHFr", "New style highs AGC - highs frequency", "Highpass|%.0f Hz")
+        .range(1000, 20000, 1000).field(legacy_agc_field<&AgcMultibandSettings::highs_freq>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_Dualband_SeparateHigh_freq_steepness, "AHSepHFS", "New style highs AGC - highs slope", "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
+        .decimals(1).range(3, 24, 100).field(legacy_agc_field<&AgcMultibandSettings::highs_steepness>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_DualBand_SeparateHigh_increase_release, "AgSepHIR", "New style highs AGC - increase release speed", "Boost release|%.1f")
+        .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_field<&AgcMultibandSettings::highs_release_boost>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
     // The deprecated bass AGC, in a settings-file section of its own.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BASS, .labels = {"Bass AGC (Deprecated)"}, .payload = {.level = 3},
-     .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_page_marked, .hookModes = kDeclareAnd34,
-     .section = &kBassAgcSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC, .labels = {"General"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_PreCompBass_on, .key = "AbEnab", .name = "Enabled",
-     .labels = {"Bass AGC (Deprecated)|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::on>,
-     .deprecated = true, .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_agc_on_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC_TARGET, .labels = {"Target level"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_PreCompBass_MaxRelVolume, .key = "AbRelMax",
-     .name = "Maximum relative volume",
-     .labels = {"Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = bass_agc_field<&AgcBassSettings::max_relative_volume>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBass,
-     .payload = {.secondAt = meter_record<kBassMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBassMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::TextDisplay, .id = PARAM_PreCompBass_BANDLABEL, .labels = {"Bass AGC|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC_COMP, .labels = {"Compression"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_UpSpeed, .key = "AbUp", .name = "Attack speed",
-     .labels = {"Upspeed|%7.5f"}, .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::rise_speed>, .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_DownSpeed, .key = "AbDn", .name = "Decay speed",
-     .labels = {"Downspeed|%7.5f"}, .payload = kDecayColumns, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::fall_speed>, .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_RemoveRemainingPeaksAbove, .key = "AbRmPA",
-     .name = "Remove remaining peaks above (relative to maximum volume)",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = bass_agc_field<&AgcBassSettings::peak_allowance>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
+    page_row(ID_SUBLEVEL_AGC_BASS, "Bass AGC (Deprecated)").depth(3).declareEnabled(agc1).declareVisible(agc1)
+        .hook(bass_page_marked, kDeclareAnd34).in(kBassAgcSection),
+    heading_row(ID_OPEN_BASSAGC, "General").style(1).declareAvailable(agc1),
+    switch_row(PARAM_PreCompBass_on, "AbEnab", "Enabled", "Bass AGC (Deprecated)|%s").style(1).flag(false)
+        .field(bass_agc_field<&AgcBassSettings::on>).deprecated().declareEnabled(agc1).declareVisible(agc1)
+        .hook(bass_agc_on_declared, kDeclareOnly),
+    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    db_row(PARAM_PreCompBass_MaxRelVolume, "AbRelMax", "Maximum relative volume", "Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB")
+        .decimals(2).range(0, 2, 10).field(bass_agc_field<&AgcBassSettings::max_relative_volume>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBass).secondAt(meter_record<kBassMeter, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).declareVisible(agc1),
+    row_of(RowClass::TextDisplay, PARAM_PreCompBass_BANDLABEL, "Bass AGC|").text("").post(kPostEnabledFollowsShown)
+        .declareVisible(agc1),
+    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_PreCompBass_UpSpeed, "AbUp", "Attack speed", "Upspeed|%7.5f").payload(kAttackColumns)
+        .field(bass_agc_field<&AgcBassSettings::rise_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_PreCompBass_DownSpeed, "AbDn", "Decay speed", "Downspeed|%7.5f").payload(kDecayColumns)
+        .field(bass_agc_field<&AgcBassSettings::fall_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    float_row(PARAM_PreCompBass_RemoveRemainingPeaksAbove, "AbRmPA", "Remove remaining peaks above (relative to maximum volume)", "Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(bass_agc_field<&AgcBassSettings::peak_allowance>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1),
 };
 
 // ---- passes 3 and 4 ----
