@@ -1229,10 +1229,7 @@ const PassRule kAgcPassRules[] = {
 };
 
 constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
-static_assert(row_ids_unique(kAgcSpans), "two AGC rows declare one identifier");
-static_assert(row_keys_unique(kAgcSpans), "two AGC keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kAgcSpans), "two saved AGC items share section and long name");
-static_assert(row_hears_unsaved(kAgcSpans), "a Hear switch of the AGC rows would be saved");
+static_assert(section_rows_sound(kAgcSpans));
 
 // The rows as the passes walk them, the families replaced by their walked copies.
 const auto kAgc2BandRowsWalked = with_pass_rules(kAgc2BandRows, kAgcPassRules, p_agc_on);
@@ -1253,7 +1250,7 @@ const auto kAgcRowsWalked = [] {
 
 }  // namespace
 
-const SectionTable kAgcTable{"AGC", kAgcRowsWalked.data(), static_cast<int>(kAgcRowsWalked.size())};
+const SectionTable kAgcTable = section_table("AGC", kAgcRowsWalked);
 
 int64_t agc_pass_type(ParSet& set) { return agc_type(set); }
 int64_t agc_pass_legacy_bands(ParSet& set) { return legacy_bands(set); }

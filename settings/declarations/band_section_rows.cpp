@@ -874,16 +874,10 @@ constexpr SectionRow kLowLevelBoostRows[] = {
 constexpr RowSpan kBandSpans[] = {{kAutoEqRows, std::size(kAutoEqRows)},
                                   {kNaturalDynamicsRows, std::size(kNaturalDynamicsRows)},
                                   {kLowLevelBoostRows, std::size(kLowLevelBoostRows)}};
-static_assert(row_families_well_formed(kBandSpans), "a band family is malformed");
-static_assert(row_ids_unique(kBandSpans), "two banded rows declare one identifier");
-static_assert(row_keys_unique(kBandSpans), "two banded keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kBandSpans), "two saved banded items share section and long name");
-static_assert(row_hears_unsaved(kBandSpans), "a Hear switch of the banded sections would be saved");
+static_assert(section_rows_sound(kBandSpans));
 
 }  // namespace
 
-const SectionTable kAutoEqTable{"auto EQ", kAutoEqRows, static_cast<int>(std::size(kAutoEqRows))};
-const SectionTable kNaturalDynamicsTable{"natural dynamics", kNaturalDynamicsRows,
-                                         static_cast<int>(std::size(kNaturalDynamicsRows))};
-const SectionTable kLowLevelBoostTable{"low level boost", kLowLevelBoostRows,
-                                       static_cast<int>(std::size(kLowLevelBoostRows))};
+const SectionTable kAutoEqTable = section_table("auto EQ", kAutoEqRows);
+const SectionTable kNaturalDynamicsTable = section_table("natural dynamics", kNaturalDynamicsRows);
+const SectionTable kLowLevelBoostTable = section_table("low level boost", kLowLevelBoostRows);

@@ -1253,21 +1253,14 @@ constexpr RowSpan kBassSpans[] = {{kOverviewRows, std::size(kOverviewRows)},
                                   {kVidodevezRows, std::size(kVidodevezRows)},
                                   {kVozaZiriRows, std::size(kVozaZiriRows)},
                                   {kVudadororezaRows, std::size(kVudadororezaRows)}};
-static_assert(row_ids_unique(kBassSpans), "two bass rows declare one identifier");
-static_assert(row_hears_unsaved(kBassSpans), "a Hear switch of the bass rows would be saved");
-static_assert(row_keys_unique(kBassSpans), "two bass keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kBassSpans), "two saved bass items share section and long name");
+static_assert(section_rows_sound(kBassSpans));
 
 }  // namespace
 
-const SectionTable kBassOverviewTable{"bass effects overview", kOverviewRowsWalked.data(),
-                                      static_cast<int>(kOverviewRowsWalked.size())};
-const SectionTable kBassEqTable{"bass EQ", kBassEqRowsWalked.data(), static_cast<int>(kBassEqRowsWalked.size())};
-const SectionTable kVidodevezTable{"Vidodevez Eded", kVidodevezRowsWalked.data(),
-                                   static_cast<int>(kVidodevezRowsWalked.size())};
-const SectionTable kVozaZiriTable{"Voza Ziri", kVozaZiriRowsWalked.data(),
-    static_cast<int>(kVozaZiriRowsWalked.size())};
-const SectionTable kVudadororezaTable{"Vudadororeza and bass exciter", kVudadororezaRowsWalked.data(),
-                                      static_cast<int>(kVudadororezaRowsWalked.size())};
+const SectionTable kBassOverviewTable = section_table("bass effects overview", kOverviewRowsWalked);
+const SectionTable kBassEqTable = section_table("bass EQ", kBassEqRowsWalked);
+const SectionTable kVidodevezTable = section_table("Vidodevez Eded", kVidodevezRowsWalked);
+const SectionTable kVozaZiriTable = section_table("Voza Ziri", kVozaZiriRowsWalked);
+const SectionTable kVudadororezaTable = section_table("Vudadororeza and bass exciter", kVudadororezaRowsWalked);
 const SectionTable* const kBassEffectsTables[5] = {&kBassOverviewTable, &kBassEqTable, &kVidodevezTable,
                                                    &kVozaZiriTable, &kVudadororezaTable};

@@ -1411,10 +1411,7 @@ constexpr RowSpan kClipperSpans[] = {
     {kAdvancedClipperRows, std::size(kAdvancedClipperRows)},
       {kClipperBassHighsRows, std::size(kClipperBassHighsRows)},
     {kClipperDistortionRows, std::size(kClipperDistortionRows)}, {kClipperSoundRows, std::size(kClipperSoundRows)}};
-static_assert(row_ids_unique(kClipperSpans), "two clipper rows declare one identifier");
-static_assert(row_keys_unique(kClipperSpans), "two clipper keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kClipperSpans), "two saved clipper items share section and long name");
-static_assert(row_hears_unsaved(kClipperSpans), "a Hear switch of the clipper rows would be saved");
+static_assert(section_rows_sound(kClipperSpans));
 
 // ---- the passes' shown conditions of the highs effects, the limiting head and the BS412 pages ----
 // (rows the tables do not name keep the table's default; chain positions as in front_rules)
@@ -1811,25 +1808,16 @@ const auto kClipperDistortionRowsWalked =
     with_pass_rules(kClipperDistortionRows, kClipperDistortionRules, front_rules::on_is<PARAM_bass_clip_enabled>);
 const auto kClipperSoundRowsWalked = with_pass_rules(kClipperSoundRows, kClipperSoundRules, kClipperOn);
 
-template <size_t N>
-SectionTable walked(const char* name, const std::array<SectionRow, N>& rows) {
-    return {name, rows.data(), static_cast<int>(N)};
-}
-
 }  // namespace
 
-const SectionTable kHighsEffectsTable{"highs effects", kHighsEffectsRowsWalked.data(),
-                                      static_cast<int>(kHighsEffectsRowsWalked.size())};
-const SectionTable kLimitingBs412Table{"limiting and BS412", kLimitingBs412RowsWalked.data(),
-                                       static_cast<int>(kLimitingBs412RowsWalked.size())};
-const SectionTable kBs412PagesTable{"BS412 intervals and Hot Sound", kBs412PagesRowsWalked.data(),
-                                    static_cast<int>(kBs412PagesRowsWalked.size())};
-const SectionTable kClipperPagesTable = walked("bass and simple clippers", kClipperPagesRowsWalked);
-const SectionTable kAdvancedClipperTable = walked("advanced clipper", kAdvancedClipperRowsWalked);
-const SectionTable kClipperBassHighsTable = walked("advanced clipper bass, highs and CPU", kClipperBassHighsRowsWalked);
-const SectionTable kClipperDistortionTable = walked("advanced clipper distortion protection",
-    kClipperDistortionRowsWalked);
-const SectionTable kClipperSoundTable = walked("advanced clipper sound and Tirvane", kClipperSoundRowsWalked);
+const SectionTable kHighsEffectsTable = section_table("highs effects", kHighsEffectsRowsWalked);
+const SectionTable kLimitingBs412Table = section_table("limiting and BS412", kLimitingBs412RowsWalked);
+const SectionTable kBs412PagesTable = section_table("BS412 intervals and Hot Sound", kBs412PagesRowsWalked);
+const SectionTable kClipperPagesTable = section_table("bass and simple clippers", kClipperPagesRowsWalked);
+const SectionTable kAdvancedClipperTable = section_table("advanced clipper", kAdvancedClipperRowsWalked);
+const SectionTable kClipperBassHighsTable = section_table("advanced clipper bass, highs and CPU", kClipperBassHighsRowsWalked);
+const SectionTable kClipperDistortionTable = section_table("advanced clipper distortion protection", kClipperDistortionRowsWalked);
+const SectionTable kClipperSoundTable = section_table("advanced clipper sound and Tirvane", kClipperSoundRowsWalked);
 const SectionTable* const kHighsClippingTables[8] = {
     &kHighsEffectsTable,   &kLimitingBs412Table,    &kBs412PagesTable,        &kClipperPagesTable,
     &kAdvancedClipperTable, &kClipperBassHighsTable, &kClipperDistortionTable, &kClipperSoundTable};

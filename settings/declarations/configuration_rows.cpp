@@ -856,21 +856,14 @@ constexpr RowSpan kConfigurationSpans[] = {{kGeneralRows, std::size(kGeneralRows
                                            {kSkinRows, std::size(kSkinRows)},
                                            {kCpuRows, std::size(kCpuRows)},
                                            {kSchedulerRows, std::size(kSchedulerRows)}};
-static_assert(row_ids_unique(kConfigurationSpans), "two configuration rows declare one identifier");
-static_assert(row_keys_unique(kConfigurationSpans), "two configuration keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kConfigurationSpans), "two saved configuration items share section and long name");
-static_assert(row_families_well_formed(kConfigurationSpans), "a configuration family is malformed");
+static_assert(section_rows_sound(kConfigurationSpans));
 
 }  // namespace
 
-template <int N>
-constexpr SectionTable config_table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
-const SectionTable kGeneralTable = config_table("configuration", kGeneralRows);
-const SectionTable kLoginTable = config_table("login", kLoginRows);
-const SectionTable kSkinTable = config_table("skin and application settings", kSkinRows);
-const SectionTable kCpuTable = config_table("CPU and latency", kCpuRows);
-const SectionTable kSchedulerTable = config_table("scheduler", kSchedulerRows);
+const SectionTable kGeneralTable = section_table("configuration", kGeneralRows);
+const SectionTable kLoginTable = section_table("login", kLoginRows);
+const SectionTable kSkinTable = section_table("skin and application settings", kSkinRows);
+const SectionTable kCpuTable = section_table("CPU and latency", kCpuRows);
+const SectionTable kSchedulerTable = section_table("scheduler", kSchedulerRows);
 
 const ParamNames& configuration_section_record() { return kConfigurationSection; }

@@ -2096,7 +2096,7 @@ constexpr SectionRow kFmSignalRows[] = {
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 constexpr RowSpan kFmSpans[] = {{kFmSignalRows, std::size(kFmSignalRows)}};
-static_assert(row_saved_names_unique(kFmSpans), "two saved FM items share section and long name");
+static_assert(section_rows_sound(kFmSpans, kKeysMayAgree));
 
 }  // namespace
 
@@ -2105,4 +2105,4 @@ namespace {
 // the rules do not name are always shown.
 const auto kFmSignalRowsWalked = with_pass_rules(kFmSignalRows, kFmSignalRules, front_rules::shown_always);
 }  // namespace
-const SectionTable kFmTable{"FM transmitter", kFmSignalRowsWalked.data(), static_cast<int>(kFmSignalRowsWalked.size())};
+const SectionTable kFmTable = section_table("FM transmitter", kFmSignalRowsWalked);

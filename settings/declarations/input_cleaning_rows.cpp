@@ -1452,10 +1452,8 @@ constexpr SectionRow kRows[] = {
 
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_ids_unique(kSpans), "two input-cleaning rows declare one identifier");
-static_assert(row_hears_unsaved(kSpans), "a Hear switch of the input cleaning would be saved");
-static_assert(row_saved_names_unique(kSpans), "two saved input-cleaning items share section and long name");
+static_assert(section_rows_sound(kSpans, kKeysMayAgree));
 
 }  // namespace
 
-const SectionTable kInputCleaningTable{"input cleaning", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kInputCleaningTable = section_table("input cleaning", kRows);

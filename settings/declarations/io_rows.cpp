@@ -2577,13 +2577,11 @@ static_assert(row_saved_names_unique(kTailSpan), "two saved I/O items share sect
 
 }  // namespace
 
-const SectionTable kIoWebTable{"I/O web interface", kWebRows.data(), static_cast<int>(kWebRows.size())};
-const SectionTable kIoTable{"I/O", kIoRows.data(), static_cast<int>(kIoRows.size())};
-const SectionTable kIoCalibrationTable{"I/O FM output calibration", kCalibrationRows.data(),
-                                       static_cast<int>(kCalibrationRows.size())};
-const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows.data(),
-                                      static_cast<int>(kOutputTailRows.size())};
-const SectionTable kIoCodecTable{"I/O codec", kCodecRows.data(), static_cast<int>(kCodecRows.size())};
+const SectionTable kIoWebTable = section_table("I/O web interface", kWebRows);
+const SectionTable kIoTable = section_table("I/O", kIoRows);
+const SectionTable kIoCalibrationTable = section_table("I/O FM output calibration", kCalibrationRows);
+const SectionTable kIoOutputTailTable = section_table("I/O low latency and self test", kOutputTailRows);
+const SectionTable kIoCodecTable = section_table("I/O codec", kCodecRows);
 
 std::string codec_bitrate_text(double bitsPerSecond) {
     char text[32];

@@ -549,12 +549,8 @@ const PassRule kLegacyAgcPassRules[] = {
 const auto kLegacyAgcRowsWalked = with_pass_rules(kLegacyAgcRows, kLegacyAgcPassRules, agc_on_condition);
 
 constexpr RowSpan kLegacyAgcSpans[] = {{kLegacyAgcRows, std::size(kLegacyAgcRows)}};
-static_assert(row_ids_unique(kLegacyAgcSpans), "two legacy AGC rows declare one identifier");
-static_assert(row_keys_unique(kLegacyAgcSpans), "two legacy AGC keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kLegacyAgcSpans), "two saved legacy AGC items share section and long name");
-static_assert(row_hears_unsaved(kLegacyAgcSpans), "a Hear switch of the legacy AGC rows would be saved");
+static_assert(section_rows_sound(kLegacyAgcSpans));
 
 }  // namespace
 
-const SectionTable kLegacyAgcTable{"legacy AGC", kLegacyAgcRowsWalked.data(),
-                                   static_cast<int>(kLegacyAgcRowsWalked.size())};
+const SectionTable kLegacyAgcTable = section_table("legacy AGC", kLegacyAgcRowsWalked);

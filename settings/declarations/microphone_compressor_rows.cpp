@@ -998,12 +998,8 @@ constexpr SectionRow kRows[] = {
 
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a microphone compressor family is malformed");
-static_assert(row_ids_unique(kSpans), "two microphone compressor rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two microphone compressor keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved microphone compressor items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "a microphone compressor's Hear switch would be saved");
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
-const SectionTable kMicrophoneCompressorTable{"microphone compressors", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMicrophoneCompressorTable = section_table("microphone compressors", kRows);

@@ -633,13 +633,9 @@ constexpr SectionRow kRows[] = {
 
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a microphone family is malformed");
-static_assert(row_ids_unique(kSpans), "two microphone rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two microphone keys agree in their first 8 characters");
 // The balances are the one pair that shares a name (marked sharedName).
-static_assert(row_saved_names_unique(kSpans), "two saved microphone items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the microphone dehummer's Hear switch would be saved");
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
-const SectionTable kMicrophoneTable{"microphone", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMicrophoneTable = section_table("microphone", kRows);

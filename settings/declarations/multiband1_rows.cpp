@@ -1522,11 +1522,7 @@ const auto kRowsWalked = [] {
     return rows;
 }();
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a band family is malformed");
-static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
@@ -1534,7 +1530,7 @@ float drop_speedup_factor(float adjustment, float slowdown, float speedup) {
     return (adjustment - 1.0f) * slowdown * speedup + 1.0f;
 }
 
-const SectionTable kMultiband1Table{"multiband compressor 1", kRowsWalked.data(), static_cast<int>(kRowsWalked.size())};
+const SectionTable kMultiband1Table = section_table("multiband compressor 1", kRowsWalked);
 
 const SectionRow* multiband1_row(int32_t id) {
     for (const SectionRow& row : kRows) {

@@ -1257,5 +1257,4 @@ MirroredRows multiband2_mirrored_rows() {
     return {pairs.pairs, pairs.count};
 }
 
-const SectionTable kMultiband2Table{"multiband compressor 2", kRowsWalked.data(),
-                                   static_cast<int>(kRowsWalked.size())};
+const SectionTable kMultiband2Table = section_table("multiband compressor 2", kRowsWalked);

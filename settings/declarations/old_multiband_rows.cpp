@@ -242,11 +242,7 @@ constexpr SectionRow kRows[] = {
 
 
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a band family is malformed");
-static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
+static_assert(section_rows_sound(kSpans));
 
 // The rows as the declaration and the passes walk them: the shown conditions filled in, the
 // bands' family made of its walked rows.
@@ -266,5 +262,4 @@ float old_clip_start(const Param* earlier, float engineValue) {
     return f && f->value.load() < 0.0f ? 20.0f : engineValue;
 }
 
-const SectionTable kOldMultibandTable{"old multiband compressor", kRowsWalked.data(),
-                                      static_cast<int>(kRowsWalked.size())};
+const SectionTable kOldMultibandTable = section_table("old multiband compressor", kRowsWalked);

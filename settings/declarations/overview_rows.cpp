@@ -381,11 +381,9 @@ constexpr SectionRow kOverviewRows[] = {
 };
 
 constexpr RowSpan kOverviewSpans[] = {{kOverviewRows, std::size(kOverviewRows)}};
-static_assert(row_ids_unique(kOverviewSpans), "two overview rows declare one identifier");
-static_assert(row_keys_unique(kOverviewSpans), "two overview keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kOverviewSpans), "two saved overview items share section and long name");
+static_assert(section_rows_sound(kOverviewSpans));
 static_assert(std::size(kOverviewRows) == 75, "the overview section declares 75 items");
 
 }  // namespace
 
-const SectionTable kOverviewTable{"overview", kOverviewRows, static_cast<int>(std::size(kOverviewRows))};
+const SectionTable kOverviewTable = section_table("overview", kOverviewRows);

@@ -40,12 +40,8 @@ const SectionRow kAllSettingsEndRows[] = {
         .post = kPostNotSaved },
 };
 
-template <int N>
-constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
-const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
-const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
+const SectionTable kAudioEnd = section_table("audio end markers", kAudioEndRows);
+const SectionTable kAllSettingsEnd = section_table("all-settings end markers", kAllSettingsEndRows);
 
 }  // namespace
 

@@ -615,12 +615,8 @@ const PassRule kPostAgcPassRules[] = {
 const auto kPostAgcRowsWalked = with_pass_rules(kPostAgcRows, kPostAgcPassRules, shown_on);
 
 constexpr RowSpan kPostAgcSpans[] = {{kPostAgcRows, std::size(kPostAgcRows)}};
-static_assert(row_ids_unique(kPostAgcSpans), "two post-AGC compressor rows declare one identifier");
-static_assert(row_keys_unique(kPostAgcSpans), "two post-AGC compressor keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kPostAgcSpans), "two saved post-AGC compressor items share a long name");
-static_assert(row_hears_unsaved(kPostAgcSpans), "a Hear switch of the post-AGC compressor rows would be saved");
+static_assert(section_rows_sound(kPostAgcSpans));
 
 }  // namespace
 
-const SectionTable kPostAgcCompressorTable{"post-AGC compressor", kPostAgcRowsWalked.data(),
-                                           static_cast<int>(kPostAgcRowsWalked.size())};
+const SectionTable kPostAgcCompressorTable = section_table("post-AGC compressor", kPostAgcRowsWalked);

@@ -345,17 +345,12 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
 // the builder's tables.
 constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffectsRows)},
                                         {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)}};
-static_assert(row_ids_unique(kProcessingSpans), "two processing rows declare one identifier");
-static_assert(row_keys_unique(kProcessingSpans), "two processing keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kProcessingSpans), "two saved processing items share section and long name");
-static_assert(row_hears_unsaved(kProcessingSpans), "a Hear switch of the processing rows would be saved");
+static_assert(section_rows_sound(kProcessingSpans));
 
 }  // namespace
 
-const SectionTable kPhaseEffectsTable{"phase effects", kPhaseEffectsRows,
-                                      static_cast<int>(std::size(kPhaseEffectsRows))};
-const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEqualizerRows,
-                                           static_cast<int>(std::size(kBandpassEqualizerRows))};
+const SectionTable kPhaseEffectsTable = section_table("phase effects", kPhaseEffectsRows);
+const SectionTable kBandpassEqualizerTable = section_table("bandpass and equalizer", kBandpassEqualizerRows);
 // The AGC's pages (the current AGC, then the legacy AGC's with the pre-AGC, side chain and bass AGC,
 // then the post-AGC compressor), the multiband compressors (the first, the old one inside its
 // section, the second), then the wideband compressor and the stereo pages, in the order of the

@@ -879,10 +879,8 @@ static_assert(rules_name_root_items(), "a tail rule names an item the root does 
 
 // Identifiers are unique over the root's rows, and so are its keys in their first 8 characters.
 constexpr RowSpan kRootSpans[] = {{kRootRows.data(), kRootRows.size()}};
-static_assert(row_ids_unique(kRootSpans), "two root rows declare one identifier");
-static_assert(row_keys_unique(kRootSpans), "two root keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kRootSpans), "two saved root items share section and long name");
+static_assert(section_rows_sound(kRootSpans));
 
 }  // namespace
 
-const SectionTable kRootTable{"root items", kRootRows.data(), static_cast<int>(kRootRows.size())};
+const SectionTable kRootTable = section_table("root items", kRootRows);

@@ -20,6 +20,7 @@
 //  - `kPostHear`: a Hear switch (a solo of one block) is never written to or read from files;
 //    the compiler checks that every row named "Hear" carries it (row_checks.h).
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 class Common;
@@ -394,6 +395,12 @@ struct SectionTable {
     const SectionRow* rows;
     int count;
 };
+
+// The table of a section: its name and its rows (an array or a std::array of them).
+template <class Rows>
+constexpr SectionTable section_table(const char* name, const Rows& rows) {
+    return {name, std::data(rows), static_cast<int>(std::size(rows))};
+}
 
 // One recorded step of the declaration: the row, its loop counter and the item it made.
 // The passes walk exactly this record.

@@ -636,11 +636,8 @@ const PageShown kStereoPages[] = {
 const auto kStereoRowsWalked = with_pass_rules_by_page(kStereoRows, kStereoPassRules, always, kStereoPages);
 
 constexpr RowSpan kStereoSpans[] = {{kStereoRows, std::size(kStereoRows)}};
-static_assert(row_ids_unique(kStereoSpans), "two stereo rows declare one identifier");
-static_assert(row_keys_unique(kStereoSpans), "two stereo keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kStereoSpans), "two saved stereo items share section and long name");
-static_assert(row_hears_unsaved(kStereoSpans), "a Hear switch of the stereo rows would be saved");
+static_assert(section_rows_sound(kStereoSpans));
 
 }  // namespace
 
-const SectionTable kStereoTable{"stereo", kStereoRowsWalked.data(), static_cast<int>(kStereoRowsWalked.size())};
+const SectionTable kStereoTable = section_table("stereo", kStereoRowsWalked);

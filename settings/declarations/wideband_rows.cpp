@@ -805,12 +805,8 @@ const PassRule kWidebandPassRules[] = {
 const auto kWidebandRowsWalked = with_pass_rules(kWidebandRows, kWidebandPassRules, shown_active);
 
 constexpr RowSpan kWidebandSpans[] = {{kWidebandRows, std::size(kWidebandRows)}};
-static_assert(row_ids_unique(kWidebandSpans), "two wideband compressor rows declare one identifier");
-static_assert(row_keys_unique(kWidebandSpans), "two wideband compressor keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kWidebandSpans), "two saved wideband compressor items share a long name");
-static_assert(row_hears_unsaved(kWidebandSpans), "a Hear switch of the wideband compressor rows would be saved");
+static_assert(section_rows_sound(kWidebandSpans));
 
 }  // namespace
 
-const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandRowsWalked.data(),
-                                            static_cast<int>(kWidebandRowsWalked.size())};
+const SectionTable kWidebandCompressorTable = section_table("wideband compressor", kWidebandRowsWalked);
