@@ -53,15 +53,9 @@ constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band
 
 // Engine fields: the core record both generations read, the legacy AGC's record, the current
 // AGC's section and the compressor record of its main band (band 1).
-template <auto... P>
-constexpr EngineFieldFn agc_core_field = engine_field<settings_part<&AudioSubchainSettings::agcCore>, P...>;
-template <auto... P>
-constexpr EngineFieldFn legacy_agc_field = engine_field<settings_part<&AudioSubchainSettings::agcMultiband>, P...>;
-template <auto... P>
-constexpr EngineFieldFn agc2_section_field = engine_field<settings_part<&AudioSubchainSettings::dualbandAgc>, P...>;
-template <auto... P>
-constexpr EngineFieldFn agc2_main_field = record_field_of<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::compressors, 1, P...>;
+using agc_core_record = settings_record<&AudioSubchainSettings::agcCore>;
+using legacy_agc_record = settings_record<&AudioSubchainSettings::agcMultiband>;
+using agc2_section_record = settings_record<&AudioSubchainSettings::dualbandAgc>;
 
 // ---- declare-time conditions ----
 
@@ -228,18 +222,20 @@ constexpr char kHighMeter[] = "ID_Agc_OutBar_High";
 // neighbours, the flat-top value; bound to its section's per-band arrays.
 constexpr SectionRow kAgc2BandRows[] = {
     float_row(PARAM_AGC2_Freq_band0, "AG2Frq%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
-        .decimals(-1).range(0, 24000, 44100).curve(-3).field(agc2_section_field<&MultibandSection::Freq_band>)
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(agc2_section_record::field<&MultibandSection::Freq_band>)
         .fixedLabels().ids(kAgc2Frequencies).engineStep(sizeof(float)).declareEnabled(agc2_band),
     row_of(RowClass::TextDisplay, PARAM_AGC2_Label_band0, "%s|").textLength(31).text("").fixedLabels()
         .ids(kAgc2FrequencyTexts).declareEnabled(agc2_band).hook(agc2_frequency_text, kDeclareAndStore),
-    float_row(PARAM_AGC2_steepness_left_band1, "AG2StL%02d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(agc2_section_field<&MultibandSection::perBand>).ids(kAgc2LeftSlopes).firstK(1)
+    float_row(PARAM_AGC2_steepness_left_band1, "AG2StL%02d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct",
+              "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(agc2_section_record::field<&MultibandSection::perBand>).ids(kAgc2LeftSlopes).firstK(1)
         .labelBase(0).engineStep(sizeof(float)).declareEnabled(agc2_band),
-    float_row(PARAM_AGC2_steepness_right_band0, "AG2StR%02d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(agc2_section_field<&MultibandSection::perBand, MultibandSection::kBands>)
+    float_row(PARAM_AGC2_steepness_right_band0, "AG2StR%02d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct",
+              "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(agc2_section_record::field<&MultibandSection::perBand, MultibandSection::kBands>)
         .ids(kAgc2RightSlopes).lastK(2).labelBase(2).engineStep(sizeof(float)).declareEnabled(agc2_band_before_last),
     float_row(PARAM_AGC2_wavessquaredvalue_band0, "AG2FlV%02d", "Flat band tops value band %d", "Flat tops|%.0f%%")
-        .range(0.5, 1).times(100).field(agc2_section_field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+        .range(0.5, 1).times(100).field(agc2_section_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
         .ids(kAgc2FlatTops).engineStep(sizeof(float)).declareEnabled(agc2_flat_top),
 };
 constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
@@ -349,12 +345,6 @@ constexpr EngineFieldFn agc2_band_of_field = record_field_of<settings_part<&Audi
 template <int Band, auto... P>
 constexpr EngineFieldFn agc2_compressor_of_field = record_field_of<settings_part<&AudioSubchainSettings::dualbandAgc>,
 &MultibandSection::compressors, Band, P...>;
-template <auto... P>
-constexpr EngineItemFn agc2_band_at_field = record_field<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn agc2_compressor_at_field = record_field<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::compressors, P...>;
 // The upper bands' own arrays of the section (k = 2, 3).
 // The columns of each setting, shared by the bands.
 constexpr RowPayload kThresholdColumns = {.decimals = 1, .minimum = 0.25, .maximum = 2, .resolution = 8, .curve = 1,
@@ -387,21 +377,22 @@ constexpr SectionRow kAgc2UpperSpeedRows[] = {
         .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.DualbandVolUpper[k - 2]; })
         .fixedLabels().ids(kAgc2Thresholds).firstK(2).declareEnabled(agc2_band),
     float_row(PARAM_AGC2_downspeed2, "Ag2Dwn%d", "Attack - Band %d", "Attack time|%.1f$ ms").payload(kAttackColumns)
-        .fieldAt(agc2_band_at_field<&BandRecord::downspeed>).fixedLabels().ids(kAgc2Attacks).firstK(2)
+        .fieldAt(agc2_section_record::band<&BandRecord::downspeed>).fixedLabels().ids(kAgc2Attacks).firstK(2)
         .declareEnabled(agc2_band).hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_AGC2_attackSpeedThreshold2, "A2AThr%d", "Max Attack Speed - Band %d", "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .fieldAt(agc2_compressor_at_field<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
         .ids(kAgc2MaxAttacks).firstK(2).declareEnabled(agc2_band).hook(attack_limit_declared, kDeclareAnd34),
     float_row(PARAM_AGC2_upspeed2, "Ag2Ups%d", "Release - Band %d", "Release time|%.1f$ ms")
-        .payload(kReleaseColumns).fieldAt(agc2_band_at_field<&BandRecord::upspeed>).fixedLabels().ids(kAgc2Releases)
+        .payload(kReleaseColumns).fieldAt(agc2_section_record::band<&BandRecord::upspeed>).fixedLabels().ids(kAgc2Releases)
         .firstK(2).declareEnabled(agc2_band).hook(display_scale<0.4f>, kDeclareOnly),
-    float_row(PARAM_AGC2_releaseSpeedThreshold2, "A2RThr%d", "Max Release Speed - Band %d", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+    float_row(PARAM_AGC2_releaseSpeedThreshold2, "A2RThr%d", "Max Release Speed - Band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .fieldAt(agc2_compressor_at_field<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
         .ids(kAgc2MaxReleases).firstK(2).declareEnabled(agc2_band).hook(release_limit_declared, kDeclareAnd34),
     switch_row(PARAM_AGC2_monitor_band2, "AG2Mon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
-        .payload(kMonitorColumns).field(agc2_section_field<&MultibandSection::monitor>).fixedLabels()
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
         .ids(kAgc2Monitors).firstK(2).engineStep(1).post(kPostNotSaved).declareEnabled(agc2_band),
 };
 constexpr RowFamily kAgc2UpperSpeedsFamily = row_family(kAgc2UpperSpeedRows, kAgc2BandCount);
@@ -410,40 +401,50 @@ constexpr RowFamily kAgc2UpperSpeedsFamily = row_family(kAgc2UpperSpeedRows, kAg
 // names of the first five band + 2, of the others band + 1).
 constexpr SectionRow kAgc2UpperBehaviorRows[] = {
     float_row(PARAM_Dualband_Window_band2, "AgWin%d", "Window - band %d", "Window|%.1f dB").payload(kWindowColumns)
-        .fieldAt(agc2_compressor_at_field<&Compressor2Settings::window>).fixedLabels().ids(kAgc2Windows).firstK(2)
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::window>).fixedLabels().ids(kAgc2Windows).firstK(2)
         .nameShift(1).declareEnabled(agc2_band).hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    float_row(PARAM_AGC2_window_inside_halflife_band2, "A2WIS%d", "Window inside half-life - band %d", "Window half-life time|(%.1f sec)")
-        .payload(kHalfLifeColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::window_inside_halflife>)
+    float_row(PARAM_AGC2_window_inside_halflife_band2, "A2WIS%d", "Window inside half-life - band %d",
+              "Window half-life time|(%.1f sec)")
+        .payload(kHalfLifeColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_halflife>)
         .fixedLabels().ids(kAgc2HalfLives).firstK(2).nameShift(1).declareEnabled(agc2_band),
-    db_row(PARAM_AGC2_window_inside_maxup_band2, "A2WMxUp%d", "Window inside rise speed - band %d", "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
-        .payload(kWindowSpeedColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::window_inside_maxup>)
+    db_row(PARAM_AGC2_window_inside_maxup_band2, "A2WMxUp%d", "Window inside rise speed - band %d",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_maxup>)
         .fixedLabels().ids(kAgc2RiseLimits).firstK(2).nameShift(1).declareEnabled(agc2_band),
-    db_row(PARAM_AGC2_window_inside_maxdown_band2, "A2WMxDn%d", "Window inside fall speed - band %d", "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
-        .payload(kWindowSpeedColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::window_inside_maxdown>)
+    db_row(PARAM_AGC2_window_inside_maxdown_band2, "A2WMxDn%d", "Window inside fall speed - band %d",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_maxdown>)
         .fixedLabels().ids(kAgc2FallLimits).firstK(2).nameShift(1).declareEnabled(agc2_band),
-    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band2, "AG2BMTh%d", "Band matrix L-R relative threshold - band %d", "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
-        .payload(kMatrixColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::matrix_threshold_relative>)
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band2, "AG2BMTh%d", "Band matrix L-R relative threshold - band %d",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+        .payload(kMatrixColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::matrix_threshold_relative>)
         .fixedLabels().ids(kAgc2MatrixThresholds).firstK(2).nameShift(1).declareEnabled(agc2_band),
-    float_row(PARAM_AGC2_channel_linking_band2, "A2ChLi%d", "Channel linking - band %d", "Channel linking|%.1f dB", "Linking|%.1f dB")
-        .payload(kLinkingColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::channel_linking>)
+    float_row(PARAM_AGC2_channel_linking_band2, "A2ChLi%d", "Channel linking - band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB")
+        .payload(kLinkingColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::channel_linking>)
         .fixedLabels().ids(kAgc2ChannelLinks).firstK(2).declareEnabled(agc2_band)
         .hook((high_special<kNone, 32.0f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_max_all_high_band2, "AG2BLMA%d", "Singleband link above - band %d", "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+    db_row(PARAM_AGC2BASS_link_max_all_high_band2, "AG2BLMA%d", "Singleband link above - band %d",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
         .payload(kAboveColumns)
         .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_max_upper[k - 2]; }).fixedLabels()
         .ids(kAgc2LinksAbove).firstK(2).declareEnabled(agc2_band).hook((low_special<kOff, 0.25f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_min_all_high_band2, "AG2BLMI%d", "Singleband link below - band %d", "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+    db_row(PARAM_AGC2BASS_link_min_all_high_band2, "AG2BLMI%d", "Singleband link below - band %d",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
         .payload(kBelowColumns)
         .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_min_upper[k - 2]; }).fixedLabels()
         .ids(kAgc2LinksBelow).firstK(2).declareEnabled(agc2_band).hook((high_special<kOff, 4.0f>), kDeclareOnly),
-    switch_row(PARAM_AGC2_sudden_drop_protection_band2, "A2RSDPO%d", "Sudden Drop Protection - band %d", "Sudden Drop Protection|%s")
-        .payload(kDropColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::sudden_drop_protection>)
+    switch_row(PARAM_AGC2_sudden_drop_protection_band2, "A2RSDPO%d", "Sudden Drop Protection - band %d",
+               "Sudden Drop Protection|%s")
+        .payload(kDropColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sudden_drop_protection>)
         .fixedLabels().ids(kAgc2DropSwitches).firstK(2).declareEnabled(agc2_band),
-    db_row(PARAM_AGC2_sdp_threshold_band2, "Ag2SDPT%d", "Sudden Drop Protection - Threshold - band %d", "Threshold|%+.1f dB")
-        .payload(kDropThresholdColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::sdp_threshold>)
+    db_row(PARAM_AGC2_sdp_threshold_band2, "Ag2SDPT%d", "Sudden Drop Protection - Threshold - band %d",
+           "Threshold|%+.1f dB")
+        .payload(kDropThresholdColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sdp_threshold>)
         .fixedLabels().ids(kAgc2DropThresholds).firstK(2).declareEnabled(agc2_band),
-    float_row(PARAM_AGC2_sdp_speedup_band2, "Ag2SDPS%d", "Sudden Drop Protection - Speedup - band %d", "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
-        .payload(kDropSpeedupColumns).fieldAt(agc2_compressor_at_field<&Compressor2Settings::sdp_speedup>)
+    float_row(PARAM_AGC2_sdp_speedup_band2, "Ag2SDPS%d", "Sudden Drop Protection - Speedup - band %d",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+        .payload(kDropSpeedupColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sdp_speedup>)
         .fixedLabels().ids(kAgc2DropSpeedups).firstK(2).declareEnabled(agc2_band),
 };
 constexpr RowFamily kAgc2UpperBehaviorFamily = row_family(kAgc2UpperBehaviorRows, kAgc2BandCount);
@@ -452,10 +453,10 @@ constexpr SectionRow kAgcRows[] = {
     page_row(ID_SUBLEVEL_AGC, "AGC").depth(2).title("AGC").in(kAgcSection),
     heading_row(ID_OPEN_AGC, "AGC").style(1),
     enum_row(PARAM_Agc_Type12, "AG12", "AGC Type", "AGC type|%s", "Type|%s").range(0, 1, 20)
-        .options(kAgcTypeOptions, 2).field(agc_core_field<&AgcCoreSettings::type>).deprecated()
+        .options(kAgcTypeOptions, 2).field(agc_core_record::field<&AgcCoreSettings::type>).deprecated()
         .hook(agc_type_declared, kDeclareOnly),
     switch_row(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s").flag(false)
-        .field(agc_core_field<&AgcCoreSettings::enabled>),
+        .field(agc_core_record::field<&AgcCoreSettings::enabled>),
     heading_row(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings").style(1),
     heading_row(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release").style(1),
     heading_row(ID_OPEN_AGC2_ATTACK, "More attack settings").style(1),
@@ -463,10 +464,10 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_DYNAMIC_SLOWER, "When moving slower").style(1),
     heading_row(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster").style(1),
     enum_row(PARAM_Dualband_UseTwoBands, "AgBands", "Number of AGC bands", "Bands|%s").range(0, 1, 10)
-        .options(kLegacyBandOptions, 3).field(legacy_agc_field<&AgcMultibandSettings::band_count>)
+        .options(kLegacyBandOptions, 3).field(legacy_agc_record::field<&AgcMultibandSettings::band_count>)
         .declareAvailable(agc1).hook(legacy_bands_declared, kDeclareOnly),
     enum_row(PARAM_AGC2_UseTwoBands, "Ag2Band", "Number of AGC2 bands", "Bands|%s").range(0, 1, 10)
-        .options(kCurrentBandOptions, 4).field(agc2_section_field<&MultibandSection::UseTwoBands>)
+        .options(kCurrentBandOptions, 4).field(agc2_section_record::field<&MultibandSection::UseTwoBands>)
         .declareAvailable(agc2).hook(current_bands_declared, kDeclareAnd34),
     // Always 0, never shown and never written to settings files.
     switch_row(PARAM_DualbandDiff, "AgDiff", "Difference", "Difference|%s").flag(false)
@@ -477,46 +478,54 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_SPEEDS3, "Levels").style(1),
     heading_row(ID_OPEN_AGC2_SPEEDS3_MORE, "More levels settings").style(1),
     db_row(PARAM_DualbandDrive, "AgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
-        .field(agc_core_field<&AgcCoreSettings::drive>),
+        .field(agc_core_record::field<&AgcCoreSettings::drive>),
     db_row(PARAM_DualbandVol1, "AgTarget", "Maximum volume - Band 1", "Target level|%+4.1f dB").decimals(1)
-        .range(5336, 170756, 327680).curve(0).ref(32768).field(agc_core_field<&AgcCoreSettings::target_level>)
+        .range(5336, 170756, 327680).curve(0).ref(32768).field(agc_core_record::field<&AgcCoreSettings::target_level>)
         .hook(display_scale<0.3838f>, kDeclareOnly),
-    db_row(PARAM_AGC2_StartupLevel, "A2Start", "Startup level", "Relative startup level|%+4.1f dB", "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB")
-        .decimals(1).range(1, 8, 64).field(agc2_main_field<&Compressor2Settings::StartupLevel>)
+    db_row(PARAM_AGC2_StartupLevel, "A2Start", "Startup level", "Relative startup level|%+4.1f dB",
+           "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB")
+        .decimals(1).range(1, 8, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::StartupLevel>)
         .declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").style(1).declareAvailable(agc2),
-    db_row(PARAM_DualbandVol_VoiceDetectionThresholdReduction, "AgVoTa", "Reduction on speech", "Reduce AGC threshold for speech to|%+4.1f dB")
-        .decimals(1).range(0.5, 1).field(agc2_main_field<&Compressor2Settings::VoiceDetectionThresholdReduction>)
+    db_row(PARAM_DualbandVol_VoiceDetectionThresholdReduction, "AgVoTa", "Reduction on speech",
+           "Reduce AGC threshold for speech to|%+4.1f dB")
+        .decimals(1).range(0.5, 1).field(agc2_section_record::compressor_of<1, &Compressor2Settings::VoiceDetectionThresholdReduction>)
         .declareAvailable(agc2),
-    float_row(PARAM_DualBandVol_voice_effect_basslinking, "AgVoBass", "Link bass band on speech", "Link AGC bass band to main for speech to|%.0f %%")
-        .times(100).field(agc2_section_field<&MultibandSection::voice_link>).declareAvailable(agc2),
+    float_row(PARAM_DualBandVol_voice_effect_basslinking, "AgVoBass", "Link bass band on speech",
+              "Link AGC bass band to main for speech to|%.0f %%")
+        .times(100).field(agc2_section_record::field<&MultibandSection::voice_link>).declareAvailable(agc2),
     heading_row(ID_OPEN_PAGE_AGC_STEREO, "AGC stereo effects").style(1).post(kPostEnabledFollowsShown),
     heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").style(1).declareAvailable(agc2),
     switch_row(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s").flag(false)
-        .field(agc2_main_field<&Compressor2Settings::matrix>).declareAvailable(agc2),
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix>).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_MATRIX_SETTINGS, "Matrix mode").style(1).post(kPostEnabledFollowsShown)
         .declareVisible(agc2),
-    db_row(PARAM_Agc2_matrix_reducestereo_channelmix, "Ag2MatSM", "Matrix mode 2 L+R to L-R channel mix", "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
+    db_row(PARAM_Agc2_matrix_reducestereo_channelmix, "Ag2MatSM", "Matrix mode 2 L+R to L-R channel mix",
+           "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
         .decimals(2).range(0.125, 1).times(100)
-        .field(agc2_main_field<&Compressor2Settings::matrix_reducestereo_channelmix>).post(kPostEnabledFollowsShown)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_reducestereo_channelmix>).post(kPostEnabledFollowsShown)
         .declareVisible(agc2),
-    db_row(PARAM_Agc2_matrix_lminr_boost, "Ag2MatBL", "Matrix mode 2 boost L-R", "Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB")
-        .decimals(1).range(1, 4, 64).field(agc2_main_field<&Compressor2Settings::matrix_lminr_boost>)
+    db_row(PARAM_Agc2_matrix_lminr_boost, "Ag2MatBL", "Matrix mode 2 boost L-R",
+           "Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB")
+        .decimals(1).range(1, 4, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_lminr_boost>)
         .post(kPostEnabledFollowsShown).declareVisible(agc2),
-    db_row(PARAM_Agc2_matrix_threshold, "Ag2MatTh", "Matrix mode 2 L-R threshold", "Relative stereo channel threshold|%+.1f dB")
-        .decimals(1).range(0.125, 2, 64).field(agc2_main_field<&Compressor2Settings::matrix_threshold>)
+    db_row(PARAM_Agc2_matrix_threshold, "Ag2MatTh", "Matrix mode 2 L-R threshold",
+           "Relative stereo channel threshold|%+.1f dB")
+        .decimals(1).range(0.125, 2, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold>)
         .post(kPostEnabledFollowsShown).declareVisible(agc2),
     heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").style(1).declareAvailable(agc1),
     switch_row(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s").flag(false)
-        .field(legacy_agc_field<&AgcMultibandSettings::matrix>).declareAvailable(agc1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::matrix>).declareAvailable(agc1),
     float_row(PARAM_multibandAgc_matrix_reducestereo, "AgMatSte", "Matrix mode stereo reduction", "Reduce stereo|%.0f%%")
-        .decimals(-1).times(100).field(legacy_agc_field<&AgcMultibandSettings::matrix_reduce_stereo>)
+        .decimals(-1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::matrix_reduce_stereo>)
         .post(kPostEnabledFollowsShown).declareVisible(agc1),
-    db_row(PARAM_multibandAgc_matrix_reducestereo_channelmix, "AgMatStM", "Matrix mode L+R to L-R channel mix", "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
-        .decimals(1).times(100).field(legacy_agc_field<&AgcMultibandSettings::channel_mix>)
+    db_row(PARAM_multibandAgc_matrix_reducestereo_channelmix, "AgMatStM", "Matrix mode L+R to L-R channel mix",
+           "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
+        .decimals(1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix>)
         .post(kPostEnabledFollowsShown).declareVisible(agc1).web(60),
-    switch_row(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx", "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s")
-        .flag(false).field(legacy_agc_field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
+    switch_row(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx",
+               "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s")
+        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
         .declareVisible(agc1).web(40),
     heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").style(1).declareVisible(agc2),
     heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").style(1).declareVisible(agc2),
@@ -527,24 +536,28 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").style(1).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").style(1).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").style(1).declareAvailable(agc2),
-    float_row(PARAM_AGC2_peak_mode_attack_speedup, "A2TFastA", "Speedup start of attack", "Start attack immediately|%.0f%%")
-        .times(100).field(agc2_main_field<&Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2)
+    float_row(PARAM_AGC2_peak_mode_attack_speedup, "A2TFastA", "Speedup start of attack",
+              "Start attack immediately|%.0f%%")
+        .times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2)
         .hook(attack_speedup_declared, kDeclareOnly),
     heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").style(1).declareAvailable(agc2),
     switch_row(PARAM_AGC2_sudden_jump_protection_on, "A2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s")
-        .flag(false).field(agc2_main_field<&Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2),
+        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_SJP_MORE, "Sudden jump protection settings").style(1)
         .hook(jump_settings_declared, kDeclareOnly),
-    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold, "A2SJPMin", "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
+    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold, "A2SJPMin",
+              "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
-        .field(agc2_main_field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_minimum_detection_threshold>)
         .declareAvailable(agc2),
-    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold, "A2SJPFul", "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
+    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold, "A2SJPFul",
+              "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
-        .field(agc2_main_field<&Compressor2Settings::sudden_jump_full_detection_threshold>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_full_detection_threshold>).declareAvailable(agc2)
         .hook(full_threshold_declared, kDeclareAnd34),
-    float_row(PARAM_AGC2_sudden_jump_level_boost, "A2SJPBoo", "Sudden Jump Protection Use Level Boost", "Level boost|%.1f")
-        .decimals(1).range(0, 12, 96).field(agc2_main_field<&Compressor2Settings::sudden_jump_level_boost>)
+    float_row(PARAM_AGC2_sudden_jump_level_boost, "A2SJPBoo", "Sudden Jump Protection Use Level Boost",
+              "Level boost|%.1f")
+        .decimals(1).range(0, 12, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_level_boost>)
         .declareAvailable(agc2),
     heading_row(ID_OPEN_AGC_OUT, "Current levels").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBar_Bass).secondAt(meter_record<kBassMeter, true>).meter(0, 0, 0, -1, -1)
@@ -577,96 +590,114 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").style(1).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").style(1).declareAvailable(agc2),
     switch_row(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s").flag(false)
-        .field(agc2_main_field<&Compressor2Settings::releaseHold_On>).declareAvailable(agc2),
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseHold_On>).declareAvailable(agc2),
     float_row(PARAM_AGC2_release_hold, "A2RHoldV", "Release hold speed", "Release hold|%.0f ms").range(0, 2500)
-        .field(agc2_main_field<&Compressor2Settings::release_hold>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::release_hold>).declareAvailable(agc2)
         .hook(low_special<kOff, 0.0f>, kDeclareOnly),
     heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").style(1).declareAvailable(agc2),
     db_row(PARAM_AGC2_gate_threshold_hard, "Ag2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768)
-        .field(agc2_main_field<&Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2)
         .hook(low_special<kOff, 0.3f>, kDeclareOnly),
     db_row(PARAM_AGC2_gate, "Ag2Gat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1).range(0, 32768, 33554432)
-        .curve(5).ref(32768).field(agc_core_field<&AgcCoreSettings::gate>).declareAvailable(agc2)
+        .curve(5).ref(32768).field(agc_core_record::field<&AgcCoreSettings::gate>).declareAvailable(agc2)
         .hook(gate_declared, kDeclareAnd34),
     // Kept for settings files only: never available.
-    switch_row(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
-        .flag(false).field(agc2_main_field<&Compressor2Settings::max_gate_speed>).declareAvailable(never)
+    switch_row(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_gate_speed>).declareAvailable(never)
         .hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_AGC2_gate_speed, "Ag2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(agc2_main_field<&Compressor2Settings::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_speed>)
         .declareAvailable(never),
     heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").style(1).declareAvailable(agc2),
     heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").style(1).declareAvailable(agc2),
-    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, "Ag2DwnDy", "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx/")
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, "Ag2DwnDy",
+              "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
+              "Max dynamic adjustment|%.2fx/")
         .decimals(2).range(1, 8, 100)
-        .field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
         .declareAvailable(agc2).hook(dynamic_speed_declared, kDeclareAnd34),
-    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, "Ag2ADF", "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, "Ag2ADF",
+              "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
         .declareAvailable(agc2_dynamic),
-    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow, "Ag2ADS", "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow, "Ag2ADS",
+              "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
         .declareAvailable(agc2_dynamic),
-    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast, "Ag2ARF", "Override relative attack/release speedup", "Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast, "Ag2ARF",
+              "Override relative attack/release speedup", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
         .decimals(1).range(0, 2, 32)
-        .field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
         .declareAvailable(agc2_dynamic).hook(relative_override, kDeclareAnd34),
-    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, "Ag2ARS", "Override relative attack/release slowdown", "Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, "Ag2ARS",
+              "Override relative attack/release slowdown", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
         .decimals(1).range(0, 2, 32)
-        .field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .declareAvailable(agc2_dynamic).hook(relative_override, kDeclareAnd34),
-    switch_row(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI", "Override fast attack for relative attack/release", "Use fast speed for attack|%s")
-        .flag(false).field(agc2_main_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>)
+    switch_row(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI",
+               "Override fast attack for relative attack/release", "Use fast speed for attack|%s")
+        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_immediate_attack>)
         .declareAvailable(agc2_dynamic),
     heading_row(ID_OPEN_AGC2_FEEDBACK3, "Detection").style(1),
     heading_row(ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, "Detection").style(1),
     heading_row(ID_OPEN_AGC2_DETECTION4, "More detection settings").style(1),
-    switch_row(PARAM_Dualband_ITU1770, "Ag1770Hd", "Use ITU-BS.1770 Head", "ITU-BS.1770 Head correction|%s", "ITU1770 Head|%s")
-        .flag(false).field(agc_core_field<&AgcCoreSettings::itu1770_head>),
-    switch_row(PARAM_Dualband_ITU1770Bass, "Ag1770Bs", "Use ITU-BS.1770 Bass", "ITU-BS.1770 Bass correction|%s", "ITU1770 Bass|%s")
-        .flag(false).field(agc_core_field<&AgcCoreSettings::itu1770_bass>),
+    switch_row(PARAM_Dualband_ITU1770, "Ag1770Hd", "Use ITU-BS.1770 Head", "ITU-BS.1770 Head correction|%s",
+               "ITU1770 Head|%s")
+        .flag(false).field(agc_core_record::field<&AgcCoreSettings::itu1770_head>),
+    switch_row(PARAM_Dualband_ITU1770Bass, "Ag1770Bs", "Use ITU-BS.1770 Bass", "ITU-BS.1770 Bass correction|%s",
+               "ITU1770 Bass|%s")
+        .flag(false).field(agc_core_record::field<&AgcCoreSettings::itu1770_bass>),
     int_row(PARAM_AGC2_rms_size, "A2RMSsiz", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
-        .field(agc2_main_field<&Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2).clamp(),
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2).clamp(),
     heading_row(ID_OPEN_AGC2_BEHAVIOR3, "Behavior").style(1),
     heading_row(ID_OPEN_AGC2_RATIO, "Ratio").style(1),
     rev_row(PARAM_Dualband_Ratio, "AgRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000).range(1, 1000, 10000)
-        .curve(5).field(agc_core_field<&AgcCoreSettings::ratio>)
+        .curve(5).field(agc_core_record::field<&AgcCoreSettings::ratio>)
         .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
     switch_row(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s").flag(false)
-        .field(legacy_agc_field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1),
     switch_row(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s").flag(false)
-        .field(agc2_main_field<&Compressor2Settings::ratio_progressive>).declareAvailable(agc2),
-    db_row(PARAM_AGC2_max_release_speedup, "A2MRS", "Symmetry: Relative release distance", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).field(agc2_main_field<&Compressor2Settings::max_release_speedup>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::ratio_progressive>).declareAvailable(agc2),
+    db_row(PARAM_AGC2_max_release_speedup, "A2MRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_release_speedup>)
         .declareAvailable(never),
-    float_row(PARAM_AGC2_covfefe, "A2Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
-        .decimals(2).range(0, 3, 10).field(agc2_main_field<&Compressor2Settings::covfefe>).declareAvailable(never),
-    float_row(PARAM_AGC2_rms_allow_fast_s_db, "A2AS", "RMS^2 attack compensation", "Sudden attack slowdown threshold|%.1f dB")
-        .decimals(1).range(0, 48, 96).field(agc2_main_field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+    float_row(PARAM_AGC2_covfefe, "A2Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(agc2_section_record::compressor_of<1, &Compressor2Settings::covfefe>).declareAvailable(never),
+    float_row(PARAM_AGC2_rms_allow_fast_s_db, "A2AS", "RMS^2 attack compensation",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_allow_fast_s_db_band0>)
         .declareAvailable(never),
     // Visible only as the compatibility switches below decide (after the last of them).
     heading_row(ID_OPEN_AGC2_SPEEDUP, "Compatibility").style(1),
     heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").style(1).declareAvailable(agc2),
     switch_row(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s").flag(false)
-        .field(agc2_main_field<&Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2)
         .declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
     switch_row(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s").flag(false)
-        .field(agc2_main_field<&Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2)
         .declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly),
-    switch_row(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior", "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
-        .flag(false).field(agc2_section_field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
+    switch_row(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+        .flag(false).field(agc2_section_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s")
-        .flag(false).field(agc2_section_field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
+        .flag(false).field(agc2_section_record::field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
-    switch_row(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection", "Legacy SJP Window|%s")
-        .flag(false).field(agc2_main_field<&Compressor2Settings::legacy_window_sjp>).deprecated()
+    switch_row(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
+               "Legacy SJP Window|%s")
+        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_sjp>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
-    switch_row(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations", "Legacy window level calculations|%s")
-        .flag(false).field(agc2_main_field<&Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
+    switch_row(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
+               "Legacy window level calculations|%s")
+        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
         .deprecated().declareEnabled(agc2).declareVisible(agc2).hook(last_compatibility_declared, kDeclareAnd34),
     // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
     // per band its window, linking and sudden drop protection.
@@ -674,7 +705,7 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_BAND_BEHAVIOR, "Band control").style(10).declareAvailable(agc2)
         .hook(restyle<6>, kDeclareAnd34),
     db_row(PARAM_AGC2BASS_DualbandVol0, "AgBRTar0", "Relative threshold - Band 0", "Relative theshold|%+4.1f dB")
-        .payload(kThresholdColumns).field(agc2_section_field<&MultibandSection::DualbandVol0>)
+        .payload(kThresholdColumns).field(agc2_section_record::field<&MultibandSection::DualbandVol0>)
         .declareEnabled(agc2_bass),
     float_row(PARAM_AGC2BASS_downspeed, "Ag2BDwn", "Bass Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .payload(kAttackColumns).field(agc2_band_of_field<0, &BandRecord::downspeed>).declareEnabled(agc2_bass)
@@ -691,27 +722,28 @@ constexpr SectionRow kAgcRows[] = {
         .field(agc2_compressor_of_field<0, &Compressor2Settings::releaseSpeedThreshold>).declareEnabled(agc2_bass)
         .hook(release_limit_declared, kDeclareAnd34),
     switch_row(PARAM_AGC2_monitor_band0, "AG2Mon1", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
-        .payload(kMonitorColumns).field(agc2_section_field<&MultibandSection::monitor>).fixedLabels()
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
         .post(kPostNotSaved).declareEnabled(agc2_bass),
     db_row(PARAM_AGC2BASS_DualbandVol1, "AgBRTar1", "Relative threshold - Band 1", "Main relative|%+4.1f dB")
-        .payload(kThresholdColumns).field(agc2_section_field<&MultibandSection::DualbandVol1>)
+        .payload(kThresholdColumns).field(agc2_section_record::field<&MultibandSection::DualbandVol1>)
         .declareEnabled(agc2_bass),
     float_row(PARAM_AGC2_downspeed, "Ag2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .payload(kAttackColumns).field(agc2_band_of_field<1, &BandRecord::downspeed>).declareEnabled(agc2_main)
         .hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_AGC2_attackSpeedThreshold, "A2AThres", "Max Attack Speed", "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(agc2_main_field<&Compressor2Settings::attackSpeedThreshold>).declareEnabled(agc2_main)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::attackSpeedThreshold>).declareEnabled(agc2_main)
         .hook(attack_limit_declared, kDeclareAnd34),
     float_row(PARAM_AGC2_upspeed, "Ag2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .payload(kReleaseColumns).field(agc2_band_of_field<1, &BandRecord::upspeed>).declareEnabled(agc2_main)
         .hook(display_scale<0.4f>, kDeclareOnly),
-    float_row(PARAM_AGC2_releaseSpeedThreshold, "A2RThres", "Max Release Speed", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+    float_row(PARAM_AGC2_releaseSpeedThreshold, "A2RThres", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(agc2_main_field<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels().declareEnabled(agc2_main)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseSpeedThreshold>).fixedLabels().declareEnabled(agc2_main)
         .hook(release_limit_declared, kDeclareAnd34),
     switch_row(PARAM_AGC2_monitor_band1, "AG2Mon2", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
-        .payload(kMonitorColumns).field(agc2_section_field<&MultibandSection::monitor, 1>).fixedLabels()
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor, 1>).fixedLabels()
         .post(kPostNotSaved).declareEnabled(agc2_main).hook(main_speeds_declared, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kAgc2UpperSpeedsFamily),
     heading_row(ID_OPEN_AGC2BASS_BEHAVIOR3, "Behavior").style(10).declareAvailable(agc2)
@@ -723,75 +755,94 @@ constexpr SectionRow kAgcRows[] = {
     float_row(PARAM_AGC2BASS_Dualband_Window, "AG2BWin", "Bass band window", "Window|%.1f dB")
         .payload(kWindowColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window>)
         .declareEnabled(agc2_bass).hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    float_row(PARAM_AGC2BASS_window_inside_halflife, "AG2BWIS", "Bass band window inside half-life", "Window half-life time|(%.1f sec)")
+    float_row(PARAM_AGC2BASS_window_inside_halflife, "AG2BWIS", "Bass band window inside half-life",
+              "Window half-life time|(%.1f sec)")
         .payload(kHalfLifeColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_halflife>)
         .declareEnabled(agc2_bass),
-    db_row(PARAM_AGC2BASS_window_inside_maxup, "AG2BWMxU", "Bass band window inside rise speed", "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+    db_row(PARAM_AGC2BASS_window_inside_maxup, "AG2BWMxU", "Bass band window inside rise speed",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
         .payload(kWindowSpeedColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxup>)
         .fixedLabels().declareEnabled(agc2_bass),
-    db_row(PARAM_AGC2BASS_window_inside_maxdown, "AG2BWMxD", "Bass band window inside fall speed", "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+    db_row(PARAM_AGC2BASS_window_inside_maxdown, "AG2BWMxD", "Bass band window inside fall speed",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
         .payload(kWindowSpeedColumns)
         .field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxdown>).fixedLabels()
         .declareEnabled(agc2_bass),
-    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band0, "AG2BMTh1", "Bass band matrix L-R relative threshold", "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band0, "AG2BMTh1", "Bass band matrix L-R relative threshold",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
         .payload(kMatrixColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::matrix_threshold_relative>)
         .fixedLabels().declareEnabled(agc2_bass),
-    float_row(PARAM_AGC2BASS_channel_linking, "AG2BChLi", "Bass band channel linking", "Channel linking|%.1f dB", "Bass linking|%.1f dB")
+    float_row(PARAM_AGC2BASS_channel_linking, "AG2BChLi", "Bass band channel linking", "Channel linking|%.1f dB",
+              "Bass linking|%.1f dB")
         .payload(kLinkingColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::channel_linking>)
         .declareEnabled(agc2_bass).hook((high_special<kNone, 32.0f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_1_0, "AG2BL1_0", "Bass band linking", "Link bass to main|%.1f dB (%.0f%%)", "Link|%.1f dB (%.0f%%)")
-        .decimals(1).range(1, 16, 256).times(100).field(agc2_section_field<&MultibandSection::link_1_0>)
+    db_row(PARAM_AGC2BASS_link_1_0, "AG2BL1_0", "Bass band linking", "Link bass to main|%.1f dB (%.0f%%)",
+           "Link|%.1f dB (%.0f%%)")
+        .decimals(1).range(1, 16, 256).times(100).field(agc2_section_record::field<&MultibandSection::link_1_0>)
         .declareEnabled(agc2_bass),
-    db_row(PARAM_AGC2BASS_link_max_all_bass, "AG2BLMAB", "Singleband link bass above", "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
-        .payload(kAboveColumns).field(agc2_section_field<&MultibandSection::bass_link_max>).fixedLabels()
+    db_row(PARAM_AGC2BASS_link_max_all_bass, "AG2BLMAB", "Singleband link bass above",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+        .payload(kAboveColumns).field(agc2_section_record::field<&MultibandSection::bass_link_max>).fixedLabels()
         .declareEnabled(agc2_bass).hook((low_special<kOff, 0.25f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_min_all_bass, "AG2BLMIB", "Singleband link bass below", "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
-        .payload(kBelowColumns).field(agc2_section_field<&MultibandSection::bass_link_min>).fixedLabels()
+    db_row(PARAM_AGC2BASS_link_min_all_bass, "AG2BLMIB", "Singleband link bass below",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+        .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min>).fixedLabels()
         .declareEnabled(agc2_bass).hook((high_special<kOff, 4.0f>), kDeclareOnly),
-    switch_row(PARAM_AGC2_sudden_drop_protection_band0, "A2RSDPOn", "Sudden Drop Protection - band 1", "Sudden Drop Protection|%s")
+    switch_row(PARAM_AGC2_sudden_drop_protection_band0, "A2RSDPOn", "Sudden Drop Protection - band 1",
+               "Sudden Drop Protection|%s")
         .payload(kDropColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sudden_drop_protection>)
         .declareEnabled(agc2_bass),
-    db_row(PARAM_AGC2_sdp_threshold_band0, "Ag2SDPTh", "Sudden Drop Protection - Threshold - band 1", "Threshold|%+.1f dB")
+    db_row(PARAM_AGC2_sdp_threshold_band0, "Ag2SDPTh", "Sudden Drop Protection - Threshold - band 1",
+           "Threshold|%+.1f dB")
         .payload(kDropThresholdColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sdp_threshold>)
         .declareEnabled(agc2_bass),
-    float_row(PARAM_AGC2_sdp_speedup_band0, "Ag2SDPSp", "Sudden Drop Protection - Speedup - band 1", "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+    float_row(PARAM_AGC2_sdp_speedup_band0, "Ag2SDPSp", "Sudden Drop Protection - Speedup - band 1",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
         .payload(kDropSpeedupColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sdp_speedup>)
         .fixedLabels().declareEnabled(agc2_bass),
     heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, "Window half-life time").style(1).declareEnabled(agc2_main),
     heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, "Limit window release speed").style(1).declareEnabled(agc2_main),
     heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, "Limit window attack speed").style(1).declareEnabled(agc2_main),
     float_row(PARAM_Dualband_Window, "AgWin", "Window", "Window|%.1f dB").payload(kWindowColumns)
-        .field(agc2_main_field<&Compressor2Settings::window>).declareEnabled(agc2_main)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::window>).declareEnabled(agc2_main)
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
     float_row(PARAM_AGC2_window_inside_halflife, "A2WIS", "Window inside half-life", "Window half-life time|(%.1f sec)")
-        .payload(kHalfLifeColumns).field(agc2_main_field<&Compressor2Settings::window_inside_halflife>)
+        .payload(kHalfLifeColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_halflife>)
         .declareEnabled(agc2_main),
-    db_row(PARAM_AGC2_window_inside_maxup, "A2WMxUp", "Window inside rise speed", "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
-        .payload(kWindowSpeedColumns).field(agc2_main_field<&Compressor2Settings::window_inside_maxup>)
+    db_row(PARAM_AGC2_window_inside_maxup, "A2WMxUp", "Window inside rise speed",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_maxup>)
         .fixedLabels().declareEnabled(agc2_main),
-    db_row(PARAM_AGC2_window_inside_maxdown, "A2WMxDn", "Window inside fall speed", "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
-        .payload(kWindowSpeedColumns).field(agc2_main_field<&Compressor2Settings::window_inside_maxdown>)
+    db_row(PARAM_AGC2_window_inside_maxdown, "A2WMxDn", "Window inside fall speed",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_maxdown>)
         .fixedLabels().declareEnabled(agc2_main),
-    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band1, "AG2BMTh2", "Main band matrix L-R relative threshold", "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
-        .payload(kMatrixColumns).field(agc2_main_field<&Compressor2Settings::matrix_threshold_relative>)
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band1, "AG2BMTh2", "Main band matrix L-R relative threshold",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+        .payload(kMatrixColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold_relative>)
         .fixedLabels().declareEnabled(agc2_main),
     float_row(PARAM_AGC2_channel_linking, "A2ChLi", "Channel linking", "Channel linking|%.1f dB", "Linking|%.1f dB")
-        .payload(kLinkingColumns).field(agc2_main_field<&Compressor2Settings::channel_linking>)
+        .payload(kLinkingColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::channel_linking>)
         .declareEnabled(agc2_main).hook((high_special<kNone, 32.0f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_max_all_high, "AG2BLMAH", "Singleband link above", "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
-        .payload(kAboveColumns).field(agc2_section_field<&MultibandSection::bass_link_max, 1>).fixedLabels()
+    db_row(PARAM_AGC2BASS_link_max_all_high, "AG2BLMAH", "Singleband link above",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+        .payload(kAboveColumns).field(agc2_section_record::field<&MultibandSection::bass_link_max, 1>).fixedLabels()
         .declareEnabled(agc2_main).hook((low_special<kOff, 0.25f>), kDeclareOnly),
-    db_row(PARAM_AGC2BASS_link_min_all_high, "AG2BLMIH", "Singleband link below", "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
-        .payload(kBelowColumns).field(agc2_section_field<&MultibandSection::bass_link_min, 1>).fixedLabels()
+    db_row(PARAM_AGC2BASS_link_min_all_high, "AG2BLMIH", "Singleband link below",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+        .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min, 1>).fixedLabels()
         .declareEnabled(agc2_main).hook((high_special<kOff, 4.0f>), kDeclareOnly),
-    switch_row(PARAM_AGC2_sudden_drop_protection_band1, "A2RSDPO2", "Sudden Drop Protection - band 2", "Sudden Drop Protection|%s")
-        .payload(kDropColumns).field(agc2_main_field<&Compressor2Settings::sudden_drop_protection>)
+    switch_row(PARAM_AGC2_sudden_drop_protection_band1, "A2RSDPO2", "Sudden Drop Protection - band 2",
+               "Sudden Drop Protection|%s")
+        .payload(kDropColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_drop_protection>)
         .declareEnabled(agc2_main),
-    db_row(PARAM_AGC2_sdp_threshold_band1, "Ag2SDPT2", "Sudden Drop Protection - Threshold - band 2", "Threshold|%+.1f dB")
-        .payload(kDropThresholdColumns).field(agc2_main_field<&Compressor2Settings::sdp_threshold>)
+    db_row(PARAM_AGC2_sdp_threshold_band1, "Ag2SDPT2", "Sudden Drop Protection - Threshold - band 2",
+           "Threshold|%+.1f dB")
+        .payload(kDropThresholdColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sdp_threshold>)
         .declareEnabled(agc2_main),
-    float_row(PARAM_AGC2_sdp_speedup_band1, "Ag2SDPS2", "Sudden Drop Protection - Speedup - band 2", "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
-        .payload(kDropSpeedupColumns).field(agc2_main_field<&Compressor2Settings::sdp_speedup>).fixedLabels()
+    float_row(PARAM_AGC2_sdp_speedup_band1, "Ag2SDPS2", "Sudden Drop Protection - Speedup - band 2",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+        .payload(kDropSpeedupColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sdp_speedup>).fixedLabels()
         .declareEnabled(agc2_main),
     row_of(RowClass::Family, -1).family(&kAgc2UpperBehaviorFamily),
     // The current AGC's "Bands" page.
@@ -801,7 +852,7 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies").style(1),
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings").style(1),
     switch_row(PARAM_AGC2_wavessquared, "AG2MFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(agc2_section_field<&MultibandSection::wavessquared>)
+        .flag(false).field(agc2_section_record::field<&MultibandSection::wavessquared>)
         .hook(flat_tops_declared, kDeclareOnly),
     heading_row(PARAM_AGC2_slope_left, "Left slope").style(1),
     heading_row(PARAM_AGC2_slope_right, "Right slope").style(1),

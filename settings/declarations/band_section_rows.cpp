@@ -61,13 +61,10 @@ constexpr ConditionFn llb_is_on = on_is<PARAM_Llb_on>;
 
 // Engine fields: the audio settings object (a section's scalars and per-band arrays), a band's
 // record (BandRecord), a band's detector record (BandDynamicsSettings) or compressor record.
-template <auto... P>
-constexpr EngineFieldFn llb_field = engine_field<settings_part<&AudioSubchainSettings::llb>, P...>;
-template <auto... P>
-constexpr EngineFieldFn llb_band_field = engine_field<settings_part<&AudioSubchainSettings::llbBand>, P...>;
-template <auto... P>
-constexpr EngineFieldFn llb_peq_field = engine_field<pointee_of<settings_room, &AudioSubchainSettings::llbBand,
-&BandRecord::peq, &peq_data::table>, P...>;
+using llb_record = settings_record<&AudioSubchainSettings::llb>;
+using llb_band_record = settings_record<&AudioSubchainSettings::llbBand>;
+using llb_peq_record =
+    record_fields<pointee_of<settings_room, &AudioSubchainSettings::llbBand, &BandRecord::peq, &peq_data::table>>;
 
 constexpr char kAutoEqMeter[] = "ID_NCME_OutBar_band0";
 constexpr char kNaturalMeter[] = "ID_NATURALDYNAMICS_OutBar_band0";
@@ -236,7 +233,8 @@ constexpr SectionRow kAutoEqLevels[] = {
         .decimals(1).range(8192, 131072, 524288).curve(5).ref(32768)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::bands, &BandRecord::threshold>)
         .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_NCME_effect_strength_band0, "NCMEf%2d", "Effect strength band %d", "Effect strength|%.0f%%", "Strength|%.0f%%")
+    float_row(PARAM_NCME_effect_strength_band0, "NCMEf%2d", "Effect strength band %d", "Effect strength|%.0f%%",
+              "Strength|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::effectStrength>)
         .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
         .declareEnabled(band_in_use),
@@ -248,7 +246,8 @@ constexpr SectionRow kAutoEqLevels[] = {
         .range(0, 24, 96).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::maximumLevel>)
         .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
         .declareEnabled(band_in_use),
-    float_row(PARAM_NCME_voice_effect_band0, "NCMEVo%02d", "Reduce on speech band %d", "Reduce Auto EQ band %d for speech by|%%.0f %%%%")
+    float_row(PARAM_NCME_voice_effect_band0, "NCMEVo%02d", "Reduce on speech band %d",
+              "Reduce Auto EQ band %d for speech by|%%.0f %%%%")
         .times(100).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::voiceEffect>)
         .engineStep(sizeof(float)).shownWhen(auto_eq_voice_shown).enabledWhen(aeq_band_used)
         .declareEnabled(band_in_use),
@@ -261,7 +260,8 @@ constexpr SectionRow kAutoEqLevels[] = {
 constexpr RowFamily kAutoEqLevelsFamily = row_family(kAutoEqLevels, kBands);
 
 constexpr SectionRow kAutoEqSound[] = {
-    float_row(PARAM_NCME_channel_linking_band0, "NCMhLi%2d", "Channel linking band %d", "Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB")
+    float_row(PARAM_NCME_channel_linking_band0, "NCMhLi%2d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
         .decimals(1).range(0, 32, 100)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::compressors, &Compressor2Settings::channel_linking>)
         .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use)
@@ -274,17 +274,20 @@ constexpr SectionRow kAutoEqSound[] = {
 constexpr RowFamily kAutoEqSoundFamily = row_family(kAutoEqSound, kBands);
 
 constexpr SectionRow kAutoEqSilence[] = {
-    db_row(PARAM_NCME_gate_threshold_hard_band0, "NCGStp%d", "Silence threshold band %d", "Move to center for input below|%+.1f dB")
+    db_row(PARAM_NCME_gate_threshold_hard_band0, "NCGStp%d", "Silence threshold band %d",
+           "Move to center for input below|%+.1f dB")
         .decimals(1).range(0.015625, 0.5, 4)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gateThresholdHardBand>)
         .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
         .declareEnabled(band_in_use).hook(low_special<kOff, 0.016f>, kDeclareOnly),
-    float_row(PARAM_NCME_gate_target_max_speed_db_per_second_band0, "NCGTCS%d", "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
+    float_row(PARAM_NCME_gate_target_max_speed_db_per_second_band0, "NCGTCS%d",
+              "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
         .decimals(1).range(0, 12, 128)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gatePullSpeed>).fixedLabels()
         .engineStep(sizeof(float)).shownWhen(silence_speed_shown).enabledWhen(aeq_band_used)
         .declareEnabled(band_in_use),
-    float_row(PARAM_NCME_gate_recovery_max_speed_db_per_second_band0, "NCGTCR%d", "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
+    float_row(PARAM_NCME_gate_recovery_max_speed_db_per_second_band0, "NCGTCR%d",
+              "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
         .decimals(1).range(0, 12, 128)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gateRecoverySpeed>).fixedLabels()
         .engineStep(sizeof(float)).shownWhen(silence_speed_shown).enabledWhen(aeq_band_used)
@@ -323,11 +326,13 @@ constexpr SectionRow kAutoEqRows[] = {
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::rms_size>, FieldWidth::Int32)
         .shownWhen(aeq_on).clamp().hook(no_rms_size_loaded, kDeclareOnly),
     heading_row(ID_NCME_ABRUPT, "Loud bands protection").style(1).shownWhen(aeq_on),
-    switch_row(PARAM_NCME_sudden_jump_protection_on, "NCMSJPO", "Abrupt change protection", "Abrupt change protection|%s")
+    switch_row(PARAM_NCME_sudden_jump_protection_on, "NCMSJPO", "Abrupt change protection",
+               "Abrupt change protection|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_protection_on>)
         .shownWhen(aeq_on),
-    float_row(PARAM_NCME_sudden_jump_level_boost, "NCMSJLv", "Abrupt change protection - Reduce effect", "Reduce boost at sudden jumps (per band) above|%.1f dB")
+    float_row(PARAM_NCME_sudden_jump_level_boost, "NCMSJLv", "Abrupt change protection - Reduce effect",
+              "Reduce boost at sudden jumps (per band) above|%.1f dB")
         .decimals(1).range(0, 6, 96)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_level_boost>)
         .shownWhen(on_is<PARAM_NCME_sudden_jump_protection_on>),
@@ -337,17 +342,20 @@ constexpr SectionRow kAutoEqRows[] = {
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::Bands>).shownWhen(aeq_on).clamp()
         .hook(band_count_declared<PARAM_WARNING_NCMEBANDS>, kDeclareOnly),
     heading_row(ID_OPEN_NCME_FLATNESS, "Flat frequency response").style(1).shownWhen(aeq_on),
-    float_row(PARAM_NCME_flat_frequency_response, "NCMFlat", "Flat frequency response", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_NCME_flat_frequency_response, "NCMFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotInPresets | kPostNotSaved).shownWhen(aeq_on),
     switch_row(PARAM_NCME_wavessquared, "NCMFlaTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::wavessquared>)
         .shownWhen(aeq_on).hook(flat_tops_declared, kDeclareOnly),
-    float_row(PARAM_NCME_flat_frequency_response_new, "NCMFlaN", "Flat frequency response new", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_NCME_flat_frequency_response_new, "NCMFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::flat_frequency_response>)
         .shownWhen(flat_response_shown<PARAM_NCME_on, PARAM_NCME_wavessquared>)
         .enabledWhen(flat_tops_value_off<PARAM_NCME_wavessquared>).declareEnabled(flat_tops_off),
-    switch_row(PARAM_NCME_protect_weird_shapes, "NCMFlatPr", "Flat band tops - Protect weird shapes", "Protect|%s", "Prot|%s")
+    switch_row(PARAM_NCME_protect_weird_shapes, "NCMFlatPr", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NCME_wavessquared>),
     switch_row(PARAM_NCME_HIDEMEDIAN, "NCMHiMed", "Hide median", "Show median display|%s", "Hide|%s")
@@ -357,10 +365,12 @@ constexpr SectionRow kAutoEqRows[] = {
     switch_row(PARAM_NCME_no_symmetry, "NCMNSym", "Legacy mode", "Legacy mode|%s").flag(false)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::no_symmetry>).shownWhen(aeq_on)
         .deprecated().web(50).hook(switch_loaded_at<true>, kDeclareOnly),
-    switch_row(PARAM_AUTOEQ_allow_SPEEDUP, "NCMEFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s")
+    switch_row(PARAM_AUTOEQ_allow_SPEEDUP, "NCMEFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s",
+               "Heavy CPU|%s")
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::allow_SPEEDUP>).shownWhen(aeq_on)
         .deprecated().web(50).hook(switch_loaded_at<false>, kDeclareOnly),
-    switch_row(PARAM_AUTOEQ_symmetric_release_threshold_autopow2, "NCMESRTA", "Fix symmetry behavior", "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+    switch_row(PARAM_AUTOEQ_symmetric_release_threshold_autopow2, "NCMESRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::symmetric_release_threshold_autopow2>)
         .shownWhen(aeq_on).deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_AUTOEQ_immediate_attack, "NCMESRIA", "Immediate attack", "Legacy attack|%s")
@@ -437,11 +447,13 @@ constexpr SectionRow kNaturalOverview[] = {
 constexpr RowFamily kNaturalOverviewFamily = row_family(kNaturalOverview, kBands);
 
 constexpr SectionRow kNaturalStrength[] = {
-    float_row(PARAM_Expander_Multiplier_band0, "NDMul%2d", "Multiplier - band %d", "Effect strength|x%.2f", "Strength|x%.2f")
+    float_row(PARAM_Expander_Multiplier_band0, "NDMul%2d", "Multiplier - band %d", "Effect strength|x%.2f",
+              "Strength|x%.2f")
         .decimals(2).range(0.25, 4, 100).curve(2)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::Multiplier>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_Expander_DynamicsDetection_band0, "NDDet%2d", "Dynamics Detection - band %d", "Dynamics Detection|%.2f")
+    float_row(PARAM_Expander_DynamicsDetection_band0, "NDDet%2d", "Dynamics Detection - band %d",
+              "Dynamics Detection|%.2f")
         .decimals(2).range(-0.25, 0.25, 2)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::DynamicsDetection>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
@@ -481,15 +493,18 @@ constexpr SectionRow kNaturalPunch[] = {
         .decimals(2).range(0, 2, 10).curve(2)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchSubtract>)
         .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    item_row(RowClass::FloatInvDisp, PARAM_Expander_PunchRiseTime_band0, "NDPR%2d", "Punch rise time - band %d", "Rise Time|%.4f s (%.0fHz)")
+    item_row(RowClass::FloatInvDisp, PARAM_Expander_PunchRiseTime_band0, "NDPR%2d", "Punch rise time - band %d",
+             "Rise Time|%.4f s (%.0fHz)")
         .decimals(4).range(0.0001, 0.03).ref(0.5)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchRiseTime>)
         .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_Expander_PunchSpreadTime_band0, "NDPST%2d", "Punch spread time multiplier - band %d", "Spread Time|x%.1f s")
+    float_row(PARAM_Expander_PunchSpreadTime_band0, "NDPST%2d", "Punch spread time multiplier - band %d",
+              "Spread Time|x%.1f s")
         .decimals(1).range(1, 5, 10)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchSpreadTime>)
         .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    db_row(PARAM_Expander_BigSpikeRemoval_band0, "NDBSR%2d", "Punch big spike removal - band %d", "Reduce for jump above|%.1f dB (x%.1f)", "Reduce above|%.1f dB (x%.1f)")
+    db_row(PARAM_Expander_BigSpikeRemoval_band0, "NDBSR%2d", "Punch big spike removal - band %d",
+           "Reduce for jump above|%.1f dB (x%.1f)", "Reduce above|%.1f dB (x%.1f)")
         .decimals(1).range(0.4, 10, 100).ref(0)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::BigSpikeRemoval>)
         .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
@@ -497,11 +512,13 @@ constexpr SectionRow kNaturalPunch[] = {
 constexpr RowFamily kNaturalPunchFamily = row_family(kNaturalPunch, kBands);
 
 constexpr SectionRow kNaturalSmoothing[] = {
-    float_row(PARAM_Expander_SmoothLeft_band0, "NDSmL%2d", "Smooth time Left (dB/ms) - band %d", "Rise speed|x%.2f dB/ms")
+    float_row(PARAM_Expander_SmoothLeft_band0, "NDSmL%2d", "Smooth time Left (dB/ms) - band %d",
+              "Rise speed|x%.2f dB/ms")
         .decimals(2).range(0.05, 10, 10).curve(1.25)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::SmoothLeft>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_Expander_SmoothRight_band0, "NDSmR%2d", "Smooth time Right (dB/ms) - band %d", "Fadeout speed|x%.2f dB/ms")
+    float_row(PARAM_Expander_SmoothRight_band0, "NDSmR%2d", "Smooth time Right (dB/ms) - band %d",
+              "Fadeout speed|x%.2f dB/ms")
         .decimals(2).range(0.01, 1, 10).curve(1.5)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::SmoothRight>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
@@ -517,16 +534,19 @@ constexpr auto kNaturalBands = band_page_rows<&AudioSubchainSettings::vizuror, k
 constexpr RowFamily kNaturalBandsFamily = row_family(kNaturalBands, kBands);
 
 constexpr SectionRow kNaturalDetection[] = {
-    float_row(PARAM_NATURALDYNAMICS_channel_separation_band0, "NDChSe%2d", "Channel separation band %d", "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
+    float_row(PARAM_NATURALDYNAMICS_channel_separation_band0, "NDChSe%2d", "Channel separation band %d",
+              "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
         .times(100)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::bands, &BandRecord::channel_separation>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use)
         .hook(high_special<kMax, 1.0f>, kDeclareOnly),
-    enum_row(PARAM_NATURALDYNAMICS_DetectionType_band0, "NDDete%2d", "Detection type band %d", "Detection type|%s", "Detection|%s", "Det|%s")
+    enum_row(PARAM_NATURALDYNAMICS_DetectionType_band0, "NDDete%2d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
         .range(0, 1, 20).options(kDetectionTypes, 7)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::bands, &BandRecord::DetectionType>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_NATURALDYNAMICS_lookahead_band0, "NDLook%2d", "Look-ahead time band %d", "Look-ahead time|%.1f ms", "Look-ahead|%.1f ms", "Ahead|%.1f ms")
+    float_row(PARAM_NATURALDYNAMICS_lookahead_band0, "NDLook%2d", "Look-ahead time band %d", "Look-ahead time|%.1f ms",
+              "Look-ahead|%.1f ms", "Ahead|%.1f ms")
         .decimals(1).range(0, 4, 100)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::lookahead>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
@@ -534,19 +554,23 @@ constexpr SectionRow kNaturalDetection[] = {
 constexpr RowFamily kNaturalDetectionFamily = row_family(kNaturalDetection, kBands);
 
 constexpr SectionRow kNaturalTweaks[] = {
-    float_row(PARAM_NATURALDYNAMICS_RMS_block_size_band0, "NDRmBS%2d", "RMS block size band %d", "RMS block size|%.1f ms")
+    float_row(PARAM_NATURALDYNAMICS_RMS_block_size_band0, "NDRmBS%2d", "RMS block size band %d",
+              "RMS block size|%.1f ms")
         .decimals(1).range(0.1, 40, 1000)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::RMS_block_size>)
         .fixedLabels().shownWhen(rms_block_size_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_NATURALDYNAMICS_PEAK_base_value_band0, "NDPkBV%2d", "Peak smoothing ms band %d", "Base smoothing|%.2f ms")
+    float_row(PARAM_NATURALDYNAMICS_PEAK_base_value_band0, "NDPkBV%2d", "Peak smoothing ms band %d",
+              "Base smoothing|%.2f ms")
         .decimals(2).range(0.1, 10, 100)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_base_value>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    float_row(PARAM_NATURALDYNAMICS_PEAK_bass_sensitivity_band0, "NDPkBS%2d", "Peak bass detection band %d", "Base detection|%.0f Hz", "Base|%.0f Hz")
+    float_row(PARAM_NATURALDYNAMICS_PEAK_bass_sensitivity_band0, "NDPkBS%2d", "Peak bass detection band %d",
+              "Base detection|%.0f Hz", "Base|%.0f Hz")
         .range(40, 400)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_bass_sensitivity>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
-    int_row(PARAM_NATURALDYNAMICS_PEAK_bass_pow_band0, "NDPkBP%2d", "Smoothing bass power band %d", "Smooth Base power|%d", "Base pow|%d", "Pow|%d")
+    int_row(PARAM_NATURALDYNAMICS_PEAK_bass_pow_band0, "NDPkBP%2d", "Smoothing bass power band %d",
+            "Smooth Base power|%d", "Base pow|%d", "Pow|%d")
         .range(0, 5, 10).width(FieldWidth::Int32)
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_bass_pow>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
@@ -585,18 +609,22 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Bands>).shownWhen(nd_on).clamp()
         .hook(band_count_declared<PARAM_WARNING_NDBANDS>, kDeclareOnly),
     heading_row(ID_NATURALDYNAMICS_SPEECH, "Speech").style(1).shownWhen(nd_on),
-    float_row(PARAM_NATURALDYNAMICS_voice_effect_allbands, "NDVoic", "Reduce on speech", "Reduce Vizuror Idiravev for speech by|%.0f %%")
+    float_row(PARAM_NATURALDYNAMICS_voice_effect_allbands, "NDVoic", "Reduce on speech",
+              "Reduce Vizuror Idiravev for speech by|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::voice_effect_allbands>)
         .shownWhen(voice_effect_all_shown),
     heading_row(ID_OPEN_NATURALDYNAMICS_COUPLING, "Band coupling").style(1).shownWhen(nd_on),
-    float_row(PARAM_NATURALDYNAMICS_band_coupling, "NDCoup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%")
+    float_row(PARAM_NATURALDYNAMICS_band_coupling, "NDCoup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
+              "Couple|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::band_coupling>)
         .shownWhen(nd_on).hook(coupling_declared, kDeclareOnly),
-    float_row(PARAM_NATURALDYNAMICS_loosen_lowest, "NDLoLo", "Band coupling - First band freedom", "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+    float_row(PARAM_NATURALDYNAMICS_loosen_lowest, "NDLoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::loosen_lowest>)
         .shownWhen(coupling_freedom_shown).enabledWhen(band_coupling_regular).declareEnabled(coupling_regular)
         .web(50),
-    float_row(PARAM_NATURALDYNAMICS_loosen_highest, "NDLoHi", "Band coupling - Last band freedom", "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+    float_row(PARAM_NATURALDYNAMICS_loosen_highest, "NDLoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::loosen_highest>)
         .shownWhen(coupling_freedom_shown).enabledWhen(band_coupling_regular).declareEnabled(coupling_regular)
         .web(50),
@@ -604,16 +632,19 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     switch_row(PARAM_NATURALDYNAMICS_wavessquared, "NDFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::wavessquared>)
         .shownWhen(nd_on).web(50).hook(flat_tops_declared, kDeclareOnly),
-    float_row(PARAM_NATURALDYNAMICS_flat_frequency_response, "NDFlat", "Flat frequency response", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_NATURALDYNAMICS_flat_frequency_response, "NDFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::flat_frequency_response>)
         .shownWhen(flat_response_shown<PARAM_NATURALDYNAMICS_On, PARAM_NATURALDYNAMICS_wavessquared>)
         .enabledWhen(flat_tops_value_off<PARAM_NATURALDYNAMICS_wavessquared>).declareEnabled(flat_tops_off).web(50),
-    switch_row(PARAM_NATURALDYNAMICS_protect_weird_shapes, "NDFlatPr", "Flat band tops - Protect weird shapes", "Protect|%s", "Prot|%s")
+    switch_row(PARAM_NATURALDYNAMICS_protect_weird_shapes, "NDFlatPr", "Flat band tops - Protect weird shapes",
+               "Protect|%s", "Prot|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NATURALDYNAMICS_wavessquared>),
     heading_row(ID_OPEN_NATUALDYNAMICS_CFBD, "Band filters").style(1).shownWhen(nd_on),
-    switch_row(PARAM_NATURALDYNAMICS_compensate_for_band_distance, "NDCFBD", "Compensate for band distance", "Compensate steepness for band distances|%s", "Compensate steepness|%s")
+    switch_row(PARAM_NATURALDYNAMICS_compensate_for_band_distance, "NDCFBD", "Compensate for band distance",
+               "Compensate steepness for band distances|%s", "Compensate steepness|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::compensate_for_band_distance>)
         .shownWhen(nd_on).deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
@@ -624,7 +655,8 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
         .hook(restyle<2>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kNaturalStrengthFamily),
     page_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION, "Initial boost").depth(3),
-    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST_DETECTION, "Initial detection - Boosts sounds above average level")
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST_DETECTION,
+                "Initial detection - Boosts sounds above average level")
         .style(5).webThird(54).shownWhen(nd_on),
     heading_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION_MORE, "Initial boost").style(1).shownWhen(nd_on),
     row_of(RowClass::Family, -1).family(&kNaturalInitialBoostFamily),
@@ -740,130 +772,139 @@ constexpr SectionRow kLowLevelBoostRows[] = {
         .shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_SPEEDS, "Levels").style(1).shownWhen(llb_is_on),
     db_row(PARAM_Llb_threshold_stop, "LLBThre", "Threshold stop level", "Boost audio below|%+.1f dB").decimals(1)
-        .range(512, 16384, 524288).curve(5).ref(32768).field(llb_field<&Compressor2Settings::threshold_stop>)
+        .range(512, 16384, 524288).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::threshold_stop>)
         .shownWhen(llb_is_on),
     db_row(PARAM_Llb_threshold_max_boost, "LLBMax", "Boost audio max gain", "Max boost|%+.1f dB").decimals(1)
-        .range(1, 16, 96).times(100).field(llb_field<&Compressor2Settings::threshold_max_boost>)
+        .range(1, 16, 96).times(100).field(llb_record::field<&Compressor2Settings::threshold_max_boost>)
         .shownWhen(llb_is_on),
-    db_row(PARAM_Llb_jump_protection_threshold, "LLBJPT", "Jump protection threshold", "Sudden jump protection threshold|%+.1f dB")
-        .decimals(1).range(1, 8, 96).times(100).field(llb_field<&Compressor2Settings::jump_protection_threshold>)
+    db_row(PARAM_Llb_jump_protection_threshold, "LLBJPT", "Jump protection threshold",
+           "Sudden jump protection threshold|%+.1f dB")
+        .decimals(1).range(1, 8, 96).times(100).field(llb_record::field<&Compressor2Settings::jump_protection_threshold>)
         .shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_SPEEDUP, "Compatibility").style(1).shownWhen(llb_is_on),
     switch_row(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", "Legacy mode|%s").flag(false)
-        .field(llb_field<&Compressor2Settings::no_symmetry>).shownWhen(llb_is_on).deprecated()
+        .field(llb_record::field<&Compressor2Settings::no_symmetry>).shownWhen(llb_is_on).deprecated()
         .hook(legacy_declared, kDeclareOnly),
-    switch_row(PARAM_LLB_symmetric_release_threshold_autopow2, "LLBSRTA", "Fix symmetry behavior", "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
-        .field(llb_field<&Compressor2Settings::symmetric_release_threshold_autopow2>).shownWhen(llb_is_on)
+    switch_row(PARAM_LLB_symmetric_release_threshold_autopow2, "LLBSRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+        .field(llb_record::field<&Compressor2Settings::symmetric_release_threshold_autopow2>).shownWhen(llb_is_on)
         .deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
     heading_row(ID_OPEN_LLB_ATTACK, "Attack").style(1).shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_ATTACKRELEASE, "Speeds").style(1).shownWhen(llb_is_on),
     float_row(PARAM_Llb_downspeed, "LLBDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
-        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).field(llb_band_field<&BandRecord::downspeed>)
+        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).field(llb_band_record::field<&BandRecord::downspeed>)
         .shownWhen(llb_is_on).hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_Llb_attackSpeedThreshold, "LLBAThre", "Max Attack Speed", "Max attack speed|%.3f dB/s")
-        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_field<&Compressor2Settings::attackSpeedThreshold>)
+        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_record::field<&Compressor2Settings::attackSpeedThreshold>)
         .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_downspeed, 7500.0f, 0.003f>, kDeclareAnd34),
     heading_row(ID_OPEN_LLB_RELEASE, "Release").style(1).shownWhen(llb_is_on),
     float_row(PARAM_Llb_upspeed, "LLBUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
-        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).field(llb_band_field<&BandRecord::upspeed>)
+        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).field(llb_band_record::field<&BandRecord::upspeed>)
         .shownWhen(llb_is_on).hook(display_scale<0.4f>, kDeclareOnly),
-    float_row(PARAM_Llb_releaseSpeedThreshold, "LLBRThre", "Max Release Speed", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
-        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_field<&Compressor2Settings::releaseSpeedThreshold>)
+    float_row(PARAM_Llb_releaseSpeedThreshold, "LLBRThre", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_record::field<&Compressor2Settings::releaseSpeedThreshold>)
         .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_upspeed, 1260.0f, 0.0018f>, kDeclareAnd34),
     float_row(PARAM_Llb_nonlinearRelease, "LLBNonL", "Exponential Release", "Exponential Release|%.0f %%")
-        .times(100).field(llb_field<&Compressor2Settings::nonlinearRelease>).shownWhen(llb_is_on),
+        .times(100).field(llb_record::field<&Compressor2Settings::nonlinearRelease>).shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_GATE, "Release gate").style(1).shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_GATE_SPEED, "More release gate settings").style(1).shownWhen(llb_is_on),
-    switch_row(PARAM_Llb_max_gate_speed, "LLBGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
-        .flag(false).field(llb_field<&Compressor2Settings::max_gate_speed>).shownWhen(llb_gate_speed_switch_shown)
+    switch_row(PARAM_Llb_max_gate_speed, "LLBGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .flag(false).field(llb_record::field<&Compressor2Settings::max_gate_speed>).shownWhen(llb_gate_speed_switch_shown)
         .enabledWhen(llb_gate_speed_switch_enabled).hook(auto_gate_speed_declared, kDeclareOnly),
     db_row(PARAM_Llb_gate_threshold_hard, "LLBGStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
-        .range(0, 32768, 33554432).curve(5).ref(32768).field(llb_field<&Compressor2Settings::gate_threshold_hard>)
+        .range(0, 32768, 33554432).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::gate_threshold_hard>)
         .shownWhen(llb_is_on).hook(low_special<kOff, 0.3f>, kDeclareOnly),
     db_row(PARAM_Llb_gate, "LLBGat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1).range(0, 32768, 33554432)
-        .curve(5).ref(32768).field(llb_band_field<&BandRecord::gate>).shownWhen(llb_is_on)
+        .curve(5).ref(32768).field(llb_band_record::field<&BandRecord::gate>).shownWhen(llb_is_on)
         .hook(gate_declared, kDeclareAnd34),
     float_row(PARAM_Llb_gate_speed, "LLBGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(llb_field<&Compressor2Settings::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(llb_record::field<&Compressor2Settings::gate_speed>)
         .shownWhen(llb_gate_speed_shown).availableWhen(llb_gate_speed_available).hook(unavailable, kDeclareOnly),
     heading_row(ID_OPEN_LLB_FEEDBACK, "Detection").style(1).shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_OTHER, "Other settings").style(1),
     heading_row(ID_OPEN_LLB_SIDECHAIN2, "Side chain settings").style(1),
-    switch_row(PARAM_Llb_itu1770_bass, "LLBB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s")
-        .flag(false).field(llb_band_field<&BandRecord::itu1770_bass>).shownWhen(llb_is_on),
-    switch_row(PARAM_Llb_itu1770_head, "LLBB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s")
-        .flag(false).field(llb_band_field<&BandRecord::itu1770_head>).shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_itu1770_bass, "LLBB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
+               "ITU Bass|%s")
+        .flag(false).field(llb_band_record::field<&BandRecord::itu1770_bass>).shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_itu1770_head, "LLBB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
+               "ITU Head|%s")
+        .flag(false).field(llb_band_record::field<&BandRecord::itu1770_head>).shownWhen(llb_is_on),
     float_row(PARAM_Llb_lookahead, "LLBhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1).range(0, 20, 100)
-        .field(llb_field<&Compressor2Settings::lookahead>).shownWhen(llb_is_on),
+        .field(llb_record::field<&Compressor2Settings::lookahead>).shownWhen(llb_is_on),
     int_row(PARAM_Llb_rms_size, "LLBRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
-        .field(llb_field<&Compressor2Settings::rms_size>, FieldWidth::Int32).shownWhen(llb_is_on).clamp(),
+        .field(llb_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).shownWhen(llb_is_on).clamp(),
     heading_row(ID_OPEN_LLB_RATIO, "Behavior").style(1).shownWhen(llb_is_on),
     heading_row(ID_OPEN_LLB_RATIO4, "Ratio").style(1).shownWhen(llb_is_on),
-    db_row(PARAM_Llb_max_release_speedup, "LLBMRS", "Symmetry: Relative release distance", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).field(llb_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_Llb_max_release_speedup, "LLBMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(llb_record::field<&Compressor2Settings::max_release_speedup>)
         .shownWhen(llb_not_legacy_shown).enabledWhen(llb_not_legacy).declareEnabled(not_legacy_mode),
     rev_row(PARAM_Llb_ratio, "LLBRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000).range(1, 1000, 10000)
-        .curve(5).field(llb_band_field<&BandRecord::ratio>).shownWhen(llb_is_on)
+        .curve(5).field(llb_band_record::field<&BandRecord::ratio>).shownWhen(llb_is_on)
         .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
-    float_row(PARAM_Llb_covfefe, "LLBovfef", "RMS^2 release compensation", "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
-        .decimals(2).range(0, 3, 10).field(llb_field<&Compressor2Settings::covfefe>).shownWhen(llb_legacy_shown)
+    float_row(PARAM_Llb_covfefe, "LLBovfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(llb_record::field<&Compressor2Settings::covfefe>).shownWhen(llb_legacy_shown)
         .enabledWhen(llb_legacy).declareEnabled(legacy_mode),
-    float_row(PARAM_Llb_rms_allow_fast_s_db_band0, "LLBAS", "RMS^2 attack slowdown above", "Sudden attack slowdown threshold|%.1f dB")
-        .decimals(1).range(0, 48, 96).field(llb_field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+    float_row(PARAM_Llb_rms_allow_fast_s_db_band0, "LLBAS", "RMS^2 attack slowdown above",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(llb_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
         .shownWhen(llb_legacy_shown).enabledWhen(llb_legacy).declareEnabled(legacy_mode),
     float_row(PARAM_Llb_window, "LLBWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::Llb_window>).shownWhen(llb_is_on)
         .hook(low_special<kOff, 0.0f>, kDeclareOnly),
     float_row(PARAM_Llb_channel_linking, "LLBhLi", "Channel linking", "Channel linking|%.1f dB", "Linking|%.1f dB")
-        .decimals(1).range(0, 32, 100).field(llb_field<&Compressor2Settings::channel_linking>).shownWhen(llb_is_on)
+        .decimals(1).range(0, 32, 100).field(llb_record::field<&Compressor2Settings::channel_linking>).shownWhen(llb_is_on)
         .hook(high_special<kNone, 32.0f>, kDeclareOnly),
     float_row(PARAM_Llb_lowpass_filter_start, "LLBPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
-        .decimals(-1).range(10, 24000, 65536).curve(2).field(llb_field<&Compressor2Settings::lowpass_filter_start>)
+        .decimals(-1).range(10, 24000, 65536).curve(2).field(llb_record::field<&Compressor2Settings::lowpass_filter_start>)
         .shownWhen(llb_is_on),
     page_row(ID_SUBLEVEL_LLB_SIDECHAIN, "Side chain").depth(3),
-    item_row(RowClass::Peq, PARAM_Llb_peq, "LLBPEQ", "PEQ", "PEQ|").source(llb_band_field<&BandRecord::peq>)
+    item_row(RowClass::Peq, PARAM_Llb_peq, "LLBPEQ", "PEQ", "PEQ|").source(llb_band_record::field<&BandRecord::peq>)
         .post(kPostTrackBypass).shownWhen(on_is<PARAM_Llb_peq_on>)
         .hook(llb_curve_taken_up, walk_mode_bit(kWalkStore)),
     heading_row(ID_OPEN_LLB_SIDECHAIN, "Side chain").style(4).shownWhen(llb_is_on),
     switch_row(PARAM_Llb_peq_on, "LLBPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").style(1).flag(false)
-        .field(llb_band_field<&BandRecord::peq_on>).shownWhen(llb_is_on),
+        .field(llb_band_record::field<&BandRecord::peq_on>).shownWhen(llb_is_on),
     enum_row(PARAM_Llb_PEQ_on, "ELLOn", "Use parametric equalizer", "Parametric EQ|%s", "PEQ|%s").range(0, 1, 10)
-        .options(kParametricOptions, 2).field(llb_peq_field<&PeqSettings::mode>).shownWhen(on_is<PARAM_Llb_peq_on>)
+        .options(kParametricOptions, 2).field(llb_peq_record::field<&PeqSettings::mode>).shownWhen(on_is<PARAM_Llb_peq_on>)
         .published(llb_bands_published).hook(side_chain_list_declared, kDeclareAnd34),
     heading_row(ID_Llb_PEQ, "Parametric settings").style(3).shownWhen(parametric_shown<PARAM_Llb_PEQ_on>)
         .enabledWhen(llb_side_chain_heading_enabled).hook(side_chain_heading_declared, kDeclareOnly),
     switch_row(PARAM_Llb_PEQ_legacy, "ELLLega", "Legacy parametric equalizer", "Legacy PEQ (broken)|%s").flag(false)
-        .field(llb_peq_field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
+        .field(llb_peq_record::field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
         .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).deprecated().published(llb_bands_published)
         .hook(side_chain_legacy_declared, kDeclareOnly),
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 5021 + n, 5031 + n, 5041 + n).
     float_row(PARAM_Llb_PEQ_Gain_0, "SLPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
-        .range(-12, 12, 100).field(llb_peq_field<&PeqSettings::gains>).fixedLabels().repeat(6)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
         .engineStep(sizeof(float)).shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Frequency_0, "SLPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_field<&PeqSettings::frequencies>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::frequencies>)
         .fixedLabels().repeat(6).engineStep(sizeof(float))
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Q_0, "SLPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(llb_peq_field<&PeqSettings::q>).fixedLabels().repeat(6).engineStep(sizeof(float))
+        .curve(2).field(llb_peq_record::field<&PeqSettings::q>).fixedLabels().repeat(6).engineStep(sizeof(float))
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Gain_LF, "SLLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB").decimals(2)
-        .range(-12, 12, 100).field(llb_peq_field<&PeqSettings::gains, 10>)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains, 10>)
         .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Frequency_LF, "SLLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_field<&PeqSettings::lowFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::lowFrequency>)
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Q_LF, "SLLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(llb_peq_field<&PeqSettings::group>)
+        .curve(2).field(llb_peq_record::field<&PeqSettings::group>)
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Gain_HF, "SLHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB").decimals(2)
-        .range(-12, 12, 100).field(llb_peq_field<&PeqSettings::gains, 11>)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains, 11>)
         .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Frequency_HF, "SLHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_field<&PeqSettings::highFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::highFrequency>)
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>).published(llb_bands_published),
     float_row(PARAM_Llb_PEQ_Q_HF, "SLHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(llb_peq_field<&PeqSettings::group, 1>)
+        .curve(2).field(llb_peq_record::field<&PeqSettings::group, 1>)
         .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>).published(llb_bands_published)
         .hook(side_chain_change_report, kDeclareAnd34),
 };

@@ -49,18 +49,12 @@ const ParamNames kBassExciterSection = section_names(find_section_names("Bass Ex
 constexpr int kBands = MultibandSection::kBands;
 
 
-template <auto... P>
-constexpr EngineItemFn bass_band_field = record_field<settings_part<&AudioSubchainSettings::bassEq>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn bass_compressor_field = record_field<settings_part<&AudioSubchainSettings::bassEq>,
-&MultibandSection::compressors, P...>;
+using bass_record = settings_record<&AudioSubchainSettings::bassEq>;
 // The Sub Bass Boost's parametric band.
 PeqSettings& sub_bass_bands(Common& c) { return *sub(c).vozaZiri.equalizer.peq.table; }
 PublishedSequence* sub_bass_published(Common& c) { return &sub_bass_bands(c).sequence; }
-template <auto... P>
-constexpr EngineFieldFn sub_bass_bands_field = engine_field<pointee_of<settings_room, &AudioSubchainSettings::vozaZiri,
-&AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq, &peq_data::table>, P...>;
+using sub_bass_bands_record = record_fields<pointee_of<settings_room, &AudioSubchainSettings::vozaZiri,
+        &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq, &peq_data::table>>;
 
 // ---- the builder's context: the Bass EQ's band count N (bands) and matt mode M ----
 
@@ -400,9 +394,10 @@ constexpr RowFamily kBassEqOverviewFamily = row_family(kBassEqOverview, kBands);
 constexpr SectionRow kBassEqLevels[] = {
     db_row(PARAM_NCME_BASS_threshold_band0, "NCBThr%02d", "Relative target band %d", "Relative target|%+.1f dB")
         .decimals(1).range(8192, 131072, 524288).curve(5).ref(32768)
-        .fieldAt(bass_band_field<&BandRecord::threshold>).fixedLabels().shownWhen(bass_eq_matt_shown)
+        .fieldAt(bass_record::band<&BandRecord::threshold>).fixedLabels().shownWhen(bass_eq_matt_shown)
         .declareEnabled(matt_band).enabledByContext(matt_band),
-    float_row(PARAM_NCME_BASS_effect_strength_band0, "NCBEf%02d", "Effect strength band %d", "Effect strength|%.0f%%", "Strength|%.0f%%")
+    float_row(PARAM_NCME_BASS_effect_strength_band0, "NCBEf%02d", "Effect strength band %d", "Effect strength|%.0f%%",
+              "Strength|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::effectStrength>)
         .fixedLabels().engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band)
         .enabledByContext(bass_band),
@@ -416,35 +411,39 @@ constexpr SectionRow kBassEqLevels[] = {
         .engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band)
         .enabledByContext(bass_band),
     db_row(PARAM_NCME_BASS_amplification_out_band0, "NCMAmO%02d", "Output Level band %d", "Band mix|%+.1f dB")
-        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(bass_band_field<&BandRecord::amplification_out>)
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(bass_record::band<&BandRecord::amplification_out>)
         .fixedLabels().shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band).enabledByContext(bass_band)
         .hook(band_mix_declared, kDeclareAnd34),
 };
 constexpr RowFamily kBassEqLevelsFamily = row_family(kBassEqLevels, kBands);
 
 constexpr SectionRow kBassEqSound[] = {
-    float_row(PARAM_NCME_BASS_channel_linking_band0, "NCBhLi%02d", "Channel linking band %d", "Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB")
-        .decimals(1).range(0, 32, 100).fieldAt(bass_compressor_field<&Compressor2Settings::channel_linking>)
+    float_row(PARAM_NCME_BASS_channel_linking_band0, "NCBhLi%02d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
+        .decimals(1).range(0, 32, 100).fieldAt(bass_record::compressor<&Compressor2Settings::channel_linking>)
         .fixedLabels().shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band).enabledByContext(bass_band)
         .hook(high_special<kNone, 32.0f>, kDeclareOnly),
     switch_row(PARAM_NCME_BASS_itu1770_bass_band0, "NCB177%02d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
-        .flag(false).fieldAt(bass_band_field<&BandRecord::itu1770_bass>).fixedLabels().shownWhen(bass_eq_matt_shown)
+        .flag(false).fieldAt(bass_record::band<&BandRecord::itu1770_bass>).fixedLabels().shownWhen(bass_eq_matt_shown)
         .declareEnabled(matt_band).enabledByContext(matt_band),
 };
 constexpr RowFamily kBassEqSoundFamily = row_family(kBassEqSound, kBands);
 
 constexpr SectionRow kBassEqSilence[] = {
-    db_row(PARAM_NCME_BASS_gate_threshold_hard_band0, "NCBStp%d", "Silence threshold band %d", "Move to center for input below|%+.1f dB")
+    db_row(PARAM_NCME_BASS_gate_threshold_hard_band0, "NCBStp%d", "Silence threshold band %d",
+           "Move to center for input below|%+.1f dB")
         .decimals(1).range(0.015625, 0.5, 4)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gateThresholdHardBand>)
         .fixedLabels().engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<0>).declareEnabled(band_in_use)
         .enabledByContext(band_in_use).hook(low_special<kOff, 0.016f>, kDeclareOnly),
-    float_row(PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, "NCBTCS%d", "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
+    float_row(PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, "NCBTCS%d",
+              "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
         .decimals(1).range(0, 12, 128)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gatePullSpeed>).fixedLabels()
         .engineStep(sizeof(float)).shownWhen(bass_eq_silence_speed_shown).declareEnabled(band_in_use)
         .enabledByContext(band_in_use),
-    float_row(PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, "NCBTCR%d", "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
+    float_row(PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, "NCBTCR%d",
+              "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
         .decimals(1).range(0, 12, 128)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gateRecoverySpeed>).fixedLabels()
         .engineStep(sizeof(float)).shownWhen(bass_eq_silence_speed_shown).declareEnabled(band_in_use)
@@ -461,11 +460,13 @@ constexpr SectionRow kBassEqBands[] = {
     row_of(RowClass::TextDisplay, PARAM_NCME_BASS_Label_band0, "%s|").textLength(31).text("").fixedLabels()
         .shownWhen(bass_eq_band_shown<0>).declareEnabled(matt_band).enabledByContext(matt_band)
         .hook(frequency_text, kDeclareAndStore),
-    float_row(PARAM_NCME_BASS_steepness_left_band1 - 1, "NCBStL%02d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+    float_row(PARAM_NCME_BASS_steepness_left_band1 - 1, "NCBStL%02d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
         .range(3, 48, 256).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand>)
         .firstK(1).labelBase(0).engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<0>)
         .declareEnabled(band_in_use).enabledByContext(band_in_use).web(90),
-    float_row(PARAM_NCME_BASS_steepness_right_band0, "NCBStR%02d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+    float_row(PARAM_NCME_BASS_steepness_right_band0, "NCBStR%02d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
         .range(3, 48, 256).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand, kBands>)
         .lastK(kBands - 2).labelBase(2).engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>)
         .declareEnabled(bass_band).enabledByContext(bass_band).web(90),
@@ -499,22 +500,26 @@ constexpr SectionRow kBassEqRows[] = {
         .range(500, 2500, 25000).curve(2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::ReleaseMultiplier>)
         .hook(display_scale<0.001f>, kDeclareOnly),
-    float_row(PARAM_NCME_BASS_AttackMultiplier, "NCBAttM", "Relative kick time", "Acceleration at sudden gain jumps|%c %.1f")
+    float_row(PARAM_NCME_BASS_AttackMultiplier, "NCBAttM", "Relative kick time",
+              "Acceleration at sudden gain jumps|%c %.1f")
         .decimals(1).range(0.1, 2, 1024).curve(2).ratioSlider()
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::AttackMultiplier>),
     int_row(PARAM_NCME_BASS_rms_size, "NCBRMSS", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::rms_size>, FieldWidth::Int32)
         .clamp(),
     heading_row(ID_NCME_BASS_ABRUPT, "Loud bands protection").style(1),
-    switch_row(PARAM_NCME_BASS_sudden_jump_protection_on, "NCBSJPO", "Abrupt change protection", "Reduce boost at sudden jumps (per band) above|%s")
+    switch_row(PARAM_NCME_BASS_sudden_jump_protection_on, "NCBSJPO", "Abrupt change protection",
+               "Reduce boost at sudden jumps (per band) above|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_protection_on>),
-    float_row(PARAM_NCME_BASS_sudden_jump_level_boost, "NCBSJLv", "Abrupt change protection - Reduce effect", "Reduce boost at sudden jumps (per band) above|%.1f dB")
+    float_row(PARAM_NCME_BASS_sudden_jump_level_boost, "NCBSJLv", "Abrupt change protection - Reduce effect",
+              "Reduce boost at sudden jumps (per band) above|%.1f dB")
         .decimals(1).range(0, 6, 96)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>),
     heading_row(ID_OPEN_NCME_BASS_MISC, "Median display").style(1),
     heading_row(ID_NCME_BASS_SPEECH, "Speech").style(1),
-    float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech", "Reduce Bass EQ for speech by|%.0f %%")
+    float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech",
+              "Reduce Bass EQ for speech by|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>),
     heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands").style(1),
     enum_row(PARAM_NCME_BASS_Bands, "NCBBands", "Number of bands", "Bands|%s").range(0, 1, 32)
@@ -522,16 +527,19 @@ constexpr SectionRow kBassEqRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Bands>)
         .storedWhen(bass_eq_count_in_range).hook(bass_bands_declared, kDeclareAnd34),
     heading_row(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response").style(1),
-    float_row(PARAM_NCME_BASS_flat_frequency_response, "NCBFlat", "Flat frequency response", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_NCME_BASS_flat_frequency_response, "NCBFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotInPresets | kPostNotSaved),
     switch_row(PARAM_NCME_BASS_wavessquared, "NCBFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquared>)
         .hook(flat_tops_declared, kDeclareAnd34),
-    float_row(PARAM_NCME_BASS_flat_frequency_response_new, "NCBFlaN", "Flat frequency response new", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_NCME_BASS_flat_frequency_response_new, "NCBFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::flat_frequency_response>)
         .declareEnabled(flat_tops_off).enabledByContext(flat_tops_off),
-    switch_row(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", "Protect|%s", "Prot|%s")
+    switch_row(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved),
     switch_row(PARAM_NCME_BASS_HIDEMEDIAN, "NCBHiMed", "Hide median", "Show median display|%s", "Hide|%s")
@@ -625,7 +633,8 @@ constexpr SectionRow kVidodevezRows[] = {
     float_row(PARAM_BASSTOLVENK_lowpass_slope, "BMILPS", "Input lowpass slope", "Slope|%.1f dB/oct").decimals(1)
         .range(6, 32, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::lowpass_slope>),
-    float_row(PARAM_BASSTOLVENK_output_highpass_freq, "BMOHPF", "Output highpass frequency", "Highpass frequency|%.0f Hz")
+    float_row(PARAM_BASSTOLVENK_output_highpass_freq, "BMOHPF", "Output highpass frequency",
+              "Highpass frequency|%.0f Hz")
         .range(0, 100, 1000)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_highpass_freq>),
     float_row(PARAM_BASSTOLVENK_output_highpass_slope, "BMOHPS", "Output highpass slope", "Highpass slope|%.1f dB/oct")
@@ -642,47 +651,58 @@ constexpr SectionRow kVidodevezRows[] = {
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_harmonics>)
         .hook(low_special<kNo, 0.0f>, kDeclareOnly),
-    float_row(PARAM_BASSTOLVENK_remove_all_harmonics_offset, "BMClOff", "Maximum harmonic global offset", "Offset|%.1f dB")
+    float_row(PARAM_BASSTOLVENK_remove_all_harmonics_offset, "BMClOff", "Maximum harmonic global offset",
+              "Offset|%.1f dB")
         .decimals(1).range(-12, 12, 64)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>),
-    switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts", "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
+    switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts",
+               "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
         .style(1).flag(false)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::bypass_artifact_cleanup_filter>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
     heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels").style(1),
-    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, "BMCl" "02", "Maximum harmonic x" "2", "Maximum level x" "2" "|%.1f dB")
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, "BMCl" "02", "Maximum harmonic x" "2",
+              "Maximum level x" "2" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 2>)
         .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x4, "BMCl" "04", "Maximum harmonic x" "4", "Maximum level x" "4" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x4, "BMCl" "04", "Maximum harmonic x" "4",
+               "Maximum level x" "4" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 4>)
          .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x6, "BMCl" "06", "Maximum harmonic x" "6", "Maximum level x" "6" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x6, "BMCl" "06", "Maximum harmonic x" "6",
+               "Maximum level x" "6" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 6>)
          .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x8, "BMCl" "08", "Maximum harmonic x" "8", "Maximum level x" "8" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x8, "BMCl" "08", "Maximum harmonic x" "8",
+               "Maximum level x" "8" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 8>)
          .fixedLabels(),
-    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x10, "BMCl" "10", "Maximum harmonic x" "10", "Maximum level x" "10" "|%.1f dB")
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x10, "BMCl" "10", "Maximum harmonic x" "10",
+              "Maximum level x" "10" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 10>)
         .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x12, "BMCl" "12", "Maximum harmonic x" "12", "Maximum level x" "12" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x12, "BMCl" "12", "Maximum harmonic x" "12",
+               "Maximum level x" "12" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 12>)
          .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x14, "BMCl" "14", "Maximum harmonic x" "14", "Maximum level x" "14" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x14, "BMCl" "14", "Maximum harmonic x" "14",
+               "Maximum level x" "14" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 14>)
          .fixedLabels(),
-     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x16, "BMCl" "16", "Maximum harmonic x" "16", "Maximum level x" "16" "|%.1f dB")
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x16, "BMCl" "16", "Maximum harmonic x" "16",
+               "Maximum level x" "16" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 16>)
          .fixedLabels(),
-    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x18, "BMCl" "18", "Maximum harmonic x" "18", "Maximum level x" "18" "|%.1f dB")
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x18, "BMCl" "18", "Maximum harmonic x" "18",
+              "Maximum level x" "18" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 18>)
         .fixedLabels(),
@@ -713,11 +733,14 @@ constexpr SectionRow kVozaZiriRows[] = {
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::location>)
         .post(kPostEnabledFollowsShown),
     heading_row(ID_BIYF_HPF, "Filter input").style(1),
-    float_row(PARAM_biyf_relative_non_phase_linear_hpf_frequency, "BiyfHPF", "Non-phase linear relative highpass filter frequency", "Relative highpass filter frequency|%.0f%%", "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
+    float_row(PARAM_biyf_relative_non_phase_linear_hpf_frequency, "BiyfHPF",
+              "Non-phase linear relative highpass filter frequency", "Relative highpass filter frequency|%.0f%%",
+              "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>),
     heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility").style(1),
-    switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy", "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
+    switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy",
+               "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::legacy_incoming_copy>)
         .deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
@@ -743,26 +766,31 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf1_lowpass_freq, "Biyf" "LPF", "Peak frequency " "1", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>),
-     float_row(PARAM_biyf1_lpf_pre_filter, "Biyf" "LPPF", "Look at frequencies upto " "1", "Look at frequencies up to|%.1f Hz")
+     float_row(PARAM_biyf1_lpf_pre_filter, "Biyf" "LPPF", "Look at frequencies upto " "1",
+               "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
          .hook(scaled_by<PARAM_biyf1_lowpass_freq>, kDeclareAnd34),
      float_row(PARAM_biyf1_drop_per_oct, "Biyf" "LPDP", "Upper slope per octave " "1", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 64, 256)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_per_oct>),
-     float_row(PARAM_biyf1_drop_steepness, "Biyf" "DStp", "Downward drop steepness " "1", "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
+     float_row(PARAM_biyf1_drop_steepness, "Biyf" "DStp", "Downward drop steepness " "1",
+               "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_steepness>)
          .web(50),
-     float_row(PARAM_biyf1_prering_clip_level, "Biyf" "PCL", "Pre-ringing filter level " "1", "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
+     float_row(PARAM_biyf1_prering_clip_level, "Biyf" "PCL", "Pre-ringing filter level " "1",
+               "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
          .range(0, 1, 8).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::prering_clip_level>)
          .web(50),
-     float_row(PARAM_biyf1_voice_start_freq, "Biyf" "VSF", "Voice start freq " "1", "Assume voices are above|%.0f Hz", "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
+     float_row(PARAM_biyf1_voice_start_freq, "Biyf" "VSF", "Voice start freq " "1", "Assume voices are above|%.0f Hz",
+               "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
          .range(50, 300, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::voice_start_freq>)
          .web(50),
-     float_row(PARAM_biyf1_lows_vs_voice_multiplier, "Biyf" "LVM", "Allow voice rumble " "1", "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
+     float_row(PARAM_biyf1_lows_vs_voice_multiplier, "Biyf" "LVM", "Allow voice rumble " "1",
+               "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
          .decimals(1).range(0, 5, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
          .web(50),
@@ -779,26 +807,31 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf2_lowpass_freq, "Biy2" "LPF", "Peak frequency " "2", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>),
-     float_row(PARAM_biyf2_lpf_pre_filter, "Biy2" "LPPF", "Look at frequencies upto " "2", "Look at frequencies up to|%.1f Hz")
+     float_row(PARAM_biyf2_lpf_pre_filter, "Biy2" "LPPF", "Look at frequencies upto " "2",
+               "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
          .hook(scaled_by<PARAM_biyf2_lowpass_freq>, kDeclareAnd34),
      float_row(PARAM_biyf2_drop_per_oct, "Biy2" "LPDP", "Upper slope per octave " "2", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 96, 256)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_per_oct>),
-     float_row(PARAM_biyf2_drop_steepness, "Biy2" "DStp", "Downward drop steepness " "2", "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
+     float_row(PARAM_biyf2_drop_steepness, "Biy2" "DStp", "Downward drop steepness " "2",
+               "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_steepness>)
          .web(50),
-     float_row(PARAM_biyf2_prering_clip_level, "Biy2" "PCL", "Pre-ringing filter level " "2", "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
+     float_row(PARAM_biyf2_prering_clip_level, "Biy2" "PCL", "Pre-ringing filter level " "2",
+               "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
          .range(0, 1, 8).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::prering_clip_level>)
          .web(50),
-     float_row(PARAM_biyf2_voice_start_freq, "Biy2" "VSF", "Voice start freq " "2", "Assume voices are above|%.0f Hz", "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
+     float_row(PARAM_biyf2_voice_start_freq, "Biy2" "VSF", "Voice start freq " "2", "Assume voices are above|%.0f Hz",
+               "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
          .range(50, 300, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::voice_start_freq>)
          .web(50),
-     float_row(PARAM_biyf2_lows_vs_voice_multiplier, "Biy2" "LVM", "Allow voice rumble " "2", "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
+     float_row(PARAM_biyf2_lows_vs_voice_multiplier, "Biy2" "LVM", "Allow voice rumble " "2",
+               "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
          .decimals(1).range(0, 5, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
          .web(50),
@@ -812,7 +845,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1).flag(false)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>),
     enum_row(PARAM_BIYF_EQ_PEQ_on, "BEqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
-        .options(kParametricOptions, 2).field(sub_bass_bands_field<&PeqSettings::mode>)
+        .options(kParametricOptions, 2).field(sub_bass_bands_record::field<&PeqSettings::mode>)
         .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34),
     switch_row(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", "Difference|%s").flag(false)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::difference>)
@@ -822,13 +855,14 @@ constexpr SectionRow kVozaZiriRows[] = {
         .hook(copy_item_size<400, 400>, kPasses34),
     heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34),
     float_row(PARAM_BIYF_EQ_PEQ_Frequency_0, "BStPFrq1", "Parametric equalizer frequency 1", "Frequency|%.0f Hz")
-        .decimals(-1).range(10, 1000, 100000).curve(2).field(sub_bass_bands_field<&PeqSettings::frequencies>)
+        .decimals(-1).range(10, 1000, 100000).curve(2).field(sub_bass_bands_record::field<&PeqSettings::frequencies>)
         .published(sub_bass_published).hook(sub_bass_parametric_enabled, kDeclareAnd34),
     float_row(PARAM_BIYF_EQ_PEQ_Q_0, "BStPQ1", "Parametric equalizer Q 1", "Q|%.2f").decimals(2).range(1, 12, 100)
-        .curve(2).field(sub_bass_bands_field<&PeqSettings::q>).published(sub_bass_published)
+        .curve(2).field(sub_bass_bands_record::field<&PeqSettings::q>).published(sub_bass_published)
         .hook(sub_bass_parametric_enabled, kDeclareAnd34),
     heading_row(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect").style(2),
-    db_row(PARAM_biyf_biyfEqualizer_effectStrength, "BeqStre", "Compressor Effect strength", "Effect strength|%.1f dB (%.0f %%)")
+    db_row(PARAM_biyf_biyfEqualizer_effectStrength, "BeqStre", "Compressor Effect strength",
+           "Effect strength|%.1f dB (%.0f %%)")
         .decimals(1).range(1, 4, 32).times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerStrength>)
         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
@@ -837,7 +871,8 @@ constexpr SectionRow kVozaZiriRows[] = {
         .meter(0, 0, 0, -1, -1).meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kSubBassEffectMeter, false>(c, 0); })
         .post(kPostTrackBypass),
-    float_row(PARAM_biyf_biyfEqualizer_reduction, "BEqDrop", "Minimum remaining level", "Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%")
+    float_row(PARAM_biyf_biyfEqualizer_reduction, "BEqDrop", "Minimum remaining level",
+              "Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerReduction>)
         .hook(both_specials<kOff, 0.0f, kMax, 1.0f>, kDeclareOnly),
@@ -935,17 +970,20 @@ constexpr SectionRow kVudadororezaRows[] = {
         .decimals(1).range(6, 64, 100)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_slope>)
         .hook(legacy_mode_enabled<false>, kDeclareAnd34),
-    float_row(PARAM_VUDADOROREZA_output_lowpass_freq, "TardOLPF", "Output lowpass frequency", "Output lowpass frequency|%.0f Hz")
+    float_row(PARAM_VUDADOROREZA_output_lowpass_freq, "TardOLPF", "Output lowpass frequency",
+              "Output lowpass frequency|%.0f Hz")
         .range(0, 250, 1000)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_freq>)
         .hook(legacy_mode_enabled<false>, kDeclareAnd34),
-    float_row(PARAM_VUDADOROREZA_output_lowpass_slope, "TardOLPS", "Output lowpass slope", "Output lowpass slope|%.1f dB/oct")
+    float_row(PARAM_VUDADOROREZA_output_lowpass_slope, "TardOLPS", "Output lowpass slope",
+              "Output lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 64, 100)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_slope>)
         .hook(legacy_mode_enabled<false>, kDeclareAnd34),
     heading_row(ID_OPEN_BB_STRENGTH, "Strength").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34)
         .in(kBassBoostSection),
-    db_row(PARAM_BassBoost_Drive, "BbDrive", "Drive", "Drive (higher -> lower output)|%.1f dB (%3.f%%)", "Drive|%.1f dB (%3.f%%)")
+    db_row(PARAM_BassBoost_Drive, "BbDrive", "Drive", "Drive (higher -> lower output)|%.1f dB (%3.f%%)",
+           "Drive|%.1f dB (%3.f%%)")
         .decimals(1).range(0, 16, 100).times(100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::drive>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
@@ -953,30 +991,36 @@ constexpr SectionRow kVudadororezaRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>)
         .hook(legacy_strength_declared<true>, kDeclareAnd34),
     heading_row(ID_OPEN_BB_FREQS, "Frequencies").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter", "Maximum boost from 0 up to|%4.f Hz")
+    float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter",
+              "Maximum boost from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_start>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    float_row(PARAM_BassBoost_Freq2, "BbFrq2", "End lowpass frequency of input filter", "Then dropping to no boost at|%4.f Hz")
+    float_row(PARAM_BassBoost_Freq2, "BbFrq2", "End lowpass frequency of input filter",
+              "Then dropping to no boost at|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_end>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    float_row(PARAM_BassBoost_HarmonicsFreq1, "BbHFrq1", "Start lowpass frequency of output filter", "Allow harmonics from 0 up to|%4.f Hz")
+    float_row(PARAM_BassBoost_HarmonicsFreq1, "BbHFrq1", "Start lowpass frequency of output filter",
+              "Allow harmonics from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_start>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    float_row(PARAM_BassBoost_HarmonicsFreq2, "BbHFrq2", "End lowpass frequency of output filter", "Then drop to no harmonics at|%4.f Hz")
+    float_row(PARAM_BassBoost_HarmonicsFreq2, "BbHFrq2", "End lowpass frequency of output filter",
+              "Then drop to no harmonics at|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
     heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level", "Relative to automatically detected peak level|%s", "Relative|%s")
+    switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
+               "Relative to automatically detected peak level|%s", "Relative|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
     float_row(PARAM_BassBoost_ClipLevel, "BbClp", "Clip level", "Maximum bass peak level|%3.f%%").range(0, 2.5, 10)
         .times(100).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_factor>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    switch_row(PARAM_BassBoost_PreserveLouderPeaks, "BbPreLou", "Preserve louder peaks", "Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s")
+    switch_row(PARAM_BassBoost_PreserveLouderPeaks, "BbPreLou", "Preserve louder peaks",
+               "Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::preserve_louder_peaks>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
@@ -1014,31 +1058,38 @@ constexpr SectionRow kVudadororezaRows[] = {
          .range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights>)
          .hook(harmonic_volume_declared, kDeclareAnd34),
-     float_row(PARAM_exciter_original_start_freq_2, "BEyXOSF" "2", "Original excited start frequency " "2", "Up to|%.0f Hz")
+     float_row(PARAM_exciter_original_start_freq_2, "BEyXOSF" "2", "Original excited start frequency " "2",
+               "Up to|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 8 + 0>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_start_2, "BEyXOSM" "2", "Original excited start multiplier " "2", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_start_2, "BEyXOSM" "2", "Original excited start multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 0 + 0>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_mid1_freq_2, "BEyXO1F" "2", "Original excited mix1 frequency " "2", "Above|%.0f Hz")
+     float_row(PARAM_exciter_original_mid1_freq_2, "BEyXO1F" "2", "Original excited mix1 frequency " "2",
+               "Above|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 10 + 0>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_mid1_2, "BEyXO1M" "2", "Original excited mix1 multiplier " "2", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_mid1_2, "BEyXO1M" "2", "Original excited mix1 multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 2 + 0>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_mid2_freq_2, "BEyXO2F" "2", "Original excited mix2 frequency " "2", "Above|%.0f Hz")
+     float_row(PARAM_exciter_original_mid2_freq_2, "BEyXO2F" "2", "Original excited mix2 frequency " "2",
+               "Above|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 12 + 0>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_mid2_2, "BEyXO2M" "2", "Original excited mix2 multiplier " "2", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_mid2_2, "BEyXO2M" "2", "Original excited mix2 multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 4 + 0>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_end_freq_2, "BEyXOEF" "2", "Original excited end frequency " "2", "Stop at|%.0f Hz")
+     float_row(PARAM_exciter_original_end_freq_2, "BEyXOEF" "2", "Original excited end frequency " "2",
+               "Stop at|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_limits>).web(50),
      float_row(PARAM_exciter_invert_phase_2, "bEyXInv" "2", "Invert phase " "2", "Phase shift|%+4.f deg")
@@ -1049,31 +1100,38 @@ constexpr SectionRow kVudadororezaRows[] = {
          .range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights, 1>)
          .hook(harmonic_volume_declared, kDeclareAnd34),
-     float_row(PARAM_exciter_original_start_freq_3, "BEyXOSF" "3", "Original excited start frequency " "3", "Up to|%.0f Hz")
+     float_row(PARAM_exciter_original_start_freq_3, "BEyXOSF" "3", "Original excited start frequency " "3",
+               "Up to|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 8 + 1>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_start_3, "BEyXOSM" "3", "Original excited start multiplier " "3", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_start_3, "BEyXOSM" "3", "Original excited start multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 0 + 1>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_mid1_freq_3, "BEyXO1F" "3", "Original excited mix1 frequency " "3", "Above|%.0f Hz")
+     float_row(PARAM_exciter_original_mid1_freq_3, "BEyXO1F" "3", "Original excited mix1 frequency " "3",
+               "Above|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 10 + 1>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_mid1_3, "BEyXO1M" "3", "Original excited mix1 multiplier " "3", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_mid1_3, "BEyXO1M" "3", "Original excited mix1 multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 2 + 1>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_mid2_freq_3, "BEyXO2F" "3", "Original excited mix2 frequency " "3", "Above|%.0f Hz")
+     float_row(PARAM_exciter_original_mid2_freq_3, "BEyXO2F" "3", "Original excited mix2 frequency " "3",
+               "Above|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 12 + 1>)
          .web(50),
-     db_row(PARAM_exciter_original_mul_mid2_3, "BEyXO2M" "3", "Original excited mix2 multiplier " "3", "Effect strength|%+.1f dB (%.0f%%)")
+     db_row(PARAM_exciter_original_mul_mid2_3, "BEyXO2M" "3", "Original excited mix2 multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
          .decimals(1).range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 4 + 1>)
          .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
-     float_row(PARAM_exciter_original_end_freq_3, "BEyXOEF" "3", "Original excited end frequency " "3", "Stop at|%.0f Hz")
+     float_row(PARAM_exciter_original_end_freq_3, "BEyXOEF" "3", "Original excited end frequency " "3",
+               "Stop at|%.0f Hz")
          .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_limits, 1>)
          .web(50),

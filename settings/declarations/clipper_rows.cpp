@@ -331,7 +331,8 @@ constexpr SectionRow kHighsEffectsRows[] = {
     switch_row(PARAM_hiyf_hear, "HiyfHear", "Hear", "Hear|%s").flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).singleChoice.flags[kDezederePosition] : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().singleChoice.flags[kDezederePosition])>>())
         .post(kPostHear).web(50),
-    switch_row(PARAM_hiyf_highpass_detection_dadiruzadud, "HiyfHpMp", "Highpass filter follows Dadiruzadud", "Follow Dadiruzadud (off if no MPEG)|%s", "Follow Dadiruzadud|%s")
+    switch_row(PARAM_hiyf_highpass_detection_dadiruzadud, "HiyfHpMp", "Highpass filter follows Dadiruzadud",
+               "Follow Dadiruzadud (off if no MPEG)|%s", "Follow Dadiruzadud|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.follow_dadiruzadud : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.follow_dadiruzadud)>>())
         .hook(enabled_by<spectral_hole_follow>, kDeclareAnd34),
@@ -365,7 +366,8 @@ constexpr SectionRow kHighsEffectsRows[] = {
     float_row(PARAM_hiyf_start_at_freq_1, "HiyfSF", "Slope up to", "Slope up to|%.0f Hz").range(200, 20000, 48000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.start_at_freq_1 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.start_at_freq_1)>>())
         .web(100),
-    float_row(PARAM_hiyf_peak_distance_multiplier, "HiyfPDM", "Peak Distance Multiplier", "Peak Distance Multiplier|%.1f x")
+    float_row(PARAM_hiyf_peak_distance_multiplier, "HiyfPDM", "Peak Distance Multiplier",
+              "Peak Distance Multiplier|%.1f x")
         .decimals(1).range(1, 4, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.peak_distance_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.peak_distance_multiplier)>>())
         .web(35),
@@ -373,7 +375,8 @@ constexpr SectionRow kHighsEffectsRows[] = {
         .range(100, 5000, 96000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.peak_distance_maximum : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.peak_distance_maximum)>>())
         .web(35),
-    switch_row(PARAM_hiyf_shape_collect_immediately, "HiyfBLOC", "Highs - Block during collection of shape", "Block on startup|%s")
+    switch_row(PARAM_hiyf_shape_collect_immediately, "HiyfBLOC", "Highs - Block during collection of shape",
+               "Block on startup|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.collect_immediately : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.collect_immediately)>>())
         .post(kPostNotInPresets | kPostNotSaved),
@@ -424,7 +427,8 @@ constexpr SectionRow kHighsEffectsRows[] = {
     float_row(PARAM_HE_percentage_of_peak, "HEPerPea", "Part of peak", "Roughness|%.1f%%").decimals(1)
         .range(0.05, 0.75).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.percentage_of_peak : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.percentage_of_peak)>>()),
-    float_row(PARAM_HE_percentage_of_adjustment, "HEPerAdj", "Adjustment speed", "Tightness (follow dropping levels faster)|%.1f%%")
+    float_row(PARAM_HE_percentage_of_adjustment, "HEPerAdj", "Adjustment speed",
+              "Tightness (follow dropping levels faster)|%.1f%%")
         .decimals(1).range(0.001, 0.1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.percentage_of_adjustment : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.percentage_of_adjustment)>>()),
     switch_row(PARAM_HE_use_climbing_offset, "HEClimb", "Use climbing offset", "Use climbing offset|%s").flag(false)
@@ -439,7 +443,8 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     page_row(ID_SUBLEVEL_LIMITINGCLIPPING, "Limiting & Clipping", "Limit & Clip").depth(1)
         .title("Limiting & Clipping").in(kGlobalCommon),
     heading_row(ID_OPEN_GENCOM_HARDLIMIT, "Final peak remover").style(1),
-    switch_row(PARAM_HardLimit, "HaEnab", "Hard limit output", "Remove any remaining peaks after clipper|%s", "Hard Limit|%s")
+    switch_row(PARAM_HardLimit, "HaEnab", "Hard limit output", "Remove any remaining peaks after clipper|%s",
+               "Hard Limit|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).hardLimit.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().hardLimit.on)>>())
         .in(kClipperCommon),
@@ -460,7 +465,8 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     switch_row(PARAM_StreamingOutput_deemphasize_on, "StAtEnab", "De-emhpasize stream", "Reduce brightness|%s")
         .flag(false)
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeOn; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeOn)>>()),
-    float_row(PARAM_StreamingOutput_deemphasize_emphasis, "StAtTime", "De-emhpasize stream time", "Reduce brightness (de-emphasis)|%.1f µs", "Attenuation|%.1f µs")
+    float_row(PARAM_StreamingOutput_deemphasize_emphasis, "StAtTime", "De-emhpasize stream time",
+              "Reduce brightness (de-emphasis)|%.1f µs", "Attenuation|%.1f µs")
         .decimals(1).range(0, 25, 100)
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeTime; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeTime)>>()),
     page_row(ID_SUBLEVEL_FM_BS412_SETTINGS, "BS412 Limiter (FM)").depth(2).title("FM: BS412 Limiter")
@@ -471,7 +477,8 @@ constexpr SectionRow kLimitingBs412Rows[] = {
         .range(0.125, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.input_amplification : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.input_amplification)>>())
         .in(kBs412Section),
-    switch_row(PARAM_bs412_amplification_autoadjust, "B412AmA", "Input amplification auto-adjust for target", "Auto-adjust for target level|%s")
+    switch_row(PARAM_bs412_amplification_autoadjust, "B412AmA", "Input amplification auto-adjust for target",
+               "Auto-adjust for target level|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.amplification_autoadjust : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.amplification_autoadjust)>>())
         .deprecated().hook(switch_loaded_at<false>, kDeclareAnd34),
@@ -490,10 +497,12 @@ constexpr SectionRow kLimitingBs412Rows[] = {
         .decimals(-1).curve(20).times(381735)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.upspeed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.upspeed)>>())
         .in(kBs412CompressorSection),
-    float_row(PARAM_bs412_compr_downspeed, "412Down", "BS412 Decay speed", "BS412 Compressor downspeed|%7.5f dB/sec/6 dB")
+    float_row(PARAM_bs412_compr_downspeed, "412Down", "BS412 Decay speed",
+              "BS412 Compressor downspeed|%7.5f dB/sec/6 dB")
         .decimals(1).curve(10).times(37279.5625)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.downspeed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.downspeed)>>()),
-    float_row(PARAM_bs412_remove_remaining_peaks_above, "412RPA", "BS412 Remove remaining peaks above", "BS412 Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
+    float_row(PARAM_bs412_remove_remaining_peaks_above, "412RPA", "BS412 Remove remaining peaks above",
+              "BS412 Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
         .range(1, 5, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.remove_remaining_peaks_above : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.remove_remaining_peaks_above)>>()),
     heading_row(ID_OPEN_412_OUTPUT2A, "MPX output power").style(1).in(kFmBs412Section),
@@ -510,14 +519,18 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     float_row(PARAM_bs412_smart_debasser, "B412DeB", "De-basser threshold (dB)", "LF limiter threshold|%+.2f dB")
         .decimals(2).range(-5, 5, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.smart_debasser : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.smart_debasser)>>()),
-    float_row(PARAM_bs412_smart_debasser_pump, "B412DeBP", "De-basser pumping vs. bass reduction", "Bass coupling|%.0f%%")
+    float_row(PARAM_bs412_smart_debasser_pump, "B412DeBP", "De-basser pumping vs. bass reduction",
+              "Bass coupling|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.debasser_pump : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.debasser_pump)>>()),
-    switch_row(PARAM_bs412_compatibility_no_itu1770_for_bass, "B412CoBs", "De-basser compatibility mode (no ITU.1770)", "De-basser non-ITU.1770 compatibility mode (bad)|%s", "De-basser compatibility mode (bad)|%s", "De-basser comp.|%s")
+    switch_row(PARAM_bs412_compatibility_no_itu1770_for_bass, "B412CoBs", "De-basser compatibility mode (no ITU.1770)",
+               "De-basser non-ITU.1770 compatibility mode (bad)|%s", "De-basser compatibility mode (bad)|%s",
+               "De-basser comp.|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.no_itu1770_for_bass : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.no_itu1770_for_bass)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
-    switch_row(PARAM_bs412_legacy_mode, "B412Lega", "BS412 legacy mode", "Legacy compatibility mode (bad)|%s", "Legacy mode (bad)|%s")
+    switch_row(PARAM_bs412_legacy_mode, "B412Lega", "BS412 legacy mode", "Legacy compatibility mode (bad)|%s",
+               "Legacy mode (bad)|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.legacy_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.legacy_mode)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
@@ -528,19 +541,24 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     float_row(PARAM_bs412_headroom, "B412Head", "Headroom", "Headroom|-%.2f dB").decimals(2).range(0, 0.5)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.headroom : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.headroom)>>()),
     heading_row(ID_OPEN_412_TEST, "Experimental settings").style(1),
-    switch_row(PARAM_bs412_TEST_rise_faster_if_deep, "B4T_RiDe", "Rise faster if deep", "Progressive rise on deep levels|%s")
+    switch_row(PARAM_bs412_TEST_rise_faster_if_deep, "B4T_RiDe", "Rise faster if deep",
+               "Progressive rise on deep levels|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_rise_faster_if_deep : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_rise_faster_if_deep)>>()),
-    switch_row(PARAM_bs412_TEST_linear_down_speeds, "B4T_LiDr", "Linear drop speeds", "Use more linear level drop behavior|%s")
+    switch_row(PARAM_bs412_TEST_linear_down_speeds, "B4T_LiDr", "Linear drop speeds",
+               "Use more linear level drop behavior|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_down_speeds : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_down_speeds)>>()),
-    switch_row(PARAM_bs412_TEST_combine_multiplier_methods, "B4T_CoMu", "Combine multiplier methods", "Combine methods to determine rise speed (slower)|%s")
+    switch_row(PARAM_bs412_TEST_combine_multiplier_methods, "B4T_CoMu", "Combine multiplier methods",
+               "Combine methods to determine rise speed (slower)|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_combine_multiplier_methods : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_combine_multiplier_methods)>>()),
-    switch_row(PARAM_bs412_TEST_linear_rise_speed, "B4T_LiRi", "Linear rise speeds", "Linear rise speeds, don't speed up as much if distance from target gets bigger|%s")
+    switch_row(PARAM_bs412_TEST_linear_rise_speed, "B4T_LiRi", "Linear rise speeds",
+               "Linear rise speeds, don't speed up as much if distance from target gets bigger|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_rise_speed : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_rise_speed)>>()),
-    switch_row(PARAM_bs412_TEST_forced_drop_on_high_output_levels, "B4T_FoDr", "Lower level more if output exceeds target", "Lower level more if output exceeds target|%s")
+    switch_row(PARAM_bs412_TEST_forced_drop_on_high_output_levels, "B4T_FoDr",
+               "Lower level more if output exceeds target", "Lower level more if output exceeds target|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_forced_drop_on_high_output_levels : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_forced_drop_on_high_output_levels)>>()),
 };
@@ -553,56 +571,64 @@ constexpr SectionRow kBs412PagesRows[] = {
     // "Multiply %3.1f sec by" and "Adjust weight of latest %d (or %.1f) seconds|by %%+.1f dB" print.
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band0, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<241>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band0, "B412MB1", "Multiply 60.0 sec by", "Adjust weight of latest 60 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band0, "B412MB1", "Multiply 60.0 sec by",
+           "Adjust weight of latest 60 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[0] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[0])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band0, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<251>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band1, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<242>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band1, "B412MB2", "Multiply 30.0 sec by", "Adjust weight of latest 30 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band1, "B412MB2", "Multiply 30.0 sec by",
+           "Adjust weight of latest 30 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[1] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[1])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band1, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<252>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band2, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<243>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band2, "B412MB3", "Multiply 15.0 sec by", "Adjust weight of latest 15 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band2, "B412MB3", "Multiply 15.0 sec by",
+           "Adjust weight of latest 15 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[2] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[2])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band2, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<253>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band3, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<244>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band3, "B412MB4", "Multiply 7.5 sec by", "Adjust weight of latest 7.5 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band3, "B412MB4", "Multiply 7.5 sec by",
+           "Adjust weight of latest 7.5 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[3] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[3])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band3, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<254>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band4, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<245>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band4, "B412MB5", "Multiply 3.8 sec by", "Adjust weight of latest 4 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band4, "B412MB5", "Multiply 3.8 sec by",
+           "Adjust weight of latest 4 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[4] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[4])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band4, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<255>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band5, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<246>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band5, "B412MB6", "Multiply 1.9 sec by", "Adjust weight of latest 2 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band5, "B412MB6", "Multiply 1.9 sec by",
+           "Adjust weight of latest 2 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[5] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[5])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band5, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<256>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band6, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<247>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band6, "B412MB7", "Multiply 0.9 sec by", "Adjust weight of latest 1 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band6, "B412MB7", "Multiply 0.9 sec by",
+           "Adjust weight of latest 1 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[6] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[6])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band6, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
         .extra(-1).source(track<257>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_band7, "1 sec|").meter(1, -12, 0, 6, 1).color(4).extra(-1)
         .source(track<248>).post(kPostTrackBypass),
-    db_row(PARAM_bs412_interval_level_band7, "B412MB8", "Multiply 0.5 sec by", "Adjust weight of latest 0.5 seconds|by %+.1f dB")
+    db_row(PARAM_bs412_interval_level_band7, "B412MB8", "Multiply 0.5 sec by",
+           "Adjust weight of latest 0.5 seconds|by %+.1f dB")
         .decimals(1).range(0.5, 2, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.window_weights[7] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.window_weights[7])>>()),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_band7, "1 sec|").meter(1, -12, 0, 6, 1).color(4)
@@ -645,7 +671,8 @@ constexpr SectionRow kBs412PagesRows[] = {
         .decimals(1).range(4096, 16384, 524288).curve(5).ref(7770.516)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->threshold : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<BandRecord&>().threshold)>>())
         .published(hot_sound_published),
-    db_row(PARAM_Singleband2_412_extra_dynamics, "Bi2XtreD", "Hot Compressor extra dynamics", "Safety compressor extra dynamics|%+.1f dB")
+    db_row(PARAM_Singleband2_412_extra_dynamics, "Bi2XtreD", "Hot Compressor extra dynamics",
+           "Safety compressor extra dynamics|%+.1f dB")
         .decimals(1).range(1, 2, 100).curve(2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.hot_extra_dynamics : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.hot_extra_dynamics)>>()),
     float_row(PARAM_Singleband2_knee_412, "Bi2Knee", "Hot Compressor Knee", "Knee|%.1f dB").decimals(1)
@@ -661,7 +688,8 @@ constexpr SectionRow kBs412PagesRows[] = {
         .decimals(1).range(0.1, 50, 1000).curve(2)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->limit_speed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().limit_speed)>>())
         .published(hot_sound_published),
-    float_row(PARAM_Singleband3_limit_speed_right_412, "B3LIRS", "Hot Compressor Limit speed to the future", "Relative limit time to the right|x %.2f")
+    float_row(PARAM_Singleband3_limit_speed_right_412, "B3LIRS", "Hot Compressor Limit speed to the future",
+              "Relative limit time to the right|x %.2f")
         .decimals(2).range(1, 50, 1000).curve(2)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->limit_speed_right : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().limit_speed_right)>>())
         .published(hot_sound_published),
@@ -677,7 +705,8 @@ constexpr SectionRow kBs412PagesRows[] = {
         .decimals(0x12000000 - 1).range(0.3125, 5000, 1000000).curve(8)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->upspeed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<BandRecord&>().upspeed)>>())
         .published(hot_sound_published).hook(display_scale<0.4f>, kDeclareAnd34),
-    float_row(PARAM_Singleband3_nonlinearRelease_412, "B3RNonL", "Hot Compressor Exponential Release", "Exponential Release|%.0f %%")
+    float_row(PARAM_Singleband3_nonlinearRelease_412, "B3RNonL", "Hot Compressor Exponential Release",
+              "Exponential Release|%.0f %%")
         .times(100)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->nonlinearRelease : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().nonlinearRelease)>>())
         .published(hot_sound_published),
@@ -686,7 +715,8 @@ constexpr SectionRow kBs412PagesRows[] = {
         .range(1, 1000, 10000).curve(5)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->ratio : nullptr; }, width_of<RowClass::FloatRev, std::remove_cvref_t<decltype(std::declval<BandRecord&>().ratio)>>())
         .published(hot_sound_published).hook(high_special<kInfinite, 1000.0f>, kDeclareAnd34),
-    switch_row(PARAM_Singleband3_ratio_progressive_412, "Bi2RatPr", "Hot Compressor Ratio progressive", "Progressive ratio|%s")
+    switch_row(PARAM_Singleband3_ratio_progressive_412, "Bi2RatPr", "Hot Compressor Ratio progressive",
+               "Progressive ratio|%s")
         .flag(false)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->ratio_progressive : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().ratio_progressive)>>())
         .published(hot_sound_published),
@@ -723,10 +753,12 @@ constexpr SectionRow kClipperPagesRows[] = {
     float_row(PARAM_BASSCLIPPER_lowpass_slope, "BcILPS", "Input lowpass slope", "Input lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 32, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.lowpassSlope : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.lowpassSlope)>>()),
-    float_row(PARAM_BASSCLIPPER_output_lowpass_freq, "BcOLPF", "Output lowpass frequency", "Output lowpass frequency|%.0f Hz")
+    float_row(PARAM_BASSCLIPPER_output_lowpass_freq, "BcOLPF", "Output lowpass frequency",
+              "Output lowpass frequency|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.outputLowpassFreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.outputLowpassFreq)>>()),
-    float_row(PARAM_BASSCLIPPER_output_lowpass_slope, "BcOLPS", "Output lowpass slope", "Output lowpass slope|%.1f dB/oct")
+    float_row(PARAM_BASSCLIPPER_output_lowpass_slope, "BcOLPS", "Output lowpass slope",
+              "Output lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 32, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.outputLowpassSlope : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.outputLowpassSlope)>>()),
     heading_row(ID_BASSCLIPPER_FREQS, "Stage 1").style(1),
@@ -735,7 +767,8 @@ constexpr SectionRow kClipperPagesRows[] = {
     float_row(PARAM_BASSCLIPPER_extra_soft_mode, "BcExtra", "Extra soft", "Overshoot softness|%.1f", "Oversh.soft|%.1f")
         .decimals(1).range(0, 2, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.softness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.softness)>>()),
-    switch_row(PARAM_BASSCLIPPER_reduce_valleys, "BcVall", "Reduce valleys", "Create flat top areas instead of valleys|%s")
+    switch_row(PARAM_BASSCLIPPER_reduce_valleys, "BcVall", "Reduce valleys",
+               "Create flat top areas instead of valleys|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.reduceValleys : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.reduceValleys)>>()),
     db_row(PARAM_BASSCLIPPER_drive, "BcDrive", "Drive", "Drive|%.1f dB").decimals(1).range(1, 2, 100).times(100)
@@ -743,20 +776,24 @@ constexpr SectionRow kClipperPagesRows[] = {
     db_row(PARAM_BASSCLIPPER_threshold, "BcThres", "Threshold", "Threshold|%.1f dB").decimals(2)
         .range(0.125, 2, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.threshold : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.threshold)>>()),
-    float_row(PARAM_BASSCLIPPER_mode_3_deform_factor, "BcDeFFac", "Deform factor", "Asymptotic mode deform factor (strictness)|%.2f", "Deform factor|%.2f")
+    float_row(PARAM_BASSCLIPPER_mode_3_deform_factor, "BcDeFFac", "Deform factor",
+              "Asymptotic mode deform factor (strictness)|%.2f", "Deform factor|%.2f")
         .decimals(2).range(0.75, 1.5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.deformFactor : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.deformFactor)>>())
         .hook(enabled_by<bass_clipper_configurable>, kDeclareAnd34),
     heading_row(ID_BASSCLIPPER_FREQS_2, "Stage 2 - overshoot protection").style(1),
-    switch_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on, "BcExtraC", "Extra soft - post clipper", "Post clipper|%s")
+    switch_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on, "BcExtraC", "Extra soft - post clipper",
+               "Post clipper|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postClip : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postClip)>>())
         .hook(enabled_by<bass_post_clip>, kDeclareAnd34),
-    db_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_level, "BcExtraL", "Extra soft - post clipper level", "Post clipper (relative)|%+.1f dB")
+    db_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_level, "BcExtraL", "Extra soft - post clipper level",
+           "Post clipper (relative)|%+.1f dB")
         .decimals(1).range(1, 2, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postLevel : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postLevel)>>())
         .hook(enabled_by<bass_post_clip>, kDeclareAnd34),
-    switch_row(PARAM_BASSCLIPPER_post_clipper_after_harmonics_filter, "BcExtraA", "Extra soft - post clipper after harmonics filter", "Perform post clipping after harmonics filter|%s")
+    switch_row(PARAM_BASSCLIPPER_post_clipper_after_harmonics_filter, "BcExtraA",
+               "Extra soft - post clipper after harmonics filter", "Perform post clipping after harmonics filter|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postClipAfterHarmonics : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postClipAfterHarmonics)>>())
         .hook(enabled_by<bass_post_clip_after>, kDeclareAnd34),
@@ -765,14 +802,17 @@ constexpr SectionRow kClipperPagesRows[] = {
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.removeHarmonics : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.removeHarmonics)>>())
         .hook(low_special<kNo, 0.0f>, kDeclareAnd34),
-    enum_row(PARAM_BASSCLIPPER_remove_harmonics_type_experimental, "BcClType", "Remove harmonics type", "Configurable levels|%s")
+    enum_row(PARAM_BASSCLIPPER_remove_harmonics_type_experimental, "BcClType", "Remove harmonics type",
+             "Configurable levels|%s")
         .range(0, 1, 32).options(T5, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.removeHarmonicsType : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.removeHarmonicsType)>>()),
-    float_row(PARAM_BASSCLIPPER_remove_all_harmonics_offset, "BcClOff", "Maximum harmonic global offset", "Apply offset on all these values|%+.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_all_harmonics_offset, "BcClOff", "Maximum harmonic global offset",
+              "Apply offset on all these values|%+.1f dB")
         .decimals(1).range(-12, 12, 64)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicsOffset : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicsOffset)>>())
         .hook(enabled_by<harmonics_limited>, kDeclareAnd34),
-    switch_row(PARAM_BASSCLIPPER_bypass_artifact_cleanup_filter, "BcClFilt", "Bypass remove harmonics artifacts", "Bypass artifact cleanup filter (debugging)|%s", "Bypass artifact cleanup filter|%s")
+    switch_row(PARAM_BASSCLIPPER_bypass_artifact_cleanup_filter, "BcClFilt", "Bypass remove harmonics artifacts",
+               "Bypass artifact cleanup filter (debugging)|%s", "Bypass artifact cleanup filter|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.bypassCleanup : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.bypassCleanup)>>())
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
@@ -794,23 +834,28 @@ constexpr SectionRow kClipperPagesRows[] = {
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[9] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[9])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
-    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x11, "BcCl11", "Maximum harmonic x11", "Maximum level x11|%.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x11, "BcCl11", "Maximum harmonic x11",
+              "Maximum level x11|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[11] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[11])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
-    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x13, "BcCl13", "Maximum harmonic x13", "Maximum level x13|%.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x13, "BcCl13", "Maximum harmonic x13",
+              "Maximum level x13|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[13] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[13])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
-    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x15, "BcCl15", "Maximum harmonic x15", "Maximum level x15|%.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x15, "BcCl15", "Maximum harmonic x15",
+              "Maximum level x15|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[15] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[15])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
-    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x17, "BcCl17", "Maximum harmonic x17", "Maximum level x17|%.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x17, "BcCl17", "Maximum harmonic x17",
+              "Maximum level x17|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[17] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[17])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
-    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x19, "BcCl19", "Maximum harmonic x19", "Maximum level x19|%.1f dB")
+    float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x19, "BcCl19", "Maximum harmonic x19",
+              "Maximum level x19|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.harmonicLevels[19] : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.harmonicLevels[19])>>())
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
@@ -831,7 +876,8 @@ constexpr SectionRow kClipperPagesRows[] = {
     switch_row(PARAM_FinalLimiterLowCpu, "FiLiLoCp", "Reduced CPU processing", "Reduced CPU usage|%s").flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.lowCpu : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.lowCpu)>>()),
     heading_row(ID_OPEN_FINALCLIP_PRELIMIT, "Pre Limiter").style(1),
-    switch_row(PARAM_FinalLimiterPreLimit, "FiLiPrOn", "Pre-limiter enabled", "Pre-limiter enabled (avoids distortion)|%s")
+    switch_row(PARAM_FinalLimiterPreLimit, "FiLiPrOn", "Pre-limiter enabled",
+               "Pre-limiter enabled (avoids distortion)|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.preLimit : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.preLimit)>>()),
     float_row(PARAM_FinalLimiterPreLimitVolume, "FiLiPrAm", "Pre-limiter relative volume", "Pre-limiter volume|%3.f%%")
@@ -850,7 +896,8 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     db_row(PARAM_Loudness, "LdVal", "Extra loudness", "Clipper drive|%+.1f dB (%.1fx)").decimals(1)
         .range(0.25, 4, 4).read(drive_initial).value(1)
         .hook(drive_declared, kDeclareAnd34 | walk_mode_bit(kWalkLoad)),
-    db_row(PARAM_Loudness_Normal, "LdValNor", "Relative loudness for non-FM", "Web/HD/DAB clipper drive|%+.1f dB (%.1fx)")
+    db_row(PARAM_Loudness_Normal, "LdValNor", "Relative loudness for non-FM",
+           "Web/HD/DAB clipper drive|%+.1f dB (%.1fx)")
         .decimals(1).range(0.5, 2, 4)
         .field([](Common& c) -> void* { return &c.planSettings.loudnessNormal; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<Common&>().planSettings.loudnessNormal)>>())
         .hook(normal_drive_declared, kDeclareAnd34).in(kGlobalCommon),
@@ -878,28 +925,37 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_TIMES, "Speeds").style(1),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_LEVELS, "Levels").style(1),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_DETECT, "Detection").style(1),
-    float_row(PARAM_clipper_limit_instead_attack_time_ms, "LdLAtt", "Extra loudness - Limit instead - Maximum limit attack time", "Max limit attack|%.2f$ ms")
+    float_row(PARAM_clipper_limit_instead_attack_time_ms, "LdLAtt",
+              "Extra loudness - Limit instead - Maximum limit attack time", "Max limit attack|%.2f$ ms")
         .decimals(1).range(1, 50, 10000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_attack_time_ms : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_attack_time_ms)>>()),
-    float_row(PARAM_clipper_limit_instead_release_time_ms, "LdLRel", "Extra loudness - Limit instead - Maximum limit release time", "Max limit release|%.2f$ ms")
+    float_row(PARAM_clipper_limit_instead_release_time_ms, "LdLRel",
+              "Extra loudness - Limit instead - Maximum limit release time", "Max limit release|%.2f$ ms")
         .decimals(1).range(1, 2000, 10000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_release_time_ms : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_release_time_ms)>>()),
-    float_row(PARAM_clipper_limit_instead_bass_size_hz, "LdLRelHz", "Extra loudness - Limit instead - Bass max frequency", "Detect bass below|%.0f Hz")
+    float_row(PARAM_clipper_limit_instead_bass_size_hz, "LdLRelHz",
+              "Extra loudness - Limit instead - Bass max frequency", "Detect bass below|%.0f Hz")
         .range(50, 500, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_bass_size_hz : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_bass_size_hz)>>()),
-    float_row(PARAM_clipper_limit_instead_smooth_to_right_time, "LdLISRT", "Extra loudness - Limit instead - Bass detection fadeout", "Bass detection fadeout|%.2f$ ms")
+    float_row(PARAM_clipper_limit_instead_smooth_to_right_time, "LdLISRT",
+              "Extra loudness - Limit instead - Bass detection fadeout", "Bass detection fadeout|%.2f$ ms")
         .decimals(1).range(0.1, 1000, 10000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_smooth_to_right_time : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_smooth_to_right_time)>>()),
-    float_row(PARAM_clipper_limit_instead_bass_sensitivity, "LdLIBS", "Extra loudness - Limit instead - Bass sensitivity", "Bass sensitivity|%.2f")
+    float_row(PARAM_clipper_limit_instead_bass_sensitivity, "LdLIBS",
+              "Extra loudness - Limit instead - Bass sensitivity", "Bass sensitivity|%.2f")
         .decimals(2).range(0, 10, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_bass_sensitivity : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_bass_sensitivity)>>()),
-    float_row(PARAM_clipper_limit_instead_maximum_relative_time, "LdLIMRT", "Extra loudness - Limit instead - Minimum relative times", "Relative attack/release times for no bass|%.0f %%", "Relative times no bass|%.0f %%")
+    float_row(PARAM_clipper_limit_instead_maximum_relative_time, "LdLIMRT",
+              "Extra loudness - Limit instead - Minimum relative times",
+              "Relative attack/release times for no bass|%.0f %%", "Relative times no bass|%.0f %%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_maximum_relative_time : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_maximum_relative_time)>>()),
-    db_row(PARAM_clipper_limit_instead_attenuation, "LdLIMAt", "Extra loudness - Limit instead - Attenuation", "Attenuate output|%+.2f dB (%.0f%%)", "Attenuate|%+.2f dB (%.0f%%)")
+    db_row(PARAM_clipper_limit_instead_attenuation, "LdLIMAt", "Extra loudness - Limit instead - Attenuation",
+           "Attenuate output|%+.2f dB (%.0f%%)", "Attenuate|%+.2f dB (%.0f%%)")
         .decimals(2).range(0.9, 1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).extra.clipper_limit_instead_attenuation : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().extra.clipper_limit_instead_attenuation)>>()),
-    switch_row(PARAM_clipper_limit_instead_legacy, "LdLIMLg", "Extra loudness - Limit instead - Legacy mode", "Legacy mode|%s")
+    switch_row(PARAM_clipper_limit_instead_legacy, "LdLIMLg", "Extra loudness - Limit instead - Legacy mode",
+               "Legacy mode|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_legacy : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_legacy)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
@@ -914,7 +970,8 @@ constexpr SectionRow kAdvancedClipperRows[] = {
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Diff)>>())
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_Loudness_PreLimiter_Hear, "LdPreHea", "Extra loudness - Pre-limiter Monitor Output", "Monitor Output|%s")
+    switch_row(PARAM_Loudness_PreLimiter_Hear, "LdPreHea", "Extra loudness - Pre-limiter Monitor Output",
+               "Monitor Output|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Hear : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Hear)>>())
         .web(50),
@@ -922,22 +979,31 @@ constexpr SectionRow kAdvancedClipperRows[] = {
         .range(4, 12, 32).options(kPreLimiterBands, 9)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Bands : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Bands)>>())
         .clamp(),
-    db_row(PARAM_Loudness_PreLimiter_Level_Clip, "LdPreLvC", "Extra loudness - Pre-limiter level clipping", "Reference clipping level (0 dB to match clipper level)|%+.2f dB (%.0f%%)", "Reference clipping level|%+.2f dB (%.0f%%)")
+    db_row(PARAM_Loudness_PreLimiter_Level_Clip, "LdPreLvC", "Extra loudness - Pre-limiter level clipping",
+           "Reference clipping level (0 dB to match clipper level)|%+.2f dB (%.0f%%)",
+           "Reference clipping level|%+.2f dB (%.0f%%)")
         .decimals(2).range(0.25, 1.28, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Level_Clip : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Level_Clip)>>()),
-    db_row(PARAM_Loudness_PreLimiter_Level_Clip_Threshold, "LdPreLvT", "Extra loudness - Pre-limiter level clipping threshold", "Never limit bands below (relative)|%+.2f dB (%.0f%%)")
+    db_row(PARAM_Loudness_PreLimiter_Level_Clip_Threshold, "LdPreLvT",
+           "Extra loudness - Pre-limiter level clipping threshold",
+           "Never limit bands below (relative)|%+.2f dB (%.0f%%)")
         .decimals(2).range(0.25, 1.28, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Level_Clip_Threshold : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Level_Clip_Threshold)>>()),
-    float_row(PARAM_Loudness_PreLimiter_Smother, "LdPreSmo", "Extra loudness - Pre-limiter smothering", "Smothering (0 for normal, 1 for top half only)|%4.2f", "Smothering|%4.2f")
+    float_row(PARAM_Loudness_PreLimiter_Smother, "LdPreSmo", "Extra loudness - Pre-limiter smothering",
+              "Smothering (0 for normal, 1 for top half only)|%4.2f", "Smothering|%4.2f")
         .decimals(2).range(0, 1, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Smother : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Smother)>>()),
-    float_row(PARAM_Loudness_PreLimiter_Tones_Only, "LdPreTon", "Extra loudness - Pre-limiter tones only", "Tones only (0 for any sound)|%.0f", "Tones only|%.0f")
+    float_row(PARAM_Loudness_PreLimiter_Tones_Only, "LdPreTon", "Extra loudness - Pre-limiter tones only",
+              "Tones only (0 for any sound)|%.0f", "Tones only|%.0f")
         .range(0, 1, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Tones_Only : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Tones_Only)>>()),
-    float_row(PARAM_Loudness_PreLimiter_Tones_Only_Threshold, "LdPreToT", "Extra loudness - Pre-limiter tones only threshold", "Tones threshold (100 for any sound)|%.0f", "Tones threshold|%.0f")
+    float_row(PARAM_Loudness_PreLimiter_Tones_Only_Threshold, "LdPreToT",
+              "Extra loudness - Pre-limiter tones only threshold", "Tones threshold (100 for any sound)|%.0f",
+              "Tones threshold|%.0f")
         .range(0, 0.5, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Tones_Only_Threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Tones_Only_Threshold)>>()),
-    switch_row(PARAM_Loudness_PreLimiter_After_ABDP, "LdPreAB", "Extra loudness - Pre-limiter after ABDP", "After ABDP|%s")
+    switch_row(PARAM_Loudness_PreLimiter_After_ABDP, "LdPreAB", "Extra loudness - Pre-limiter after ABDP",
+               "After ABDP|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_After_ABDP : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_After_ABDP)>>()),
     heading_row(ID_OPEN_PRECLIP_OUTPUT, "Pre-Limiter effect").style(1),
@@ -952,14 +1018,18 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .decimals(1).range(0, 1, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_strength)>>())
         .hook(low_special<kOff, 0.0f>, kDeclareAnd34),
-    float_row(PARAM_clipper_bassshape_maxharmfreq, "LdBsShFr", "Extra loudness - Bass shape - Maximum harmonics frequency", "Allow harmonics up to|%.0f Hz")
+    float_row(PARAM_clipper_bassshape_maxharmfreq, "LdBsShFr",
+              "Extra loudness - Bass shape - Maximum harmonics frequency", "Allow harmonics up to|%.0f Hz")
         .range(0, 300, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_maxharmfreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_maxharmfreq)>>()),
-    float_row(PARAM_clipper_bassshape_badness, "LdBsShBa", "Extra loudness - Bass shape - Badness", "Bass shape: Badness (may cause knocking sound)|%.0f %%", "Bass shape: Badness|%.0f %%")
+    float_row(PARAM_clipper_bassshape_badness, "LdBsShBa", "Extra loudness - Bass shape - Badness",
+              "Bass shape: Badness (may cause knocking sound)|%.0f %%", "Bass shape: Badness|%.0f %%")
         .range(0, 2, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_badness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_badness)>>()),
     heading_row(ID_OPEN_CLIPBASSDC, "DC offset").style(1),
-    switch_row(PARAM_LoudnessRemoveDC, "LdBsDc", "Extra loudness - Forcibly remove DC component caused by Loudness", "Forcibly remove DC caused by Advanced Clipper (reduces quality)|%s", "Forcibly remove DC caused by Adv. Clipper|%s", "Remove DC|%s")
+    switch_row(PARAM_LoudnessRemoveDC, "LdBsDc", "Extra loudness - Forcibly remove DC component caused by Loudness",
+               "Forcibly remove DC caused by Advanced Clipper (reduces quality)|%s",
+               "Forcibly remove DC caused by Adv. Clipper|%s", "Remove DC|%s")
         .flag(false)
         .field([](Common& c) -> void* { return &c.planSettings.loudnessRemoveDc; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().planSettings.loudnessRemoveDc)>>()),
     heading_row(ID_OPEN_CLIPBASSBOOST, "Bass protection (deprecated)").style(1)
@@ -972,11 +1042,13 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.two_steps : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.two_steps)>>())
         .deprecated(),
-    float_row(PARAM_BassProtection_FilterLevel, "LdBsFilt", "Bass protection - Clip level", "Bass protection: Clip level|%.0f%%")
+    float_row(PARAM_BassProtection_FilterLevel, "LdBsFilt", "Bass protection - Clip level",
+              "Bass protection: Clip level|%.0f%%")
         .range(0, 200, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.clip_level : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.clip_level)>>())
         .deprecated(),
-    float_row(PARAM_BassProtection_BassBoost, "LdBsShap", "Bass protection - Deep bass boost", "Bass protection: Deep bass boost|%.0f%%")
+    float_row(PARAM_BassProtection_BassBoost, "LdBsShap", "Bass protection - Deep bass boost",
+              "Bass protection: Deep bass boost|%.0f%%")
         .range(0, 100, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.deep_bass_boost : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.deep_bass_boost)>>())
         .deprecated(),
@@ -992,98 +1064,133 @@ constexpr SectionRow kClipperBassHighsRows[] = {
     row_of(RowClass::DisplayOne, ID_Loudness_DeEsser, "|").meter(0, 0, 0, -1, -1).peakMode().color(15).extra(-1)
         .source(track<59>).post(kPostTrackBypass),
     heading_row(ID_OPEN_SMALLFILTER, "Small filter (latency 1024)").style(1),
-    switch_row(PARAM_clipper_smallfilter, "LdSmallF", "Extra loudness - Small Filter 1024", "Extra filtering at latency 1024|%s", "Extra filtering|%s")
+    switch_row(PARAM_clipper_smallfilter, "LdSmallF", "Extra loudness - Small Filter 1024",
+               "Extra filtering at latency 1024|%s", "Extra filtering|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smallfilter : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smallfilter)>>()),
     heading_row(ID_OPEN_CLIP_HOLE, "Bass/Highs hole punch protection").style(1),
     heading_row(ID_OPEN_CLIP_HOLE_MORE, "Bass/Highs hole punch protection settings").style(1),
     heading_row(ID_OPEN_CLIP_HOLE_OLD, "Deprecated settings").style(1),
     heading_row(ID_OPEN_CLIPHIGHS_HOLE, "Highs hole punch protection").style(1),
-    enum_row(PARAM_clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod, "LdGapMe", "Drom's protection Kettra/Tenk method", "Method|%s")
+    enum_row(PARAM_clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod, "LdGapMe",
+             "Drom's protection Kettra/Tenk method", "Method|%s")
         .range(0, 1, 8).options(kGapMethods, 3)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod)>>()),
-    int_row(PARAM_clipper_new_highs_gap_protection, "LdGapNw", "Extra loudness - New highs gap protection", "Drom's highs gap protection stages (CPU)|%d", "Drom's protection|%d")
+    int_row(PARAM_clipper_new_highs_gap_protection, "LdGapNw", "Extra loudness - New highs gap protection",
+            "Drom's highs gap protection stages (CPU)|%d", "Drom's protection|%d")
         .range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection)>>()),
-    switch_row(PARAM_clipper_new_bass_gap_protection_on, "LdGapABO", "Extra loudness - Highs gap protection: Also do bass", "Also reduce loud bass if affects other sounds|%s")
+    switch_row(PARAM_clipper_new_bass_gap_protection_on, "LdGapABO",
+               "Extra loudness - Highs gap protection: Also do bass", "Also reduce loud bass if affects other sounds|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_on)>>())
         .hook(enabled_by<gap_stages>, kDeclareAnd34),
-    float_row(PARAM_clipper_new_bass_gap_protection_bassfreq, "LdGapABF", "Extra loudness - New bass gap protection bass frequency", "If it affects other sounds, also reduce loud bass below|%.0f Hz")
+    float_row(PARAM_clipper_new_bass_gap_protection_bassfreq, "LdGapABF",
+              "Extra loudness - New bass gap protection bass frequency",
+              "If it affects other sounds, also reduce loud bass below|%.0f Hz")
         .range(40, 160, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_bassfreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_bassfreq)>>())
         .hook(enabled_by<gap_stages>, kDeclareAnd34),
-    int_row(PARAM_clipper_new_bass_gap_protection_separate_stages, "LdGapNB", "Extra loudness - New bass gap protection extra stages", "Dynamically drop lowest bass to make room for highs|%d", "Drop lowest bass to make room for highs|%d", "Make room for highs|%d")
+    int_row(PARAM_clipper_new_bass_gap_protection_separate_stages, "LdGapNB",
+            "Extra loudness - New bass gap protection extra stages",
+            "Dynamically drop lowest bass to make room for highs|%d", "Drop lowest bass to make room for highs|%d",
+            "Make room for highs|%d")
         .range(0, 2, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_separate_stages : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_separate_stages)>>())
         .hook(enabled_by<gap_bass_stages>, kDeclareAnd34),
-    int_row(PARAM_clipper_new_bass_gap_protection_total_stages, "LdGapNBT", "Extra loudness - New bass gap protection total stages", "Maximum hole punch protection bass reduction stages|%d")
+    int_row(PARAM_clipper_new_bass_gap_protection_total_stages, "LdGapNBT",
+            "Extra loudness - New bass gap protection total stages",
+            "Maximum hole punch protection bass reduction stages|%d")
         .range(0, 7, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_total_stages : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_total_stages)>>())
         .hook(enabled_by<gap_bass_stages>, kDeclareAnd34),
-    float_row(PARAM_new_highs_gap_protection_bass_priority, "LdGapBP", "Extra loudness - New highs gap protection - Bass priority", "Bass priority|%.0f%%")
+    float_row(PARAM_new_highs_gap_protection_bass_priority, "LdGapBP",
+              "Extra loudness - New highs gap protection - Bass priority", "Bass priority|%.0f%%")
         .times(100).post(kPostDisabled | kPostNotSaved),
-    float_row(PARAM_new_highs_gap_protection_threshold, "LdGapHBT", "Extra loudness - New highs gap protection - Highs vs. Bass Threshold", "Highs/Rest Threshold|%.0f%%")
+    float_row(PARAM_new_highs_gap_protection_threshold, "LdGapHBT",
+              "Extra loudness - New highs gap protection - Highs vs. Bass Threshold", "Highs/Rest Threshold|%.0f%%")
         .range(1, 5, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.new_highs_gap_protection_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.new_highs_gap_protection_threshold)>>())
         .hook(enabled_by<gap_threshold>, kDeclareAnd34),
-    float_row(PARAM_loudHighsGapProtection_high_frequency_priority, "LdGapHHH", "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority", "Highest vs lowest highs priority|%.0f %%", "Highest vs lowest highs|%.0f %%")
+    float_row(PARAM_loudHighsGapProtection_high_frequency_priority, "LdGapHHH",
+              "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority",
+              "Highest vs lowest highs priority|%.0f %%", "Highest vs lowest highs|%.0f %%")
         .range(0, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.loudHighsGapProtection_high_frequency_priority : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.loudHighsGapProtection_high_frequency_priority)>>())
         .hook(enabled_by<gap_method>, kDeclareAnd34),
-    switch_row(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on, "LdGapHHL", "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority legacy method", "Legacy highest vs lowest highs priority behavior|%s", "Legacy highest behavior|%s", "Legacy behavior|%s")
+    switch_row(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on, "LdGapHHL",
+               "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority legacy method",
+               "Legacy highest vs lowest highs priority behavior|%s", "Legacy highest behavior|%s", "Legacy behavior|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.loudHighsGapProtection_high_frequency_priority_legacy_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.loudHighsGapProtection_high_frequency_priority_legacy_on)>>())
         .deprecated().hook(hooks<enabled_by<gap_method>, switch_loaded_at<true>>, kDeclareAnd34),
-    float_row(PARAM_loudHighsGapProtection_highs_offset, "LdGapHHO", "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority - offset", "Protect against highs above|%.0f Hz")
+    float_row(PARAM_loudHighsGapProtection_highs_offset, "LdGapHHO",
+              "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority - offset",
+              "Protect against highs above|%.0f Hz")
         .range(1500, 5000, 10000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.loudHighsGapProtection_highs_offset : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.loudHighsGapProtection_highs_offset)>>())
         .hook(enabled_by<gap_priority>, kDeclareAnd34),
-    switch_row(PARAM_clipper_new_highs_gap_protection_preclip_on, "LdGapHPO", "Extra loudness - New highs gap protection - Highest highs vs lowest highs pre-clip", "Pre-clip|%s")
+    switch_row(PARAM_clipper_new_highs_gap_protection_preclip_on, "LdGapHPO",
+               "Extra loudness - New highs gap protection - Highest highs vs lowest highs pre-clip", "Pre-clip|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_preclip_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_preclip_on)>>())
         .hook(enabled_by<gap_priority>, kDeclareAnd34),
-    db_row(PARAM_clipper_new_highs_gap_protection_preclip_level, "LdGapHPL", "Extra loudness - New highs gap protection - Highest highs vs lowest highs pre-clip level", "Pre-clip|%+.1f dB")
+    db_row(PARAM_clipper_new_highs_gap_protection_preclip_level, "LdGapHPL",
+           "Extra loudness - New highs gap protection - Highest highs vs lowest highs pre-clip level",
+           "Pre-clip|%+.1f dB")
         .decimals(1).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_preclip_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_preclip_level)>>())
         .hook(enabled_by<gap_preclip_level>, kDeclareAnd34),
-    switch_row(PARAM_clipper_highs_gap_protection_always, "LdGapAlw", "Extra loudness - Highs gap protection: Always", "Highs gap protection: Always|%s", "Gap protection Always|%s")
+    switch_row(PARAM_clipper_highs_gap_protection_always, "LdGapAlw", "Extra loudness - Highs gap protection: Always",
+               "Highs gap protection: Always|%s", "Gap protection Always|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_always : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_always)>>())
         .deprecated().hook(enabled_by<gap_legacy>, kDeclareAnd34),
-    switch_row(PARAM_clipper_highs_gap_protection_always_hq, "LdGapAHq", "Extra loudness - Highs gap protection: Always HQ", "Highs gap protection: Always HQ|%s", "Gap protection Always HQ|%s")
+    switch_row(PARAM_clipper_highs_gap_protection_always_hq, "LdGapAHq",
+               "Extra loudness - Highs gap protection: Always HQ", "Highs gap protection: Always HQ|%s",
+               "Gap protection Always HQ|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_always_hq : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_always_hq)>>())
         .deprecated().hook(enabled_by<gap_legacy>, kDeclareAnd34),
-    switch_row(PARAM_clipper_highs_gap_protection_preemphasized, "LdGapPre", "Extra loudness - Highs gap protection: Preemphasized", "Highs gap protection: Preemphasized|%s", "Gap protection Preemphasized|%s")
+    switch_row(PARAM_clipper_highs_gap_protection_preemphasized, "LdGapPre",
+               "Extra loudness - Highs gap protection: Preemphasized", "Highs gap protection: Preemphasized|%s",
+               "Gap protection Preemphasized|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34),
-    switch_row(PARAM_clipper_highs_gap_protection_preemphasized_hq, "LdGapPHq", "Extra loudness - Highs gap protection: Preemphasized HQ", "Highs gap protection: Preemphasized HQ|%s", "Gap protection Preemphasized HQ|%s")
+    switch_row(PARAM_clipper_highs_gap_protection_preemphasized_hq, "LdGapPHq",
+               "Extra loudness - Highs gap protection: Preemphasized HQ", "Highs gap protection: Preemphasized HQ|%s",
+               "Gap protection Preemphasized HQ|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized_hq : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized_hq)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34),
-    switch_row(PARAM_clipper_smoothe_highs_early, "LdGapSE", "Extra loudness - Smoothe highs early", "Smoothe highs early (potentially more distortion)|%s", "Smoothe highs early|%s")
+    switch_row(PARAM_clipper_smoothe_highs_early, "LdGapSE", "Extra loudness - Smoothe highs early",
+               "Smoothe highs early (potentially more distortion)|%s", "Smoothe highs early|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smoothe_highs_early : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smoothe_highs_early)>>())
         .deprecated(),
     page_row(ID_SUBLEVEL_LOUDNESS_CPU, "CPU").depth(3),
     heading_row(ID_OPEN_CLIPCPU, "CPU").style(1),
-    int_row(PARAM_clipper_quality, "LdQual", "Extra loudness - Clipping strictness", "Strictness (CPU)|%d", "Strictness|%d")
+    int_row(PARAM_clipper_quality, "LdQual", "Extra loudness - Clipping strictness", "Strictness (CPU)|%d",
+            "Strictness|%d")
         .range(0, 20, 50)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_quality : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_quality)>>())
         .clamp(),
     heading_row(ID_OPEN_LOUDNESS_CPU_MORE, "CPU usage settings").style(1),
-    switch_row(PARAM_clipper_small_overlap_lq_mode, "LdSomeLq", "Extra loudness - Take some shortcuts (CPU)", "Take some shortcuts (CPU, reduces quality)|%s", "Shortcuts|%s")
+    switch_row(PARAM_clipper_small_overlap_lq_mode, "LdSomeLq", "Extra loudness - Take some shortcuts (CPU)",
+               "Take some shortcuts (CPU, reduces quality)|%s", "Shortcuts|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_small_overlap_lq_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_small_overlap_lq_mode)>>()),
-    switch_row(PARAM_clipper_oversample_lq_mode, "LdOverLq", "Extra loudness - Take oversampling shortcuts", "Take oversampling shortcuts|%s")
+    switch_row(PARAM_clipper_oversample_lq_mode, "LdOverLq", "Extra loudness - Take oversampling shortcuts",
+               "Take oversampling shortcuts|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_oversample_lq_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_oversample_lq_mode)>>()),
-    float_row(PARAM_Loudness_reflection_strength, "LdRefl", "Extra loudness - Reflection strength", "Stronger clipping|%.0f%%")
+    float_row(PARAM_Loudness_reflection_strength, "LdRefl", "Extra loudness - Reflection strength",
+              "Stronger clipping|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_reflection_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_reflection_strength)>>()),
-    int_row(PARAM_clipper_quality_reps_medium_size, "LdMQual", "Extra loudness - Medium filtering steps", "Medium stop (CPU)|%d", "Medium|%d")
+    int_row(PARAM_clipper_quality_reps_medium_size, "LdMQual", "Extra loudness - Medium filtering steps",
+            "Medium stop (CPU)|%d", "Medium|%d")
         .range(0, 20, 50).post(kPostNotSaved),
 };
 
@@ -1092,7 +1199,8 @@ constexpr SectionRow kClipperDistortionRows[] = {
     heading_row(ID_OPEN_LOUDNESS_DISTORTION, "Bass intermodulation distortion protection").style(1),
     heading_row(ID_OPEN_LOUDNESS_DISTORTION_BASSHIGHS, "Distortion protection").style(1),
     heading_row(ID_OPEN_CLIPPROTECT, "Protect").style(1),
-    switch_row(PARAM_bass_clip_enabled, "LdBsEnab", "Extra loudness - Advanced Bass Protection", "Intermodulation distortion protection|%s")
+    switch_row(PARAM_bass_clip_enabled, "LdBsEnab", "Extra loudness - Advanced Bass Protection",
+               "Intermodulation distortion protection|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clip_enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clip_enabled)>>()),
     heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE, "Bass intermodulation distortion protection settings").style(1)
@@ -1102,45 +1210,61 @@ constexpr SectionRow kClipperDistortionRows[] = {
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clip_Diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clip_Diff)>>())
         .post(kPostEnabledFollowsShown),
-    db_row(PARAM_Loudness_sloppy_followup_distortion, "LdBsSlop", "Extra loudness - New Bass Protection - Sloppy follow-up", "Sloppy (louder, more open, more distortion)|%+.2f dB (%.0f%%)", "Sloppy (louder)|%+.2f dB (%.0f%%)", "Sloppy|%+.2f dB (%.0f%%)")
+    db_row(PARAM_Loudness_sloppy_followup_distortion, "LdBsSlop",
+           "Extra loudness - New Bass Protection - Sloppy follow-up",
+           "Sloppy (louder, more open, more distortion)|%+.2f dB (%.0f%%)", "Sloppy (louder)|%+.2f dB (%.0f%%)",
+           "Sloppy|%+.2f dB (%.0f%%)")
         .decimals(1).range(1, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_sloppy_followup_distortion : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_sloppy_followup_distortion)>>()),
-    switch_row(PARAM_clipper_protect_voice_vibrations, "LdVoice", "Extra loudness - Detect and reduce voice vibrations", "Reduce voice vibrations|%s", "Reduce vibrations|%s", "Fix vibrations|%s")
+    switch_row(PARAM_clipper_protect_voice_vibrations, "LdVoice", "Extra loudness - Detect and reduce voice vibrations",
+               "Reduce voice vibrations|%s", "Reduce vibrations|%s", "Fix vibrations|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_protect_voice_vibrations : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_protect_voice_vibrations)>>()),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY, "More punchy bass delayed clipping settings").style(1),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY_EXTRA, "More punch settings").style(1),
-    float_row(PARAM_bass_clipping_delay, "LdBsDely", "Extra loudness - New Bass Protection - Delay clipping", "Punch duration|%.3f sec")
+    float_row(PARAM_bass_clipping_delay, "LdBsDely", "Extra loudness - New Bass Protection - Delay clipping",
+              "Punch duration|%.3f sec")
         .decimals(3).range(0, 0.1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_delay : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_delay)>>()),
-    db_row(PARAM_bass_clipping_delay_maxlevel, "LdBsDeMx", "Extra loudness - New Bass Protection - Delay clipping - Fallback clipping level", "Punch delayed clipped threshold|%+.1f dB")
+    db_row(PARAM_bass_clipping_delay_maxlevel, "LdBsDeMx",
+           "Extra loudness - New Bass Protection - Delay clipping - Fallback clipping level",
+           "Punch delayed clipped threshold|%+.1f dB")
         .decimals(2).range(0.125, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_delay_maxlevel : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_delay_maxlevel)>>()),
-    float_row(PARAM_bass_clipping_delay_strength, "LdBsDeSt", "Extra loudness - New Bass Protection - Delay clipping - Relative sensitivity", "Relative sensitivity|%.0f%%", "Rel. Sensitivity|%.0f%%", "Rel. Sens.|%.0f%%")
+    float_row(PARAM_bass_clipping_delay_strength, "LdBsDeSt",
+              "Extra loudness - New Bass Protection - Delay clipping - Relative sensitivity",
+              "Relative sensitivity|%.0f%%", "Rel. Sensitivity|%.0f%%", "Rel. Sens.|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_delay_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_delay_strength)>>()),
-    float_row(PARAM_bass_clipping_delay_response_speed, "LdBsDeRs", "Extra loudness - New Bass Protection - Delay clipping - Response speed", "Response speed|%.1f Hz", "Response spd|%.1f Hz")
+    float_row(PARAM_bass_clipping_delay_response_speed, "LdBsDeRs",
+              "Extra loudness - New Bass Protection - Delay clipping - Response speed", "Response speed|%.1f Hz",
+              "Response spd|%.1f Hz")
         .decimals(1).range(1, 25, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_delay_response_speed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_delay_response_speed)>>()),
     heading_row(ID_OPEN_CLIPPROTECT_STAGE13_EXTRALOWBASS, "Pre and post bass filter").style(1),
     heading_row(ID_OPEN_CLIPPROTECT_STAGE1_EXTRALOWBASS, "Pre bass filter").style(1),
-    switch_row(PARAM_stage1_clipper_lowbass_on, "LdBsC1On", "Extra loudness - New Bass Protection - Stage 1 clipping", "Pre-bass clipper|%s", "Pre-bass clipper|%s")
+    switch_row(PARAM_stage1_clipper_lowbass_on, "LdBsC1On", "Extra loudness - New Bass Protection - Stage 1 clipping",
+               "Pre-bass clipper|%s", "Pre-bass clipper|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_lowbass_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_lowbass_on)>>())
         .deprecated(),
-    float_row(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_1, "LdBsC1F1", "Extra loudness - New Bass Protection - Stage 1 frequency 1", "Bass clipping from 0 Hz up to|%.0f Hz")
+    float_row(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_1, "LdBsC1F1",
+              "Extra loudness - New Bass Protection - Stage 1 frequency 1", "Bass clipping from 0 Hz up to|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_lowbass_static_clip_stopfreq_1 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_lowbass_static_clip_stopfreq_1)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
-    float_row(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_2, "LdBsC1F2", "Extra loudness - New Bass Protection - Stage 1 frequency 2", "Bass drop to no clipping at|%.0f Hz")
+    float_row(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_2, "LdBsC1F2",
+              "Extra loudness - New Bass Protection - Stage 1 frequency 2", "Bass drop to no clipping at|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_lowbass_static_clip_stopfreq_2 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_lowbass_static_clip_stopfreq_2)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
-    db_row(PARAM_stage1_lowbass_clip_level, "LdBsN1A", "Extra loudness - New Bass Protection - Stage 1 - Clip level", "Bass clip threshold|%+.1f dB")
+    db_row(PARAM_stage1_lowbass_clip_level, "LdBsN1A", "Extra loudness - New Bass Protection - Stage 1 - Clip level",
+           "Bass clip threshold|%+.1f dB")
         .decimals(1).range(0, 1, 2).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_lowbass_clip_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_lowbass_clip_level)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
-    int_row(PARAM_stage1_clipper_bass_strict_clipping_reps, "LdBsC1St", "Extra loudness - Bass protection - Stage 1 bass clipping strictness", "Bass clipping strictness|%d")
+    int_row(PARAM_stage1_clipper_bass_strict_clipping_reps, "LdBsC1St",
+            "Extra loudness - Bass protection - Stage 1 bass clipping strictness", "Bass clipping strictness|%d")
         .range(0, 10, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_bass_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_bass_strict_clipping_reps)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
@@ -1152,110 +1276,150 @@ constexpr SectionRow kClipperDistortionRows[] = {
     heading_row(ID_OPEN_CLIPPROTECT_BASS_EXTRA, "More bass clipper settings").style(1),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS_EXTRA, "Behavior").style(1),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS_EXTRA, "Behavior").style(1),
-    switch_row(PARAM_clipper_reduce_asymmetric_bass, "LdAsymBs", "Extra loudness - Reduce asymmetric bass", "Reduce asymmetric bass|%s")
+    switch_row(PARAM_clipper_reduce_asymmetric_bass, "LdAsymBs", "Extra loudness - Reduce asymmetric bass",
+               "Reduce asymmetric bass|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_reduce_asymmetric_bass : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_reduce_asymmetric_bass)>>()),
-    switch_row(PARAM_bass_clipping_smooth_slope, "LdBsSmSl", "Extra loudness - New Bass Protection - Smooth Slope", "Smooth slope|%s")
+    switch_row(PARAM_bass_clipping_smooth_slope, "LdBsSmSl", "Extra loudness - New Bass Protection - Smooth Slope",
+               "Smooth slope|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_smooth_slope : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_smooth_slope)>>())
         .deprecated(),
-    int_row(PARAM_clipper_bass_strict_clipping_reps, "LdBsClSt", "Extra loudness - Bass protection - Bass clipping strictness", "Bass clipping strictness|%d")
+    int_row(PARAM_clipper_bass_strict_clipping_reps, "LdBsClSt",
+            "Extra loudness - Bass protection - Bass clipping strictness", "Bass clipping strictness|%d")
         .range(0, 10, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_strict_clipping_reps)>>()),
-    int_row(PARAM_clipper_mids_strict_clipping_reps, "LdMdClSt", "Extra loudness - Bass protection - Mids clipping strictness", "Mids clipping strictness|%d")
+    int_row(PARAM_clipper_mids_strict_clipping_reps, "LdMdClSt",
+            "Extra loudness - Bass protection - Mids clipping strictness", "Mids clipping strictness|%d")
         .range(0, 3, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_mids_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_mids_strict_clipping_reps)>>()),
-    float_row(PARAM_clipper_lowbass_static_clip_stopfreq_1, "LdBsClF1", "Extra loudness - New Bass Protection - Strict clipping frequency 1", "Very low bass - Clipping from 0 Hz up to|%.0f Hz", "Bass clip from 0 up to|%.0f Hz")
+    float_row(PARAM_clipper_lowbass_static_clip_stopfreq_1, "LdBsClF1",
+              "Extra loudness - New Bass Protection - Strict clipping frequency 1",
+              "Very low bass - Clipping from 0 Hz up to|%.0f Hz", "Bass clip from 0 up to|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_lowbass_static_clip_stopfreq_1 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_lowbass_static_clip_stopfreq_1)>>()),
-    float_row(PARAM_clipper_lowbass_static_clip_stopfreq_2, "LdBsClF2", "Extra loudness - New Bass Protection - Strict clipping frequency 2", "Very low bass - Drop to no clipping at|%.0f Hz", "No clipping above|%.0f Hz")
+    float_row(PARAM_clipper_lowbass_static_clip_stopfreq_2, "LdBsClF2",
+              "Extra loudness - New Bass Protection - Strict clipping frequency 2",
+              "Very low bass - Drop to no clipping at|%.0f Hz", "No clipping above|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_lowbass_static_clip_stopfreq_2 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_lowbass_static_clip_stopfreq_2)>>()),
-    db_row(PARAM_Loudness_strict_never_raise_above, "LdBsNRA", "Extra loudness - New Bass Protection - Strict clipping - Never dynamically raise bass level above", "Clip threshold|%+.1f dB")
+    db_row(PARAM_Loudness_strict_never_raise_above, "LdBsNRA",
+           "Extra loudness - New Bass Protection - Strict clipping - Never dynamically raise bass level above",
+           "Clip threshold|%+.1f dB")
         .decimals(1).range(0.125, 2, 2).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_strict_never_raise_above : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_strict_never_raise_above)>>()),
-    db_row(PARAM_Loudness_clipat, "LdBsClDy", "Extra loudness - New Bass Protection - Clip very deep bass at", "Protection threshold|%+.1f dB")
+    db_row(PARAM_Loudness_clipat, "LdBsClDy", "Extra loudness - New Bass Protection - Clip very deep bass at",
+           "Protection threshold|%+.1f dB")
         .decimals(1).range(0.125, 2).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_clipat : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_clipat)>>()),
     row_of(RowClass::DisplayTwo, ID_Loudness_BassClip).second(track<58>).meter(0, 0, 0, -1, -1).color(14)
         .shortText("").extra(4).source(track<57>).post(kPostEnabledFollowsShown | kPostTrackBypass),
-    switch_row(PARAM_bass_legacy_855_bass_clipper, "LdBsL855", "Extra loudness - New Bass Protection - Pre-9.00 legacy mode", "Mid-bass protection|%s")
+    switch_row(PARAM_bass_legacy_855_bass_clipper, "LdBsL855",
+               "Extra loudness - New Bass Protection - Pre-9.00 legacy mode", "Mid-bass protection|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_legacy_855_bass_clipper : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_legacy_855_bass_clipper)>>()),
-    int_row(PARAM_bass_new_900_bass_clipper_steps, "LdBs900S", "Extra loudness - New Bass Protection - Post-900 steps", "Mid-bass protection|%d stages", "Mid-bass stages|%d")
+    int_row(PARAM_bass_new_900_bass_clipper_steps, "LdBs900S", "Extra loudness - New Bass Protection - Post-900 steps",
+            "Mid-bass protection|%d stages", "Mid-bass stages|%d")
         .range(1, 8, 32)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_new_900_bass_clipper_steps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_new_900_bass_clipper_steps)>>()),
     heading_row(ID_OPEN_CLIPPROTECT_STAGE3_EXTRALOWBASS, "Post bass filter").style(1),
-    switch_row(PARAM_stage3_clipper_lowbass_on, "LdBsC3On", "Extra loudness - New Bass Protection - Stage 3 clipping", "Secondary bass clipper|%s", "Post bass clipper|%s")
+    switch_row(PARAM_stage3_clipper_lowbass_on, "LdBsC3On", "Extra loudness - New Bass Protection - Stage 3 clipping",
+               "Secondary bass clipper|%s", "Post bass clipper|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_lowbass_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_lowbass_on)>>())
         .deprecated(),
-    float_row(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_1, "LdBsC3F1", "Extra loudness - New Bass Protection - Stage 3 frequency 1", "Bass clipping from 0 Hz up to|%.0f Hz")
+    float_row(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_1, "LdBsC3F1",
+              "Extra loudness - New Bass Protection - Stage 3 frequency 1", "Bass clipping from 0 Hz up to|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_lowbass_static_clip_stopfreq_1 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_lowbass_static_clip_stopfreq_1)>>())
         .hook(enabled_by<on_value<PARAM_stage3_clipper_lowbass_on>>, kDeclareAnd34),
-    float_row(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_2, "LdBsC3F2", "Extra loudness - New Bass Protection - Stage 3 frequency 2", "Bass drop to no clipping at|%.0f Hz")
+    float_row(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_2, "LdBsC3F2",
+              "Extra loudness - New Bass Protection - Stage 3 frequency 2", "Bass drop to no clipping at|%.0f Hz")
         .range(0, 400, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_lowbass_static_clip_stopfreq_2 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_lowbass_static_clip_stopfreq_2)>>())
         .hook(enabled_by<on_value<PARAM_stage3_clipper_lowbass_on>>, kDeclareAnd34),
-    db_row(PARAM_stage3_lowbass_clip_level, "LdBsN3A", "Extra loudness - New Bass Protection - Stage 3 - Clip level", "Bass clip threshold|%+.1f dB")
+    db_row(PARAM_stage3_lowbass_clip_level, "LdBsN3A", "Extra loudness - New Bass Protection - Stage 3 - Clip level",
+           "Bass clip threshold|%+.1f dB")
         .decimals(1).range(0, 1, 2).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_lowbass_clip_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_lowbass_clip_level)>>())
         .hook(enabled_by<on_value<PARAM_stage3_clipper_lowbass_on>>, kDeclareAnd34),
-    int_row(PARAM_stage3_clipper_bass_strict_clipping_reps, "LdBsC3St", "Extra loudness - Bass protection - Stage 3 bass clipping strictness", "Bass clipping strictness|%d")
+    int_row(PARAM_stage3_clipper_bass_strict_clipping_reps, "LdBsC3St",
+            "Extra loudness - Bass protection - Stage 3 bass clipping strictness", "Bass clipping strictness|%d")
         .range(0, 10, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_bass_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_bass_strict_clipping_reps)>>())
         .hook(enabled_by<on_value<PARAM_stage3_clipper_lowbass_on>>, kDeclareAnd34),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDBASS, "Mid-bass protection").style(1),
-    db_row(PARAM_Loudness_abdp_midbass_clipping_level, "LdMBClip", "Extra loudness - Mids-bass clipping level", "Mid-bass clipping|%+.1f dB")
+    db_row(PARAM_Loudness_abdp_midbass_clipping_level, "LdMBClip", "Extra loudness - Mids-bass clipping level",
+           "Mid-bass clipping|%+.1f dB")
         .decimals(1).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_abdp_midbass_clipping_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_abdp_midbass_clipping_level)>>()),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS, "Mids protection").style(1),
-    db_row(PARAM_Loudness_abdp_mids_clipping_level, "LdMdClip", "Extra loudness - Mids clipping level", "Mids clipping|%+.1f dB")
+    db_row(PARAM_Loudness_abdp_mids_clipping_level, "LdMdClip", "Extra loudness - Mids clipping level",
+           "Mids clipping|%+.1f dB")
         .decimals(1).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_abdp_mids_clipping_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_abdp_mids_clipping_level)>>()),
-    float_row(PARAM_clipper_bass_nonconstant_tone_sensitivity, "LdSensMi", "Extra loudness - Non constant sound vibrations - Sensitivity (new)", "Reduce bass for mids|%.2fx")
+    float_row(PARAM_clipper_bass_nonconstant_tone_sensitivity, "LdSensMi",
+              "Extra loudness - Non constant sound vibrations - Sensitivity (new)", "Reduce bass for mids|%.2fx")
         .decimals(2).range(0, 5, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_nonconstant_tone_sensitivity : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_nonconstant_tone_sensitivity)>>()),
-    float_row(PARAM_clipper_smoothe_mids_width, "LdSmooW", "Bass protection - Smoothe mid frequencies", "Constant tone distortion protection: Smoothe mid frequencies|%.1f", "Smoothe mid frequencies|%.1f")
+    float_row(PARAM_clipper_smoothe_mids_width, "LdSmooW", "Bass protection - Smoothe mid frequencies",
+              "Constant tone distortion protection: Smoothe mid frequencies|%.1f", "Smoothe mid frequencies|%.1f")
         .decimals(1).range(0, 10, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smoothe_mids_width : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smoothe_mids_width)>>()),
-    float_row(PARAM_clipper_smoothe_peak_detection_steepness, "LdSmooSt", "Bass protection - Smoothe peak detection steepness", "Constant tone distortion protection: Peak detection steepness|%.2f%%", "Peak detection steepness|%.2f%%")
+    float_row(PARAM_clipper_smoothe_peak_detection_steepness, "LdSmooSt",
+              "Bass protection - Smoothe peak detection steepness",
+              "Constant tone distortion protection: Peak detection steepness|%.2f%%", "Peak detection steepness|%.2f%%")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smoothe_peak_detection_steepness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smoothe_peak_detection_steepness)>>()),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS, "Highs protection").style(1),
-    db_row(PARAM_Loudness_abdp_highs_clipping_level, "LdHiClip", "Extra loudness - Highs clipping level", "Highs clipping|%+.2f dB (%.1f%%)")
+    db_row(PARAM_Loudness_abdp_highs_clipping_level, "LdHiClip", "Extra loudness - Highs clipping level",
+           "Highs clipping|%+.2f dB (%.1f%%)")
         .decimals(2).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_abdp_highs_clipping_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_abdp_highs_clipping_level)>>()),
-    float_row(PARAM_clipper_bass_nonconstant_tone_sensitivity_highs, "LdSensHi", "Extra loudness - Non constant sound vibrations - Relative highs sensitivity (new)", "Reduce bass for highs|%.2fx")
+    float_row(PARAM_clipper_bass_nonconstant_tone_sensitivity_highs, "LdSensHi",
+              "Extra loudness - Non constant sound vibrations - Relative highs sensitivity (new)",
+              "Reduce bass for highs|%.2fx")
         .decimals(2).range(0, 5, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_nonconstant_tone_sensitivity_highs : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_nonconstant_tone_sensitivity_highs)>>()),
-    float_row(PARAM_clipper_bass_allowed_highs_distortion, "LdHiDiAl", "Bass protection - Allowed highs distortion", "Allowed highs distortion|%.2f%%")
+    float_row(PARAM_clipper_bass_allowed_highs_distortion, "LdHiDiAl", "Bass protection - Allowed highs distortion",
+              "Allowed highs distortion|%.2f%%")
         .decimals(2).range(0, 0.25, 5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_allowed_highs_distortion : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_allowed_highs_distortion)>>()),
-    float_row(PARAM_clipper_bass_allowed_highs_distortion_add_tone_threshold, "LdHiDiAT", "Bass protection - Allowed highs distortion tone threshold", "Allow distortion on thunder bass (threshold)|%.0f", "Allow thunder bass distortion (threshold)|%.0f", "Allow thunder distortion|%.0f")
+    float_row(PARAM_clipper_bass_allowed_highs_distortion_add_tone_threshold, "LdHiDiAT",
+              "Bass protection - Allowed highs distortion tone threshold",
+              "Allow distortion on thunder bass (threshold)|%.0f", "Allow thunder bass distortion (threshold)|%.0f",
+              "Allow thunder distortion|%.0f")
         .range(0, 0.5, 5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_allowed_highs_distortion_add_tone_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_allowed_highs_distortion_add_tone_threshold)>>()),
-    int_row(PARAM_clipper_highs_protection_reps, "LdHiPrRe", "Extra loudness - Highs vs bass protection - strictness", "Allowed highs distortion clipping strictness|%d", "Highs distortion protection strictness|%d", "Highs distortion strictness|%d")
+    int_row(PARAM_clipper_highs_protection_reps, "LdHiPrRe", "Extra loudness - Highs vs bass protection - strictness",
+            "Allowed highs distortion clipping strictness|%d", "Highs distortion protection strictness|%d",
+            "Highs distortion strictness|%d")
         .range(0, 10, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_protection_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_protection_reps)>>()),
-    db_row(PARAM_clipper_highs_priority, "LdHiPrio", "Extra loudness - Highs priority", "Highs priority|%.2f dB (%.1f%%)")
+    db_row(PARAM_clipper_highs_priority, "LdHiPrio", "Extra loudness - Highs priority",
+           "Highs priority|%.2f dB (%.1f%%)")
         .ref(0).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_priority : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_priority)>>()),
-    switch_row(PARAM_clipper_upsampled_highs_clipping, "LdBsHClp", "Extra loudness - Upsampled highs clipping", "Upsampled highs clipping (useless)|%s", "Upsampled clipping|%s", "Upsampled|%s")
+    switch_row(PARAM_clipper_upsampled_highs_clipping, "LdBsHClp", "Extra loudness - Upsampled highs clipping",
+               "Upsampled highs clipping (useless)|%s", "Upsampled clipping|%s", "Upsampled|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_upsampled_highs_clipping : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_upsampled_highs_clipping)>>())
         .deprecated(),
-    switch_row(PARAM_clipper_bass_high_imd_reduction_legacy, "LdBsBCLe", "Extra loudness - Legacy bass killer", "Legacy highs/bass IMD protection|%s", "Legacy IMD protection|%s")
+    switch_row(PARAM_clipper_bass_high_imd_reduction_legacy, "LdBsBCLe", "Extra loudness - Legacy bass killer",
+               "Legacy highs/bass IMD protection|%s", "Legacy IMD protection|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_legacy : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_legacy)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
-    float_row(PARAM_clipper_bass_high_imd_reduction_strength, "LdBsBCSt", "Extra loudness - Bass killer strength", "Reduce bass to avoid highs distortion strength|%.0f%%", "Strength|%.0f%%")
+    float_row(PARAM_clipper_bass_high_imd_reduction_strength, "LdBsBCSt", "Extra loudness - Bass killer strength",
+              "Reduce bass to avoid highs distortion strength|%.0f%%", "Strength|%.0f%%")
         .range(0, 1.5, 8).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_strength)>>()),
-    float_row(PARAM_clipper_bass_high_imd_reduction_threshold, "LdBsBCST", "Extra loudness - Bass killer threshold", "Reduce bass to avoid highs distortion threshold|%.1f%%", "Threshold|%.1f%%")
+    float_row(PARAM_clipper_bass_high_imd_reduction_threshold, "LdBsBCST", "Extra loudness - Bass killer threshold",
+              "Reduce bass to avoid highs distortion threshold|%.1f%%", "Threshold|%.1f%%")
         .decimals(1).range(0, 0.1, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_threshold)>>()),
-    float_row(PARAM_clipper_bass_high_imd_reduction_start, "LdBsBCSF", "Extra loudness - Bass killer reduce from frequency", "Reduce bass to avoid highs distortion for bass up to|%.0f Hz - 200 Hz", "Up to|%.0f Hz - 200 Hz")
+    float_row(PARAM_clipper_bass_high_imd_reduction_start, "LdBsBCSF",
+              "Extra loudness - Bass killer reduce from frequency",
+              "Reduce bass to avoid highs distortion for bass up to|%.0f Hz - 200 Hz", "Up to|%.0f Hz - 200 Hz")
         .range(0, 150, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_start : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_start)>>()),
 };
@@ -1266,28 +1430,36 @@ constexpr SectionRow kClipperSoundRows[] = {
     heading_row(ID_SUBLEVEL_LOUDNESS_MISC, "Miscellaneous").style(1),
     heading_row(ID_OPEN_CLIPOPEN, "Open sound").style(1),
     heading_row(ID_OPEN_CLIPOPEN_MORE, "Open sound settings").style(1),
-    float_row(PARAM_clipper_hiss_local_distortion_multiplier, "LdAirSho", "Extra loudness - Airy highs multiplier - short", "Airy Highs short|%.2f")
+    float_row(PARAM_clipper_hiss_local_distortion_multiplier, "LdAirSho",
+              "Extra loudness - Airy highs multiplier - short", "Airy Highs short|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_local_distortion_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_local_distortion_multiplier)>>()),
-    float_row(PARAM_clipper_hiss_longterm_distortion_multiplier, "LdAirLon", "Extra loudness - Airy highs multiplier - long", "Airy Highs long|%.2f")
+    float_row(PARAM_clipper_hiss_longterm_distortion_multiplier, "LdAirLon",
+              "Extra loudness - Airy highs multiplier - long", "Airy Highs long|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_longterm_distortion_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_longterm_distortion_multiplier)>>()),
-    float_row(PARAM_clipper_hiss_local_distortion_multiplier_beepsens, "LdAirSen", "Extra loudness - Airy highs detection - tone sensitivity", "Airy Highs tone sensitivity|%.2f")
+    float_row(PARAM_clipper_hiss_local_distortion_multiplier_beepsens, "LdAirSen",
+              "Extra loudness - Airy highs detection - tone sensitivity", "Airy Highs tone sensitivity|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_local_distortion_multiplier_beepsens : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_local_distortion_multiplier_beepsens)>>()),
-    float_row(PARAM_clipper_max_audio_time_spread_short, "LdTimeSh", "Extra loudness - Time spread - Short", "Time spread Short|%.0f%%")
+    float_row(PARAM_clipper_max_audio_time_spread_short, "LdTimeSh", "Extra loudness - Time spread - Short",
+              "Time spread Short|%.0f%%")
         .range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_max_audio_time_spread_short : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_max_audio_time_spread_short)>>()),
-    float_row(PARAM_clipper_max_audio_time_spread_medium, "LdTimeMi", "Extra loudness - Time spread - Medium", "Time spread Medium|%.0f%%")
+    float_row(PARAM_clipper_max_audio_time_spread_medium, "LdTimeMi", "Extra loudness - Time spread - Medium",
+              "Time spread Medium|%.0f%%")
         .range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_max_audio_time_spread_medium : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_max_audio_time_spread_medium)>>()),
     heading_row(ID_OPEN_PRIORITIZEMIDSGAIN, "Priorities").style(1),
     heading_row(ID_OPEN_PRIORITIZEMIDS, "Prioritize loud sounds").style(1),
-    switch_row(PARAM_clipper_prioritize_mids, "LdPMid", "Extra loudness - Prioritize loud sounds", "Prioritize loud sounds|%s", "Prioritize loud|%s")
+    switch_row(PARAM_clipper_prioritize_mids, "LdPMid", "Extra loudness - Prioritize loud sounds",
+               "Prioritize loud sounds|%s", "Prioritize loud|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_prioritize_mids : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_prioritize_mids)>>()),
     heading_row(ID_OPEN_CLIPOPEN_GRAIN, "Grain").style(1),
-    switch_row(PARAM_clipper_filter__on__N7_REPS20__off__N8_REPS2, "LdN7R20", "Extra loudness - N7/REPS20 instead of N8/REPS2", "Softer and duller but less grainy|%s", "Softer, duller, less grainy|%s", "Duller, less grainy|%s")
+    switch_row(PARAM_clipper_filter__on__N7_REPS20__off__N8_REPS2, "LdN7R20",
+               "Extra loudness - N7/REPS20 instead of N8/REPS2", "Softer and duller but less grainy|%s",
+               "Softer, duller, less grainy|%s", "Duller, less grainy|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_filter__on__N7_REPS20__off__N8_REPS2 : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_filter__on__N7_REPS20__off__N8_REPS2)>>()),
     heading_row(ID_OPEN_CLIPARTISTIC, "Artistic effects").style(1),
@@ -1295,92 +1467,114 @@ constexpr SectionRow kClipperSoundRows[] = {
         .range(0, 5, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_dirty_bass_protection : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_dirty_bass_protection)>>())
         .hook(low_special<kOff, 0.0f>, kDeclareAnd34),
-    float_row(PARAM_Loudness_allow_more_distortion, "LdDisMi", "Extra loudness - Allow more distortion", "Dirty Mids|%.0f%%")
+    float_row(PARAM_Loudness_allow_more_distortion, "LdDisMi", "Extra loudness - Allow more distortion",
+              "Dirty Mids|%.0f%%")
         .range(0, 2.5, 5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_allow_more_distortion : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_allow_more_distortion)>>())
         .hook(low_special<kOff, 0.0f>, kDeclareAnd34),
-    float_row(PARAM_MAIN_loudness_allow_more_distortion_highs, "LdDisHi", "Extra loudness - Allow more distortion - highs", "Dirty Highs|%.0f%%")
+    float_row(PARAM_MAIN_loudness_allow_more_distortion_highs, "LdDisHi",
+              "Extra loudness - Allow more distortion - highs", "Dirty Highs|%.0f%%")
         .range(0, 1, 5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.MAIN_loudness_allow_more_distortion_highs : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.MAIN_loudness_allow_more_distortion_highs)>>())
         .hook(low_special<kOff, 0.0f>, kDeclareAnd34),
-    switch_row(PARAM_disable_distortion_on_tones, "LdDisPr", "Extra loudness - Allow more distortion - tone protection", "Protect tones|%s")
+    switch_row(PARAM_disable_distortion_on_tones, "LdDisPr", "Extra loudness - Allow more distortion - tone protection",
+               "Protect tones|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.disable_distortion_on_tones : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.disable_distortion_on_tones)>>())
         .hook(enabled_by<dirty_sound>, kDeclareAnd34),
-    switch_row(PARAM_disable_distortion_on_little_highs, "LdDDiHi", "Extra loudness - Allow more distortion - only for loud highs", "Only for loud highs|%s")
+    switch_row(PARAM_disable_distortion_on_little_highs, "LdDDiHi",
+               "Extra loudness - Allow more distortion - only for loud highs", "Only for loud highs|%s")
         .flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.disable_distortion_on_little_highs : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.disable_distortion_on_little_highs)>>())
         .hook(enabled_by<dirty_sound>, kDeclareAnd34),
     heading_row(ID_OPEN_CLIPASYMPTOTIC, "Asymptotic").style(1),
-    db_row(PARAM_asymptotic_clipper, "ClipAsym", "Extra loudness - Asymptotic clipper", "Asymptotic -3 dB threshold|%.1f dB")
+    db_row(PARAM_asymptotic_clipper, "ClipAsym", "Extra loudness - Asymptotic clipper",
+           "Asymptotic -3 dB threshold|%.1f dB")
         .decimals(1).range(1, 3.91, 16)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.asymptotic_clipper : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.asymptotic_clipper)>>())
         .hook(high_special<kOff, 3.91f>, kDeclareAnd34),
     heading_row(ID_OPEN_SPARKLINGHIGHS, "Sparkling highs").style(1),
-    switch_row(PARAM_sparkling_highs_on, "LdDisSpr", "Extra loudness - Allow more distortion - Sparkling Highs", "Sparkling highs|%s")
+    switch_row(PARAM_sparkling_highs_on, "LdDisSpr", "Extra loudness - Allow more distortion - Sparkling Highs",
+               "Sparkling highs|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.sparkling_highs_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.sparkling_highs_on)>>()),
     heading_row(ID_OPEN_SPARKLING_MORE, "Sparkling highs settings").style(1)
         .hook(enabled_by<on_value<PARAM_sparkling_highs_on>>, kDeclareAnd34),
     heading_row(ID_OPEN_SPARKLING_MORE_ALWAYS, "Sparkling highs settings").style(1),
-    float_row(PARAM_sparkling_highs_multiplier, "LdDisSpM", "Extra loudness - Allow more distortion - Sparkling Highs Multiplier", "Strength|%.0f%%")
+    float_row(PARAM_sparkling_highs_multiplier, "LdDisSpM",
+              "Extra loudness - Allow more distortion - Sparkling Highs Multiplier", "Strength|%.0f%%")
         .range(0, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.sparkling_highs_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.sparkling_highs_multiplier)>>()),
-    float_row(PARAM_small_filter_minimum_spread, "LdDisSmS", "Extra loudness - Allow more distortion - Sparkling Highs Soft Focus", "Soft focus|%.2f")
+    float_row(PARAM_small_filter_minimum_spread, "LdDisSmS",
+              "Extra loudness - Allow more distortion - Sparkling Highs Soft Focus", "Soft focus|%.2f")
         .decimals(2).range(0, 1, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.small_filter_minimum_spread : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.small_filter_minimum_spread)>>()),
-    float_row(PARAM_tone_purity_vs_punch, "LdDisPur", "Extra loudness - Allow more distortion - Sparkling Highs tone punch vs purity", "Punch (distorts tones)|%.2f")
+    float_row(PARAM_tone_purity_vs_punch, "LdDisPur",
+              "Extra loudness - Allow more distortion - Sparkling Highs tone punch vs purity",
+              "Punch (distorts tones)|%.2f")
         .decimals(2).range(0, 4, 50)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.tone_purity_vs_punch : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.tone_purity_vs_punch)>>()),
-    float_row(PARAM_big_filter_highs_distortion, "LdDisBig", "Extra loudness - Allow more distortion - Sparkling Highs Highs Brilliance", "Highs brilliance|%.1f")
+    float_row(PARAM_big_filter_highs_distortion, "LdDisBig",
+              "Extra loudness - Allow more distortion - Sparkling Highs Highs Brilliance", "Highs brilliance|%.1f")
         .decimals(1).range(0, 100, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.big_filter_highs_distortion : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.big_filter_highs_distortion)>>()),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS, "Even harmonics").style(1),
-    switch_row(PARAM_Clipper_even_harmonics_on, "LdEvenOn", "Extra loudness - Even harmonics generation", "Generate even harmonics|%s")
+    switch_row(PARAM_Clipper_even_harmonics_on, "LdEvenOn", "Extra loudness - Even harmonics generation",
+               "Generate even harmonics|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_harmonics_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_harmonics_on)>>()),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE, "Even harmonics settings").style(1).post(kPostDisabled),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE2, "Even harmonics settings").style(1),
-    float_row(PARAM_Clipper_even_upto_start, "LdEvenFr", "Extra loudness - Even harmonics mostly below", "Maximum up to|%.0f Hz")
+    float_row(PARAM_Clipper_even_upto_start, "LdEvenFr", "Extra loudness - Even harmonics mostly below",
+              "Maximum up to|%.0f Hz")
         .range(0, 10000, 32768)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_upto_start : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_upto_start)>>())
         .post(kPostDisabled),
-    float_row(PARAM_Clipper_even_upto_end, "LdEvenTo", "Extra loudness - Even harmonics none above", "None above|%.0f Hz")
+    float_row(PARAM_Clipper_even_upto_end, "LdEvenTo", "Extra loudness - Even harmonics none above",
+              "None above|%.0f Hz")
         .range(0, 10000, 32768)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_upto_end : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_upto_end)>>())
         .post(kPostDisabled),
-    float_row(PARAM_Clipper_even_multiply, "LdEvenMl", "Extra loudness - Even harmonics expected generation", "Maximum generation|%.1f %%")
+    float_row(PARAM_Clipper_even_multiply, "LdEvenMl", "Extra loudness - Even harmonics expected generation",
+              "Maximum generation|%.1f %%")
         .decimals(1).range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_multiply : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_multiply)>>())
         .post(kPostDisabled),
-    float_row(PARAM_Clipper_even_limit, "LdEvenLm", "Extra loudness - Even harmonics limit effect", "Limit effect|%.1f %%")
+    float_row(PARAM_Clipper_even_limit, "LdEvenLm", "Extra loudness - Even harmonics limit effect",
+              "Limit effect|%.1f %%")
         .decimals(1).range(1, 11, 128).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_limit : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_limit)>>())
         .post(kPostDisabled).hook(display_offset<-100.0f>, kDeclareAnd34),
     heading_row(ID_OPEN_CLIPDISTORTIONPER, "Controlled distortion").style(2),
-    switch_row(PARAM_ControlledDistortion, "LdDisCo", "Extra loudness - Controlled Distortion Enabled", "Controlled distortion|%s")
+    switch_row(PARAM_ControlledDistortion, "LdDisCo", "Extra loudness - Controlled Distortion Enabled",
+               "Controlled distortion|%s")
         .style(1).flag(false)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion)>>()),
     heading_row(ID_OPEN_CLIPDISTORTIONPER_EXTRA, "Distortion detail settings").style(1).post(kPostDisabled),
     heading_row(ID_OPEN_CONTROLLEDDISTORTION_IMD, "Intermodulation distortion").style(1).post(kPostDisabled),
-    db_row(PARAM_ControlledDistortion_lowerlimit, "LdDisCB", "Extra loudness - Controlled Distortion - Base", "Base level|%+.1f dB")
+    db_row(PARAM_ControlledDistortion_lowerlimit, "LdDisCB", "Extra loudness - Controlled Distortion - Base",
+           "Base level|%+.1f dB")
         .decimals(1).range(0, 2, 10).ref(0).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).extra.ControlledDistortion_lowerlimit : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().extra.ControlledDistortion_lowerlimit)>>())
         .post(kPostDisabled),
-    float_row(PARAM_ControlledDistortion_sensitivity, "LdDisCS", "Extra loudness - Controlled Distortion - IMD sensitivity", "Sensitivity|%.1f")
+    float_row(PARAM_ControlledDistortion_sensitivity, "LdDisCS",
+              "Extra loudness - Controlled Distortion - IMD sensitivity", "Sensitivity|%.1f")
         .decimals(1).range(0, 30, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_sensitivity : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_sensitivity)>>())
         .post(kPostDisabled),
-    float_row(PARAM_ControlledDistortion_threshold, "LdDisCT", "Extra loudness - Controlled Distortion - IMD threshold", "Threshold|%.2f")
+    float_row(PARAM_ControlledDistortion_threshold, "LdDisCT", "Extra loudness - Controlled Distortion - IMD threshold",
+              "Threshold|%.2f")
         .decimals(2).range(1, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_threshold)>>())
         .post(kPostDisabled),
     heading_row(ID_OPEN_CONTROLLEDDISTORTION_SAND, "'Sand paper' sound prevention").style(1).post(kPostDisabled),
-    float_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, "LdDisSW", "Extra loudness - Controlled Distortion - Sand filter width", "Filter width|%.0f Hz")
+    float_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, "LdDisSW",
+              "Extra loudness - Controlled Distortion - Sand filter width", "Filter width|%.0f Hz")
         .range(0, 10000, 50000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_controlled_distortion_sand_filter_width : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_controlled_distortion_sand_filter_width)>>())
         .post(kPostDisabled),
-    db_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_threshold, "LdDisST", "Extra loudness - Controlled Distortion - Sand filter threshold", "Filter threshold|%.1f dB")
+    db_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_threshold, "LdDisST",
+           "Extra loudness - Controlled Distortion - Sand filter threshold", "Filter threshold|%.1f dB")
         .decimals(1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_controlled_distortion_sand_filter_threshold : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_controlled_distortion_sand_filter_threshold)>>())
         .post(kPostDisabled).hook(distortion_offset_store, kDeclareAnd34),
@@ -1391,13 +1585,17 @@ constexpr SectionRow kClipperSoundRows[] = {
     page_row(ID_SUBLEVEL_LOUDNESS_TIRVAN, "Tirvane FM", "Tirvane", "Tirvan FM").depth(3),
     heading_row(ID_OPEN_CLIPTIRVAN, "Tirvane (same as under FM MPX)").style(1),
     heading_row(ID_OPEN_TIRVAN_CPU, "Tirvane CPU usage").style(1),
-    float_row(PARAM_clipper_tirvane_amplification, "LdTirvLv", "Extra loudness - Tirvane output level (if no MPX output)", "Tirvane output level (if no MPX output)|%.1f%%")
+    float_row(PARAM_clipper_tirvane_amplification, "LdTirvLv",
+              "Extra loudness - Tirvane output level (if no MPX output)",
+              "Tirvane output level (if no MPX output)|%.1f%%")
         .decimals(1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).fm.tirvaneAmplification : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().fm.tirvaneAmplification)>>())
         .post(kPostNotSaved),
-    switch_row(PARAM_tirvan_skip_smoothing, "LdTirvSm", "Extra loudness - Tirvane - CPU - skip smoothing", "Skip smoothing (less strict)|%s")
+    switch_row(PARAM_tirvan_skip_smoothing, "LdTirvSm", "Extra loudness - Tirvane - CPU - skip smoothing",
+               "Skip smoothing (less strict)|%s")
         .flag(false).post(kPostNotSaved),
-    switch_row(PARAM_tirvan_faster_smoothing, "LdTirvFS", "Extra loudness - Tirvane - CPU - faster smoothing", "Sloppy smoothing (lower audio quality)|%s")
+    switch_row(PARAM_tirvan_faster_smoothing, "LdTirvFS", "Extra loudness - Tirvane - CPU - faster smoothing",
+               "Sloppy smoothing (lower audio quality)|%s")
         .flag(false).post(kPostNotSaved),
     heading_row(ID_OPEN_RF3, "RF spectrum analyzer").style(2),
 };

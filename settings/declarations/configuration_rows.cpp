@@ -41,10 +41,8 @@ const ParamNames kSkinSection = section_record("Skin and sizes");
 const ParamNames kGlobalProcessingSection = section_record("Global processing settings", "Common");
 const ParamNames kPollingSection = section_record("Polling", "Orlavex Dynamic Settings");
 
-template <auto... P>
-constexpr EngineFieldFn history_field = engine_field<pointee_of<engine_room, &Common::history>, P...>;
-template <auto... P>
-constexpr EngineFieldFn skin_field = engine_field<pointee_of<engine_room, &Common::model>, P...>;
+using history_record = record_fields<pointee_of<engine_room, &Common::history>>;
+using skin_record = record_fields<pointee_of<engine_room, &Common::model>>;
 
 
 template <uint32_t Marks>
@@ -118,7 +116,8 @@ double avx2_target_value(Common&, int) { return avx2_target.load() ? 1 : 0; }
 
 constexpr SectionRow kGeneralRows[] = {
     marker_row(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---").post(kPostNotSaved),
-    switch_row(PARAM_HACK_LowLatencyDualProcessingHack, "HACK_Dua", "HACK: LowLatencyDualProcessingHack", "LowLatencyDualProcessingHack|%s")
+    switch_row(PARAM_HACK_LowLatencyDualProcessingHack, "HACK_Dua", "HACK: LowLatencyDualProcessingHack",
+               "LowLatencyDualProcessingHack|%s")
         .flag(false).post(kPostNotSaved | kPostHidden).in(kConfigurationSection),
     page_row(ID_SUBLEVEL_GLOBAL, "Configuration", "Config").depth(0).title("Configuration"),
     row_of(RowClass::TextDisplay, NOSAVEPARAM_SWVERSION, "Software version|%s").textLength(24).text(kVersionText)
@@ -141,40 +140,47 @@ constexpr SectionRow kGeneralRows[] = {
     heading_row(ID_Debug_Settings, "Developer and debugging settings").style(1),
     heading_row(ID_OPEN_ICONIFY, "User interface").style(2),
     switch_row(PARAM_Iconify, "AnyIcon", "Iconify on minimize", "Minimize to system tray|%s").flag(false)
-        .field(history_field<&History::iconify>),
-    switch_row(PARAM_IconifyAtStartup, "GlobIcon", "Iconify at startup", "Start minimized in system tray|%s", "Start in tray|%s")
-        .flag(false).field(history_field<&History::iconifyAtStartup>),
+        .field(history_record::field<&History::iconify>),
+    switch_row(PARAM_IconifyAtStartup, "GlobIcon", "Iconify at startup", "Start minimized in system tray|%s",
+               "Start in tray|%s")
+        .flag(false).field(history_record::field<&History::iconifyAtStartup>),
     enum_row(PARAM_OperatingMode, "MODE", "Operating mode", "Operating mode|%s").range(0, 1, 16).optionList(47)
         .field(common_field<&Common::config, &Common::ConfigSettings::operatingMode>),
     as_row(switch_row(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", "Show tooltips|%s").flag(false)
-            .field(history_field<&History::tooltips>),
+            .field(history_record::field<&History::tooltips>),
            [](SectionRow& r) { r.shownWhen = tooltips_shown; }),
-    switch_row(PARAM_Force_show_deprecated_settings, "GlobDepr", "Force display deprecated settings", "Show deprecated settings|%s", "Show deprecated|%s")
+    switch_row(PARAM_Force_show_deprecated_settings, "GlobDepr", "Force display deprecated settings",
+               "Show deprecated settings|%s", "Show deprecated|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::forceShowDeprecated>),
-    switch_row(PARAM_Force_keep_deprecated_settings, "GlobDepK", "Keep deprecated settings", "Clean up unused deprecated settings on preset load|%s", "Clean up deprecated|%s")
+    switch_row(PARAM_Force_keep_deprecated_settings, "GlobDepK", "Keep deprecated settings",
+               "Clean up unused deprecated settings on preset load|%s", "Clean up deprecated|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::forceKeepDeprecated>)
         .hook(marked<kMarkInverted>, kDeclareOnly),
     enum_row(PARAM_Skin, "Skin", "GUI Skin", "Skin|%s").range(0, 1, 256).optionList(52)
-        .field(history_field<&History::skin>),
+        .field(history_record::field<&History::skin>),
     float_row(PARAM_Skin_Brightness, "SkinLite", "GUI Brightness", "Brightness|%.2f").decimals(2)
-        .range(0.75, 1.25, 10).field(history_field<&History::skinBrightness>),
+        .range(0.75, 1.25, 10).field(history_record::field<&History::skinBrightness>),
     switch_row(PARAM_fullscreen, "GlobFull", "Full screen mode", "Full screen mode|%s", "Full screen|%s")
-        .flag(false).field(history_field<&History::fullscreen>),
-    switch_row(PARAM_GUI_draw_waves_half_size, "GlobGWHH", "Draw scopes at half height", "Draw scopes at half height|%s", "Half height scopes|%s", "Small scopes|%s")
-        .flag(false).field(history_field<&History::halfSizeWaves>),
+        .flag(false).field(history_record::field<&History::fullscreen>),
+    switch_row(PARAM_GUI_draw_waves_half_size, "GlobGWHH", "Draw scopes at half height",
+               "Draw scopes at half height|%s", "Half height scopes|%s", "Small scopes|%s")
+        .flag(false).field(history_record::field<&History::halfSizeWaves>),
     switch_row(PARAM_GUI_center_texts, "GlobCenT", "Center texts", "Center texts|%s").flag(false)
-        .field(history_field<&History::centredTexts>),
+        .field(history_record::field<&History::centredTexts>),
     switch_row(PARAM_GUI_oldmouse, "GlobMou1", "New mouse behavior", "Old mouse behavior|%s", "Old mouse|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::guiOldmouse>).deprecated()
         .hook(marked<kMarkInverted>, kDeclareOnly),
-    switch_row(PARAM_GUI_enable_hear_and_difference, "GlobEHD", "Enable Hear and Difference buttons", "Enable Hear and Difference/Monitor buttons|%s", "Enable Hear and Difference|%s", "Enable Hear/Difference|%s")
+    switch_row(PARAM_GUI_enable_hear_and_difference, "GlobEHD", "Enable Hear and Difference buttons",
+               "Enable Hear and Difference/Monitor buttons|%s", "Enable Hear and Difference|%s",
+               "Enable Hear/Difference|%s")
         .flag(false)
         .field(common_field<&Common::entry, &Common::EntrySettings::hearAndDifference>, FieldWidth::AtomicByte),
     text_row(PARAM_NOVST_TITLE_EXTRA_INFO, "XtraInfo", "Extra info in title bar", "Title bar info|%s")
         .textLength(31).source(title_text)
         .readText([](const Common& c, int) { return c.history ? std::string(c.history->titleText) : std::string(); }),
     heading_row(ID_OPEN_ALL_PROCESSING_BLOCK, "Processing settings").style(1),
-    switch_row(PARAM_ALL_collect_immediately, "CollLOCK", "Block all processing when doing difficult calculations", "Temporarily block processing chain when changing settings requires long recalculation|%s")
+    switch_row(PARAM_ALL_collect_immediately, "CollLOCK", "Block all processing when doing difficult calculations",
+               "Temporarily block processing chain when changing settings requires long recalculation|%s")
         .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::blockDuringRecalculation>),
     heading_row(ID_OPEN_ALL_MEDIAN, "Median displays").style(1),
     switch_row(PARAM_ALL_HIDEMEDIAN, "AllHiMed", "Hide medians", "Show median levels|%s").flag(false)
@@ -184,7 +190,7 @@ constexpr SectionRow kGeneralRows[] = {
         .shownWhen(reset_medians_shown),
     heading_row(ID_OPEN_ENVIRONMENT, "Environment").style(1),
     enum_row(PARAM_VMware, "VMWARE", "Running in VMware", "Running in VMware|%s").range(0, 1, 10).optionList(54)
-        .field(history_field<&History::virtualMachineMode>),
+        .field(history_record::field<&History::virtualMachineMode>),
     heading_row(ID_CPUFEATURES_SSEAVX, "CPU feature support").style(1),
     switch_row(PARAM_CPUFEATURES_TARGET_SSE2, "CPUSSE2", "CPU FEATURES SSE2", "CPU SSE2|%s").flag(false)
         .read(sse2_target_value).post(kPostNotSaved).shownWhen(sse2_shown)
@@ -281,7 +287,8 @@ constexpr SectionRow kLoginViewRows[] = {
         .shownWhen(view_logged_in).hook(view_logged_in_as, kDeclareAndAllPasses),
     row_of(RowClass::Button, NOSAVEPARAM_PASSWORD_LOGOUT2_0, "Log out|").action(&Model::ResetUserAccount).level(4)
         .shownWhen(view_logged_in).hook(view_logout_button, kDeclareAndAllPasses),
-    row_of(RowClass::TextDisplay, NOSAVEPARAM_RIGHTS_ISSUE_0, "The entered user does not have the required rights to apply these changes.|")
+    row_of(RowClass::TextDisplay, NOSAVEPARAM_RIGHTS_ISSUE_0,
+           "The entered user does not have the required rights to apply these changes.|")
         .text("").level(100).hook(view_rights_issue, kDeclareOnly),
 };
 constexpr RowFamily kLoginViews = row_family(kLoginViewRows, Common::kUsers);
@@ -292,7 +299,8 @@ constexpr SectionRow kLoginRows[] = {
     page_row(ID_OPEN_ACCOUNT, "Account").depth(1).hook(account_page, kDeclareAndAllPasses).in(kUserRightsSection),
     heading_row(ID_OPEN_PASSWORD_INFO, "Account").style(1).shownWhen(always)
         .hook(account_info, kDeclareAndAllPasses),
-    row_of(RowClass::TextDisplay, ID_OPEN_ACCOUNT_TEXT, "No user accounts have been set up. You have full access to all the settings.|")
+    row_of(RowClass::TextDisplay, ID_OPEN_ACCOUNT_TEXT,
+           "No user accounts have been set up. You have full access to all the settings.|")
         .text("").level(100).shownWhen(always).hook(account_info, kDeclareAndAllPasses),
     row_of(RowClass::Family, -1).family(&kLoginViews),
     page_row(ID_SUBLEVEL_PASSWORD_LOGIN, "Password protection").depth(1).level(4).category(1),
@@ -410,58 +418,59 @@ constexpr SectionRow kSkinRows[] = {
     heading_row(ID_OPEN_SKINNING, "Skin, fonts and sizes").style(1),
     heading_row(ID_OPEN_CUSTOMIZATION_COLORS, "Colors").style(1),
     item_row(RowClass::Hex, PARAM_SKIN_MAIN_DARK, "ColDark", "Title bar color", "Title bar color|%06X").digits(6)
-        .field(skin_field<&Model::skin, &SkinRecord::colors, 1 - 1>)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 1 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[1 - 1])).hook(colour_declared<1>, kDeclareOnly),
     item_row(RowClass::Hex, PARAM_SKIN_MAIN_LIGHT, "ColLight", "Light accent color", "Light accent color|%06X")
-        .digits(6).field(skin_field<&Model::skin, &SkinRecord::colors, 2 - 1>)
+        .digits(6).field(skin_record::field<&Model::skin, &SkinRecord::colors, 2 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[2 - 1])).hook(colour_declared<2>, kDeclareOnly),
     item_row(RowClass::Hex, PARAM_SKIN_MAIN_ACCENT, "ColAccen", "Main accent color", "Main accent color|%06X")
-        .digits(6).field(skin_field<&Model::skin, &SkinRecord::colors, 3 - 1>)
+        .digits(6).field(skin_record::field<&Model::skin, &SkinRecord::colors, 3 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[3 - 1])).hook(colour_declared<3>, kDeclareOnly),
     item_row(RowClass::Hex, PARAM_SKIN_BACKGROUND, "ColBack", "Background color", "Background color|%06X").digits(6)
-        .field(skin_field<&Model::skin, &SkinRecord::colors, 4 - 1>)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 4 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[4 - 1])).hook(colour_declared<4>, kDeclareOnly),
     item_row(RowClass::Hex, PARAM_SKIN_BLOCK, "ColBlock", "Block color", "Contrasting color|%06X").digits(6)
-        .field(skin_field<&Model::skin, &SkinRecord::colors, 5 - 1>)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 5 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[5 - 1])).hook(colour_declared<5>, kDeclareOnly),
     float_row(PARAM_SKIN_BLOCKFADE, "BlckFade", "Block weight", "Block intensity|%.0f %%").range(0, 1, 100)
-        .times(100).field(skin_field<&Model::skin, &SkinRecord::blockIntensity>).value(kSkinDefaults.blockIntensity)
+        .times(100).field(skin_record::field<&Model::skin, &SkinRecord::blockIntensity>).value(kSkinDefaults.blockIntensity)
         .hook(style_size_declared<true, true>, kDeclareOnly | kPasses34),
     heading_row(ID_OPEN_CUSTOMIZATION_FONTS, "Fonts").style(1),
     float_row(PARAM_FONT_PT_TINY, "ptTiny", "Font pt Tiny", "Size of tiny text|%.2f").decimals(1).range(6, 30, 100)
-        .field(skin_field<&Model::metrics, &MetricsRecord::fontSizes>).value(kMetricsDefaults.fontSizes[0])
+        .field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes>).value(kMetricsDefaults.fontSizes[0])
         .hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_MEDIUM, "ptSmall", "Font pt Medium", "Size of medium text|%.2f").decimals(1)
-        .range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 1>)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 1>)
         .value(kMetricsDefaults.fontSizes[1]).hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_NORMAL, "ptNormal", "Font pt Normal", "Size of normal text|%.2f").decimals(1)
-        .range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 2>)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 2>)
         .value(kMetricsDefaults.fontSizes[2]).hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_HEADER, "ptHeader", "Font pt Header", "Size of header text|%.2f").decimals(1)
-        .range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 3>)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 3>)
         .value(kMetricsDefaults.fontSizes[3]).hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_PAGEHEADER, "ptPageHe", "Font pt PageHeader", "Size of page headers|%.2f").decimals(1)
-        .range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 4>)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 4>)
         .value(kMetricsDefaults.fontSizes[4]).hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_HUGE, "ptSoloIc", "Font pt Huge", "Size of big numbers/icons (e.g. keypad)|%.2f")
-        .decimals(1).range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 5>)
+        .decimals(1).range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 5>)
         .value(kMetricsDefaults.fontSizes[5]).hook(style_size_declared<false, false>, kDeclareOnly),
     float_row(PARAM_FONT_PT_TOPBAR, "ptTopBar", "Font pt TopBar", "Size of top bar contents|%.2f").decimals(1)
-        .range(6, 30, 100).field(skin_field<&Model::metrics, &MetricsRecord::fontSizes, 6>)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 6>)
         .value(kMetricsDefaults.fontSizes[6]).hook(style_size_declared<false, false>, kDeclareOnly),
     page_row(ID_SUBLEVEL_SIZES_SUPPORTLEGACY, "Sizes").depth(2),
     heading_row(ID_OPEN_CUSTOMIZATION_SIZES, "Dimensions").style(1),
     float_row(PARAM_Zoom, "TomZoomt", "Zoom", "Zoom|%3.f%%").decimals(-1).range(0.5, 2, 10).times(100)
-        .field(skin_field<&Model::metrics, &MetricsRecord::zoom>).value(kMetricsDefaults.zoom)
+        .field(skin_record::field<&Model::metrics, &MetricsRecord::zoom>).value(kMetricsDefaults.zoom)
         .hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
     float_row(PARAM_Compact, "TomKrimp", "Compactness", "Compactness|%3.f%%").decimals(-1).range(0.25, 1.25, 10)
-        .times(100).field(skin_field<&Model::metrics, &MetricsRecord::compactness>)
+        .times(100).field(skin_record::field<&Model::metrics, &MetricsRecord::compactness>)
         .value(kMetricsDefaults.compactness).hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
     float_row(PARAM_BlockSpacing, "TomSpace", "Spacing", "Default margin and spacing|%.1f").decimals(1)
-        .range(1, 10, 25).field(skin_field<&Model::metrics, &MetricsRecord::spacing>)
+        .range(1, 10, 25).field(skin_record::field<&Model::metrics, &MetricsRecord::spacing>)
         .value(kMetricsDefaults.spacing).hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
-    item_row(RowClass::Dec, PARAM_BlocksPerLine, "TomPlopt", "Max blocks per line", "Maximum number of setting blocks in a row|%d")
-        .digits(1).field(skin_field<&Model::metrics, &MetricsRecord::blocksPerRow>)
+    item_row(RowClass::Dec, PARAM_BlocksPerLine, "TomPlopt", "Max blocks per line",
+             "Maximum number of setting blocks in a row|%d")
+        .digits(1).field(skin_record::field<&Model::metrics, &MetricsRecord::blocksPerRow>)
         .value(static_cast<double>(kMetricsDefaults.blocksPerRow))
         .hook(blocks_per_line_declared, kDeclareOnly | kPasses34),
     // The application-settings page: headings that group items of other builders.
@@ -636,31 +645,37 @@ constexpr SectionRow kCpuRows[] = {
         .optionList(kRuntimeCpuLatency).unknownAllowed()
         .field(common_field<&Common::config, &Common::ConfigSettings::latencyChoice>).level(1).category(512)
         .shownWhen(cpu_latency_shown).hook(cpu_latency_hook, kDeclareAndAllPasses),
-    switch_row(PARAM_CPU_MULTIPLE, "GlobCPUM", "No affinities", "Assign threads to preferred CPU cores|%s", "Set affinities|%s")
+    switch_row(PARAM_CPU_MULTIPLE, "GlobCPUM", "No affinities", "Assign threads to preferred CPU cores|%s",
+               "Set affinities|%s")
         .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::assignCores>).level(1)
         .category(512).shownWhen(cpu_multiple_shown).hook(cpu_multiple_hook, kDeclareAndAllPasses),
     // Real-time scheduling: kept as settings of the page; no engine field takes them.
     switch_row(PARAM_PROCESS_PRIORITY_RT, "GlobPrRt", "Processing CPU priority: Real-time scheduling", "Realtime|%s")
         .flag(false).post(kPostNotSaved).exists(not_vlk).level(100).category(512)
         .hook(cpu_priority_hook, walk_mode_bit(kWalkLoad)),
-    item_row(RowClass::Built, PARAM_PROCESS_PRIORITY_RT_VALUE, "GlobRtVl", "Processing CPU priority: Real-time Priority", "Priority|%lld")
+    item_row(RowClass::Built, PARAM_PROCESS_PRIORITY_RT_VALUE, "GlobRtVl",
+             "Processing CPU priority: Real-time Priority", "Priority|%lld")
         .range(0, 1, 1024).make(make_priority).post(kPostNotSaved).exists(not_vlk).level(100).category(512)
         .shownWhen(cpu_priority_value_shown).hook(cpu_priority_hook, walk_mode_bit(kWalkLoad)),
     enum_row(PARAM_QualityLatency_BlockSize, "GlobLate", "Latency (samples)", "Processing latency|%s")
         .range(7, 12, 20).optionList(25)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::blockSize>).category(512).clamp()
         .in(kGlobalProcessingSection),
-    float_row(PARAM_QualityLatency_Quality2, "GlobQual", "CPU usage - Quality (new style)", "Audio quality|%3.f%%", "Quality|%.f%%")
+    float_row(PARAM_QualityLatency_Quality2, "GlobQual", "CPU usage - Quality (new style)", "Audio quality|%3.f%%",
+              "Quality|%.f%%")
         .range(0.2, 1.5, 2).times(100)
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::quality2>).category(512)
         .hook(cpu_vlk_marks, kDeclareOnly),
     enum_row(PARAM_block_heavy_processing, "BlockHea", "Block heavy CPU processing", "Limit CPU|%s").range(0, 1, 16)
         .optionList(29).field(common_field<&Common::planSettings, &Common::PlanSettings::blockHeavyProcessing>)
         .category(512).hook(cpu_vlk_marks, kDeclareOnly),
-    switch_row(PARAM_process_at_38K, "Glob38K", "Ignore high frequencies", "Don't process high frequencies above lowpass filter|%s", "Don't process high freqs|%s", "Don't process highs|%s")
+    switch_row(PARAM_process_at_38K, "Glob38K", "Ignore high frequencies",
+               "Don't process high frequencies above lowpass filter|%s", "Don't process high freqs|%s",
+               "Don't process highs|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38K>)
         .category(512).hook(cpu_vlk_marks, kDeclareOnly).in(kConfigurationSection),
-    switch_row(PARAM_process_at_38K_auto_target, "Glob38KA", "Ignore high frequencies automatic frequency", "Automatic frequency|%s", "Auto frequency|%s", "Auto freq|%s")
+    switch_row(PARAM_process_at_38K_auto_target, "Glob38KA", "Ignore high frequencies automatic frequency",
+               "Automatic frequency|%s", "Auto frequency|%s", "Auto freq|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::autoTarget>)
         .post(kPostNotSaved).level(100).category(512).shownWhen(cpu_auto_target_shown).web(100),
     // Any frequency up to 192000 Hz is kept; the slider covers 16000 to 24000 Hz.
@@ -671,22 +686,27 @@ constexpr SectionRow kCpuRows[] = {
         .hook(cpu_target_declared, kDeclareOnly),
     heading_row(ID_OPEN_SCREENUPDATESPEED, "Screen updates").style(1).level(3).category(512),
     float_row(PARAM_Framerate, "TomFrmrt", "Framerate", "Framerate|%.1f").decimals(1).range(1, 60, 500)
-        .field(history_field<&History::frameRate>).level(100).category(512),
-    float_row(PARAM_ScreenUpdate, "GlobRefr", "CPU usage - Screen refresh speed", "Display refresh speed (CPU load)|%3.f%%", "Display refresh|%3.f%%")
+        .field(history_record::field<&History::frameRate>).level(100).category(512),
+    float_row(PARAM_ScreenUpdate, "GlobRefr", "CPU usage - Screen refresh speed",
+              "Display refresh speed (CPU load)|%3.f%%", "Display refresh|%3.f%%")
         .times(100).field(common_field<&Common::config, &Common::ConfigSettings::screenRefresh>).level(1)
         .category(512).web(100),
     switch_row(PARAM_ScreenUpdate_auto, "GlobRefA", "CPU usage - Screen refresh speed - Automatically adjust", "Auto|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::screenUpdateAuto>)
         .level(4).category(512).web(30),
-    switch_row(OUTPUT_FM_RF_On, "VwRf", "CPU usage - Show GUI elements that are CPU heavy", "Hide CPU heavy monitoring|%s")
+    switch_row(OUTPUT_FM_RF_On, "VwRf", "CPU usage - Show GUI elements that are CPU heavy",
+               "Hide CPU heavy monitoring|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::outputFmRfOn>)
         .exists(not_plm).category(512).hook(marked<kMarkInverted>, kDeclareOnly),
-    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR, "GlobRefT", "CPU usage - Screen refresh optimize for low latency", "Safe drawing for extreme low latency|%s", "Safe drawing for latency|%s")
-        .flag(false).field(history_field<&History::guiOverride>).level(4).category(512),
-    float_row(PARAM_OVERRULE_GUI_BEHAVIOR_LINES_PER_STEP, "GlobRefL", "CPU usage - Screen refresh x1000 pixels per ms", "Drawing speed|%.1f Mpixels/sec")
-        .decimals(1).range(0, 100, 1000).field(history_field<&History::linesPerStep>).level(4).category(512)
+    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR, "GlobRefT", "CPU usage - Screen refresh optimize for low latency",
+               "Safe drawing for extreme low latency|%s", "Safe drawing for latency|%s")
+        .flag(false).field(history_record::field<&History::guiOverride>).level(4).category(512),
+    float_row(PARAM_OVERRULE_GUI_BEHAVIOR_LINES_PER_STEP, "GlobRefL", "CPU usage - Screen refresh x1000 pixels per ms",
+              "Drawing speed|%.1f Mpixels/sec")
+        .decimals(1).range(0, 100, 1000).field(history_record::field<&History::linesPerStep>).level(4).category(512)
         .shownWhen(cpu_drawing_speed_shown),
-    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW, "Redraw", "Unlimited draw mode", "Avoid screen tearing (can cause hiccups on lowest latencies)|%s")
+    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW, "Redraw", "Unlimited draw mode",
+               "Avoid screen tearing (can cause hiccups on lowest latencies)|%s")
         .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::unlimitedDraw>).level(100)
         .category(512),
     heading_row(ID_OPEN_AFFINITY0, "I/O - CPU core selection").style(1).level(3).category(512),
@@ -719,11 +739,13 @@ constexpr SectionRow kCpuRows[] = {
         "Server thread CPU core|%s", "Server|%s"),
     core_mask(PARAM_CPU_AFFINITY_SERVER, "GlobASeM", "Affinity Server", affinity_mask<20, 0>),
     heading_row(ID_OPEN_AFFINITY, "Processing - CPU core selection").style(3).level(3).category(512),
-    enum_row(PARAM_cpu_nof_threads, "GlobTHRD", "CPU threads", "Parallel threads (adds latency)|%s", "Threads (adds latency)|%s", "Threads|%s")
+    enum_row(PARAM_cpu_nof_threads, "GlobTHRD", "CPU threads", "Parallel threads (adds latency)|%s",
+             "Threads (adds latency)|%s", "Threads|%s")
         .range(0, 1, 1024).optionList(11)
         .field(common_field<&Common::entry, &Common::EntrySettings::workerCount>, FieldWidth::AtomicInt32).level(3)
         .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
-    switch_row(PARAM_ALLOW_MULTICORE_new, "GlobMCor", "Allow multicore processing (new)", "Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s")
+    switch_row(PARAM_ALLOW_MULTICORE_new, "GlobMCor", "Allow multicore processing (new)",
+               "Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::allowMulticore>).level(3)
         .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
     row_of(RowClass::TextDisplay, PARAM_CPU_AFFINITY_1, "Main thread CPU core|").text("").level(100).category(512)
@@ -831,7 +853,9 @@ constexpr SectionRow kSchedulerRows[] = {
     text_row(NOSAVEPARAM_PollKzsFileName, "GlobPolF", "Poll KZS File name", "Poll KZS file path|%s").textLength(256)
         .source(ROW_TEXT_FIELD(c.config.pollFile, 256)).readText(poll_file_text).post(kPostNotInPresets)
         .exists(scheduler_exists).shownWhen(poll_file_on),
-    switch_row(NOSAVEPARAM_PollKzsFileLoadAll, "GlobPolA", "Poll KZS Load all settings", "Include configuration settings (can overwrite polling settings)|%s", "Also configuration settings (risky)|%s")
+    switch_row(NOSAVEPARAM_PollKzsFileLoadAll, "GlobPolA", "Poll KZS Load all settings",
+               "Include configuration settings (can overwrite polling settings)|%s",
+               "Also configuration settings (risky)|%s")
         .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::pollLoadAll>)
         .exists(scheduler_exists).shownWhen(poll_file_on),
     heading_row(ID_OPEN_SCHEDULED_POLLING, "Scheduled preset file switching").style(1).exists(scheduler_exists),
@@ -841,7 +865,9 @@ constexpr SectionRow kSchedulerRows[] = {
         .exists(scheduler_exists).shownWhen(schedule_on),
     switch_row(PARAM_PollKzsTimeSchedule, "GlobPolS", "Scheduler Enabled", "Time schedule|%s").style(1).flag(false)
         .field(common_field<&Common::scheduler, &Scheduler::enabled>).exists(scheduler_exists),
-    switch_row(PARAM_PollKzsTimeScheduleLoadAll, "GlobPoSA", "Scheduler load config", "Include configuration settings (can overwrite scheduling settings)|%s", "Also configuration settings (risky)|%s")
+    switch_row(PARAM_PollKzsTimeScheduleLoadAll, "GlobPoSA", "Scheduler load config",
+               "Include configuration settings (can overwrite scheduling settings)|%s",
+               "Also configuration settings (risky)|%s")
         .flag(false).field(common_field<&Common::scheduler, &Scheduler::loadAll>).exists(scheduler_exists)
         .shownWhen(schedule_on),
     item_row(RowClass::Built, PARAM_LISTMANAGER_TIMESCHEDULE, "GlobPolN", "Scheduler items shown").range(1, 12, 127)

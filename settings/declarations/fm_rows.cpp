@@ -68,8 +68,7 @@ constexpr int kRdsLiveTextBytes = 65;
 constexpr int32_t kUecpConnectedIds[] = {NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM_UECP_CONNECTED_1,
                                          NOSAVEPARAM_UECP_CONNECTED_2, NOSAVEPARAM_UECP_CONNECTED_3};
 
-template <auto... P>
-constexpr EngineFieldFn fm_field = engine_field<settings_part<&AudioSubchainSettings::fm>, P...>;
+using fm_record = settings_record<&AudioSubchainSettings::fm>;
 // An initial value from the stored RDS settings (k the item's counter); 0 without them.
 
 // After the audio settings object took the item's value, the entry copy takes it too.
@@ -1180,8 +1179,7 @@ bool rds_range_shown(ParSet& set, Param& item) {
 }
 
 
-template <auto... P>
-constexpr EngineFieldFn uecp_field = engine_field<part_of<engine_room, &Common::uecp>, P...>;
+using uecp_record = record_fields<part_of<engine_room, &Common::uecp>>;
 // An address filter switch and an address of the remote inputs.
 
 // ---- what the visibility pass shows of the transmitter pages ----
@@ -1503,10 +1501,12 @@ constexpr SectionRow kFmSignalRows[] = {
            }),
     page(ID_SUBLEVEL_FM_SIGNAL, 2, "FM transmitter - FM signal", "FM signal"),
     page(ID_SUBLEVEL_FM_SIGNAL_LEVELS, 3, "FM transmitter - FM signal - pilot and RDS", "Pilot and RDS"),
-    switch_row(PARAM_SpikeProtection_preemphasize_on_FM, "LoEnabFM", "Enabled FM", "Extra FM pre/de-emphasis (bad!)|%s", "Extra FM pre/de-emph|%s")
+    switch_row(PARAM_SpikeProtection_preemphasize_on_FM, "LoEnabFM", "Enabled FM", "Extra FM pre/de-emphasis (bad!)|%s",
+               "Extra FM pre/de-emph|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphOnFm>)
         .in(kLossyFm),
-    float_row(PARAM_SpikeProtection_preemphasize_emphasis_FM, "LoTimeFM", "Spike Protation pre-emphasis time FM", "Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s")
+    float_row(PARAM_SpikeProtection_preemphasize_emphasis_FM, "LoTimeFM", "Spike Protation pre-emphasis time FM",
+              "Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s")
         .decimals(1).range(0, 40, 100)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphEmphasisFm>),
     as_row(heading(ID_OPEN_FM_MAIN, "Main"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
@@ -1519,11 +1519,12 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_FM_EXTRA_RDS, "More carrier settings"),
     heading(ID_OPEN_FM, "General"),
     switch_row(PARAM_FM_Enabled, "FmEnab", "Enabled", "Enabled|%s").style(1).flag(false)
-        .field(fm_field<&decltype(AudioSubchainSettings::fm)::enabled>).hook(copy_to_entry, kOnStore),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::enabled>).hook(copy_to_entry, kOnStore),
     switch_row(PARAM_FM_LowpassFilterFrequency_Enabled, "FmLowPEn", "FM lowpass enabled", "Lowpass|%s").flag(false)
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassOn>)
         .web(40),
-    float_row(PARAM_FM_LowpassFilterFrequency, "FmLowP", "FM lowpass frequency", "Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz")
+    float_row(PARAM_FM_LowpassFilterFrequency, "FmLowP", "FM lowpass frequency", "Lowpass filter|%.0f Hz",
+              "Lowpass|%.0f Hz")
         .decimals(0x12000000).range(0, 16400, 3840000)
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassFrequency>)
         .web(60),
@@ -1533,10 +1534,12 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_MultipathStereo_diff, "MPImDiff", "Multipath Stereo Difference", "Multipath Stereo Difference|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::diff>)
         .post(kPostEnabledFollowsShown),
-    float_row(PARAM_MultipathStereo_Filter1, "MpImagF1", "Normal phase difference below", "Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz")
+    float_row(PARAM_MultipathStereo_Filter1, "MpImagF1", "Normal phase difference below",
+              "Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterStart>),
-    float_row(PARAM_MultipathStereo_Filter2, "MpImagF2", "No phase difference above", "No phase difference above|%.0f Hz", "No phase diff below|%.0f Hz", "None below|%.0f Hz")
+    float_row(PARAM_MultipathStereo_Filter2, "MpImagF2", "No phase difference above",
+              "No phase difference above|%.0f Hz", "No phase diff below|%.0f Hz", "None below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterEnd>),
     float_row(PARAM_MultipathStereo_MaxAngle, "MpImagMA", "Limit angle", "Limit phase difference|%+4.f deg")
@@ -1556,33 +1559,38 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
     as_row(heading(ID_OPEN_FMPREEMP, "Pre-emp"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
     switch_row(PARAM_FM_PreemphasisEnabled, "FmPreOn", "Pre-emphasize", "Pre-emphasis|%s").flag(false)
-        .field(fm_field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>).hook(copy_to_entry, kOnStore),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>).hook(copy_to_entry, kOnStore),
     enum_row(PARAM_FM_PreemphasisTime, "FmPreTm", "Pre-emphasis time", "Pre-emphasis|%s").optionList(33)
         .field(common_field<&Common::entry, &Common::EntrySettings::fmPreemphasisTime>, FieldWidth::AtomicFloat),
-    switch_row(PARAM_FM_PreemphasizeOutput, "FmPreOut", "Output is pre-emphasized", "Pre-emphasize output|%s", "Pre-emph output|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
+    switch_row(PARAM_FM_PreemphasizeOutput, "FmPreOut", "Output is pre-emphasized", "Pre-emphasize output|%s",
+               "Pre-emph output|%s")
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_FM_NonLinearDeemphasis, "FmDeNPL", "Non-phase linear de-emphasis", "Non-phase linear deemphasis|%s", "Non-phase linear|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>)
+    switch_row(PARAM_FM_NonLinearDeemphasis, "FmDeNPL", "Non-phase linear de-emphasis",
+               "Non-phase linear deemphasis|%s", "Non-phase linear|%s")
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>)
         .post(kPostEnabledFollowsShown).hook(copy_to_entry, kOnStore),
     heading(ID_OPEN_RF1, "RF spectrum analyzer"),
     row_of(RowClass::Built, OUTPUT_FM_RF, "|").make(make_rf).post(kPostEnabledFollowsShown).web(-1, 100),
     heading(ID_OPEN_FMSTEREO, "Stereo"),
     switch_row(PARAM_FM_StereoEncoder, "FmEncSte", "Stereo encoder enabled", "Encode Stereo|%s").flag(false)
-        .field(fm_field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>),
     float_row(PARAM_FM_PilotVolume, "FmPilVol", "Pilot signal volume", "Pilot injection level|%.1f%%").decimals(2)
-        .range(0, 18, 100).field(fm_field<&decltype(AudioSubchainSettings::fm)::pilotVolume>)
+        .range(0, 18, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::pilotVolume>)
         .hook(copy_to_entry, kOnStore),
-    switch_row(PARAM_FM_StereoEncoder_Polar, "FmEncStP", "Polar stereo", "Polar stereo (Eastern Europe OIRT band stations, 64-73 MHz)|%s", "Polar stereo (Eastern Europe)|%s", "Polar stereo|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>),
+    switch_row(PARAM_FM_StereoEncoder_Polar, "FmEncStP", "Polar stereo",
+               "Polar stereo (Eastern Europe OIRT band stations, 64-73 MHz)|%s", "Polar stereo (Eastern Europe)|%s",
+               "Polar stereo|%s")
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>),
     heading(ID_OPEN_FMRDS1, "RDS"),
     heading(ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, "Encode RDS"),
     switch_row(PARAM_FM_RdsEncoder, "FmEncRds", "RDS encoder enabled", "Encode RDS|%s").flag(false)
-        .field(fm_field<&decltype(AudioSubchainSettings::fm)::rdsEncoder>),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsEncoder>),
     float_row(PARAM_FM_RdsVolume, "FmRdsVol", "RDS signal volume", "RDS injection level|%.1f%%").decimals(1)
-        .range(0, 9, 100).field(fm_field<&decltype(AudioSubchainSettings::fm)::rdsVolume>)
+        .range(0, 9, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsVolume>)
         .hook(copy_to_entry, kOnStore),
-    switch_row(PARAM_FM_RdsEncoderQuadrature, "FmEncRQm", "RDS encoder quadrature mode", "Use quadrature mode for slightly more audio loudness|%s", "Quadrature|%s")
+    switch_row(PARAM_FM_RdsEncoderQuadrature, "FmEncRQm", "RDS encoder quadrature mode",
+               "Use quadrature mode for slightly more audio loudness|%s", "Quadrature|%s")
         .flag(false).hook(quadrature_hook, kQuadratureModes),
     heading(ID_OPEN_FMDRIVE, "Drive"),
     float_row(PARAM_FM_overdrive_volume, "FmOverdr", "FM overdrive volume", "FM composite limiter overdrive|%.0f%%")
@@ -1592,10 +1600,14 @@ constexpr SectionRow kFmSignalRows[] = {
     row_of(RowClass::DisplayOne, ID_OVERDRIVE_bar, "|").meter(0, 0, 0, -1, -1).color(13).extra(-1)
         .source([](Common& c) -> void* { return c.analysis ? &c.analysis->records[analysis_track::kOverdrive] : nullptr; })
         .post(kPostTrackBypass).web(100),
-    enum_row(PARAM_FM_MPX_oversampling, "FmMpxOv", "MPX Oversampling mode", "MPX Oversampling mode|%s", "MPX Oversampling|%s")
+    enum_row(PARAM_FM_MPX_oversampling, "FmMpxOv", "MPX Oversampling mode", "MPX Oversampling mode|%s",
+             "MPX Oversampling|%s")
         .range(0, 1, 10).optionList(30).value(2).post(kPostNotSaved),
     heading(ID_OPEN_FMOUTPUT, "Output signal"),
-    switch_row(PARAM_always_encode_for_high_sample_rate, "FmAlways", "Calculate FM signal even if no FM high samplerate output is generated", "Force generate Composite even if no output (for testing only, not saved)|%s", "Force generate Composite|%s", "Force Composite|%s")
+    switch_row(PARAM_always_encode_for_high_sample_rate, "FmAlways",
+               "Calculate FM signal even if no FM high samplerate output is generated",
+               "Force generate Composite even if no output (for testing only, not saved)|%s",
+               "Force generate Composite|%s", "Force Composite|%s")
         .flag(false)
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::alwaysEncodeForHighSampleRate>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
@@ -1634,7 +1646,7 @@ constexpr SectionRow kFmSignalRows[] = {
            [](SectionRow& r) { r.section = &kFmBs412; }),
     heading(ID_OPEN_412_GEN, "BS412"),
     switch_row(PARAM_bs412_on, "B412On", "BS412 Enabled", "BS412|%s").style(1).flag(false)
-        .field(fm_field<&decltype(AudioSubchainSettings::fm)::bs412On>).altName("Enabled"),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::bs412On>).altName("Enabled"),
     heading(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings"),
     heading(ID_OPEN_412_TARGET, "Target level"),
     note(ID_GOTO_BS412_FM, "More under Broadcasting > FM signal settings > BS412|"),
@@ -1646,29 +1658,38 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::max_deviation>),
     page_row(ID_SUBLEVEL_LOUDNESS_TIRVAN2, "Tirvane", "Tirvan").depth(3)
         .title("FM transmitter - FM signal - Tirvane").in(kFmTransmitter),
-    switch_row(PARAM_clipper_tirvane, "LdTirvan", "Extra loudness - Tirvane enabled", "RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s")
-        .style(1).flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon),
+    switch_row(PARAM_clipper_tirvane, "LdTirvan", "Extra loudness - Tirvane enabled",
+               "RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s")
+        .style(1).flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
     heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings"),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
-    switch_row(PARAM_force_tirvane_even_if_no_composite_bad, "LdTirvFo", "Extra loudness - Tirvane enabled even if not using composite clipping", "Force Tirvane even if not using Composite Clipping (bad for audio)|%s", "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated(),
-    db_row(PARAM_clipper_tirvane_loosen, "TirvLoos", "Extra loudness - Tirvane - Allow some overshoots", "Allow overshoots|%.1f dB")
+    switch_row(PARAM_force_tirvane_even_if_no_composite_bad, "LdTirvFo",
+               "Extra loudness - Tirvane enabled even if not using composite clipping",
+               "Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
+               "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s")
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated(),
+    db_row(PARAM_clipper_tirvane_loosen, "TirvLoos", "Extra loudness - Tirvane - Allow some overshoots",
+           "Allow overshoots|%.1f dB")
         .decimals(1).range(1, 2, 10).value(1).post(kPostNotSaved),
-    float_row(PARAM_tirvan_move_mask_up, "TirvMUp", "Extra loudness - Tirvane - Move mask", "Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB")
+    float_row(PARAM_tirvan_move_mask_up, "TirvMUp", "Extra loudness - Tirvane - Move mask",
+              "Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB")
         .decimals(1).range(-6, 6, 32)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskMove>),
-    int_row(PARAM_tirvan_audioquality, "LdTirvAQ", "Extra loudness - Tirvane - CPU - audio quality", "Strictness (CPU)|%d")
+    int_row(PARAM_tirvan_audioquality, "LdTirvAQ", "Extra loudness - Tirvane - CPU - audio quality",
+            "Strictness (CPU)|%d")
         .range(0, 3, 10)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskAudioQuality>, FieldWidth::Int32),
     float_row(PARAM_tirvan_UseArea, "LdTirvUA", "Extra loudness - Tirvane - CPU - use area", "Use area (CPU)|%.0f%%")
         .range(0.5, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskUseArea>),
-    switch_row(PARAM_tirvane_before902_legacy_mode, "LdTirvMn", "Extra loudness - Tirvane - Legacy mode (bad)", "Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s")
+    switch_row(PARAM_tirvane_before902_legacy_mode, "LdTirvMn", "Extra loudness - Tirvane - Legacy mode (bad)",
+               "Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskLegacy>)
         .deprecated().hook(tirvane_legacy_declared, kDeclareOnly),
-    switch_row(PARAM_tirvane_final_strict_filter, "LdTirvSF", "Extra loudness - Tirvane - Strict post filter", "Strict post filter (CPU)|%s", "Post filter|%s")
+    switch_row(PARAM_tirvane_final_strict_filter, "LdTirvSF", "Extra loudness - Tirvane - Strict post filter",
+               "Strict post filter (CPU)|%s", "Post filter|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskStrictPostFilter>),
     float_row(PARAM_tirvan_sides_level, "LdTirvSL", "Extra loudness - Tirvane - Sides level", "Sides level|%.1f dB")
@@ -1694,7 +1715,7 @@ constexpr SectionRow kFmSignalRows[] = {
                r.hookModes = kOnStore;
            }),
     switch_row(PARAM_composite_clipper_on, "COMPOS", "Use composite clipping", "Composite clipping|%s").style(1)
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>),
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>),
     note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|"),
     as_row(note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|"),
            [](SectionRow& r) {
@@ -1704,65 +1725,83 @@ constexpr SectionRow kFmSignalRows[] = {
     db_row(PARAM_Loudness_composite, "LdValCom", "Compposite clipping - Extra loudness", "Extra drive|%+.2f dB (%.2fx)")
         .decimals(2).range(1, 1.2, 2)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::loudnessComposite>),
-    switch_row(PARAM_new_clip_method_mirror_drom, "LdMQDrom", "Extra loudness - Drom's CPU load trick", "Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s")
+    switch_row(PARAM_new_clip_method_mirror_drom, "LdMQDrom", "Extra loudness - Drom's CPU load trick",
+               "Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::new_clip_method_mirror_vantor>)
         .deprecated(),
-    int_row(PARAM_clipper_quality_composite_drom, "LdQualCL", "Composite clipping - Extra loudness - Drom's clipping strictness", "Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d")
+    int_row(PARAM_clipper_quality_composite_drom, "LdQualCL",
+            "Composite clipping - Extra loudness - Drom's clipping strictness",
+            "Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d")
         .range(0, 18, 50)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite_vantor>, FieldWidth::Int32)
         .web(50),
-    int_row(PARAM_clipper_quality_composite_drom_reps_upsampled, "LdQualUp", "Composite clipping - Extra loudness - Drom's clipping Upsample quality", "True Peak precision (Drom) (CPU)|%d", "True Peak (Drom)|%d")
+    int_row(PARAM_clipper_quality_composite_drom_reps_upsampled, "LdQualUp",
+            "Composite clipping - Extra loudness - Drom's clipping Upsample quality",
+            "True Peak precision (Drom) (CPU)|%d", "True Peak (Drom)|%d")
         .range(1, 12, 50)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite_vantor_reps_upsampled>, FieldWidth::Int32)
         .web(50),
-    int_row(PARAM_clipper_quality_composite, "LdQualCo", "Composite clipping - Extra loudness - Clipping strictness", "Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d")
+    int_row(PARAM_clipper_quality_composite, "LdQualCo", "Composite clipping - Extra loudness - Clipping strictness",
+            "Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d")
         .range(0, 20, 50)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite>, FieldWidth::Int32)
         .deprecated(),
-    switch_row(PARAM_composite_clipper_normal_also, "COMPLimP", "Composite clipper - Clip demodulated peaks", "Clip demodulated peaks|%s", "Clip demod peaks|%s")
+    switch_row(PARAM_composite_clipper_normal_also, "COMPLimP", "Composite clipper - Clip demodulated peaks",
+               "Clip demodulated peaks|%s", "Clip demod peaks|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::normalAlso>)
         .web(50),
-    db_row(PARAM_composite_clipper_normal_also_level, "COMPLimV", "Compposite clipping - Clip demodulated peaks at", "Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)", "Clip at|%+.1f dB (%.0f%%)")
+    db_row(PARAM_composite_clipper_normal_also_level, "COMPLimV", "Compposite clipping - Clip demodulated peaks at",
+           "Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)",
+           "Clip at|%+.1f dB (%.0f%%)")
         .decimals(1).range(1, 1.5, 2).times(100)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::normalAlsoLevel>)
         .web(50),
-    switch_row(PARAM_composite_low_frequencies_traditional_method, "COMPOST", "Composite clipping - Not for low frequencies", "Also composite clip low frequencies (CPU!)|%s", "Also low freqs (CPU!)|%s", "Also lows|%s")
+    switch_row(PARAM_composite_low_frequencies_traditional_method, "COMPOST",
+               "Composite clipping - Not for low frequencies", "Also composite clip low frequencies (CPU!)|%s",
+               "Also low freqs (CPU!)|%s", "Also lows|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_low_frequencies_traditional_method>)
         .web(33),
-    switch_row(PARAM_composite_high_frequencies_traditional_method, "COMPOSH", "Composite clipping - Also for high frequencies", "Also composite clip high frequencies (CPU!)|%s", "Also high freqs (CPU!)|%s", "Also highs|%s")
+    switch_row(PARAM_composite_high_frequencies_traditional_method, "COMPOSH",
+               "Composite clipping - Also for high frequencies", "Also composite clip high frequencies (CPU!)|%s",
+               "Also high freqs (CPU!)|%s", "Also highs|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_high_frequencies_traditional_method>)
         .web(34),
-    switch_row(PARAM_preclip_oversample_x16, "COMPMpPO", "Composite clipping - Use oversampling during pre-clipping", "Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s")
+    switch_row(PARAM_preclip_oversample_x16, "COMPMpPO", "Composite clipping - Use oversampling during pre-clipping",
+               "Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::preclip_oversample_x16>)
         .web(33),
-    switch_row(PARAM_composite_ssb_on, "COMPOSSB", "Composite clipping - Single Side Band mode", "Single Side Band (SSB)|%s", "SSB|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::ssbOn>).web(50),
+    switch_row(PARAM_composite_ssb_on, "COMPOSSB", "Composite clipping - Single Side Band mode",
+               "Single Side Band (SSB)|%s", "SSB|%s")
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::ssbOn>).web(50),
     enum_row(PARAM_composite_ssb_type, "COMPSSBT", "Composite clipper - Single sideband type", "Single sideband|%s")
         .range(0, 1, 16).optionList(43)
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::composite_ssb_type>).web(50),
     switch_row(PARAM_multipath_clipper_on, "COMPMpOn", "Composite clipping - Multipath clipper", "Multipath clipper|%s")
-        .flag(false).field(fm_field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
+        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50),
     float_row(PARAM_multipath_clipper, "COMPMp", "Multipath clipper - level", "Multipath clipper level|%.0f%%")
-        .range(1, 2, 5).times(100).field(fm_field<&decltype(AudioSubchainSettings::fm)::multipathClipper>)
+        .range(1, 2, 5).times(100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipper>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50),
     heading(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!"),
     switch_row(PARAM_composite_add_quadrature, "COMPQ", "Composite clipping - Allow L-R asymmetry", "L-R asymmetry|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>),
-    int_row(PARAM_composite_add_quadrature_steps, "COMPQSt", "Composite clipping - Allow L-R asymmetry - Extra steps", "Extra L-R asymmetry steps (more CPU)|%d")
+    int_row(PARAM_composite_add_quadrature_steps, "COMPQSt", "Composite clipping - Allow L-R asymmetry - Extra steps",
+            "Extra L-R asymmetry steps (more CPU)|%d")
         .range(0, 6, 50)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureSteps>, FieldWidth::Int32),
-    float_row(PARAM_composite_add_quadrature_cliplevel, "COMPQLvl", "Composite clipping - Allow L-R asymmetry - Maximum level", "Allow L-R asymmetry|%.0f%%")
+    float_row(PARAM_composite_add_quadrature_cliplevel, "COMPQLvl",
+              "Composite clipping - Allow L-R asymmetry - Maximum level", "Allow L-R asymmetry|%.0f%%")
         .range(0, 0.3, 2).times(100)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureClipLevel>),
     heading(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover"),
 
     // What the RDS encoder sends now, and the RDS data page.
-    rds_row(as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; })),
+    rds_row(as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; }))
+        ,
     rds_row(item_row(RowClass::Hex, OUTPUT_FM_RDS_PI, "", "", "Current PI code|%X").digits(4)
             .post(kPostNotIncluded | kPostNotSaved)),
     rds_row(text_row(OUTPUT_FM_RDS_PS, "", "", "Current PS text|%s").textLength(8).text("")
@@ -1893,78 +1932,78 @@ constexpr SectionRow kFmSignalRows[] = {
     rds_row(page_row(ID_SUBLEVEL_GLOBAL_UECP, "UECP (Remote)", "UECP").depth(3).title("RDS data - UECP (Remote)")),
     rds_row(heading(ID_OPEN_UECP, "UECP (Remote)", 2)),
     rds_row(switch_row(PARAM_UECP_Enable, "UECPEnab", "Enable UECP", "Enable UECP|%s").flag(false)
-            .field(uecp_field<&UecpConfig::enable>, FieldWidth::AtomicByte).web(50)),
+            .field(uecp_record::field<&UecpConfig::enable>, FieldWidth::AtomicByte).web(50)),
     rds_row(switch_row(kUecpEnable1, "UECPEna%d", "Enable UECP %d", "Enable UECP|%s").flag(false)
-            .field(uecp_field<&UecpConfig::enable, 1>, FieldWidth::AtomicByte).fixedLabels()
+            .field(uecp_record::field<&UecpConfig::enable, 1>, FieldWidth::AtomicByte).fixedLabels()
             .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<uint8_t>)).web(50)),
     rds_row(enum_row(PARAM_UECP_Mode, "UECPMode", "Mode", "Mode|%s").range(0, 1, 16).optionList(kUecpModes)
-            .field(uecp_field<&UecpConfig::mode>, FieldWidth::AtomicInt32).web(50)),
+            .field(uecp_record::field<&UecpConfig::mode>, FieldWidth::AtomicInt32).web(50)),
     rds_row(enum_row(kUecpMode1, "UECPMod%d", "Mode %d", "Mode|%s").range(0, 1, 16).optionList(kUecpModes)
-            .field(uecp_field<&UecpConfig::mode, 1>, FieldWidth::AtomicInt32).fixedLabels()
+            .field(uecp_record::field<&UecpConfig::mode, 1>, FieldWidth::AtomicInt32).fixedLabels()
             .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
     rds_row(enum_row(PARAM_UECP_TCPUDP, "UECPTCP", "TCP/UDP", "TCP/UDP|%s").range(0, 1, 16)
-            .optionList(kUecpTransports).field(uecp_field<&UecpConfig::udp>, FieldWidth::AtomicInt32).web(50)),
+            .optionList(kUecpTransports).field(uecp_record::field<&UecpConfig::udp>, FieldWidth::AtomicInt32).web(50)),
     // Files of the other inputs spell their transports "UCP/UDP".
     rds_row(enum_row(kUecpTransport1, "UECPTCP%d", "UCP/UDP %d", "TCP/UDP|%s").range(0, 1, 16)
-            .optionList(kUecpTransports).field(uecp_field<&UecpConfig::udp, 1>, FieldWidth::AtomicInt32)
+            .optionList(kUecpTransports).field(uecp_record::field<&UecpConfig::udp, 1>, FieldWidth::AtomicInt32)
             .fixedLabels().repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
     rds_row(item_row(RowClass::Dec, PARAM_UECP_Port, "UECPPort", "UECP Port", "Port|%d").digits(5)
-            .field(uecp_field<&UecpConfig::port>, FieldWidth::AtomicInt32).web(50)),
+            .field(uecp_record::field<&UecpConfig::port>, FieldWidth::AtomicInt32).web(50)),
     rds_row(item_row(RowClass::Dec, kUecpPort1, "UECPPor%d", "UECP Port %d", "Port|%d").digits(5)
-            .field(uecp_field<&UecpConfig::port, 1>, FieldWidth::AtomicInt32).fixedLabels()
+            .field(uecp_record::field<&UecpConfig::port, 1>, FieldWidth::AtomicInt32).fixedLabels()
             .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
     rds_row(heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2)),
     rds_row(switch_row(kUecpTextProtection0, "UECPHac%d", "Protect UECP %d against text hacking", "Block access to text fields|%%s")
-            .flag(false).field(uecp_field<&UecpConfig::blockTexts>, FieldWidth::AtomicByte).repeat(kUecpServerSlots)
+            .flag(false).field(uecp_record::field<&UecpConfig::blockTexts>, FieldWidth::AtomicByte).repeat(kUecpServerSlots)
             .textBase(0).nameShift(1).engineStep(sizeof(Relaxed<uint8_t>))),
     rds_row(item_row(RowClass::Dec, NOSAVEPARAM_UECP_COUNT, "", "", "Packets|%d").digits(10).fixedLabels()
             .repeat(kUecpServerSlots).ids(kUecpCountIds).post(kPostNotSaved | kPostNotIncluded).web(50)),
     rds_row(heading(ID_OPEN_UECP_SELVORN, "Customer specific features")),
     rds_row(switch_row(PARAM_selvorn_block_access_to_slow_labeling_groups, "SELVORN", "UECP block access to EWS and ECC (Selvorn)", "Block access to EWS and ECC|%s")
-            .flag(false).field(uecp_field<&UecpConfig::blockSlowLabelling>, FieldWidth::AtomicByte)
+            .flag(false).field(uecp_record::field<&UecpConfig::blockSlowLabelling>, FieldWidth::AtomicByte)
             .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never)),
     rds_row(heading(ID_OPEN_UECP_SPECIFIC, "Specific address")),
     rds_row(switch_row(PARAM_UECP_Specific, "UESpecOn", "UECP listen on specific encoder address", "Specific address|%s")
-            .flag(false).field(uecp_field<&UecpConfig::specific>, FieldWidth::AtomicByte)),
+            .flag(false).field(uecp_record::field<&UecpConfig::specific>, FieldWidth::AtomicByte)),
     rds_row(switch_row(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s").flag(false)
-            .field(uecp_field<&UecpConfig::siteFilterOn>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::siteFilterOn>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX")
-            .digits(4).field(uecp_field<&UecpConfig::siteAddress>, FieldWidth::AtomicInt32).web(60)),
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::siteFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX")
-            .digits(4).field(uecp_field<&UecpConfig::siteAddress, 1>, FieldWidth::AtomicInt32).web(60)),
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 1>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::siteFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX")
-            .digits(4).field(uecp_field<&UecpConfig::siteAddress, 2>, FieldWidth::AtomicInt32).web(60)),
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 2>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::siteFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX")
-            .digits(4).field(uecp_field<&UecpConfig::siteAddress, 3>, FieldWidth::AtomicInt32).web(60)),
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 3>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s").flag(false)
-            .field(uecp_field<&UecpConfig::encoderFilterOn>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address", "Allow traffic for Encoder Address|0x%llX")
-            .digits(2).field(uecp_field<&UecpConfig::encoderAddress>, FieldWidth::AtomicInt32).web(60)),
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::encoderFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX")
-            .digits(2).field(uecp_field<&UecpConfig::encoderAddress, 1>, FieldWidth::AtomicInt32).web(60)),
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 1>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::encoderFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX")
-            .digits(2).field(uecp_field<&UecpConfig::encoderAddress, 2>, FieldWidth::AtomicInt32).web(60)),
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 2>, FieldWidth::AtomicInt32).web(60)),
     rds_row(switch_row(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s").flag(false)
-            .field(uecp_field<&UecpConfig::encoderFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX")
-            .digits(2).field(uecp_field<&UecpConfig::encoderAddress, 3>, FieldWidth::AtomicInt32).web(60)),
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 3>, FieldWidth::AtomicInt32).web(60)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_DSN, "UESpDsn", "UECP DSN", "DSN|0x%llX").digits(3)
-            .field(uecp_field<&UecpConfig::dsn>, FieldWidth::AtomicInt32).web(50)),
+            .field(uecp_record::field<&UecpConfig::dsn>, FieldWidth::AtomicInt32).web(50)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_PSN, "UESpPsn", "UECP PSN", "PSN|0x%llX").digits(3)
-            .field(uecp_field<&UecpConfig::psn>, FieldWidth::AtomicInt32).web(50)),
+            .field(uecp_record::field<&UecpConfig::psn>, FieldWidth::AtomicInt32).web(50)),
     rds_row(heading(ID_OPEN_UECP_ERROR, "Error behavior")),
     rds_row(switch_row(PARAM_UECP_UseStandardRdsSettingsWhenClosed, "UERevert", "UECP use standard RDS settings when connection closed", "Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s", "Standard when connection closed|%s")
-            .flag(false).field(uecp_field<&UecpConfig::useStandardSettingsWhenClosed>, FieldWidth::AtomicByte)),
+            .flag(false).field(uecp_record::field<&UecpConfig::useStandardSettingsWhenClosed>, FieldWidth::AtomicByte)),
     rds_row(page_row(ID_SUBLEVEL_RDS_GROUPCOUNT, "Monitoring", "Monitor").depth(3).title("")),
     rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4)),
     rds_row(row_of(RowClass::Built, NOSAVEPARAM_RDS_COUNT_0A).textLength(kGroupCountText)
@@ -1989,12 +2028,15 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_AM_LowpassFilterFrequency_Enabled, "AmLowPEn", "AM lowpass enabled", "Lowpass|%s").flag(false)
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassOn>)
         .web(40),
-    float_row(PARAM_AM_LowpassFilterFrequency, "AmLowP", "AM lowpass frequency", "Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz")
+    float_row(PARAM_AM_LowpassFilterFrequency, "AmLowP", "AM lowpass frequency", "Lowpass filter|%.0f Hz",
+              "Lowpass|%.0f Hz")
         .decimals(0x12000000).range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassFrequency>)
         .web(60),
     heading(ID_OPEN_GENCOM_AM3, "AM Pre-emphasis"),
-    switch_row(PARAM_AM_Preemphasis, "AmPreemp", "AM modified 75us Pre-emphasis", "NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s")
+    switch_row(PARAM_AM_Preemphasis, "AmPreemp", "AM modified 75us Pre-emphasis",
+               "NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
+               "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasis>)
         .hook(copy_to_entry, kOnStore),
@@ -2006,14 +2048,17 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_AM_Downmix, "AmMono", "AM mono output", "AM Downmix to mono|%s", "AM Mono|%s").flag(false)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::downmix>)
         .hook(copy_to_entry, kOnStore),
-    switch_row(PARAM_AM_Stereo, "AmStQUAM", "AM Stereo C-QUAM", "AM Stereo (C-QUAM) clipping/limiting|%s", "AM Stereo (C-QUAM)|%s", "AM Stereo|%s")
+    switch_row(PARAM_AM_Stereo, "AmStQUAM", "AM Stereo C-QUAM", "AM Stereo (C-QUAM) clipping/limiting|%s",
+               "AM Stereo (C-QUAM)|%s", "AM Stereo|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>),
     heading(ID_OPEN_GENCOM_AM2, "AM asymmetry"),
-    switch_row(PARAM_AM_AsymmetryEnabled, "AmAsymOn", "Asymmetry Enabled", "AM asymmetric limiting and clipping|%s", "AM asymmetric lim/clip|%s", "AM asymmetric|%s")
+    switch_row(PARAM_AM_AsymmetryEnabled, "AmAsymOn", "Asymmetry Enabled", "AM asymmetric limiting and clipping|%s",
+               "AM asymmetric lim/clip|%s", "AM asymmetric|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryEnabled>)
         .hook(copy_to_entry, kOnStore),
-    enum_row(PARAM_AM_AsymmetryDirection, "AmAsymDr", "Asymmetry Direction", "Allow bigger peaks to|%s", "Bigger peaks to|%s", "To|%s")
+    enum_row(PARAM_AM_AsymmetryDirection, "AmAsymDr", "Asymmetry Direction", "Allow bigger peaks to|%s",
+             "Bigger peaks to|%s", "To|%s")
         .range(0, 1, 2).optionList(kAmAsymmetryDirections)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryDirection>, FieldWidth::Byte)
         .hook(open_while_on<PARAM_AM_AsymmetryEnabled>, kDeclareOnly),
@@ -2021,11 +2066,14 @@ constexpr SectionRow kFmSignalRows[] = {
         .range(1, 2, 3).times(100)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryStrength>)
         .hook(copy_to_entry, kOnStore),
-    db_row(PARAM_AM_AsymmetryHeadroom, "AmAsymHd", "Volume reduction for asymmetry headroom", "Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)")
+    db_row(PARAM_AM_AsymmetryHeadroom, "AmAsymHd", "Volume reduction for asymmetry headroom",
+           "Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)")
         .decimals(1).range(0.5, 1).times(100)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryHeadroom>).deprecated()
         .hook(am_headroom_declared, kDeclareOnly),
-    switch_row(PARAM_AM_Asymmetry_AlsoForFM, "AmAsymFM", "Asymmetry also for FM", "Use asymmetry settings also for FM (Experimental)|%s", "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s")
+    switch_row(PARAM_AM_Asymmetry_AlsoForFM, "AmAsymFM", "Asymmetry also for FM",
+               "Use asymmetry settings also for FM (Experimental)|%s",
+               "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::amAsymmetryAlsoForFm>)
         .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never),
 
@@ -2037,38 +2085,50 @@ constexpr SectionRow kFmSignalRows[] = {
                r.hook = no_hd_note_declared;
                r.hookModes = kDeclareOnly;
            }),
-    switch_row(PARAM_MAIN_loudness_oversampling_on, "OvEnab", "Oversample limiters", "Oversampled limiting and clipping|%s")
+    switch_row(PARAM_MAIN_loudness_oversampling_on, "OvEnab", "Oversample limiters",
+               "Oversampled limiting and clipping|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::mainLoudnessOversampling>),
-    switch_row(PARAM_SpikeProtection_preemphasize_on, "LoEnab", "Enabled", "Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s", "Pre-emphasize|%s")
+    switch_row(PARAM_SpikeProtection_preemphasize_on, "LoEnab", "Enabled",
+               "Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
+               "Pre-emphasize|%s")
         .flag(false)
         .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisOn>, FieldWidth::AtomicByte)
         .in(kClipperLossy),
-    float_row(PARAM_SpikeProtection_preemphasize_emphasis, "LoTime", "Spike Protation pre-emphasis time", "Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s")
+    float_row(PARAM_SpikeProtection_preemphasize_emphasis, "LoTime", "Spike Protation pre-emphasis time",
+              "Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s")
         .decimals(1).range(0, 30, 100)
         .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisTime>, FieldWidth::AtomicFloat),
     // The clipper record's switch: the clipper's channel engines read it.
-    switch_row(PARAM_override_optimize_for_lossy_codec, "FiLossy", "Optimize clipper for lossy compression", "Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s", "Optimize for lossy compress|%s")
+    switch_row(PARAM_override_optimize_for_lossy_codec, "FiLossy", "Optimize clipper for lossy compression",
+               "Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
+               "Optimize for lossy compress|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::override_optimize_for_lossy_codec>),
-    switch_row(PARAM_StreamingStereo_on, "STImagEn", "Stream - Streaming Stereo Enabled", "Reduce parts of the stereo to help low bitrate codecs|%s")
+    switch_row(PARAM_StreamingStereo_on, "STImagEn", "Stream - Streaming Stereo Enabled",
+               "Reduce parts of the stereo to help low bitrate codecs|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>)
         .hook(copy_to_entry, kOnStore).in(kClipperCommon),
     heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
                            "Stereo reduction for streaming settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),
-    switch_row(PARAM_StreamingStereo_diff, "STImDiff", "Stream - Streaming Stereo Difference", "Streaming Stereo Difference|%s", "Difference|%s")
+    switch_row(PARAM_StreamingStereo_diff, "STImDiff", "Stream - Streaming Stereo Difference",
+               "Streaming Stereo Difference|%s", "Difference|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>)
         .post(kPostEnabledFollowsShown),
-    float_row(PARAM_StreamingStereo_Filter1, "STImagF1", "Stream - Normal phase difference below", "Normal stereo below|%.0f Hz")
+    float_row(PARAM_StreamingStereo_Filter1, "STImagF1", "Stream - Normal phase difference below",
+              "Normal stereo below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterStart>),
-    float_row(PARAM_StreamingStereo_Filter2, "STImagF2", "Stream - No phase difference above", "Minimum stereo above|%.0f Hz")
+    float_row(PARAM_StreamingStereo_Filter2, "STImagF2", "Stream - No phase difference above",
+              "Minimum stereo above|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterEnd>),
     // Two items share this long name in the section; their keys tell them apart.
-    float_row(PARAM_StreamingStereo_MultPhase, "STImagMP", "Stream - Reduce stereo to", "Reduce stereo phase differences to|%.0f %%")
+    float_row(PARAM_StreamingStereo_MultPhase, "STImagMP", "Stream - Reduce stereo to",
+              "Reduce stereo phase differences to|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::amplifier>),
-    float_row(PARAM_StreamingStereo_MultSeparation, "STImagMS", "Stream - Reduce stereo to", "Reduce stereo separation to|%.0f %%")
+    float_row(PARAM_StreamingStereo_MultSeparation, "STImagMS", "Stream - Reduce stereo to",
+              "Reduce stereo separation to|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::width>)
         .sharedName(),
     float_row(PARAM_StreamingStereo_MaxAngle, "STImagMA", "Stream - Limit angle", "Limit phase difference|%+4.f deg")
@@ -2077,17 +2137,20 @@ constexpr SectionRow kFmSignalRows[] = {
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassAtFrequency>)
         .web(100),
-    float_row(PARAM_StreamingStereo_StereoCenterBass_Freq, "STImBasF", "Stream - Mono bass upto frequency", "Up to|%.0f Hz")
+    float_row(PARAM_StreamingStereo_StereoCenterBass_Freq, "STImBasF", "Stream - Mono bass upto frequency",
+              "Up to|%.0f Hz")
         .range(0, 200, 1000)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassFrequency>)
         .web(50),
     heading_open_while<PARAM_StreamingStereo_StereoCenterBass>(ID_OPEN_STREAMING_STEREO2_MORE_BASS,
                            "Center bass settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
-    switch_row(PARAM_StreamingOutput_HD_deemphasize_on, "StAtHDEn", "De-emhpasize stream", "Reduce brightness to protect codec|%s")
+    switch_row(PARAM_StreamingOutput_HD_deemphasize_on, "StAtHDEn", "De-emhpasize stream",
+               "Reduce brightness to protect codec|%s")
         .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>)
         .in(kHd),
-    float_row(PARAM_StreamingOutput_HD_deemphasize_emphasis, "StAtHDTi", "De-emhpasize stream time", "Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s")
+    float_row(PARAM_StreamingOutput_HD_deemphasize_emphasis, "StAtHDTi", "De-emhpasize stream time",
+              "Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s")
         .decimals(1).range(0, 25, 100)
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeTime>),
     // No item: the builder after this one starts in the watermarking section.

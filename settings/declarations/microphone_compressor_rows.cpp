@@ -56,20 +56,9 @@ const MultibandSection* mb(ParSet& set) {
     return e && e->settings ? &e->settings->micMultiband : nullptr;
 }
 
-template <auto... P>
-constexpr EngineFieldFn mic_multiband_field = engine_field<settings_part<&AudioSubchainSettings::micMultiband>, P...>;
-template <auto... P>
-constexpr EngineItemFn mic_band_field = record_field<settings_part<&AudioSubchainSettings::micMultiband>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mic_compressor_field = record_field<settings_part<&AudioSubchainSettings::micMultiband>,
-&MultibandSection::compressors, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_singleband_field = engine_field<settings_part<&AudioSubchainSettings::micSingleband3>,
-P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_singleband_core_field = engine_field<settings_part<&AudioSubchainSettings::micSingleband3Band>,
-P...>;
+using mic_multiband_record = settings_record<&AudioSubchainSettings::micMultiband>;
+using mic_singleband_record = settings_record<&AudioSubchainSettings::micSingleband3>;
+using mic_singleband_core_record = settings_record<&AudioSubchainSettings::micSingleband3Band>;
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb(c).compressors[k] : nullptr;
     return d ? &d->sequence : nullptr;
@@ -382,61 +371,71 @@ constexpr SectionRow kOverviewRows[] = {
         .init(InitSource::Constant).post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(mb_band).web(65).hook(band_item, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_monitor_band0, "bMbMon%2d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).field(mic_multiband_field<&MultibandSection::monitor>).fixedLabels()
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::monitor>).fixedLabels()
         .engineStep(sizeof(uint8_t)).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(mb_band_hd).web(35).hook(band_item, kDeclareAndAllPasses),
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverviewRows, kBands);
 
 constexpr SectionRow kAttackRows[] = {
-    float_row(PARAM_MULTIBAND3_MIC_downspeed_band0, "bSi2Dw%02d", "Attack (time to drop 86% in ms) band %d", "Attack time|%.1f$ ms")
-        .decimals(kTimeDecimals).range(0.5, 5000, 10000).curve(2).fieldAt(mic_band_field<&BandRecord::downspeed>)
+    float_row(PARAM_MULTIBAND3_MIC_downspeed_band0, "bSi2Dw%02d", "Attack (time to drop 86% in ms) band %d",
+              "Attack time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.5, 5000, 10000).curve(2).fieldAt(mic_multiband_record::band<&BandRecord::downspeed>)
         .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(attack_time, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, "bMMAT%2d", "Max Attack Speed band %d", "Max attack speed|%.3f dB/s")
-        .payload(kSpeedColumns).fieldAt(mic_compressor_field<&Compressor2Settings::attackSpeedThreshold>)
+    float_row(PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, "bMMAT%2d", "Max Attack Speed band %d",
+              "Max attack speed|%.3f dB/s")
+        .payload(kSpeedColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::attackSpeedThreshold>)
         .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence)
         .hook((band_speed<PARAM_MULTIBAND3_MIC_downspeed_band0, 3000.0f, 0.003f>), kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_attackResistance_band0, "bMMNSA%2d", "Attack Shape band %d", "Attack Shape|%4.1f", "Shape|%4.1f")
-        .payload(kShapeColumns).fieldAt(mic_compressor_field<&Compressor2Settings::attackResistance>).fixedLabels()
+    float_row(PARAM_MULTIBAND3_MIC_attackResistance_band0, "bMMNSA%2d", "Attack Shape band %d", "Attack Shape|%4.1f",
+              "Shape|%4.1f")
+        .payload(kShapeColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::attackResistance>).fixedLabels()
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_shape<0>, kDeclareAndAllPasses),
 };
 constexpr RowFamily kAttackFamily = row_family(kAttackRows, kBands);
 
 constexpr SectionRow kReleaseRows[] = {
-    float_row(PARAM_MULTIBAND3_MIC_upspeed_band0, "MMUps%2d", "Release (time to rise 10 dB in ms) band %d", "Release time|%.1f$ ms")
-        .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8).fieldAt(mic_band_field<&BandRecord::upspeed>)
+    float_row(PARAM_MULTIBAND3_MIC_upspeed_band0, "MMUps%2d", "Release (time to rise 10 dB in ms) band %d",
+              "Release time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8).fieldAt(mic_multiband_record::band<&BandRecord::upspeed>)
         .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(release_time, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_releaseSpeedThreshold_band0, "MMRTh%2d", "Max Release Speed band %d", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
-        .payload(kSpeedColumns).fieldAt(mic_compressor_field<&Compressor2Settings::releaseSpeedThreshold>)
+    float_row(PARAM_MULTIBAND3_MIC_releaseSpeedThreshold_band0, "MMRTh%2d", "Max Release Speed band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .payload(kSpeedColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::releaseSpeedThreshold>)
         .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence)
         .hook((band_speed<PARAM_MULTIBAND3_MIC_upspeed_band0, 1260.0f, 0.0018f>), kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_releaseResistance_band0, "bMMNR%2d", "Release Shape band %d", "Release Shape|%4.1f", "Shape|%4.1f")
-        .payload(kShapeColumns).fieldAt(mic_compressor_field<&Compressor2Settings::releaseResistance>).fixedLabels()
+    float_row(PARAM_MULTIBAND3_MIC_releaseResistance_band0, "bMMNR%2d", "Release Shape band %d", "Release Shape|%4.1f",
+              "Shape|%4.1f")
+        .payload(kShapeColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::releaseResistance>).fixedLabels()
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_shape<1>, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_nonlinearRelease_band0, "bMMRNL%2d", "Exponential Release band %d", "Exponential Release|%.0f %%")
-        .times(100).fieldAt(mic_compressor_field<&Compressor2Settings::nonlinearRelease>).fixedLabels()
+    float_row(PARAM_MULTIBAND3_MIC_nonlinearRelease_band0, "bMMRNL%2d", "Exponential Release band %d",
+              "Exponential Release|%.0f %%")
+        .times(100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::nonlinearRelease>).fixedLabels()
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
 };
 constexpr RowFamily kReleaseFamily = row_family(kReleaseRows, kBands);
 
 constexpr SectionRow kGateRows[] = {
-    float_row(PARAM_MULTIBAND3_MIC_gate_speed_band0, "bMMGSp%2d", "Release Gate Speed band %d", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).fieldAt(mic_compressor_field<&Compressor2Settings::gate_speed>).fixedLabels()
+    float_row(PARAM_MULTIBAND3_MIC_gate_speed_band0, "bMMGSp%2d", "Release Gate Speed band %d", "Gate speed|x %.1f",
+              "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::gate_speed>).fixedLabels()
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_gate_speed, kDeclareAndAllPasses),
-    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0, "bMMGSt%2d", "Release Gate Stop band %d", "Gate freeze|%+.1f dB")
-        .payload(kGateColumns).fieldAt(mic_compressor_field<&Compressor2Settings::gate_threshold_hard>)
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0, "bMMGSt%2d", "Release Gate Stop band %d",
+           "Gate freeze|%+.1f dB")
+        .payload(kGateColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::gate_threshold_hard>)
         .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_freeze, kDeclareAndAllPasses),
-    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0, "bMMGSl%2d", "Release Gate Slowdown band %d", "Gate slowdown|%+.1f dB")
-        .payload(kGateColumns).fieldAt(mic_band_field<&BandRecord::gate>).fixedLabels()
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0, "bMMGSl%2d", "Release Gate Slowdown band %d",
+           "Gate slowdown|%+.1f dB")
+        .payload(kGateColumns).fieldAt(mic_multiband_record::band<&BandRecord::gate>).fixedLabels()
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook(band_slowdown, kDeclareAndAllPasses),
 };
@@ -445,24 +444,25 @@ constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
 constexpr SectionRow kLevelRows[] = {
     db_row(PARAM_MULTIBAND3_MIC_DensityDrive_band0, "bMbMDD%2d", "Density drive band %d", "Density|%+.1f dB")
         .decimals(1).range(0.25, 4, 1024).curve(2.5)
-        .fieldAt(mic_compressor_field<&Compressor2Settings::DensityDrive>).fixedLabels()
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::DensityDrive>).fixedLabels()
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_level_scaled<true>, kDeclareAndAllPasses),
     db_row(PARAM_MULTIBAND3_MIC_threshold_band0, "bMbMTh%2d", "Threshold level band %d", "Threshold|%+.1f dB")
-        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mic_band_field<&BandRecord::threshold>)
+        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mic_multiband_record::band<&BandRecord::threshold>)
         .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
-    db_row(PARAM_MULTIBAND3_MIC_threshold_stop_band0, "MbMST%2d", "Relative stop threshold level band %d", "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
+    db_row(PARAM_MULTIBAND3_MIC_threshold_stop_band0, "MbMST%2d", "Relative stop threshold level band %d",
+           "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
         .decimals(1).range(0, 131072, 16).curve(5).ref(32768)
-        .fieldAt(mic_compressor_field<&Compressor2Settings::threshold_stop>).fixedLabels()
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::threshold_stop>).fixedLabels()
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook((band_high_special<kOff, 130072.0f>), kDeclareAndAllPasses),
     float_row(PARAM_MULTIBAND3_MIC_knee_band0, "bMbKn%2d", "Knee band %d", "Knee|%.1f dB", "Knee|%.1f").decimals(1)
-        .range(0, 32, 100).fieldAt(mic_band_field<&BandRecord::knee>).fixedLabels().exists(microphone_chain_offered)
+        .range(0, 32, 100).fieldAt(mic_multiband_record::band<&BandRecord::knee>).fixedLabels().exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook(band_item, kDeclareAndAllPasses),
     db_row(PARAM_MULTIBAND3_MIC_amplification_out_band0, "bMbMAO%2d", "Output Level band %d", "Band mix|%+.1f dB")
-        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mic_band_field<&BandRecord::amplification_out>)
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mic_multiband_record::band<&BandRecord::amplification_out>)
         .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_level_scaled<false>, kDeclareAndAllPasses),
 };
@@ -470,35 +470,37 @@ constexpr RowFamily kLevelFamily = row_family(kLevelRows, kBands);
 
 constexpr SectionRow kLimitRows[] = {
     db_row(PARAM_MULTIBAND3_MIC_clip_band0, "bMbMLi%2d", "Limit level band %d", "Limiter|%+.1f dB")
-        .payload(kLimitColumns).fieldAt(mic_band_field<&BandRecord::clip>).fixedLabels()
+        .payload(kLimitColumns).fieldAt(mic_multiband_record::band<&BandRecord::clip>).fixedLabels()
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook((band_high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
     float_row(PARAM_MULTIBAND3_MIC_limit_speed_band0, "bMMLTI%2d", "Limit speed band %d", "Limit time|%.1f$ ms")
-        .decimals(1).range(0.1, 50, 1000).curve(2).fieldAt(mic_compressor_field<&Compressor2Settings::limit_speed>)
+        .decimals(1).range(0.1, 50, 1000).curve(2).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::limit_speed>)
         .fixedLabels().exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(band_clips)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
-    switch_row(PARAM_MULTIBAND3_MIC_limit_before_compress_band0, "bMMLBC%2d", "Limit before compress band %d", "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .flag(false).fieldAt(mic_band_field<&BandRecord::limit_before_compress>).fixedLabels()
+    switch_row(PARAM_MULTIBAND3_MIC_limit_before_compress_band0, "bMMLBC%2d", "Limit before compress band %d",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+        .flag(false).fieldAt(mic_multiband_record::band<&BandRecord::limit_before_compress>).fixedLabels()
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(band_clips)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     db_row(PARAM_MULTIBAND3_MIC_clip_instead_band0, "bMMCLP%2d", "Clip level band %d", "Clipper|%+.1f dB")
-        .payload(kLimitColumns).fieldAt(mic_compressor_field<&Compressor2Settings::clip_instead>).fixedLabels()
+        .payload(kLimitColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::clip_instead>).fixedLabels()
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook((band_high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
 };
 constexpr RowFamily kLimitFamily = row_family(kLimitRows, kBands);
 
 constexpr SectionRow kDetectionRows[] = {
-    enum_row(PARAM_MULTIBAND3_MIC_DetectionType_band0, "bMbMDe%2d", "Detection type band %d", "Detection type|%s", "Detection|%s", "Det|%s")
-        .range(0, 1, 20).flag(false).options(kDetectionTypes, 7).fieldAt(mic_band_field<&BandRecord::DetectionType>)
+    enum_row(PARAM_MULTIBAND3_MIC_DetectionType_band0, "bMbMDe%2d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
+        .range(0, 1, 20).flag(false).options(kDetectionTypes, 7).fieldAt(mic_multiband_record::band<&BandRecord::DetectionType>)
         .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     int_row(PARAM_MULTIBAND3_MIC_rms_size_band0, "bMMRS%2d", "RMS size (ms) band %d", "RMS size|%d ms")
-        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mic_compressor_field<&Compressor2Settings::rms_size>)
+        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::rms_size>)
         .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(rms_sized)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     float_row(PARAM_MULTIBAND3_MIC_lookahead_band0, "bMMAh%2d", "Lookahead (ms) band %d", "Lookahead|%.1f ms")
-        .decimals(1).range(0, 5, 100).fieldAt(mic_compressor_field<&Compressor2Settings::lookahead>).fixedLabels()
+        .decimals(1).range(0, 5, 100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::lookahead>).fixedLabels()
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
 };
@@ -506,29 +508,32 @@ constexpr RowFamily kDetectionFamily = row_family(kDetectionRows, kBands);
 
 constexpr SectionRow kBehaviourRows[] = {
     rev_row(PARAM_MULTIBAND3_MIC_ratio_band0, "bMbMRa%2d", "Ratio band %d", "Ratio|%.1f$ : 1")
-        .payload(kRatioColumns).fieldAt(mic_band_field<&BandRecord::ratio>).fixedLabels()
+        .payload(kRatioColumns).fieldAt(mic_multiband_record::band<&BandRecord::ratio>).fixedLabels()
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook((band_high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
     rev_row(PARAM_MULTIBAND3_MIC_ratio_band0_max, "bMbMRM%2d", "Ratio max band %d", "Max Ratio|%.1f : 1")
-        .payload(kRatioColumns).fieldAt(mic_compressor_field<&Compressor2Settings::ratio_max>).fixedLabels()
+        .payload(kRatioColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::ratio_max>).fixedLabels()
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
         .hook((band_high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_ratio_band0_max_at, "bMbMM%2d", "Ratio max position band %d", "Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB")
-        .decimals(1).range(0, 24, 96).fieldAt(mic_compressor_field<&Compressor2Settings::ratio_max_at>)
+    float_row(PARAM_MULTIBAND3_MIC_ratio_band0_max_at, "bMbMM%2d", "Ratio max position band %d",
+              "Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::ratio_max_at>)
         .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(band_ratio_below_max)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
-    db_row(PARAM_MULTIBAND3_MIC_max_release_speedup_band0, "bMbMRS%2d", "Symmetry: Relative release distance band %d", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).fieldAt(mic_compressor_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_MULTIBAND3_MIC_max_release_speedup_band0, "bMbMRS%2d", "Symmetry: Relative release distance band %d",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::max_release_speedup>)
         .fixedLabels().exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(band_symmetric)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     // The band presets hold a window of 100, beyond the item's range: the items start "off".
     float_row(PARAM_MULTIBAND3_MIC_window_band0, "bMbMWi%2d", "Window band %d", "Window|%.1f dB").decimals(1)
-        .range(0, 12, 20).fieldAt(mic_compressor_field<&Compressor2Settings::window>).init(InitSource::Constant)
+        .range(0, 12, 20).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::window>).init(InitSource::Constant)
         .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook((band_low_special<kOff, 0.0f>), kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, "bMMLPF%2d", "Lowpass Filter frequency band %d", "Lowpass below|%.0f")
+    float_row(PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, "bMMLPF%2d", "Lowpass Filter frequency band %d",
+              "Lowpass below|%.0f")
         .decimals(-1).range(10, 24000, 65536).curve(2)
-        .fieldAt(mic_compressor_field<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
         .exists(microphone_chain_offered).level(4).category(kProcessing).shownWhen(mb_band)
         .publishedAt(band_sequence).hook(behaviour_end, kDeclareAndAllPasses),
 };
@@ -537,23 +542,27 @@ constexpr RowFamily kBehaviourFamily = row_family(kBehaviourRows, kBands);
 // The bands page: band 1 has no left slope, band 9 no right slope. A slope's labels name the
 // neighbouring band.
 constexpr SectionRow kBandRows[] = {
-    float_row(PARAM_MULTIBAND3_MIC_Freq_band0, "bMbMFr%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
-        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mic_multiband_field<&MultibandSection::Freq_band>)
+    float_row(PARAM_MULTIBAND3_MIC_Freq_band0, "bMbMFr%02d", "Center frequency band %d", "Frequency|%.0f Hz",
+              "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mic_multiband_record::field<&MultibandSection::Freq_band>)
         .fixedLabels().engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
         .shownWhen(mb_band).web(120).hook(band_frequency, kDeclareAndAllPasses),
     row_of(RowClass::TextDisplay, ID_MULTIBAND3_MIC_Label_band0, "%s|").textLength(31).text("").fixedLabels()
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_band)
         .hook(band_label, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_steepness_left_band1 - 1, "bMbMSt%2d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(mic_multiband_field<&MultibandSection::perBand>).firstK(1).labelBase(0)
+    float_row(PARAM_MULTIBAND3_MIC_steepness_left_band1 - 1, "bMbMSt%2d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mic_multiband_record::field<&MultibandSection::perBand>).firstK(1).labelBase(0)
         .engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
         .shownWhen(mb_band).web(90).hook(band_item, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_steepness_right_band0, "bMbMS%2d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(mic_multiband_field<&MultibandSection::perBand, kBands>).lastK(kBands - 2)
+    float_row(PARAM_MULTIBAND3_MIC_steepness_right_band0, "bMbMS%2d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mic_multiband_record::field<&MultibandSection::perBand, kBands>).lastK(kBands - 2)
         .labelBase(2).engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
         .shownWhen(mb_band_before_last).web(90).hook(band_right_slope, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0, "bMbMFV%2d", "Flat band tops value band %d", "Flat tops|%.0f%%")
-        .range(0.5, 1).times(100).field(mic_multiband_field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+    float_row(PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0, "bMbMFV%2d", "Flat band tops value band %d",
+              "Flat tops|%.0f%%")
+        .range(0.5, 1).times(100).field(mic_multiband_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
         .engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
         .shownWhen(mb_band_flat_tops).hook(band_flat_top, kDeclareAndAllPasses),
 };
@@ -566,7 +575,7 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_MULTIBAND3_MIC_MAIN, "Main").style(1).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_MULTIBAND3_MIC_on>),
     switch_row(PARAM_MULTIBAND3_MIC_on, "bMbMEnab", "Enabled", "Multiband 2|%s").style(1).flag(false)
-        .field(mic_multiband_field<&MultibandSection::on>).exists(microphone_chain_offered).category(kProcessing)
+        .field(mic_multiband_record::field<&MultibandSection::on>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(zivo),
     switch_row(PARAM_MULTIBAND3_MIC_Hear, "MbMHear", "Hear", "Hear|%s").flag(false).post(kPostHear | kPostDisabled)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_hd)
@@ -625,31 +634,32 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_MULTIBAND3_MIC_QUICKADJUST, "Speeds").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_DensityDrive, "bMbMDens", "Density", "Density|%+.1f dB").decimals(1)
-        .range(0.25, 4, 1024).curve(2.5).field(mic_multiband_field<&MultibandSection::DensityDrive>)
+        .range(0.25, 4, 1024).curve(2.5).field(mic_multiband_record::field<&MultibandSection::DensityDrive>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_TotalMultiplier, "bMbMAggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
-        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_multiband_field<&MultibandSection::TotalMultiplier>)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_multiband_record::field<&MultibandSection::TotalMultiplier>)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
     heading_row(ID_OPEN_Multiband3_MIC_Compatibility, "Compatibility").style(1).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kMB),
-    switch_row(PARAM_MULTIBAND3_MIC_allow_SPEEDUP, "bMbMFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s")
-        .field(mic_multiband_field<&MultibandSection::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
+    switch_row(PARAM_MULTIBAND3_MIC_allow_SPEEDUP, "bMbMFast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+        .field(mic_multiband_record::field<&MultibandSection::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kMB).deprecated(),
     heading_row(ID_OPEN_MULTIBAND3_MIC_MAINLEVELS, "Levels").style(1).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_Drive, "bMbMDriv", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024)
-        .curve(2.5).field(mic_multiband_field<&MultibandSection::Drive>).exists(microphone_chain_offered).level(2)
+        .curve(2.5).field(mic_multiband_record::field<&MultibandSection::Drive>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_Amplification, "bMbMAmp", "Output level", "Output level|%+.1f dB").decimals(1)
-        .range(0.125, 1, 32).times(100).field(mic_multiband_field<&MultibandSection::Amplification>)
+        .range(0.125, 1, 32).times(100).field(mic_multiband_record::field<&MultibandSection::Amplification>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_AttackMultiplier, "bMbMAttM", "Attack multiplier", "Master attack time|%c %.1f")
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
-        .field(mic_multiband_field<&MultibandSection::AttackMultiplier>).exists(microphone_chain_offered).level(1)
+        .field(mic_multiband_record::field<&MultibandSection::AttackMultiplier>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_ReleaseMultiplier, "bMbMRelM", "Release multiplier", "Master release time|%c %.1f")
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
-        .field(mic_multiband_field<&MultibandSection::ReleaseMultiplier>).exists(microphone_chain_offered).level(1)
+        .field(mic_multiband_record::field<&MultibandSection::ReleaseMultiplier>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kMB),
     switch_row(PARAM_MULTIBAND3_MIC_HIDEMEDIAN, "bMbMHiMe", "Hide median", "Show median display|%s", "Hide|%s")
         .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
@@ -657,76 +667,89 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_MULTIBAND3_MIC_NOFBANDS, "Bands").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     enum_row(PARAM_MULTIBAND3_MIC_Bands, "bMbMBand", "Number of bands", "Bands|%s").range(0, 1, 32).flag(false)
-        .options(kBandCountOptions, 9).field(mic_multiband_field<&MultibandSection::Bands>)
+        .options(kBandCountOptions, 9).field(mic_multiband_record::field<&MultibandSection::Bands>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB)
         .hook(band_count, kDeclareAndAllPasses),
     heading_row(ID_OPEN_MULTIBAND3_MIC_FLATNESS, "Flat frequency response").style(1)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
     // The old flat response: never saved, always 0 after a load.
-    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response, "bMbMFlat", "Flat frequency response", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response, "bMbMFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB).hook(flat_response_reset, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_wavessquared, "bMbMFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(mic_multiband_field<&MultibandSection::wavessquared>).exists(microphone_chain_offered)
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::wavessquared>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kMB),
-    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response_new, "bMbMFlaN", "Flat frequency response new", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::flat_frequency_response>)
+    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response_new, "bMbMFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::flat_frequency_response>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_not_flat_tops)
         .hook(flat_new, kDeclareAndAllPasses),
-    switch_row(PARAM_MULTIBAND3_MIC_protect_weird_shapes, "bMbMFltP", "Flat band tops - Protect weird shapes", "Protect|%s", "Prot|%s")
-        .flag(false).field(mic_multiband_field<&MultibandSection::protect_weird_shapes>)
+    switch_row(PARAM_MULTIBAND3_MIC_protect_weird_shapes, "bMbMFltP", "Flat band tops - Protect weird shapes",
+               "Protect|%s", "Prot|%s")
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(flat_tops_on),
-    switch_row(PARAM_MULTIBAND3_MIC__compatibility_skip_flat_frequency, "bMbMFltB", "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s", "Compatibility (bad)|%s", "Compatibility|%s")
-        .flag(false).field(mic_multiband_field<&MultibandSection::skip_flat_frequency>)
+    switch_row(PARAM_MULTIBAND3_MIC__compatibility_skip_flat_frequency, "bMbMFltB",
+               "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
+               "Compatibility (bad)|%s", "Compatibility|%s")
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::skip_flat_frequency>)
         .exists(microphone_chain_offered).level(4).category(kProcessing).shownWhen(ffrn).deprecated(),
     heading_row(ID_OPEN_MULTIBAND3_MIC_WIDEBAND_GATE, "Wideband release gate").style(1)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
-    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard, "bMMGStpW", "Release Gate Stop", "Gate freeze|%+.1f dB", "Freeze|%+.1f dB")
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard, "bMMGStpW", "Release Gate Stop", "Gate freeze|%+.1f dB",
+           "Freeze|%+.1f dB")
         .decimals(1).range(0, 524288, 33554432).curve(5).ref(32768)
-        .field(mic_multiband_field<&MultibandSection::gate_threshold_hard>).exists(microphone_chain_offered)
+        .field(mic_multiband_record::field<&MultibandSection::gate_threshold_hard>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kMB).hook((low_special<kOff, 0.3f>), kDeclareAndAllPasses),
     db_row(PARAM_MULTIBAND3_MIC_gate, "bMbMGatW", "Gate level", "Gate slowdown|%+4.1f dB", "Gate|%+4.1f")
         .decimals(1).range(0, 524288, 524288).curve(5).ref(32768)
-        .field(mic_multiband_field<&MultibandSection::gate>).exists(microphone_chain_offered).level(2)
+        .field(mic_multiband_record::field<&MultibandSection::gate>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB).hook(wide_gate, kDeclareAndAllPasses),
     float_row(PARAM_MULTIBAND3_MIC_gate_speed, "bMMGSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(mic_multiband_field<&MultibandSection::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(mic_multiband_record::field<&MultibandSection::gate_speed>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(gr)
         .hook(wide_gate_speed, kDeclareAndAllPasses),
     heading_row(ID_OPEN_MULTIBAND3_MIC_COUPLING, "Band coupling").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
-    float_row(PARAM_MULTIBAND3_MIC_band_coupling, "bMbMCoup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::band_coupling>).exists(microphone_chain_offered)
+    float_row(PARAM_MULTIBAND3_MIC_band_coupling, "bMbMCoup", "Band coupling", "Band coupling|%.0f%%",
+              "Coupling|%.0f%%", "Couple|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::band_coupling>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kMB).hook((low_special<kOff, 0.0f>), kDeclareAndAllPasses),
-    switch_row(PARAM_MULTIBAND3_MIC_band_coupling_only_pull_down, "bMbMCoDo", "Band coupling - only pull down", "Only pull down|%s", "Only down|%s")
-        .flag(false).field(mic_multiband_field<&MultibandSection::band_coupling_only_pull_down>)
+    switch_row(PARAM_MULTIBAND3_MIC_band_coupling_only_pull_down, "bMbMCoDo", "Band coupling - only pull down",
+               "Only pull down|%s", "Only down|%s")
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::band_coupling_only_pull_down>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_coupled)
         .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_loosen_lowest, "bMbMLoLo", "Band coupling - First band freedom", "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::loosen_lowest>).exists(microphone_chain_offered)
+    float_row(PARAM_MULTIBAND3_MIC_loosen_lowest, "bMbMLoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::loosen_lowest>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_coupled).web(50)
         .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
-    float_row(PARAM_MULTIBAND3_MIC_loosen_highest, "bMbMLoHi", "Band coupling - Last band freedom", "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::loosen_highest>).exists(microphone_chain_offered)
+    float_row(PARAM_MULTIBAND3_MIC_loosen_highest, "bMbMLoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::loosen_highest>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_coupled).web(50)
         .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING, "Band linking").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     switch_row(PARAM_MULTIBAND3_MIC_link_method, "bMbMNonL", "Band coupling - Non-linear", "Non-linear|%s")
-        .flag(false).field(mic_multiband_field<&MultibandSection::link_method>, FieldWidth::Int32)
+        .flag(false).field(mic_multiband_record::field<&MultibandSection::link_method>, FieldWidth::Int32)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_link_1_0, "bMbML1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::link_1_0>).exists(microphone_chain_offered)
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_1_0>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_bands_above<1>),
     float_row(PARAM_MULTIBAND3_MIC_link_2_1, "bMbML2_1", "Band coupling - 3 -> 2", "Link 3->2|%.0f%%", "3->2|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::link_2_1>).exists(microphone_chain_offered)
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_2_1>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_bands_above<3>),
-    float_row(PARAM_MULTIBAND3_MIC_link_Nm2_Nm1, "bMbMLN2N", "Band coupling - N-2 -> N-1", "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%", "N - 2 -> N - 1|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::link_Nm2_Nm1>).exists(microphone_chain_offered)
+    float_row(PARAM_MULTIBAND3_MIC_link_Nm2_Nm1, "bMbMLN2N", "Band coupling - N-2 -> N-1",
+              "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
+              "N - 2 -> N - 1|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_Nm2_Nm1>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_bands_above<3>),
-    float_row(PARAM_MULTIBAND3_MIC_link_Nm1_N, "bMbMLN1N", "Band coupling - N-1 -> N", "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
-        .times(100).field(mic_multiband_field<&MultibandSection::link_Nm1_N>).exists(microphone_chain_offered)
+    float_row(PARAM_MULTIBAND3_MIC_link_Nm1_N, "bMbMLN1N", "Band coupling - N-1 -> N",
+              "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_Nm1_N>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_bands_above<1>),
     heading_row(ID_OPEN_MULTIBAND3_MIC_OVERVIEW, "Overview").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(nullptr),
@@ -823,10 +846,10 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_MIC, "Quick adjust").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_DensityDrive_MIC, "bSiDens", "Density", "Density|%+.1f dB").decimals(1)
-        .range(0.25, 4, 1024).curve(2.5).field(mic_singleband_core_field<&BandRecord::gains>)
+        .range(0.25, 4, 1024).curve(2.5).field(mic_singleband_core_record::field<&BandRecord::gains>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     float_row(PARAM_Singleband2_TotalMultiplier_MIC, "bSiAggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
-        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_singleband_core_field<&BandRecord::gains, 1>)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_singleband_core_record::field<&BandRecord::gains, 1>)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB)
         .published(wideband_sequence),
     row_of(RowClass::DisplayTwo, ID_Singleband2_OutBar_MIC).secondAt(meter_record<kWidebandMeter, true>)
@@ -837,53 +860,56 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kSB),
     heading_row(ID_OPEN_Singleband3_SPEEDUP_MIC, "Compatibility").style(1).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kSB),
-    switch_row(PARAM_Singleband3_allow_SPEEDUP_MIC, "bSbFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s")
-        .field(mic_singleband_field<&Compressor2Settings::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
+    switch_row(PARAM_Singleband3_allow_SPEEDUP_MIC, "bSbFast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+        .field(mic_singleband_record::field<&Compressor2Settings::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kSB).deprecated().published(wideband_sequence),
     heading_row(ID_OPEN_SINGLE_SPEEDS3_MIC, "Levels").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kSB),
     heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD_MIC, "More threshold settings").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_amplification_MIC, "bSiAmp", "Singleband Drive", "Drive|%+.1f dB").decimals(1)
-        .range(0.5, 8, 100).curve(2).field(mic_singleband_core_field<&BandRecord::gains, 4>)
+        .range(0.5, 8, 100).curve(2).field(mic_singleband_core_record::field<&BandRecord::gains, 4>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     db_row(PARAM_Singleband2_amplification_out_MIC, "bSiAmpO", "Output Level", "Output Level|%+.1f dB").decimals(1)
-        .range(0.125, 1, 100).times(100).field(mic_singleband_core_field<&BandRecord::amplification_out>)
+        .range(0.125, 1, 100).times(100).field(mic_singleband_core_record::field<&BandRecord::amplification_out>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     db_row(PARAM_Singleband2_threshold_MIC, "bSiThre", "Threshold level", "Threshold|%+.1f dB").decimals(1)
-        .range(4096, 32768, 524288).curve(5).ref(32768).field(mic_singleband_core_field<&BandRecord::threshold>)
+        .range(4096, 32768, 524288).curve(5).ref(32768).field(mic_singleband_core_record::field<&BandRecord::threshold>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     db_row(PARAM_Singleband3_threshold_stop_MIC, "bSiThrS", "Threshold stop level", "Threshold stop|%+.1f dB")
         .decimals(1).range(1024, 131072, 524288).curve(5).ref(32768)
-        .field(mic_singleband_field<&Compressor2Settings::threshold_stop>).exists(microphone_chain_offered).level(1)
+        .field(mic_singleband_record::field<&Compressor2Settings::threshold_stop>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     float_row(PARAM_Singleband2_knee_MIC, "bSiKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
-        .field(mic_singleband_core_field<&BandRecord::knee>).exists(microphone_chain_offered).level(2)
+        .field(mic_singleband_core_record::field<&BandRecord::knee>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     heading_row(ID_OPEN_SINGLE_LIMIT3_MIC, "Limit").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_clip_MIC, "bSiLim", "Limit level", "Limiter|%+.1f dB").payload(kLimitColumns)
-        .field(mic_singleband_core_field<&BandRecord::clip>).exists(microphone_chain_offered).level(2)
+        .field(mic_singleband_core_record::field<&BandRecord::clip>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
     float_row(PARAM_Singleband3_limit_speed_MIC, "bSiLTIME", "Limit speed", "Limit time|%.1f$ ms").decimals(1)
-        .range(0.1, 50, 1000).curve(2).field(mic_singleband_field<&Compressor2Settings::limit_speed>)
+        .range(0.1, 50, 1000).curve(2).field(mic_singleband_record::field<&Compressor2Settings::limit_speed>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_clips)
         .published(wideband_sequence),
-    float_row(PARAM_Singleband3_limit_speed_right_MIC, "bSiLTIMR", "Limit speed to the future", "Relative limit time to the right|x %.2f")
+    float_row(PARAM_Singleband3_limit_speed_right_MIC, "bSiLTIMR", "Limit speed to the future",
+              "Relative limit time to the right|x %.2f")
         .decimals(2).range(1, 50, 1000).curve(2)
-        .field(mic_singleband_field<&Compressor2Settings::limit_speed_right>).exists(microphone_chain_offered)
+        .field(mic_singleband_record::field<&Compressor2Settings::limit_speed_right>).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(sb_clips_not_legacy).published(wideband_sequence)
         .hook(sb_limit_right, kDeclareAndAllPasses),
-    switch_row(PARAM_Singleband3_limit_before_compress_MIC, "bSiLBC", "Limit before compress", "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .flag(false).field(mic_singleband_core_field<&BandRecord::limit_before_compress>)
+    switch_row(PARAM_Singleband3_limit_before_compress_MIC, "bSiLBC", "Limit before compress",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+        .flag(false).field(mic_singleband_core_record::field<&BandRecord::limit_before_compress>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(sb_clips)
         .published(wideband_sequence).web(50).hook(sb_limit_follower, kDeclareAndAllPasses),
     heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER_MIC, "More limiter settings").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(sb_clips)
         .hook(sb_limit_follower, kDeclareAndAllPasses),
     enum_row(PARAM_Singleband3_legacy_limiter_MIC, "bSiLEGLI", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
-        .flag(false).options(kLimitTypes, 3).field(mic_singleband_field<&Compressor2Settings::legacy_limiter>)
+        .flag(false).options(kLimitTypes, 3).field(mic_singleband_record::field<&Compressor2Settings::legacy_limiter>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_clips)
         .published(wideband_sequence).web(50),
     heading_row(ID_OPEN_SINGLE_ATTACK3_MIC, "Attack").style(1).exists(microphone_chain_offered).level(1)
@@ -891,53 +917,54 @@ constexpr SectionRow kRows[] = {
     // The long name carries its two percent signs as they stand.
     float_row(PARAM_Singleband2_downspeed_MIC, "bSiDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .decimals(kTimeDecimals).range(0.5, 5000, 10000).curve(3)
-        .field(mic_singleband_core_field<&BandRecord::downspeed>).exists(microphone_chain_offered).level(1)
+        .field(mic_singleband_core_record::field<&BandRecord::downspeed>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook(display_scale<0.25f>, walk_mode_bit(kWalkDeclare)),
     // Its key of nine characters is stored as its first eight.
     float_row(PARAM_Singleband3_attackSpeedThreshold_MIC, "bSiAThres", "Max Attack Speed", "Max attack speed|%.3f dB/s")
-        .payload(kSpeedColumns).field(mic_singleband_field<&Compressor2Settings::attackSpeedThreshold>)
+        .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::attackSpeedThreshold>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((sb_speed<PARAM_Singleband2_downspeed_MIC, 7500.0f, 0.003f>), kDeclareAndAllPasses),
     heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK_MIC, "More attack settings").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband3_attackResistance_MIC, "bSiNSlA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
-        .payload(kShapeColumns).field(mic_singleband_field<&Compressor2Settings::attackResistance>)
+        .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::attackResistance>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook(sb_shape<0>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_SINGLE_RELEASE3_MIC, "Release").style(1).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband2_upspeed_MIC, "bSiUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8)
-        .field(mic_singleband_core_field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
+        .field(mic_singleband_core_record::field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook(sb_release_time, kDeclareAndAllPasses),
-    float_row(PARAM_Singleband3_releaseSpeedThreshold_MIC, "bSiRThre", "Max Release Speed", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
-        .payload(kSpeedColumns).field(mic_singleband_field<&Compressor2Settings::releaseSpeedThreshold>)
+    float_row(PARAM_Singleband3_releaseSpeedThreshold_MIC, "bSiRThre", "Max Release Speed",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseSpeedThreshold>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((sb_speed<PARAM_Singleband2_upspeed_MIC, 1260.0f, 0.0018f>), kDeclareAndAllPasses),
     heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE_MIC, "More release settings").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband3_releaseResistance_MIC, "bSiNSloR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f")
-        .payload(kShapeColumns).field(mic_singleband_field<&Compressor2Settings::releaseResistance>)
+        .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseResistance>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook(sb_shape<1>, kDeclareAndAllPasses),
     float_row(PARAM_Singleband3_nonlinearRelease_MIC, "bSiRNonL", "Exponential Release", "Exponential Release|%.0f %%")
-        .times(100).field(mic_singleband_field<&Compressor2Settings::nonlinearRelease>)
+        .times(100).field(mic_singleband_record::field<&Compressor2Settings::nonlinearRelease>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     heading_row(ID_OPEN_SINGLE_GATE3_MIC, "Release Gate").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB),
     heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED_MIC, "More gate settings").style(1).exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband3_gate_threshold_hard_MIC, "bSiGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
-        .payload(kGateColumns).field(mic_singleband_field<&Compressor2Settings::gate_threshold_hard>)
+        .payload(kGateColumns).field(mic_singleband_record::field<&Compressor2Settings::gate_threshold_hard>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((low_special<kOff, 0.3f>), kDeclareAndAllPasses),
     db_row(PARAM_Singleband2_gate_MIC, "bSiGat", "Gate level", "Gate slowdown|%+.1f dB").payload(kGateColumns)
-        .field(mic_singleband_core_field<&BandRecord::gate>).exists(microphone_chain_offered).level(2)
+        .field(mic_singleband_core_record::field<&BandRecord::gate>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence).hook(sb_gate, kDeclareAndAllPasses),
     float_row(PARAM_Singleband3_gate_speed_MIC, "bSiGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(mic_singleband_field<&Compressor2Settings::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(mic_singleband_record::field<&Compressor2Settings::gate_speed>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_gate_regular)
         .published(wideband_sequence).hook(sb_gate_speed, kDeclareAndAllPasses),
     heading_row(ID_OPEN_SINGLE_FEEDBACK3_MIC, "Detection").style(1).exists(microphone_chain_offered).level(1)
@@ -950,16 +977,18 @@ constexpr SectionRow kRows[] = {
         .level(100).category(kProcessing).shownWhen(kSB),
     enum_row(PARAM_Singleband2_DetectionType_MIC, "bSiDete", "Detection type", "Detection type|%s", "Detection|%s")
         .range(0, 1, 20).flag(false).options(kDetectionTypes, 7)
-        .field(mic_singleband_core_field<&BandRecord::DetectionType>).exists(microphone_chain_offered).level(3)
+        .field(mic_singleband_core_record::field<&BandRecord::DetectionType>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
-    switch_row(PARAM_Singleband2_itu1770_bass_MIC, "bSiB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s")
-        .flag(false).field(mic_singleband_core_field<&BandRecord::itu1770_bass>).exists(microphone_chain_offered)
+    switch_row(PARAM_Singleband2_itu1770_bass_MIC, "bSiB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s",
+               "ITU1770 Bass|%s", "ITU Bass|%s")
+        .flag(false).field(mic_singleband_core_record::field<&BandRecord::itu1770_bass>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
-    switch_row(PARAM_Singleband2_itu1770_head_MIC, "bSiB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s")
-        .flag(false).field(mic_singleband_core_field<&BandRecord::itu1770_head>).exists(microphone_chain_offered)
+    switch_row(PARAM_Singleband2_itu1770_head_MIC, "bSiB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s",
+               "ITU1770 Head|%s", "ITU Head|%s")
+        .flag(false).field(mic_singleband_core_record::field<&BandRecord::itu1770_head>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     float_row(PARAM_Singleband3_lookahead_MIC, "bSiAhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1)
-        .range(0, 5, 100).field(mic_singleband_field<&Compressor2Settings::lookahead>)
+        .range(0, 5, 100).field(mic_singleband_record::field<&Compressor2Settings::lookahead>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     heading_row(ID_OPEN_SINGLE_RATIO4_MIC, "Ratio").style(1).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),
@@ -968,29 +997,31 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_SINGLE_CHANNELS_MIC, "Channels").style(1).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),
     rev_row(PARAM_Singleband2_ratio_MIC, "bSiRat", "Ratio", "Ratio|%.1f$ : 1").payload(kRatioColumns)
-        .field(mic_singleband_core_field<&BandRecord::ratio>).exists(microphone_chain_offered).level(1)
+        .field(mic_singleband_core_record::field<&BandRecord::ratio>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
     rev_row(PARAM_Singleband3_ratio_max_MIC, "bSiRatM", "Ratio Max", "Max Ratio|%.1f : 1").payload(kRatioColumns)
-        .field(mic_singleband_field<&Compressor2Settings::ratio_max>).exists(microphone_chain_offered).level(1)
+        .field(mic_singleband_record::field<&Compressor2Settings::ratio_max>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
-    float_row(PARAM_Singleband3_ratio_max_at_MIC, "bSiRatMX", "Ratio max position", "Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB")
-        .decimals(1).range(0, 24, 96).field(mic_singleband_field<&Compressor2Settings::ratio_max_at>)
+    float_row(PARAM_Singleband3_ratio_max_at_MIC, "bSiRatMX", "Ratio max position", "Max ratio at|-%.1f dB",
+              "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).field(mic_singleband_record::field<&Compressor2Settings::ratio_max_at>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(sb_ratio_below_max)
         .published(wideband_sequence),
-    db_row(PARAM_Singleband3_max_release_speedup_MIC, "bSiMRS", "Symmetry: Relative release distance", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).field(mic_singleband_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_Singleband3_max_release_speedup_MIC, "bSiMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(mic_singleband_record::field<&Compressor2Settings::max_release_speedup>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_symmetric)
         .published(wideband_sequence).hook(sb_symmetry, kDeclareAndAllPasses),
     // The preset's window of 100 lies beyond the item's range: the item starts "off".
     float_row(PARAM_Singleband3_window_MIC, "bSiWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
-        .source(mic_singleband_field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
+        .source(mic_singleband_record::field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((low_special<kOff, 0.0f>), kDeclareAndAllPasses),
     float_row(PARAM_Singleband3_lowpass_filter_start_MIC, "bSiLPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
         .decimals(-1).range(10, 24000, 65536).curve(2)
-        .field(mic_singleband_field<&Compressor2Settings::lowpass_filter_start>).exists(microphone_chain_offered)
+        .field(mic_singleband_record::field<&Compressor2Settings::lowpass_filter_start>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     heading_row(ID_OPEN_SINGLE2_SIDECHAIN_MIC, "Side chain").style(3).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),

@@ -87,18 +87,12 @@ Multiband2Settings* gate(ParSet& set) {
     return e && e->settings ? &e->settings->micNoiseGate : nullptr;
 }
 
-template <auto... P>
-constexpr EngineFieldFn mixer_field = engine_field<settings_part<&AudioSubchainSettings::micMixer>, P...>;
-template <auto... P>
-constexpr EngineFieldFn pnr_field = engine_field<settings_part<&AudioSubchainSettings::micDehummer>, P...>;
-template <auto... P>
-constexpr EngineFieldFn dereverb_field = engine_field<settings_part<&AudioSubchainSettings::micDeReverb>, P...>;
-template <auto... P>
-constexpr EngineFieldFn gate_field = engine_field<settings_part<&AudioSubchainSettings::micNoiseGate>, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_agc_field = engine_field<settings_part<&AudioSubchainSettings::micAgc>, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_agc_core_field = engine_field<settings_part<&AudioSubchainSettings::micAgcBand>, P...>;
+using mixer_record = settings_record<&AudioSubchainSettings::micMixer>;
+using pnr_record = settings_record<&AudioSubchainSettings::micDehummer>;
+using dereverb_record = settings_record<&AudioSubchainSettings::micDeReverb>;
+using gate_record = settings_record<&AudioSubchainSettings::micNoiseGate>;
+using mic_agc_record = settings_record<&AudioSubchainSettings::micAgc>;
+using mic_agc_core_record = settings_record<&AudioSubchainSettings::micAgcBand>;
 // The AGC's switch: the first byte of its band record's first word.
 void* agc_on(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).micAgcBand.ints[0]); }
 PublishedSequence* gate_sequence(Common& c) { return &sub(c).micNoiseGate.sequence; }
@@ -314,16 +308,16 @@ constexpr SectionRow kStripRows[] = {
     heading_row(PARAM_MIC_NAME_0, "%d").style(1).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(kM),
     switch_row(PARAM_MIC_Virtual_0_on, "MicEna%02d", "Mic %d enabled", "ON|%s").style(1).flag(false)
-        .field(mixer_field<&MicMixerSettings::enable>).fixedLabels().engineStep(sizeof(uint8_t))
+        .field(mixer_record::field<&MicMixerSettings::enable>).fixedLabels().engineStep(sizeof(uint8_t))
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM).web(50),
     // Both balances are named "Balance" in one section: stored files carry two such lines, the
     // first for microphone 1.
     float_row(PARAM_MIC_Virtual_0_balance, "MicBal%02d", "Balance", "Balance|%+.2f", "Bal|%+.2f").decimals(1)
-        .range(-1, 1).field(mixer_field<&MicMixerSettings::pan>).fixedLabels().sharedName()
+        .range(-1, 1).field(mixer_record::field<&MicMixerSettings::pan>).fixedLabels().sharedName()
         .engineStep(sizeof(float)).exists(microphone_chain_offered).category(kProcessing).shownWhen(balance_shown)
         .web(50).hook(balance_enabled, kDeclareAndAllPasses),
     db_row(PARAM_MIC_Virtual_0_level, "MicLvl%02d", "Mic %d level", "Gain|%.1f dB").decimals(1).range(0, 1, 100)
-        .field(mixer_field<&MicMixerSettings::gain>).fixedLabels().engineStep(sizeof(float))
+        .field(mixer_record::field<&MicMixerSettings::gain>).fixedLabels().engineStep(sizeof(float))
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(strip_on<PARAM_MIC_Virtual_0_level>)
         .web(50),
     row_of(RowClass::DisplayTwo, PARAM_MIC_Virtual_0_OUTPUT).secondAt(meter_record<kStripMeter, true>)
@@ -340,8 +334,9 @@ constexpr RowFamily kStripFamily = row_family(kStripRows, 2);
 
 // The noise gate's seven bands, band by band.
 constexpr SectionRow kBandRows[] = {
-    db_row(PARAM_NoiseGate_Band1_MIC, "bNoisLv%d", "Relative noise gate level - Band %d", "Relative band {%d} noise removal|%%+.0f dB")
-        .decimals(1).range(0, 10, 100).curve(4).ref(100).field(gate_field<&Multiband2Settings::noise_band, 1>)
+    db_row(PARAM_NoiseGate_Band1_MIC, "bNoisLv%d", "Relative noise gate level - Band %d",
+           "Relative band {%d} noise removal|%%+.0f dB")
+        .decimals(1).range(0, 10, 100).curve(4).ref(100).field(gate_record::field<&Multiband2Settings::noise_band, 1>)
         .engineStep(sizeof(float)).exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kNg)
         .published(gate_sequence).web(50).hook(band_level, kDeclareAndAllPasses),
     row_of(RowClass::Built, PARAM_NoiseGate_Label_Band1_MIC).text("").make(make_band_label)
@@ -364,10 +359,11 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_ZIVO, "Generic").style(2).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM),
     enum_row(PARAM_ZIVO_InputSelection, "MicSelec", "Use channels", "Use channels|%s").range(0, 1, 32).flag(false)
-        .options(kInputSelection, 4).field(mixer_field<&MicMixerSettings::mode>).exists(microphone_chain_offered)
+        .options(kInputSelection, 4).field(mixer_record::field<&MicMixerSettings::mode>).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kM),
-    db_row(PARAM_ZIVO_OutputLevel, "MicPosA", "Microphone injection level", "Post-processing injection level|%+.1f dB (%.0f%%)", "Injection level|%+.1f dB (%.0f%%)")
-        .decimals(1).range(0, 10, 100).times(100).field(mixer_field<&MicMixerSettings::master_gain>)
+    db_row(PARAM_ZIVO_OutputLevel, "MicPosA", "Microphone injection level",
+           "Post-processing injection level|%+.1f dB (%.0f%%)", "Injection level|%+.1f dB (%.0f%%)")
+        .decimals(1).range(0, 10, 100).times(100).field(mixer_record::field<&MicMixerSettings::master_gain>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
     heading_row(ID_OPEN_ZIVO_OUT, "ZIVO").style(1).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(nullptr),
@@ -397,7 +393,7 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_PNR_MIC, "Devovodi main").style(1).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_pnr_on_MIC>),
     switch_row(PARAM_pnr_on_MIC, "bPnEnabl", "Enabled", "Devovodi|%s").style(1).flag(false)
-        .field(pnr_field<&PnrSettings::on>).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
+        .field(pnr_record::field<&PnrSettings::on>).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
     heading_row(ID_OPEN_PNR_SOUND_MIC, "Sound").style(1).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kPnr),
     heading_row(ID_OPEN_PNR_LEARNING_MIC, "Training").style(1).exists(microphone_chain_offered).level(100)
@@ -411,19 +407,19 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(hd_only)
         .hook(loaded_false, walk_mode_bit(kWalkLoad)),
     switch_row(PARAM_pnr_diff_MIC, "bPnDiff", "Differenec", "Difference|%s").flag(false)
-        .field(pnr_field<&PnrSettings::diff>).post(kPostEnabledFollowsShown).exists(microphone_chain_offered)
+        .field(pnr_record::field<&PnrSettings::diff>).post(kPostEnabledFollowsShown).exists(microphone_chain_offered)
         .level(1).category(kProcessing).shownWhen(pnr_hd),
     db_row(PARAM_pnr_min_multiplier_MIC, "bPnMiMul", "Minimum Multiplier", "Minimum Multiplier|%+.1f dB (%.0f%%)")
-        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_field<&PnrSettings::minimumWeight>)
+        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_record::field<&PnrSettings::minimumWeight>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(pnr_usable),
     db_row(PARAM_pnr_avg_multiplier_MIC, "bPnAvMul", "AVG Multiplier", "AVG Multiplier|%+.1f dB (%.0f%%)")
-        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_field<&PnrSettings::meanWeight>)
+        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_record::field<&PnrSettings::meanWeight>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(pnr_usable),
     float_row(PARAM_pnr_sigma_multiplier_MIC, "bPnSiMul", "Sigma", "Sigma (variance multiplier)|%+.1f", "Sigma|%+.1f")
-        .decimals(1).range(0, 5, 10).field(pnr_field<&PnrSettings::sigmaMultiplier>)
+        .decimals(1).range(0, 5, 10).field(pnr_record::field<&PnrSettings::sigmaMultiplier>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(pnr_usable),
     float_row(PARAM_pnr_sigma_steepness_MIC, "bPnSiStp", "Sigma Steepness", "Sigma Steepness|%.0f%%").times(100)
-        .field(pnr_field<&PnrSettings::sigmaSteepness>).exists(microphone_chain_offered).level(3)
+        .field(pnr_record::field<&PnrSettings::sigmaSteepness>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(pnr_usable),
     heading_row(ID_OPEN_PNR_ANALYSIS_MIC, "ANALYSIS STEP").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kPnr),
@@ -441,34 +437,41 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
     heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE_MIC, "Average and Sigma values").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
-    float_row(PARAM_pnr_analysis_min_median_position_MIC, "bPnAnMMP", "Minimum Median Position", "Ignore lowest measurements for minimum|%.0f%%")
-        .times(100).field(pnr_field<&PnrSettings::medianPosition>).exists(microphone_chain_offered).level(3)
+    float_row(PARAM_pnr_analysis_min_median_position_MIC, "bPnAnMMP", "Minimum Median Position",
+              "Ignore lowest measurements for minimum|%.0f%%")
+        .times(100).field(pnr_record::field<&PnrSettings::medianPosition>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kPnr),
-    float_row(PARAM_pnr_analysis_ignore_lowest_values_MIC, "bPnAnILV", "Ignore lowest values", "Ignore lowest measurements|%.0f%%")
-        .range(0, 0.5).times(100).field(pnr_field<&PnrSettings::ignoreLowest>).exists(microphone_chain_offered)
+    float_row(PARAM_pnr_analysis_ignore_lowest_values_MIC, "bPnAnILV", "Ignore lowest values",
+              "Ignore lowest measurements|%.0f%%")
+        .range(0, 0.5).times(100).field(pnr_record::field<&PnrSettings::ignoreLowest>).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kPnr),
-    float_row(PARAM_pnr_analysis_ignore_highest_values_MIC, "bPnAnIHV", "Ignore highest values", "Ignore highest measurements|%.0f%%")
-        .range(0, 0.5).times(100).field(pnr_field<&PnrSettings::ignoreHighest>).exists(microphone_chain_offered)
+    float_row(PARAM_pnr_analysis_ignore_highest_values_MIC, "bPnAnIHV", "Ignore highest values",
+              "Ignore highest measurements|%.0f%%")
+        .range(0, 0.5).times(100).field(pnr_record::field<&PnrSettings::ignoreHighest>).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kPnr),
     // The training switches show the engine's collecting flag and hand it changes in their
     // common rule (no plain store: the engine clears the flag when a training ends).
     switch_row(PARAM_analysis_collect_data_MIC, "PnColleM", "Collect Data", "Train with current input|%s").style(1)
         .flag(false).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(pnr_not_continuous).hook(plain_training, kDeclareAndAllPasses),
-    switch_row(PARAM_analysis_collect_data_add_MIC, "PnCollM2", "Collect Data", "Train with current input, add to existing training data|%s")
+    switch_row(PARAM_analysis_collect_data_add_MIC, "PnCollM2", "Collect Data",
+               "Train with current input, add to existing training data|%s")
         .style(1).flag(false).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(pnr_not_continuous).hook(adding_training, kDeclareAndAllPasses),
     row_of(RowClass::Button, PARAM_PNR_RESET_MIC, "Clear training data|").action(&Model::ClearMicDevovodiTraining)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(print_learned),
     heading_row(ID_OPEN_PNR_CONTINUOUS_MIC, "Continuous Learning").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kPnr),
-    switch_row(PARAM_pnr_continuous_learning_MIC, "bPnCont", "Continuous learning", "Continuous learning (EXTREME CPU)|%s", "Continuous (HIGH CPU)|%s")
-        .style(1).flag(false).field(pnr_field<&PnrSettings::continuousLearning>).exists(microphone_chain_offered)
+    switch_row(PARAM_pnr_continuous_learning_MIC, "bPnCont", "Continuous learning",
+               "Continuous learning (EXTREME CPU)|%s", "Continuous (HIGH CPU)|%s")
+        .style(1).flag(false).field(pnr_record::field<&PnrSettings::continuousLearning>).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kPnr),
-    float_row(PARAM_pnr_continuous_learning_time_MIC, "bPnCLTm", "Continuous learning interval", "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
-        .decimals(1).range(0.1, 0.5, 3600).field(pnr_field<&PnrSettings::learningTime>)
+    float_row(PARAM_pnr_continuous_learning_time_MIC, "bPnCLTm", "Continuous learning interval",
+              "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
+        .decimals(1).range(0.1, 0.5, 3600).field(pnr_record::field<&PnrSettings::learningTime>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kCl),
-    switch_row(PARAM_pnr_new_valid_data_available_MIC, "bPnExter", "External PNR data available", "External Devovodi data available|%s")
+    switch_row(PARAM_pnr_new_valid_data_available_MIC, "bPnExter", "External PNR data available",
+               "External Devovodi data available|%s")
         .flag(false).exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr)
         .hook(never_reset, kDeclareAndAllPasses),
     heading_row(ID_OPEN_DEVOVODI_SPECTRA_MIC, "Devovodi").style(1).exists(microphone_chain_offered).level(100)
@@ -487,13 +490,14 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_DEREVERB_MAIN_MIC, "Mic DeReverb").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kDr),
     switch_row(PARAM_DeReverb_Enabled_MIC, "bDerMEna", "Enabled", "DeReverb|%s").style(1).flag(false)
-        .field(dereverb_field<&DeReverbSettings::enabled>).exists(microphone_chain_offered).category(kProcessing)
+        .field(dereverb_record::field<&DeReverbSettings::enabled>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM),
     db_row(PARAM_DeReverb_reverb_level_MIC, "bDerMLev", "Reverb level", "Reverb level|%+.0f dB").decimals(1)
-        .range(0, 10, 100).field(dereverb_field<&DeReverbSettings::reverbLevel>).exists(microphone_chain_offered)
+        .range(0, 10, 100).field(dereverb_record::field<&DeReverbSettings::reverbLevel>).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kDr),
-    float_row(PARAM_DeReverb_reverb_6dBfade_ms_MIC, "bDerMDrp", "Reverb 6 dB drop speed", "Reverb fadeout|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
-        .decimals(1).range(0, 2000, 10000).field(dereverb_field<&DeReverbSettings::fadeMs>)
+    float_row(PARAM_DeReverb_reverb_6dBfade_ms_MIC, "bDerMDrp", "Reverb 6 dB drop speed",
+              "Reverb fadeout|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
+        .decimals(1).range(0, 2000, 10000).field(dereverb_record::field<&DeReverbSettings::fadeMs>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kDr),
 
     // ---- noise gate ----
@@ -504,15 +508,15 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_NOISEGATEMAIN_MIC, "Mic Noise gate").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(active_of<PARAM_NoiseEnabled_MIC>),
     switch_row(PARAM_NoiseEnabled_MIC, "bNoisEna", "Enabled", "Noise gate|%s").style(1).flag(false)
-        .field(gate_field<&Multiband2Settings::enabled>).exists(microphone_chain_offered).category(kProcessing)
+        .field(gate_record::field<&Multiband2Settings::enabled>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM).published(gate_sequence),
     switch_row(PARAM_NoiseDiff_MIC, "bNoisDif", "Difference", "Difference|%s").flag(false)
-        .field(gate_field<&Multiband2Settings::difference>).post(kPostEnabledFollowsShown)
+        .field(gate_record::field<&Multiband2Settings::difference>).post(kPostEnabledFollowsShown)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(ng_hd).published(gate_sequence),
     heading_row(ID_OPEN_NOISEGATELEVELS_MIC, "Noise gate").style(1).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kNg),
     db_row(PARAM_NoiseLevel_MIC, "bNoisLev", "Noise level", "Total noise removal|%+.0f dB").decimals(1)
-        .range(0, 10, 100).curve(4).ref(100).field(gate_field<&Multiband2Settings::noise_level>)
+        .range(0, 10, 100).curve(4).ref(100).field(gate_record::field<&Multiband2Settings::noise_level>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kNg).published(gate_sequence),
     heading_row(ID_OPEN_NOISEGATELEVELBAND_BAND_MIC, "Filtering per band").style(1).exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kNg),
@@ -551,64 +555,70 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_AGC2_SPEEDS3_MIC, "Levels").style(1).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kAgcOn),
     db_row(PARAM_DualbandDrive_MIC, "bAgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
-        .field(mic_agc_core_field<&BandRecord::gains, 4>).exists(microphone_chain_offered).category(kProcessing)
+        .field(mic_agc_core_record::field<&BandRecord::gains, 4>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kAgcOn).published(agc_sequence),
     db_row(PARAM_DualbandVol1_MIC, "bAgTarge", "Maximum volume - Band 1", "Target level|%+4.1f dB").decimals(1)
-        .range(1000, 150000, 327680).ref(32768).field(mic_agc_core_field<&BandRecord::threshold>)
+        .range(1000, 150000, 327680).ref(32768).field(mic_agc_core_record::field<&BandRecord::threshold>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(display_scale<0.3838f>, kDeclareOnly),
     heading_row(ID_OPEN_AGC2_ATTACK3_MIC, "Attack").style(1).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
     // The long name carries its two percent signs as they stand.
     float_row(PARAM_AGC2_downspeed_MIC, "bSi2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
-        .decimals(0x12000000 - 1).range(0, 8000, 10000).curve(3).field(mic_agc_core_field<&BandRecord::downspeed>)
+        .decimals(0x12000000 - 1).range(0, 8000, 10000).curve(3).field(mic_agc_core_record::field<&BandRecord::downspeed>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_AGC2_attackSpeedThreshold_MIC, "bA2AThre", "Max Attack Speed", "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(mic_agc_field<&Compressor2Settings::attackSpeedThreshold>).exists(microphone_chain_offered).level(3)
+        .field(mic_agc_record::field<&Compressor2Settings::attackSpeedThreshold>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_AGC2_SJP_MIC, "Sudden jump protection").style(1).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
-    switch_row(PARAM_AGC2_sudden_jump_protection_on_MIC, "bA2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s")
-        .flag(false).field(mic_agc_field<&Compressor2Settings::sudden_jump_protection_on>)
+    switch_row(PARAM_AGC2_sudden_jump_protection_on_MIC, "bA2SJPOn", "Sudden Jump Protection",
+               "Sudden Jump Protection|%s")
+        .flag(false).field(mic_agc_record::field<&Compressor2Settings::sudden_jump_protection_on>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence),
     heading_row(ID_OPEN_AGC2_SJP_MIC_MORE, "Sudden jump protection settings").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSjp),
     heading_row(ID_OPEN_AGC2_SJP_MIC_MORE2, "Sudden jump protection").style(1).exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kSjp),
-    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, "bA2SJPTM", "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
+    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, "bA2SJPTM",
+              "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
-        .field(mic_agc_field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>)
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence),
-    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold_MIC, "bA2SJPTF", "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
+    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold_MIC, "bA2SJPTF",
+              "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
-        .field(mic_agc_field<&Compressor2Settings::sudden_jump_full_detection_threshold>)
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_full_detection_threshold>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence)
         .hook(full_threshold, kDeclareAndAllPasses),
-    float_row(PARAM_AGC2_sudden_jump_level_boost_MIC, "bA2SJPTB", "Sudden Jump Protection Use Level Boost", "Level boost|%.1f")
-        .decimals(1).range(0, 12, 96).field(mic_agc_field<&Compressor2Settings::sudden_jump_level_boost>)
+    float_row(PARAM_AGC2_sudden_jump_level_boost_MIC, "bA2SJPTB", "Sudden Jump Protection Use Level Boost",
+              "Level boost|%.1f")
+        .decimals(1).range(0, 12, 96).field(mic_agc_record::field<&Compressor2Settings::sudden_jump_level_boost>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence),
     heading_row(ID_OPEN_AGC2_RELEASE3_MIC, "Release").style(1).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
     float_row(PARAM_AGC2_upspeed_MIC, "bAg2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.001, 100000, 1000000).curve(8)
-        .field(mic_agc_core_field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
+        .field(mic_agc_core_record::field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(display_scale<0.4f>, kDeclareOnly),
-    float_row(PARAM_AGC2_releaseSpeedThreshold_MIC, "bA2RThre", "Max Release Speed", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+    float_row(PARAM_AGC2_releaseSpeedThreshold_MIC, "bA2RThre", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(mic_agc_field<&Compressor2Settings::releaseSpeedThreshold>).exists(microphone_chain_offered).level(3)
+        .field(mic_agc_record::field<&Compressor2Settings::releaseSpeedThreshold>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_AGC2_GATE3_MIC, "Release Gate").style(1).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kAgcOn),
-    db_row(PARAM_AGC2_gate_threshold_hard_MIC, "bAg2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB", "Freeze|%+.1f dB")
+    db_row(PARAM_AGC2_gate_threshold_hard_MIC, "bAg2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB",
+           "Freeze|%+.1f dB")
         .decimals(1).range(0, 524288, 33554432).curve(5).ref(32768)
-        .field(mic_agc_field<&Compressor2Settings::gate_threshold_hard>).exists(microphone_chain_offered).level(2)
+        .field(mic_agc_record::field<&Compressor2Settings::gate_threshold_hard>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(low_special<kOff, 0.3f>, kDeclareOnly),
     db_row(PARAM_AGC2_gate_MIC, "bAg2Gat", "Gate level", "Gate slowdown|%+.1f dB", "Gate|%+.1f dB").decimals(1)
-        .range(0, 524288, 33554432).curve(5).ref(32768).field(mic_agc_core_field<&BandRecord::gate>)
+        .range(0, 524288, 33554432).curve(5).ref(32768).field(mic_agc_core_record::field<&BandRecord::gate>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(gate_level, kDeclareAndAllPasses),
     // A heading numbered among the page's value identifiers.
@@ -619,15 +629,16 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_AGC2_RATIO3_MIC, "Ratio").style(1).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
     rev_row(PARAM_Dualband_Ratio_MIC, "bAgRat", "Ratio", "Ratio|%.1f : 1").decimals(0x11000000)
-        .range(1, 1000, 10000).curve(5).field(mic_agc_core_field<&BandRecord::ratio>)
+        .range(1, 1000, 10000).curve(5).field(mic_agc_core_record::field<&BandRecord::ratio>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(high_special<kOff, 1000.0f>, kDeclareOnly),
-    db_row(PARAM_AGC2_max_release_speedup_MIC, "bA2MRS", "Symmetry: Relative release distance", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).field(mic_agc_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_AGC2_max_release_speedup_MIC, "bA2MRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(mic_agc_record::field<&Compressor2Settings::max_release_speedup>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence),
     // The stage's preset holds a window of 100, beyond the item's range: the item starts "off".
     float_row(PARAM_Dualband_Window_MIC, "bAgWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
-        .source(mic_agc_field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
+        .source(mic_agc_record::field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(low_special<kOff, 0.0f>, kDeclareOnly),
 };
 

@@ -71,17 +71,7 @@ constexpr int kChangedBands = 0;
 
 MultibandSection& mb(Common& c) { return sub(c).multiband1; }
 
-template <auto... P>
-constexpr EngineFieldFn mb_field = engine_field<settings_part<&AudioSubchainSettings::multiband1>, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_band_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_detector_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::dynamics, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_compressor_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::compressors, P...>;
+using mb_record = settings_record<&AudioSubchainSettings::multiband1>;
 // The band's compressor record and its band record are read whole behind the compressor's count.
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb(c).compressors[k] : nullptr;
@@ -797,7 +787,7 @@ constexpr SectionRow kOverview[] = {
         .meter(1, -36, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kOverviewMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).declareEnabled(band_in_use).web(65),
     switch_row(PARAM_Multiband3_monitor_band0, "MbMon%02d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).field(mb_field<&MultibandSection::monitor>).fixedLabels().engineStep(1).post(kPostNotSaved)
+        .flag(false).field(mb_record::field<&MultibandSection::monitor>).fixedLabels().engineStep(1).post(kPostNotSaved)
         .declareEnabled(band_in_use).web(35),
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
@@ -808,29 +798,34 @@ const RowFamily kOverviewFamilyWalked = row_family(kOverviewWalked, kBands);
 
 constexpr SectionRow kSpeeds[] = {
     rev_row(PARAM_Multiband3_ratio_band0, "Mb3Rat%02d", "Ratio band %d", "Ratio|%.1f$ : 1").decimals(0x11000000)
-        .range(1, 1000, 10000).curve(5).fieldAt(mb_band_field<&BandRecord::ratio>).fixedLabels()
+        .range(1, 1000, 10000).curve(5).fieldAt(mb_record::band<&BandRecord::ratio>).fixedLabels()
         .declareEnabled(band_in_use).hook(ratio_declared, kDeclareOnly),
-    switch_row(PARAM_Multiband3_ratio_progressive_band0, "MB3RaP%02d", "Ratio progressive band %d", "Progressive ratio|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::ratio_progressive>).fixedLabels()
+    switch_row(PARAM_Multiband3_ratio_progressive_band0, "MB3RaP%02d", "Ratio progressive band %d",
+               "Progressive ratio|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive>).fixedLabels()
         .declareEnabled(shown_new),
-    switch_row(PARAM_Multiband3_ratio_progressive_UPDATED_band0, "MB3RaU%02d", "Ratio progressive band %d __UPDATED__", "Progressive ratio __UPDATED__|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::ratio_progressive_UPDATED>)
+    switch_row(PARAM_Multiband3_ratio_progressive_UPDATED_band0, "MB3RaU%02d", "Ratio progressive band %d __UPDATED__",
+               "Progressive ratio __UPDATED__|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>)
         .fixedLabels().declareEnabled(never).hook(switch_loaded_at<false>, kDeclareOnly),
     rev_row(PARAM_Multiband3_ratio_band0_max, "Mb3RaM%02d", "Ratio max band %d", "Max Ratio|%.1f : 1")
         .decimals(0x11000000).range(1, 1000, 10000).curve(5)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::ratio_max>).fixedLabels().declareEnabled(shown_new)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::ratio_max>).fixedLabels().declareEnabled(shown_new)
         .hook(ratio_declared, kDeclareOnly),
-    float_row(PARAM_Multiband3_ratio_band0_max_at, "Mb3RMA%02d", "Ratio max position band %d", "Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB")
-        .decimals(1).range(0, 24, 96).fieldAt(mb_compressor_field<&Compressor2Settings::ratio_max_at>).fixedLabels()
+    float_row(PARAM_Multiband3_ratio_band0_max_at, "Mb3RMA%02d", "Ratio max position band %d", "Max ratio at|-%.1f dB",
+              "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_max_at>).fixedLabels()
         .declareEnabled(shown_new),
-    float_row(PARAM_Multiband3_downspeed_band0, "Mb3Dwn%02d", "Attack (time to drop 86%% in ms) band %d", "Attack time|%.1f$ ms")
-        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).fieldAt(mb_band_field<&BandRecord::downspeed>)
+    float_row(PARAM_Multiband3_downspeed_band0, "Mb3Dwn%02d", "Attack (time to drop 86%% in ms) band %d",
+              "Attack time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).fieldAt(mb_record::band<&BandRecord::downspeed>)
         .fixedLabels().declareEnabled(band_in_use).hook(speed_scale<kAttackFactor>, kDeclareOnly),
-    float_row(PARAM_Multiband3_upspeed_band0, "Mb3Ups%02d", "Release (time to rise 10 dB in ms) band %d", "Release time|%.1f$ ms")
-        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).fieldAt(mb_band_field<&BandRecord::upspeed>)
+    float_row(PARAM_Multiband3_upspeed_band0, "Mb3Ups%02d", "Release (time to rise 10 dB in ms) band %d",
+              "Release time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).fieldAt(mb_record::band<&BandRecord::upspeed>)
         .fixedLabels().declareEnabled(band_in_use).hook(speed_scale<kReleaseFactor>, kDeclareOnly),
     float_row(PARAM_Multiband3_brake_band0, "Mb3Brk%02d", "Soft release start band %d", "Release hold|%.2f ms")
-        .decimals(1).range(0, 1000, 10000).curve(3).fieldAt(mb_detector_field<&BandDynamicsSettings::brake>)
+        .decimals(1).range(0, 1000, 10000).curve(3).fieldAt(mb_record::detector<&BandDynamicsSettings::brake>)
         .fixedLabels().declareEnabled(shown_old).hook(speed_scale<kHoldFactor>, kDeclareOnly),
 };
 constexpr RowFamily kSpeedsFamily = row_family(kSpeeds, kBands);
@@ -839,24 +834,26 @@ const RowFamily kSpeedsFamilyWalked = row_family(kSpeedsWalked, kBands);
 
 constexpr SectionRow kLevels[] = {
     db_row(PARAM_Multiband3_threshold_band0, "Mb3Thr%02d", "Threshold level band %d", "Threshold|%+.1f dB")
-        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mb_band_field<&BandRecord::threshold>)
+        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::threshold>)
         .fixedLabels().declareEnabled(band_in_use),
     float_row(PARAM_Multiband3_knee_band0, "Mb3Kne%02d", "Knee band %d", "Knee|%.1f dB", "Knee|%.1f").decimals(1)
-        .range(0, 32, 100).fieldAt(mb_band_field<&BandRecord::knee>).fixedLabels().declareEnabled(band_in_use),
+        .range(0, 32, 100).fieldAt(mb_record::band<&BandRecord::knee>).fixedLabels().declareEnabled(band_in_use),
     db_row(PARAM_Multiband3_gate_band0, "Mb3Gat%02d", "Gate level band %d", "Input gate slowdown|%+4.1f dB")
-        .decimals(1).range(0, 32768, 524288).curve(5).ref(32768).fieldAt(mb_band_field<&BandRecord::gate>)
+        .decimals(1).range(0, 32768, 524288).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::gate>)
         .fixedLabels().declareEnabled(band_in_use).hook((low_special<kOff, 0.3f>), kDeclareOnly),
     db_row(PARAM_Multiband3_clip_band0, "Mb3Lim%02d", "Limit level band %d", "Limiter|%+.1f dB").decimals(1)
-        .range(4096, 262144, 33554432).curve(5).ref(32768).fieldAt(mb_band_field<&BandRecord::clip>).fixedLabels()
+        .range(4096, 262144, 33554432).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::clip>).fixedLabels()
         .declareEnabled(never).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
-    switch_row(PARAM_Multiband3_limit_before_compress_band0, "M4LBC%02d", "Limit before compress band %d", "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .payload(kBandBool).fieldAt(mb_band_field<&BandRecord::limit_before_compress>).fixedLabels()
+    switch_row(PARAM_Multiband3_limit_before_compress_band0, "M4LBC%02d", "Limit before compress band %d",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+        .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::limit_before_compress>).fixedLabels()
         .declareEnabled(never),
-    float_row(PARAM_Multiband3_clip_release_band0, "Mb3LmR%02d", "Limiter Maximum Release (time to rise 10 dB in ms) band %d", "Override limiter release|%+.2f ms")
-        .range(0.001, 500, 1000000).curve(2).fieldAt(mb_detector_field<&BandDynamicsSettings::clip_release>)
+    float_row(PARAM_Multiband3_clip_release_band0, "Mb3LmR%02d",
+              "Limiter Maximum Release (time to rise 10 dB in ms) band %d", "Override limiter release|%+.2f ms")
+        .range(0.001, 500, 1000000).curve(2).fieldAt(mb_record::detector<&BandDynamicsSettings::clip_release>)
         .fixedLabels().declareEnabled(shown_old),
     db_row(PARAM_Multiband3_amplification_out_band0, "Mb3AmO%02d", "Output Level band %d", "Band mix|%+.1f dB")
-        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mb_band_field<&BandRecord::amplification_out>)
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mb_record::band<&BandRecord::amplification_out>)
         .fixedLabels().declareEnabled(band_in_use).hook(band_display_declared<false>, kDeclareOnly),
 };
 constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
@@ -867,18 +864,21 @@ const RowFamily kLevelsFamilyWalked = row_family(kLevelsWalked, kBands);
 
 constexpr SectionRow kBehaviorOld[] = {
     float_row(PARAM_Multiband3_attack_gamma_band0, "MbAtG%02d", "Attack Gamma band %d", "Attack Gamma|%.2f")
-        .decimals(2).range(0.5, 5, 32).fieldAt(mb_detector_field<&BandDynamicsSettings::attack_gamma>).fixedLabels()
+        .decimals(2).range(0.5, 5, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::attack_gamma>).fixedLabels()
         .declareEnabled(shown_old),
     float_row(PARAM_Multiband3_release_gamma_band0, "MbRlG%02d", "Release Gamma band %d", "Release Gamma|%.2f")
-        .decimals(2).range(0.5, 10, 32).fieldAt(mb_detector_field<&BandDynamicsSettings::release_gamma>)
+        .decimals(2).range(0.5, 10, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::release_gamma>)
         .fixedLabels().declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_up_travel_factor_band0, "Mb3UT%02d", "Inertia band %d", "Release Inertia|%.2f", "Rel Inertia|%.2f", "R.Inertia|%.2f")
-        .decimals(2).range(0, 2, 32).fieldAt(mb_detector_field<&BandDynamicsSettings::up_travel_factor>)
+    float_row(PARAM_Multiband3_up_travel_factor_band0, "Mb3UT%02d", "Inertia band %d", "Release Inertia|%.2f",
+              "Rel Inertia|%.2f", "R.Inertia|%.2f")
+        .decimals(2).range(0, 2, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::up_travel_factor>)
         .fixedLabels().declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_continuous_release_band0, "MB3Spr%02d", "Gass mode band %d", "Continuous Release|%.0f%%", "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
-        .times(100).fieldAt(mb_detector_field<&BandDynamicsSettings::continuous_release>).fixedLabels()
+    float_row(PARAM_Multiband3_continuous_release_band0, "MB3Spr%02d", "Gass mode band %d", "Continuous Release|%.0f%%",
+              "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
+        .times(100).fieldAt(mb_record::detector<&BandDynamicsSettings::continuous_release>).fixedLabels()
         .declareEnabled(shown_old),
-    switch_row(PARAM_Multiband3_attack_compatibility_mode_band0, "MB3AtC%02d", "Attack compatibility mode band %d", "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
+    switch_row(PARAM_Multiband3_attack_compatibility_mode_band0, "MB3AtC%02d", "Attack compatibility mode band %d",
+               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
         .payload(kBandBool).fixedLabels().post(kPostNotSaved).hook(compat_declared, kDeclareOnly),
 };
 constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
@@ -886,23 +886,27 @@ const auto kBehaviorOldWalked = for_passes(kBehaviorOld);
 const RowFamily kBehaviorOldFamilyWalked = row_family(kBehaviorOldWalked, kBands);
 
 constexpr SectionRow kBurst[] = {
-    switch_row(PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d", "Loud burst protection|%s")
-        .payload(kBandBool).fieldAt(mb_detector_field<&BandDynamicsSettings::fast_attack_on>).fixedLabels()
+    switch_row(PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
+               "Loud burst protection|%s")
+        .payload(kBandBool).fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_on>).fixedLabels()
         .declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_fast_attack_ratio_band0, "Mb3FAR%02d", "Fast Attack Ratio band %d", "Burst threshold|%.2f : 1")
+    float_row(PARAM_Multiband3_fast_attack_ratio_band0, "Mb3FAR%02d", "Fast Attack Ratio band %d",
+              "Burst threshold|%.2f : 1")
         .decimals(2).range(1.1, 8, 16).curve(1.5)
-        .fieldAt(mb_detector_field<&BandDynamicsSettings::fast_attack_ratio>).fixedLabels()
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_ratio>).fixedLabels()
         .declareEnabled(shown_old),
     float_row(PARAM_Multiband3_fast_attack_faster_band0, "Mb3FAF%02d", "Fast Attack band %d", "Burst Attack|%.2f ms")
         .decimals(1).range(0, 1000, 10000).curve(3)
-        .fieldAt(mb_detector_field<&BandDynamicsSettings::fast_attack_faster>).fixedLabels()
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_faster>).fixedLabels()
         .declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_fast_release_faster_band0, "Mb3FRF%02d", "Fast Release speedup band %d", "Release speedup|x%.2f")
-        .range(1, 500, 2000).curve(8).fieldAt(mb_detector_field<&BandDynamicsSettings::fast_release_faster>)
+    float_row(PARAM_Multiband3_fast_release_faster_band0, "Mb3FRF%02d", "Fast Release speedup band %d",
+              "Release speedup|x%.2f")
+        .range(1, 500, 2000).curve(8).fieldAt(mb_record::detector<&BandDynamicsSettings::fast_release_faster>)
         .fixedLabels().declareEnabled(shown_old),
-    db_row(PARAM_Multiband3_fast_enable_minimum_drop_band0, "Mb3FMi%02d", "Loud burst minimum drop band %d", "Minimum drop|%4.2f dB")
+    db_row(PARAM_Multiband3_fast_enable_minimum_drop_band0, "Mb3FMi%02d", "Loud burst minimum drop band %d",
+           "Minimum drop|%4.2f dB")
         .decimals(2).range(1, 16, 64).curve(2)
-        .fieldAt(mb_detector_field<&BandDynamicsSettings::fast_enable_minimum_drop>).fixedLabels()
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_enable_minimum_drop>).fixedLabels()
         .declareEnabled(shown_old),
 };
 constexpr RowFamily kBurstFamily = row_family(kBurst, kBands);
@@ -912,25 +916,32 @@ const RowFamily kBurstFamilyWalked = row_family(kBurstWalked, kBands);
 // ---- new type: attack and release ----
 
 constexpr SectionRow kAttack[] = {
-    float_row(PARAM_Multiband4_attackSpeedThreshold_band0, "M4AThr%02d", "Max Attack Speed band %d", "Max attack speed|%.3f dB/s")
+    float_row(PARAM_Multiband4_attackSpeedThreshold_band0, "M4AThr%02d", "Max Attack Speed band %d",
+              "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(attack_speed_declared, kDeclareOnly),
-    float_row(PARAM_Multiband4_peak_mode_attack_speedup_band0, "M4AFasA%d", "Speedup start of attack band %d", "Start attack immediately|%.0f%%")
-        .times(100).fieldAt(mb_compressor_field<&Compressor2Settings::peak_mode_attack_speedup>).fixedLabels()
+    float_row(PARAM_Multiband4_peak_mode_attack_speedup_band0, "M4AFasA%d", "Speedup start of attack band %d",
+              "Start attack immediately|%.0f%%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(attack_start_declared, kDeclareOnly),
-    switch_row(PARAM_Multiband4_attackResistance_AutoFix_band0, "M4NSAA%02d", "Auto Fix Attack Shape band %d", "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::attackResistance_AutoFix>)
+    switch_row(PARAM_Multiband4_attackResistance_AutoFix_band0, "M4NSAA%02d", "Auto Fix Attack Shape band %d",
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::attackResistance_AutoFix>)
         .fixedLabels().hook(auto_fix_declared<kAttackManual>, kDeclareOnly),
-    float_row(PARAM_Multiband4_attackResistance_band0, "M4NSlA%02d", "Attack Shape band %d", "Attack Shape|%4.1f", "Shape|%4.1f")
-        .range(0.25, 500, 16384).curve(8).fieldAt(mb_compressor_field<&Compressor2Settings::attackResistance>)
+    float_row(PARAM_Multiband4_attackResistance_band0, "M4NSlA%02d", "Attack Shape band %d", "Attack Shape|%4.1f",
+              "Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).fieldAt(mb_record::compressor<&Compressor2Settings::attackResistance>)
         .fixedLabels().declareEnabled(shown_new_ok)
         .hook((shape_declared<PARAM_Multiband4_attackResistance_AutoFix_band0, 0>), kDeclareOnly),
-    float_row(PARAM_Multiband4_attackSpeedLetThrough_band0, "M4ASlw%02d", "Attack Oil Temperature Effect band %d", "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
-        .decimals(1).times(100).fieldAt(mb_compressor_field<&Compressor2Settings::attackSpeedLetThrough>)
+    float_row(PARAM_Multiband4_attackSpeedLetThrough_band0, "M4ASlw%02d", "Attack Oil Temperature Effect band %d",
+              "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::attackSpeedLetThrough>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_attack_oil_temperature_rise_speed_band0, "M4ATSp%d", "Attack Oil Temperature Rise Speed band %d", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
-        .decimals(3).curve(30).fieldAt(mb_compressor_field<&Compressor2Settings::attack_oil_temperature_rise_speed>)
+    float_row(PARAM_Multiband4_attack_oil_temperature_rise_speed_band0, "M4ATSp%d",
+              "Attack Oil Temperature Rise Speed band %d", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f",
+              "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).fieldAt(mb_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>)
         .fixedLabels().declareEnabled(final_pass_decides),
 };
 constexpr RowFamily kAttackFamily = row_family(kAttack, kBands);
@@ -938,33 +949,41 @@ const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamilyWalked = row_family(kAttackWalked, kBands);
 
 constexpr SectionRow kRelease[] = {
-    float_row(PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+    float_row(PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(release_speed_declared, kDeclareOnly),
     float_row(PARAM_Multiband4_release_hold_band0, "M4RHold%d", "Release hold 2 speed band %d", "Release hold|%.0f ms")
-        .range(0, 2500, 10000).fieldAt(mb_compressor_field<&Compressor2Settings::release_hold>).fixedLabels()
+        .range(0, 2500, 10000).fieldAt(mb_record::compressor<&Compressor2Settings::release_hold>).fixedLabels()
         .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    enum_row(PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, "M4RThM%d", "Progressive release band %d", "Release type|%s", "Type|%s")
+    enum_row(PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, "M4RThM%d", "Progressive release band %d",
+             "Release type|%s", "Type|%s")
         .range(0, 1, 16).options(kReleaseTypes, 4)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>).fixedLabels()
         .declareEnabled(shown_new_ok),
-    switch_row(PARAM_Multiband4_releaseResistance_AutoFix_band0, "M4NSAR%d", "Auto Fix Release Shape band %d", "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::releaseResistance_AutoFix>)
+    switch_row(PARAM_Multiband4_releaseResistance_AutoFix_band0, "M4NSAR%d", "Auto Fix Release Shape band %d",
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::releaseResistance_AutoFix>)
         .fixedLabels().hook(auto_fix_declared<kReleaseManual>, kDeclareOnly),
-    float_row(PARAM_Multiband4_releaseResistance_band0, "M4NSlR%d", "Release Shape band %d", "Release Shape|%4.1f", "Shape|%4.1f")
-        .range(0.25, 500, 16384).curve(8).fieldAt(mb_compressor_field<&Compressor2Settings::releaseResistance>)
+    float_row(PARAM_Multiband4_releaseResistance_band0, "M4NSlR%d", "Release Shape band %d", "Release Shape|%4.1f",
+              "Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).fieldAt(mb_record::compressor<&Compressor2Settings::releaseResistance>)
         .fixedLabels().declareEnabled(shown_new_ok)
         .hook((shape_declared<PARAM_Multiband4_releaseResistance_AutoFix_band0, 1>), kDeclareOnly),
-    float_row(PARAM_Multiband4_releaseSpeedLetThrough_band0, "M4RSlw%d", "Release Oil Temperature Effect band %d", "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
-        .decimals(1).times(100).fieldAt(mb_compressor_field<&Compressor2Settings::releaseSpeedLetThrough>)
+    float_row(PARAM_Multiband4_releaseSpeedLetThrough_band0, "M4RSlw%d", "Release Oil Temperature Effect band %d",
+              "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_release_oil_temperature_rise_speed_band0, "M4RTSp%d", "Release Oil Temperature Rise Speed band %d", "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
+    float_row(PARAM_Multiband4_release_oil_temperature_rise_speed_band0, "M4RTSp%d",
+              "Release Oil Temperature Rise Speed band %d", "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f",
+              "Exc.Rise|%8.6f")
         .decimals(3).curve(30)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::release_oil_temperature_rise_speed>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>).fixedLabels()
         .declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_nonlinearRelease_band0, "M4RNoL%d", "Exponential Release band %d", "Exponential Release|%.0f %%")
-        .times(100).fieldAt(mb_compressor_field<&Compressor2Settings::nonlinearRelease>).fixedLabels()
+    float_row(PARAM_Multiband4_nonlinearRelease_band0, "M4RNoL%d", "Exponential Release band %d",
+              "Exponential Release|%.0f %%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::nonlinearRelease>).fixedLabels()
         .declareEnabled(shown_new),
 };
 constexpr RowFamily kReleaseFamily = row_family(kRelease, kBands);
@@ -974,29 +993,38 @@ const RowFamily kReleaseFamilyWalked = row_family(kReleaseWalked, kBands);
 // ---- new type: dynamic speeds and release gate ----
 
 constexpr SectionRow kDynamicRows[] = {
-    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, "M4ADA%02d", "Maximum dynamic attack/release speed adjustment band %d", "Max dynamic attack/release adjustment|factor %.2f", "Max dyn adjustment|%.2fx/")
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, "M4ADA%02d",
+              "Maximum dynamic attack/release speed adjustment band %d",
+              "Max dynamic attack/release adjustment|factor %.2f", "Max dyn adjustment|%.2fx/")
         .decimals(2).range(1, 4, 100)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(dynamic_change_declared, kDeclareOnly),
-    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0, "M4ADF%02d", "Dynamic attack/release speed prefer slow moving band %d", "Reduce fast movements|%.1f dB")
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0, "M4ADF%02d",
+              "Dynamic attack/release speed prefer slow moving band %d", "Reduce fast movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0, "M4ADS%02d", "Dynamic attack/release speed dislike slow moving band %d", "Reduce slow movements|%.1f dB")
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0, "M4ADS%02d",
+              "Dynamic attack/release speed dislike slow moving band %d", "Reduce slow movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
         .fixedLabels().hook(dynamic_changes_taken, kDeclareOnly),
-    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M4ARF%02d", "Override relative attack/release speedup band %d", "Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M4ARF%02d",
+              "Override relative attack/release speedup band %d", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
         .decimals(1).range(0, 2, 32)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
         .fixedLabels().hook(relative_override_declared<true>, kDeclareOnly),
-    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M4ARS%02d", "Override relative attack/release slowdown band %d", "Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M4ARS%02d",
+              "Override relative attack/release slowdown band %d", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
         .decimals(1).range(0, 2, 32)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .fixedLabels().hook(relative_override_declared<false>, kDeclareOnly),
-    switch_row(PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, "M4GSpI%d", "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s")
+    switch_row(PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, "M4GSpI%d",
+               "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s")
         .payload(kBandBool)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>).fixedLabels()
         .declareEnabled(final_pass_decides),
 };
 constexpr RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
@@ -1004,30 +1032,37 @@ const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamilyWalked = row_family(kDynamicRowsWalked, kBands);
 
 constexpr SectionRow kGateRows[] = {
-    db_row(PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d", "Input gate freeze|%+.1f dB")
+    db_row(PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d",
+           "Input gate freeze|%+.1f dB")
         .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::gate_threshold_hard>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_threshold_hard>).fixedLabels()
         .declareEnabled(shown_new).hook(band_gate_declared, kDeclareOnly),
-    switch_row(PARAM_Multiband4_max_gate_speed_band0, "M4GSpM%d", "Release Gate Speed follow RMS band %d", "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::max_gate_speed>).fixedLabels()
+    switch_row(PARAM_Multiband4_max_gate_speed_band0, "M4GSpM%d", "Release Gate Speed follow RMS band %d",
+               "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::max_gate_speed>).fixedLabels()
         .hook(switch_loaded_at<false>, kDeclareOnly),
-    float_row(PARAM_Multiband4_gate_speed_band0, "M4GSpd%d", "Release Gate Speed band %d", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).fieldAt(mb_compressor_field<&Compressor2Settings::gate_speed>).fixedLabels()
+    float_row(PARAM_Multiband4_gate_speed_band0, "M4GSpd%d", "Release Gate Speed band %d", "Gate speed|x %.1f",
+              "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).fieldAt(mb_record::compressor<&Compressor2Settings::gate_speed>).fixedLabels()
         .declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, "M4GTDS%d", "Release Gate dynamic move to target speed band %d", "Dynamic speed|%.0f%% / s")
+    float_row(PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, "M4GTDS%d",
+              "Release Gate dynamic move to target speed band %d", "Dynamic speed|%.0f%% / s")
         .decimals(1).times(100)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::gate_target_dynamic_speed_part_per_second>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_dynamic_speed_part_per_second>).fixedLabels()
         .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    float_row(PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, "M4GTCS%d", "Release Gate maximum move to target speed band %d", "Max speed|%.1f dB / s")
+    float_row(PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, "M4GTCS%d",
+              "Release Gate maximum move to target speed band %d", "Max speed|%.1f dB / s")
         .decimals(1).range(0, 24, 128)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::gate_target_max_speed_db_per_second>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_max_speed_db_per_second>).fixedLabels()
         .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    db_row(PARAM_Multiband4_gate_target_level_band0, "M4GTar%d", "Release Gate target level band %d", "Target level|%+.1f dB")
-        .decimals(1).range(0.125, 1, 16).fieldAt(mb_compressor_field<&Compressor2Settings::gate_target_level>)
+    db_row(PARAM_Multiband4_gate_target_level_band0, "M4GTar%d", "Release Gate target level band %d",
+           "Target level|%+.1f dB")
+        .decimals(1).range(0.125, 1, 16).fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_level>)
         .fixedLabels().declareEnabled(shown_new),
-    float_row(PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, "M4GTHo%d", "Release Gate target level hold time band %d", "Response delay|%.1f sec")
+    float_row(PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, "M4GTHo%d",
+              "Release Gate target level hold time band %d", "Response delay|%.1f sec")
         .decimals(1).range(0, 10, 120)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::gate_move_to_target_hold_speed_seconds>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_move_to_target_hold_speed_seconds>).fixedLabels()
         .declareEnabled(shown_new),
 };
 constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
@@ -1038,11 +1073,12 @@ const RowFamily kGateFamilyWalked = row_family(kGateRowsWalked, kBands);
 
 constexpr SectionRow kLevelsNew[] = {
     db_row(PARAM_Multiband4_DensityDrive_band0, "Mb4Den%d", "Density drive band %d", "Density|%+.1f dB").decimals(1)
-        .range(0.25, 4, 1024).curve(2.5).fieldAt(mb_compressor_field<&Compressor2Settings::DensityDrive>)
+        .range(0.25, 4, 1024).curve(2.5).fieldAt(mb_record::compressor<&Compressor2Settings::DensityDrive>)
         .fixedLabels().declareEnabled(shown_new).hook(band_display_declared<true>, kDeclareOnly),
-    db_row(PARAM_Multiband3_threshold_stop_band0, "Mb3ST%d", "Relative stop threshold level band %d", "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
+    db_row(PARAM_Multiband3_threshold_stop_band0, "Mb3ST%d", "Relative stop threshold level band %d",
+           "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
         .decimals(1).range(0, 131072, 16).curve(5).ref(32768)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::threshold_stop>).fixedLabels().declareEnabled(shown_new)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::threshold_stop>).fixedLabels().declareEnabled(shown_new)
         .hook(relative_stop_declared, kDeclareOnly),
 };
 constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNew, kBands);
@@ -1052,17 +1088,17 @@ const RowFamily kLevelsNewFamilyWalked = row_family(kLevelsNewWalked, kBands);
 constexpr SectionRow kLimit[] = {
     enum_row(PARAM_Multiband4_legacy_limiter_band0, "M4LEGL%d", "Legacy limiter %d", "Limit Type|%s")
         .range(0, 2, 16).options(kLimiterTypes, 3).width(FieldWidth::Int32)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::legacy_limiter>).fixedLabels().declareEnabled(shown_new)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::legacy_limiter>).fixedLabels().declareEnabled(shown_new)
         .clamp(),
     float_row(PARAM_Multiband4_limit_speed_band0, "M4LTIM%d", "Limit speed band %d", "Limit time|%.1f$ ms")
-        .decimals(1).range(0.1, 50, 1000).fieldAt(mb_compressor_field<&Compressor2Settings::limit_speed>)
+        .decimals(1).range(0.1, 50, 1000).fieldAt(mb_record::compressor<&Compressor2Settings::limit_speed>)
         .fixedLabels().hook(limit_speed_declared, kDeclareOnly),
     db_row(PARAM_Multiband4_clip_instead_band0, "M4CLP%d", "Clip level band %d", "Clipper|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::clip_instead>).fixedLabels().declareEnabled(shown_new)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::clip_instead>).fixedLabels().declareEnabled(shown_new)
         .hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
     switch_row(PARAM_Multiband4_clip_soft_band0, "M4CLS%d", "Soft clipping band %d", "Soft clipping|%s", "Soft|%s")
-        .payload(kBandBool).field(mb_field<&MultibandSection::clip_soft>).fixedLabels().engineStep(1)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::clip_soft>).fixedLabels().engineStep(1)
         .declareEnabled(shown_new).hook(switch_loaded_at<false>, kDeclareOnly),
 };
 constexpr RowFamily kLimitFamily = row_family(kLimit, kBands);
@@ -1071,19 +1107,19 @@ const RowFamily kLimitFamilyWalked = row_family(kLimitWalked, kBands);
 
 constexpr SectionRow kSound[] = {
     switch_row(PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::feedback_pow2>).fixedLabels()
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::feedback_pow2>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(feedback_pow2_declared, kDeclareOnly),
     int_row(PARAM_Multiband3_rms_size_band0, "bM3RS%2d", "RMS size (ms) band %d", "RMS size|%d ms")
-        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mb_compressor_field<&Compressor2Settings::rms_size>)
+        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mb_record::compressor<&Compressor2Settings::rms_size>)
         .fixedLabels().declareEnabled(shown_new),
     float_row(PARAM_Multiband4_peak_mode_band0, "M4Peak%d", "Peak mode band %d", "Peak mode|%.1f").decimals(1)
-        .range(1, 50, 128).fieldAt(mb_compressor_field<&Compressor2Settings::peak_mode>).fixedLabels()
+        .range(1, 50, 128).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode>).fixedLabels()
         .hook(peak_mode_declared, kDeclareOnly),
     switch_row(PARAM_Multiband4_itu1770_bass_band0, "M4B177%d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
-        .payload(kBandBool).fieldAt(mb_band_field<&BandRecord::itu1770_bass>).fixedLabels()
+        .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::itu1770_bass>).fixedLabels()
         .declareEnabled(shown_new),
     float_row(PARAM_Multiband4_lookahead_band0, "M4Ahea%d", "Lookahead (ms) band %d", "Lookahead|%.1f ms")
-        .decimals(1).range(0, 5, 100).fieldAt(mb_compressor_field<&Compressor2Settings::lookahead>).fixedLabels()
+        .decimals(1).range(0, 5, 100).fieldAt(mb_record::compressor<&Compressor2Settings::lookahead>).fixedLabels()
         .declareEnabled(shown_new),
 };
 constexpr RowFamily kSoundFamily = row_family(kSound, kBands);
@@ -1093,30 +1129,36 @@ const RowFamily kSoundFamilyWalked = row_family(kSoundWalked, kBands);
 // ---- new type: behavior and level drops ----
 
 constexpr SectionRow kBehaviorNew[] = {
-    db_row(PARAM_Multiband3_max_release_speedup_band0, "Mb3MRS%d", "Symmetry: Relative release distance band %d", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).fieldAt(mb_compressor_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_Multiband3_max_release_speedup_band0, "Mb3MRS%d", "Symmetry: Relative release distance band %d",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::max_release_speedup>)
         .fixedLabels().declareEnabled(shown_new).hook(real_rms_collected, kPasses34),
-    float_row(PARAM_Multiband4_covfefe_band0, "M4Covf%d", "RMS^2 release compensation band %d", "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
-        .decimals(2).range(0, 3, 10).fieldAt(mb_compressor_field<&Compressor2Settings::covfefe>).fixedLabels()
+    float_row(PARAM_Multiband4_covfefe_band0, "M4Covf%d", "RMS^2 release compensation band %d",
+              "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).fieldAt(mb_record::compressor<&Compressor2Settings::covfefe>).fixedLabels()
         .declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_rms_allow_fast_s_db_band0, "M4AS%d", "RMS^2 attack slowdown above band %d", "Sudden attack slowdown threshold|%.1f dB")
-        .decimals(1).range(0, 48, 96).fieldAt(mb_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+    float_row(PARAM_Multiband4_rms_allow_fast_s_db_band0, "M4AS%d", "RMS^2 attack slowdown above band %d",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).fieldAt(mb_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>)
         .fixedLabels().declareEnabled(final_pass_decides),
     {.cls = RowClass::Float, .id = PARAM_Multiband4_window_band0, .key = "M4Win%d", .name = "Window band %d",
      .labels = {"Window|%.1f dB"}, .fixedLabels = true,
      // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
      .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1, .multiplier = 1},
-     .initValue = 0, .engineAt = mb_compressor_field<&Compressor2Settings::window>, .declareEnabled = shown_new,
+     .initValue = 0, .engineAt = mb_record::compressor<&Compressor2Settings::window>, .declareEnabled = shown_new,
      .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    float_row(PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB")
-        .decimals(1).range(0, 32, 100).fieldAt(mb_compressor_field<&Compressor2Settings::channel_linking>)
+    float_row(PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
+        .decimals(1).range(0, 32, 100).fieldAt(mb_record::compressor<&Compressor2Settings::channel_linking>)
         .fixedLabels().declareEnabled(shown_new).hook((high_special<kNone, 32.0f>), kDeclareOnly),
-    float_row(PARAM_Multiband4_keep_sum_of_channels_constant_band0, "M4ChCon%d", "Keep sum of channels constant band %d", "Constant sum|%.0f%%")
-        .times(100).fieldAt(mb_compressor_field<&Compressor2Settings::keep_sum_of_channels_constant>).fixedLabels()
+    float_row(PARAM_Multiband4_keep_sum_of_channels_constant_band0, "M4ChCon%d",
+              "Keep sum of channels constant band %d", "Constant sum|%.0f%%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::keep_sum_of_channels_constant>).fixedLabels()
         .declareEnabled(shown_new).hook(constant_sum_declared, kDeclareOnly),
-    float_row(PARAM_Multiband4_lowpass_filter_start_band0, "M4LPFS%d", "Lowpass Filter frequency band %d", "Lowpass below|%.0f")
+    float_row(PARAM_Multiband4_lowpass_filter_start_band0, "M4LPFS%d", "Lowpass Filter frequency band %d",
+              "Lowpass below|%.0f")
         .decimals(-1).range(10, 24000, 65536).curve(2)
-        .fieldAt(mb_compressor_field<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
+        .fieldAt(mb_record::compressor<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
         .declareEnabled(shown_new),
 };
 constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNew, kBands);
@@ -1124,17 +1166,21 @@ const auto kBehaviorNewWalked = for_passes(kBehaviorNew);
 const RowFamily kBehaviorNewFamilyWalked = row_family(kBehaviorNewWalked, kBands);
 
 constexpr SectionRow kDrops[] = {
-    switch_row(PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d", "Sudden Drop Protection|%s")
-        .payload(kBandBool).fieldAt(mb_compressor_field<&Compressor2Settings::allow_SPEEDUP>).fixedLabels()
+    switch_row(PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
+               "Sudden Drop Protection|%s")
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::allow_SPEEDUP>).fixedLabels()
         .declareEnabled(shown_new).hook(drop_declared, kDeclareOnly),
-    db_row(PARAM_Multiband4_sdp_threshold_band0, "M42SDPh%d", "Sudden Drop Protection - Threshold - band %d", "Start speedup below|%+.1f dB")
-        .decimals(1).range(0.001953125, 1).fieldAt(mb_compressor_field<&Compressor2Settings::sdp_threshold>)
+    db_row(PARAM_Multiband4_sdp_threshold_band0, "M42SDPh%d", "Sudden Drop Protection - Threshold - band %d",
+           "Start speedup below|%+.1f dB")
+        .decimals(1).range(0.001953125, 1).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_threshold>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    db_row(PARAM_Multiband4_sdp_threshold_end_band0, "M42SDPe%d", "Sudden Drop Protection - Threshold end - band %d", "Maximum speedup below|%+.1f dB")
-        .decimals(1).range(0.001953125, 1).fieldAt(mb_compressor_field<&Compressor2Settings::sdp_threshold_end>)
+    db_row(PARAM_Multiband4_sdp_threshold_end_band0, "M42SDPe%d", "Sudden Drop Protection - Threshold end - band %d",
+           "Maximum speedup below|%+.1f dB")
+        .decimals(1).range(0.001953125, 1).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_threshold_end>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    float_row(PARAM_Multiband4_sdp_speedup_band0, "M42SDPR%d", "Sudden Drop Protection - Relative Speedup - band %d", "Relative speedup (of Max Speed)|%.0f %%", "Relative speedup|%.0f %%")
-        .range(0, 1, 10).times(100).fieldAt(mb_compressor_field<&Compressor2Settings::sdp_speedup, 1>).fixedLabels()
+    float_row(PARAM_Multiband4_sdp_speedup_band0, "M42SDPR%d", "Sudden Drop Protection - Relative Speedup - band %d",
+              "Relative speedup (of Max Speed)|%.0f %%", "Relative speedup|%.0f %%")
+        .range(0, 1, 10).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_speedup, 1>).fixedLabels()
         .hook(drop_speedup_declared, kDeclareOnly),
     row_of(RowClass::DisplayTwo, ID_Multiband4_OUT_SDP_band0).secondAt(meter_record<kDropMeter, true>)
         .meter(0, 0, 0, -1, -1).color(31).shortText("").extra(4).fieldAt(meter_record<kDropMeter, false>)
@@ -1148,18 +1194,20 @@ const RowFamily kDropsFamilyWalked = row_family(kDropsWalked, kBands);
 
 constexpr SectionRow kBandRows[] = {
     float_row(PARAM_Multiband3_Freq_band0, "Mb3Frq%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
-        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mb_field<&MultibandSection::Freq_band>).fixedLabels()
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mb_record::field<&MultibandSection::Freq_band>).fixedLabels()
         .engineStep(sizeof(float)).declareEnabled(band_in_use).web(120).hook(included, kDeclareOnly),
     row_of(RowClass::TextDisplay, ID_Multiband3_Label_band0, "%s|").textLength(31).text("").fixedLabels()
         .declareEnabled(band_in_use).hook(frequency_text, kDeclareOnly | walk_mode_bit(kWalkStore)),
-    float_row(PARAM_Multiband3_steepness_left_band0, "Mb3StL%d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(mb_field<&MultibandSection::perBand>).firstK(1).labelBase(0)
+    float_row(PARAM_Multiband3_steepness_left_band0, "Mb3StL%d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mb_record::field<&MultibandSection::perBand>).firstK(1).labelBase(0)
         .engineStep(sizeof(float)).declareEnabled(band_in_use).web(90),
-    float_row(PARAM_Multiband3_steepness_right_band0, "Mb3StR%d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
-        .range(3, 48, 256).field(mb_field<&MultibandSection::perBand, kBands>).lastK(kBands - 2).labelBase(2)
+    float_row(PARAM_Multiband3_steepness_right_band0, "Mb3StR%d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mb_record::field<&MultibandSection::perBand, kBands>).lastK(kBands - 2).labelBase(2)
         .engineStep(sizeof(float)).declareEnabled(band_before_last).web(90),
     float_row(PARAM_Multiband3_wavessquaredvalue_band0, "Mb3FlV%d", "Flat band tops value band %d", "Flat tops|%.0f%%")
-        .range(0.5, 1).times(100).field(mb_field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+        .range(0.5, 1).times(100).field(mb_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
         .engineStep(sizeof(float)).declareEnabled(flat_top_in_use),
 };
 constexpr RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
@@ -1167,20 +1215,25 @@ const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kSpectralBalance[] = {
-    switch_row(PARAM_Multiband4_compress2_spectral_balance_on, "Mb4SOn%d", "Spectral Balance Compensation on", "Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s")
-        .payload(kBandBool).field(mb_field<&MultibandSection::spectral_balance_on>).fixedLabels().idStep(0).lastK(0)
+    switch_row(PARAM_Multiband4_compress2_spectral_balance_on, "Mb4SOn%d", "Spectral Balance Compensation on",
+               "Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s")
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::spectral_balance_on>).fixedLabels().idStep(0).lastK(0)
         .declareEnabled(shown_new),
-    switch_row(PARAM_Multiband4_compress2_spectral_balance_smoothstart, "Mb5SSm%d", "Spectral Balance Compensation  - Start from 100%", "Smooth slope from 100%%|%s", "Smooth slope|%s")
-        .payload(kBandBool).field(mb_field<&MultibandSection::smooth_start>).fixedLabels().idStep(0).firstK(1)
+    switch_row(PARAM_Multiband4_compress2_spectral_balance_smoothstart, "Mb5SSm%d",
+               "Spectral Balance Compensation  - Start from 100%", "Smooth slope from 100%%|%s", "Smooth slope|%s")
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::smooth_start>).fixedLabels().idStep(0).firstK(1)
         .lastK(1).declareEnabled(shown_new),
-    float_row(PARAM_Multiband4_compress2_spectral_balance_threshold_0, "Mb4STh%d", "Band %d SBC threshold", "Threshold|%.0f%%", "|Thres%.0f%%")
-        .range(1, 4, 10).times(100).field(mb_field<&MultibandSection::spectral_balance_threshold>).fixedLabels()
+    float_row(PARAM_Multiband4_compress2_spectral_balance_threshold_0, "Mb4STh%d", "Band %d SBC threshold",
+              "Threshold|%.0f%%", "|Thres%.0f%%")
+        .range(1, 4, 10).times(100).field(mb_record::field<&MultibandSection::spectral_balance_threshold>).fixedLabels()
         .engineStep(sizeof(float)).declareEnabled(shown_new),
-    float_row(PARAM_Multiband4_compress2_spectral_balance_slope_0, "Mb4SSl%d", "Band %d SBC slope", "Slope|%.1f", "|Slop%.1f")
-        .decimals(1).range(0, 4, 10).field(mb_field<&MultibandSection::spectral_balance_slope>).fixedLabels()
+    float_row(PARAM_Multiband4_compress2_spectral_balance_slope_0, "Mb4SSl%d", "Band %d SBC slope", "Slope|%.1f",
+              "|Slop%.1f")
+        .decimals(1).range(0, 4, 10).field(mb_record::field<&MultibandSection::spectral_balance_slope>).fixedLabels()
         .engineStep(sizeof(float)).declareEnabled(shown_new),
-    float_row(PARAM_Multiband4_compress2_spectral_balance_power_0, "Mb4SPw%d", "Band %d SBC power", "Power|%.1f", "|Pow%.1f")
-        .decimals(1).range(0, 4, 10).field(mb_field<&MultibandSection::spectral_balance_power>).fixedLabels()
+    float_row(PARAM_Multiband4_compress2_spectral_balance_power_0, "Mb4SPw%d", "Band %d SBC power", "Power|%.1f",
+              "|Pow%.1f")
+        .decimals(1).range(0, 4, 10).field(mb_record::field<&MultibandSection::spectral_balance_power>).fixedLabels()
         .engineStep(sizeof(float)).declareEnabled(shown_new),
 };
 constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
@@ -1188,15 +1241,18 @@ const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamilyWalked = row_family(kSpectralBalanceWalked, kBands);
 
 constexpr SectionRow kCoupling[] = {
-    float_row(PARAM_Multiband3_BandCouplingMatrix_1_1, "Mb3Cp%d-%d", "Band %d coupling to band %d", "Coupl|%.1f%%", "|%.1f%%", "|%.0f")
-        .decimals(1).range(0, 1, 10).times(100).field(mb_field<&MultibandSection::couplingMatrixStored, 0>)
+    float_row(PARAM_Multiband3_BandCouplingMatrix_1_1, "Mb3Cp%d-%d", "Band %d coupling to band %d", "Coupl|%.1f%%",
+              "|%.1f%%", "|%.0f")
+        .decimals(1).range(0, 1, 10).times(100).field(mb_record::field<&MultibandSection::couplingMatrixStored, 0>)
         .fixedLabels().idStep(10).inner(kBands).engineStep(kBands * sizeof(float)).engineStep2(sizeof(float))
         .declareEnabled(cell_in_use).storedWhen(cell_stored).hook(matrix_row_refreshed, kPasses34),
-    switch_row(PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s", "A|%s")
-        .payload(kBandBool).field(mb_field<&MultibandSection::matrixAuto>).fixedLabels().engineStep(1)
+    switch_row(PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s",
+               "A|%s")
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixAuto>).fixedLabels().engineStep(1)
         .declareEnabled(band_in_use),
-    switch_row(PARAM_Multiband3_BandCouplingMatrix_Norm_1, "Mb3CpN%d", "Band %d coupling normalize", "Norm|%s", "No|%s", "N|%s")
-        .payload(kBandBool).field(mb_field<&MultibandSection::matrixNorm>).fixedLabels().engineStep(1)
+    switch_row(PARAM_Multiband3_BandCouplingMatrix_Norm_1, "Mb3CpN%d", "Band %d coupling normalize", "Norm|%s", "No|%s",
+               "N|%s")
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixNorm>).fixedLabels().engineStep(1)
         .declareEnabled(band_in_use),
 };
 constexpr RowFamily kCouplingFamily = row_family(kCoupling, kBands);
@@ -1206,20 +1262,23 @@ const RowFamily kCouplingFamilyWalked = row_family(kCouplingWalked, kBands);
 // ---- old type: detection and non-standard tweaks ----
 
 constexpr SectionRow kDetectionOld[] = {
-    float_row(PARAM_Multiband3_channel_separation_band0, "Mb3ChS%d", "Channel separation band %d", "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
-        .times(100).fieldAt(mb_band_field<&BandRecord::channel_separation>).fixedLabels()
+    float_row(PARAM_Multiband3_channel_separation_band0, "Mb3ChS%d", "Channel separation band %d",
+              "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
+        .times(100).fieldAt(mb_record::band<&BandRecord::channel_separation>).fixedLabels()
         .declareEnabled(band_in_use).hook((high_special<kMax, 1.0f>), kDeclareOnly),
-    enum_row(PARAM_Multiband3_DetectionType_band0, "Mb3Det%d", "Detection type band %d", "Detection type|%s", "Detection|%s", "Det|%s")
-        .range(0, 1, 20).options(kDetectionTypes, 7).fieldAt(mb_band_field<&BandRecord::DetectionType>)
+    enum_row(PARAM_Multiband3_DetectionType_band0, "Mb3Det%d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
+        .range(0, 1, 20).options(kDetectionTypes, 7).fieldAt(mb_record::band<&BandRecord::DetectionType>)
         .fixedLabels().declareEnabled(in_range_ok).hook(detection_declared, kDeclareOnly),
     float_row(PARAM_Multiband3_feedback_band0, "Mb3FB%d", "Feedback band %d", "Feedback|%.0f%%", "FB|%.0f%%")
-        .times(100).fieldAt(mb_band_field<&BandRecord::feedback>).fixedLabels().declareEnabled(in_range_ok),
+        .times(100).fieldAt(mb_record::band<&BandRecord::feedback>).fixedLabels().declareEnabled(in_range_ok),
     float_row(PARAM_Multiband3_lookahead_band0, "Mb3Lk%d", "Look-ahead time band %d", "Look-ahead|%.1f ms")
-        .decimals(1).range(0, 4, 100).fieldAt(mb_detector_field<&BandDynamicsSettings::lookahead>).fixedLabels()
+        .decimals(1).range(0, 4, 100).fieldAt(mb_record::detector<&BandDynamicsSettings::lookahead>).fixedLabels()
         .declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_limiter_attack_distortion_band0, "Mb3LmD%d", "Limiter attack distortion band %d", "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
+    float_row(PARAM_Multiband3_limiter_attack_distortion_band0, "Mb3LmD%d", "Limiter attack distortion band %d",
+              "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
         .decimals(1).range(0.002, 0.2).times(100)
-        .fieldAt(mb_detector_field<&BandDynamicsSettings::limiter_attack_distortion>).fixedLabels()
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::limiter_attack_distortion>).fixedLabels()
         .declareEnabled(shown_old),
 };
 constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOld, kBands);
@@ -1228,16 +1287,18 @@ const RowFamily kDetectionOldFamilyWalked = row_family(kDetectionOldWalked, kBan
 
 constexpr SectionRow kTweaks[] = {
     float_row(PARAM_Multiband3_RMS_block_size_band0, "MB3RBS%d", "RMS block size band %d", "RMS block size|%.1f ms")
-        .decimals(1).range(0.1, 40, 1000).fieldAt(mb_detector_field<&BandDynamicsSettings::RMS_block_size>)
+        .decimals(1).range(0.1, 40, 1000).fieldAt(mb_record::detector<&BandDynamicsSettings::RMS_block_size>)
         .fixedLabels().declareEnabled(shown_old),
     float_row(PARAM_Multiband3_PEAK_base_value_band0, "MB3PBV%d", "Peak smoothing band %d", "Peak smoothing|%.2f ms")
-        .decimals(2).range(0.1, 10, 100).fieldAt(mb_detector_field<&BandDynamicsSettings::PEAK_base_value>)
+        .decimals(2).range(0.1, 10, 100).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_base_value>)
         .fixedLabels().declareEnabled(shown_old),
-    float_row(PARAM_Multiband3_PEAK_bass_sensitivity_band0, "MB3PBS%d", "Peak bass detection band %d", "Base detection|%.0f Hz", "Base|%.0f Hz")
-        .range(40, 400).fieldAt(mb_detector_field<&BandDynamicsSettings::PEAK_bass_sensitivity>).fixedLabels()
+    float_row(PARAM_Multiband3_PEAK_bass_sensitivity_band0, "MB3PBS%d", "Peak bass detection band %d",
+              "Base detection|%.0f Hz", "Base|%.0f Hz")
+        .range(40, 400).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_bass_sensitivity>).fixedLabels()
         .declareEnabled(shown_old),
-    int_row(PARAM_Multiband3_PEAK_bass_pow_band0, "MB3PBP%d", "Smoothing bass power band %d", "Smooth Base power|%d", "Base pow|%d", "Pow|%d")
-        .range(0, 5, 10).width(FieldWidth::Int32).fieldAt(mb_detector_field<&BandDynamicsSettings::PEAK_bass_pow>)
+    int_row(PARAM_Multiband3_PEAK_bass_pow_band0, "MB3PBP%d", "Smoothing bass power band %d", "Smooth Base power|%d",
+            "Base pow|%d", "Pow|%d")
+        .range(0, 5, 10).width(FieldWidth::Int32).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_bass_pow>)
         .fixedLabels().declareEnabled(shown_old),
 };
 constexpr RowFamily kTweaksFamily = row_family(kTweaks, kBands);
@@ -1250,12 +1311,12 @@ constexpr SectionRow kRows[] = {
         .title("Multiband Compressor 1").hook(clear_flags<kAllFlags>, kDeclareOnly).in(kSection),
     heading_row(ID_MULTIBAND3_MAIN, "Main").style(1),
     switch_row(PARAM_multiband3_on, "Mb3Enab", "Enabled", "Multiband compressor|%s").style(1).flag(false)
-        .field(mb_field<&MultibandSection::on>).hook(on_walked, kPasses34),
+        .field(mb_record::field<&MultibandSection::on>).hook(on_walked, kPasses34),
     switch_row(PARAM_multiband3_Hear, "Mb3Hear", "Hear", "Hear|%s").flag(false)
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; })
         .post(kPostHear),
     enum_row(PARAM_Multiband34_Type12, "Mb34", "Compressor Type", "Compressor type|%s", "Type|%s").range(1, 3, 20)
-        .options(kTypes, 2).field(mb_field<&MultibandSection::Type12>, FieldWidth::Int32).deprecated().clamp()
+        .options(kTypes, 2).field(mb_record::field<&MultibandSection::Type12>, FieldWidth::Int32).deprecated().clamp()
         .hook(type_declared, kDeclareOnly),
     heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings").style(1),
     heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls").style(1),
@@ -1264,99 +1325,117 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_OPEN_MULTIBAND3_MISC_MORE, "More miscellaneous settings").style(1),
     heading_row(ID_OPEN_MULTIBAND3_QUICKADJUST, "Speeds").style(1),
     db_row(PARAM_Multiband3_DensityDrive, "Mb3Dens", "Density", "Density|%+.1f dB").decimals(1).range(0.25, 4, 1024)
-        .curve(2.5).field(mb_field<&MultibandSection::DensityDrive>).hook(density_declared, kDeclareOnly),
+        .curve(2.5).field(mb_record::field<&MultibandSection::DensityDrive>).hook(density_declared, kDeclareOnly),
     float_row(PARAM_Multiband3_TotalMultiplier, "Mb3Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
-        .range(0.1, 10, 100).curve(2).ratioSlider().field(mb_field<&MultibandSection::TotalMultiplier>),
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mb_record::field<&MultibandSection::TotalMultiplier>),
     heading_row(ID_OPEN_Multiband4_SPEEDUP, "Compatibility").style(1).declareAvailable(is_new),
     heading_row(ID_OPEN_Multiband4_COMPATIBILITY_MORE, "Legacy modes").style(1),
-    switch_row(PARAM_Multiband4_allow_SPEEDUP, "Mb4Fast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s")
-        .field(mb_field<&MultibandSection::allow_SPEEDUP>).deprecated().declareEnabled(is_new)
+    switch_row(PARAM_Multiband4_allow_SPEEDUP, "Mb4Fast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+        .field(mb_record::field<&MultibandSection::allow_SPEEDUP>).deprecated().declareEnabled(is_new)
         .declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
-    switch_row(PARAM_Multiband4_symmetric_release_threshold_autopow2, "Mb4SRTA", "Fix symmetry behavior", "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
-        .field(mb_field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
+    switch_row(PARAM_Multiband4_symmetric_release_threshold_autopow2, "Mb4SRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+        .field(mb_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
         .declareEnabled(is_new).declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
     heading_row(ID_OPEN_MB3_SPEECH, "Speech detection").style(1),
-    float_row(PARAM_Multiband3_voice_link_1_0, "M3VoBass", "Extra band coupling 2 -> 1 on speech", "Link band 2->1 more for speech|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::voice_link>),
+    float_row(PARAM_Multiband3_voice_link_1_0, "M3VoBass", "Extra band coupling 2 -> 1 on speech",
+              "Link band 2->1 more for speech|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::voice_link>),
     heading_row(ID_OPEN_MULTIBAND3_MAINLEVELS, "Levels").style(1),
     db_row(PARAM_Multiband3_Drive, "Mb3Drive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024).curve(2.5)
-        .field(mb_field<&MultibandSection::Drive>),
+        .field(mb_record::field<&MultibandSection::Drive>),
     db_row(PARAM_Multiband3_Amplification, "Mb3Amp", "Output level", "Output level|%+.1f dB").decimals(1)
-        .range(0.125, 1, 32).times(100).field(mb_field<&MultibandSection::Amplification>),
+        .range(0.125, 1, 32).times(100).field(mb_record::field<&MultibandSection::Amplification>),
     float_row(PARAM_Multiband3_AttackMultiplier, "Mb3AttM", "Attack multiplier", "Master attack time|%c %.1f")
-        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider().field(mb_field<&MultibandSection::AttackMultiplier>)
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider().field(mb_record::field<&MultibandSection::AttackMultiplier>)
         .hook(attack_multiplier_declared, kDeclareOnly),
     float_row(PARAM_Multiband3_ReleaseMultiplier, "Mb3RelM", "Release multiplier", "Master release time|%c %.1f")
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
-        .field(mb_field<&MultibandSection::ReleaseMultiplier>).hook(release_multiplier_declared, kDeclareOnly),
-    float_row(PARAM_Multiband3_ReleaseHoldMultiplier, "Mb3ReHM", "Release Hold multiplier", "Master release hold|%c %.1f")
+        .field(mb_record::field<&MultibandSection::ReleaseMultiplier>).hook(release_multiplier_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_ReleaseHoldMultiplier, "Mb3ReHM", "Release Hold multiplier",
+              "Master release hold|%c %.1f")
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
-        .field(mb_field<&MultibandSection::ReleaseHoldMultiplier>).declareAvailable(is_old)
+        .field(mb_record::field<&MultibandSection::ReleaseHoldMultiplier>).declareAvailable(is_old)
         .hook(release_multiplier_declared, kDeclareOnly),
     switch_row(PARAM_MULTIBAND3_HIDEMEDIAN, "Mb3HiMed", "Hide median", "Show median display|%s", "Hide|%s")
         .post(kPostNotInPresets | kPostNotSaved),
     heading_row(ID_OPEN_MULTIBAND3_CFBD, "Band filters").style(1),
-    switch_row(PARAM_MULTIBAND3_compensate_for_band_distance, "Mb3CFBD", "Compensate for band distance", "Compensate steepness for band distances|%s", "Compensate steepness|%s")
-        .flag(false).field(mb_field<&MultibandSection::compensate_for_band_distance>).deprecated()
+    switch_row(PARAM_MULTIBAND3_compensate_for_band_distance, "Mb3CFBD", "Compensate for band distance",
+               "Compensate steepness for band distances|%s", "Compensate steepness|%s")
+        .flag(false).field(mb_record::field<&MultibandSection::compensate_for_band_distance>).deprecated()
         .hook(switch_loaded_at<true>, kDeclareOnly),
     heading_row(ID_OPEN_Multiband3_Emphasis, "Pre-emphasized compress").style(1),
     float_row(PARAM_Multiband3_Preemphasis, "Mb3Preem", "MB pre-emphasis", "Pre-emphasis|%.0f µs", "Pre-emp|%.0f µs")
-        .range(0, 75, 512).field(mb_field<&MultibandSection::Preemphasis>)
+        .range(0, 75, 512).field(mb_record::field<&MultibandSection::Preemphasis>)
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    float_row(PARAM_Multiband3_Preemphasis_upto, "Mb3PreeE", "MB pre-emphasis up to", "Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz")
-        .range(10000, 24000, 96000).field(mb_field<&MultibandSection::Preemphasis_upto>)
+    float_row(PARAM_Multiband3_Preemphasis_upto, "Mb3PreeE", "MB pre-emphasis up to",
+              "Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz")
+        .range(10000, 24000, 96000).field(mb_record::field<&MultibandSection::Preemphasis_upto>)
         .hook(preemphasis_upto_declared, kDeclareOnly),
     heading_row(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands").style(1),
     enum_row(PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s").range(1, 9, 32)
-        .options(kBandCountOptions, 9).field(mb_field<&MultibandSection::Bands>, FieldWidth::Int32).clamp()
+        .options(kBandCountOptions, 9).field(mb_record::field<&MultibandSection::Bands>, FieldWidth::Int32).clamp()
         .hook(band_count_declared, kDeclareOnly),
     heading_row(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response").style(1),
-    float_row(PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+    float_row(PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotSaved | kPostHidden | kPostDisabled).hook(retired_in_passes, kPasses34),
     switch_row(PARAM_Multiband3_wavessquared, "Mb3FlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(mb_field<&MultibandSection::wavessquared>).hook(flat_tops_declared, kDeclareOnly),
-    float_row(PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new", "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::flat_frequency_response>).declareEnabled(flat_tops_off),
-    switch_row(PARAM_Multiband3_protect_weird_shapes, "Mb3FlatP", "Flat band tops - Protect weird shapes", "Protect|%s", "Prot|%s")
-        .flag(false).field(mb_field<&MultibandSection::protect_weird_shapes>)
+        .flag(false).field(mb_record::field<&MultibandSection::wavessquared>).hook(flat_tops_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::flat_frequency_response>).declareEnabled(flat_tops_off),
+    switch_row(PARAM_Multiband3_protect_weird_shapes, "Mb3FlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
+        .flag(false).field(mb_record::field<&MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved),
-    switch_row(PARAM_Multiband4__compatibility_skip_flat_frequency, "Mb4FlatBF", "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s", "Compatibility (bad)|%s", "Compatibility|%s")
-        .flag(false).field(mb_field<&MultibandSection::skip_flat_frequency>).deprecated()
+    switch_row(PARAM_Multiband4__compatibility_skip_flat_frequency, "Mb4FlatBF",
+               "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
+               "Compatibility (bad)|%s", "Compatibility|%s")
+        .flag(false).field(mb_record::field<&MultibandSection::skip_flat_frequency>).deprecated()
         .hook(skip_flat_declared, kDeclareOnly),
     heading_row(ID_OPEN_Multiband3_Compatibility, "Compatibility settings").style(1),
     heading_row(ID_OPEN_MULTIBAND4_WIDEBAND_GATE, "Wideband release gate").style(1).declareAvailable(is_new),
     heading_row(ID_OPEN_MULTIBAND4_GATE_SPEED, "More gate settings").style(1),
     db_row(PARAM_Multiband4_gate_threshold_hard, "M4GStpW", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
-        .range(0, 32768, 33554432).curve(5).ref(32768).field(mb_field<&MultibandSection::gate_threshold_hard>)
+        .range(0, 32768, 33554432).curve(5).ref(32768).field(mb_record::field<&MultibandSection::gate_threshold_hard>)
         .declareAvailable(is_new).hook((low_special<kOff, 0.3f>), kDeclareOnly),
     db_row(PARAM_Multiband4_gate, "Mb4GatW", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
-        .range(0, 32768, 524288).curve(5).ref(32768).field(mb_field<&MultibandSection::gate>)
+        .range(0, 32768, 524288).curve(5).ref(32768).field(mb_record::field<&MultibandSection::gate>)
         .declareAvailable(is_new).hook(wide_gate_declared, kDeclareOnly),
     float_row(PARAM_Multiband4_gate_speed, "M4GSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(mb_field<&MultibandSection::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(mb_record::field<&MultibandSection::gate_speed>)
         .hook(wide_gate_speed_declared, kDeclareOnly),
     heading_row(ID_OPEN_MULTIBAND3_LINKING_COUPLING, "Band interactions").style(1),
     heading_row(ID_OPEN_MULTIBAND3_COUPLING, "Band coupling").style(1),
-    float_row(PARAM_Multiband3_band_coupling, "Mb3Coup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::band_coupling>).hook(coupling_declared, kDeclareOnly),
-    switch_row(PARAM_Multiband3_band_coupling_only_pull_down, "Mb3CoDo", "Band coupling - only pull down", "Only pull down|%s", "Only down|%s")
-        .flag(false).field(mb_field<&MultibandSection::band_coupling_only_pull_down>)
+    float_row(PARAM_Multiband3_band_coupling, "Mb3Coup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
+              "Couple|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::band_coupling>).hook(coupling_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband3_band_coupling_only_pull_down, "Mb3CoDo", "Band coupling - only pull down",
+               "Only pull down|%s", "Only down|%s")
+        .flag(false).field(mb_record::field<&MultibandSection::band_coupling_only_pull_down>)
         .declareEnabled(coupling_regular),
-    float_row(PARAM_Multiband3_loosen_lowest, "Mb3LoLo", "Band coupling - First band freedom", "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::loosen_lowest>).declareEnabled(coupling_regular).web(50),
-    float_row(PARAM_Multiband3_loosen_highest, "Mb3LoHi", "Band coupling - Last band freedom", "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::loosen_highest>).declareEnabled(coupling_regular).web(50),
+    float_row(PARAM_Multiband3_loosen_lowest, "Mb3LoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::loosen_lowest>).declareEnabled(coupling_regular).web(50),
+    float_row(PARAM_Multiband3_loosen_highest, "Mb3LoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::loosen_highest>).declareEnabled(coupling_regular).web(50),
     heading_row(ID_OPEN_MULTIBAND3_LINKING, "Band linking").style(1),
     switch_row(PARAM_Multiband3_link_method, "Mb3NonLi", "Band coupling - Non-linear", "Non-linear|%s").flag(false)
-        .field(mb_field<&MultibandSection::link_method>, FieldWidth::Int32).declareAvailable(type_ok),
+        .field(mb_record::field<&MultibandSection::link_method>, FieldWidth::Int32).declareAvailable(type_ok),
     float_row(PARAM_Multiband3_link_1_0, "Mb3L1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::link_1_0>).declareAvailable(type_ok),
+        .times(100).field(mb_record::field<&MultibandSection::link_1_0>).declareAvailable(type_ok),
     float_row(PARAM_Multiband3_link_2_1, "Mb3L2_1", "Band coupling - 3 -> 2", "Link 3->2|%.0f%%", "3->2|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::link_2_1>).declareAvailable(type_ok),
-    float_row(PARAM_Multiband3_link_Nm2_Nm1, "Mb3LN2N1", "Band coupling - N-2 -> N-1", "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%", "N - 2 -> N - 1|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::link_Nm2_Nm1>).declareAvailable(type_ok),
-    float_row(PARAM_Multiband3_link_Nm1_N, "Mb3LN1N", "Band coupling - N-1 -> N", "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
-        .times(100).field(mb_field<&MultibandSection::link_Nm1_N>).declareAvailable(type_ok),
+        .times(100).field(mb_record::field<&MultibandSection::link_2_1>).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_Nm2_Nm1, "Mb3LN2N1", "Band coupling - N-2 -> N-1",
+              "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
+              "N - 2 -> N - 1|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_Nm2_Nm1>).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_Nm1_N, "Mb3LN1N", "Band coupling - N-1 -> N", "Link second to last -> last|%.0f%%",
+              "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_Nm1_N>).declareAvailable(type_ok),
     heading_row(ID_OPEN_MULTIBAND3_OVERVIEW, "Overview").style(1),
     row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // Quick overview, then the old type's speeds.

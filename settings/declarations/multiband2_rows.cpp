@@ -67,14 +67,7 @@ constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kRel
 constexpr int kChangedBands = 0;
 
 MultibandSection& mb2(Common& c) { return c.settings->multiband2; }
-template <auto... P>
-constexpr EngineFieldFn mb2_field = engine_field<settings_part<&AudioSubchainSettings::multiband2>, P...>;
-template <auto... P>
-constexpr EngineItemFn mb2_band_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mb2_compressor_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
-&MultibandSection::compressors, P...>;
+using mb2_record = settings_record<&AudioSubchainSettings::multiband2>;
 // A band's compressor record and its band record are read whole behind the compressor's count.
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb2(c).compressors[k] : nullptr;
@@ -719,7 +712,7 @@ const SectionRow kOverview[] = {
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kMb2Meter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).declareEnabled(band_in_use).web(65),
     mirror(PARAM_Multiband5_monitor_band0, "Mb5Mon%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::monitor>;
+        r.engine = mb2_record::field<&MultibandSection::monitor>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
@@ -731,19 +724,19 @@ const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
 
 const SectionRow kSpectralBalance[] = {
     mirror(PARAM_Multiband5_compress2_spectral_balance_on, "Mb5SBO%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::spectral_balance_on>;
+        r.engine = mb2_record::field<&MultibandSection::spectral_balance_on>;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::smooth_start>;
+        r.engine = mb2_record::field<&MultibandSection::smooth_start>;
         r.declareEnabled = band_in_use;
     }),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
-                    mb2_field<&MultibandSection::spectral_balance_threshold>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_threshold>, band_in_use),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
-                    mb2_field<&MultibandSection::spectral_balance_slope>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_slope>, band_in_use),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
-                    mb2_field<&MultibandSection::spectral_balance_power>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_power>, band_in_use),
 };
 const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
@@ -752,91 +745,92 @@ const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBan
 
 
 const SectionRow kAttack[] = {
-    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", mb2_band_field<&BandRecord::downspeed>, band_in_use,
+    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", mb2_record::band<&BandRecord::downspeed>, band_in_use,
         speed_scale<kAttackFactor>),
     band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d",
-        mb2_compressor_field<&Compressor2Settings::attackSpeedThreshold>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::attackSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
     band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d",
-        mb2_compressor_field<&Compressor2Settings::peak_mode_attack_speedup>,
+        mb2_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>,
          band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d",
-        mb2_compressor_field<&Compressor2Settings::attackResistance_AutoFix>,
+        mb2_record::compressor<&Compressor2Settings::attackResistance_AutoFix>,
          final_pass_decides, auto_fix_declared<kAttackManual>),
     band(PARAM_Multiband5_attackResistance_band0, "M5NSlA%d",
-        mb2_compressor_field<&Compressor2Settings::attackResistance>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::attackResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_attackResistance_AutoFix_band0, 0>),
     band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d",
-        mb2_compressor_field<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides),
     band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
-         mb2_compressor_field<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides),
 };
 const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
 
 const SectionRow kRelease[] = {
-    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", mb2_band_field<&BandRecord::upspeed>, band_in_use,
+    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", mb2_record::band<&BandRecord::upspeed>, band_in_use,
         speed_scale<kReleaseFactor>),
     band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d",
-        mb2_compressor_field<&Compressor2Settings::releaseSpeedThreshold>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::releaseSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_upspeed_band0, kReleaseFactor, 1260.0, 2.5, 0.0018, kReleaseLimited>),
-    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", mb2_compressor_field<&Compressor2Settings::release_hold>,
+    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", mb2_record::compressor<&Compressor2Settings::release_hold>,
         band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, "M5RThM%d",
-         mb2_compressor_field<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>, band_in_use),
+         mb2_record::compressor<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>, band_in_use),
     band(PARAM_Multiband5_releaseResistance_AutoFix_band0, "M5NSAR%d",
-        mb2_compressor_field<&Compressor2Settings::releaseResistance_AutoFix>,
+        mb2_record::compressor<&Compressor2Settings::releaseResistance_AutoFix>,
          final_pass_decides, auto_fix_declared<kReleaseManual>),
     band(PARAM_Multiband5_releaseResistance_band0, "M5NSlR%d",
-        mb2_compressor_field<&Compressor2Settings::releaseResistance>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::releaseResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_releaseResistance_AutoFix_band0, 1>),
     band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d",
-        mb2_compressor_field<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides),
     band(PARAM_Multiband5_release_oil_temperature_rise_speed_band0, "M5RTSp%d",
-         mb2_compressor_field<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides),
     band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d",
-        mb2_compressor_field<&Compressor2Settings::nonlinearRelease>, band_in_use),
+        mb2_record::compressor<&Compressor2Settings::nonlinearRelease>, band_in_use),
 };
 const auto kReleaseWalked = for_passes(kRelease);
 const RowFamily kReleaseFamily = row_family(kReleaseWalked, kBands);
 
 const SectionRow kDynamicRows[] = {
     as_row(band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA%02d",
-                mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>, band_in_use,
+                mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>, band_in_use,
                 dynamic_change_declared),
            [](SectionRow& r) { r.name = "Maximum dynamic attack speed adjustment band %d"; }),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0, "M5ADF%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides),
     // The changes of the band's times and adjustment are taken before the overrides that show them.
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0, "M5ADS%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
          dynamic_changes_taken),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M5ARF%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
          final_pass_decides,
          relative_override_declared<true>),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M5ARS%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
          final_pass_decides,
          relative_override_declared<false>),
     band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides),
 };
 const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
 
 const SectionRow kGateRows[] = {
-    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", mb2_compressor_field<&Compressor2Settings::gate_threshold_hard>, band_in_use,
+    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", mb2_record::compressor<&Compressor2Settings::gate_threshold_hard>, band_in_use,
                 gate_freeze_declared),
            [](SectionRow& r) { r.labels[0] = "Gate freeze|%+.1f dB"; }),
-    db_row(PARAM_Multiband5_gate_threshold_soft_band0, "M5GSlw%d", "Release Gate Slowdown band %d", "Gate slowdown|%+.1f dB")
-        .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768).fieldAt(mb2_band_field<&BandRecord::gate>)
+    db_row(PARAM_Multiband5_gate_threshold_soft_band0, "M5GSlw%d", "Release Gate Slowdown band %d",
+           "Gate slowdown|%+.1f dB")
+        .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768).fieldAt(mb2_record::band<&BandRecord::gate>)
         .fixedLabels().declareEnabled(band_in_use).publishedAt(band_sequence)
         .hook(gate_slowdown_declared, kDeclareOnly),
-    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_compressor_field<&Compressor2Settings::max_gate_speed>,
+    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_record::compressor<&Compressor2Settings::max_gate_speed>,
         final_pass_decides, nullptr,
          Hook::First),
-    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_compressor_field<&Compressor2Settings::gate_speed>,
+    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_record::compressor<&Compressor2Settings::gate_speed>,
         final_pass_decides),
 };
 const auto kGateRowsWalked = for_passes(kGateRows);
@@ -845,16 +839,16 @@ const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
 // ---- levels, limit / clip, detection ----
 
 const SectionRow kLevels[] = {
-    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", mb2_compressor_field<&Compressor2Settings::DensityDrive>,
+    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", mb2_record::compressor<&Compressor2Settings::DensityDrive>,
         band_in_use,
          band_display_declared<true>),
-    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", mb2_band_field<&BandRecord::threshold>, band_in_use),
+    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", mb2_record::band<&BandRecord::threshold>, band_in_use),
     // Unlike the first compressor's, never scaled.
-    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", mb2_compressor_field<&Compressor2Settings::threshold_stop>,
+    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", mb2_record::compressor<&Compressor2Settings::threshold_stop>,
         band_in_use,
          high_special<kOff, 130072.0f>),
-    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", mb2_band_field<&BandRecord::knee>, band_in_use),
-    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", mb2_band_field<&BandRecord::amplification_out>,
+    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", mb2_record::band<&BandRecord::knee>, band_in_use),
+    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", mb2_record::band<&BandRecord::amplification_out>,
         band_in_use,
          band_display_declared<false>),
 };
@@ -863,22 +857,22 @@ const RowFamily kLevelsFamily = row_family(kLevelsWalked, kBands);
 
 const SectionRow kLimit[] = {
     db_row(PARAM_Multiband5_clip_band0, "Mb5Lim%d", "Limit level band %d", "Limit|%+.2f dB").decimals(2)
-        .range(1024, 2097152, 33554432).curve(5).ref(32768).fieldAt(mb2_band_field<&BandRecord::clip>).fixedLabels()
+        .range(1024, 2097152, 33554432).curve(5).ref(32768).fieldAt(mb2_record::band<&BandRecord::clip>).fixedLabels()
         .declareEnabled(band_in_use).publishedAt(band_sequence).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
     // Unlike the first compressor's, the limit time stays enabled whatever the limiter type.
-    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_compressor_field<&Compressor2Settings::limit_speed>, band_in_use),
+    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_record::compressor<&Compressor2Settings::limit_speed>, band_in_use),
            [](SectionRow& r) { r.payload.curve = 2; }),
-    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_band_field<&BandRecord::limit_before_compress>,
+    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_record::band<&BandRecord::limit_before_compress>,
         band_in_use),
-    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_compressor_field<&Compressor2Settings::legacy_limiter>, band_in_use),
+    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_record::compressor<&Compressor2Settings::legacy_limiter>, band_in_use),
            [](SectionRow& r) { r.labels[0] = "Limit type|%s"; }),
-    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_compressor_field<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
+    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_record::compressor<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
                 Hook::First),
            [](SectionRow& r) {
                r.labels[0] = "Clip|%+.2f dB";
                r.payload.decimals = 2;
            }),
-    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_field<&MultibandSection::clip_soft>, 1,
+    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_record::field<&MultibandSection::clip_soft>, 1,
         band_in_use, nullptr,
                     Hook::First),
 };
@@ -886,18 +880,18 @@ const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
 
 const SectionRow kSound[] = {
-    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_compressor_field<&Compressor2Settings::feedback_pow2>,
+    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_record::compressor<&Compressor2Settings::feedback_pow2>,
         band_in_use, nullptr, Hook::First),
-    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_band_field<&BandRecord::feedback>, band_in_use),
+    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_record::band<&BandRecord::feedback>, band_in_use),
     // Always the analog labels: the second compressor has no type to switch them.
-    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_band_field<&BandRecord::DetectionType>, band_in_use),
+    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_record::band<&BandRecord::DetectionType>, band_in_use),
            [](SectionRow& r) { r.payload.options = kDetectionTypes; }),
-    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_compressor_field<&Compressor2Settings::rms_size>,
+    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_record::compressor<&Compressor2Settings::rms_size>,
         band_in_use),
-    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_compressor_field<&Compressor2Settings::peak_mode>,
+    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_record::compressor<&Compressor2Settings::peak_mode>,
         final_pass_decides, peak_mode_declared),
-    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_band_field<&BandRecord::itu1770_bass>, band_in_use),
-    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_compressor_field<&Compressor2Settings::lookahead>,
+    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_record::band<&BandRecord::itu1770_bass>, band_in_use),
+    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_record::compressor<&Compressor2Settings::lookahead>,
         band_in_use),
 };
 const auto kSoundWalked = for_passes(kSound);
@@ -906,42 +900,42 @@ const RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
 // ---- behavior ----
 
 const SectionRow kBehavior[] = {
-    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_band_field<&BandRecord::ratio>, band_in_use,
+    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_record::band<&BandRecord::ratio>, band_in_use,
         high_special<kInfinite, 1000.0f>),
     band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d",
-        mb2_compressor_field<&Compressor2Settings::ratio_progressive>, band_in_use),
+        mb2_record::compressor<&Compressor2Settings::ratio_progressive>, band_in_use),
     band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d",
-        mb2_compressor_field<&Compressor2Settings::ratio_progressive_UPDATED>, never,
+        mb2_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>, never,
          switch_loaded_at<false>),
-    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_compressor_field<&Compressor2Settings::ratio_max>,
+    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_record::compressor<&Compressor2Settings::ratio_max>,
         band_in_use,
          high_special<kInfinite, 1000.0f>),
-    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_compressor_field<&Compressor2Settings::ratio_max_at>,
+    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_record::compressor<&Compressor2Settings::ratio_max_at>,
         band_in_use),
     band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d",
-        mb2_compressor_field<&Compressor2Settings::max_release_speedup>, band_in_use),
-    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_compressor_field<&Compressor2Settings::covfefe>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::max_release_speedup>, band_in_use),
+    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_record::compressor<&Compressor2Settings::covfefe>, final_pass_decides),
         [](SectionRow& r) {
         r.hook = real_rms_collected;
         r.hookModes = kPasses34;
     }),
     band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d",
-        mb2_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
     // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
-    band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_compressor_field<&Compressor2Settings::window>, band_in_use,
+    band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_record::compressor<&Compressor2Settings::window>, band_in_use,
         low_special<kOff, 0.0f>),
-    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", mb2_band_field<&BandRecord::channel_separation>,
+    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", mb2_record::band<&BandRecord::channel_separation>,
         band_in_use,
          high_special<kMax, 1.0f>),
-    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", mb2_compressor_field<&Compressor2Settings::channel_linking>,
+    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", mb2_record::compressor<&Compressor2Settings::channel_linking>,
         band_in_use,
          high_special<kNone, 32.0f>),
     band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d",
-        mb2_compressor_field<&Compressor2Settings::keep_sum_of_channels_constant>,
+        mb2_record::compressor<&Compressor2Settings::keep_sum_of_channels_constant>,
          band_in_use, nullptr, Hook::First),
     // The final enabling pass follows the last band's lowpass.
     band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d",
-        mb2_compressor_field<&Compressor2Settings::lowpass_filter_start>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::lowpass_filter_start>, band_in_use,
          final_pass),
 };
 const auto kBehaviorWalked = for_passes(kBehavior);
@@ -950,7 +944,7 @@ const RowFamily kBehaviorFamily = row_family(kBehaviorWalked, kBands);
 // ---- bands and band coupling ----
 
 const SectionRow kBandRows[] = {
-    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", mb2_field<&MultibandSection::Freq_band>, band_in_use),
+    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", mb2_record::field<&MultibandSection::Freq_band>, band_in_use),
            [](SectionRow& r) {
                r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
                r.hookModes = kDeclareOnly;
@@ -960,12 +954,12 @@ const SectionRow kBandRows[] = {
         r.hook = frequency_text;
         r.hookModes = kDeclareOnly | walk_mode_bit(kWalkStore);
     }),
-    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_field<&MultibandSection::perBand>,
+    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_record::field<&MultibandSection::perBand>,
         band_in_use),
-    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_field<&MultibandSection::perBand, kBands>,
+    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_record::field<&MultibandSection::perBand, kBands>,
         band_before_last),
     mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
-                    mb2_field<&MultibandSection::wavessquaredvalue>, flat_top_in_use),
+                    mb2_record::field<&MultibandSection::wavessquaredvalue>, flat_top_in_use),
 };
 const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
@@ -974,7 +968,7 @@ const SectionRow kCoupling[] = {
     // The passes leave the cells of automatic rows to the block; until they walk this section
     // every cell is written as shown.
     mirror(PARAM_Multiband5_BandCouplingMatrix_1_1, "Mb5Cp%d-%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::couplingMatrixStored, 0>;
+        r.engine = mb2_record::field<&MultibandSection::couplingMatrixStored, 0>;
         r.engineStep = kBands * sizeof(float);
         r.engineStep2 = sizeof(float);
         r.declareEnabled = cell_in_use;
@@ -983,12 +977,12 @@ const SectionRow kCoupling[] = {
         r.storedWhen = cell_stored;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::matrixAuto>;
+        r.engine = mb2_record::field<&MultibandSection::matrixAuto>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Norm_1, "Mb5CpN%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::matrixNorm>;
+        r.engine = mb2_record::field<&MultibandSection::matrixNorm>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
@@ -1002,12 +996,13 @@ const SectionRow kRows[] = {
         .title("Multiband Compressor 2").hook(page_declared, kDeclareOnly).in(kSection),
     heading_row(ID_MULTIBAND5_MAIN, "Main").style(1),
     switch_row(PARAM_multiband5_on, "Mb5Enab", "Enabled", "Multiband 2|%s").style(1).flag(false)
-        .field(mb2_field<&MultibandSection::on>).hook(switch_walked, kPasses34),
+        .field(mb2_record::field<&MultibandSection::on>).hook(switch_walked, kPasses34),
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
     }),
     // Kept for older settings only: never shown, written or taken from presets.
-    switch_row(PARAM_multiband5_combine_with_previous_filter, "Mb5Comb", "Combine with previous filter", "Combine bands with Multiband 1|%s")
+    switch_row(PARAM_multiband5_combine_with_previous_filter, "Mb5Comb", "Combine with previous filter",
+               "Combine bands with Multiband 1|%s")
         .flag(false)
         .field([](Common& c) -> void* { return &c.entry.multiband5CombineWithPrevious; }, FieldWidth::AtomicByte)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).availableWhen(never_available),
@@ -1017,88 +1012,88 @@ const SectionRow kRows[] = {
     heading_row(ID_OPEN_MULTIBAND5_MISC, "Miscellaneous").style(1),
     heading_row(ID_OPEN_MULTIBAND5_MISC_MORE, "More miscellaneous settings").style(1),
     heading_row(ID_OPEN_MULTIBAND5_QUICKADJUST, "Speeds").style(1),
-    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", mb2_field<&MultibandSection::DensityDrive>,
+    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", mb2_record::field<&MultibandSection::DensityDrive>,
         density_declared),
-    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", mb2_field<&MultibandSection::TotalMultiplier>),
+    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", mb2_record::field<&MultibandSection::TotalMultiplier>),
     heading_row(ID_OPEN_Multiband5_SPEEDUP, "Compatibility").style(1),
     heading_row(ID_OPEN_Multiband5_COMPATIBILITY_MORE, "Legacy modes").style(1),
     // Unlike the first compressor's, shown whatever the type (deprecated, loaded at 0).
-    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", mb2_field<&MultibandSection::allow_SPEEDUP>,
+    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", mb2_record::field<&MultibandSection::allow_SPEEDUP>,
         switch_loaded_at<false>),
     mirror_bound(PARAM_Multiband5_symmetric_release_threshold_autopow2, "Mb5SRTA",
-                 mb2_field<&MultibandSection::symmetric_release_threshold_autopow2>, switch_loaded_at<false>),
+                 mb2_record::field<&MultibandSection::symmetric_release_threshold_autopow2>, switch_loaded_at<false>),
     heading_row(ID_OPEN_MULTIBAND5_MAINLEVELS, "Levels").style(1),
-    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", mb2_field<&MultibandSection::Drive>),
+    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", mb2_record::field<&MultibandSection::Drive>),
     // The total speed factor is taken once the levels are declared.
-    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", mb2_field<&MultibandSection::Amplification>,
+    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", mb2_record::field<&MultibandSection::Amplification>,
         amplification_declared),
-    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", mb2_field<&MultibandSection::AttackMultiplier>,
+    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", mb2_record::field<&MultibandSection::AttackMultiplier>,
         attack_multiplier_declared),
     mirror_bound(PARAM_Multiband5_ReleaseMultiplier, "Mb5RelM",
-                 mb2_field<&MultibandSection::ReleaseMultiplier>, release_multiplier_declared),
+                 mb2_record::field<&MultibandSection::ReleaseMultiplier>, release_multiplier_declared),
     mirror(PARAM_MULTIBAND5_HIDEMEDIAN, "Mb5HiMed", [](SectionRow& r) { r.labels[1] = "Show|%s"; }),
     heading_row(ID_OPEN_MULTIBAND5_CFBD, "Band filters").style(1),
     mirror_bound(PARAM_MULTIBAND5_compensate_for_band_distance, "Mb5CFBD",
-                 mb2_field<&MultibandSection::compensate_for_band_distance>, switch_loaded_at<true>),
+                 mb2_record::field<&MultibandSection::compensate_for_band_distance>, switch_loaded_at<true>),
     heading_row(ID_OPEN_Multiband5_Emphasis, "Pre-emphasized compress").style(1),
-    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_field<&MultibandSection::Preemphasis>, low_special<kOff,
+    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_record::field<&MultibandSection::Preemphasis>, low_special<kOff,
         0.0f>),
-    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_field<&MultibandSection::Preemphasis_upto>,
+    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_record::field<&MultibandSection::Preemphasis_upto>,
         preemphasis_upto_declared),
     heading_row(ID_OPEN_MULTIBAND5_NOFBANDS, "Bands").style(1),
-    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_field<&MultibandSection::Bands>, band_count_declared),
+    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_record::field<&MultibandSection::Bands>, band_count_declared),
     heading_row(ID_OPEN_MULTIBAND5_FLATNESS, "Flat frequency response").style(1),
     // Unlike the first compressor's, shown and changeable; still kept out of files and presets.
     mirror(PARAM_Multiband5_flat_frequency_response, "Mb5Flat",
            [](SectionRow& r) { r.post = kPostNotSaved | kPostNotInPresets; }),
     // Keys of nine characters, cut to eight like the first compressor's.
-    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_field<&MultibandSection::wavessquared>,
+    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_record::field<&MultibandSection::wavessquared>,
         flat_tops_declared),
     mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
-                 mb2_field<&MultibandSection::flat_frequency_response>, flat_new_declared),
+                 mb2_record::field<&MultibandSection::flat_frequency_response>, flat_new_declared),
     mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr",
-        mb2_field<&MultibandSection::protect_weird_shapes>),
+        mb2_record::field<&MultibandSection::protect_weird_shapes>),
     mirror_bound(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF",
-                 mb2_field<&MultibandSection::skip_flat_frequency>, skip_flat_declared),
+                 mb2_record::field<&MultibandSection::skip_flat_frequency>, skip_flat_declared),
     heading_row(ID_OPEN_Multiband5_Compatibility, "Compatibility settings").style(1),
     heading_row(ID_OPEN_MULTIBAND5_WIDEBAND_GATE, "Wideband release gate").style(1),
     heading_row(ID_OPEN_MULTIBAND5_GATE_SPEED, "More gate settings").style(1),
     mirror_bound(PARAM_Multiband5_gate_threshold_hard, "M5GStpW",
-                 mb2_field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
-    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_field<&MultibandSection::gate>, wide_gate_declared),
-    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_field<&MultibandSection::gate_speed>,
+                 mb2_record::field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
+    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_record::field<&MultibandSection::gate>, wide_gate_declared),
+    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_record::field<&MultibandSection::gate_speed>,
         wide_gate_speed_declared),
     heading_row(ID_OPEN_MULTIBAND5_LINKING_COUPLING, "Band interactions").style(1),
     heading_row(ID_OPEN_MULTIBAND5_COUPLING, "Band coupling").style(1),
-    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_field<&MultibandSection::band_coupling>,
+    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_record::field<&MultibandSection::band_coupling>,
         coupling_declared),
     mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo",
-        mb2_field<&MultibandSection::band_coupling_only_pull_down>),
+        mb2_record::field<&MultibandSection::band_coupling_only_pull_down>),
     mirror(PARAM_Multiband5_loosen_lowest, "Mb5LoLo", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::loosen_lowest>;
+        r.engine = mb2_record::field<&MultibandSection::loosen_lowest>;
         r.declareEnabled = coupling_regular;
     }),
     mirror(PARAM_Multiband5_loosen_highest, "Mb5LoHi", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::loosen_highest>;
+        r.engine = mb2_record::field<&MultibandSection::loosen_highest>;
         r.declareEnabled = coupling_regular;
     }),
     heading_row(ID_OPEN_MULTIBAND5_LINKING, "Band linking").style(1),
     mirror(PARAM_Multiband5_link_method, "Mb5NonLi", [](SectionRow& r) {
         r.labels[0] = "Non-linear band linking|%s";
-        r.engine = mb2_field<&MultibandSection::link_method>;
+        r.engine = mb2_record::field<&MultibandSection::link_method>;
     }),
     mirror(PARAM_Multiband5_link_1_0, "Mb5L1_0", [](SectionRow& r) {
         r.labels[0] = "Link band 2->1|%.0f%%";
         r.labels[1] = "2->1|%.0f%%";
-        r.engine = mb2_field<&MultibandSection::link_1_0>;
+        r.engine = mb2_record::field<&MultibandSection::link_1_0>;
     }),
     mirror(PARAM_Multiband5_link_2_1, "Mb5L2_1", [](SectionRow& r) {
         r.labels[0] = "Link band 3->2|%.0f%%";
         r.labels[1] = "3->2|%.0f%%";
-        r.engine = mb2_field<&MultibandSection::link_2_1>;
+        r.engine = mb2_record::field<&MultibandSection::link_2_1>;
     }),
-    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_field<&MultibandSection::link_Nm2_Nm1>),
-    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_field<&MultibandSection::link_Nm1_N>),
+    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_record::field<&MultibandSection::link_Nm2_Nm1>),
+    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_record::field<&MultibandSection::link_Nm1_N>),
     heading_row(ID_OPEN_MULTIBAND5_OVERVIEW, "Overview").style(1),
     row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // The quick overview and the group headings of the further settings.

@@ -34,8 +34,7 @@ const ParamNames kSection = section_record("Multiband Compressor");
 constexpr int kBands = Multiband2WideSettings::kBands;
 constexpr char kMeter[] = "ID_Multiband_OutBar_Band1";
 
-template <auto... P>
-constexpr EngineFieldFn old_field = engine_field<settings_part<&AudioSubchainSettings::oldMultiband>, P...>;
+using old_record = settings_record<&AudioSubchainSettings::oldMultiband>;
 
 // The compressor's switch is on, taken at the page before any of its items is refreshed (so with
 // the switch's shown state of the previous run). A bit of the builder's context that neither
@@ -151,23 +150,25 @@ constexpr SectionRow kBandRows[] = {
     row_of(RowClass::TextDisplay, ID_MultibandLegacy_Label_band1, "Band %s|").textLength(31).text("").fixedLabels()
         .web(0).hook(band_number_text, kDeclareOnly | walk_mode_bit(kWalkStore)),
     float_row(PARAM_Multiband_Freq1, "MbFrqB%02d", "Center frequency - Band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
-        .range(0, 24000, 44100).curve(-3).field(old_field<&Multiband2WideSettings::band_freq_hz>).fixedLabels()
+        .range(0, 24000, 44100).curve(-3).field(old_record::field<&Multiband2WideSettings::band_freq_hz>).fixedLabels()
         .nameShift(-2).engineStep(sizeof(float)),
-    db_row(PARAM_MultibandEqualize1, "MbEquB%02d", "Equalizer position - Band %d", "Equalizer|%%+4.2f dB (x%%4.2f)", "Eq{%2d}|%%+4.2f dB")
-        .decimals(2).range(0.0001, 10, 25).curve(4).field(old_field<&Multiband2WideSettings::band_gain>)
+    db_row(PARAM_MultibandEqualize1, "MbEquB%02d", "Equalizer position - Band %d", "Equalizer|%%+4.2f dB (x%%4.2f)",
+           "Eq{%2d}|%%+4.2f dB")
+        .decimals(2).range(0.0001, 10, 25).curve(4).field(old_record::field<&Multiband2WideSettings::band_gain>)
         .nameShift(-2).engineStep(sizeof(float))
         .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34),
     float_row(PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f")
-        .range(1, 10000, 32768).field(old_field<&Multiband2WideSettings::max_volume, 1>).nameShift(-2)
+        .range(1, 10000, 32768).field(old_record::field<&Multiband2WideSettings::max_volume, 1>).nameShift(-2)
         .engineStep(sizeof(float)),
     float_row(PARAM_MultibandAtt1, "MbUp_B%02d", "Attack speed - Band %d", "Upspeed|%%8.6f", "Up{%2d}|%%8.6f")
-        .decimals(4).curve(20).field(old_field<&Multiband2WideSettings::upspeed, 1>).nameShift(-2)
+        .decimals(4).curve(20).field(old_record::field<&Multiband2WideSettings::upspeed, 1>).nameShift(-2)
         .engineStep(sizeof(float)),
     float_row(PARAM_MultibandDec1, "MbDowB%02d", "Decay speed - Band %d", "Downspeed|%%7.5f", "Dn{%2d}|%%7.5f")
-        .decimals(4).curve(10).field(old_field<&Multiband2WideSettings::downspeed, 1>).nameShift(-2)
+        .decimals(4).curve(10).field(old_record::field<&Multiband2WideSettings::downspeed, 1>).nameShift(-2)
         .engineStep(sizeof(float)),
-    db_row(PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d", "Clip|%%+.2f dB (%%.0f%%%%)", "Clp{%2d}|%%+.2f dB")
-        .range(0.0001, 20, 50).curve(5).times(100).field(old_field<&Multiband2WideSettings::clip_position, 1>)
+    db_row(PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d", "Clip|%%+.2f dB (%%.0f%%%%)",
+           "Clp{%2d}|%%+.2f dB")
+        .range(0.0001, 20, 50).curve(5).times(100).field(old_record::field<&Multiband2WideSettings::clip_position, 1>)
         .nameShift(-2).engineStep(sizeof(float)).storedWhen(clip_stored).hook(clip_declared, kDeclareAnd34),
     row_of(RowClass::DisplayTwo, ID_Multiband_OutBar_Band1).secondAt(meter_record<kMeter, true>)
         .meter(1, -18, 0, 6, 1).color(11).shortText("").extra(4).fieldAt(meter_record<kMeter, false>)
@@ -182,43 +183,53 @@ constexpr SectionRow kRows[] = {
         .hook(page_walked, kDeclareAnd34).in(kSection),
     heading_row(ID_OPEN_MB, "General").style(1),
     switch_row(PARAM_MultibandEnabled, "MbEnable", "Enabled", "Old Multiband|%s").style(1).flag(false)
-        .field(old_field<&Multiband2WideSettings::enabled>, FieldWidth::Byte).deprecated()
+        .field(old_record::field<&Multiband2WideSettings::enabled>, FieldWidth::Byte).deprecated()
         .hook(page_state, kDeclareAnd34),
     switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s").flag(false)
-        .field(old_field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown),
+        .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown),
     heading_row(ID_OPEN_MBEQ, "Equalizer").style(1),
     switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1).flag(false)
-        .field(old_field<&Multiband2WideSettings::equalize>),
-    switch_row(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression", "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
-        .flag(false).field(old_field<&Multiband2WideSettings::equalize_after>)
+        .field(old_record::field<&Multiband2WideSettings::equalize>),
+    switch_row(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression",
+               "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
+        .flag(false).field(old_record::field<&Multiband2WideSettings::equalize_after>)
         .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34),
     switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1).flag(false)
-        .field(old_field<&Multiband2WideSettings::clip_enabled>),
+        .field(old_record::field<&Multiband2WideSettings::clip_enabled>),
     heading_row(ID_OPEN_MBBEHAV, "Type").style(1),
-    float_row(PARAM_MultibandLimiter, "MbComLim", "Above Top Limiter", "Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f", "L/C|%4.2f")
-        .decimals(2).field(old_field<&Multiband2WideSettings::limit_offset>),
+    float_row(PARAM_MultibandLimiter, "MbComLim", "Above Top Limiter", "Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f",
+              "L/C|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::limit_offset>),
     heading_row(ID_OPEN_MBSETT, "Settings").style(1),
-    switch_row(PARAM_Multiband_FlatResponse, "MbFlat", "Flat frequency response enabled", "Flat frequency response|%s", "Flat freq response|%s")
-        .flag(false).field(old_field<&Multiband2WideSettings::flat_response>),
+    switch_row(PARAM_Multiband_FlatResponse, "MbFlat", "Flat frequency response enabled", "Flat frequency response|%s",
+               "Flat freq response|%s")
+        .flag(false).field(old_record::field<&Multiband2WideSettings::flat_response>),
     heading_row(ID_OPEN_MBVOICES, "Loud voices").style(1),
-    db_row(PARAM_multiband_loud_frequency_protection_strength, "MbVoicPr", "Voice protection strength", "Voice protection|%+.2f dB (%.0f%%)")
-        .decimals(2).range(1, 2.5, 5).times(100).field(old_field<&Multiband2WideSettings::voice_protection>),
-    int_row(PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1", "Voice protection first band", "Voice protection from|band %d", "Protect from|band %d", "From|band %d")
-        .range(1, 10, 10).field(old_field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp(),
-    int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band", "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
-        .range(1, 10, 10).field(old_field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp(),
+    db_row(PARAM_multiband_loud_frequency_protection_strength, "MbVoicPr", "Voice protection strength",
+           "Voice protection|%+.2f dB (%.0f%%)")
+        .decimals(2).range(1, 2.5, 5).times(100).field(old_record::field<&Multiband2WideSettings::voice_protection>),
+    int_row(PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1", "Voice protection first band",
+            "Voice protection from|band %d", "Protect from|band %d", "From|band %d")
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp(),
+    int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band",
+            "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp(),
     heading_row(ID_OPEN_MB12, "Link bands").style(1),
-    float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f", "Lock 1+2|%4.2f")
-        .decimals(2).field(old_field<&Multiband2WideSettings::lock_band_1_2>),
+    float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
+              "Lock 1+2|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::lock_band_1_2>),
     heading_row(ID_OPEN_MBARTIFACT, "Artifact protection").style(1),
-    switch_row(PARAM_Multiband_Steepness_on, "MbSteeOn", "Channel separation steepness protection enabled", "Steepness protection|%s", "Protect|%s")
-        .flag(false).field(old_field<&Multiband2WideSettings::steepness_enabled>),
-    float_row(PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)", "Max steepness|%.2f%%", "Max steep|%.2f%%")
-        .decimals(2).range(0, 2.5, 10).field(old_field<&Multiband2WideSettings::steepness>)
+    switch_row(PARAM_Multiband_Steepness_on, "MbSteeOn", "Channel separation steepness protection enabled",
+               "Steepness protection|%s", "Protect|%s")
+        .flag(false).field(old_record::field<&Multiband2WideSettings::steepness_enabled>),
+    float_row(PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
+              "Max steepness|%.2f%%", "Max steep|%.2f%%")
+        .decimals(2).range(0, 2.5, 10).field(old_record::field<&Multiband2WideSettings::steepness>)
         .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34),
     heading_row(ID_OPEN_MBPOST, "Distortion cleanup").style(1),
-    switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s", "Post filter|%s")
-        .flag(false).field(old_field<&Multiband2WideSettings::always_reband>),
+    switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s",
+               "Post filter|%s")
+        .flag(false).field(old_record::field<&Multiband2WideSettings::always_reband>),
     heading_row(ID_OPEN_MBLINK, "User interface behavior").style(1),
     // The links are the interface's own: the engine keeps no copy, they start off.
     switch_row(PARAM_MultibandLinkAttackSpeeds, "MbLinkAt", "Attack speeds linked", "Link upspeeds|%s", "Link up|%s")
@@ -226,12 +237,15 @@ constexpr SectionRow kRows[] = {
     switch_row(PARAM_MultibandLinkDecaySpeeds, "MbLinkDc", "Decay speeds linked", "Link downspeeds|%s", "Link down|%s")
         .flag(false),
     heading_row(ID_OPEN_MBSINGLE, "Total level control (DEPRECATED)").style(1),
-    float_row(PARAM_MultibandFinalLimiterValue, "MbFiMax", "Final limiter value", "Total soft limit|%4.2f", "Total lim|%4.2f")
-        .decimals(2).field(old_field<&Multiband2WideSettings::final_limit>),
-    float_row(PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed", "Total downspeed|%5.3f", "Ttl down spd|%5.3f")
-        .decimals(4).curve(10).field(old_field<&Multiband2WideSettings::final_limit_decay>)
+    float_row(PARAM_MultibandFinalLimiterValue, "MbFiMax", "Final limiter value", "Total soft limit|%4.2f",
+              "Total lim|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::final_limit>),
+    float_row(PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed", "Total downspeed|%5.3f",
+              "Ttl down spd|%5.3f")
+        .decimals(4).curve(10).field(old_record::field<&Multiband2WideSettings::final_limit_decay>)
         .hook(enabled_while_limiting, kDeclareAnd34),
-    db_row(PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping", "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB")
+    db_row(PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping",
+           "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB")
         .range(0, 20, 50).curve(5).times(100)
         .field([](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; })
         .hook(enabled_while_limiting, kDeclareAnd34),

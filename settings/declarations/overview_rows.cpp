@@ -30,8 +30,7 @@ const ParamNames kConfigurationSection = section_record("BrastelZQV Configuratio
 const ParamNames kPresetInfoSection = section_record("Preset info");
 const ParamNames kUserRightsSection = section_record("User rights");
 
-template <auto... P>
-constexpr EngineFieldFn history_field = engine_field<pointee_of<engine_room, &Common::history>, P...>;
+using history_record = record_fields<pointee_of<engine_room, &Common::history>>;
 
 // The registry's start-up pages.
 void* startup_top(Common& c) {
@@ -163,33 +162,33 @@ constexpr SectionRow kOverviewRows[] = {
     heading_row(ID_GLOBAL_OVERVIEW, "Overview").style(1).level(100).category(1024),
     // Group 1: window and display items.
     float_row(PARAM_MainWindowPos_X, "GlobWPX", "Main Window position X", "Main Window position X|%.0f").decimals(1)
-        .range(-32768, 32768, 65536).field(history_field<&History::windowX>).level(100).category(1024)
+        .range(-32768, 32768, 65536).field(history_record::field<&History::windowX>).level(100).category(1024)
         .hook(marked<kWindowMarks>, kDeclareOnly),
     float_row(PARAM_MainWindowPos_Y, "GlobWPY", "Main Window position Y", "Main Window position Y|%.0f").decimals(1)
-        .range(-32768, 32768, 65536).field(history_field<&History::windowY>).level(100).category(1024)
+        .range(-32768, 32768, 65536).field(history_record::field<&History::windowY>).level(100).category(1024)
         .hook(marked<kWindowMarks>, kDeclareOnly),
     item_row(RowClass::Dec, PARAM_MainWindow_DPI, "GlobWDPI", "Main Window DPI", "Detected DPI|%d").digits(4)
-        .field(history_field<&History::dpi>, FieldWidth::Int32).post(kPostNotIncluded | kPostNotInPresets)
+        .field(history_record::field<&History::dpi>, FieldWidth::Int32).post(kPostNotIncluded | kPostNotInPresets)
         .level(100).category(1024).hook(marked<kWindowMarks>, kDeclareOnly),
     float_row(PARAM_MainWindowPos_WIDTH, "GlobWPWi", "Main Window width", "Main Window width at DPI of 96|%.0f")
-        .decimals(1).range(-32768, 32768, 65536).field(history_field<&History::windowWidth>).level(100)
+        .decimals(1).range(-32768, 32768, 65536).field(history_record::field<&History::windowWidth>).level(100)
         .category(1024).hook(marked<kWindowMarks>, kDeclareOnly),
     float_row(PARAM_MainWindowPos_HEIGHT, "GlobWPHi", "Main Window height", "Main Window height at DPI of 96|%.0f")
-        .decimals(1).range(-32768, 32768, 65536).field(history_field<&History::windowHeight>).level(100)
+        .decimals(1).range(-32768, 32768, 65536).field(history_record::field<&History::windowHeight>).level(100)
         .category(1024).hook(marked<kWindowMarks>, kDeclareOnly),
     float_row(PARAM_ClientWidth, "GlobClWi", "Client width", "Window width|%.0f px").decimals(1)
-        .range(320, 7680, 32767).field(history_field<&History::clientWidth>).post(kPostNotSaved).level(100)
+        .range(320, 7680, 32767).field(history_record::field<&History::clientWidth>).post(kPostNotSaved).level(100)
         .category(1024).hook(client_size<kMarkNotTranslated>, kDeclareAndAllPasses),
     float_row(PARAM_ClientHeight, "GlobClHi", "Client height", "Window height|%.0f px").decimals(1)
-        .range(256, 4320, 32767).field(history_field<&History::clientHeight>).post(kPostNotSaved).level(100)
+        .range(256, 4320, 32767).field(history_record::field<&History::clientHeight>).post(kPostNotSaved).level(100)
         .category(1024).hook(client_size<kMarkNotTranslated>, kDeclareAndAllPasses),
     switch_row(PARAM_TryToFillHost, "GlobFill", "Try to fill host window", "Try to fill the plugin window|%s")
-        .flag(false).field(history_field<&History::fillHostWindow>).post(kPostDisabled).level(100).category(1024)
+        .flag(false).field(history_record::field<&History::fillHostWindow>).post(kPostDisabled).level(100).category(1024)
         .hook(marked<kMarkNotTranslated>, kDeclareOnly),
     switch_row(PARAM_NavMenu_Hidden, "GlobNavH", "Left navigation hidden", "Navigation tree hidden|%s").style(1)
-        .flag(false).field(history_field<&History::navigationHidden>).post(kPostDisabled).level(100).category(1024),
+        .flag(false).field(history_record::field<&History::navigationHidden>).post(kPostDisabled).level(100).category(1024),
     switch_row(PARAM_MainWindowPos_MAXIMIZED, "GlobWPMx", "Main Window Maximized", "Main Window Maximized|%s")
-        .flag(false).field(history_field<&History::maximized>).level(100).category(1024)
+        .flag(false).field(history_record::field<&History::maximized>).level(100).category(1024)
         .hook(marked<kWindowMarks>, kDeclareOnly),
     item_row(RowClass::Built, PARAM_INPUT_WAVE, "ScWvIn", "Main waveform displays interval time", "|")
         .make(make_interval_wave).category(1024).shownWhen(wave_above_floor)
@@ -226,12 +225,14 @@ constexpr SectionRow kOverviewRows[] = {
     switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, "NASSon", "New Password protection on", "Password protection|")
         .flag(false).field(common_field<&Common::passwordProtectionOn, &OldNew<bool>::new_>).level(4).category(1)
         .web(200).hook(pending_protection, kDeclareAndAllPasses),
-    switch_row(PARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "PASSonEN", "Password protection exclude native", "Only for web interface|")
+    switch_row(PARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "PASSonEN", "Password protection exclude native",
+               "Only for web interface|")
         .flag(false).field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::old_>)
         .post(kPostNotSaved | kPostNotIncluded | kPostDisabled | kPostNotInPresets).level(100).category(1)
         .shownWhen(on_any)
         .hook(account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE>, walk_mode_bit(kWalkStore)),
-    switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "NASSonEN", "New password protection exclude native", "Only for web interface|")
+    switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "NASSonEN", "New password protection exclude native",
+               "Only for web interface|")
         .flag(false).field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::new_>)
         .post(kPostNotSaved | kPostDisabled).level(4).category(1).shownWhen(pending_on_any),
     // Account loop A, slot 0 (the administrator): the active flag and the name are not saved
@@ -285,98 +286,134 @@ constexpr SectionRow kOverviewRows[] = {
     heading_row(ID_Hide_Questions_LOADPRESET, "Loading presets").style(1).level(100).category(1)
         .hook(marked<0>, kDeclareOnly),
     // Group 5: answer memories; their options come from the popups linked to them.
-    enum_row(PARAM_low_latency_quality_warning_dontshow, "GlobWLoL", "Don't show Low Latency quality warning", "Warn about quality when using low latency output|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kLowLatencyQuality>).post(kPostDisabled)
+    enum_row(PARAM_low_latency_quality_warning_dontshow, "GlobWLoL", "Don't show Low Latency quality warning",
+             "Warn about quality when using low latency output|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kLowLatencyQuality>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_bs412_quality_warning_dontshow, "GlobW412", "Don't show BS412 limiting information", "Show BS412 limiting information|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kBs412Quality>).post(kPostDisabled)
+    enum_row(PARAM_bs412_quality_warning_dontshow, "GlobW412", "Don't show BS412 limiting information",
+             "Show BS412 limiting information|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kBs412Quality>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_fm_quality_warning_dontshow, "GlobWFmQ", "Don't show FM processing quality warning", "Warn when pre-emphasis is enabled without an FM transmitter|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kFmQuality>).post(kPostDisabled)
+    enum_row(PARAM_fm_quality_warning_dontshow, "GlobWFmQ", "Don't show FM processing quality warning",
+             "Warn when pre-emphasis is enabled without an FM transmitter|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kFmQuality>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_multiband_reset_dontshow, "GlobMBRS", "Don't ask if multiband bands must be reset when changing number of bands", "Ask if bands for Multiband Compressor 1 must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::multibandResetAnswer>).post(kPostDisabled).level(100)
+    enum_row(PARAM_multiband_reset_dontshow, "GlobMBRS",
+             "Don't ask if multiband bands must be reset when changing number of bands",
+             "Ask if bands for Multiband Compressor 1 must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::multibandResetAnswer>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_multiband5_reset_dontshow, "GlobMBR5", "Don't ask if multiband 2 bands must be reset when changing number of bands", "Ask if bands for Multiband Compressor 2 must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kMultiband5Reset>).post(kPostDisabled)
+    enum_row(PARAM_multiband5_reset_dontshow, "GlobMBR5",
+             "Don't ask if multiband 2 bands must be reset when changing number of bands",
+             "Ask if bands for Multiband Compressor 2 must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kMultiband5Reset>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_multiband3mic_reset_dontshow, "GlobMB3M", "Don't ask if microphone multiband bands must be reset when changing number of bands", "Ask if bands for the ZIVO MB Compressor must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kMultiband3MicReset>).post(kPostDisabled)
+    enum_row(PARAM_multiband3mic_reset_dontshow, "GlobMB3M",
+             "Don't ask if microphone multiband bands must be reset when changing number of bands",
+             "Ask if bands for the ZIVO MB Compressor must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kMultiband3MicReset>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_ncme_reset_dontshow, "GlobNCR5", "Don't ask if auto eq bands must be reset when changing number of bands", "Ask if bands for the Auto Equalizer must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kNcmeReset>).post(kPostDisabled)
+    enum_row(PARAM_ncme_reset_dontshow, "GlobNCR5",
+             "Don't ask if auto eq bands must be reset when changing number of bands",
+             "Ask if bands for the Auto Equalizer must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kNcmeReset>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_ncme_bass_reset_dontshow, "GlobNCR6", "Don't ask if bass eq bands must be reset when changing number of bands", "Ask if bands for the Bass Equalizer must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kNcmeBassReset>).post(kPostDisabled)
+    enum_row(PARAM_ncme_bass_reset_dontshow, "GlobNCR6",
+             "Don't ask if bass eq bands must be reset when changing number of bands",
+             "Ask if bands for the Bass Equalizer must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kNcmeBassReset>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_naturaldynamics_reset_dontshow, "GlobNDRS", "Don't ask if Vizuror Idiravev bands must be reset when changing number of bands", "Ask if bands for Vizuror Idiravev must be set to default when the number of bands changes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kNaturalDynamicsReset>)
+    enum_row(PARAM_naturaldynamics_reset_dontshow, "GlobNDRS",
+             "Don't ask if Vizuror Idiravev bands must be reset when changing number of bands",
+             "Ask if bands for Vizuror Idiravev must be set to default when the number of bands changes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kNaturalDynamicsReset>)
         .post(kPostDisabled).level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
     enum_row(PARAM_close_dontshow, "GlobWClo", "Don't show warning on close", "Confirm closing application|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kClose>).post(kPostDisabled).level(100)
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kClose>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
     enum_row(PARAM_close_or_tray, "GlobWClT", "Don't ask to close to tray", "On closing application|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kCloseOrTray>).post(kPostDisabled)
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kCloseOrTray>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_warning_extreme_dontshow, "GlobNExt", "Don't ask if we want to use Export mode instead", "Confirm use of Dizuzoz Udezodo mode|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kWarningExtreme>).post(kPostDisabled)
+    enum_row(PARAM_warning_extreme_dontshow, "GlobNExt", "Don't ask if we want to use Export mode instead",
+             "Confirm use of Dizuzoz Udezodo mode|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kWarningExtreme>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_warning_legacyclipper_dontshow, "GlobLegC", "Don't ask if we want to update from using Legacy clipper mode", "Ask whether to update presets to non-legacy Advanced Clipper modes|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kWarningLegacyClipper>)
+    enum_row(PARAM_warning_legacyclipper_dontshow, "GlobLegC",
+             "Don't ask if we want to update from using Legacy clipper mode",
+             "Ask whether to update presets to non-legacy Advanced Clipper modes|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kWarningLegacyClipper>)
         .post(kPostDisabled).level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_stereords_dontshow, "GlobSRS", "Stereo/RDS too low sample rate - Don't show warning", "Warn if samplerate is too low for FM Stereo/RDS|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kStereoRds>).post(kPostDisabled)
+    enum_row(PARAM_stereords_dontshow, "GlobSRS", "Stereo/RDS too low sample rate - Don't show warning",
+             "Warn if samplerate is too low for FM Stereo/RDS|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kStereoRds>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_declipguisrate_dontshow, "GlobDGR", "Zivirazid Ignore High Frequencies GUI - Don't show warning", "Warn about declipping not being displayed when ignoring high frequencies|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kDeclipGuiSrate>).post(kPostDisabled)
+    enum_row(PARAM_declipguisrate_dontshow, "GlobDGR", "Zivirazid Ignore High Frequencies GUI - Don't show warning",
+             "Warn about declipping not being displayed when ignoring high frequencies|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kDeclipGuiSrate>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_butterworth_deemphasis_warning_dontshow, "GlobDBD", "Butterworth De-emphasis - Don't show warning", "Warn about de-emphasizing a signal that wasn't pre-emphasized by Orlavex|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kButterworthDeemphasis>)
+    enum_row(PARAM_butterworth_deemphasis_warning_dontshow, "GlobDBD", "Butterworth De-emphasis - Don't show warning",
+             "Warn about de-emphasizing a signal that wasn't pre-emphasized by Orlavex|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kButterworthDeemphasis>)
         .post(kPostDisabled).level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_polarstereo_warning_dontshow, "GlobWPol", "Don't show Polar Stereo information", "Warn when using Polar Stereo|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kPolarStereo>).post(kPostDisabled)
+    enum_row(PARAM_polarstereo_warning_dontshow, "GlobWPol", "Don't show Polar Stereo information",
+             "Warn when using Polar Stereo|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kPolarStereo>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_brevane_warning_dontshow, "GlobWBre", "Don't show Brevane Pipeline warning", "Warn when using Brevane Pipeline|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kBrevane>).post(kPostDisabled).level(100)
+    enum_row(PARAM_brevane_warning_dontshow, "GlobWBre", "Don't show Brevane Pipeline warning",
+             "Warn when using Brevane Pipeline|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kBrevane>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_noisegate_warning_dontshow, "GlobWNoi", "Don't show Noise Gate warning", "Warn when Noise Gate removes too much audio|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kNoiseGate>).post(kPostDisabled)
+    enum_row(PARAM_noisegate_warning_dontshow, "GlobWNoi", "Don't show Noise Gate warning",
+             "Warn when Noise Gate removes too much audio|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kNoiseGate>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_agclevel_warning_dontshow, "GlobWAgc", "Don't show AGC level warning", "Warn when AGC does too little|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kAgcLevel>).post(kPostDisabled).level(100)
+    enum_row(PARAM_agclevel_warning_dontshow, "GlobWAgc", "Don't show AGC level warning",
+             "Warn when AGC does too little|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kAgcLevel>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_lowinput_warning_dontshow, "GlobWLow", "Don't show low input level warning", "Warn when input level is too low|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kLowInput>).post(kPostDisabled).level(100)
+    enum_row(PARAM_lowinput_warning_dontshow, "GlobWLow", "Don't show low input level warning",
+             "Warn when input level is too low|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kLowInput>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_bs412action_warning_dontshow, "GlobW41B", "Don't show BS412 warning", "Warn when BS412 control does too much|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kBs412Action>).post(kPostDisabled)
+    enum_row(PARAM_bs412action_warning_dontshow, "GlobW41B", "Don't show BS412 warning",
+             "Warn when BS412 control does too much|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kBs412Action>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_toohighcpu_warning_dontshow, "GlobHCPU", "Don't show high CPU load warning", "Warn on high CPU load|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kTooHighCpu>).post(kPostDisabled)
+    enum_row(PARAM_toohighcpu_warning_dontshow, "GlobHCPU", "Don't show high CPU load warning",
+             "Warn on high CPU load|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kTooHighCpu>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_no_input_warning_dontshow, "GlobInpu", "Don't show no input warning", "Warn when there is no input audio|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kNoInput>).post(kPostDisabled).level(100)
+    enum_row(PARAM_no_input_warning_dontshow, "GlobInpu", "Don't show no input warning",
+             "Warn when there is no input audio|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kNoInput>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_scheduler_dontshow, "GlobSDSh", "Don't show scheduler warning", "Warn about scheduler preset switching by loading a file|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kScheduler>).post(kPostDisabled)
+    enum_row(PARAM_scheduler_dontshow, "GlobSDSh", "Don't show scheduler warning",
+             "Warn about scheduler preset switching by loading a file|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kScheduler>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_controlkey_dontshow, "GlobSCTR", "Don't show control key warning", "Inform about using Ctrl/Cmd and Shift keys|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kControlKey>).post(kPostDisabled)
+    enum_row(PARAM_controlkey_dontshow, "GlobSCTR", "Don't show control key warning",
+             "Inform about using Ctrl/Cmd and Shift keys|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kControlKey>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_quillex0_dontshow, "GlobMPX0", "Don't show Quillex 1 warning", "Warn when using deprecated Quillex|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kQuillex0>).post(kPostDisabled).level(100)
+    enum_row(PARAM_quillex0_dontshow, "GlobMPX0", "Don't show Quillex 1 warning",
+             "Warn when using deprecated Quillex|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kQuillex0>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_buffer_normal_failed_warning_dontshow, "GlobBfNo", "Don't show Normal Output buffer warning warning", "Warn on HD Output buffer underruns or overruns|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kBufferNormalFailed>).post(kPostDisabled)
+    enum_row(PARAM_buffer_normal_failed_warning_dontshow, "GlobBfNo", "Don't show Normal Output buffer warning warning",
+             "Warn on HD Output buffer underruns or overruns|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kBufferNormalFailed>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_buffer_fm_failed_warning_dontshow, "GlobBfFm", "Don't show FM Output buffer warning warning", "Warn on FM Output buffer underruns or overruns|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kBufferFmFailed>).post(kPostDisabled)
+    enum_row(PARAM_buffer_fm_failed_warning_dontshow, "GlobBfFm", "Don't show FM Output buffer warning warning",
+             "Warn on FM Output buffer underruns or overruns|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kBufferFmFailed>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_autodep_dontshow, "GlobWADe", "Don't show automatic deprecated settings update warning", "Warn when updating deprecated settings automatically|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kAutodep>).post(kPostDisabled).level(100)
+    enum_row(PARAM_autodep_dontshow, "GlobWADe", "Don't show automatic deprecated settings update warning",
+             "Warn when updating deprecated settings automatically|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kAutodep>).post(kPostDisabled).level(100)
         .category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    enum_row(PARAM_switch_to_48kHz_dontshow, "GlobW48k", "Don't show pavolen sample rate change warning", "Warn when the sample rate has been changed to enable Pavolen|%s")
-        .range(0, 1, 512).field(history_field<&History::answers, History::kSwitchTo48kHz>).post(kPostDisabled)
+    enum_row(PARAM_switch_to_48kHz_dontshow, "GlobW48k", "Don't show pavolen sample rate change warning",
+             "Warn when the sample rate has been changed to enable Pavolen|%s")
+        .range(0, 1, 512).field(history_record::field<&History::answers, History::kSwitchTo48kHz>).post(kPostDisabled)
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
 };
 

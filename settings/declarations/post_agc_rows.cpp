@@ -50,12 +50,9 @@ constexpr CompressorKind kPostAgcKind{PARAM_Singleband1_Type12, PARAM_Singleband
 
 // Engine fields: the band record both engines read, the digital engine's detector record and
 // the analog engine's compressor record.
-template <auto... P>
-constexpr EngineFieldFn core_field = engine_field<settings_part<&AudioSubchainSettings::singleband1Band>, P...>;
-template <auto... P>
-constexpr EngineFieldFn digital_field = engine_field<settings_part<&AudioSubchainSettings::singleband1>, P...>;
-template <auto... P>
-constexpr EngineFieldFn analog_field = engine_field<settings_part<&AudioSubchainSettings::singleband1A>, P...>;
+using core_record = settings_record<&AudioSubchainSettings::singleband1Band>;
+using digital_record = settings_record<&AudioSubchainSettings::singleband1>;
+using analog_record = settings_record<&AudioSubchainSettings::singleband1A>;
 
 // ---- declare-time conditions ----
 
@@ -277,7 +274,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPostAgcCompressor]; })
         .post(kPostHear),
     enum_row(PARAM_Singleband1_Type12, "PA12", "Compressor Type", "Compressor type|%s", "Type|%s").range(0, 1, 20)
-        .options(kTypeOptions, 2).field(digital_field<&BandDynamicsSettings::kind>).deprecated()
+        .options(kTypeOptions, 2).field(digital_record::field<&BandDynamicsSettings::kind>).deprecated()
         .hook(type_declared, kDeclareOnly),
     heading_row(ID_OPEN_SINGLEBAND1A_MORE_ATTACK, "More attack settings").style(1),
     heading_row(ID_OPEN_SINGLEBAND1A_MORE_RELEASE, "More release settings").style(1),
@@ -289,7 +286,7 @@ constexpr SectionRow kPostAgcRows[] = {
     heading_row(ID_OPEN_SINGLEBAND1_QUICKADJUST, "Quick adjust").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_TotalMultiplier, "Si1Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
-        .range(0.1, 10, 100).curve(2).ratioSlider().field(core_field<&BandRecord::gains, 1>)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(core_record::field<&BandRecord::gains, 1>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected),
     row_of(RowClass::DisplayTwo, ID_Singleband1_OutBar).secondAt(meter_record<kDigitalMeter, true>)
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kDigitalMeter, false>)
@@ -306,245 +303,282 @@ constexpr SectionRow kPostAgcRows[] = {
     heading_row(ID_OPEN_SINGLE_OTHER, "Other settings").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     db_row(PARAM_Singleband1_threshold, "PACThre", "Relative threshold level", "Relative threshold level|%.1f dB")
-        .decimals(1).range(0.088388346, 6, 16).curve(2).field(core_field<&BandRecord::threshold>)
+        .decimals(1).range(0.088388346, 6, 16).curve(2).field(core_record::field<&BandRecord::threshold>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(display_scale<2.825f>, kDeclareOnly),
-    db_row(PARAM_Singleband1A_threshold_stop, "PACThrS", "Relative stop threshold level", "Relative stop threshold|%.1f dB")
-        .decimals(1).range(0, 131072, 16).curve(2).field(analog_field<&Compressor2Settings::threshold_stop>)
+    db_row(PARAM_Singleband1A_threshold_stop, "PACThrS", "Relative stop threshold level",
+           "Relative stop threshold|%.1f dB")
+        .decimals(1).range(0, 131072, 16).curve(2).field(analog_record::field<&Compressor2Settings::threshold_stop>)
         .availableWhen(pass_analog).declareAvailable(analog).hook(stop_threshold_declared, kDeclareOnly),
     float_row(PARAM_Singleband1_knee, "PACKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
-        .field(core_field<&BandRecord::knee>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+        .field(core_record::field<&BandRecord::knee>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
     heading_row(ID_OPEN_SINGLE_ATTACK1A, "Attack").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_downspeed, "PACDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
-        .decimals(0x11ffffff).range(0.5, 5000, 10000).curve(3).field(core_field<&BandRecord::downspeed>)
+        .decimals(0x11ffffff).range(0.5, 5000, 10000).curve(3).field(core_record::field<&BandRecord::downspeed>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_Singleband1A_attackSpeedThreshold, "PACMAS", "Max Attack Speed", "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(analog_field<&Compressor2Settings::attackSpeedThreshold>).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::attackSpeedThreshold>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(attack_limit_declared, kDeclareAnd34),
-    switch_row(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
+    switch_row(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s",
+               "Auto Shape|%s", "Auto|%s")
+        .flag(false).field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
         .declareEnabled(analog).declareVisible(analog),
     float_row(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
-        .range(0.25, 500, 16384).curve(8).field(analog_field<&Compressor2Settings::attackResistance>)
+        .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::attackResistance>)
         .availableWhen(pass_analog).declareAvailable(analog)
         .hook(auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_attackResistance_AutoFix, 0>, kDeclareAnd34),
     // Available with the permitted state of the maximum speed (where the release side tests its value).
-    float_row(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect", "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
-        .decimals(1).times(100).field(analog_field<&Compressor2Settings::attackSpeedLetThrough>)
+    float_row(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
+              "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::attackSpeedLetThrough>)
         .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit),
-    float_row(PARAM_Singleband1A_attack_oil_temperature_rise_speed, "PACATSpd", "Attack Oil Temperature Rise Speed", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
-        .decimals(3).curve(30).field(analog_field<&Compressor2Settings::attack_oil_temperature_rise_speed>)
+    float_row(PARAM_Singleband1A_attack_oil_temperature_rise_speed, "PACATSpd", "Attack Oil Temperature Rise Speed",
+              "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::attack_oil_temperature_rise_speed>)
         .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit),
     float_row(PARAM_Singleband1_attack_gamma, "PACAtGa", "Attack Gamma", "Attack Gamma|%.2f").decimals(2)
-        .range(0.5, 5, 32).field(digital_field<&BandDynamicsSettings::attack_gamma>).availableWhen(pass_digital)
+        .range(0.5, 5, 32).field(digital_record::field<&BandDynamicsSettings::attack_gamma>).availableWhen(pass_digital)
         .declareAvailable(digital),
     // Kept out of files and the engine: always 0.
-    switch_row(PARAM_Singleband1_attack_compatibility_mode, "PACAtCo", "Attack compatibility mode", "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
+    switch_row(PARAM_Singleband1_attack_compatibility_mode, "PACAtCo", "Attack compatibility mode",
+               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
         .flag(false).post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareOnly),
-    float_row(PARAM_Singleband1A_peak_mode_attack_speedup, "PACFastA", "Speedup start of attack", "Start attack immediately|%.0f%%")
-        .times(100).field(analog_field<&Compressor2Settings::peak_mode_attack_speedup>).availableWhen(pass_analog)
+    float_row(PARAM_Singleband1A_peak_mode_attack_speedup, "PACFastA", "Speedup start of attack",
+              "Start attack immediately|%.0f%%")
+        .times(100).field(analog_record::field<&Compressor2Settings::peak_mode_attack_speedup>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(attack_start_declared, kDeclareOnly),
     heading_row(ID_OPEN_SINGLE_LIMIT1A, "Limit").style(1).availableWhen(pass_legacy).declareAvailable(agc1_selected),
     db_row(PARAM_Singleband1_clip, "PACLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
-        .range(4096, 262144, 33554432).curve(5).ref(32768).field(core_field<&BandRecord::clip>)
+        .range(4096, 262144, 33554432).curve(5).ref(32768).field(core_record::field<&BandRecord::clip>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(limit_declared, kDeclareOnly),
     float_row(PARAM_Singleband1A_limit_speed, "S1LTIME", "Limit speed", "Limit time|%.1f$ ms").decimals(1)
-        .range(0.1, 50, 1000).curve(2).field(analog_field<&Compressor2Settings::limit_speed>)
+        .range(0.1, 50, 1000).curve(2).field(analog_record::field<&Compressor2Settings::limit_speed>)
         .availableWhen(pass_analog).declareAvailable(analog),
-    float_row(PARAM_Singleband1_limiter_attack_distortion, "Si1LimD", "Limiter attack distortion", "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
+    float_row(PARAM_Singleband1_limiter_attack_distortion, "Si1LimD", "Limiter attack distortion",
+              "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
         .decimals(1).range(0.002, 0.2).times(100)
-        .field(digital_field<&BandDynamicsSettings::limiter_attack_distortion>).availableWhen(pass_digital)
+        .field(digital_record::field<&BandDynamicsSettings::limiter_attack_distortion>).availableWhen(pass_digital)
         .declareEnabled(digital).declareVisible(digital).web(50),
-    float_row(PARAM_Singleband1_clip_release, "PACLimRl", "Limiter Maximum Release (time to rise 10 dB in ms)", "Override limiter release|%+.2f ms")
-        .range(0.001, 500, 1000000).curve(2).field(digital_field<&BandDynamicsSettings::clip_release>)
+    float_row(PARAM_Singleband1_clip_release, "PACLimRl", "Limiter Maximum Release (time to rise 10 dB in ms)",
+              "Override limiter release|%+.2f ms")
+        .range(0.001, 500, 1000000).curve(2).field(digital_record::field<&BandDynamicsSettings::clip_release>)
         .availableWhen(pass_digital).declareAvailable(digital).web(50),
-    switch_row(PARAM_Singleband1A_limit_before_compress, "S1LBC", "Limit before compress", "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .flag(false).field(core_field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
+    switch_row(PARAM_Singleband1A_limit_before_compress, "S1LBC", "Limit before compress", "Limit before compress|%s",
+               "Before compress|%s", "Before|%s")
+        .flag(false).field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
         .declareAvailable(limiter),
     heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").style(1).declareEnabled(limiter),
     enum_row(PARAM_Singleband1A_legacy_limiter, "S1LEGLIM", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
-        .options(kCompressorLimiterTypes, 3).field(analog_field<&Compressor2Settings::legacy_limiter>)
+        .options(kCompressorLimiterTypes, 3).field(analog_record::field<&Compressor2Settings::legacy_limiter>)
         .availableWhen(pass_analog).declareAvailable(analog),
     heading_row(ID_OPEN_SINGLE_RELEASE1A, "Release").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
-        .decimals(0x11ffffff).range(0.3125, 5000, 1000000).curve(8).field(core_field<&BandRecord::upspeed>)
+        .decimals(0x11ffffff).range(0.3125, 5000, 1000000).curve(8).field(core_record::field<&BandRecord::upspeed>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(release_declared, kDeclareAnd34),
-    float_row(PARAM_Singleband1A_releaseSpeedThreshold, "S1RThres", "Max Release Speed", "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+    float_row(PARAM_Singleband1A_releaseSpeedThreshold, "S1RThres", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5)
-        .field(analog_field<&Compressor2Settings::releaseSpeedThreshold>).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::releaseSpeedThreshold>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(release_limit_declared, kDeclareAnd34),
-    switch_row(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
+    switch_row(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", "Auto compensate|%s",
+               "Auto Shape|%s", "Auto|%s")
+        .flag(false).field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
         .declareEnabled(analog).declareVisible(analog),
     float_row(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f")
-        .range(0.25, 500, 16384).curve(8).field(analog_field<&Compressor2Settings::releaseResistance>)
+        .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::releaseResistance>)
         .availableWhen(pass_analog).declareAvailable(analog)
         .hook(auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_releaseResistance_AutoFix, 1>, kDeclareAnd34),
-    float_row(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect", "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
-        .decimals(1).times(100).field(analog_field<&Compressor2Settings::releaseSpeedLetThrough>)
+    float_row(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
+              "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::releaseSpeedLetThrough>)
         .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit),
-    float_row(PARAM_Singleband1A_release_oil_temperature_rise_speed, "S1RTSpd", "Release Oil Temperature Rise Speed", "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
-        .decimals(3).curve(30).field(analog_field<&Compressor2Settings::release_oil_temperature_rise_speed>)
+    float_row(PARAM_Singleband1A_release_oil_temperature_rise_speed, "S1RTSpd", "Release Oil Temperature Rise Speed",
+              "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::release_oil_temperature_rise_speed>)
         .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit),
     float_row(PARAM_Singleband1A_nonlinearRelease, "S1RNonL", "Exponential Release", "Exponential Release|%.0f %%")
-        .times(100).field(analog_field<&Compressor2Settings::nonlinearRelease>).availableWhen(pass_analog)
+        .times(100).field(analog_record::field<&Compressor2Settings::nonlinearRelease>).availableWhen(pass_analog)
         .declareAvailable(analog),
     float_row(PARAM_Singleband1_brake, "PACBrak", "Soft release start", "Release hold|%.2f ms").decimals(1)
-        .range(0, 1000, 10000).curve(3).field(digital_field<&BandDynamicsSettings::brake>)
+        .range(0, 1000, 10000).curve(3).field(digital_record::field<&BandDynamicsSettings::brake>)
         .availableWhen(pass_digital).declareAvailable(digital).hook(soft_release_declared, kDeclareAnd34),
     float_row(PARAM_Singleband1_release_gamma, "PACRlGa", "Release Gamma", "Release Gamma|%.2f").decimals(2)
-        .range(0.5, 10, 32).field(digital_field<&BandDynamicsSettings::release_gamma>).availableWhen(pass_digital)
+        .range(0.5, 10, 32).field(digital_record::field<&BandDynamicsSettings::release_gamma>).availableWhen(pass_digital)
         .declareAvailable(digital),
-    float_row(PARAM_Singleband1_up_travel_factor, "PACUpTr", "Inertia", "Release Inertia|%.2f", "Rel Inertia|%.2f", "R.Inertia|%.2f")
-        .decimals(2).range(0, 2, 32).field(digital_field<&BandDynamicsSettings::up_travel_factor>)
+    float_row(PARAM_Singleband1_up_travel_factor, "PACUpTr", "Inertia", "Release Inertia|%.2f", "Rel Inertia|%.2f",
+              "R.Inertia|%.2f")
+        .decimals(2).range(0, 2, 32).field(digital_record::field<&BandDynamicsSettings::up_travel_factor>)
         .availableWhen(pass_digital).declareAvailable(digital),
-    float_row(PARAM_Singleband1_continuous_release, "PACSpri", "Gass mode", "Continuous Release|%.0f%%", "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
-        .times(100).field(digital_field<&BandDynamicsSettings::continuous_release>).availableWhen(pass_digital)
+    float_row(PARAM_Singleband1_continuous_release, "PACSpri", "Gass mode", "Continuous Release|%.0f%%",
+              "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
+        .times(100).field(digital_record::field<&BandDynamicsSettings::continuous_release>).availableWhen(pass_digital)
         .declareAvailable(digital),
     heading_row(ID_OPEN_SINGLE_GATE1A, "Release Gate").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    switch_row(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
-        .flag(false).field(analog_field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
+    switch_row(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .flag(false).field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
         .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband1A_gate_speed, "PACGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
-        .decimals(1).range(1, 20, 100).field(analog_field<&Compressor2Settings::gate_speed>)
+        .decimals(1).range(1, 20, 100).field(analog_record::field<&Compressor2Settings::gate_speed>)
         .availableWhen(pass_gate_speed).declareAvailable(never),
     db_row(PARAM_Singleband1A_gate_threshold_hard, "PACGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
         .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768)
-        .field(analog_field<&Compressor2Settings::gate_threshold_hard>).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::gate_threshold_hard>).availableWhen(pass_analog)
         .declareAvailable(analog).hook((low_special<kOff, 0.3f>), kDeclareOnly),
     db_row(PARAM_Singleband1_gate, "PACGat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
-        .range(0, 32768, 524288).curve(5).ref(32768).field(core_field<&BandRecord::gate>).availableWhen(pass_legacy)
+        .range(0, 32768, 524288).curve(5).ref(32768).field(core_record::field<&BandRecord::gate>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook((low_special<kOff, 0.3f>), kDeclareOnly),
     heading_row(ID_OPEN_SINGLE1A_DYNAMIC, "Dynamic attack/release").style(1).availableWhen(pass_analog)
         .declareAvailable(analog),
-    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, "PACDwnDy", "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx")
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, "PACDwnDy",
+              "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
+              "Max dynamic adjustment|%.2fx")
         .decimals(2).range(1, 8, 100)
-        .field(analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
         .availableWhen(pass_analog).declareAvailable(analog).hook(dynamic_change_declared, kDeclareOnly),
-    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast, "PACADF", "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast, "PACADF",
+              "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .field(analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic),
-    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, "PACADS", "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, "PACADS",
+              "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
-        .field(analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
         .hook(speed_changes_taken, kDeclareAnd34),
-    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast, "PACARF", "Override relative attack/release speedup", "Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast, "PACARF",
+              "Override relative attack/release speedup", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
         .decimals(1).range(0, 2, 32)
-        .field(analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
         .hook(relative_override_declared<true>, kDeclareAnd34),
-    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow, "PACARS", "Override relative attack/release slowdown", "Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow, "PACARS",
+              "Override relative attack/release slowdown", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
         .decimals(1).range(0, 2, 32)
-        .field(analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
         .hook(relative_override_declared<false>, kDeclareAnd34),
     heading_row(ID_OPEN_SINGLE_FEEDBACK1A, "Detection").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     enum_row(PARAM_Singleband1_DetectionType, "PACDete", "Detection type", "Detection type|%s", "Detection|%s")
-        .range(0, 1, 20).options(kDetectionTypes, 7).field(core_field<&BandRecord::DetectionType>)
+        .range(0, 1, 20).options(kDetectionTypes, 7).field(core_record::field<&BandRecord::DetectionType>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected)
         .hook(detection_declared, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore)),
     float_row(PARAM_Singleband1A_peak_mode, "PACPeak", "Peak mode", "Peak mode|%.1f").decimals(1).range(1, 50, 128)
-        .field(analog_field<&Compressor2Settings::peak_mode>).availableWhen(pass_analog_peak_mode)
+        .field(analog_record::field<&Compressor2Settings::peak_mode>).availableWhen(pass_analog_peak_mode)
         .declareAvailable(analog_peak_mode).hook((low_special<kOff, 1.0f>), kDeclareOnly),
-    switch_row(PARAM_Singleband1_itu1770_bass, "PACB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s")
-        .flag(false).field(core_field<&BandRecord::itu1770_bass>).availableWhen(pass_legacy)
+    switch_row(PARAM_Singleband1_itu1770_bass, "PACB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
+               "ITU Bass|%s")
+        .flag(false).field(core_record::field<&BandRecord::itu1770_bass>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    switch_row(PARAM_Singleband1_itu1770_head, "PACB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s")
-        .flag(false).field(core_field<&BandRecord::itu1770_head>).availableWhen(pass_legacy)
+    switch_row(PARAM_Singleband1_itu1770_head, "PACB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
+               "ITU Head|%s")
+        .flag(false).field(core_record::field<&BandRecord::itu1770_head>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     switch_row(PARAM_Singleband1A_feedback_pow2, "PACFB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s").flag(false)
-        .field(analog_field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband1_feedback, "PACFB", "Feedback", "Feedback|%.0f%%", "Feedback|%.0f%%").times(100)
-        .field(core_field<&BandRecord::feedback>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+        .field(core_record::field<&BandRecord::feedback>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1A_lowpass_filter_start, "PACLPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
         .decimals(-1).range(10, 24000, 65536).curve(2)
-        .field(analog_field<&Compressor2Settings::lowpass_filter_start>).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::lowpass_filter_start>).availableWhen(pass_analog)
         .declareAvailable(analog),
     float_row(PARAM_Singleband1A_lookahead, "PACAhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1)
-        .range(0, 5, 100).field(analog_field<&Compressor2Settings::lookahead>).availableWhen(pass_analog)
+        .range(0, 5, 100).field(analog_record::field<&Compressor2Settings::lookahead>).availableWhen(pass_analog)
         .declareAvailable(analog),
     int_row(PARAM_Singleband1A_rms_size, "PACRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
-        .field(analog_field<&Compressor2Settings::rms_size>, FieldWidth::Int32).availableWhen(pass_analog)
+        .field(analog_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).availableWhen(pass_analog)
         .declareAvailable(analog).clamp(),
     float_row(PARAM_Singleband1_lookahead, "PACLook", "Look-ahead time", "Look-ahead|%.1f ms").decimals(1)
-        .range(0, 4, 100).field(digital_field<&BandDynamicsSettings::lookahead>).availableWhen(pass_digital)
+        .range(0, 4, 100).field(digital_record::field<&BandDynamicsSettings::lookahead>).availableWhen(pass_digital)
         .declareAvailable(digital),
     heading_row(ID_OPEN_SINGLE1_RATIO, "Behavior").style(1).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     heading_row(ID_OPEN_SINGLE_RATIO, "Ratio").style(1),
     rev_row(PARAM_Singleband1_ratio, "PACRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
-        .range(1, 1000, 10000).curve(5).field(core_field<&BandRecord::ratio>).availableWhen(pass_legacy)
+        .range(1, 1000, 10000).curve(5).field(core_record::field<&BandRecord::ratio>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
     rev_row(PARAM_Singleband1A_ratio_max, "PACRatM", "Ratio Max", "Max ratio|%.1f : 1").decimals(0x11000000)
-        .range(1, 1000, 10000).curve(5).field(analog_field<&Compressor2Settings::ratio_max>)
+        .range(1, 1000, 10000).curve(5).field(analog_record::field<&Compressor2Settings::ratio_max>)
         .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
     float_row(PARAM_Singleband1A_ratio_max_at, "PACRaMP", "Ratio Max position", "Max ratio at|-%.1f dB").decimals(1)
-        .range(0, 24, 96).field(analog_field<&Compressor2Settings::ratio_max_at>).availableWhen(pass_analog)
+        .range(0, 24, 96).field(analog_record::field<&Compressor2Settings::ratio_max_at>).availableWhen(pass_analog)
         .declareAvailable(analog),
-    db_row(PARAM_Singleband1A_max_release_speedup, "PACMRS", "Symmetry: Relative release distance", "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
-        .decimals(1).times(100).field(analog_field<&Compressor2Settings::max_release_speedup>)
+    db_row(PARAM_Singleband1A_max_release_speedup, "PACMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::max_release_speedup>)
         .availableWhen(pass_analog_symmetric).declareAvailable(analog_symmetric),
-    float_row(PARAM_Singleband1A_covfefe, "S1Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
-        .decimals(2).range(0, 3, 10).field(analog_field<&Compressor2Settings::covfefe>)
+    float_row(PARAM_Singleband1A_covfefe, "S1Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(analog_record::field<&Compressor2Settings::covfefe>)
         .availableWhen(pass_analog_real_rms).declareAvailable(analog_real_rms),
-    float_row(PARAM_Singleband1A_rms_allow_fast_s_db_band0, "S3AS", "RMS^2 attack slowdown above", "Sudden attack slowdown threshold|%.1f dB")
-        .decimals(1).range(0, 48, 96).field(analog_field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+    float_row(PARAM_Singleband1A_rms_allow_fast_s_db_band0, "S3AS", "RMS^2 attack slowdown above",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(analog_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
         .availableWhen(pass_analog_real_rms).declareAvailable(legacy_real_rms),
     // The analog engine's preset window of 100 dB lies outside the setting: the window starts "off".
     float_row(PARAM_Singleband1A_window, "PACWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
-        .source(analog_field<&Compressor2Settings::window>).availableWhen(pass_analog).declareAvailable(analog)
+        .source(analog_record::field<&Compressor2Settings::window>).availableWhen(pass_analog).declareAvailable(analog)
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
-    float_row(PARAM_Singleband1_channel_separation, "PACChSe", "Channel separation", "Channel separation|%.0f%%", "Separation|%.0f%%")
-        .times(100).field(core_field<&BandRecord::channel_separation>).availableWhen(pass_legacy)
+    float_row(PARAM_Singleband1_channel_separation, "PACChSe", "Channel separation", "Channel separation|%.0f%%",
+              "Separation|%.0f%%")
+        .times(100).field(core_record::field<&BandRecord::channel_separation>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    float_row(PARAM_Singleband1A_channel_linking, "PACChLi", "Channel linking", "Channel linking|%.1f dB", "Linking|%.1f dB")
-        .decimals(1).range(0, 32, 100).field(analog_field<&Compressor2Settings::channel_linking>)
+    float_row(PARAM_Singleband1A_channel_linking, "PACChLi", "Channel linking", "Channel linking|%.1f dB",
+              "Linking|%.1f dB")
+        .decimals(1).range(0, 32, 100).field(analog_record::field<&Compressor2Settings::channel_linking>)
         .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kNone, 32.0f>), kDeclareOnly),
     heading_row(ID_OPEN_SINGLE1_NONSTANDARDATTACK, "Non-standard attack").style(1).availableWhen(pass_digital)
         .declareAvailable(digital),
     switch_row(PARAM_Singleband1_fast_attack_on, "PACFAOn", "Fast Attack enabled", "Loud burst protection|%s")
-        .flag(false).field(digital_field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_digital)
+        .flag(false).field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_digital)
         .declareAvailable(digital),
-    float_row(PARAM_Singleband1_fast_attack_ratio, "PACFARat", "Fast Attack Ratio", "Level difference|%.2f", "Level diff|%.2f", "Lvl diff|%.2f")
-        .decimals(2).range(1.25, 4, 16).curve(2).field(digital_field<&BandDynamicsSettings::fast_attack_ratio>)
+    float_row(PARAM_Singleband1_fast_attack_ratio, "PACFARat", "Fast Attack Ratio", "Level difference|%.2f",
+              "Level diff|%.2f", "Lvl diff|%.2f")
+        .decimals(2).range(1.25, 4, 16).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_attack_ratio>)
         .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
-    db_row(PARAM_Singleband1_fast_enable_minimum_drop, "PACFMin", "Loud burst minimum drop band 10", "Minimum drop|%4.2f dB (%.2f)", "Min drop|%4.2f dB (%.2f)", "Min drop|%4.2f")
-        .decimals(2).range(1, 16, 64).curve(2).field(digital_field<&BandDynamicsSettings::fast_enable_minimum_drop>)
+    db_row(PARAM_Singleband1_fast_enable_minimum_drop, "PACFMin", "Loud burst minimum drop band 10",
+           "Minimum drop|%4.2f dB (%.2f)", "Min drop|%4.2f dB (%.2f)", "Min drop|%4.2f")
+        .decimals(2).range(1, 16, 64).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_enable_minimum_drop>)
         .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
     float_row(PARAM_Singleband1_fast_attack_faster, "PACFAttF", "Fast Attack", "Fast Attack|x%.2f ms").decimals(2)
-        .range(0, 1000, 10000).curve(3).field(digital_field<&BandDynamicsSettings::fast_attack_faster>)
+        .range(0, 1000, 10000).curve(3).field(digital_record::field<&BandDynamicsSettings::fast_attack_faster>)
         .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
     float_row(PARAM_Singleband1_fast_release_faster, "PACFRelF", "Fast Release speedup", "Release speedup|x%.2f")
-        .decimals(1).range(1, 500, 2000).curve(8).field(digital_field<&BandDynamicsSettings::fast_release_faster>)
+        .decimals(1).range(1, 500, 2000).curve(8).field(digital_record::field<&BandDynamicsSettings::fast_release_faster>)
         .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
     heading_row(ID_OPEN_SINGLE_SPEEDS1A, "Non-standard release").style(1).availableWhen(pass_digital)
         .declareAvailable(digital),
-    float_row(PARAM_Singleband1_dynamic_rise, "PACDyRi", "Dynamic release speed", "Dynamic release|%.2f", "Dynamic release|%.2f")
-        .decimals(2).field(digital_field<&BandDynamicsSettings::dynamic_rise>).availableWhen(pass_digital)
+    float_row(PARAM_Singleband1_dynamic_rise, "PACDyRi", "Dynamic release speed", "Dynamic release|%.2f",
+              "Dynamic release|%.2f")
+        .decimals(2).field(digital_record::field<&BandDynamicsSettings::dynamic_rise>).availableWhen(pass_digital)
         .declareAvailable(digital).web(50),
-    float_row(PARAM_Singleband1_constant_to_1, "PACDyR1", "Dynamic release to 0 dB", "Dynamic release to 0 dB|%.2f", "To 0 dB|%.2f")
-        .decimals(2).field(digital_field<&BandDynamicsSettings::constant_to_1>).availableWhen(pass_digital)
+    float_row(PARAM_Singleband1_constant_to_1, "PACDyR1", "Dynamic release to 0 dB", "Dynamic release to 0 dB|%.2f",
+              "To 0 dB|%.2f")
+        .decimals(2).field(digital_record::field<&BandDynamicsSettings::constant_to_1>).availableWhen(pass_digital)
         .declareAvailable(digital).web(50),
     heading_row(ID_OPEN_SINGLE_TRADITIONAL1, "Non-standard tweaks").style(1).availableWhen(pass_digital)
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_RMS_block_size, "PACRmsBS", "RMS block size", "RMS block size|%.1f ms").decimals(1)
-        .range(0.1, 40, 1000).field(digital_field<&BandDynamicsSettings::RMS_block_size>)
+        .range(0.1, 40, 1000).field(digital_record::field<&BandDynamicsSettings::RMS_block_size>)
         .availableWhen(pass_digital).declareAvailable(digital),
     float_row(PARAM_Singleband1_PEAK_base_value, "PACPkBV", "Peak smoothing", "Peak smoothing|%.2f ms").decimals(2)
-        .range(0.1, 10, 100).field(digital_field<&BandDynamicsSettings::PEAK_base_value>)
+        .range(0.1, 10, 100).field(digital_record::field<&BandDynamicsSettings::PEAK_base_value>)
         .availableWhen(pass_digital).declareAvailable(digital),
-    float_row(PARAM_Singleband1_PEAK_bass_sensitivity, "PACPkBS", "Peak bass detection", "Bass detection|%.0f Hz", "Bass|%.0f Hz")
-        .range(40, 400).field(digital_field<&BandDynamicsSettings::PEAK_bass_sensitivity>)
+    float_row(PARAM_Singleband1_PEAK_bass_sensitivity, "PACPkBS", "Peak bass detection", "Bass detection|%.0f Hz",
+              "Bass|%.0f Hz")
+        .range(40, 400).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_sensitivity>)
         .availableWhen(pass_digital).declareAvailable(digital).web(50),
-    int_row(PARAM_Singleband1_PEAK_bass_pow, "PACPkBP", "Smoothing bass power", "Smooth Bass power|%d", "Bass pow|%d", "Pow|%d")
-        .range(0, 5, 10).field(digital_field<&BandDynamicsSettings::PEAK_bass_pow>, FieldWidth::Int32)
+    int_row(PARAM_Singleband1_PEAK_bass_pow, "PACPkBP", "Smoothing bass power", "Smooth Bass power|%d", "Bass pow|%d",
+            "Pow|%d")
+        .range(0, 5, 10).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_pow>, FieldWidth::Int32)
         .availableWhen(pass_digital).declareAvailable(digital).web(50),
     // The side-chain page.
     page_row(ID_SUBLEVEL_SINGLEBAND1_SIDECHAIN, "Side chain").depth(4).availableWhen(pass_legacy)
@@ -552,8 +586,8 @@ constexpr SectionRow kPostAgcRows[] = {
     heading_row(ID_OPEN_SINGLE1_SIDECHAIN, "Side chain").style(3).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     switch_row(PARAM_Singleband1_peq_on, "PACPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").flag(false)
-        .field(core_field<&BandRecord::peq_on>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
-    item_row(RowClass::Peq, PARAM_Singleband1_peq, "PACPEQ", "PEQ", "PEQ|").source(core_field<&BandRecord::peq>)
+        .field(core_record::field<&BandRecord::peq_on>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    item_row(RowClass::Peq, PARAM_Singleband1_peq, "PACPEQ", "PEQ", "PEQ|").source(core_record::field<&BandRecord::peq>)
         .post(kPostTrackBypass).web(300, 400),
 };
 

@@ -44,9 +44,8 @@ PublishedSequence* equalizer_bands_published(Common& c) { return &eq_bands(c).se
 
 // Engine fields: the audio settings object, the engine itself where it keeps the value, or the
 // equalizer's band settings.
-template <auto... P>
-constexpr EngineFieldFn eq_bands_field = engine_field<pointee_of<settings_room, &AudioSubchainSettings::equalizer,
-&EqualizerSettings::peq, &peq_data::table>, P...>;
+using eq_bands_record = record_fields<pointee_of<settings_room, &AudioSubchainSettings::equalizer,
+        &EqualizerSettings::peq, &peq_data::table>>;
 
 const EnumOption kEarlyOptions[] = {{1, "1", "Before all processing"}, {0, "0", "Before the final clipper"}};
 
@@ -157,11 +156,14 @@ constexpr SectionRow kPhaseEffectsRows[] = {
         .post(kPostTrackBypass).shownWhen(on_is<PARAM_PhaseRotator_Enabled>)
         .enabledWhen(on_is<PARAM_PhaseRotator_Enabled>).hook(rotator_display_declared, kDeclareOnly),
     heading_row(ID_OPEN_PR_LL, "Low processing latency").style(1).shownWhen(rotator_low_latency_shown),
-    int_row(PARAM_PhaseRotation_Impulse_History_LookBack, "MbIBack", "Low latency look back samples", "Look back|%d samples")
+    int_row(PARAM_PhaseRotation_Impulse_History_LookBack, "MbIBack", "Low latency look back samples",
+            "Look back|%d samples")
         .range(0, 400, 1000)
         .field(settings_field<&AudioSubchainSettings::phaseRotationImpulse, &PhaseRotationIIRSettings::lookBack>, FieldWidth::Int32)
         .shownWhen(rotator_low_latency_shown),
-    int_row(PARAM_PhaseRotation_Impulse_History_LookAhead, "MbIAhead", "Low latency look ahead samples", "Look ahead (increases latency)|%d samples", "Low Latency Look ahead (adds latency)|%d samples", "Low Latency Look ahead|%d samples")
+    int_row(PARAM_PhaseRotation_Impulse_History_LookAhead, "MbIAhead", "Low latency look ahead samples",
+            "Look ahead (increases latency)|%d samples", "Low Latency Look ahead (adds latency)|%d samples",
+            "Low Latency Look ahead|%d samples")
         .range(0, 100, 1000)
         .field(settings_field<&AudioSubchainSettings::phaseRotationImpulse, &PhaseRotationIIRSettings::lookAhead>, FieldWidth::Int32)
         .shownWhen(rotator_low_latency_shown),
@@ -174,7 +176,8 @@ constexpr SectionRow kPhaseEffectsRows[] = {
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearPhaseDelay>)
         .post(kPostHear).shownWhen(hear_allowed),
     heading_row(ID_MORE_PHASE_EQ_SETTINGS, "Delay settings").style(1).shownWhen(on_is<PARAM_phaseequalizer_on>),
-    float_row(PARAM_PhaseEqualizer_lookahead_quality, "PhLookA", "Lookahead", "Lookahead (better quality, more latency)|%.0f%%", "Lookahead (Quality, Latency)|%.0f%%")
+    float_row(PARAM_PhaseEqualizer_lookahead_quality, "PhLookA", "Lookahead",
+              "Lookahead (better quality, more latency)|%.0f%%", "Lookahead (Quality, Latency)|%.0f%%")
         .range(0, 2, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::phaseEqualizer, &PhaseEqualizerSettings::lookaheadQuality>)
         .shownWhen(on_is<PARAM_phaseequalizer_on>),
@@ -208,33 +211,41 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
     heading_row(ID_OPEN_OUTPUT_HI, "Highpass").style(1).shownWhen(on_is<PARAM_LowpassFilterEnabled>),
     heading_row(ID_OPEN_OUTPUT_HI_INSANE_SETTINGS, "More highpass settings").style(1)
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>),
-    float_row(PARAM_HighpassFilterFrequency, "BpHigFrq", "Highpass filter", "Highpass filter|%.0f Hz", "Highpass|%.0f Hz")
+    float_row(PARAM_HighpassFilterFrequency, "BpHigFrq", "Highpass filter", "Highpass filter|%.0f Hz",
+              "Highpass|%.0f Hz")
         .range(0, 150, 3840000)
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::highpassFrequency>)
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>).hook(highpass_frequency_declared, kDeclareOnly),
-    enum_row(PARAM_HighpassFilterPhaseLinearMode, "BpPlMode", "Highpass filter linearity", "Phase linear highpass filter|%s", "HPF phase linear|%s")
+    enum_row(PARAM_HighpassFilterPhaseLinearMode, "BpPlMode", "Highpass filter linearity",
+             "Phase linear highpass filter|%s", "HPF phase linear|%s")
         .range(0, 1, 5).options(kHighpassModeOptions, 3)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::highpassPhaseLinearMode>)
         .shownWhen(highpass_mode_shown),
-    enum_row(PARAM_HighpassFilter_non_phase_linear_order, "BpPlOrd", "Non-phase-linear highpass filter order", "Highpass filter order (non-phase linear)|%s", "Highpass order (non-phase linear)|%s", "HPF order (non-phase linear)|%s")
+    enum_row(PARAM_HighpassFilter_non_phase_linear_order, "BpPlOrd", "Non-phase-linear highpass filter order",
+             "Highpass filter order (non-phase linear)|%s", "Highpass order (non-phase linear)|%s",
+             "HPF order (non-phase linear)|%s")
         .range(0, 1, 20).options(kHighpassOrderOptions, 4)
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::HighpassFilter_non_phase_linear_order>)
         .shownWhen(highpass_order_shown).enabledWhen(highpass_order_enabled)
         .hook(highpass_order_declared, kDeclareOnly),
-    switch_row(PARAM_highpass_precise_filter_2019, "BpPrec", "Highpass accurate frequency calculation", "Legacy filter|%s")
+    switch_row(PARAM_highpass_precise_filter_2019, "BpPrec", "Highpass accurate frequency calculation",
+               "Legacy filter|%s")
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassPrecise>, FieldWidth::AtomicByte)
         .shownWhen(highpass_precise_shown).deprecated().hook(highpass_precise_declared, kDeclareOnly),
-    switch_row(PARAM_highpass_in_side_chains, "BpSide", "Highpass in side chains", "Act as if highpass is at start (if in phase linear mode)|%s", "Act as if highpass is at start|%s")
+    switch_row(PARAM_highpass_in_side_chains, "BpSide", "Highpass in side chains",
+               "Act as if highpass is at start (if in phase linear mode)|%s", "Act as if highpass is at start|%s")
         .flag(false)
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassInSideChains>, FieldWidth::AtomicByte)
         .shownWhen(on_is<PARAM_highpass_precise_filter_2019>).enabledWhen(side_chains_enabled)
         .hook(highpass_side_chains_declared, kDeclareOnly),
-    float_row(PARAM_highpass_sidechain_offset, "BpSideOf", "Highpass in side chain offset", "Pre-process offset to reduce artifacts|%.1f Hz")
+    float_row(PARAM_highpass_sidechain_offset, "BpSideOf", "Highpass in side chain offset",
+              "Pre-process offset to reduce artifacts|%.1f Hz")
         .decimals(1).range(0, 10, 100)
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassSidechainOffset>, FieldWidth::AtomicFloat)
         .shownWhen(on_is<PARAM_highpass_in_side_chains>).enabledWhen(side_chain_offset_enabled)
         .hook(highpass_offset_declared, kDeclareOnly),
-    float_row(PARAM_highpass_sidechain_offset_bigstep, "BpSideOB", "Highpass in side chain offset - Big step", "Pre-process offset to reduce AGC artifacts|%.1f Hz")
+    float_row(PARAM_highpass_sidechain_offset_bigstep, "BpSideOB", "Highpass in side chain offset - Big step",
+              "Pre-process offset to reduce AGC artifacts|%.1f Hz")
         .decimals(1).range(0, 20, 100)
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassSidechainOffsetBigstep>, FieldWidth::AtomicFloat)
         .shownWhen(on_is<PARAM_highpass_in_side_chains>).enabledWhen(side_chain_offset_enabled)
@@ -242,7 +253,8 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
     switch_row(PARAM_highpass_force_post_filter, "BpPost", "Highpass post filter", "Post filter to avoid DC offset|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::highpassForcePostFilter>)
         .shownWhen(highpass_mode_shown),
-    switch_row(PARAM_highpass_force_post_filter_avoid_artifacts, "BpPostA", "Highpass post filter - avoid artifacts", "Reduce post filter artifacts|%s")
+    switch_row(PARAM_highpass_force_post_filter_avoid_artifacts, "BpPostA", "Highpass post filter - avoid artifacts",
+               "Reduce post filter artifacts|%s")
         .flag(false)
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassForcePostFilterAvoidArtifacts>, FieldWidth::AtomicByte)
         .shownWhen(on_is<PARAM_highpass_force_post_filter>).enabledWhen(on_is<PARAM_highpass_force_post_filter>)
@@ -260,7 +272,8 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
     row_of(RowClass::TextDisplay, ID_Lowpass_Overridden_By_FM, "%s|").textLength(64).text("")
         .post(kPostEnabledFollowsShown).shownWhen(lowpass_override_shown)
         .hook(lowpass_override_text, kDeclareAndStore),
-    switch_row(PARAM_LowpassBeforeProcessing, "BbLowPre", "Lowpass filter before processing", "Filter before processing (never below 16 kHz)|%s", "Filter before processing|%s", "Before processing|%s")
+    switch_row(PARAM_LowpassBeforeProcessing, "BbLowPre", "Lowpass filter before processing",
+               "Filter before processing (never below 16 kHz)|%s", "Filter before processing|%s", "Before processing|%s")
         .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::lowpassBefore>)
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>),
     switch_row(PARAM_lowpass_diff, "LpfDiff", "Difference (LPF)", "Difference|%s").flag(false)
@@ -283,7 +296,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
         .field(settings_field<&AudioSubchainSettings::equalizer, &EqualizerSettings::difference>)
         .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_equalizer_on>),
     enum_row(PARAM_EQ_PEQ_on, "EqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
-        .options(kParametricOptions, 2).field(eq_bands_field<&PeqSettings::mode>)
+        .options(kParametricOptions, 2).field(eq_bands_record::field<&PeqSettings::mode>)
         .shownWhen(on_is<PARAM_equalizer_on>).published(equalizer_bands_published)
         .hook(parametric_on_declared, kDeclareAnd34),
     switch_row(PARAM_equalizer_hear, "EqHear", "Hear", "Hear|%s").flag(false)
@@ -292,50 +305,51 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
     heading_row(ID_EQ_PEQ, "Parametric equalizer").style(3).shownWhen(parametric_shown<PARAM_EQ_PEQ_on>)
         .enabledWhen(equalizer_heading_enabled).hook(parametric_heading_declared, kDeclareOnly),
     switch_row(PARAM_EQ_PEQ_legacy, "EqPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s").flag(false)
-        .field(eq_bands_field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
+        .field(eq_bands_record::field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
         .shownWhen(parametric_shown<PARAM_EQ_PEQ_on>).deprecated().published(equalizer_bands_published)
         .hook(parametric_legacy_declared, kDeclareOnly),
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 4518 + n, 4528 + n, 4538 + n).
     float_row(PARAM_EQ_PEQ_Gain_0, "StPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
-        .range(-12, 12, 100).field(eq_bands_field<&PeqSettings::gains>).fixedLabels().repeat(6)
+        .range(-12, 12, 100).field(eq_bands_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
         .engineStep(sizeof(float)).shownWhen(parametric_shown<PARAM_EQ_PEQ_on>).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Frequency_0, "StPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_field<&PeqSettings::frequencies>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_record::field<&PeqSettings::frequencies>)
         .fixedLabels().repeat(6).engineStep(sizeof(float))
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_0>).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Q_0, "StPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(eq_bands_field<&PeqSettings::q>).fixedLabels().repeat(6).engineStep(sizeof(float))
+        .curve(2).field(eq_bands_record::field<&PeqSettings::q>).fixedLabels().repeat(6).engineStep(sizeof(float))
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_0>).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Gain_LF, "StLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB").decimals(2)
-        .range(-12, 12, 100).field(eq_bands_field<&PeqSettings::gains, 10>)
+        .range(-12, 12, 100).field(eq_bands_record::field<&PeqSettings::gains, 10>)
         .shownWhen(parametric_shown<PARAM_EQ_PEQ_on>).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Frequency_LF, "StLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_field<&PeqSettings::lowFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_record::field<&PeqSettings::lowFrequency>)
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_LF>)
         .published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Q_LF, "StLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(eq_bands_field<&PeqSettings::group>)
+        .curve(2).field(eq_bands_record::field<&PeqSettings::group>)
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_LF>)
         .published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Gain_HF, "StHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB").decimals(2)
-        .range(-12, 12, 100).field(eq_bands_field<&PeqSettings::gains, 11>)
+        .range(-12, 12, 100).field(eq_bands_record::field<&PeqSettings::gains, 11>)
         .shownWhen(parametric_shown<PARAM_EQ_PEQ_on>).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Frequency_HF, "StHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_field<&PeqSettings::highFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_record::field<&PeqSettings::highFrequency>)
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_HF>)
         .published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Q_HF, "StHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2).range(0.125, 8, 100)
-        .curve(2).field(eq_bands_field<&PeqSettings::group, 1>)
+        .curve(2).field(eq_bands_record::field<&PeqSettings::group, 1>)
         .shownWhen(parametric_band_shown<PARAM_EQ_PEQ_on, PARAM_EQ_PEQ_Gain_HF>)
         .published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Gain_LF_SLOPE, "StLGainO", "Parametric equalizer LF slope gain", "LF Gain (slope)|%.2f dB")
-        .decimals(2).range(-12, 12, 100).field(eq_bands_field<&PeqSettings::gains, 12>)
+        .decimals(2).range(-12, 12, 100).field(eq_bands_record::field<&PeqSettings::gains, 12>)
         .shownWhen(equalizer_slope_shown).published(equalizer_bands_published),
-    float_row(PARAM_EQ_PEQ_Frequency_LF_SLOPE, "StLFrqOR", "Parametric equalizer LF slope frequency", "LF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_field<&PeqSettings::slopeFrequency>)
+    float_row(PARAM_EQ_PEQ_Frequency_LF_SLOPE, "StLFrqOR", "Parametric equalizer LF slope frequency",
+              "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(eq_bands_record::field<&PeqSettings::slopeFrequency>)
         .shownWhen(equalizer_slope_band_shown).published(equalizer_bands_published),
     float_row(PARAM_EQ_PEQ_Q_LF_SLOPE, "StLQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
-        .decimals(1).range(3, 32, 100).field(eq_bands_field<&PeqSettings::group, 3>)
+        .decimals(1).range(3, 32, 100).field(eq_bands_record::field<&PeqSettings::group, 3>)
         .shownWhen(equalizer_slope_band_shown).published(equalizer_bands_published)
         .hook(equalizer_change_report, kDeclareAnd34),
 };

@@ -535,7 +535,8 @@ constexpr SectionRow kRootBase[] = {
         .hook(enabled_by_fm<true>, kAllPasses),
 
     // The update notification: the model's choice for this process, never saved.
-    switch_row(PARAM_SHOW_NEWVERSION, "ShowNewV", "Display update notification", "Show notification when a newer version is available|%s")
+    switch_row(PARAM_SHOW_NEWVERSION, "ShowNewV", "Display update notification",
+               "Show notification when a newer version is available|%s")
         .value(1.0).post(kPostNotSaved).hook(new_version_switch, kStoreAndLoad),
 
     // Warning bar entries: their texts are set when they are raised.

@@ -81,9 +81,8 @@ PeqSettings& reverb_bands(Common& c) { return *sub(c).stereoReverb.peq.table; }
 // The reverb equalizer's band settings are read whole by its curve updates.
 PublishedSequence* reverb_bands_published(Common& c) { return &reverb_bands(c).sequence; }
 
-template <auto... P>
-constexpr EngineFieldFn reverb_bands_field = engine_field<pointee_of<settings_room,
-&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq, &peq_data::table>, P...>;
+using reverb_bands_record = record_fields<pointee_of<settings_room, &AudioSubchainSettings::stereoReverb,
+        &ReverbSettings::peq, &peq_data::table>>;
 
 // The goniometer pairs of the engine's history: the unprocessed input, the repaired and the
 // processed stereo signal.
@@ -244,18 +243,22 @@ constexpr SectionRow kStereoRows[] = {
     switch_row(PARAM_StereoBoost_Enabled, "StBoosEn", "Stereo Boost Enabled", "Multiband Stereo Enhancer|%s")
         .style(1).flag(false)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>),
-    switch_row(PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, "StBoRevb", "Stereo Boost Excessive Reverb Protection Enabled", "Protect against excessive reverb|%s")
+    switch_row(PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, "StBoRevb",
+               "Stereo Boost Excessive Reverb Protection Enabled", "Protect against excessive reverb|%s")
         .flag(false).field(settings_field<&AudioSubchainSettings::reverbProtection>),
-    switch_row(PARAM_StereoBoost_NotBelowOriginal, "StBoAbov", "Stereo Boost - Never reduce below original level", "Never reduce stereo level below original|%s")
+    switch_row(PARAM_StereoBoost_NotBelowOriginal, "StBoAbov", "Stereo Boost - Never reduce below original level",
+               "Never reduce stereo level below original|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_not_below_input>),
     float_row(PARAM_StereoBoost_Strength, "StBoStr", "Stereo Boost strength", "Effect strength|%.1f").decimals(1)
         .range(0, 10, 100)
         .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_strength>),
-    float_row(PARAM_StereoBoost_MaxIncrease, "StBoMxIn", "Stereo Boost maximum amplification", "Maximum increase|%.2fx", "Max increase|%.2fx")
+    float_row(PARAM_StereoBoost_MaxIncrease, "StBoMxIn", "Stereo Boost maximum amplification", "Maximum increase|%.2fx",
+              "Max increase|%.2fx")
         .decimals(2).range(0, 10, 100)
         .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_max_increase>),
-    float_row(PARAM_StereoBoost_Multiply, "StBoMul", "Stereo Boost multiplier", "Reduce resulting stereo to|%.f%%", "Stereo mult|%.0f%%")
+    float_row(PARAM_StereoBoost_Multiply, "StBoMul", "Stereo Boost multiplier", "Reduce resulting stereo to|%.f%%",
+              "Stereo mult|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_multiply>),
     row_of(RowClass::DisplayOne, ID_StereoBoost_Output, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
@@ -285,7 +288,8 @@ constexpr SectionRow kStereoRows[] = {
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::centerBass>),
     float_row(PARAM_StereoPhaseShift, "StImPhas", "Extra phase shift", "Phase shift|%+4.f deg").range(-1, 1, 2)
         .times(180).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::shift>),
-    float_row(PARAM_StereoPhaseAmplifier, "StImWidt", "Image phase amplifier", "Image phase amplifier|%4.f%%", "Phase|%4.f%%")
+    float_row(PARAM_StereoPhaseAmplifier, "StImWidt", "Image phase amplifier", "Image phase amplifier|%4.f%%",
+              "Phase|%4.f%%")
         .range(0, 8, 25).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::amplifier>),
     row_of(RowClass::DisplayOne, ID_StereoImage_PhaseOutput, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
@@ -297,7 +301,8 @@ constexpr SectionRow kStereoRows[] = {
     row_of(RowClass::DisplayOne, ID_StereoImage_PhaseOutput_OUT, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
         .color(8).extra(-1).fieldAt(meter_record<kPhaseMeterOut, false>).init(InitSource::Constant)
         .post(kPostTrackBypass),
-    float_row(PARAM_StereoPhaseWidth, "StImSepa", "Image width amplifier", "Image width amplifier|%4.f%%", "Width|%4.f%%")
+    float_row(PARAM_StereoPhaseWidth, "StImSepa", "Image width amplifier", "Image width amplifier|%4.f%%",
+              "Width|%4.f%%")
         .range(0, 8, 25).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::width>),
     row_of(RowClass::DisplayOne, ID_StereoImage_WidthOutput, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
@@ -310,9 +315,11 @@ constexpr SectionRow kStereoRows[] = {
         .color(8).extra(-1).fieldAt(meter_record<kWidthMeterOut, false>).init(InitSource::Constant)
         .post(kPostTrackBypass),
     // Starts at 0 whatever the engine holds, and is never saved.
-    float_row(PARAM_StereoPhaseMaxStrength, "StImMxPh", "Image phase amplifier maximum separation strength (new)", "Image phase amplifier maximum separation strength|%4.f%%", "Max separ|%4.f%%")
+    float_row(PARAM_StereoPhaseMaxStrength, "StImMxPh", "Image phase amplifier maximum separation strength (new)",
+              "Image phase amplifier maximum separation strength|%4.f%%", "Max separ|%4.f%%")
         .times(100).post(kPostNotSaved),
-    float_row(PARAM_StereoPhaseMaxAngle, "StImLim", "Image phase amplifier maximum angle (new)", "Limit phase difference|%+4.f deg", "Limit phase|%4.f deg")
+    float_row(PARAM_StereoPhaseMaxAngle, "StImLim", "Image phase amplifier maximum angle (new)",
+              "Limit phase difference|%+4.f deg", "Limit phase|%4.f deg")
         .times(180).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::maxAngle>),
     float_row(PARAM_StereoStereoOnly, "StImStSt", "Mono or stereo only", "Keep only stereo sounds|%+3.f%%")
         .range(-1, 1, 2).times(100)
@@ -347,10 +354,12 @@ constexpr SectionRow kStereoRows[] = {
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
     db_row(PARAM_StereoDelay_Maximum, "StDlMax", "Limit below", "Threshold|%+.1f dB").decimals(1).range(0.01, 1, 10)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::limitBelow>),
-    float_row(PARAM_StereoDelay_Maximum_Zero, "StDlMaxZ", "Do nothing if wider than", "Stop all action if input is wider than|%.0f %%", "Stop if input wider than|%.0f %%", "Stop above|%.0f %%")
+    float_row(PARAM_StereoDelay_Maximum_Zero, "StDlMaxZ", "Do nothing if wider than",
+              "Stop all action if input is wider than|%.0f %%", "Stop if input wider than|%.0f %%", "Stop above|%.0f %%")
         .range(0.01, 2, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::stopIfWider>).web(60),
-    float_row(PARAM_StereoDelay_Minimum_Zero, "StDlMinZ", "Do nothing if smaller than", "Or smaller than|%.0f %%", "Stop below|%.0f %%")
+    float_row(PARAM_StereoDelay_Minimum_Zero, "StDlMinZ", "Do nothing if smaller than", "Or smaller than|%.0f %%",
+              "Stop below|%.0f %%")
         .range(0, 0.1).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::nothingBelow>).web(40),
     switch_row(PARAM_StereoDelay_flip_phase, "StDlFlip", "Flip phase", "Flip phase|%s").flag(false)
@@ -377,19 +386,24 @@ constexpr SectionRow kStereoRows[] = {
     float_row(PARAM_StereoDelay_lowpass_end, "StDlLopE", "Lowpass stop frequency", "Lowpass to|%.0f Hz")
         .range(2500, 24000, 192000)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassTo>).web(35),
-    db_row(PARAM_StereoDelay_lowpass_end_level, "StDlLopL", "Lowpass end level", "End level|%.0f dB (%.0f%%)", "End level|%.0f dB")
+    db_row(PARAM_StereoDelay_lowpass_end_level, "StDlLopL", "Lowpass end level", "End level|%.0f dB (%.0f%%)",
+           "End level|%.0f dB")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassEndLevel>).web(30),
     heading_row(ID_OPEN_STEREO_DELAY_PUNCH_DETECTION, "Punch detection").style(1),
-    float_row(PARAM_StereoDelay_peak_detection_effect_strength, "StDlPVES", "Peak detection volume effect strength", "Volume effect|%.0f%%")
+    float_row(PARAM_StereoDelay_peak_detection_effect_strength, "StDlPVES", "Peak detection volume effect strength",
+              "Volume effect|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::volumeEffect>),
-    float_row(PARAM_StereoDelay_SPARTACUS_release_speed, "StDlMETH", "Peak detection method 1 release speed", "Fadeout|%.7f")
+    float_row(PARAM_StereoDelay_SPARTACUS_release_speed, "StDlMETH", "Peak detection method 1 release speed",
+              "Fadeout|%.7f")
         .decimals(6).range(1e-07, 0.001).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::method1Release>),
-    float_row(PARAM_StereoDelay_peak_detection_contrast_lplusr, "StDlPDCM", "Peak detection contrast L+R", "L+R Contrast|%.0f%%")
+    float_row(PARAM_StereoDelay_peak_detection_contrast_lplusr, "StDlPDCM", "Peak detection contrast L+R",
+              "L+R Contrast|%.0f%%")
         .range(1, 1.5, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::contrastSum>).web(50),
-    float_row(PARAM_StereoDelay_peak_detection_contrast_lminr, "StDlPDCS", "Peak detection contrast L-R", "L-R Contrast|%.0f%%")
+    float_row(PARAM_StereoDelay_peak_detection_contrast_lminr, "StDlPDCS", "Peak detection contrast L-R",
+              "L-R Contrast|%.0f%%")
         .range(1, 5, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::contrastDiff>).web(50),
     float_row(PARAM_StereoDelay_peak_detection_attack_speed, "StDlPDAS", "Peak detection attack speed", "Attack|%.5f")
@@ -398,32 +412,42 @@ constexpr SectionRow kStereoRows[] = {
     float_row(PARAM_StereoDelay_peak_detection_release_speed, "StDlPDRS", "Peak detection release speed", "Release|%.6f")
         .decimals(5).range(1e-06, 0.01).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::release>).web(50),
-    float_row(PARAM_StereoDelay_peak_detection_release_speed_slow, "StDlPDR2", "Peak detection relative release speed for volume", "Relative volume release|%.1f%%", "Rel. vol. release|%.1f%%")
+    float_row(PARAM_StereoDelay_peak_detection_release_speed_slow, "StDlPDR2",
+              "Peak detection relative release speed for volume", "Relative volume release|%.1f%%",
+              "Rel. vol. release|%.1f%%")
         .decimals(1).range(0.1, 0.9).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::relativeRelease>),
-    float_row(PARAM_StereoDelay_peak_detection_follow_speed, "StDlPDFS", "Peak detection drop speed", "Speedup drop speed|%.5f", "Speedup drop|%.5f")
+    float_row(PARAM_StereoDelay_peak_detection_follow_speed, "StDlPDFS", "Peak detection drop speed",
+              "Speedup drop speed|%.5f", "Speedup drop|%.5f")
         .decimals(4).range(1e-05, 0.1).curve(2)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakDrop>).web(50),
-    float_row(PARAM_StereoDelay_peak_detection_speedup_multiplier, "StDlPDSM", "Peak detection response speedup multiplier", "Relative speedup|x%.1f", "Speedup|x%.1f")
+    float_row(PARAM_StereoDelay_peak_detection_speedup_multiplier, "StDlPDSM",
+              "Peak detection response speedup multiplier", "Relative speedup|x%.1f", "Speedup|x%.1f")
         .decimals(1).range(0, 10, 100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::speedUp>).web(50),
     heading_row(ID_OPEN_STEREO_DELAY_SPEEDS, "Response speeds").style(1),
-    float_row(PARAM_StereoDelay_peak_follow_attack_speed, "StDlPFAS", "Peak follow attack speed", "Peak follow attack|%.7f", "Peak attack|%.7f")
+    float_row(PARAM_StereoDelay_peak_follow_attack_speed, "StDlPFAS", "Peak follow attack speed",
+              "Peak follow attack|%.7f", "Peak attack|%.7f")
         .decimals(3).range(0.0001, 1).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakAttack>),
-    float_row(PARAM_StereoDelay_peak_follow_release_speed, "StDlPFRS", "Peak follow release speed", "Peak follow release|%.7f", "Peak release|%.7f")
+    float_row(PARAM_StereoDelay_peak_follow_release_speed, "StDlPFRS", "Peak follow release speed",
+              "Peak follow release|%.7f", "Peak release|%.7f")
         .decimals(6).range(1e-07, 0.001).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakRelease>),
-    float_row(PARAM_StereoDelay_secondary_speedup, "StDl2nd", "Secundary measurement speedup", "Secondary tightness speedup|x%.1f", "Secondary|x%.1f")
+    float_row(PARAM_StereoDelay_secondary_speedup, "StDl2nd", "Secundary measurement speedup",
+              "Secondary tightness speedup|x%.1f", "Secondary|x%.1f")
         .decimals(1).range(1, 50, 1024)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::secondarySpeedUp>),
-    float_row(PARAM_StereoDelay_attenuation_attack_speed, "StDlAtAS", "Attenuation attack speed", "Attenuation attack|%.7f", "Att. attack|%.7f")
+    float_row(PARAM_StereoDelay_attenuation_attack_speed, "StDlAtAS", "Attenuation attack speed",
+              "Attenuation attack|%.7f", "Att. attack|%.7f")
         .decimals(3).range(0.0001, 1).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::attenuationAttack>),
-    float_row(PARAM_StereoDelay_attenuation_release_speed, "StDlAtRS", "Attenuation release speed", "Attenuation release|%.7f", "Att. release|%.7f")
+    float_row(PARAM_StereoDelay_attenuation_release_speed, "StDlAtRS", "Attenuation release speed",
+              "Attenuation release|%.7f", "Att. release|%.7f")
         .decimals(5).range(1e-06, 0.01).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::attenuationRelease>),
-    float_row(PARAM_StereoDelay_switch_off_if_too_much_stereo_speed, "StDlSOIT", "Switch off if too much stereo speed", "Switch off speed|%.7f")
+    float_row(PARAM_StereoDelay_switch_off_if_too_much_stereo_speed, "StDlSOIT", "Switch off if too much stereo speed",
+              "Switch off speed|%.7f")
         .decimals(6).range(1e-07, 0.001).curve(4)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::switchOffSpeed>),
     float_row(PARAM_StereoDelay_lookahead, "StDlLook", "Lookahead time", "Lookahead time|%.1f ms", "Lookahead|%.1f ms")
@@ -447,7 +471,8 @@ constexpr SectionRow kStereoRows[] = {
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLminRReverb>)
         .post(kPostHear),
     // Neither files nor presets carry it.
-    switch_row(PARAM_stereo_reverb_collect_immediately, "StRvBLOC", "Block during calculation of room shape", "Block on startup|%s")
+    switch_row(PARAM_stereo_reverb_collect_immediately, "StRvBLOC", "Block during calculation of room shape",
+               "Block on startup|%s")
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::collectImmediately>)
         .post(kPostNotSaved | kPostNotInPresets),
@@ -484,13 +509,15 @@ constexpr SectionRow kStereoRows[] = {
         .enabledWhen(not_plate).hook(z_declared, kDeclareOnly),
     row_of(RowClass::TextDisplay, ID_TEXT_ROOMINFO, "%s|").textLength(63).text("")
         .hook(room_text_declared, kDeclareAndStore),
-    float_row(PARAM_StereoReverb_distance_from_microphone, "StRvDMic", "Main microphone distance", "Microphone distance|%.1f %%")
+    float_row(PARAM_StereoReverb_distance_from_microphone, "StRvDMic", "Main microphone distance",
+              "Microphone distance|%.1f %%")
         .decimals(1).range(0, 1, 16).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::micDistance>),
     float_row(PARAM_StereoReverb_wall_fade, "StRvWFad", "Wall reflectiveness", "Wall reflectiveness|%.2f %%")
         .decimals(2).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wallReflectiveness>),
-    float_row(PARAM_StereoReverb_wall_smoothness_errors, "StRvWRou", "Wall roughness", "Wall roughness/dispersion|%.1f mm")
+    float_row(PARAM_StereoReverb_wall_smoothness_errors, "StRvWRou", "Wall roughness",
+              "Wall roughness/dispersion|%.1f mm")
         .decimals(5).range(0, 0.005)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wallRoughness>)
         .hook(roughness_declared, kDeclareAnd34),
@@ -501,7 +528,7 @@ constexpr SectionRow kStereoRows[] = {
     switch_row(PARAM_reverb_equalizer_on, "REqOn", "Enabled", "Equalizer|%s").style(1).flag(false)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::equalizerOn>),
     enum_row(PARAM_REVERB_EQ_PEQ_on, "REqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
-        .options(kParametricOptions, 2).field(reverb_bands_field<&PeqSettings::mode>)
+        .options(kParametricOptions, 2).field(reverb_bands_record::field<&PeqSettings::mode>)
         .published(reverb_bands_published).hook(reverb_parametric_declared, kDeclareAnd34),
     heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering").style(1),
     heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").style(1).post(kPostEnabledFollowsShown),
@@ -510,40 +537,42 @@ constexpr SectionRow kStereoRows[] = {
         .hook(reverb_parametric_heading_declared, kDeclareOnly),
     // The six parametric bands: one loop over l = 1 to 6 (identifiers 6779 + l, 6789 + l, 6799 + l).
     float_row(PARAM_REVERB_EQ_PEQ_Gain_0, "RStPGai%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
-        .range(-12, 12, 100).field(reverb_bands_field<&PeqSettings::gains>).fixedLabels().repeat(6)
+        .range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
         .engineStep(sizeof(float)).published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_0, "RStPFr%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_field<&PeqSettings::frequencies>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::frequencies>)
         .fixedLabels().repeat(6).engineStep(sizeof(float)).published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Q_0, "RStPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2)
-        .range(0.125, 8, 100).curve(2).field(reverb_bands_field<&PeqSettings::q>).fixedLabels().repeat(6)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::q>).fixedLabels().repeat(6)
         .engineStep(sizeof(float)).published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Gain_LF, "RStLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB")
-        .decimals(2).range(-12, 12, 100).field(reverb_bands_field<&PeqSettings::gains, 10>)
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 10>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF, "RStLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_field<&PeqSettings::lowFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::lowFrequency>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Q_LF, "RStLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2)
-        .range(0.125, 8, 100).curve(2).field(reverb_bands_field<&PeqSettings::group>)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Gain_HF, "RStHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB")
-        .decimals(2).range(-12, 12, 100).field(reverb_bands_field<&PeqSettings::gains, 11>)
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 11>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_HF, "RStHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_field<&PeqSettings::highFrequency>)
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::highFrequency>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Q_HF, "RStHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2)
-        .range(0.125, 8, 100).curve(2).field(reverb_bands_field<&PeqSettings::group, 1>)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group, 1>)
         .published(reverb_bands_published),
-    float_row(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE, "RStLGaiO", "Parametric equalizer LF slope gain", "LF Gain (slope)|%.2f dB")
-        .decimals(2).range(-12, 12, 100).field(reverb_bands_field<&PeqSettings::gains, 12>)
+    float_row(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE, "RStLGaiO", "Parametric equalizer LF slope gain",
+              "LF Gain (slope)|%.2f dB")
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 12>)
         .published(reverb_bands_published),
-    float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE, "RStLFrqO", "Parametric equalizer LF slope frequency", "LF Frequency|%.0f Hz")
-        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_field<&PeqSettings::slopeFrequency>)
+    float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE, "RStLFrqO", "Parametric equalizer LF slope frequency",
+              "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::slopeFrequency>)
         .published(reverb_bands_published),
     float_row(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE, "RStLQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
-        .decimals(1).range(3, 32, 100).field(reverb_bands_field<&PeqSettings::group, 3>)
+        .decimals(1).range(3, 32, 100).field(reverb_bands_record::field<&PeqSettings::group, 3>)
         .published(reverb_bands_published).hook(reverb_change_report, kDeclareAnd34),
     // Page "Fake Stereo".
     page_row(ID_SUBLEVEL_STEREO_FAKE, "Fake Stereo", "Fake").depth(2).title("Fake Stereo").in(kChannelDelaySection),
@@ -551,7 +580,8 @@ constexpr SectionRow kStereoRows[] = {
     switch_row(PARAM_stereo_channeldelay_on, "StAzFake", "Fake Stereo Enabled", "Fake Stereo enabled|%s").style(1)
         .flag(false)
         .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::on>),
-    row_of(RowClass::TextDisplay, ID_NEEDS_NON_HQ_MODE, "Fake Stereo currently does not work for Quality settings above 100%|")
+    row_of(RowClass::TextDisplay, ID_NEEDS_NON_HQ_MODE,
+           "Fake Stereo currently does not work for Quality settings above 100%|")
         .text(""),
     float_row(PARAM_ChannelDelayLeftDelay, "StAzChan", "Left Delay", "Delay right channel by|%.3f msec").decimals(3)
         .range(-0.1, 0.1, 10)
