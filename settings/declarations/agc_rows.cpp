@@ -391,7 +391,7 @@ constexpr SectionRow kAgc2UpperSpeedRows[] = {
         .decimals(1).range(0.0001, 50, 32768).curve(5)
         .fieldAt(agc2_section_record::compressor<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
         .ids(kAgc2MaxReleases).firstK(2).declareEnabled(agc2_band).hook(release_limit_declared, kDeclareAnd34),
-    switch_row(PARAM_AGC2_monitor_band2, "AG2Mon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
+    switch_row(PARAM_AGC2_monitor_band2, "AG2Mon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
         .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
         .ids(kAgc2Monitors).firstK(2).engineStep(1).post(kPostNotSaved).declareEnabled(agc2_band),
 };
@@ -435,7 +435,7 @@ constexpr SectionRow kAgc2UpperBehaviorRows[] = {
         .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_min_upper[k - 2]; }).fixedLabels()
         .ids(kAgc2LinksBelow).firstK(2).declareEnabled(agc2_band).hook((high_special<kOff, 4.0f>), kDeclareOnly),
     switch_row(PARAM_AGC2_sudden_drop_protection_band2, "A2RSDPO%d", "Sudden Drop Protection - band %d",
-               "Sudden Drop Protection|%s")
+               "Sudden Drop Protection|%s").flag(true)
         .payload(kDropColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sudden_drop_protection>)
         .fixedLabels().ids(kAgc2DropSwitches).firstK(2).declareEnabled(agc2_band),
     db_row(PARAM_AGC2_sdp_threshold_band2, "Ag2SDPT%d", "Sudden Drop Protection - Threshold - band %d",
@@ -451,18 +451,18 @@ constexpr RowFamily kAgc2UpperBehaviorFamily = row_family(kAgc2UpperBehaviorRows
 
 constexpr SectionRow kAgcRows[] = {
     page_row(ID_SUBLEVEL_AGC, "AGC").depth(2).title("AGC").in(kAgcSection),
-    heading_row(ID_OPEN_AGC, "AGC").style(1),
+    heading_row(ID_OPEN_AGC, "AGC"),
     enum_row(PARAM_Agc_Type12, "AG12", "AGC Type", "AGC type|%s", "Type|%s").range(0, 1, 20)
         .options(kAgcTypeOptions, 2).field(agc_core_record::field<&AgcCoreSettings::type>).deprecated()
         .hook(agc_type_declared, kDeclareOnly),
-    switch_row(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s").flag(false)
+    switch_row(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s")
         .field(agc_core_record::field<&AgcCoreSettings::enabled>),
-    heading_row(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings").style(1),
-    heading_row(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release").style(1),
-    heading_row(ID_OPEN_AGC2_ATTACK, "More attack settings").style(1),
-    heading_row(ID_OPEN_AGC2_RELEASE, "More release settings").style(1),
-    heading_row(ID_OPEN_AGC2_DYNAMIC_SLOWER, "When moving slower").style(1),
-    heading_row(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster").style(1),
+    heading_row(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings"),
+    heading_row(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release"),
+    heading_row(ID_OPEN_AGC2_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_AGC2_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_AGC2_DYNAMIC_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster"),
     enum_row(PARAM_Dualband_UseTwoBands, "AgBands", "Number of AGC bands", "Bands|%s").range(0, 1, 10)
         .options(kLegacyBandOptions, 3).field(legacy_agc_record::field<&AgcMultibandSettings::band_count>)
         .declareAvailable(agc1).hook(legacy_bands_declared, kDeclareOnly),
@@ -470,13 +470,13 @@ constexpr SectionRow kAgcRows[] = {
         .options(kCurrentBandOptions, 4).field(agc2_section_record::field<&MultibandSection::UseTwoBands>)
         .declareAvailable(agc2).hook(current_bands_declared, kDeclareAnd34),
     // Always 0, never shown and never written to settings files.
-    switch_row(PARAM_DualbandDiff, "AgDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_DualbandDiff, "AgDiff", "Difference", "Difference|%s")
         .post(kPostNotSaved | kPostHidden),
-    switch_row(PARAM_DualbandHear, "AgHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_DualbandHear, "AgHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearAgcMultiband]; }).post(kPostHear),
-    heading_row(ID_WIDGET_METERS, "").style(1),
-    heading_row(ID_OPEN_AGC2_SPEEDS3, "Levels").style(1),
-    heading_row(ID_OPEN_AGC2_SPEEDS3_MORE, "More levels settings").style(1),
+    heading_row(ID_WIDGET_METERS, ""),
+    heading_row(ID_OPEN_AGC2_SPEEDS3, "Levels"),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_MORE, "More levels settings"),
     db_row(PARAM_DualbandDrive, "AgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
         .field(agc_core_record::field<&AgcCoreSettings::drive>),
     db_row(PARAM_DualbandVol1, "AgTarget", "Maximum volume - Band 1", "Target level|%+4.1f dB").decimals(1)
@@ -486,7 +486,7 @@ constexpr SectionRow kAgcRows[] = {
            "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB")
         .decimals(1).range(1, 8, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::StartupLevel>)
         .declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").declareAvailable(agc2),
     db_row(PARAM_DualbandVol_VoiceDetectionThresholdReduction, "AgVoTa", "Reduction on speech",
            "Reduce AGC threshold for speech to|%+4.1f dB")
         .decimals(1).range(0.5, 1).field(agc2_section_record::compressor_of<1, &Compressor2Settings::VoiceDetectionThresholdReduction>)
@@ -494,11 +494,11 @@ constexpr SectionRow kAgcRows[] = {
     float_row(PARAM_DualBandVol_voice_effect_basslinking, "AgVoBass", "Link bass band on speech",
               "Link AGC bass band to main for speech to|%.0f %%")
         .times(100).field(agc2_section_record::field<&MultibandSection::voice_link>).declareAvailable(agc2),
-    heading_row(ID_OPEN_PAGE_AGC_STEREO, "AGC stereo effects").style(1).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").style(1).declareAvailable(agc2),
-    switch_row(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s").flag(false)
+    heading_row(ID_OPEN_PAGE_AGC_STEREO, "AGC stereo effects").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").declareAvailable(agc2),
+    switch_row(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix>).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_MATRIX_SETTINGS, "Matrix mode").style(1).post(kPostEnabledFollowsShown)
+    heading_row(ID_OPEN_AGC2_MATRIX_SETTINGS, "Matrix mode").post(kPostEnabledFollowsShown)
         .declareVisible(agc2),
     db_row(PARAM_Agc2_matrix_reducestereo_channelmix, "Ag2MatSM", "Matrix mode 2 L+R to L-R channel mix",
            "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
@@ -513,8 +513,8 @@ constexpr SectionRow kAgcRows[] = {
            "Relative stereo channel threshold|%+.1f dB")
         .decimals(1).range(0.125, 2, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold>)
         .post(kPostEnabledFollowsShown).declareVisible(agc2),
-    heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").style(1).declareAvailable(agc1),
-    switch_row(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s").flag(false)
+    heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").declareAvailable(agc1),
+    switch_row(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::matrix>).declareAvailable(agc1),
     float_row(PARAM_multibandAgc_matrix_reducestereo, "AgMatSte", "Matrix mode stereo reduction", "Reduce stereo|%.0f%%")
         .decimals(-1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::matrix_reduce_stereo>)
@@ -525,25 +525,25 @@ constexpr SectionRow kAgcRows[] = {
         .post(kPostEnabledFollowsShown).declareVisible(agc1).web(60),
     switch_row(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx",
                "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s")
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
         .declareVisible(agc1).web(40),
-    heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").style(1).declareVisible(agc2),
-    heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").style(1).declareVisible(agc2),
-    heading_row(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls").style(1).declareVisible(agc2),
-    heading_row(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds").style(1).declareVisible(agc2),
-    heading_row(ID_OPEN_AGC2_LEVELS3, "Level").style(1).declareAvailable(agc2_bands_above_one),
-    heading_row(ID_OPEN_AGC2_WINDOWS3, "Window").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").declareVisible(agc2),
+    heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").declareVisible(agc2),
+    heading_row(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls").declareVisible(agc2),
+    heading_row(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds").declareVisible(agc2),
+    heading_row(ID_OPEN_AGC2_LEVELS3, "Level").declareAvailable(agc2_bands_above_one),
+    heading_row(ID_OPEN_AGC2_WINDOWS3, "Window").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").declareAvailable(agc2),
     float_row(PARAM_AGC2_peak_mode_attack_speedup, "A2TFastA", "Speedup start of attack",
               "Start attack immediately|%.0f%%")
         .times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2)
         .hook(attack_speedup_declared, kDeclareOnly),
-    heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").declareAvailable(agc2),
     switch_row(PARAM_AGC2_sudden_jump_protection_on, "A2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s")
-        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_SJP_MORE, "Sudden jump protection settings").style(1)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SJP_MORE, "Sudden jump protection settings")
         .hook(jump_settings_declared, kDeclareOnly),
     float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold, "A2SJPMin",
               "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
@@ -559,7 +559,7 @@ constexpr SectionRow kAgcRows[] = {
               "Level boost|%.1f")
         .decimals(1).range(0, 12, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_level_boost>)
         .declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC_OUT, "Current levels").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    heading_row(ID_OPEN_AGC_OUT, "Current levels").post(kPostEnabledFollowsShown).declareVisible(agc1),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBar_Bass).secondAt(meter_record<kBassMeter, true>).meter(0, 0, 0, -1, -1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
         .post(kPostTrackBypass | kPostEnabledFollowsShown).hook(lock_visibility, kDeclareOnly),
@@ -586,15 +586,15 @@ constexpr SectionRow kAgcRows[] = {
         .post(kPostTrackBypass).declareEnabled(never).declareVisible(agc1),
     row_of(RowClass::TextDisplay, PARAM_AGC_Wideband_Display_Label, "Wideband level|").text("")
         .declareEnabled(never),
-    heading_row(ID_OPEN_AGC2_RELEASE3, "Release").style(1).declareVisible(agc2),
-    heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").style(1).declareAvailable(agc2),
-    switch_row(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s").flag(false)
+    heading_row(ID_OPEN_AGC2_RELEASE3, "Release").declareVisible(agc2),
+    heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").declareAvailable(agc2),
+    switch_row(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseHold_On>).declareAvailable(agc2),
     float_row(PARAM_AGC2_release_hold, "A2RHoldV", "Release hold speed", "Release hold|%.0f ms").range(0, 2500)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::release_hold>).declareAvailable(agc2)
         .hook(low_special<kOff, 0.0f>, kDeclareOnly),
-    heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").declareAvailable(agc2),
     db_row(PARAM_AGC2_gate_threshold_hard, "Ag2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2)
@@ -605,13 +605,13 @@ constexpr SectionRow kAgcRows[] = {
     // Kept for settings files only: never available.
     switch_row(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
                "Auto speed|%s", "Auto|%s")
-        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_gate_speed>).declareAvailable(never)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_gate_speed>).declareAvailable(never)
         .hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_AGC2_gate_speed, "Ag2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_speed>)
         .declareAvailable(never),
-    heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").declareAvailable(agc2),
     float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, "Ag2DwnDy",
               "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
               "Max dynamic adjustment|%.2fx/")
@@ -642,27 +642,27 @@ constexpr SectionRow kAgcRows[] = {
         .declareAvailable(agc2_dynamic).hook(relative_override, kDeclareAnd34),
     switch_row(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI",
                "Override fast attack for relative attack/release", "Use fast speed for attack|%s")
-        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_immediate_attack>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_immediate_attack>)
         .declareAvailable(agc2_dynamic),
-    heading_row(ID_OPEN_AGC2_FEEDBACK3, "Detection").style(1),
-    heading_row(ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, "Detection").style(1),
-    heading_row(ID_OPEN_AGC2_DETECTION4, "More detection settings").style(1),
+    heading_row(ID_OPEN_AGC2_FEEDBACK3, "Detection"),
+    heading_row(ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, "Detection"),
+    heading_row(ID_OPEN_AGC2_DETECTION4, "More detection settings"),
     switch_row(PARAM_Dualband_ITU1770, "Ag1770Hd", "Use ITU-BS.1770 Head", "ITU-BS.1770 Head correction|%s",
                "ITU1770 Head|%s")
-        .flag(false).field(agc_core_record::field<&AgcCoreSettings::itu1770_head>),
+        .field(agc_core_record::field<&AgcCoreSettings::itu1770_head>),
     switch_row(PARAM_Dualband_ITU1770Bass, "Ag1770Bs", "Use ITU-BS.1770 Bass", "ITU-BS.1770 Bass correction|%s",
                "ITU1770 Bass|%s")
-        .flag(false).field(agc_core_record::field<&AgcCoreSettings::itu1770_bass>),
+        .field(agc_core_record::field<&AgcCoreSettings::itu1770_bass>),
     int_row(PARAM_AGC2_rms_size, "A2RMSsiz", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2).clamp(),
-    heading_row(ID_OPEN_AGC2_BEHAVIOR3, "Behavior").style(1),
-    heading_row(ID_OPEN_AGC2_RATIO, "Ratio").style(1),
+    heading_row(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
+    heading_row(ID_OPEN_AGC2_RATIO, "Ratio"),
     rev_row(PARAM_Dualband_Ratio, "AgRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000).range(1, 1000, 10000)
         .curve(5).field(agc_core_record::field<&AgcCoreSettings::ratio>)
         .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
-    switch_row(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s").flag(false)
+    switch_row(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1),
-    switch_row(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s").flag(false)
+    switch_row(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::ratio_progressive>).declareAvailable(agc2),
     db_row(PARAM_AGC2_max_release_speedup, "A2MRS", "Symmetry: Relative release distance",
            "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
@@ -676,28 +676,28 @@ constexpr SectionRow kAgcRows[] = {
         .decimals(1).range(0, 48, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_allow_fast_s_db_band0>)
         .declareAvailable(never),
     // Visible only as the compatibility switches below decide (after the last of them).
-    heading_row(ID_OPEN_AGC2_SPEEDUP, "Compatibility").style(1),
-    heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").style(1).declareAvailable(agc2),
-    switch_row(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s").flag(false)
+    heading_row(ID_OPEN_AGC2_SPEEDUP, "Compatibility"),
+    heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").declareAvailable(agc2),
+    switch_row(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2)
         .declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
-    switch_row(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s").flag(false)
+    switch_row(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2)
         .declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
                "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
-        .flag(false).field(agc2_section_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
+        .field(agc2_section_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s")
-        .flag(false).field(agc2_section_record::field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
+        .field(agc2_section_record::field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
     switch_row(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
                "Legacy SJP Window|%s")
-        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_sjp>).deprecated()
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_sjp>).deprecated()
         .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly),
     switch_row(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
                "Legacy window level calculations|%s")
-        .flag(false).field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
         .deprecated().declareEnabled(agc2).declareVisible(agc2).hook(last_compatibility_declared, kDeclareAnd34),
     // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
     // per band its window, linking and sudden drop protection.
@@ -721,7 +721,7 @@ constexpr SectionRow kAgcRows[] = {
         .decimals(2).range(0.0001, 50, 32768).curve(5)
         .field(agc2_compressor_of_field<0, &Compressor2Settings::releaseSpeedThreshold>).declareEnabled(agc2_bass)
         .hook(release_limit_declared, kDeclareAnd34),
-    switch_row(PARAM_AGC2_monitor_band0, "AG2Mon1", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
+    switch_row(PARAM_AGC2_monitor_band0, "AG2Mon1", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
         .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
         .post(kPostNotSaved).declareEnabled(agc2_bass),
     db_row(PARAM_AGC2BASS_DualbandVol1, "AgBRTar1", "Relative threshold - Band 1", "Main relative|%+4.1f dB")
@@ -742,16 +742,16 @@ constexpr SectionRow kAgcRows[] = {
         .decimals(1).range(0.0001, 50, 32768).curve(5)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseSpeedThreshold>).fixedLabels().declareEnabled(agc2_main)
         .hook(release_limit_declared, kDeclareAnd34),
-    switch_row(PARAM_AGC2_monitor_band1, "AG2Mon2", "Monitor", "Monitor|%s", "Mon|%s", "M|%s")
+    switch_row(PARAM_AGC2_monitor_band1, "AG2Mon2", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
         .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor, 1>).fixedLabels()
         .post(kPostNotSaved).declareEnabled(agc2_main).hook(main_speeds_declared, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kAgc2UpperSpeedsFamily),
     heading_row(ID_OPEN_AGC2BASS_BEHAVIOR3, "Behavior").style(10).declareAvailable(agc2)
         .hook(restyle<6>, kDeclareAnd34),
-    heading_row(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings").style(1).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection").style(1).declareAvailable(agc2),
-    heading_row(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold").style(1).declareAvailable(agc2),
-    heading_row(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings").declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection").declareAvailable(agc2),
+    heading_row(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold").declareAvailable(agc2),
+    heading_row(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)").declareAvailable(agc2),
     float_row(PARAM_AGC2BASS_Dualband_Window, "AG2BWin", "Bass band window", "Window|%.1f dB")
         .payload(kWindowColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window>)
         .declareEnabled(agc2_bass).hook((low_special<kOff, 0.0f>), kDeclareOnly),
@@ -789,7 +789,7 @@ constexpr SectionRow kAgcRows[] = {
         .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min>).fixedLabels()
         .declareEnabled(agc2_bass).hook((high_special<kOff, 4.0f>), kDeclareOnly),
     switch_row(PARAM_AGC2_sudden_drop_protection_band0, "A2RSDPOn", "Sudden Drop Protection - band 1",
-               "Sudden Drop Protection|%s")
+               "Sudden Drop Protection|%s").flag(true)
         .payload(kDropColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sudden_drop_protection>)
         .declareEnabled(agc2_bass),
     db_row(PARAM_AGC2_sdp_threshold_band0, "Ag2SDPTh", "Sudden Drop Protection - Threshold - band 1",
@@ -800,9 +800,9 @@ constexpr SectionRow kAgcRows[] = {
               "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
         .payload(kDropSpeedupColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sdp_speedup>)
         .fixedLabels().declareEnabled(agc2_bass),
-    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, "Window half-life time").style(1).declareEnabled(agc2_main),
-    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, "Limit window release speed").style(1).declareEnabled(agc2_main),
-    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, "Limit window attack speed").style(1).declareEnabled(agc2_main),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, "Window half-life time").declareEnabled(agc2_main),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, "Limit window release speed").declareEnabled(agc2_main),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, "Limit window attack speed").declareEnabled(agc2_main),
     float_row(PARAM_Dualband_Window, "AgWin", "Window", "Window|%.1f dB").payload(kWindowColumns)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::window>).declareEnabled(agc2_main)
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
@@ -833,7 +833,7 @@ constexpr SectionRow kAgcRows[] = {
         .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min, 1>).fixedLabels()
         .declareEnabled(agc2_main).hook((high_special<kOff, 4.0f>), kDeclareOnly),
     switch_row(PARAM_AGC2_sudden_drop_protection_band1, "A2RSDPO2", "Sudden Drop Protection - band 2",
-               "Sudden Drop Protection|%s")
+               "Sudden Drop Protection|%s").flag(true)
         .payload(kDropColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_drop_protection>)
         .declareEnabled(agc2_main),
     db_row(PARAM_AGC2_sdp_threshold_band1, "Ag2SDPT2", "Sudden Drop Protection - Threshold - band 2",
@@ -848,14 +848,14 @@ constexpr SectionRow kAgcRows[] = {
     // The current AGC's "Bands" page.
     page_row(ID_SUBLEVEL_AGC2_BANDS, "Bands").depth(3).declareAvailable(agc2),
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS, "Bands").style(5).declareAvailable(agc2),
-    heading_row(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings").style(1),
-    heading_row(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies").style(1),
-    heading_row(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings").style(1),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings"),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings"),
     switch_row(PARAM_AGC2_wavessquared, "AG2MFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(agc2_section_record::field<&MultibandSection::wavessquared>)
+        .field(agc2_section_record::field<&MultibandSection::wavessquared>)
         .hook(flat_tops_declared, kDeclareOnly),
-    heading_row(PARAM_AGC2_slope_left, "Left slope").style(1),
-    heading_row(PARAM_AGC2_slope_right, "Right slope").style(1),
+    heading_row(PARAM_AGC2_slope_left, "Left slope"),
+    heading_row(PARAM_AGC2_slope_right, "Right slope"),
     row_of(RowClass::Family, -1).family(&kAgc2BandsFamily),
     heading_row(ID_AGC2_MAIN_BANDS_GRAPH, "Graph").style(4),
     // The band graph of the AGC's bands (the current AGC's Multiband3).

@@ -114,7 +114,7 @@ constexpr bool not_legacy_mode(const BuildContext& c, int, int) { return !c.Flag
 
 // The band monitor switch (never saved) and the band meter of an overview row.
 constexpr SectionRow kMonitorRow = switch_row(-1, nullptr, "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).init(InitSource::Engine).fixedLabels().engineStep(1).post(kPostNotSaved)
+        .init(InitSource::Engine).fixedLabels().engineStep(1).post(kPostNotSaved)
         .declareEnabled(band_in_use).web(35);
 constexpr SectionRow kMeterRow = row_of(RowClass::DisplayTwo, -1).post(kPostTrackBypass).declareEnabled(band_in_use)
         .web(65);
@@ -267,7 +267,7 @@ constexpr SectionRow kAutoEqSound[] = {
         .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use)
         .hook(high_special<kNone, 32.0f>, kDeclareOnly),
     switch_row(PARAM_NCME_itu1770_bass_band0, "NCM177%2d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
-        .flag(false)
+        
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::bands, &BandRecord::itu1770_bass>)
         .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use),
 };
@@ -304,16 +304,16 @@ constexpr RowFamily kAutoEqBandsFamily = row_family(kAutoEqBands, kBands);
 
 constexpr SectionRow kAutoEqRows[] = {
     page_row(ID_SUBLEVEL_NCME, "Auto EQ").depth(2).title("Auto EQ").in(kSpectrumCorrection),
-    heading_row(ID_NCME_MAIN, "Main").style(1).shownWhen(shown_is<PARAM_NCME_on>),
-    switch_row(PARAM_NCME_on, "NCMEnab", "Enabled", "Enable Auto EQ|%s").style(1).flag(false)
+    heading_row(ID_NCME_MAIN, "Main").shownWhen(shown_is<PARAM_NCME_on>),
+    switch_row(PARAM_NCME_on, "NCMEnab", "Enabled", "Enable Auto EQ|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::on>).shownWhen(gate_at<18>),
-    heading_row(ID_OPEN_NCME_BANDCONTROLS, "Band controls").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_BANDSETTINGS, "Band settings").style(1).shownWhen(aeq_on),
-    heading_row(ID_NCME_SPEEDETC, "Responsiveness").style(1).shownWhen(aeq_on),
-    switch_row(PARAM_NCME_Hear, "NCMHear", "Hear", "Hear|%s").flag(false)
+    heading_row(ID_OPEN_NCME_BANDCONTROLS, "Band controls").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDSETTINGS, "Band settings").shownWhen(aeq_on),
+    heading_row(ID_NCME_SPEEDETC, "Responsiveness").shownWhen(aeq_on),
+    switch_row(PARAM_NCME_Hear, "NCMHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearAutoEq>)
         .post(kPostHear).shownWhen(hear_allowed),
-    heading_row(ID_NCME_SPEED, "Response speed").style(1).shownWhen(aeq_on),
+    heading_row(ID_NCME_SPEED, "Response speed").shownWhen(aeq_on),
     float_row(PARAM_NCME_ReleaseMultiplier, "NCMRelM", "Adjust time", "Adjustment time|%.1f sec").decimals(-2)
         .range(500, 2500, 25000).curve(2)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::ReleaseMultiplier>)
@@ -325,10 +325,10 @@ constexpr SectionRow kAutoEqRows[] = {
     int_row(PARAM_NCME_rms_size, "NCMRMSS", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::rms_size>, FieldWidth::Int32)
         .shownWhen(aeq_on).clamp().hook(no_rms_size_loaded, kDeclareOnly),
-    heading_row(ID_NCME_ABRUPT, "Loud bands protection").style(1).shownWhen(aeq_on),
+    heading_row(ID_NCME_ABRUPT, "Loud bands protection").shownWhen(aeq_on),
     switch_row(PARAM_NCME_sudden_jump_protection_on, "NCMSJPO", "Abrupt change protection",
                "Abrupt change protection|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_protection_on>)
         .shownWhen(aeq_on),
     float_row(PARAM_NCME_sudden_jump_level_boost, "NCMSJLv", "Abrupt change protection - Reduce effect",
@@ -336,17 +336,17 @@ constexpr SectionRow kAutoEqRows[] = {
         .decimals(1).range(0, 6, 96)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_level_boost>)
         .shownWhen(on_is<PARAM_NCME_sudden_jump_protection_on>),
-    heading_row(ID_OPEN_NCME_NOFBANDS, "Bands").style(1).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_NOFBANDS, "Bands").shownWhen(aeq_on),
     enum_row(PARAM_NCME_Bands, "NCMBands", "Number of bands", "Bands|%s").range(1, 9, 32)
         .options(kBandCountOptions, 9)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::Bands>).shownWhen(aeq_on).clamp()
         .hook(band_count_declared<PARAM_WARNING_NCMEBANDS>, kDeclareOnly),
-    heading_row(ID_OPEN_NCME_FLATNESS, "Flat frequency response").style(1).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_FLATNESS, "Flat frequency response").shownWhen(aeq_on),
     float_row(PARAM_NCME_flat_frequency_response, "NCMFlat", "Flat frequency response",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotInPresets | kPostNotSaved).shownWhen(aeq_on),
     switch_row(PARAM_NCME_wavessquared, "NCMFlaTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::wavessquared>)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::wavessquared>)
         .shownWhen(aeq_on).hook(flat_tops_declared, kDeclareOnly),
     float_row(PARAM_NCME_flat_frequency_response_new, "NCMFlaN", "Flat frequency response new",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
@@ -356,38 +356,38 @@ constexpr SectionRow kAutoEqRows[] = {
         .enabledWhen(flat_tops_value_off<PARAM_NCME_wavessquared>).declareEnabled(flat_tops_off),
     switch_row(PARAM_NCME_protect_weird_shapes, "NCMFlatPr", "Flat band tops - Protect weird shapes", "Protect|%s",
                "Prot|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::protect_weird_shapes>)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NCME_wavessquared>),
-    switch_row(PARAM_NCME_HIDEMEDIAN, "NCMHiMed", "Hide median", "Show median display|%s", "Hide|%s")
+    switch_row(PARAM_NCME_HIDEMEDIAN, "NCMHiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
         .post(kPostNotInPresets | kPostNotSaved).shownWhen(aeq_on),
-    heading_row(ID_NCME_COMPAT, "Compatibility").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_MISC, "Compatibility").style(1).shownWhen(aeq_on),
-    switch_row(PARAM_NCME_no_symmetry, "NCMNSym", "Legacy mode", "Legacy mode|%s").flag(false)
+    heading_row(ID_NCME_COMPAT, "Compatibility").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_MISC, "Compatibility").shownWhen(aeq_on),
+    switch_row(PARAM_NCME_no_symmetry, "NCMNSym", "Legacy mode", "Legacy mode|%s")
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::no_symmetry>).shownWhen(aeq_on)
         .deprecated().web(50).hook(switch_loaded_at<true>, kDeclareOnly),
     switch_row(PARAM_AUTOEQ_allow_SPEEDUP, "NCMEFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s",
-               "Heavy CPU|%s")
+               "Heavy CPU|%s").flag(true)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::allow_SPEEDUP>).shownWhen(aeq_on)
         .deprecated().web(50).hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_AUTOEQ_symmetric_release_threshold_autopow2, "NCMESRTA", "Fix symmetry behavior",
-               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::symmetric_release_threshold_autopow2>)
         .shownWhen(aeq_on).deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
-    switch_row(PARAM_AUTOEQ_immediate_attack, "NCMESRIA", "Immediate attack", "Legacy attack|%s")
+    switch_row(PARAM_AUTOEQ_immediate_attack, "NCMESRIA", "Immediate attack", "Legacy attack|%s").flag(true)
         .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::immediate_attack>)
         .shownWhen(aeq_on).deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
-    heading_row(ID_OPEN_NCME_OVERVIEW, "Overview").style(1).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_OVERVIEW, "Overview").shownWhen(aeq_on),
     row_of(RowClass::Family, -1).family(&kAutoEqOverviewFamily),
     page_row(ID_SUBLEVEL_NCME_LEVELS, "Levels").depth(3),
     heading_row(ID_NCME_LEVELS, "Levels").style(8).webThird(54).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_BANDCONTROLS3, "Levels").style(1).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDCONTROLS3, "Levels").shownWhen(aeq_on),
     row_of(RowClass::Family, -1).family(&kAutoEqLevelsFamily),
     page_row(ID_SUBLEVEL_NCME_SOUND, "Sound").depth(3),
-    heading_row(ID_OPEN_NCME_STRENGTH, "Strength").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_LIMITS, "Limits").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_LINKING, "Behavior").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_ITU1770, "Side chain").style(1).shownWhen(aeq_on),
-    heading_row(ID_OPEN_NCME_BANDMIX, "Band mix").style(1).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_STRENGTH, "Strength").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_LIMITS, "Limits").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_LINKING, "Behavior").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_ITU1770, "Side chain").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDMIX, "Band mix").shownWhen(aeq_on),
     heading_row(ID_NCME_SOUND, "Sound").style(4).webThird(54).shownWhen(aeq_on).hook(restyle<2>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kAutoEqSoundFamily),
     page_row(ID_SUBLEVEL_NCME_GATE, "Silence").depth(3),
@@ -395,10 +395,10 @@ constexpr SectionRow kAutoEqRows[] = {
     row_of(RowClass::Family, -1).family(&kAutoEqSilenceFamily),
     page_row(ID_SUBLEVEL_NCME_BANDS, "Bands").depth(3),
     heading_row(ID_NCME_MAIN_BANDS_DETAILS, "Bands").style(5).shownWhen(aeq_on),
-    heading_row(ID_NCME_MAIN_BANDS_DETAILS2, "Band frequencies").style(1).shownWhen(aeq_on),
-    heading_row(ID_NCME_MAIN_BANDS_DETAILS3, "Band frequencies").style(1).shownWhen(aeq_on),
-    heading_row(PARAM_NCME_slope_left, "Left slope").style(1).shownWhen(aeq_on),
-    heading_row(PARAM_NCME_slope_right, "Right slope").style(1).shownWhen(aeq_on),
+    heading_row(ID_NCME_MAIN_BANDS_DETAILS2, "Band frequencies").shownWhen(aeq_on),
+    heading_row(ID_NCME_MAIN_BANDS_DETAILS3, "Band frequencies").shownWhen(aeq_on),
+    heading_row(PARAM_NCME_slope_left, "Left slope").shownWhen(aeq_on),
+    heading_row(PARAM_NCME_slope_right, "Right slope").shownWhen(aeq_on),
     row_of(RowClass::Family, -1).family(&kAutoEqBandsFamily),
     heading_row(ID_NCME_MAIN_BANDS_GRAPH, "Graph").style(4).shownWhen(aeq_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
@@ -482,7 +482,7 @@ constexpr RowFamily kNaturalInitialBoostFamily = row_family(kNaturalInitialBoost
 
 constexpr SectionRow kNaturalPunch[] = {
     switch_row(PARAM_Expander_PunchOn_band0, "NDDif%2d", "Use Punch detection - band %d", "Filter Punch|%s", "Punch|%s")
-        .flag(false)
+        
         .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchOn>)
         .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
     float_row(PARAM_Expander_PunchMultiply_band0, "NDPM%2d", "Punch Multiplier - band %d", "Multiply|x%.2f")
@@ -582,38 +582,38 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     page_row(ID_SUBLEVEL_DYNAMICS, "Dynamics").depth(1).title("Dynamics"),
     page_row(ID_SUBLEVEL_NATURALYDYNAMICS3, "Vizuror Idiravev", "Nat. Dynamics", "Dynamics").depth(2)
         .title("Vizuror Idiravev").in(kVizuror),
-    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS3_SUB, "Effect").style(1).shownWhen(nd_on),
-    heading_row(ID_OPEN_NATURALDYNAMICS_Compatibility, "Compatibility settings").style(1).shownWhen(nd_on),
-    heading_row(ID_OPEN_NATURALDYNAMICS_BAND_INTERACTIONS, "Band interactions").style(1).shownWhen(nd_on),
-    heading_row(ID_NATURALDYNAMICS_MAIN, "Main").style(1).shownWhen(shown_is<PARAM_NATURALDYNAMICS_On>),
-    switch_row(PARAM_NATURALDYNAMICS_On, "NDEnab", "Enabled", "Vizuror Idiravev|%s").style(1).flag(false)
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS3_SUB, "Effect").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_Compatibility, "Compatibility settings").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_BAND_INTERACTIONS, "Band interactions").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN, "Main").shownWhen(shown_is<PARAM_NATURALDYNAMICS_On>),
+    switch_row(PARAM_NATURALDYNAMICS_On, "NDEnab", "Enabled", "Vizuror Idiravev|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::on>).shownWhen(gate_at<13>)
         .web(100).hook(natural_dynamics_on_stored, walk_mode_bit(kWalkStore)),
-    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS2, "Band frequencies").style(1).shownWhen(nd_on),
-    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS3, "Bands").style(1).shownWhen(nd_on),
-    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS4, "Settings per band").style(1).shownWhen(nd_on),
-    switch_row(PARAM_NATURALDYNAMICS_Diff, "NDDiff", "Difference", "Difference|%s").flag(false)
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS2, "Band frequencies").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS3, "Bands").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS4, "Settings per band").shownWhen(nd_on),
+    switch_row(PARAM_NATURALDYNAMICS_Diff, "NDDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Diff>)
         .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_NATURALDYNAMICS_On>).web(50),
-    switch_row(PARAM_NATURALDYNAMICS_Hear, "NDHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_NATURALDYNAMICS_Hear, "NDHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearNaturalDynamics>)
         .post(kPostHear).shownWhen(hear_allowed).web(50),
     float_row(PARAM_Expander_Multiplier_total, "XpMultTt", "Global multiplier", "Effect strength|x%.1f").decimals(1)
         .range(0, 4, 10).curve(2)
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Expander_Multiplier_total>)
         .shownWhen(nd_on),
-    heading_row(ID_OPEN_NATURALDYNAMICS_NOFBANDS, "Bands").style(1).shownWhen(nd_on),
-    heading_row(ID_OPEN_NATURALDYNAMICS_BANDSETTINGS, "Band settings").style(1).shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_NOFBANDS, "Bands").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_BANDSETTINGS, "Band settings").shownWhen(nd_on),
     enum_row(PARAM_NATURALDYNAMICS_Bands, "NDBands", "Number of bands", "Bands|%s").range(1, 9, 32)
         .options(kBandCountOptions, 9)
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Bands>).shownWhen(nd_on).clamp()
         .hook(band_count_declared<PARAM_WARNING_NDBANDS>, kDeclareOnly),
-    heading_row(ID_NATURALDYNAMICS_SPEECH, "Speech").style(1).shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_SPEECH, "Speech").shownWhen(nd_on),
     float_row(PARAM_NATURALDYNAMICS_voice_effect_allbands, "NDVoic", "Reduce on speech",
               "Reduce Vizuror Idiravev for speech by|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::voice_effect_allbands>)
         .shownWhen(voice_effect_all_shown),
-    heading_row(ID_OPEN_NATURALDYNAMICS_COUPLING, "Band coupling").style(1).shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_COUPLING, "Band coupling").shownWhen(nd_on),
     float_row(PARAM_NATURALDYNAMICS_band_coupling, "NDCoup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
               "Couple|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::band_coupling>)
@@ -628,9 +628,9 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
         .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::loosen_highest>)
         .shownWhen(coupling_freedom_shown).enabledWhen(band_coupling_regular).declareEnabled(coupling_regular)
         .web(50),
-    heading_row(ID_OPEN_NATURALDYNAMICS_FLATNESS, "Flat frequency response").style(1).shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_FLATNESS, "Flat frequency response").shownWhen(nd_on),
     switch_row(PARAM_NATURALDYNAMICS_wavessquared, "NDFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::wavessquared>)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::wavessquared>)
         .shownWhen(nd_on).web(50).hook(flat_tops_declared, kDeclareOnly),
     float_row(PARAM_NATURALDYNAMICS_flat_frequency_response, "NDFlat", "Flat frequency response",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
@@ -640,15 +640,15 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
         .enabledWhen(flat_tops_value_off<PARAM_NATURALDYNAMICS_wavessquared>).declareEnabled(flat_tops_off).web(50),
     switch_row(PARAM_NATURALDYNAMICS_protect_weird_shapes, "NDFlatPr", "Flat band tops - Protect weird shapes",
                "Protect|%s", "Prot|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::protect_weird_shapes>)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NATURALDYNAMICS_wavessquared>),
-    heading_row(ID_OPEN_NATUALDYNAMICS_CFBD, "Band filters").style(1).shownWhen(nd_on),
+    heading_row(ID_OPEN_NATUALDYNAMICS_CFBD, "Band filters").shownWhen(nd_on),
     switch_row(PARAM_NATURALDYNAMICS_compensate_for_band_distance, "NDCFBD", "Compensate for band distance",
                "Compensate steepness for band distances|%s", "Compensate steepness|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::compensate_for_band_distance>)
         .shownWhen(nd_on).deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
-    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_BANDS, "Overview").style(1),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_BANDS, "Overview"),
     row_of(RowClass::Family, -1).family(&kNaturalOverviewFamily),
     page_row(ID_SUBLEVEL_NATURALYDYNAMICS_FIRST, "Strength").depth(3),
     heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST, "Strength").style(3).webThird(54).shownWhen(nd_on)
@@ -658,10 +658,10 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST_DETECTION,
                 "Initial detection - Boosts sounds above average level")
         .style(5).webThird(54).shownWhen(nd_on),
-    heading_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION_MORE, "Initial boost").style(1).shownWhen(nd_on),
+    heading_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION_MORE, "Initial boost").shownWhen(nd_on),
     row_of(RowClass::Family, -1).family(&kNaturalInitialBoostFamily),
     page_row(ID_SUBLEVEL_NATURALYDYNAMICS_FILTER, "Punch filter").depth(3),
-    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_FILTER_MORE, "Punch filter").style(1).shownWhen(nd_on),
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_FILTER_MORE, "Punch filter").shownWhen(nd_on),
     heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FILTER, "Punch filter - Removes non-punch boosts from Initial boost")
         .style(7).webThird(54).shownWhen(nd_on),
     row_of(RowClass::Family, -1).family(&kNaturalPunchFamily),
@@ -676,13 +676,13 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     row_of(RowClass::TextDisplay, ID_Expander_BigSpikeRemoval_label, "Reduce for jump above|").text("")
         .shownWhen(punch_captions_shown),
     page_row(ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH, "Smoothing").depth(3),
-    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH_MORE, "Smoothing").style(1).shownWhen(nd_on),
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH_MORE, "Smoothing").shownWhen(nd_on),
     heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_SMOOTH, "Filter smoothing").style(3).webThird(54).shownWhen(nd_on),
     row_of(RowClass::Family, -1).family(&kNaturalSmoothingFamily),
     page_row(ID_SUBLEVEL_NATURALDYNAMICS_BANDS3, "Bands").depth(3),
     heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS, "Bands").style(5).webThird(54).shownWhen(nd_on),
-    heading_row(PARAM_NATURALDYNAMICS_slope_left, "Left slope").style(1).shownWhen(nd_on),
-    heading_row(PARAM_NATURALDYNAMICS_slope_right, "Right slope").style(1).shownWhen(nd_on),
+    heading_row(PARAM_NATURALDYNAMICS_slope_left, "Left slope").shownWhen(nd_on),
+    heading_row(PARAM_NATURALDYNAMICS_slope_right, "Right slope").shownWhen(nd_on),
     row_of(RowClass::Family, -1).family(&kNaturalBandsFamily),
     heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_GRAPH, "Graph").style(4).shownWhen(nd_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
@@ -751,18 +751,18 @@ void* llb_difference(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).llbB
 
 constexpr SectionRow kLowLevelBoostRows[] = {
     page_row(ID_SUBLEVEL_LLB, "Low Level Boost").depth(2).title("Low Level Boost").in(kLowLevelBoost),
-    heading_row(ID_OPEN_SINGLE_GEN2_LLB, "General").style(1).shownWhen(shown_is<PARAM_Llb_on>),
-    switch_row(PARAM_Llb_on, "LLBEnab", "Enabled", "Low Level Boost|%s").style(1).flag(false)
+    heading_row(ID_OPEN_SINGLE_GEN2_LLB, "General").shownWhen(shown_is<PARAM_Llb_on>),
+    switch_row(PARAM_Llb_on, "LLBEnab", "Enabled", "Low Level Boost|%s").style(1)
         .field(llb_on, FieldWidth::Byte).shownWhen(gate_at<20>),
-    heading_row(ID_OPEN_LLB_METERBAR, "LLB").style(1).post(kPostEnabledFollowsShown).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_MORE_RELEASE, "More release settings").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_RATIO3, "Behavior").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_MORE_COMPATIBILITY, "Compatibility settings").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_MORE_BEHAVIOR, "More behavior settings").style(1).shownWhen(llb_is_on),
-    switch_row(PARAM_Llb_diff, "LLBDiff", "Difference", "Difference|%s").flag(false)
+    heading_row(ID_OPEN_LLB_METERBAR, "LLB").post(kPostEnabledFollowsShown).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_RELEASE, "More release settings").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RATIO3, "Behavior").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_COMPATIBILITY, "Compatibility settings").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_BEHAVIOR, "More behavior settings").shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_diff, "LLBDiff", "Difference", "Difference|%s")
         .field(llb_difference, FieldWidth::Byte).post(kPostEnabledFollowsShown)
         .shownWhen(on_with_hear<PARAM_Llb_on>),
-    switch_row(PARAM_Llb_hear, "LLBHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_Llb_hear, "LLBHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLowLevelBoost>)
         .post(kPostHear).shownWhen(hear_allowed),
     row_of(RowClass::DisplayTwo, ID_Llb_OutBar).secondAt(meter_record<kLlbMeter, true>).meter(1, 24, 0, 6, 1)
@@ -770,7 +770,7 @@ constexpr SectionRow kLowLevelBoostRows[] = {
         .post(kPostTrackBypass).shownWhen(llb_is_on),
     row_of(RowClass::DisplayDbs, PARAM_LLB_Display_DBS).meter(1, 24, 0, 6, 1).post(kPostTrackBypass)
         .shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_SPEEDS, "Levels").style(1).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_SPEEDS, "Levels").shownWhen(llb_is_on),
     db_row(PARAM_Llb_threshold_stop, "LLBThre", "Threshold stop level", "Boost audio below|%+.1f dB").decimals(1)
         .range(512, 16384, 524288).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::threshold_stop>)
         .shownWhen(llb_is_on),
@@ -781,23 +781,23 @@ constexpr SectionRow kLowLevelBoostRows[] = {
            "Sudden jump protection threshold|%+.1f dB")
         .decimals(1).range(1, 8, 96).times(100).field(llb_record::field<&Compressor2Settings::jump_protection_threshold>)
         .shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_SPEEDUP, "Compatibility").style(1).shownWhen(llb_is_on),
-    switch_row(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", "Legacy mode|%s").flag(false)
+    heading_row(ID_OPEN_LLB_SPEEDUP, "Compatibility").shownWhen(llb_is_on),
+    switch_row(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", "Legacy mode|%s")
         .field(llb_record::field<&Compressor2Settings::no_symmetry>).shownWhen(llb_is_on).deprecated()
         .hook(legacy_declared, kDeclareOnly),
     switch_row(PARAM_LLB_symmetric_release_threshold_autopow2, "LLBSRTA", "Fix symmetry behavior",
-               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
         .field(llb_record::field<&Compressor2Settings::symmetric_release_threshold_autopow2>).shownWhen(llb_is_on)
         .deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
-    heading_row(ID_OPEN_LLB_ATTACK, "Attack").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_ATTACKRELEASE, "Speeds").style(1).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_ATTACK, "Attack").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_ATTACKRELEASE, "Speeds").shownWhen(llb_is_on),
     float_row(PARAM_Llb_downspeed, "LLBDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).field(llb_band_record::field<&BandRecord::downspeed>)
         .shownWhen(llb_is_on).hook(display_scale<0.25f>, kDeclareOnly),
     float_row(PARAM_Llb_attackSpeedThreshold, "LLBAThre", "Max Attack Speed", "Max attack speed|%.3f dB/s")
         .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_record::field<&Compressor2Settings::attackSpeedThreshold>)
         .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_downspeed, 7500.0f, 0.003f>, kDeclareAnd34),
-    heading_row(ID_OPEN_LLB_RELEASE, "Release").style(1).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RELEASE, "Release").shownWhen(llb_is_on),
     float_row(PARAM_Llb_upspeed, "LLBUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).field(llb_band_record::field<&BandRecord::upspeed>)
         .shownWhen(llb_is_on).hook(display_scale<0.4f>, kDeclareOnly),
@@ -807,11 +807,11 @@ constexpr SectionRow kLowLevelBoostRows[] = {
         .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_upspeed, 1260.0f, 0.0018f>, kDeclareAnd34),
     float_row(PARAM_Llb_nonlinearRelease, "LLBNonL", "Exponential Release", "Exponential Release|%.0f %%")
         .times(100).field(llb_record::field<&Compressor2Settings::nonlinearRelease>).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_GATE, "Release gate").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_GATE_SPEED, "More release gate settings").style(1).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_GATE, "Release gate").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_GATE_SPEED, "More release gate settings").shownWhen(llb_is_on),
     switch_row(PARAM_Llb_max_gate_speed, "LLBGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
                "Auto speed|%s", "Auto|%s")
-        .flag(false).field(llb_record::field<&Compressor2Settings::max_gate_speed>).shownWhen(llb_gate_speed_switch_shown)
+        .field(llb_record::field<&Compressor2Settings::max_gate_speed>).shownWhen(llb_gate_speed_switch_shown)
         .enabledWhen(llb_gate_speed_switch_enabled).hook(auto_gate_speed_declared, kDeclareOnly),
     db_row(PARAM_Llb_gate_threshold_hard, "LLBGStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::gate_threshold_hard>)
@@ -822,21 +822,21 @@ constexpr SectionRow kLowLevelBoostRows[] = {
     float_row(PARAM_Llb_gate_speed, "LLBGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(llb_record::field<&Compressor2Settings::gate_speed>)
         .shownWhen(llb_gate_speed_shown).availableWhen(llb_gate_speed_available).hook(unavailable, kDeclareOnly),
-    heading_row(ID_OPEN_LLB_FEEDBACK, "Detection").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_OTHER, "Other settings").style(1),
-    heading_row(ID_OPEN_LLB_SIDECHAIN2, "Side chain settings").style(1),
+    heading_row(ID_OPEN_LLB_FEEDBACK, "Detection").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_OTHER, "Other settings"),
+    heading_row(ID_OPEN_LLB_SIDECHAIN2, "Side chain settings"),
     switch_row(PARAM_Llb_itu1770_bass, "LLBB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
                "ITU Bass|%s")
-        .flag(false).field(llb_band_record::field<&BandRecord::itu1770_bass>).shownWhen(llb_is_on),
+        .field(llb_band_record::field<&BandRecord::itu1770_bass>).shownWhen(llb_is_on),
     switch_row(PARAM_Llb_itu1770_head, "LLBB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
                "ITU Head|%s")
-        .flag(false).field(llb_band_record::field<&BandRecord::itu1770_head>).shownWhen(llb_is_on),
+        .field(llb_band_record::field<&BandRecord::itu1770_head>).shownWhen(llb_is_on),
     float_row(PARAM_Llb_lookahead, "LLBhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1).range(0, 20, 100)
         .field(llb_record::field<&Compressor2Settings::lookahead>).shownWhen(llb_is_on),
     int_row(PARAM_Llb_rms_size, "LLBRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(llb_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).shownWhen(llb_is_on).clamp(),
-    heading_row(ID_OPEN_LLB_RATIO, "Behavior").style(1).shownWhen(llb_is_on),
-    heading_row(ID_OPEN_LLB_RATIO4, "Ratio").style(1).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RATIO, "Behavior").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RATIO4, "Ratio").shownWhen(llb_is_on),
     db_row(PARAM_Llb_max_release_speedup, "LLBMRS", "Symmetry: Relative release distance",
            "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
         .decimals(1).times(100).field(llb_record::field<&Compressor2Settings::max_release_speedup>)
@@ -866,14 +866,14 @@ constexpr SectionRow kLowLevelBoostRows[] = {
         .post(kPostTrackBypass).shownWhen(on_is<PARAM_Llb_peq_on>)
         .hook(llb_curve_taken_up, walk_mode_bit(kWalkStore)),
     heading_row(ID_OPEN_LLB_SIDECHAIN, "Side chain").style(4).shownWhen(llb_is_on),
-    switch_row(PARAM_Llb_peq_on, "LLBPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").style(1).flag(false)
+    switch_row(PARAM_Llb_peq_on, "LLBPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").style(1)
         .field(llb_band_record::field<&BandRecord::peq_on>).shownWhen(llb_is_on),
     enum_row(PARAM_Llb_PEQ_on, "ELLOn", "Use parametric equalizer", "Parametric EQ|%s", "PEQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(llb_peq_record::field<&PeqSettings::mode>).shownWhen(on_is<PARAM_Llb_peq_on>)
         .published(llb_bands_published).hook(side_chain_list_declared, kDeclareAnd34),
     heading_row(ID_Llb_PEQ, "Parametric settings").style(3).shownWhen(parametric_shown<PARAM_Llb_PEQ_on>)
         .enabledWhen(llb_side_chain_heading_enabled).hook(side_chain_heading_declared, kDeclareOnly),
-    switch_row(PARAM_Llb_PEQ_legacy, "ELLLega", "Legacy parametric equalizer", "Legacy PEQ (broken)|%s").flag(false)
+    switch_row(PARAM_Llb_PEQ_legacy, "ELLLega", "Legacy parametric equalizer", "Legacy PEQ (broken)|%s")
         .field(llb_peq_record::field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
         .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).deprecated().published(llb_bands_published)
         .hook(side_chain_legacy_declared, kDeclareOnly),

@@ -310,21 +310,21 @@ constexpr char kSubBassMeter[] = "ID_BIYF_Singleband_OutBar";
 
 constexpr SectionRow kOverviewRows[] = {
     page_row(ID_SUBLEVEL_BASSEFFECTS, "Bass").depth(1).title("Bass effects"),
-    heading_row(ID_OPEN_BASSHIGHS_ALL, "Bass & Highs").style(1),
+    heading_row(ID_OPEN_BASSHIGHS_ALL, "Bass & Highs"),
     switch_row(PARAM_AllBassHighs_Enabled, "BHEnable", "All bass/highs effects Enabled", "All bass/highs effects|%s")
-        .style(1).flag(false).field([](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; })
+        .style(1).field([](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; })
         .post(kPostNotSaved).hook(all_bass_highs_declared, kDeclareOnly).in(kVozaZiriSection),
-    heading_row(ID_OPEN_BASSTOLVENK, "Settings").style(1),
-    heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded").style(1),
-    heading_row(ID_TolvenkBass_PLACE_0, "Place in chain").style(1),
+    heading_row(ID_OPEN_BASSTOLVENK, "Settings"),
+    heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded"),
+    heading_row(ID_TolvenkBass_PLACE_0, "Place in chain"),
     row_of(RowClass::DisplayTwo, OUTPUT_BASSTOLVENK)
         .second([](Common& c) -> void* { return meter_record<kVidodevezMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kVidodevezMeter, false>(c, 0); })
         .post(kPostTrackBypass),
-    heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").style(1).in(kVozaZiriSection),
-    heading_row(ID_BIYF_PLACE_0, "Place in chain").style(1),
-    heading_row(ID_OPEN_TB_AMP_0, "Bass before/after").style(1),
+    heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").in(kVozaZiriSection),
+    heading_row(ID_BIYF_PLACE_0, "Place in chain"),
+    heading_row(ID_OPEN_TB_AMP_0, "Bass before/after"),
     row_of(RowClass::DisplayTwo, OUTPUT_WB1)
         .second([](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
@@ -345,23 +345,23 @@ constexpr SectionRow kOverviewRows[] = {
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); })
         .post(kPostTrackBypass | kPostHidden),
-    switch_row(LOCK_BB_VISIBLE, "", "", "|%s").flag(false).post(kPostNotSaved)
+    switch_row(LOCK_BB_VISIBLE, "", "", "|%s").post(kPostNotSaved)
         .hook(vudadororeza_lock_declared, kDeclareOnly).in(kBassBoostSection),
-    heading_row(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)").style(1)
+    heading_row(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)")
         .hook(vudadororeza_overview_shared<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_PLACE_0, "Place in chain").style(1)
+    heading_row(ID_OPEN_BB_PLACE_0, "Place in chain")
         .hook(vudadororeza_overview_shared<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").style(1).hook(vudadororeza_overview, kDeclareAnd34),
+    heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").hook(vudadororeza_overview, kDeclareAnd34),
     row_of(RowClass::DisplayTwo, OUTPUT_BB)
         .second([](Common& c) -> void* { return meter_record<kBoostMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kBoostMeter, false>(c, 0); }).post(kPostTrackBypass)
         .hook(vudadororeza_overview_shared<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BASSEXITER, "Bass Exciter").style(1),
-    heading_row(ID_OPEN_BE_MAIN, "Main settings").style(1),
-    heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").style(1).in(kBassClipperSection),
-    heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain").style(1),
-    heading_row(ID_OPEN_BC_RED_0, "Bass reduction").style(1),
+    heading_row(ID_OPEN_BASSEXITER, "Bass Exciter"),
+    heading_row(ID_OPEN_BE_MAIN, "Main settings"),
+    heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").in(kBassClipperSection),
+    heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain"),
+    heading_row(ID_OPEN_BC_RED_0, "Bass reduction"),
     row_of(RowClass::DisplayTwo, OUTPUT_BASSCLIPPER)
         .second([](Common& c) -> void* { return meter_record<kClipperMeter, true>(c, 0); }).meter(1, -12, 0, 6, 1)
         .peakMode(0 != 0).color(14).shortText("").extra(4)
@@ -384,7 +384,7 @@ constexpr SectionRow kBassEqOverview[] = {
         .init(InitSource::Constant).post(kPostTrackBypass).shownWhen(bass_eq_band_shown<1>)
         .declareEnabled(bass_band).enabledByContext(bass_band).web(65),
     switch_row(PARAM_NCME_BASS_monitor_band0, "NCBMon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::monitor>).fixedLabels()
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::monitor>).fixedLabels()
         .engineStep(1).post(kPostNotSaved).shownWhen(bass_eq_monitor_shown).declareEnabled(bass_band)
         .enabledByContext(bass_band).web(35),
 };
@@ -424,7 +424,7 @@ constexpr SectionRow kBassEqSound[] = {
         .fixedLabels().shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band).enabledByContext(bass_band)
         .hook(high_special<kNone, 32.0f>, kDeclareOnly),
     switch_row(PARAM_NCME_BASS_itu1770_bass_band0, "NCB177%02d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
-        .flag(false).fieldAt(bass_record::band<&BandRecord::itu1770_bass>).fixedLabels().shownWhen(bass_eq_matt_shown)
+        .fieldAt(bass_record::band<&BandRecord::itu1770_bass>).fixedLabels().shownWhen(bass_eq_matt_shown)
         .declareEnabled(matt_band).enabledByContext(matt_band),
 };
 constexpr RowFamily kBassEqSoundFamily = row_family(kBassEqSound, kBands);
@@ -484,18 +484,18 @@ constexpr SectionRow kBassEqRows[] = {
         .options(kBassEqPlaceOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::after_mb1>, FieldWidth::Byte)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_NCME_BASS_BANDSETTINGS, "Band settings").style(1),
-    heading_row(ID_NCME_BASS_SPEEDETC, "Responsiveness").style(1),
-    heading_row(ID_NCME_BASS_MAIN, "Main").style(1),
-    switch_row(PARAM_NCME_BASS_on, "NCBEnab", "Enabled", "Enable Bass EQ|%s").style(1).flag(false)
+    heading_row(ID_OPEN_NCME_BASS_BANDSETTINGS, "Band settings"),
+    heading_row(ID_NCME_BASS_SPEEDETC, "Responsiveness"),
+    heading_row(ID_NCME_BASS_MAIN, "Main"),
+    switch_row(PARAM_NCME_BASS_on, "NCBEnab", "Enabled", "Enable Bass EQ|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>),
-    switch_row(PARAM_NCME_BASS_Hear, "NCBHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_NCME_BASS_Hear, "NCBHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>).post(kPostHear),
     enum_row(PARAM_ncme_bass_mode_kelvor, "NCBMatt", "Matt mode", "Mode|%s").range(0, 1, 20)
         .options(kMattOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::bass_mode>, FieldWidth::Byte)
         .hook(matt_declared, kDeclareAnd34),
-    heading_row(ID_NCME_BASS_SPEED, "Response speed").style(1),
+    heading_row(ID_NCME_BASS_SPEED, "Response speed"),
     float_row(PARAM_NCME_BASS_ReleaseMultiplier, "NCBRelM", "Adjust time", "Adjustment time|%.1f sec").decimals(-2)
         .range(500, 2500, 25000).curve(2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::ReleaseMultiplier>)
@@ -507,31 +507,31 @@ constexpr SectionRow kBassEqRows[] = {
     int_row(PARAM_NCME_BASS_rms_size, "NCBRMSS", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::rms_size>, FieldWidth::Int32)
         .clamp(),
-    heading_row(ID_NCME_BASS_ABRUPT, "Loud bands protection").style(1),
+    heading_row(ID_NCME_BASS_ABRUPT, "Loud bands protection"),
     switch_row(PARAM_NCME_BASS_sudden_jump_protection_on, "NCBSJPO", "Abrupt change protection",
                "Reduce boost at sudden jumps (per band) above|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_protection_on>),
     float_row(PARAM_NCME_BASS_sudden_jump_level_boost, "NCBSJLv", "Abrupt change protection - Reduce effect",
               "Reduce boost at sudden jumps (per band) above|%.1f dB")
         .decimals(1).range(0, 6, 96)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>),
-    heading_row(ID_OPEN_NCME_BASS_MISC, "Median display").style(1),
-    heading_row(ID_NCME_BASS_SPEECH, "Speech").style(1),
+    heading_row(ID_OPEN_NCME_BASS_MISC, "Median display"),
+    heading_row(ID_NCME_BASS_SPEECH, "Speech"),
     float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech",
               "Reduce Bass EQ for speech by|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>),
-    heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands").style(1),
+    heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands"),
     enum_row(PARAM_NCME_BASS_Bands, "NCBBands", "Number of bands", "Bands|%s").range(0, 1, 32)
         .options(kBassBandOptions, 4)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Bands>)
         .storedWhen(bass_eq_count_in_range).hook(bass_bands_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response").style(1),
+    heading_row(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response"),
     float_row(PARAM_NCME_BASS_flat_frequency_response, "NCBFlat", "Flat frequency response",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotInPresets | kPostNotSaved),
     switch_row(PARAM_NCME_BASS_wavessquared, "NCBFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquared>)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquared>)
         .hook(flat_tops_declared, kDeclareAnd34),
     float_row(PARAM_NCME_BASS_flat_frequency_response_new, "NCBFlaN", "Flat frequency response new",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
@@ -540,29 +540,29 @@ constexpr SectionRow kBassEqRows[] = {
         .declareEnabled(flat_tops_off).enabledByContext(flat_tops_off),
     switch_row(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
                "Prot|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved),
-    switch_row(PARAM_NCME_BASS_HIDEMEDIAN, "NCBHiMed", "Hide median", "Show median display|%s", "Hide|%s")
+    switch_row(PARAM_NCME_BASS_HIDEMEDIAN, "NCBHiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
         .post(kPostNotInPresets | kPostNotSaved),
-    heading_row(ID_NCME_BASS_COMPAT, "Compatibility").style(1),
-    switch_row(PARAM_BASSEQ_immediate_attack, "NCBESRIA", "Immediate attack", "Legacy attack|%s")
+    heading_row(ID_NCME_BASS_COMPAT, "Compatibility"),
+    switch_row(PARAM_BASSEQ_immediate_attack, "NCBESRIA", "Immediate attack", "Legacy attack|%s").flag(true)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::immediate_attack>).deprecated()
         .hook(switch_loaded_at<false>, kDeclareOnly),
-    heading_row(ID_OPEN_NCME_BASS_OVERVIEW, "Overview").style(1),
+    heading_row(ID_OPEN_NCME_BASS_OVERVIEW, "Overview"),
     row_of(RowClass::Family, -1).family(&kBassEqOverviewFamily),
     // Levels page.
     page_row(ID_SUBLEVEL_NCME_BASS_LEVELS, "Levels").depth(3),
     heading_row(ID_NCME_BASS_LEVELS, "Levels").style(8).webThird(54),
-    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS3, "Levels").style(1),
-    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS, "Band controls").style(1),
+    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS3, "Levels"),
+    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS, "Band controls"),
     row_of(RowClass::Family, -1).family(&kBassEqLevelsFamily),
     // Sound page.
     page_row(ID_SUBLEVEL_NCME_BASS_SOUND, "Sound").depth(3),
-    heading_row(ID_OPEN_NCME_BASS_STRENGTH, "Strength").style(1),
-    heading_row(ID_OPEN_NCME_BASS_LIMITS, "Limits").style(1),
-    heading_row(ID_OPEN_NCME_BASS_LINKING, "Linking").style(1),
-    heading_row(ID_OPEN_NCME_BASS_ITU1770, "Side chain").style(1),
-    heading_row(ID_OPEN_NCME_BASS_BANDMIX, "Band mix").style(1),
+    heading_row(ID_OPEN_NCME_BASS_STRENGTH, "Strength"),
+    heading_row(ID_OPEN_NCME_BASS_LIMITS, "Limits"),
+    heading_row(ID_OPEN_NCME_BASS_LINKING, "Linking"),
+    heading_row(ID_OPEN_NCME_BASS_ITU1770, "Side chain"),
+    heading_row(ID_OPEN_NCME_BASS_BANDMIX, "Band mix"),
     // Its column count: 2 at the builder's layout width number (-1), 4 only above 1.
     heading_row(ID_NCME_BASS_SOUND, "Sound").style(4).webThird(54).hook(restyle<2>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kBassEqSoundFamily),
@@ -573,10 +573,10 @@ constexpr SectionRow kBassEqRows[] = {
     // Bands page.
     page_row(ID_SUBLEVEL_NCME_BASS_BANDS, "Bands").depth(3),
     heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS, "Bands").style(5),
-    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS2, "Band frequencies").style(1),
-    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS3, "Band frequencies").style(1),
-    heading_row(PARAM_NCME_BASS_slope_left, "Left slope").style(1),
-    heading_row(PARAM_NCME_BASS_slope_right, "Right slope").style(1),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS3, "Band frequencies"),
+    heading_row(PARAM_NCME_BASS_slope_left, "Left slope"),
+    heading_row(PARAM_NCME_BASS_slope_right, "Right slope"),
     row_of(RowClass::Family, -1).family(&kBassEqBandsFamily),
     heading_row(ID_NCME_BASS_MAIN_BANDS_GRAPH, "Graph").style(4),
     row_of(RowClass::MbBands, ID_NCME_BASS_GRAPH).source(chain_multiband<&ChainBlocks::bassEqMultiband>)
@@ -598,26 +598,26 @@ const EnumOption kVidodevezPlaceOptions[] = {
 
 constexpr SectionRow kVidodevezRows[] = {
     page_row(ID_SUBLEVEL_BASSTOLVENK, "Vidodevez Eded").depth(2).title("Vidodevez Eded").in(kVidodevezSection),
-    heading_row(ID_OPEN_BASSTOLVENK_GEN, "General").style(1),
-    switch_row(PARAM_BassTolvenk_Enabled, "BMEnable", "Enabled", "Vidodevez Eded|%s").style(1).flag(false)
+    heading_row(ID_OPEN_BASSTOLVENK_GEN, "General"),
+    switch_row(PARAM_BassTolvenk_Enabled, "BMEnable", "Enabled", "Vidodevez Eded|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>),
-    switch_row(PARAM_BassTolvenk_Difference, "BMDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_BassTolvenk_Difference, "BMDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::difference>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_BassTolvenk_Hear, "BMHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_BassTolvenk_Hear, "BMHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>).post(kPostHear),
-    heading_row(ID_BM_PLACE, "Place in chain").style(1),
+    heading_row(ID_BM_PLACE, "Place in chain"),
     enum_row(PARAM_BassTolvenk_place, "BMPlace", "Place in chain", "Location|%s").range(0, 1, 16)
         .options(kVidodevezPlaceOptions, 6)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::place>)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_BASSTOLVENK_AMP, "Bass amplification").style(1),
-    heading_row(ID_BASSTOLVENK_MAIN, "Vidodevez Eded").style(1),
-    heading_row(ID_BASSTOLVENK_MAIN_STRENGTH, "Effect").style(1),
-    heading_row(ID_BASSTOLVENK_MAIN_INPUT, "Input lowpass filter").style(1),
-    heading_row(ID_BASSTOLVENK_MAIN_OUTPUT, "Output bandpass filter").style(1),
-    heading_row(ID_BASSTOLVENK_IBFILTER, "Harmonics levels").style(1),
-    heading_row(ID_OPEN_BASSTOLVENK_INSANE_SETTINGS, "Unwanted harmonics settings").style(1),
+    heading_row(ID_OPEN_BASSTOLVENK_AMP, "Bass amplification"),
+    heading_row(ID_BASSTOLVENK_MAIN, "Vidodevez Eded"),
+    heading_row(ID_BASSTOLVENK_MAIN_STRENGTH, "Effect"),
+    heading_row(ID_BASSTOLVENK_MAIN_INPUT, "Input lowpass filter"),
+    heading_row(ID_BASSTOLVENK_MAIN_OUTPUT, "Output bandpass filter"),
+    heading_row(ID_BASSTOLVENK_IBFILTER, "Harmonics levels"),
+    heading_row(ID_OPEN_BASSTOLVENK_INSANE_SETTINGS, "Unwanted harmonics settings"),
     db_row(PARAM_BASSTOLVENK_multiply_effect, "BMMulE", "Strength", "Effect strength|%+.1f dB").decimals(1)
         .range(0.125, 1, 10)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::multiply_effect>),
@@ -646,7 +646,7 @@ constexpr SectionRow kVidodevezRows[] = {
     float_row(PARAM_BASSTOLVENK_output_lowpass_slope, "BMOLPS", "Output lowpass slope", "Lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 32, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_lowpass_slope>),
-    heading_row(ID_BASSTOLVENK_CLEANUP, "Harmonics filtering").style(1),
+    heading_row(ID_BASSTOLVENK_CLEANUP, "Harmonics filtering"),
     float_row(PARAM_BASSTOLVENK_remove_harmonics, "BMClean", "Remove harmonics", "Cleanup unwanted harmonics|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_harmonics>)
@@ -657,10 +657,10 @@ constexpr SectionRow kVidodevezRows[] = {
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>),
     switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts",
                "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
-        .style(1).flag(false)
+        .style(1)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::bypass_artifact_cleanup_filter>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
-    heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels").style(1),
+    heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels"),
     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, "BMCl" "02", "Maximum harmonic x" "2",
               "Maximum level x" "2" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
@@ -721,48 +721,48 @@ const EnumOption kVozaPlaceOptions[] = {{0, "Before Multibands", "Before Multiba
 
 constexpr SectionRow kVozaZiriRows[] = {
     page_row(ID_SUBLEVEL_BIYF, "Voza Ziri").depth(2).title("Voza Ziri").in(kVozaZiriSection),
-    heading_row(ID_ALLBASSHIGHS_MAIN4, "Bass & Highs").style(1),
-    heading_row(ID_BIYF_MAIN, "General").style(1),
-    switch_row(PARAM_biyf_on, "BiyfOn12", "Enabled", "Voza Ziri|%s").style(1).flag(false)
+    heading_row(ID_ALLBASSHIGHS_MAIN4, "Bass & Highs"),
+    heading_row(ID_BIYF_MAIN, "General"),
+    switch_row(PARAM_biyf_on, "BiyfOn12", "Enabled", "Voza Ziri|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>),
-    switch_row(PARAM_biyf_hear, "BiyfHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_biyf_hear, "BiyfHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>).post(kPostHear),
-    heading_row(ID_BIYF_PLACE, "Place in chain").style(1),
+    heading_row(ID_BIYF_PLACE, "Place in chain"),
     enum_row(PARAM_biyf_before_mb, "BiyfBefM", "Before Multibands", "Location|%s").range(0, 1, 16)
         .options(kVozaPlaceOptions, 3)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::location>)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_BIYF_HPF, "Filter input").style(1),
+    heading_row(ID_BIYF_HPF, "Filter input"),
     float_row(PARAM_biyf_relative_non_phase_linear_hpf_frequency, "BiyfHPF",
               "Non-phase linear relative highpass filter frequency", "Relative highpass filter frequency|%.0f%%",
               "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>),
-    heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility").style(1),
+    heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility"),
     switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy",
                "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::legacy_incoming_copy>)
         .deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
-    heading_row(ID_biyf_SPEECH, "Speech").style(1),
+    heading_row(ID_biyf_SPEECH, "Speech"),
     float_row(PARAM_BIYF_voice_effect, "BiyfVoic", "Reduce on speech", "Reduce Voza Ziri for speech by|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>),
-    heading_row(ID_OPEN_BIYF_1, "Voza Ziri 1").style(1),
-    heading_row(ID_OPEN_BIYF_2, "Voza Ziri 2").style(1),
-    heading_row(ID_OPEN_BIYF_BANDS, "Voza Ziri bands").style(1),
-    heading_row(ID_OPEN_BIYF_BANDS_MAIN, "Main").style(1),
-    heading_row(ID_OPEN_BIYF_INSANE_SETTINGS, "More Voza Ziri settings").style(1),
-    heading_row(ID_BIYF1_MAIN, "Band " "1").style(1),
-     switch_row(PARAM_biyf1_on, "BiyfOn", "Enabled " "1", "Band " "1" "|%s", "1" "|%s").style(1).flag(false)
+    heading_row(ID_OPEN_BIYF_1, "Voza Ziri 1"),
+    heading_row(ID_OPEN_BIYF_2, "Voza Ziri 2"),
+    heading_row(ID_OPEN_BIYF_BANDS, "Voza Ziri bands"),
+    heading_row(ID_OPEN_BIYF_BANDS_MAIN, "Main"),
+    heading_row(ID_OPEN_BIYF_INSANE_SETTINGS, "More Voza Ziri settings"),
+    heading_row(ID_BIYF1_MAIN, "Band " "1"),
+     switch_row(PARAM_biyf1_on, "BiyfOn", "Enabled " "1", "Band " "1" "|%s", "1" "|%s").style(1)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::on>),
-     switch_row(PARAM_biyf1_diff, "Biyf" "Diff", "Difference " "1", "Difference|%s").flag(false)
+     switch_row(PARAM_biyf1_diff, "Biyf" "Diff", "Difference " "1", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::diff>)
          .post(kPostNotSaved),
      float_row(PARAM_biyf1_volume, "Biyf" "Vol", "Volume " "1", "Strength|%.1f").decimals(1).range(0, 4, 32)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::volume>)
          .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
-     heading_row(ID_BIYF1_INTERNAL, "Advanced").style(1),
+     heading_row(ID_BIYF1_INTERNAL, "Advanced"),
      float_row(PARAM_biyf1_lowpass_freq, "Biyf" "LPF", "Peak frequency " "1", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>),
@@ -794,16 +794,16 @@ constexpr SectionRow kVozaZiriRows[] = {
          .decimals(1).range(0, 5, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
          .web(50),
-    heading_row(ID_BIYF2_MAIN, "Band " "2").style(1),
-     switch_row(PARAM_biyf2_on, "Biy2On", "Enabled " "2", "Band " "2" "|%s", "2" "|%s").style(1).flag(false)
+    heading_row(ID_BIYF2_MAIN, "Band " "2"),
+     switch_row(PARAM_biyf2_on, "Biy2On", "Enabled " "2", "Band " "2" "|%s", "2" "|%s").style(1)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::on>),
-     switch_row(PARAM_biyf2_diff, "Biy2" "Diff", "Difference " "2", "Difference|%s").flag(false)
+     switch_row(PARAM_biyf2_diff, "Biy2" "Diff", "Difference " "2", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::diff>)
          .post(kPostNotSaved),
      float_row(PARAM_biyf2_volume, "Biy2" "Vol", "Volume " "2", "Strength|%.1f").decimals(1).range(0, 4, 32)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::volume>)
          .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
-     heading_row(ID_BIYF2_INTERNAL, "Advanced band controls").style(1),
+     heading_row(ID_BIYF2_INTERNAL, "Advanced band controls"),
      float_row(PARAM_biyf2_lowpass_freq, "Biy2" "LPF", "Peak frequency " "2", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>),
@@ -836,21 +836,21 @@ constexpr SectionRow kVozaZiriRows[] = {
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
          .web(50),
     // Sub Bass Boost.
-    heading_row(ID_BIYF_EQ_MAIN2, "Sub Bass Boost").style(1),
+    heading_row(ID_BIYF_EQ_MAIN2, "Sub Bass Boost"),
     page_row(ID_SUBLEVEL_BIYF_EQ, "Sub Bass Boost").depth(3),
     item_row(RowClass::Peq, PARAM_biyf_equalizer_peq, "BEqPeq", "PEQ", "PEQ|")
         .source(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq>)
         .post(kPostTrackBypass),
     heading_row(ID_BIYF_EQ_MAIN, "Equalizer").style(4),
-    switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1).flag(false)
+    switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>),
     enum_row(PARAM_BIYF_EQ_PEQ_on, "BEqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(sub_bass_bands_record::field<&PeqSettings::mode>)
         .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34),
-    switch_row(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::difference>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>).post(kPostHear)
         .hook(copy_item_size<400, 400>, kPasses34),
     heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34),
@@ -896,7 +896,7 @@ constexpr SectionRow kVozaZiriRows[] = {
         .range(1, 1000, 10000).curve(5)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::ratio>)
         .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
-    switch_row(PARAM_biyf_Singleband_itu1770_bass, "BIC1770", "ITU-BS.1770 Bass", "ITU-BS.1770|%s").flag(false)
+    switch_row(PARAM_biyf_Singleband_itu1770_bass, "BIC1770", "ITU-BS.1770 Bass", "ITU-BS.1770|%s")
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::itu1770_bass>)
         .hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_biyf_Singleband_release_hold, "BICRHold", "Release hold speed", "Release hold|%.0f ms")
@@ -928,29 +928,29 @@ const EnumOption kExciterQualityOptions[] = {
 constexpr SectionRow kVudadororezaRows[] = {
     page_row(ID_SUBLEVEL_BASSBOOST, "Vudadororeza").depth(2).title("Vudadororeza").deprecated()
         .hook(bass_boost_page_marked, kPasses34).in(kBassBoostSection),
-    heading_row(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs").style(1),
-    heading_row(ID_OPEN_BB_GEN, "General").style(1),
-    switch_row(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", "Veze Vode|%s").style(1).flag(false)
+    heading_row(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs"),
+    heading_row(ID_OPEN_BB_GEN, "General"),
+    switch_row(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", "Veze Vode|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>),
-    switch_row(PARAM_BassBoost_Difference, "BbDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_BassBoost_Difference, "BbDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::difference>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_BassBoost_Hear, "BbHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_BassBoost_Hear, "BbHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>).post(kPostHear),
-    heading_row(ID_OPEN_BB_PLACE, "Place in chain").style(1),
+    heading_row(ID_OPEN_BB_PLACE, "Place in chain"),
     enum_row(PARAM_bassboost_before_mb, "BbBefM", "Location", "Location|%s").range(0, 1, 16)
         .options(kBoostPlaceOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::location>)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").style(1).hook(boost_place_heading<1>, kDeclareAnd34),
-    heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").style(1).hook(boost_place_heading<2>, kDeclareAnd34),
-    heading_row(ID_BASS_BOOST_LEGACY, "Compatibility").style(1),
+    heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").hook(boost_place_heading<1>, kDeclareAnd34),
+    heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").hook(boost_place_heading<2>, kDeclareAnd34),
+    heading_row(ID_BASS_BOOST_LEGACY, "Compatibility"),
     switch_row(PARAM_VUDADOROREZA_on, "TardEnab", "Legacy Bass Boost mode", "Use legacy mode (Bass Boost)|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>)
         .hook(switch_loaded_at<true>, kDeclareOnly),
-    heading_row(ID_OPEN_BB_AMP, "Bass amplification").style(1),
-    heading_row(ID_NCME_VUDADOROREZA_MAIN, "Effect").style(1).in(kVudadororezaSection),
-    heading_row(ID_VUDADOROREZA_FREQUENCIES, "Frequency ranges").style(1),
+    heading_row(ID_OPEN_BB_AMP, "Bass amplification"),
+    heading_row(ID_NCME_VUDADOROREZA_MAIN, "Effect").in(kVudadororezaSection),
+    heading_row(ID_VUDADOROREZA_FREQUENCIES, "Frequency ranges"),
     db_row(PARAM_VUDADOROREZA_multiply_effect, "BASTMulE", "Strength", "Strength|%+.2f dB").decimals(2)
         .range(0.0625, 1, 10)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::multiply_effect>)
@@ -980,7 +980,7 @@ constexpr SectionRow kVudadororezaRows[] = {
         .decimals(1).range(6, 64, 100)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_slope>)
         .hook(legacy_mode_enabled<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_STRENGTH, "Strength").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34)
+    heading_row(ID_OPEN_BB_STRENGTH, "Strength").hook(legacy_mode_enabled<true>, kDeclareAnd34)
         .in(kBassBoostSection),
     db_row(PARAM_BassBoost_Drive, "BbDrive", "Drive", "Drive (higher -> lower output)|%.1f dB (%3.f%%)",
            "Drive|%.1f dB (%3.f%%)")
@@ -990,7 +990,7 @@ constexpr SectionRow kVudadororezaRows[] = {
     float_row(PARAM_BassBoost_Strength2, "BbStren", "Strength", "Strength|%.0f %%").range(0, 3, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>)
         .hook(legacy_strength_declared<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_FREQS, "Frequencies").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34),
+    heading_row(ID_OPEN_BB_FREQS, "Frequencies").hook(legacy_mode_enabled<true>, kDeclareAnd34),
     float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter",
               "Maximum boost from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
@@ -1011,34 +1011,34 @@ constexpr SectionRow kVudadororezaRows[] = {
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").style(1).hook(legacy_mode_enabled<true>, kDeclareAnd34),
+    heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").hook(legacy_mode_enabled<true>, kDeclareAnd34),
     switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
                "Relative to automatically detected peak level|%s", "Relative|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
     float_row(PARAM_BassBoost_ClipLevel, "BbClp", "Clip level", "Maximum bass peak level|%3.f%%").range(0, 2.5, 10)
         .times(100).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_factor>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
     switch_row(PARAM_BassBoost_PreserveLouderPeaks, "BbPreLou", "Preserve louder peaks",
                "Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::preserve_louder_peaks>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34),
     // The bass exciter.
     page_row(ID_SUBLEVEL_BE, "Bass Exciter").depth(2).title("Bass Exciter").in(kBassExciterSection),
-    heading_row(ID_BE_MAIN, "Effect").style(1),
-    switch_row(PARAM_BE_on, "BEOn", "Bass Exciter On", "Bass Exciter|%s").style(1).flag(false)
+    heading_row(ID_BE_MAIN, "Effect"),
+    switch_row(PARAM_BE_on, "BEOn", "Bass Exciter On", "Bass Exciter|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>),
-    switch_row(PARAM_BE_diff, "BEDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_BE_diff, "BEDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::difference, &decltype(AudioSubchainSettings::difference)::bassExciter>)
         .post(kPostEnabledFollowsShown).web(50),
-    switch_row(PARAM_BE_hear, "BEHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_BE_hear, "BEHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 55>).post(kPostHear)
         .web(50),
     float_row(PARAM_BE_volume, "BEVol", "Effect strength", "Effect strength|%.0f%%", "Strength|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::volume>),
-    switch_row(PARAM_exciter_swap_channels, "BEXSwp", "Swap channels", "Swap channels|%s").flag(false)
+    switch_row(PARAM_exciter_swap_channels, "BEXSwp", "Swap channels", "Swap channels|%s")
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::exciter_swap_channels>),
     enum_row(PARAM_exciter_extreme_quality, "BEXXQ", "Extreme quality", "Quality|%s").range(0, 1, 16)
         .options(kExciterQualityOptions, 4)
@@ -1048,12 +1048,12 @@ constexpr SectionRow kVudadororezaRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_2>),
     float_row(PARAM_BE_start_at_freq_1, "BESF", "Slope up to", "Slope up to|%.0f Hz").range(0, 1000, 48000)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_1>),
-    heading_row(ID_OPEN_BE_SPEECH, "Speech detection").style(1),
+    heading_row(ID_OPEN_BE_SPEECH, "Speech detection"),
     float_row(PARAM_BE_voice_effect, "BEVoic", "Reduce on speech", "Reduce Bass Exciter for speech by|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>),
-    heading_row(ID_OPEN_BE_INSANE_SETTINGS, "Advanced settings").style(1),
-    heading_row(ID_BE_MAIN_EXCITER_2, "2nd Harmonic").style(1),
+    heading_row(ID_OPEN_BE_INSANE_SETTINGS, "Advanced settings"),
+    heading_row(ID_BE_MAIN_EXCITER_2, "2nd Harmonic"),
      db_row(PARAM_exciter_volume_2, "BEyXV" "2", "Volume " "2", "Volume|%+.1f dB (%.0f%%)").decimals(1)
          .range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights>)
@@ -1095,7 +1095,7 @@ constexpr SectionRow kVudadororezaRows[] = {
      float_row(PARAM_exciter_invert_phase_2, "bEyXInv" "2", "Invert phase " "2", "Phase shift|%+4.f deg")
          .range(-1, 1, 2).times(180)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::octave_phase>),
-    heading_row(ID_BE_MAIN_EXCITER_3, "3rd Harmonic").style(1),
+    heading_row(ID_BE_MAIN_EXCITER_3, "3rd Harmonic"),
      db_row(PARAM_exciter_volume_3, "BEyXV" "3", "Volume " "3", "Volume|%+.1f dB (%.0f%%)").decimals(1)
          .range(0, 1, 10).times(100)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights, 1>)

@@ -321,19 +321,19 @@ const EnumOption kGapMethods[] = {
 constexpr SectionRow kHighsEffectsRows[] = {
     page_row(ID_SUBLEVEL_HIGHSEFFECTS, "Highs").depth(1).title("Highs effects").in(kBassExciterSection),
     page_row(ID_SUBLEVEL_HIYF, "Dezedere Rediv").depth(2).title("Dezedere Rediv").in(kDezedereSection),
-    heading_row(ID_ALLBASSHIGHS_MAIN2, "Bass & Highs").style(1),
-    heading_row(ID_HIYF_MAIN, "Effect").style(1),
-    switch_row(PARAM_hiyf_on, "HiyfOn", "Highs On", "Dezedere Rediv|%s").style(1).flag(false)
+    heading_row(ID_ALLBASSHIGHS_MAIN2, "Bass & Highs"),
+    heading_row(ID_HIYF_MAIN, "Effect"),
+    switch_row(PARAM_hiyf_on, "HiyfOn", "Highs On", "Dezedere Rediv|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.on)>>()),
-    switch_row(PARAM_hiyf_diff, "HiyfDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_hiyf_diff, "HiyfDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.difference)>>())
         .post(kPostEnabledFollowsShown).web(50),
-    switch_row(PARAM_hiyf_hear, "HiyfHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_hiyf_hear, "HiyfHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).singleChoice.flags[kDezederePosition] : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().singleChoice.flags[kDezederePosition])>>())
         .post(kPostHear).web(50),
     switch_row(PARAM_hiyf_highpass_detection_dadiruzadud, "HiyfHpMp", "Highpass filter follows Dadiruzadud",
                "Follow Dadiruzadud (off if no MPEG)|%s", "Follow Dadiruzadud|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.follow_dadiruzadud : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.follow_dadiruzadud)>>())
         .hook(enabled_by<spectral_hole_follow>, kDeclareAnd34),
     enum_row(PARAM_hiyf_before_mb, "HiyfBefM", "Before Multibands", "Before multibands|%s").range(0, 1, 16)
@@ -341,7 +341,7 @@ constexpr SectionRow kHighsEffectsRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.place : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.place)>>())
         .post(kPostEnabledFollowsShown),
     switch_row(PARAM_hiyf_highpass_detection_auto, "HiyfHpAu", "Auto detect highpass filter", "Auto detect highpass|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.auto_highpass : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.auto_highpass)>>())
         .web(50),
     float_row(PARAM_hiyf_volume, "HiyfVol", "Effect strength", "Effect strength|%.0f%%", "Strength|%.0f%%")
@@ -354,11 +354,11 @@ constexpr SectionRow kHighsEffectsRows[] = {
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.shape_distance : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.shape_distance)>>())
         .post(kPostEnabledFollowsShown).web(100),
-    heading_row(ID_HIYF_FREQS, "Frequency range").style(1),
-    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS, "More Dezedere Rediv settings").style(1),
-    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_QUALITY, "Quality").style(1),
-    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_FILTERING, "Filtering").style(1),
-    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_OTHER, "Miscellaneous").style(1),
+    heading_row(ID_HIYF_FREQS, "Frequency range"),
+    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS, "More Dezedere Rediv settings"),
+    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_QUALITY, "Quality"),
+    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_FILTERING, "Filtering"),
+    heading_row(ID_OPEN_HIYF_INSANE_SETTINGS_OTHER, "Miscellaneous"),
     float_row(PARAM_hiyf_start_at_freq_2, "HiyfEF", "Maximum working above", "Generate highs above|%.0f Hz")
         .range(200, 20000, 48000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.start_at_freq_2 : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.start_at_freq_2)>>())
@@ -377,35 +377,35 @@ constexpr SectionRow kHighsEffectsRows[] = {
         .web(35),
     switch_row(PARAM_hiyf_shape_collect_immediately, "HiyfBLOC", "Highs - Block during collection of shape",
                "Block on startup|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.collect_immediately : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.collect_immediately)>>())
         .post(kPostNotInPresets | kPostNotSaved),
-    switch_row(PARAM_hiyf_x4, "HiyfX4", "Highs - Oversampled", "4x oversampling|%s").flag(false)
+    switch_row(PARAM_hiyf_x4, "HiyfX4", "Highs - Oversampled", "4x oversampling|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.x4 : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.x4)>>())
         .web(35),
     switch_row(PARAM_hiyf_on_beta008_one_band, "Hiyf008", "Highs - 1 Band (7.85 BETA008)", "Wideband|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.wideband : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.wideband)>>())
         .web(35),
-    heading_row(ID_HIYF_MAIN_INSPECTRUM, "Input spectrum").style(1),
+    heading_row(ID_HIYF_MAIN_INSPECTRUM, "Input spectrum"),
     row_of(RowClass::Spectrum, INPUT_HIYF).source(chain_spectrum<&ProcessingChain::highsSpectrum>)
         .post(kPostTrackBypass | kPostEnabledFollowsShown).web(-1, 355),
-    heading_row(ID_HIYF_MAIN_OUTSPECTRUM, "Output spectrum").style(1),
+    heading_row(ID_HIYF_MAIN_OUTSPECTRUM, "Output spectrum"),
     row_of(RowClass::Spectrum, OUTPUT_HIYF).style(1).source(chain_spectrum<&ProcessingChain::highsSpectrum>)
         .post(kPostTrackBypass | kPostEnabledFollowsShown).web(-1, 355),
-    heading_row(ID_HIYF_MAIN_GATE, "Gating").style(1),
+    heading_row(ID_HIYF_MAIN_GATE, "Gating"),
     db_row(PARAM_hiyf_NoiseLevel, "HiyfNL", "Threshold (gate)", "Threshold (gate)|%+.1f dB (%.1f%%)").decimals(1)
         .range(0, 100, 1000).curve(2).ref(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).extra.hiyf_NoiseLevel : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().extra.hiyf_NoiseLevel)>>())
         .hook(gate_levels, kDeclareAnd34),
     page_row(ID_SUBLEVEL_HIGHS_EXCITER, "Highs exciter").depth(2).title("Highs exciter").in(kHighsExciterSection),
-    heading_row(ID_HE_MAIN, "Highs exciter").style(1),
-    switch_row(PARAM_HE_on, "HEOn", "Highs Exciter On", "Highs exciter|%s").style(1).flag(false)
+    heading_row(ID_HE_MAIN, "Highs exciter"),
+    switch_row(PARAM_HE_on, "HEOn", "Highs Exciter On", "Highs exciter|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.on)>>()),
-    switch_row(PARAM_HE_diff, "HEDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_HE_diff, "HEDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.difference)>>())
         .post(kPostEnabledFollowsShown).web(50),
-    switch_row(PARAM_HE_hear, "HEHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_HE_hear, "HEHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).singleChoice.flags[kHighsExciterGroup] : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().singleChoice.flags[kHighsExciterGroup])>>())
         .post(kPostHear).web(50),
     enum_row(PARAM_HE_place, "HEPlace", "Place in chain", "Location|%s").range(0, 1, 16).options(T1, 3)
@@ -420,9 +420,9 @@ constexpr SectionRow kHighsEffectsRows[] = {
     float_row(PARAM_HE_end_freq, "HEEndFrq", "End frequency", "Full effect above|%.0f Hz")
         .range(2000, 20000, 1920000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.end_freq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.end_freq)>>()),
-    switch_row(PARAM_HE_invert, "HEInvert", "Invert", "Invert phase (reduces existing highs)|%s").flag(false)
+    switch_row(PARAM_HE_invert, "HEInvert", "Invert", "Invert phase (reduces existing highs)|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.invert : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.invert)>>()),
-    switch_row(PARAM_HE_swap_channels, "HESwapCh", "Swap channels", "Swap channels|%s").flag(false)
+    switch_row(PARAM_HE_swap_channels, "HESwapCh", "Swap channels", "Swap channels|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.swap_channels : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.swap_channels)>>()),
     float_row(PARAM_HE_percentage_of_peak, "HEPerPea", "Part of peak", "Roughness|%.1f%%").decimals(1)
         .range(0.05, 0.75).times(100)
@@ -431,24 +431,24 @@ constexpr SectionRow kHighsEffectsRows[] = {
               "Tightness (follow dropping levels faster)|%.1f%%")
         .decimals(1).range(0.001, 0.1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.percentage_of_adjustment : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.percentage_of_adjustment)>>()),
-    switch_row(PARAM_HE_use_climbing_offset, "HEClimb", "Use climbing offset", "Use climbing offset|%s").flag(false)
+    switch_row(PARAM_HE_use_climbing_offset, "HEClimb", "Use climbing offset", "Use climbing offset|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.use_climbing_offset : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.use_climbing_offset)>>())
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
     enum_row(PARAM_HE_oversample, "HEOver", "Oversampling", "Oversampling|%s").range(0, 1, 16).options(T2, 3)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.oversample : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.oversample)>>()),
-    heading_row(ID_OPEN_HE_INSANE_SETTINGS, "Advanced settings").style(1),
+    heading_row(ID_OPEN_HE_INSANE_SETTINGS, "Advanced settings"),
 };
 
 constexpr SectionRow kLimitingBs412Rows[] = {
     page_row(ID_SUBLEVEL_LIMITINGCLIPPING, "Limiting & Clipping", "Limit & Clip").depth(1)
         .title("Limiting & Clipping").in(kGlobalCommon),
-    heading_row(ID_OPEN_GENCOM_HARDLIMIT, "Final peak remover").style(1),
+    heading_row(ID_OPEN_GENCOM_HARDLIMIT, "Final peak remover"),
     switch_row(PARAM_HardLimit, "HaEnab", "Hard limit output", "Remove any remaining peaks after clipper|%s",
                "Hard Limit|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).hardLimit.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().hardLimit.on)>>())
         .in(kClipperCommon),
-    switch_row(PARAM_HardLimit_Diff, "HaDiff", "Hard limit - difference", "Difference|%s").flag(false)
+    switch_row(PARAM_HardLimit_Diff, "HaDiff", "Hard limit - difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).hardLimit.diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().hardLimit.diff)>>())
         .post(kPostEnabledFollowsShown),
     float_row(PARAM_HardLimit_Faster, "LdHLFast", "Hard limit - faster", "Limit time|%4.1f ms/dB").decimals(1)
@@ -456,14 +456,14 @@ constexpr SectionRow kLimitingBs412Rows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).hardLimit.faster : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().hardLimit.faster)>>()),
     float_row(PARAM_HardLimit_Headroom_UNUSED, "LdHLHead", "Hard limit - headroom", "Headroom|%.2f dB").decimals(3)
         .range(0, 0.01).post(kPostNotSaved),
-    heading_row(ID_OPEN_GENCOM_HARDLIMIT_MORE, "Final peak remover settings").style(1)
+    heading_row(ID_OPEN_GENCOM_HARDLIMIT_MORE, "Final peak remover settings")
         .hook(enabled_by<on_value<PARAM_HardLimit>>, kDeclareAnd34),
-    heading_row(ID_OPEN_GENCOM_LOSSY, "Prepare for lossy compression (MP3/AAC/OGG/...)").style(1),
-    heading_row(ID_OPEN_GENCOM_LOSSY_FM, "Protect lossy FM stream to transmitter").style(1)
+    heading_row(ID_OPEN_GENCOM_LOSSY, "Prepare for lossy compression (MP3/AAC/OGG/...)"),
+    heading_row(ID_OPEN_GENCOM_LOSSY_FM, "Protect lossy FM stream to transmitter")
         .post(kPostEnabledFollowsShown).in(kClipperLossySection),
-    heading_row(ID_OPEN_GENCOM_ATTENUATEHIGHS, "Reduce highs on streaming outputs").style(1),
+    heading_row(ID_OPEN_GENCOM_ATTENUATEHIGHS, "Reduce highs on streaming outputs"),
     switch_row(PARAM_StreamingOutput_deemphasize_on, "StAtEnab", "De-emhpasize stream", "Reduce brightness|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeOn; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeOn)>>()),
     float_row(PARAM_StreamingOutput_deemphasize_emphasis, "StAtTime", "De-emhpasize stream time",
               "Reduce brightness (de-emphasis)|%.1f µs", "Attenuation|%.1f µs")
@@ -471,24 +471,24 @@ constexpr SectionRow kLimitingBs412Rows[] = {
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeTime; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeTime)>>()),
     page_row(ID_SUBLEVEL_FM_BS412_SETTINGS, "BS412 Limiter (FM)").depth(2).title("FM: BS412 Limiter")
         .post(kPostDisabled).in(kFmBs412Section),
-    heading_row(ID_SUBLEVEL_FM_BS412_MORE, "More BS412 settings").style(1),
-    heading_row(ID_OPEN_412_AMP, "Input signal strength").style(1),
+    heading_row(ID_SUBLEVEL_FM_BS412_MORE, "More BS412 settings"),
+    heading_row(ID_OPEN_412_AMP, "Input signal strength"),
     db_row(PARAM_bs412_amplification, "B412Amp", "Input amplification", "Drive|%.1f dB (%.0f%%)").decimals(1)
         .range(0.125, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.input_amplification : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.input_amplification)>>())
         .in(kBs412Section),
     switch_row(PARAM_bs412_amplification_autoadjust, "B412AmA", "Input amplification auto-adjust for target",
                "Auto-adjust for target level|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.amplification_autoadjust : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.amplification_autoadjust)>>())
         .deprecated().hook(switch_loaded_at<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_412_OUTPUT1, "MPX output peak levels").style(1).in(kFmBs412Section),
+    heading_row(ID_OPEN_412_OUTPUT1, "MPX output peak levels").in(kFmBs412Section),
     row_of(RowClass::Built, OUTPUT_BS412_1).make(make_bs412_peaks).post(kPostEnabledFollowsShown | kPostTrackBypass)
         .web(-1, 200),
-    heading_row(ID_OPEN_412_OUTPUT2, "MPX output power").style(1),
+    heading_row(ID_OPEN_412_OUTPUT2, "MPX output power"),
     row_of(RowClass::Built, OUTPUT_BS412_2).make(make_bs412_power).post(kPostEnabledFollowsShown | kPostTrackBypass)
         .web(-1, 250),
-    heading_row(ID_OPEN_412_COMPRESS, "Safety limiter").style(1),
+    heading_row(ID_OPEN_412_COMPRESS, "Safety limiter"),
     float_row(PARAM_bs412_power_push, "B412Dyn", "Allowed dynamics (dB)", "Dynamics|%+.2f dB").decimals(2)
         .range(-5, 5, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.power_push : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.power_push)>>())
@@ -505,10 +505,10 @@ constexpr SectionRow kLimitingBs412Rows[] = {
               "BS412 Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
         .range(1, 5, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.remove_remaining_peaks_above : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.remove_remaining_peaks_above)>>()),
-    heading_row(ID_OPEN_412_OUTPUT2A, "MPX output power").style(1).in(kFmBs412Section),
+    heading_row(ID_OPEN_412_OUTPUT2A, "MPX output power").in(kFmBs412Section),
     row_of(RowClass::Built, OUTPUT_BS412_2B).make(make_bs412_power).post(kPostTrackBypass).web(-1, 250),
-    heading_row(ID_OPEN_412_SLOW, "Slow response limiter").style(1),
-    heading_row(ID_OPEN_412_LIMITERS, "Limiters").style(1),
+    heading_row(ID_OPEN_412_SLOW, "Slow response limiter"),
+    heading_row(ID_OPEN_412_LIMITERS, "Limiters"),
     float_row(PARAM_bs412_drop_power, "B412Dow", "Volume dropping shape (power)", "Attack shape|^%.2f").decimals(2)
         .range(1, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.drop_power : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.drop_power)>>())
@@ -526,40 +526,40 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     switch_row(PARAM_bs412_compatibility_no_itu1770_for_bass, "B412CoBs", "De-basser compatibility mode (no ITU.1770)",
                "De-basser non-ITU.1770 compatibility mode (bad)|%s", "De-basser compatibility mode (bad)|%s",
                "De-basser comp.|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.no_itu1770_for_bass : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.no_itu1770_for_bass)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
     switch_row(PARAM_bs412_legacy_mode, "B412Lega", "BS412 legacy mode", "Legacy compatibility mode (bad)|%s",
                "Legacy mode (bad)|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.legacy_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.legacy_mode)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
     float_row(PARAM_bs412_extra_pw_multiplier, "B412PwMu", "Rise speed multiplier", "Rise faster|%.2f x")
         .decimals(2).range(1, 10, 32)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.extra_pw_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.extra_pw_multiplier)>>()),
-    heading_row(ID_OPEN_412_HEADROOM, "Headroom").style(1).in(kFmBs412Section),
+    heading_row(ID_OPEN_412_HEADROOM, "Headroom").in(kFmBs412Section),
     float_row(PARAM_bs412_headroom, "B412Head", "Headroom", "Headroom|-%.2f dB").decimals(2).range(0, 0.5)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.headroom : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.headroom)>>()),
-    heading_row(ID_OPEN_412_TEST, "Experimental settings").style(1),
+    heading_row(ID_OPEN_412_TEST, "Experimental settings"),
     switch_row(PARAM_bs412_TEST_rise_faster_if_deep, "B4T_RiDe", "Rise faster if deep",
                "Progressive rise on deep levels|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_rise_faster_if_deep : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_rise_faster_if_deep)>>()),
     switch_row(PARAM_bs412_TEST_linear_down_speeds, "B4T_LiDr", "Linear drop speeds",
                "Use more linear level drop behavior|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_down_speeds : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_down_speeds)>>()),
     switch_row(PARAM_bs412_TEST_combine_multiplier_methods, "B4T_CoMu", "Combine multiplier methods",
                "Combine methods to determine rise speed (slower)|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_combine_multiplier_methods : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_combine_multiplier_methods)>>()),
     switch_row(PARAM_bs412_TEST_linear_rise_speed, "B4T_LiRi", "Linear rise speeds",
                "Linear rise speeds, don't speed up as much if distance from target gets bigger|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_rise_speed : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_rise_speed)>>()),
     switch_row(PARAM_bs412_TEST_forced_drop_on_high_output_levels, "B4T_FoDr",
                "Lower level more if output exceeds target", "Lower level more if output exceeds target|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_forced_drop_on_high_output_levels : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_forced_drop_on_high_output_levels)>>()),
 };
 
@@ -639,7 +639,7 @@ constexpr SectionRow kBs412PagesRows[] = {
         .extra(-1).source(track<261>).post(kPostTrackBypass),
     row_of(RowClass::DisplayOne, ID_bs412_interval_level_multiplied_total_out, "Predicted output|")
         .meter(1, -12, 0, 6, 1).color(4).extra(-1).source(track<262>).post(kPostTrackBypass),
-    heading_row(ID_OPEN_BS412_DROP, "Time interval measurement effect").style(1),
+    heading_row(ID_OPEN_BS412_DROP, "Time interval measurement effect"),
     float_row(PARAM_bs412_drop_mix_strength, "B412DroP", "Mix in Drop result", "Mix in time interval behavior|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.drop_mix_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.drop_mix_strength)>>()),
@@ -650,19 +650,19 @@ constexpr SectionRow kBs412PagesRows[] = {
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.drop_up_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.drop_up_multiplier)>>()),
     page_row(ID_SUBLEVEL_SINGLEBAND_412, "Hot Sound").depth(3),
-    heading_row(ID_OPEN_SINGLE_GEN2_412, "Hot sound").style(1),
+    heading_row(ID_OPEN_SINGLE_GEN2_412, "Hot sound"),
     switch_row(PARAM_Singleband2_on_412, "Bi2Enab", "Hot Compressor Enabled", "Hot Sound compressor|%s").style(1)
-        .flag(false)
+        
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? reinterpret_cast<uint8_t*>(&s->band->ints[0]) : nullptr; })
         .published(hot_sound_published),
-    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_412, "Quick adjust").style(1),
+    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_412, "Quick adjust"),
     db_row(PARAM_Singleband2_DensityDrive_412, "Bi2Dens", "Hot Compressor Density", "Density|%+.1f dB").decimals(1)
         .range(0.25, 4, 1024).curve(2.5)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->gains[0] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<BandRecord&>().gains[0])>>())
         .published(hot_sound_published),
     row_of(RowClass::DisplayTwo, ID_Singleband_OutBar3_412).second(track<101>).meter(1, -24, 0, 6, 1).color(19)
         .shortText("").extra(4).source(track<100>).post(kPostTrackBypass),
-    heading_row(ID_OPEN_SINGLE_SPEEDS3_412, "Levels").style(1),
+    heading_row(ID_OPEN_SINGLE_SPEEDS3_412, "Levels"),
     db_row(PARAM_Singleband2_amplification_412, "Bi2Amp", "Hot Compressor Singleband Drive", "Drive|%+.1f dB")
         .decimals(1).range(1, 2, 100).curve(2)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->gains[4] : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<BandRecord&>().gains[4])>>())
@@ -679,7 +679,7 @@ constexpr SectionRow kBs412PagesRows[] = {
         .range(0, 32, 100)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->knee : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<BandRecord&>().knee)>>())
         .published(hot_sound_published),
-    heading_row(ID_OPEN_SINGLE_LIMIT3_412, "Limit").style(1),
+    heading_row(ID_OPEN_SINGLE_LIMIT3_412, "Limit"),
     db_row(PARAM_Singleband2_clip_412, "Bi2Lim", "Hot Compressor Limit level", "Limiter|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->clip : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<BandRecord&>().clip)>>())
@@ -693,14 +693,14 @@ constexpr SectionRow kBs412PagesRows[] = {
         .decimals(2).range(1, 50, 1000).curve(2)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->limit_speed_right : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().limit_speed_right)>>())
         .published(hot_sound_published),
-    heading_row(ID_OPEN_SINGLE_LEVELS4_412, "Levels").style(1),
-    heading_row(ID_OPEN_SINGLE_SPEEDS4_412, "Speeds").style(1),
-    heading_row(ID_OPEN_SINGLE_ATTACK3_412, "Attack").style(1),
+    heading_row(ID_OPEN_SINGLE_LEVELS4_412, "Levels"),
+    heading_row(ID_OPEN_SINGLE_SPEEDS4_412, "Speeds"),
+    heading_row(ID_OPEN_SINGLE_ATTACK3_412, "Attack"),
     float_row(PARAM_Singleband2_downspeed_412, "Bi2Dwn", "Hot Compressor Attack Time", "Attack time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.5, 5000, 10000).curve(3)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->downspeed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<BandRecord&>().downspeed)>>())
         .published(hot_sound_published).hook(display_scale<0.25f>, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLE_RELEASE3_412, "Release").style(1),
+    heading_row(ID_OPEN_SINGLE_RELEASE3_412, "Release"),
     float_row(PARAM_Singleband2_upspeed_412, "Bi2Ups", "Hot Compressor Release Time", "Release time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.3125, 5000, 1000000).curve(8)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->upspeed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<BandRecord&>().upspeed)>>())
@@ -710,14 +710,14 @@ constexpr SectionRow kBs412PagesRows[] = {
         .times(100)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->nonlinearRelease : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().nonlinearRelease)>>())
         .published(hot_sound_published),
-    heading_row(ID_OPEN_SINGLE_RATIO3_412, "Ratio").style(1),
+    heading_row(ID_OPEN_SINGLE_RATIO3_412, "Ratio"),
     rev_row(PARAM_Singleband2_ratio_412, "Bi2Rat", "Hot Compressor Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->ratio : nullptr; }, width_of<RowClass::FloatRev, std::remove_cvref_t<decltype(std::declval<BandRecord&>().ratio)>>())
         .published(hot_sound_published).hook(high_special<kInfinite, 1000.0f>, kDeclareAnd34),
     switch_row(PARAM_Singleband3_ratio_progressive_412, "Bi2RatPr", "Hot Compressor Ratio progressive",
                "Progressive ratio|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s ? &s->ratio_progressive : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Compressor2Settings&>().ratio_progressive)>>())
         .published(hot_sound_published),
 };
@@ -725,28 +725,28 @@ constexpr SectionRow kBs412PagesRows[] = {
 constexpr SectionRow kClipperPagesRows[] = {
     page_row(ID_SUBLEVEL_BASSCLIPPER, "Bass Clipper").depth(2).title("Bass Clipper")
         .hook(take_clipper_state, kDeclareAnd34).in(kBassClipperSection),
-    heading_row(ID_OPEN_BASSCLIPPER2, "Settings").style(1),
-    heading_row(ID_OPEN_BASSCLIPPER, "General").style(1),
-    switch_row(PARAM_BassClipper_Enabled, "BcEnable", "Enabled", "Bass clipper|%s").style(1).flag(false)
+    heading_row(ID_OPEN_BASSCLIPPER2, "Settings"),
+    heading_row(ID_OPEN_BASSCLIPPER, "General"),
+    switch_row(PARAM_BassClipper_Enabled, "BcEnable", "Enabled", "Bass clipper|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.enabled)>>()),
-    switch_row(PARAM_BassClipper_Difference, "BcDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_BassClipper_Difference, "BcDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.difference)>>())
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_BassClipper_Hear, "BcHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_BassClipper_Hear, "BcHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).singleChoice.flags[kBassClipperGroup] : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().singleChoice.flags[kBassClipperGroup])>>())
         .post(kPostHear),
-    heading_row(ID_OPEN_BASSCLIPPER_PLACE, "Place in chain").style(1),
+    heading_row(ID_OPEN_BASSCLIPPER_PLACE, "Place in chain"),
     enum_row(PARAM_BassClipper_Location, "BcPos", "Location", "Location|%s").range(0, 1, 16).options(T3, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).singleChoice.placement[SingleChoiceFlags::kBassClipperLocation] : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().singleChoice.placement[SingleChoiceFlags::kBassClipperLocation])>>())
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_BASSCLIPPER_CLIPPERMODE, "Clipper type").style(1),
-    heading_row(ID_BASSCLIPPER_INPUT, "Lowpass input").style(1),
-    heading_row(ID_BASSCLIPPER_OUTPUT, "Lowpass output").style(1),
-    heading_row(ID_BASSCLIPPER_LEVELS, "Levels").style(1),
-    heading_row(ID_OPEN_BASSCLIPPER_INSANE_SETTINGS, "More bass clipper settings").style(1),
-    heading_row(ID_OPEN_BASSFILTER_INSANE_SETTINGS, "Unwanted harmonics settings").style(1),
-    heading_row(ID_BASSCLIPPER_CLIPPERFILTER, "Harmonics levels").style(1),
-    heading_row(ID_BASSCLIPPER_FREQS_1, "Frequency response").style(1),
+    heading_row(ID_BASSCLIPPER_CLIPPERMODE, "Clipper type"),
+    heading_row(ID_BASSCLIPPER_INPUT, "Lowpass input"),
+    heading_row(ID_BASSCLIPPER_OUTPUT, "Lowpass output"),
+    heading_row(ID_BASSCLIPPER_LEVELS, "Levels"),
+    heading_row(ID_OPEN_BASSCLIPPER_INSANE_SETTINGS, "More bass clipper settings"),
+    heading_row(ID_OPEN_BASSFILTER_INSANE_SETTINGS, "Unwanted harmonics settings"),
+    heading_row(ID_BASSCLIPPER_CLIPPERFILTER, "Harmonics levels"),
+    heading_row(ID_BASSCLIPPER_FREQS_1, "Frequency response"),
     float_row(PARAM_BASSCLIPPER_lowpass_freq, "BcILPF", "Input lowpass frequency", "Input lowpass frequency|%.0f Hz")
         .range(0, 150, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.lowpassFreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.lowpassFreq)>>()),
@@ -761,7 +761,7 @@ constexpr SectionRow kClipperPagesRows[] = {
               "Output lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 32, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.outputLowpassSlope : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.outputLowpassSlope)>>()),
-    heading_row(ID_BASSCLIPPER_FREQS, "Stage 1").style(1),
+    heading_row(ID_BASSCLIPPER_FREQS, "Stage 1"),
     enum_row(PARAM_BASSCLIPPER_clipper_mode, "BcMode", "Mode", "Shape|%s").range(0, 1, 32).options(T4, 4)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.mode : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.mode)>>()),
     float_row(PARAM_BASSCLIPPER_extra_soft_mode, "BcExtra", "Extra soft", "Overshoot softness|%.1f", "Oversh.soft|%.1f")
@@ -769,7 +769,7 @@ constexpr SectionRow kClipperPagesRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.softness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.softness)>>()),
     switch_row(PARAM_BASSCLIPPER_reduce_valleys, "BcVall", "Reduce valleys",
                "Create flat top areas instead of valleys|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.reduceValleys : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.reduceValleys)>>()),
     db_row(PARAM_BASSCLIPPER_drive, "BcDrive", "Drive", "Drive|%.1f dB").decimals(1).range(1, 2, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.drive : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.drive)>>()),
@@ -781,10 +781,10 @@ constexpr SectionRow kClipperPagesRows[] = {
         .decimals(2).range(0.75, 1.5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.deformFactor : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.deformFactor)>>())
         .hook(enabled_by<bass_clipper_configurable>, kDeclareAnd34),
-    heading_row(ID_BASSCLIPPER_FREQS_2, "Stage 2 - overshoot protection").style(1),
+    heading_row(ID_BASSCLIPPER_FREQS_2, "Stage 2 - overshoot protection"),
     switch_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on, "BcExtraC", "Extra soft - post clipper",
                "Post clipper|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postClip : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postClip)>>())
         .hook(enabled_by<bass_post_clip>, kDeclareAnd34),
     db_row(PARAM_BASSCLIPPER_extra_soft_mode_post_clip_level, "BcExtraL", "Extra soft - post clipper level",
@@ -794,10 +794,10 @@ constexpr SectionRow kClipperPagesRows[] = {
         .hook(enabled_by<bass_post_clip>, kDeclareAnd34),
     switch_row(PARAM_BASSCLIPPER_post_clipper_after_harmonics_filter, "BcExtraA",
                "Extra soft - post clipper after harmonics filter", "Perform post clipping after harmonics filter|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postClipAfterHarmonics : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postClipAfterHarmonics)>>())
         .hook(enabled_by<bass_post_clip_after>, kDeclareAnd34),
-    heading_row(ID_BASSCLIPPER_CLEANUP, "Harmonics filtering").style(1),
+    heading_row(ID_BASSCLIPPER_CLEANUP, "Harmonics filtering"),
     float_row(PARAM_BASSCLIPPER_remove_harmonics, "BcClean", "Remove harmonics", "Cleanup unwanted harmonics|%.0f %%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.removeHarmonics : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.removeHarmonics)>>())
@@ -813,10 +813,10 @@ constexpr SectionRow kClipperPagesRows[] = {
         .hook(enabled_by<harmonics_limited>, kDeclareAnd34),
     switch_row(PARAM_BASSCLIPPER_bypass_artifact_cleanup_filter, "BcClFilt", "Bypass remove harmonics artifacts",
                "Bypass artifact cleanup filter (debugging)|%s", "Bypass artifact cleanup filter|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.bypassCleanup : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.bypassCleanup)>>())
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
-    heading_row(ID_BASSCLIPPER_CLEANUP_MAXLEVELS, "Harmonics maximum levels").style(1),
+    heading_row(ID_BASSCLIPPER_CLEANUP_MAXLEVELS, "Harmonics maximum levels"),
     // The odd harmonics 3 to 19 (identifiers 7177 + n), each shown with the global offset added.
     float_row(PARAM_BASSCLIPPER_remove_specific_harmonic_x3, "BcCl03", "Maximum harmonic x3", "Maximum level x3|%.1f dB")
         .decimals(1).range(-80, 0, 100)
@@ -861,24 +861,24 @@ constexpr SectionRow kClipperPagesRows[] = {
         .hook(hooks<enabled_by<harmonics_limited>, harmonic_offset>, kDeclareAnd34),
     page_row(ID_SUBLEVEL_FINALLIMITER, "Simple Clipper").depth(2).title("Simple Clipper")
         .hook(enabled_by<advanced_clipper_off>, kDeclareAnd34).in(kFinalLimiterSection),
-    heading_row(ID_OPEN_FINALCLIP_GEN, "General").style(1),
-    switch_row(PARAM_FinalLimiterEnabled, "FiLiEnab", "Enabled", "Simple clipper|%s").style(1).flag(false)
+    heading_row(ID_OPEN_FINALCLIP_GEN, "General"),
+    switch_row(PARAM_FinalLimiterEnabled, "FiLiEnab", "Enabled", "Simple clipper|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.enabled)>>())
         .hook(enabled_by<advanced_clipper_off>, kDeclareAnd34),
-    switch_row(PARAM_FinalLimiterDiff, "FiLiDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_FinalLimiterDiff, "FiLiDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.difference)>>())
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_FINALCLIP_AMP, "Loudness").style(1),
+    heading_row(ID_OPEN_FINALCLIP_AMP, "Loudness"),
     float_row(PARAM_FinalLimiterPreAmp, "FiLiAmp", "Pre-amp", "Simple clipper drive|%.0f%%").range(0.1, 1.5, 25)
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.drive : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.drive)>>()),
-    heading_row(ID_OPEN_FINALCLIP_CPU, "CPU usage").style(1),
-    switch_row(PARAM_FinalLimiterLowCpu, "FiLiLoCp", "Reduced CPU processing", "Reduced CPU usage|%s").flag(false)
+    heading_row(ID_OPEN_FINALCLIP_CPU, "CPU usage"),
+    switch_row(PARAM_FinalLimiterLowCpu, "FiLiLoCp", "Reduced CPU processing", "Reduced CPU usage|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.lowCpu : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.lowCpu)>>()),
-    heading_row(ID_OPEN_FINALCLIP_PRELIMIT, "Pre Limiter").style(1),
+    heading_row(ID_OPEN_FINALCLIP_PRELIMIT, "Pre Limiter"),
     switch_row(PARAM_FinalLimiterPreLimit, "FiLiPrOn", "Pre-limiter enabled",
                "Pre-limiter enabled (avoids distortion)|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.preLimit : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.preLimit)>>()),
     float_row(PARAM_FinalLimiterPreLimitVolume, "FiLiPrAm", "Pre-limiter relative volume", "Pre-limiter volume|%3.f%%")
         .range(1, 3, 10).times(100)
@@ -888,9 +888,9 @@ constexpr SectionRow kClipperPagesRows[] = {
 constexpr SectionRow kAdvancedClipperRows[] = {
     page_row(ID_SUBLEVEL_LOUDNESS, "Advanced Clipper", "Clipper").depth(2).title("Advanced Clipper")
         .in(kClipperCommon),
-    heading_row(ID_OPEN_LOUDNESS_MAIN, "Main").style(1),
-    heading_row(ID_OPEN_CLIPVOL, "Loudness").style(1),
-    switch_row(PARAM_LoudnessOn, "LdEnab", "Extra loudness - Enabled", "Advanced Clipper|%s").style(1).flag(false)
+    heading_row(ID_OPEN_LOUDNESS_MAIN, "Main"),
+    heading_row(ID_OPEN_CLIPVOL, "Loudness"),
+    switch_row(PARAM_LoudnessOn, "LdEnab", "Extra loudness - Enabled", "Advanced Clipper|%s").style(1)
         .field([](Common& c) -> void* { return &c.engineSettings.loudnessOn; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.loudnessOn)>>()),
     row_of(RowClass::TextDisplay, ID_NEEDS_ADVANCED_CLIPPER, "Requires advanced clipper|").text(""),
     db_row(PARAM_Loudness, "LdVal", "Extra loudness", "Clipper drive|%+.1f dB (%.1fx)").decimals(1)
@@ -904,27 +904,27 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     row_of(RowClass::DisplayTwo, ID_Loudness_OutBar).second(track<53>).meter(1, -12, 0, 6, 1).color(13)
         .shortText("").extra(4).source(track<52>).post(kPostTrackBypass | kPostEnabledFollowsShown)
         .in(kClipperCommon),
-    heading_row(ID_OPEN_CLIPFM, "FM and HD signals").style(1),
-    heading_row(ID_OPEN_GENCOM_OVERSAMPLE, "Oversample limiters and clippers").style(1),
-    heading_row(ID_OPEN_COMPOSITE2, "Composite clipping (FM)").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE, "More Composite Clipper settings").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE_CPU, "Composite Clipper CPU usage settings").style(1),
-    heading_row(ID_OPEN_ALLOWQUADRATURE2, "\"Rules are there to be broken\" - Louder!").style(1),
-    heading_row(ID_OPEN_MULTIPATH_STEREO2, "FM signal").style(1),
-    heading_row(ID_OPEN_STREAMING_STEREO2, "HD signal").style(1),
+    heading_row(ID_OPEN_CLIPFM, "FM and HD signals"),
+    heading_row(ID_OPEN_GENCOM_OVERSAMPLE, "Oversample limiters and clippers"),
+    heading_row(ID_OPEN_COMPOSITE2, "Composite clipping (FM)"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE, "More Composite Clipper settings"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE_CPU, "Composite Clipper CPU usage settings"),
+    heading_row(ID_OPEN_ALLOWQUADRATURE2, "\"Rules are there to be broken\" - Louder!"),
+    heading_row(ID_OPEN_MULTIPATH_STEREO2, "FM signal"),
+    heading_row(ID_OPEN_STREAMING_STEREO2, "HD signal"),
     row_of(RowClass::TextDisplay, ID_GOTO_FM_COMPOSITE, "More under Broadcasting > FM signal settings|").text(""),
     row_of(RowClass::TextDisplay, ID_GOTO_HD, "More under Broadcasting > HD signal settings|").text(""),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_STREAMING, "Streaming specific settings").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_FM, "FM specific settings").style(1),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_STREAMING, "Streaming specific settings"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_FM, "FM specific settings"),
     switch_row(PARAM_clipper_run_as_limiter, "LdRAL", "Extra loudness - Run as limiter", "Limit instead of clip|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_run_as_limiter : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_run_as_limiter)>>()),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT, "Limiter settings").style(1)
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT, "Limiter settings")
         .hook(enabled_by<on_value<PARAM_clipper_run_as_limiter>>, kDeclareAnd34),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT2, "Limiter settings").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_TIMES, "Speeds").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_LEVELS, "Levels").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_DETECT, "Detection").style(1),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT2, "Limiter settings"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_TIMES, "Speeds"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_LEVELS, "Levels"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT_DETECT, "Detection"),
     float_row(PARAM_clipper_limit_instead_attack_time_ms, "LdLAtt",
               "Extra loudness - Limit instead - Maximum limit attack time", "Max limit attack|%.2f$ ms")
         .decimals(1).range(1, 50, 10000)
@@ -956,23 +956,23 @@ constexpr SectionRow kAdvancedClipperRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).extra.clipper_limit_instead_attenuation : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().extra.clipper_limit_instead_attenuation)>>()),
     switch_row(PARAM_clipper_limit_instead_legacy, "LdLIMLg", "Extra loudness - Limit instead - Legacy mode",
                "Legacy mode|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_limit_instead_legacy : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_limit_instead_legacy)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_LOUDNESS_DEPRECATED, "Miscellaneous settings").style(1),
+    heading_row(ID_OPEN_LOUDNESS_DEPRECATED, "Miscellaneous settings"),
     page_row(ID_SUBLEVEL_LOUDNESS_PRELIMITER, "Pre-limiter").depth(3)
         .hook(deprecated_kept<PARAM_Loudness_PreLimiter_On>, kDeclareAnd34),
-    heading_row(ID_OPEN_LOUDNESS_PRELIMITER, "Pre-Limiter").style(1),
+    heading_row(ID_OPEN_LOUDNESS_PRELIMITER, "Pre-Limiter"),
     switch_row(PARAM_Loudness_PreLimiter_On, "LdPreOn", "Extra loudness - Pre-limiter enabled", "Enable Pre-Limiter|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_On : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_On)>>()),
     switch_row(PARAM_Loudness_PreLimiter_Diff, "LdPreDIF", "Extra loudness - Pre-limiter Difference", "Difference|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Diff)>>())
         .post(kPostEnabledFollowsShown),
     switch_row(PARAM_Loudness_PreLimiter_Hear, "LdPreHea", "Extra loudness - Pre-limiter Monitor Output",
                "Monitor Output|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Hear : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Hear)>>())
         .web(50),
     enum_row(PARAM_Loudness_PreLimiter_Bands, "LdPreBnd", "Extra loudness - Pre-limiter bands", "Bands|%s")
@@ -1004,16 +1004,16 @@ constexpr SectionRow kAdvancedClipperRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Tones_Only_Threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Tones_Only_Threshold)>>()),
     switch_row(PARAM_Loudness_PreLimiter_After_ABDP, "LdPreAB", "Extra loudness - Pre-limiter after ABDP",
                "After ABDP|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_After_ABDP : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_After_ABDP)>>()),
-    heading_row(ID_OPEN_PRECLIP_OUTPUT, "Pre-Limiter effect").style(1),
+    heading_row(ID_OPEN_PRECLIP_OUTPUT, "Pre-Limiter effect"),
     row_of(RowClass::Built, OUTPUT_PRECLIP).make(make_preclip),
 };
 
 constexpr SectionRow kClipperBassHighsRows[] = {
     page_row(ID_SUBLEVEL_LOUDNESS_BASS, "Bass").depth(3),
-    heading_row(ID_OPEN_CLIPBASSHIGHS, "Bass and highs").style(1),
-    heading_row(ID_OPEN_CLIPBASS, "Bass shape").style(1),
+    heading_row(ID_OPEN_CLIPBASSHIGHS, "Bass and highs"),
+    heading_row(ID_OPEN_CLIPBASS, "Bass shape"),
     float_row(PARAM_clipper_bassshape_strength, "LdBsShSt", "Extra loudness - Bass shape - Strength", "Strength|%.1f")
         .decimals(1).range(0, 1, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_strength)>>())
@@ -1026,20 +1026,20 @@ constexpr SectionRow kClipperBassHighsRows[] = {
               "Bass shape: Badness (may cause knocking sound)|%.0f %%", "Bass shape: Badness|%.0f %%")
         .range(0, 2, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_badness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_badness)>>()),
-    heading_row(ID_OPEN_CLIPBASSDC, "DC offset").style(1),
+    heading_row(ID_OPEN_CLIPBASSDC, "DC offset"),
     switch_row(PARAM_LoudnessRemoveDC, "LdBsDc", "Extra loudness - Forcibly remove DC component caused by Loudness",
                "Forcibly remove DC caused by Advanced Clipper (reduces quality)|%s",
                "Forcibly remove DC caused by Adv. Clipper|%s", "Remove DC|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return &c.planSettings.loudnessRemoveDc; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().planSettings.loudnessRemoveDc)>>()),
-    heading_row(ID_OPEN_CLIPBASSBOOST, "Bass protection (deprecated)").style(1)
+    heading_row(ID_OPEN_CLIPBASSBOOST, "Bass protection (deprecated)")
         .hook(deprecated_kept<PARAM_BassProtection_Enabled>, kDeclareAnd34),
     switch_row(PARAM_BassProtection_Enabled, "LdBsPrEn", "Bass protection - Enabled", "Bass protection|%s").style(1)
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.enabled)>>())
         .deprecated(),
     switch_row(PARAM_BassProtection_2Steps, "LdBsPr2S", "Bass protection - Two steps", "Bass protection: 2 steps|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.two_steps : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.two_steps)>>())
         .deprecated(),
     float_row(PARAM_BassProtection_FilterLevel, "LdBsFilt", "Bass protection - Clip level",
@@ -1053,7 +1053,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassProtection.deep_bass_boost : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassProtection.deep_bass_boost)>>())
         .deprecated(),
     page_row(ID_SUBLEVEL_LOUDNESS_HIGHS, "Highs").depth(3),
-    heading_row(ID_OPEN_CLIPHIGHS, "Highs de-esser").style(1),
+    heading_row(ID_OPEN_CLIPHIGHS, "Highs de-esser"),
     db_row(PARAM_MAIN_loudness_deesser, "LdHiDees", "Extra loudness - De-esser limit", "De-esser limit|%+.2f dB")
         .decimals(2).range(16384, 200000, 262144).ref(87000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).deesserLimit : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().deesserLimit)>>())
@@ -1063,15 +1063,15 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).deesserSlope : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().deesserSlope)>>()),
     row_of(RowClass::DisplayOne, ID_Loudness_DeEsser, "|").meter(0, 0, 0, -1, -1).peakMode().color(15).extra(-1)
         .source(track<59>).post(kPostTrackBypass),
-    heading_row(ID_OPEN_SMALLFILTER, "Small filter (latency 1024)").style(1),
+    heading_row(ID_OPEN_SMALLFILTER, "Small filter (latency 1024)"),
     switch_row(PARAM_clipper_smallfilter, "LdSmallF", "Extra loudness - Small Filter 1024",
                "Extra filtering at latency 1024|%s", "Extra filtering|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smallfilter : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smallfilter)>>()),
-    heading_row(ID_OPEN_CLIP_HOLE, "Bass/Highs hole punch protection").style(1),
-    heading_row(ID_OPEN_CLIP_HOLE_MORE, "Bass/Highs hole punch protection settings").style(1),
-    heading_row(ID_OPEN_CLIP_HOLE_OLD, "Deprecated settings").style(1),
-    heading_row(ID_OPEN_CLIPHIGHS_HOLE, "Highs hole punch protection").style(1),
+    heading_row(ID_OPEN_CLIP_HOLE, "Bass/Highs hole punch protection"),
+    heading_row(ID_OPEN_CLIP_HOLE_MORE, "Bass/Highs hole punch protection settings"),
+    heading_row(ID_OPEN_CLIP_HOLE_OLD, "Deprecated settings"),
+    heading_row(ID_OPEN_CLIPHIGHS_HOLE, "Highs hole punch protection"),
     enum_row(PARAM_clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod, "LdGapMe",
              "Drom's protection Kettra/Tenk method", "Method|%s")
         .range(0, 1, 8).options(kGapMethods, 3)
@@ -1082,7 +1082,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection)>>()),
     switch_row(PARAM_clipper_new_bass_gap_protection_on, "LdGapABO",
                "Extra loudness - Highs gap protection: Also do bass", "Also reduce loud bass if affects other sounds|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_on)>>())
         .hook(enabled_by<gap_stages>, kDeclareAnd34),
     float_row(PARAM_clipper_new_bass_gap_protection_bassfreq, "LdGapABF",
@@ -1121,7 +1121,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
     switch_row(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on, "LdGapHHL",
                "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority legacy method",
                "Legacy highest vs lowest highs priority behavior|%s", "Legacy highest behavior|%s", "Legacy behavior|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.loudHighsGapProtection_high_frequency_priority_legacy_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.loudHighsGapProtection_high_frequency_priority_legacy_on)>>())
         .deprecated().hook(hooks<enabled_by<gap_method>, switch_loaded_at<true>>, kDeclareAnd34),
     float_row(PARAM_loudHighsGapProtection_highs_offset, "LdGapHHO",
@@ -1132,7 +1132,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .hook(enabled_by<gap_priority>, kDeclareAnd34),
     switch_row(PARAM_clipper_new_highs_gap_protection_preclip_on, "LdGapHPO",
                "Extra loudness - New highs gap protection - Highest highs vs lowest highs pre-clip", "Pre-clip|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_preclip_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_preclip_on)>>())
         .hook(enabled_by<gap_priority>, kDeclareAnd34),
     db_row(PARAM_clipper_new_highs_gap_protection_preclip_level, "LdGapHPL",
@@ -1143,47 +1143,47 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .hook(enabled_by<gap_preclip_level>, kDeclareAnd34),
     switch_row(PARAM_clipper_highs_gap_protection_always, "LdGapAlw", "Extra loudness - Highs gap protection: Always",
                "Highs gap protection: Always|%s", "Gap protection Always|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_always : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_always)>>())
         .deprecated().hook(enabled_by<gap_legacy>, kDeclareAnd34),
     switch_row(PARAM_clipper_highs_gap_protection_always_hq, "LdGapAHq",
                "Extra loudness - Highs gap protection: Always HQ", "Highs gap protection: Always HQ|%s",
                "Gap protection Always HQ|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_always_hq : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_always_hq)>>())
         .deprecated().hook(enabled_by<gap_legacy>, kDeclareAnd34),
     switch_row(PARAM_clipper_highs_gap_protection_preemphasized, "LdGapPre",
                "Extra loudness - Highs gap protection: Preemphasized", "Highs gap protection: Preemphasized|%s",
                "Gap protection Preemphasized|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34),
     switch_row(PARAM_clipper_highs_gap_protection_preemphasized_hq, "LdGapPHq",
                "Extra loudness - Highs gap protection: Preemphasized HQ", "Highs gap protection: Preemphasized HQ|%s",
                "Gap protection Preemphasized HQ|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized_hq : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized_hq)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34),
     switch_row(PARAM_clipper_smoothe_highs_early, "LdGapSE", "Extra loudness - Smoothe highs early",
                "Smoothe highs early (potentially more distortion)|%s", "Smoothe highs early|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smoothe_highs_early : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smoothe_highs_early)>>())
         .deprecated(),
     page_row(ID_SUBLEVEL_LOUDNESS_CPU, "CPU").depth(3),
-    heading_row(ID_OPEN_CLIPCPU, "CPU").style(1),
+    heading_row(ID_OPEN_CLIPCPU, "CPU"),
     int_row(PARAM_clipper_quality, "LdQual", "Extra loudness - Clipping strictness", "Strictness (CPU)|%d",
             "Strictness|%d")
         .range(0, 20, 50)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_quality : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_quality)>>())
         .clamp(),
-    heading_row(ID_OPEN_LOUDNESS_CPU_MORE, "CPU usage settings").style(1),
+    heading_row(ID_OPEN_LOUDNESS_CPU_MORE, "CPU usage settings"),
     switch_row(PARAM_clipper_small_overlap_lq_mode, "LdSomeLq", "Extra loudness - Take some shortcuts (CPU)",
                "Take some shortcuts (CPU, reduces quality)|%s", "Shortcuts|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_small_overlap_lq_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_small_overlap_lq_mode)>>()),
     switch_row(PARAM_clipper_oversample_lq_mode, "LdOverLq", "Extra loudness - Take oversampling shortcuts",
                "Take oversampling shortcuts|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_oversample_lq_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_oversample_lq_mode)>>()),
     float_row(PARAM_Loudness_reflection_strength, "LdRefl", "Extra loudness - Reflection strength",
               "Stronger clipping|%.0f%%")
@@ -1196,18 +1196,18 @@ constexpr SectionRow kClipperBassHighsRows[] = {
 
 constexpr SectionRow kClipperDistortionRows[] = {
     page_row(ID_SUBLEVEL_LOUDNESS_DISTORTION, "Bass intermodulation distortion protection").depth(3),
-    heading_row(ID_OPEN_LOUDNESS_DISTORTION, "Bass intermodulation distortion protection").style(1),
-    heading_row(ID_OPEN_LOUDNESS_DISTORTION_BASSHIGHS, "Distortion protection").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT, "Protect").style(1),
+    heading_row(ID_OPEN_LOUDNESS_DISTORTION, "Bass intermodulation distortion protection"),
+    heading_row(ID_OPEN_LOUDNESS_DISTORTION_BASSHIGHS, "Distortion protection"),
+    heading_row(ID_OPEN_CLIPPROTECT, "Protect"),
     switch_row(PARAM_bass_clip_enabled, "LdBsEnab", "Extra loudness - Advanced Bass Protection",
                "Intermodulation distortion protection|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clip_enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clip_enabled)>>()),
-    heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE, "Bass intermodulation distortion protection settings").style(1)
+    heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE, "Bass intermodulation distortion protection settings")
         .hook(enabled_by<on_value<PARAM_bass_clip_enabled>>, kDeclareAnd34),
-    heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE_MAIN, "Global").style(1),
+    heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE_MAIN, "Global"),
     switch_row(PARAM_bass_clip_Diff, "LdProDIF", "Extra loudness - Bass protection Difference", "Difference|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clip_Diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clip_Diff)>>())
         .post(kPostEnabledFollowsShown),
     db_row(PARAM_Loudness_sloppy_followup_distortion, "LdBsSlop",
@@ -1218,10 +1218,10 @@ constexpr SectionRow kClipperDistortionRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_sloppy_followup_distortion : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_sloppy_followup_distortion)>>()),
     switch_row(PARAM_clipper_protect_voice_vibrations, "LdVoice", "Extra loudness - Detect and reduce voice vibrations",
                "Reduce voice vibrations|%s", "Reduce vibrations|%s", "Fix vibrations|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_protect_voice_vibrations : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_protect_voice_vibrations)>>()),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY, "More punchy bass delayed clipping settings").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY_EXTRA, "More punch settings").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY, "More punchy bass delayed clipping settings"),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY_EXTRA, "More punch settings"),
     float_row(PARAM_bass_clipping_delay, "LdBsDely", "Extra loudness - New Bass Protection - Delay clipping",
               "Punch duration|%.3f sec")
         .decimals(3).range(0, 0.1)
@@ -1241,11 +1241,11 @@ constexpr SectionRow kClipperDistortionRows[] = {
               "Response spd|%.1f Hz")
         .decimals(1).range(1, 25, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_delay_response_speed : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_delay_response_speed)>>()),
-    heading_row(ID_OPEN_CLIPPROTECT_STAGE13_EXTRALOWBASS, "Pre and post bass filter").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT_STAGE1_EXTRALOWBASS, "Pre bass filter").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_STAGE13_EXTRALOWBASS, "Pre and post bass filter"),
+    heading_row(ID_OPEN_CLIPPROTECT_STAGE1_EXTRALOWBASS, "Pre bass filter"),
     switch_row(PARAM_stage1_clipper_lowbass_on, "LdBsC1On", "Extra loudness - New Bass Protection - Stage 1 clipping",
                "Pre-bass clipper|%s", "Pre-bass clipper|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_lowbass_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_lowbass_on)>>())
         .deprecated(),
     float_row(PARAM_stage1_clipper_lowbass_static_clip_stopfreq_1, "LdBsC1F1",
@@ -1269,20 +1269,20 @@ constexpr SectionRow kClipperDistortionRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_clipper_bass_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_clipper_bass_strict_clipping_reps)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
     switch_row(PARAM_stage1_bol, "LdBsC1Bo", "Extra loudness - New Bass Protection - Stage 1 ^2", "Shape ^2|%s", "^2|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage1_bol : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage1_bol)>>())
         .hook(enabled_by<on_value<PARAM_stage1_clipper_lowbass_on>>, kDeclareAnd34),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS, "Bass").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_EXTRA, "More bass clipper settings").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS_EXTRA, "Behavior").style(1),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS_EXTRA, "Behavior").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS, "Bass"),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_EXTRA, "More bass clipper settings"),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS_EXTRA, "Behavior"),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS_EXTRA, "Behavior"),
     switch_row(PARAM_clipper_reduce_asymmetric_bass, "LdAsymBs", "Extra loudness - Reduce asymmetric bass",
                "Reduce asymmetric bass|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_reduce_asymmetric_bass : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_reduce_asymmetric_bass)>>()),
     switch_row(PARAM_bass_clipping_smooth_slope, "LdBsSmSl", "Extra loudness - New Bass Protection - Smooth Slope",
                "Smooth slope|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clipping_smooth_slope : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clipping_smooth_slope)>>())
         .deprecated(),
     int_row(PARAM_clipper_bass_strict_clipping_reps, "LdBsClSt",
@@ -1315,16 +1315,16 @@ constexpr SectionRow kClipperDistortionRows[] = {
     row_of(RowClass::DisplayTwo, ID_Loudness_BassClip).second(track<58>).meter(0, 0, 0, -1, -1).color(14)
         .shortText("").extra(4).source(track<57>).post(kPostEnabledFollowsShown | kPostTrackBypass),
     switch_row(PARAM_bass_legacy_855_bass_clipper, "LdBsL855",
-               "Extra loudness - New Bass Protection - Pre-9.00 legacy mode", "Mid-bass protection|%s")
+               "Extra loudness - New Bass Protection - Pre-9.00 legacy mode", "Mid-bass protection|%s").flag(true)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_legacy_855_bass_clipper : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_legacy_855_bass_clipper)>>()),
     int_row(PARAM_bass_new_900_bass_clipper_steps, "LdBs900S", "Extra loudness - New Bass Protection - Post-900 steps",
             "Mid-bass protection|%d stages", "Mid-bass stages|%d")
         .range(1, 8, 32)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_new_900_bass_clipper_steps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_new_900_bass_clipper_steps)>>()),
-    heading_row(ID_OPEN_CLIPPROTECT_STAGE3_EXTRALOWBASS, "Post bass filter").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_STAGE3_EXTRALOWBASS, "Post bass filter"),
     switch_row(PARAM_stage3_clipper_lowbass_on, "LdBsC3On", "Extra loudness - New Bass Protection - Stage 3 clipping",
                "Secondary bass clipper|%s", "Post bass clipper|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_lowbass_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_lowbass_on)>>())
         .deprecated(),
     float_row(PARAM_stage3_clipper_lowbass_static_clip_stopfreq_1, "LdBsC3F1",
@@ -1347,12 +1347,12 @@ constexpr SectionRow kClipperDistortionRows[] = {
         .range(0, 10, 20)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.stage3_clipper_bass_strict_clipping_reps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.stage3_clipper_bass_strict_clipping_reps)>>())
         .hook(enabled_by<on_value<PARAM_stage3_clipper_lowbass_on>>, kDeclareAnd34),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDBASS, "Mid-bass protection").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDBASS, "Mid-bass protection"),
     db_row(PARAM_Loudness_abdp_midbass_clipping_level, "LdMBClip", "Extra loudness - Mids-bass clipping level",
            "Mid-bass clipping|%+.1f dB")
         .decimals(1).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_abdp_midbass_clipping_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_abdp_midbass_clipping_level)>>()),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS, "Mids protection").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_MIDS, "Mids protection"),
     db_row(PARAM_Loudness_abdp_mids_clipping_level, "LdMdClip", "Extra loudness - Mids clipping level",
            "Mids clipping|%+.1f dB")
         .decimals(1).range(0.5, 2, 10).times(100)
@@ -1370,7 +1370,7 @@ constexpr SectionRow kClipperDistortionRows[] = {
               "Constant tone distortion protection: Peak detection steepness|%.2f%%", "Peak detection steepness|%.2f%%")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smoothe_peak_detection_steepness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smoothe_peak_detection_steepness)>>()),
-    heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS, "Highs protection").style(1),
+    heading_row(ID_OPEN_CLIPPROTECT_BASS_HIGHS, "Highs protection"),
     db_row(PARAM_Loudness_abdp_highs_clipping_level, "LdHiClip", "Extra loudness - Highs clipping level",
            "Highs clipping|%+.2f dB (%.1f%%)")
         .decimals(2).range(0.5, 2, 10).times(100)
@@ -1401,12 +1401,12 @@ constexpr SectionRow kClipperDistortionRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_priority : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_priority)>>()),
     switch_row(PARAM_clipper_upsampled_highs_clipping, "LdBsHClp", "Extra loudness - Upsampled highs clipping",
                "Upsampled highs clipping (useless)|%s", "Upsampled clipping|%s", "Upsampled|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_upsampled_highs_clipping : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_upsampled_highs_clipping)>>())
         .deprecated(),
     switch_row(PARAM_clipper_bass_high_imd_reduction_legacy, "LdBsBCLe", "Extra loudness - Legacy bass killer",
                "Legacy highs/bass IMD protection|%s", "Legacy IMD protection|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_legacy : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_legacy)>>())
         .deprecated().hook(switch_loaded_at<true>, kDeclareAnd34),
     float_row(PARAM_clipper_bass_high_imd_reduction_strength, "LdBsBCSt", "Extra loudness - Bass killer strength",
@@ -1426,10 +1426,10 @@ constexpr SectionRow kClipperDistortionRows[] = {
 
 constexpr SectionRow kClipperSoundRows[] = {
     page_row(ID_SUBLEVEL_LOUDNESS_OPEN, "Sound").depth(3),
-    heading_row(ID_OPEN_LOUDNESS_SOUND, "Sound").style(1),
-    heading_row(ID_SUBLEVEL_LOUDNESS_MISC, "Miscellaneous").style(1),
-    heading_row(ID_OPEN_CLIPOPEN, "Open sound").style(1),
-    heading_row(ID_OPEN_CLIPOPEN_MORE, "Open sound settings").style(1),
+    heading_row(ID_OPEN_LOUDNESS_SOUND, "Sound"),
+    heading_row(ID_SUBLEVEL_LOUDNESS_MISC, "Miscellaneous"),
+    heading_row(ID_OPEN_CLIPOPEN, "Open sound"),
+    heading_row(ID_OPEN_CLIPOPEN_MORE, "Open sound settings"),
     float_row(PARAM_clipper_hiss_local_distortion_multiplier, "LdAirSho",
               "Extra loudness - Airy highs multiplier - short", "Airy Highs short|%.2f")
         .decimals(2).range(0, 5, 10)
@@ -1450,19 +1450,19 @@ constexpr SectionRow kClipperSoundRows[] = {
               "Time spread Medium|%.0f%%")
         .range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_max_audio_time_spread_medium : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_max_audio_time_spread_medium)>>()),
-    heading_row(ID_OPEN_PRIORITIZEMIDSGAIN, "Priorities").style(1),
-    heading_row(ID_OPEN_PRIORITIZEMIDS, "Prioritize loud sounds").style(1),
+    heading_row(ID_OPEN_PRIORITIZEMIDSGAIN, "Priorities"),
+    heading_row(ID_OPEN_PRIORITIZEMIDS, "Prioritize loud sounds"),
     switch_row(PARAM_clipper_prioritize_mids, "LdPMid", "Extra loudness - Prioritize loud sounds",
                "Prioritize loud sounds|%s", "Prioritize loud|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_prioritize_mids : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_prioritize_mids)>>()),
-    heading_row(ID_OPEN_CLIPOPEN_GRAIN, "Grain").style(1),
+    heading_row(ID_OPEN_CLIPOPEN_GRAIN, "Grain"),
     switch_row(PARAM_clipper_filter__on__N7_REPS20__off__N8_REPS2, "LdN7R20",
                "Extra loudness - N7/REPS20 instead of N8/REPS2", "Softer and duller but less grainy|%s",
                "Softer, duller, less grainy|%s", "Duller, less grainy|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_filter__on__N7_REPS20__off__N8_REPS2 : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_filter__on__N7_REPS20__off__N8_REPS2)>>()),
-    heading_row(ID_OPEN_CLIPARTISTIC, "Artistic effects").style(1),
+    heading_row(ID_OPEN_CLIPARTISTIC, "Artistic effects"),
     float_row(PARAM_Loudness_dirty_bass_protection, "LdDisBs", "Extra loudness - Dirty Bass", "Dirty Bass|%.0f%%")
         .range(0, 5, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_dirty_bass_protection : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_dirty_bass_protection)>>())
@@ -1479,28 +1479,28 @@ constexpr SectionRow kClipperSoundRows[] = {
         .hook(low_special<kOff, 0.0f>, kDeclareAnd34),
     switch_row(PARAM_disable_distortion_on_tones, "LdDisPr", "Extra loudness - Allow more distortion - tone protection",
                "Protect tones|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.disable_distortion_on_tones : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.disable_distortion_on_tones)>>())
         .hook(enabled_by<dirty_sound>, kDeclareAnd34),
     switch_row(PARAM_disable_distortion_on_little_highs, "LdDDiHi",
                "Extra loudness - Allow more distortion - only for loud highs", "Only for loud highs|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.disable_distortion_on_little_highs : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.disable_distortion_on_little_highs)>>())
         .hook(enabled_by<dirty_sound>, kDeclareAnd34),
-    heading_row(ID_OPEN_CLIPASYMPTOTIC, "Asymptotic").style(1),
+    heading_row(ID_OPEN_CLIPASYMPTOTIC, "Asymptotic"),
     db_row(PARAM_asymptotic_clipper, "ClipAsym", "Extra loudness - Asymptotic clipper",
            "Asymptotic -3 dB threshold|%.1f dB")
         .decimals(1).range(1, 3.91, 16)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.asymptotic_clipper : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.asymptotic_clipper)>>())
         .hook(high_special<kOff, 3.91f>, kDeclareAnd34),
-    heading_row(ID_OPEN_SPARKLINGHIGHS, "Sparkling highs").style(1),
+    heading_row(ID_OPEN_SPARKLINGHIGHS, "Sparkling highs"),
     switch_row(PARAM_sparkling_highs_on, "LdDisSpr", "Extra loudness - Allow more distortion - Sparkling Highs",
                "Sparkling highs|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.sparkling_highs_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.sparkling_highs_on)>>()),
-    heading_row(ID_OPEN_SPARKLING_MORE, "Sparkling highs settings").style(1)
+    heading_row(ID_OPEN_SPARKLING_MORE, "Sparkling highs settings")
         .hook(enabled_by<on_value<PARAM_sparkling_highs_on>>, kDeclareAnd34),
-    heading_row(ID_OPEN_SPARKLING_MORE_ALWAYS, "Sparkling highs settings").style(1),
+    heading_row(ID_OPEN_SPARKLING_MORE_ALWAYS, "Sparkling highs settings"),
     float_row(PARAM_sparkling_highs_multiplier, "LdDisSpM",
               "Extra loudness - Allow more distortion - Sparkling Highs Multiplier", "Strength|%.0f%%")
         .range(0, 2, 10).times(100)
@@ -1518,13 +1518,13 @@ constexpr SectionRow kClipperSoundRows[] = {
               "Extra loudness - Allow more distortion - Sparkling Highs Highs Brilliance", "Highs brilliance|%.1f")
         .decimals(1).range(0, 100, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.big_filter_highs_distortion : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.big_filter_highs_distortion)>>()),
-    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS, "Even harmonics").style(1),
+    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS, "Even harmonics"),
     switch_row(PARAM_Clipper_even_harmonics_on, "LdEvenOn", "Extra loudness - Even harmonics generation",
                "Generate even harmonics|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_harmonics_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_harmonics_on)>>()),
-    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE, "Even harmonics settings").style(1).post(kPostDisabled),
-    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE2, "Even harmonics settings").style(1),
+    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE, "Even harmonics settings").post(kPostDisabled),
+    heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE2, "Even harmonics settings"),
     float_row(PARAM_Clipper_even_upto_start, "LdEvenFr", "Extra loudness - Even harmonics mostly below",
               "Maximum up to|%.0f Hz")
         .range(0, 10000, 32768)
@@ -1548,10 +1548,10 @@ constexpr SectionRow kClipperSoundRows[] = {
     heading_row(ID_OPEN_CLIPDISTORTIONPER, "Controlled distortion").style(2),
     switch_row(PARAM_ControlledDistortion, "LdDisCo", "Extra loudness - Controlled Distortion Enabled",
                "Controlled distortion|%s")
-        .style(1).flag(false)
+        .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion)>>()),
-    heading_row(ID_OPEN_CLIPDISTORTIONPER_EXTRA, "Distortion detail settings").style(1).post(kPostDisabled),
-    heading_row(ID_OPEN_CONTROLLEDDISTORTION_IMD, "Intermodulation distortion").style(1).post(kPostDisabled),
+    heading_row(ID_OPEN_CLIPDISTORTIONPER_EXTRA, "Distortion detail settings").post(kPostDisabled),
+    heading_row(ID_OPEN_CONTROLLEDDISTORTION_IMD, "Intermodulation distortion").post(kPostDisabled),
     db_row(PARAM_ControlledDistortion_lowerlimit, "LdDisCB", "Extra loudness - Controlled Distortion - Base",
            "Base level|%+.1f dB")
         .decimals(1).range(0, 2, 10).ref(0).times(100)
@@ -1567,7 +1567,7 @@ constexpr SectionRow kClipperSoundRows[] = {
         .decimals(2).range(1, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_threshold)>>())
         .post(kPostDisabled),
-    heading_row(ID_OPEN_CONTROLLEDDISTORTION_SAND, "'Sand paper' sound prevention").style(1).post(kPostDisabled),
+    heading_row(ID_OPEN_CONTROLLEDDISTORTION_SAND, "'Sand paper' sound prevention").post(kPostDisabled),
     float_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, "LdDisSW",
               "Extra loudness - Controlled Distortion - Sand filter width", "Filter width|%.0f Hz")
         .range(0, 10000, 50000)
@@ -1583,8 +1583,8 @@ constexpr SectionRow kClipperSoundRows[] = {
         .post(kPostTrackBypass | kPostEnabledFollowsShown).web(200, 350)
         .hook(hooks<distortion_curve_declared, legacy_clipper_check>, kDeclareAnd34),
     page_row(ID_SUBLEVEL_LOUDNESS_TIRVAN, "Tirvane FM", "Tirvane", "Tirvan FM").depth(3),
-    heading_row(ID_OPEN_CLIPTIRVAN, "Tirvane (same as under FM MPX)").style(1),
-    heading_row(ID_OPEN_TIRVAN_CPU, "Tirvane CPU usage").style(1),
+    heading_row(ID_OPEN_CLIPTIRVAN, "Tirvane (same as under FM MPX)"),
+    heading_row(ID_OPEN_TIRVAN_CPU, "Tirvane CPU usage"),
     float_row(PARAM_clipper_tirvane_amplification, "LdTirvLv",
               "Extra loudness - Tirvane output level (if no MPX output)",
               "Tirvane output level (if no MPX output)|%.1f%%")
@@ -1593,10 +1593,10 @@ constexpr SectionRow kClipperSoundRows[] = {
         .post(kPostNotSaved),
     switch_row(PARAM_tirvan_skip_smoothing, "LdTirvSm", "Extra loudness - Tirvane - CPU - skip smoothing",
                "Skip smoothing (less strict)|%s")
-        .flag(false).post(kPostNotSaved),
+        .post(kPostNotSaved),
     switch_row(PARAM_tirvan_faster_smoothing, "LdTirvFS", "Extra loudness - Tirvane - CPU - faster smoothing",
                "Sloppy smoothing (lower audio quality)|%s")
-        .flag(false).post(kPostNotSaved),
+        .post(kPostNotSaved),
     heading_row(ID_OPEN_RF3, "RF spectrum analyzer").style(2),
 };
 

@@ -118,7 +118,7 @@ constexpr SectionRow kGeneralRows[] = {
     marker_row(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---").post(kPostNotSaved),
     switch_row(PARAM_HACK_LowLatencyDualProcessingHack, "HACK_Dua", "HACK: LowLatencyDualProcessingHack",
                "LowLatencyDualProcessingHack|%s")
-        .flag(false).post(kPostNotSaved | kPostHidden).in(kConfigurationSection),
+        .post(kPostNotSaved | kPostHidden).in(kConfigurationSection),
     page_row(ID_SUBLEVEL_GLOBAL, "Configuration", "Config").depth(0).title("Configuration"),
     row_of(RowClass::TextDisplay, NOSAVEPARAM_SWVERSION, "Software version|%s").textLength(24).text(kVersionText)
         .hook(version_hook, walk_mode_bit(kWalkStore)),
@@ -127,75 +127,75 @@ constexpr SectionRow kGeneralRows[] = {
     row_of(RowClass::Button, NOSAVEPARAM_BUTTON_VISITWEBSITE, "Visit the Orlavex web site for information and updates|")
         .action(&Model::OpenHomePage),
     row_of(RowClass::Built, ID_VARNOK_KOEK_ERRORS).make(make_error_list),
-    heading_row(ID_OPEN_BYPASS, "Bypass").style(1),
-    switch_row(PARAM_Bypass, "GlobByps", "Bypass Orlavex", "Bypass processing|%s", "BYPASS|%s").flag(false)
+    heading_row(ID_OPEN_BYPASS, "Bypass"),
+    switch_row(PARAM_Bypass, "GlobByps", "Bypass Orlavex", "Bypass processing|%s", "BYPASS|%s")
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::bypass>),
-    heading_row(ID_OPEN_LANGUAGE, "Language").style(1),
+    heading_row(ID_OPEN_LANGUAGE, "Language"),
     enum_row(PARAM_Language, "LANGUAGE", "Language", "Language|%s").range(0, 1, 256).optionList(kRuntimeLanguages)
         .unknownAllowed().read(language_index).level(100).web(100)
         .hook(language_hook, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
     row_of(RowClass::Button, NOSAVEPARAM_EXPORT_LANGUAGE, "Export language file Export.kzl|")
         .action(&Model::ExportLanguageFile).web(50),
-    heading_row(ID_OPEN_SYSTEM_UPTIME, "System info").style(1),
-    heading_row(ID_Debug_Settings, "Developer and debugging settings").style(1),
+    heading_row(ID_OPEN_SYSTEM_UPTIME, "System info"),
+    heading_row(ID_Debug_Settings, "Developer and debugging settings"),
     heading_row(ID_OPEN_ICONIFY, "User interface").style(2),
-    switch_row(PARAM_Iconify, "AnyIcon", "Iconify on minimize", "Minimize to system tray|%s").flag(false)
+    switch_row(PARAM_Iconify, "AnyIcon", "Iconify on minimize", "Minimize to system tray|%s")
         .field(history_record::field<&History::iconify>),
     switch_row(PARAM_IconifyAtStartup, "GlobIcon", "Iconify at startup", "Start minimized in system tray|%s",
                "Start in tray|%s")
-        .flag(false).field(history_record::field<&History::iconifyAtStartup>),
+        .field(history_record::field<&History::iconifyAtStartup>),
     enum_row(PARAM_OperatingMode, "MODE", "Operating mode", "Operating mode|%s").range(0, 1, 16).optionList(47)
         .field(common_field<&Common::config, &Common::ConfigSettings::operatingMode>),
-    as_row(switch_row(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", "Show tooltips|%s").flag(false)
+    as_row(switch_row(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", "Show tooltips|%s")
             .field(history_record::field<&History::tooltips>),
            [](SectionRow& r) { r.shownWhen = tooltips_shown; }),
     switch_row(PARAM_Force_show_deprecated_settings, "GlobDepr", "Force display deprecated settings",
                "Show deprecated settings|%s", "Show deprecated|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::forceShowDeprecated>),
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::forceShowDeprecated>),
     switch_row(PARAM_Force_keep_deprecated_settings, "GlobDepK", "Keep deprecated settings",
                "Clean up unused deprecated settings on preset load|%s", "Clean up deprecated|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::forceKeepDeprecated>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::forceKeepDeprecated>)
         .hook(marked<kMarkInverted>, kDeclareOnly),
     enum_row(PARAM_Skin, "Skin", "GUI Skin", "Skin|%s").range(0, 1, 256).optionList(52)
         .field(history_record::field<&History::skin>),
     float_row(PARAM_Skin_Brightness, "SkinLite", "GUI Brightness", "Brightness|%.2f").decimals(2)
         .range(0.75, 1.25, 10).field(history_record::field<&History::skinBrightness>),
     switch_row(PARAM_fullscreen, "GlobFull", "Full screen mode", "Full screen mode|%s", "Full screen|%s")
-        .flag(false).field(history_record::field<&History::fullscreen>),
+        .field(history_record::field<&History::fullscreen>),
     switch_row(PARAM_GUI_draw_waves_half_size, "GlobGWHH", "Draw scopes at half height",
                "Draw scopes at half height|%s", "Half height scopes|%s", "Small scopes|%s")
-        .flag(false).field(history_record::field<&History::halfSizeWaves>),
-    switch_row(PARAM_GUI_center_texts, "GlobCenT", "Center texts", "Center texts|%s").flag(false)
+        .field(history_record::field<&History::halfSizeWaves>),
+    switch_row(PARAM_GUI_center_texts, "GlobCenT", "Center texts", "Center texts|%s")
         .field(history_record::field<&History::centredTexts>),
     switch_row(PARAM_GUI_oldmouse, "GlobMou1", "New mouse behavior", "Old mouse behavior|%s", "Old mouse|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::guiOldmouse>).deprecated()
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::guiOldmouse>).deprecated()
         .hook(marked<kMarkInverted>, kDeclareOnly),
     switch_row(PARAM_GUI_enable_hear_and_difference, "GlobEHD", "Enable Hear and Difference buttons",
                "Enable Hear and Difference/Monitor buttons|%s", "Enable Hear and Difference|%s",
                "Enable Hear/Difference|%s")
-        .flag(false)
+        
         .field(common_field<&Common::entry, &Common::EntrySettings::hearAndDifference>, FieldWidth::AtomicByte),
     text_row(PARAM_NOVST_TITLE_EXTRA_INFO, "XtraInfo", "Extra info in title bar", "Title bar info|%s")
         .textLength(31).source(title_text)
         .readText([](const Common& c, int) { return c.history ? std::string(c.history->titleText) : std::string(); }),
-    heading_row(ID_OPEN_ALL_PROCESSING_BLOCK, "Processing settings").style(1),
+    heading_row(ID_OPEN_ALL_PROCESSING_BLOCK, "Processing settings"),
     switch_row(PARAM_ALL_collect_immediately, "CollLOCK", "Block all processing when doing difficult calculations",
                "Temporarily block processing chain when changing settings requires long recalculation|%s")
-        .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::blockDuringRecalculation>),
-    heading_row(ID_OPEN_ALL_MEDIAN, "Median displays").style(1),
-    switch_row(PARAM_ALL_HIDEMEDIAN, "AllHiMed", "Hide medians", "Show median levels|%s").flag(false)
+        .field(common_field<&Common::config, &Common::ConfigSettings::blockDuringRecalculation>),
+    heading_row(ID_OPEN_ALL_MEDIAN, "Median displays"),
+    switch_row(PARAM_ALL_HIDEMEDIAN, "AllHiMed", "Hide medians", "Show median levels|%s")
         .field(common_field<&Common::config, &Common::ConfigSettings::hideMedians>)
         .hook(marked<kMarkInverted>, kDeclareOnly),
     row_of(RowClass::Button, PARAM_ALL_RESETMEDIAN, "Reset medians|").action(&Model::ResetMedians)
         .shownWhen(reset_medians_shown),
-    heading_row(ID_OPEN_ENVIRONMENT, "Environment").style(1),
+    heading_row(ID_OPEN_ENVIRONMENT, "Environment"),
     enum_row(PARAM_VMware, "VMWARE", "Running in VMware", "Running in VMware|%s").range(0, 1, 10).optionList(54)
         .field(history_record::field<&History::virtualMachineMode>),
-    heading_row(ID_CPUFEATURES_SSEAVX, "CPU feature support").style(1),
-    switch_row(PARAM_CPUFEATURES_TARGET_SSE2, "CPUSSE2", "CPU FEATURES SSE2", "CPU SSE2|%s").flag(false)
+    heading_row(ID_CPUFEATURES_SSEAVX, "CPU feature support"),
+    switch_row(PARAM_CPUFEATURES_TARGET_SSE2, "CPUSSE2", "CPU FEATURES SSE2", "CPU SSE2|%s")
         .read(sse2_target_value).post(kPostNotSaved).shownWhen(sse2_shown)
         .hook(cpu_feature_hook<false>, walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
-    switch_row(PARAM_CPUFEATURES_TARGET_AVX2, "CPUAVX2", "CPU FEATURES AVX2", "CPU AVX2|%s").flag(false)
+    switch_row(PARAM_CPUFEATURES_TARGET_AVX2, "CPUAVX2", "CPU FEATURES AVX2", "CPU AVX2|%s")
         .read(avx2_target_value).post(kPostNotSaved).shownWhen(avx2_shown)
         .hook(cpu_feature_hook<true>, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
 };
@@ -270,10 +270,10 @@ bool view_logged_in(ParSet& set, Param& item) { return set.LoggedIn(item.singleS
 bool account_changes_pending(ParSet& set, Param&) { return pending_account_changes(set); }
 
 constexpr SectionRow kLoginViewRows[] = {
-    heading_row(ID_OPEN_PASSWORD_LOGIN1_0, "Account").style(1)
+    heading_row(ID_OPEN_PASSWORD_LOGIN1_0, "Account")
         .shownWhen([](ParSet& s, Param&) { return login_state(s, 0).protection; })
         .hook(view_heading<false>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_PASSWORD_LOGOUT1_0, "Account").style(1)
+    heading_row(ID_OPEN_PASSWORD_LOGOUT1_0, "Account")
         .shownWhen([](ParSet& s, Param&) { return login_state(s, 0).protection; })
         .hook(view_heading<true>, kDeclareAndAllPasses),
     text_row(NOSAVEPARAM_USERNAME2_0, nullptr, nullptr, "User name|%s").textLength(32).fieldAt(view_entered_name)
@@ -297,17 +297,17 @@ bool always(ParSet&, Param&) { return true; }
 
 constexpr SectionRow kLoginRows[] = {
     page_row(ID_OPEN_ACCOUNT, "Account").depth(1).hook(account_page, kDeclareAndAllPasses).in(kUserRightsSection),
-    heading_row(ID_OPEN_PASSWORD_INFO, "Account").style(1).shownWhen(always)
+    heading_row(ID_OPEN_PASSWORD_INFO, "Account").shownWhen(always)
         .hook(account_info, kDeclareAndAllPasses),
     row_of(RowClass::TextDisplay, ID_OPEN_ACCOUNT_TEXT,
            "No user accounts have been set up. You have full access to all the settings.|")
         .text("").level(100).shownWhen(always).hook(account_info, kDeclareAndAllPasses),
     row_of(RowClass::Family, -1).family(&kLoginViews),
     page_row(ID_SUBLEVEL_PASSWORD_LOGIN, "Password protection").depth(1).level(4).category(1),
-    heading_row(ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS, "Password protection").style(1).level(100).category(1),
+    heading_row(ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS, "Password protection").level(100).category(1),
     page_row(ID_SUBLEVEL_PASSWORD_ACCOUNTS, "Password protection").depth(2).level(4).category(1),
-    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_MORE, "Password protection").style(1).level(100).category(1),
-    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE, "Apply changes").style(1).level(100).category(1),
+    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_MORE, "Password protection").level(100).category(1),
+    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE, "Apply changes").level(100).category(1),
     heading_row(ID_OPEN_PASSWORD_LOGIN2A, "Modify user accounts").style(14).category(1),
     row_of(RowClass::Button, NOSAVEPARAM_PASSWORD_ACTIVATE, "Apply changes (BE CAREFUL!)|")
         .action(&Model::CheckAdminLoginAction).level(4).category(1).shownWhen(account_changes_pending).web(500),
@@ -415,8 +415,8 @@ bool low_latency_exists(const StartupFlags& f) { return f.low_latency_available;
 
 constexpr SectionRow kSkinRows[] = {
     page_row(ID_SUBLEVEL_SKINNING, "Skin & sizes").depth(1).title("Skinning").in(kSkinSection),
-    heading_row(ID_OPEN_SKINNING, "Skin, fonts and sizes").style(1),
-    heading_row(ID_OPEN_CUSTOMIZATION_COLORS, "Colors").style(1),
+    heading_row(ID_OPEN_SKINNING, "Skin, fonts and sizes"),
+    heading_row(ID_OPEN_CUSTOMIZATION_COLORS, "Colors"),
     item_row(RowClass::Hex, PARAM_SKIN_MAIN_DARK, "ColDark", "Title bar color", "Title bar color|%06X").digits(6)
         .field(skin_record::field<&Model::skin, &SkinRecord::colors, 1 - 1>)
         .value(static_cast<double>(kSkinDefaults.colors[1 - 1])).hook(colour_declared<1>, kDeclareOnly),
@@ -435,7 +435,7 @@ constexpr SectionRow kSkinRows[] = {
     float_row(PARAM_SKIN_BLOCKFADE, "BlckFade", "Block weight", "Block intensity|%.0f %%").range(0, 1, 100)
         .times(100).field(skin_record::field<&Model::skin, &SkinRecord::blockIntensity>).value(kSkinDefaults.blockIntensity)
         .hook(style_size_declared<true, true>, kDeclareOnly | kPasses34),
-    heading_row(ID_OPEN_CUSTOMIZATION_FONTS, "Fonts").style(1),
+    heading_row(ID_OPEN_CUSTOMIZATION_FONTS, "Fonts"),
     float_row(PARAM_FONT_PT_TINY, "ptTiny", "Font pt Tiny", "Size of tiny text|%.2f").decimals(1).range(6, 30, 100)
         .field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes>).value(kMetricsDefaults.fontSizes[0])
         .hook(style_size_declared<false, false>, kDeclareOnly),
@@ -458,7 +458,7 @@ constexpr SectionRow kSkinRows[] = {
         .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 6>)
         .value(kMetricsDefaults.fontSizes[6]).hook(style_size_declared<false, false>, kDeclareOnly),
     page_row(ID_SUBLEVEL_SIZES_SUPPORTLEGACY, "Sizes").depth(2),
-    heading_row(ID_OPEN_CUSTOMIZATION_SIZES, "Dimensions").style(1),
+    heading_row(ID_OPEN_CUSTOMIZATION_SIZES, "Dimensions"),
     float_row(PARAM_Zoom, "TomZoomt", "Zoom", "Zoom|%3.f%%").decimals(-1).range(0.5, 2, 10).times(100)
         .field(skin_record::field<&Model::metrics, &MetricsRecord::zoom>).value(kMetricsDefaults.zoom)
         .hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
@@ -475,23 +475,23 @@ constexpr SectionRow kSkinRows[] = {
         .hook(blocks_per_line_declared, kDeclareOnly | kPasses34),
     // The application-settings page: headings that group items of other builders.
     page_row(ID_SUBLEVEL_SYSTEM, "Application settings").depth(1).in(kConfigurationSection),
-    heading_row(ID_OPEN_SYSTEM2, "System").style(1),
-    heading_row(ID_OPEN_SYSTEM, "Firmware").style(1),
-    heading_row(ID_OPEN_SYSTEM_SETTINGS, "Preferences").style(1),
-    heading_row(ID_OPEN_UI_SETTINGS, "User interface settings").style(1),
-    heading_row(ID_OPEN_UI_DRAW_SETTINGS, "Graphical settings").style(1),
-    heading_row(ID_OPEN_KZX_IO_LATENCY_LQLL, "Low latency monitoring").style(1).exists(low_latency_exists)
+    heading_row(ID_OPEN_SYSTEM2, "System"),
+    heading_row(ID_OPEN_SYSTEM, "Firmware"),
+    heading_row(ID_OPEN_SYSTEM_SETTINGS, "Preferences"),
+    heading_row(ID_OPEN_UI_SETTINGS, "User interface settings"),
+    heading_row(ID_OPEN_UI_DRAW_SETTINGS, "Graphical settings"),
+    heading_row(ID_OPEN_KZX_IO_LATENCY_LQLL, "Low latency monitoring").exists(low_latency_exists)
         .shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_KZX_IO_LATENCY_MENU_LQLL, "Processing latency").style(1).exists(low_latency_exists)
+    heading_row(ID_OPEN_KZX_IO_LATENCY_MENU_LQLL, "Processing latency").exists(low_latency_exists)
         .shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_KZX_IO_QUALITY_MENU_LQLL, "Audio quality").style(1).exists(low_latency_exists)
+    heading_row(ID_OPEN_KZX_IO_QUALITY_MENU_LQLL, "Audio quality").exists(low_latency_exists)
         .shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_KZX_IO_LATENCY, "Processing latency").style(1),
-    heading_row(ID_OPEN_KZX_IO_QUALITY, "Audio quality").style(1),
-    heading_row(ID_OPEN_KZX_IO_LATENCY_FMNORMAL, "FM / HD").style(1),
-    heading_row(ID_SUBLEVEL_SOUNDCARDS_IO, "Audio I/O").style(1),
-    heading_row(ID_OPEN_SOUNDCARDS_IO, "I/O").style(1),
-    heading_row(ID_OPEN_SAMPLERATE, "Sample rate").style(1),
+    heading_row(ID_OPEN_KZX_IO_LATENCY, "Processing latency"),
+    heading_row(ID_OPEN_KZX_IO_QUALITY, "Audio quality"),
+    heading_row(ID_OPEN_KZX_IO_LATENCY_FMNORMAL, "FM / HD"),
+    heading_row(ID_SUBLEVEL_SOUNDCARDS_IO, "Audio I/O"),
+    heading_row(ID_OPEN_SOUNDCARDS_IO, "I/O"),
+    heading_row(ID_OPEN_SAMPLERATE, "Sample rate"),
 };
 
 // ---- CPU and latency page ----
@@ -616,19 +616,19 @@ constexpr RowFamily kLowLatencyThreads = row_family(kLowLatencyThreadRows, 3);
 
 constexpr SectionRow kCpuRows[] = {
     page_row(ID_SUBLEVEL_GLOBAL_CPU, "CPU & Latency", "CPU").depth(1).title("CPU").category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU_LQLL, "Low latency monitoring").style(1).exists(low_latency_exists)
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_LQLL, "Low latency monitoring").exists(low_latency_exists)
         .level(100).category(512).shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_KZX_IO_CPU_MENU_LQLL, "Processing resources").style(1).exists(low_latency_exists).level(100)
+    heading_row(ID_OPEN_KZX_IO_CPU_MENU_LQLL, "Processing resources").exists(low_latency_exists).level(100)
         .category(512).shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_KZX_RESOURCES, "Resource usage").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_APP, "Application").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU, "Resource allocation").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU_PROCESS, "Processing").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU_GUI, "Graphical User Interface").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU_WEB, "Webserver").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_RESOURCES_CPU_IO, "I/O").style(1).level(100).category(512),
-    heading_row(ID_OPEN_KZX_IO_CPU, "Processing resources").style(1).level(100).category(512),
-    heading_row(ID_OPEN_CPU_AND_LATENCY, "CPU and latency").style(1).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES, "Resource usage").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_APP, "Application").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU, "Resource allocation").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_PROCESS, "Processing").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_GUI, "Graphical User Interface").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_WEB, "Webserver").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_IO, "I/O").level(100).category(512),
+    heading_row(ID_OPEN_KZX_IO_CPU, "Processing resources").level(100).category(512),
+    heading_row(ID_OPEN_CPU_AND_LATENCY, "CPU and latency").category(512),
     enum_row(PARAM_CPU_PRESETS, "GlobCPUS", "CPU preset", "CPU usage|%s").range(0, 1, 256)
         .optionList(kRuntimeCpuPresets).unknownAllowed()
         .field(common_field<&Common::config, &Common::ConfigSettings::cpuPreset>).level(100).category(512)
@@ -647,11 +647,11 @@ constexpr SectionRow kCpuRows[] = {
         .shownWhen(cpu_latency_shown).hook(cpu_latency_hook, kDeclareAndAllPasses),
     switch_row(PARAM_CPU_MULTIPLE, "GlobCPUM", "No affinities", "Assign threads to preferred CPU cores|%s",
                "Set affinities|%s")
-        .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::assignCores>).level(1)
+        .field(common_field<&Common::config, &Common::ConfigSettings::assignCores>).level(1)
         .category(512).shownWhen(cpu_multiple_shown).hook(cpu_multiple_hook, kDeclareAndAllPasses),
     // Real-time scheduling: kept as settings of the page; no engine field takes them.
     switch_row(PARAM_PROCESS_PRIORITY_RT, "GlobPrRt", "Processing CPU priority: Real-time scheduling", "Realtime|%s")
-        .flag(false).post(kPostNotSaved).exists(not_vlk).level(100).category(512)
+        .post(kPostNotSaved).exists(not_vlk).level(100).category(512)
         .hook(cpu_priority_hook, walk_mode_bit(kWalkLoad)),
     item_row(RowClass::Built, PARAM_PROCESS_PRIORITY_RT_VALUE, "GlobRtVl",
              "Processing CPU priority: Real-time Priority", "Priority|%lld")
@@ -672,11 +672,11 @@ constexpr SectionRow kCpuRows[] = {
     switch_row(PARAM_process_at_38K, "Glob38K", "Ignore high frequencies",
                "Don't process high frequencies above lowpass filter|%s", "Don't process high freqs|%s",
                "Don't process highs|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38K>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38K>)
         .category(512).hook(cpu_vlk_marks, kDeclareOnly).in(kConfigurationSection),
     switch_row(PARAM_process_at_38K_auto_target, "Glob38KA", "Ignore high frequencies automatic frequency",
                "Automatic frequency|%s", "Auto frequency|%s", "Auto freq|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::autoTarget>)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::autoTarget>)
         .post(kPostNotSaved).level(100).category(512).shownWhen(cpu_auto_target_shown).web(100),
     // Any frequency up to 192000 Hz is kept; the slider covers 16000 to 24000 Hz.
     int_row(PARAM_process_at_38K_target, "Glob38KF", "Ignore high frequencies above", "Frequency|%d Hz", "Freq|%d Hz")
@@ -684,7 +684,7 @@ constexpr SectionRow kCpuRows[] = {
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38KTarget>, FieldWidth::Int32)
         .post(kPostNotSaved).level(100).category(512).shownWhen(cpu_target_shown).web(34)
         .hook(cpu_target_declared, kDeclareOnly),
-    heading_row(ID_OPEN_SCREENUPDATESPEED, "Screen updates").style(1).level(3).category(512),
+    heading_row(ID_OPEN_SCREENUPDATESPEED, "Screen updates").level(3).category(512),
     float_row(PARAM_Framerate, "TomFrmrt", "Framerate", "Framerate|%.1f").decimals(1).range(1, 60, 500)
         .field(history_record::field<&History::frameRate>).level(100).category(512),
     float_row(PARAM_ScreenUpdate, "GlobRefr", "CPU usage - Screen refresh speed",
@@ -692,24 +692,24 @@ constexpr SectionRow kCpuRows[] = {
         .times(100).field(common_field<&Common::config, &Common::ConfigSettings::screenRefresh>).level(1)
         .category(512).web(100),
     switch_row(PARAM_ScreenUpdate_auto, "GlobRefA", "CPU usage - Screen refresh speed - Automatically adjust", "Auto|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::screenUpdateAuto>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::screenUpdateAuto>)
         .level(4).category(512).web(30),
     switch_row(OUTPUT_FM_RF_On, "VwRf", "CPU usage - Show GUI elements that are CPU heavy",
                "Hide CPU heavy monitoring|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::outputFmRfOn>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::outputFmRfOn>)
         .exists(not_plm).category(512).hook(marked<kMarkInverted>, kDeclareOnly),
     switch_row(PARAM_OVERRULE_GUI_BEHAVIOR, "GlobRefT", "CPU usage - Screen refresh optimize for low latency",
                "Safe drawing for extreme low latency|%s", "Safe drawing for latency|%s")
-        .flag(false).field(history_record::field<&History::guiOverride>).level(4).category(512),
+        .field(history_record::field<&History::guiOverride>).level(4).category(512),
     float_row(PARAM_OVERRULE_GUI_BEHAVIOR_LINES_PER_STEP, "GlobRefL", "CPU usage - Screen refresh x1000 pixels per ms",
               "Drawing speed|%.1f Mpixels/sec")
         .decimals(1).range(0, 100, 1000).field(history_record::field<&History::linesPerStep>).level(4).category(512)
         .shownWhen(cpu_drawing_speed_shown),
     switch_row(PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW, "Redraw", "Unlimited draw mode",
                "Avoid screen tearing (can cause hiccups on lowest latencies)|%s")
-        .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::unlimitedDraw>).level(100)
+        .field(common_field<&Common::config, &Common::ConfigSettings::unlimitedDraw>).level(100)
         .category(512),
-    heading_row(ID_OPEN_AFFINITY0, "I/O - CPU core selection").style(1).level(3).category(512),
+    heading_row(ID_OPEN_AFFINITY0, "I/O - CPU core selection").level(3).category(512),
     core_choice(PARAM_CPU_AFFINITY_INPUT_E, "GlobAInp", "Affinity Input - list", affinity_choice<22, 0>,
         "Audio input thread CPU core|%s", "Input affinity|%s", "Input|%s"),
     core_mask(PARAM_CPU_AFFINITY_INPUT, "GlobAInM", "Affinity Input", affinity_mask<22, 0>),
@@ -730,7 +730,7 @@ constexpr SectionRow kCpuRows[] = {
                r.shownWhen = cpu_low_latency_shown;
                r.hook = cpu_io_affinity_always_hook;
            }),
-    heading_row(ID_OPEN_AFFINITY1, "GUI - CPU core selection").style(1).level(3).category(512),
+    heading_row(ID_OPEN_AFFINITY1, "GUI - CPU core selection").level(3).category(512),
     core_choice(PARAM_CPU_AFFINITY_GUI_E, "GlobAGui", "Affinity GUI - list", affinity_choice<21, 0>,
         "GUI Thread CPU core|%s",
                  "GUI|%s"),
@@ -746,37 +746,37 @@ constexpr SectionRow kCpuRows[] = {
         .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
     switch_row(PARAM_ALLOW_MULTICORE_new, "GlobMCor", "Allow multicore processing (new)",
                "Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::allowMulticore>).level(3)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::allowMulticore>).level(3)
         .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
     row_of(RowClass::TextDisplay, PARAM_CPU_AFFINITY_1, "Main thread CPU core|").text("").level(100).category(512)
         .shownWhen(cpu_main_caption_shown),
     row_of(RowClass::TextDisplay, PARAM_CPU_AFFINITY_2, "Second thread CPU core|").text("").level(100).category(512)
         .shownWhen(cpu_second_caption_shown),
     row_of(RowClass::Family, -1).family(&kCpuThreads),
-    heading_row(ID_OPEN_PER_THREAD_SETTINGS_ALWAYS, "Threads and CPU core selection").style(1).level(100)
+    heading_row(ID_OPEN_PER_THREAD_SETTINGS_ALWAYS, "Threads and CPU core selection").level(100)
         .category(512).hook(cpu_manual_heading_hook, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_PER_THREAD_SETTINGS, "Threads and CPU core selection").style(1).level(100).category(512)
+    heading_row(ID_OPEN_PER_THREAD_SETTINGS, "Threads and CPU core selection").level(100).category(512)
         .hook(cpu_automatic_heading_hook, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SHARED_PER_THREAD_SETTINGS, "Threads and CPU core selection").style(1).level(100)
+    heading_row(ID_OPEN_SHARED_PER_THREAD_SETTINGS, "Threads and CPU core selection").level(100)
         .category(512),
-    heading_row(ID_OPEN_KZX_CPU_AND_LATENCY_VIEW, "CPU usage").style(1).level(100).category(512),
-    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW, "Percentage of time in processing").style(1).category(512),
+    heading_row(ID_OPEN_KZX_CPU_AND_LATENCY_VIEW, "CPU usage").level(100).category(512),
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW, "Percentage of time in processing").category(512),
     as_row(meter(ID_CPU_ACTUAL_INTERNAL_THREAD_0, 0, "Thread %d|%%.1f %%%%"), [](SectionRow& r) {
         r.repeat = 7;
         r.shownWhen = cpu_meter_shown;
     }),
     meter(ID_CPU_ACTUAL, 100, "CPU usage|%.1f %%"),
-    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW2, "Percentage of time in GUI display").style(1).category(512),
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW2, "Percentage of time in GUI display").category(512),
     meter(ID_CPU_GUI, 0, "CPU usage (GUI)|%.1f %%"),
-    heading_row(ID_OPEN_THREADS_LQLL, "LQLL number of threads").style(1).exists(low_latency_exists).level(3)
+    heading_row(ID_OPEN_THREADS_LQLL, "LQLL number of threads").exists(low_latency_exists).level(3)
         .category(512).shownWhen(cpu_low_latency_shown),
     enum_row(PARAM_cpu_nof_threads_LQLL, "GloLTHRD", "CPU threads LQLL", "Low latency threads|%s", "Threads|%s")
         .range(0, 1, 1024).optionList(12)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::cpuThreadsLqll>)
         .exists(low_latency_exists).level(4).category(512).shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_AFFINITY_LQLL, "Low latency CPU core selection").style(1).exists(low_latency_exists)
+    heading_row(ID_OPEN_AFFINITY_LQLL, "Low latency CPU core selection").exists(low_latency_exists)
         .category(512).shownWhen(cpu_low_latency_shown),
-    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW_LQLL, "Percentage of time in processing").style(1)
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW_LQLL, "Percentage of time in processing")
         .exists(low_latency_exists).level(100).category(512).shownWhen(cpu_low_latency_shown),
     row_of(RowClass::Family, -1).exists(low_latency_exists).family(&kLowLatencyThreads),
     as_row(low_latency_only(meter(ID_CPU_ACTUAL_LQLL, 100, "|%.1f %%")),
@@ -834,9 +834,9 @@ constexpr SectionRow kScheduleEntryRows[] = {
         .fieldAt(schedule_file).readText(schedule_file_text).fixedLabels().textBase(0).post(kPostNotInPresets)
         .shownWhen(schedule_on),
     switch_row(NOSAVEPARAM_PollKzsTimeSchedule_Test_0, "GlTT%4d", "Test scheduler %d", "Test|%s").style(1)
-        .flag(false).fieldAt(schedule_test).fixedLabels().textBase(0).post(kPostNotSaved).shownWhen(schedule_on)
+        .fieldAt(schedule_test).fixedLabels().textBase(0).post(kPostNotSaved).shownWhen(schedule_on)
         .web(50),
-    switch_row(NOSAVEPARAM_PollKzsTimeSchedule_Active_0, nullptr, nullptr, "Active|%s").style(1).flag(false)
+    switch_row(NOSAVEPARAM_PollKzsTimeSchedule_Active_0, nullptr, nullptr, "Active|%s").style(1)
         .read(schedule_active_value).fixedLabels().textBase(0).post(kPostNotSaved | kPostNotIncluded)
         .shownWhen(schedule_active_shown).web(50).hook(schedule_entry_statements, kDeclareOnly | kPasses34),
 };
@@ -845,9 +845,9 @@ constexpr RowFamily kScheduleEntries = row_family(kScheduleEntryRows, 12);
 constexpr SectionRow kSchedulerRows[] = {
     page_row(ID_SUBLEVEL_GLOBAL_SCHEDULER, "Scheduler").depth(1).title("Scheduler").exists(scheduler_exists)
         .in(kPollingSection),
-    heading_row(ID_OPEN_SCHEDULE, "Preset file polling").style(1).exists(scheduler_exists),
+    heading_row(ID_OPEN_SCHEDULE, "Preset file polling").exists(scheduler_exists),
     switch_row(NOSAVEPARAM_PollKzsFileEnabled, "GlobPolE", "Poll KZS Enabled", "Poll KZS file|%s").style(1)
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::pollKzsFileEnabled>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::pollKzsFileEnabled>)
         .exists(scheduler_exists),
     // The polled file, like the schedule's files, stays out of presets.
     text_row(NOSAVEPARAM_PollKzsFileName, "GlobPolF", "Poll KZS File name", "Poll KZS file path|%s").textLength(256)
@@ -856,19 +856,19 @@ constexpr SectionRow kSchedulerRows[] = {
     switch_row(NOSAVEPARAM_PollKzsFileLoadAll, "GlobPolA", "Poll KZS Load all settings",
                "Include configuration settings (can overwrite polling settings)|%s",
                "Also configuration settings (risky)|%s")
-        .flag(false).field(common_field<&Common::config, &Common::ConfigSettings::pollLoadAll>)
+        .field(common_field<&Common::config, &Common::ConfigSettings::pollLoadAll>)
         .exists(scheduler_exists).shownWhen(poll_file_on),
-    heading_row(ID_OPEN_SCHEDULED_POLLING, "Scheduled preset file switching").style(1).exists(scheduler_exists),
-    heading_row(ID_OPEN_SCHEDULED_POLLING_MODAL, "Time schedule settings").style(1).exists(scheduler_exists)
+    heading_row(ID_OPEN_SCHEDULED_POLLING, "Scheduled preset file switching").exists(scheduler_exists),
+    heading_row(ID_OPEN_SCHEDULED_POLLING_MODAL, "Time schedule settings").exists(scheduler_exists)
         .shownWhen(schedule_on),
     heading_row(ID_OPEN_SCHEDULE2, "Time schedule (example times: 'mon 10:30', '22:45', 'sat sun 12:00')").style(3)
         .exists(scheduler_exists).shownWhen(schedule_on),
-    switch_row(PARAM_PollKzsTimeSchedule, "GlobPolS", "Scheduler Enabled", "Time schedule|%s").style(1).flag(false)
+    switch_row(PARAM_PollKzsTimeSchedule, "GlobPolS", "Scheduler Enabled", "Time schedule|%s").style(1)
         .field(common_field<&Common::scheduler, &Scheduler::enabled>).exists(scheduler_exists),
     switch_row(PARAM_PollKzsTimeScheduleLoadAll, "GlobPoSA", "Scheduler load config",
                "Include configuration settings (can overwrite scheduling settings)|%s",
                "Also configuration settings (risky)|%s")
-        .flag(false).field(common_field<&Common::scheduler, &Scheduler::loadAll>).exists(scheduler_exists)
+        .field(common_field<&Common::scheduler, &Scheduler::loadAll>).exists(scheduler_exists)
         .shownWhen(schedule_on),
     item_row(RowClass::Built, PARAM_LISTMANAGER_TIMESCHEDULE, "GlobPolN", "Scheduler items shown").range(1, 12, 127)
         .make(make_schedule_manager).exists(scheduler_exists).shownWhen(schedule_on)

@@ -1503,7 +1503,7 @@ constexpr SectionRow kFmSignalRows[] = {
     page(ID_SUBLEVEL_FM_SIGNAL_LEVELS, 3, "FM transmitter - FM signal - pilot and RDS", "Pilot and RDS"),
     switch_row(PARAM_SpikeProtection_preemphasize_on_FM, "LoEnabFM", "Enabled FM", "Extra FM pre/de-emphasis (bad!)|%s",
                "Extra FM pre/de-emph|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphOnFm>)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphOnFm>)
         .in(kLossyFm),
     float_row(PARAM_SpikeProtection_preemphasize_emphasis_FM, "LoTimeFM", "Spike Protation pre-emphasis time FM",
               "Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s")
@@ -1518,9 +1518,9 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_FM_RDS, "RDS carrier settings"),
     heading(ID_OPEN_FM_EXTRA_RDS, "More carrier settings"),
     heading(ID_OPEN_FM, "General"),
-    switch_row(PARAM_FM_Enabled, "FmEnab", "Enabled", "Enabled|%s").style(1).flag(false)
+    switch_row(PARAM_FM_Enabled, "FmEnab", "Enabled", "Enabled|%s").style(1)
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::enabled>).hook(copy_to_entry, kOnStore),
-    switch_row(PARAM_FM_LowpassFilterFrequency_Enabled, "FmLowPEn", "FM lowpass enabled", "Lowpass|%s").flag(false)
+    switch_row(PARAM_FM_LowpassFilterFrequency_Enabled, "FmLowPEn", "FM lowpass enabled", "Lowpass|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassOn>)
         .web(40),
     float_row(PARAM_FM_LowpassFilterFrequency, "FmLowP", "FM lowpass frequency", "Lowpass filter|%.0f Hz",
@@ -1529,10 +1529,10 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassFrequency>)
         .web(60),
     switch_row(PARAM_MultipathStereo_on, "MPImagEn", "Multipath Stereo Enabled", "Mono reception compatibility|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::enabled>)
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::enabled>)
         .hook(copy_to_entry, kOnStore).in(kCompositeBs412),
     switch_row(PARAM_MultipathStereo_diff, "MPImDiff", "Multipath Stereo Difference", "Multipath Stereo Difference|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::diff>)
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::diff>)
         .post(kPostEnabledFollowsShown),
     float_row(PARAM_MultipathStereo_Filter1, "MpImagF1", "Normal phase difference below",
               "Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz")
@@ -1544,7 +1544,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterEnd>),
     float_row(PARAM_MultipathStereo_MaxAngle, "MpImagMA", "Limit angle", "Limit phase difference|%+4.f deg")
         .times(180).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::maxAngle>),
-    switch_row(PARAM_MultipathStereo_StereoCenterBass, "MpImCBas", "Mono bass", "Center bass|%s").flag(false)
+    switch_row(PARAM_MultipathStereo_StereoCenterBass, "MpImCBas", "Mono bass", "Center bass|%s")
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassAtFrequency>)
         .web(100),
     float_row(PARAM_MultipathStereo_StereoCenterBass_Freq, "MpImBasF", "Mono bass upto frequency", "Up to|%.0f Hz")
@@ -1558,22 +1558,22 @@ constexpr SectionRow kFmSignalRows[] = {
                            "Center bass settings"),
     heading(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
     as_row(heading(ID_OPEN_FMPREEMP, "Pre-emp"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
-    switch_row(PARAM_FM_PreemphasisEnabled, "FmPreOn", "Pre-emphasize", "Pre-emphasis|%s").flag(false)
+    switch_row(PARAM_FM_PreemphasisEnabled, "FmPreOn", "Pre-emphasize", "Pre-emphasis|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>).hook(copy_to_entry, kOnStore),
     enum_row(PARAM_FM_PreemphasisTime, "FmPreTm", "Pre-emphasis time", "Pre-emphasis|%s").optionList(33)
         .field(common_field<&Common::entry, &Common::EntrySettings::fmPreemphasisTime>, FieldWidth::AtomicFloat),
     switch_row(PARAM_FM_PreemphasizeOutput, "FmPreOut", "Output is pre-emphasized", "Pre-emphasize output|%s",
                "Pre-emph output|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
         .post(kPostEnabledFollowsShown),
     switch_row(PARAM_FM_NonLinearDeemphasis, "FmDeNPL", "Non-phase linear de-emphasis",
                "Non-phase linear deemphasis|%s", "Non-phase linear|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>)
         .post(kPostEnabledFollowsShown).hook(copy_to_entry, kOnStore),
     heading(ID_OPEN_RF1, "RF spectrum analyzer"),
     row_of(RowClass::Built, OUTPUT_FM_RF, "|").make(make_rf).post(kPostEnabledFollowsShown).web(-1, 100),
     heading(ID_OPEN_FMSTEREO, "Stereo"),
-    switch_row(PARAM_FM_StereoEncoder, "FmEncSte", "Stereo encoder enabled", "Encode Stereo|%s").flag(false)
+    switch_row(PARAM_FM_StereoEncoder, "FmEncSte", "Stereo encoder enabled", "Encode Stereo|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>),
     float_row(PARAM_FM_PilotVolume, "FmPilVol", "Pilot signal volume", "Pilot injection level|%.1f%%").decimals(2)
         .range(0, 18, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::pilotVolume>)
@@ -1581,17 +1581,17 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_FM_StereoEncoder_Polar, "FmEncStP", "Polar stereo",
                "Polar stereo (Eastern Europe OIRT band stations, 64-73 MHz)|%s", "Polar stereo (Eastern Europe)|%s",
                "Polar stereo|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>),
     heading(ID_OPEN_FMRDS1, "RDS"),
     heading(ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, "Encode RDS"),
-    switch_row(PARAM_FM_RdsEncoder, "FmEncRds", "RDS encoder enabled", "Encode RDS|%s").flag(false)
+    switch_row(PARAM_FM_RdsEncoder, "FmEncRds", "RDS encoder enabled", "Encode RDS|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsEncoder>),
     float_row(PARAM_FM_RdsVolume, "FmRdsVol", "RDS signal volume", "RDS injection level|%.1f%%").decimals(1)
         .range(0, 9, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsVolume>)
         .hook(copy_to_entry, kOnStore),
     switch_row(PARAM_FM_RdsEncoderQuadrature, "FmEncRQm", "RDS encoder quadrature mode",
                "Use quadrature mode for slightly more audio loudness|%s", "Quadrature|%s")
-        .flag(false).hook(quadrature_hook, kQuadratureModes),
+        .hook(quadrature_hook, kQuadratureModes),
     heading(ID_OPEN_FMDRIVE, "Drive"),
     float_row(PARAM_FM_overdrive_volume, "FmOverdr", "FM overdrive volume", "FM composite limiter overdrive|%.0f%%")
         .range(1, 1.2, 10).times(100)
@@ -1608,7 +1608,7 @@ constexpr SectionRow kFmSignalRows[] = {
                "Calculate FM signal even if no FM high samplerate output is generated",
                "Force generate Composite even if no output (for testing only, not saved)|%s",
                "Force generate Composite|%s", "Force Composite|%s")
-        .flag(false)
+        
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::alwaysEncodeForHighSampleRate>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
     row_of(RowClass::Built, OUTPUT_FM_MPX).make(make_mpx).post(kPostEnabledFollowsShown).web(-1, 200),
@@ -1621,9 +1621,9 @@ constexpr SectionRow kFmSignalRows[] = {
                r.hookModes = kDeclareOnly;
            }),
     as_row(heading(ID_OPEN_FMSCA, "SCA", 2), [](SectionRow& r) { r.exists = sca_exists; }),
-    switch_row(PARAM_FM_Sca1On, "FmSca1En", "Channel 1 Enabled", "SCA Channel 1 Enabled|%s").style(1).flag(false)
+    switch_row(PARAM_FM_Sca1On, "FmSca1En", "Channel 1 Enabled", "SCA Channel 1 Enabled|%s").style(1)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::sca1On>).exists(sca_exists).in(kFmSca),
-    switch_row(PARAM_FM_Sca2On, "FmSca2En", "Channel 2 Enabled", "SCA Channel 2 Enabled|%s").style(1).flag(false)
+    switch_row(PARAM_FM_Sca2On, "FmSca2En", "Channel 2 Enabled", "SCA Channel 2 Enabled|%s").style(1)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::sca2On>).exists(sca_exists),
     float_row(PARAM_FM_Sca1Volume, "FmSca1Vo", "Channel 1 Volume", "SCA 1 injection|%.1f%%").decimals(1)
         .range(0, 20, 100).field(common_field<&Common::planSettings, &Common::PlanSettings::sca1Volume>)
@@ -1645,7 +1645,7 @@ constexpr SectionRow kFmSignalRows[] = {
     as_row(page(ID_SUBLEVEL_FM_BS412, 3, "FM transmitter - FM signal - BS412", "BS412"),
            [](SectionRow& r) { r.section = &kFmBs412; }),
     heading(ID_OPEN_412_GEN, "BS412"),
-    switch_row(PARAM_bs412_on, "B412On", "BS412 Enabled", "BS412|%s").style(1).flag(false)
+    switch_row(PARAM_bs412_on, "B412On", "BS412 Enabled", "BS412|%s").style(1)
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::bs412On>).altName("Enabled"),
     heading(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings"),
     heading(ID_OPEN_412_TARGET, "Target level"),
@@ -1660,7 +1660,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .title("FM transmitter - FM signal - Tirvane").in(kFmTransmitter),
     switch_row(PARAM_clipper_tirvane, "LdTirvan", "Extra loudness - Tirvane enabled",
                "RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s")
-        .style(1).flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon),
+        .style(1).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
     heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings"),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
@@ -1668,7 +1668,7 @@ constexpr SectionRow kFmSignalRows[] = {
                "Extra loudness - Tirvane enabled even if not using composite clipping",
                "Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
                "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated(),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated(),
     db_row(PARAM_clipper_tirvane_loosen, "TirvLoos", "Extra loudness - Tirvane - Allow some overshoots",
            "Allow overshoots|%.1f dB")
         .decimals(1).range(1, 2, 10).value(1).post(kPostNotSaved),
@@ -1685,12 +1685,12 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskUseArea>),
     switch_row(PARAM_tirvane_before902_legacy_mode, "LdTirvMn", "Extra loudness - Tirvane - Legacy mode (bad)",
                "Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskLegacy>)
         .deprecated().hook(tirvane_legacy_declared, kDeclareOnly),
     switch_row(PARAM_tirvane_final_strict_filter, "LdTirvSF", "Extra loudness - Tirvane - Strict post filter",
                "Strict post filter (CPU)|%s", "Post filter|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskStrictPostFilter>),
     float_row(PARAM_tirvan_sides_level, "LdTirvSL", "Extra loudness - Tirvane - Sides level", "Sides level|%.1f dB")
         .decimals(1).range(36, 40, 50)
@@ -1715,7 +1715,7 @@ constexpr SectionRow kFmSignalRows[] = {
                r.hookModes = kOnStore;
            }),
     switch_row(PARAM_composite_clipper_on, "COMPOS", "Use composite clipping", "Composite clipping|%s").style(1)
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>),
     note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|"),
     as_row(note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|"),
            [](SectionRow& r) {
@@ -1727,7 +1727,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(common_field<&Common::planSettings, &Common::PlanSettings::loudnessComposite>),
     switch_row(PARAM_new_clip_method_mirror_drom, "LdMQDrom", "Extra loudness - Drom's CPU load trick",
                "Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::new_clip_method_mirror_vantor>)
         .deprecated(),
     int_row(PARAM_clipper_quality_composite_drom, "LdQualCL",
@@ -1749,7 +1749,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .deprecated(),
     switch_row(PARAM_composite_clipper_normal_also, "COMPLimP", "Composite clipper - Clip demodulated peaks",
                "Clip demodulated peaks|%s", "Clip demod peaks|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::normalAlso>)
         .web(50),
     db_row(PARAM_composite_clipper_normal_also_level, "COMPLimV", "Compposite clipping - Clip demodulated peaks at",
@@ -1761,34 +1761,34 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_composite_low_frequencies_traditional_method, "COMPOST",
                "Composite clipping - Not for low frequencies", "Also composite clip low frequencies (CPU!)|%s",
                "Also low freqs (CPU!)|%s", "Also lows|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_low_frequencies_traditional_method>)
         .web(33),
     switch_row(PARAM_composite_high_frequencies_traditional_method, "COMPOSH",
                "Composite clipping - Also for high frequencies", "Also composite clip high frequencies (CPU!)|%s",
                "Also high freqs (CPU!)|%s", "Also highs|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_high_frequencies_traditional_method>)
         .web(34),
     switch_row(PARAM_preclip_oversample_x16, "COMPMpPO", "Composite clipping - Use oversampling during pre-clipping",
                "Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::preclip_oversample_x16>)
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::preclip_oversample_x16>)
         .web(33),
     switch_row(PARAM_composite_ssb_on, "COMPOSSB", "Composite clipping - Single Side Band mode",
                "Single Side Band (SSB)|%s", "SSB|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::ssbOn>).web(50),
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::ssbOn>).web(50),
     enum_row(PARAM_composite_ssb_type, "COMPSSBT", "Composite clipper - Single sideband type", "Single sideband|%s")
         .range(0, 1, 16).optionList(43)
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::composite_ssb_type>).web(50),
     switch_row(PARAM_multipath_clipper_on, "COMPMpOn", "Composite clipping - Multipath clipper", "Multipath clipper|%s")
-        .flag(false).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50),
     float_row(PARAM_multipath_clipper, "COMPMp", "Multipath clipper - level", "Multipath clipper level|%.0f%%")
         .range(1, 2, 5).times(100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipper>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50),
     heading(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!"),
     switch_row(PARAM_composite_add_quadrature, "COMPQ", "Composite clipping - Allow L-R asymmetry", "L-R asymmetry|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>),
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>),
     int_row(PARAM_composite_add_quadrature_steps, "COMPQSt", "Composite clipping - Allow L-R asymmetry - Extra steps",
             "Extra L-R asymmetry steps (more CPU)|%d")
         .range(0, 6, 50)
@@ -1817,58 +1817,58 @@ constexpr SectionRow kFmSignalRows[] = {
     rds_row(text_row(NOSAVEPARAM_RdsPS, "FmRdsPS", "RDS PS text", "PS text|%s", "PS text|%s", "PS|%s")
             .textLength(kRdsTextField).text("").web(330)),
     rds_row(switch_row(PARAM_FM_RDS_DecodeLatin, "FmRdsLat", "RDS decode Windows-1252", "Windows-1252 input|%s", "Windows-1252|%s", "Win-1252|%s")
-            .flag(false).web(70)),
+            .web(70)),
     rds_row(switch_row(PARAM_FM_RDS_RadioTextEnabled, "FmRdsRad", "RDS RadioText Enabled", "RDS RadioText on|%s", "RadioText on|%s", "RT on|%s")
-            .flag(false)),
+            ),
     rds_row(text_row(NOSAVEPARAM_RdsRadioText, "FmRdsRT", "RDS RadioText text", "RadioText|%s", "RadioText|%s", "RT|%s")
             .textLength(kRdsTextField).text("").web(400)),
     rds_row(enum_row(PARAM_FM_RDS_PTY, "FmRdsPty", "RDS PTY", "PTY|%s").range(0, 1, 64).optionCount(32)
             .optionList(kRdsProgrammeTypes)),
-    rds_row(switch_row(PARAM_FM_RDS_DynamicPTY, "FmRdsDPt", "RDS Dynamic PTY", "Dynamic PTY|%s").flag(false)),
+    rds_row(switch_row(PARAM_FM_RDS_DynamicPTY, "FmRdsDPt", "RDS Dynamic PTY", "Dynamic PTY|%s")),
     rds_row(switch_row(PARAM_FM_RDS_PTYNEnabled, "FmRdsPNE", "RDS PTYN Enabled", "Send PTYN|%s", "PTYN on|%s", "PTYN|%s")
-            .flag(false)),
+            ),
     rds_row(text_row(NOSAVEPARAM_RdsPtynText, "FmRdsPNT", "RDS PTYN text", "Send PTYN text|%s", "PTYN|%s")
             .textLength(kRdsTextField).text("").web(200)),
     rds_row(heading(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)")),
-    rds_row(switch_row(PARAM_FM_RDS_TP, "FmRdsTp", "RDS TP", "Traffic Protocol (TP)|%s", "TP|%s").flag(false)),
-    rds_row(switch_row(PARAM_FM_RDS_TA, "FmRdsTa", "RDS TA", "Traffic Announcement (TA)|%s", "TA|%s").flag(false)
+    rds_row(switch_row(PARAM_FM_RDS_TP, "FmRdsTp", "RDS TP", "Traffic Protocol (TP)|%s", "TP|%s")),
+    rds_row(switch_row(PARAM_FM_RDS_TA, "FmRdsTa", "RDS TA", "Traffic Announcement (TA)|%s", "TA|%s")
             .post(kPostNotSaved)),
     rds_row(switch_row(PARAM_FM_RDS_TA_TIMEOUT_ON, "FmRdsTaT", "RDS TA timeout on", "Use TA timeout|%s", "Use timeout|%s")
-            .flag(false)),
+            ),
     rds_row(float_row(PARAM_FM_RDS_TA_TIMEOUT_VALUE, "FmRdsTaV", "RDS TA timeout", "Turn off TA after|%.0f sec", "Timeout|%.0f sec")
             .range(0, 300, 3600).value(kRdsFactoryTaTimeout)),
     rds_row(switch_row(PARAM_FM_RDS_TA_DISPLAY, "FmRdsTaO", "", "Sending TA now|%s", "Sending|%s").style(2)
-            .flag(false).value(1)),
+            .value(1)),
     rds_row(heading(ID_OPEN_FMRDS_METADATA, "Basic metadata")),
-    rds_row(switch_row(PARAM_FM_RDS_Music, "FmRdsMus", "RDS Music", "Music|%s").flag(false)),
+    rds_row(switch_row(PARAM_FM_RDS_Music, "FmRdsMus", "RDS Music", "Music|%s")),
     rds_row(switch_row(PARAM_FM_RDS_ArtificialHead, "FmRdsArt", "RDS Artificial Head", "Artificial Head|%s", "Art Hd|%s")
-            .flag(false)),
+            ),
     rds_row(switch_row(PARAM_FM_RDS_Compressed, "FmRdsCom", "RDS Compressed", "Compressed|%s", "Compr|%s")
-            .flag(false)),
+            ),
     rds_row(switch_row(PARAM_FM_RDS_ClockTimeEnabled, "FmRdsClo", "RDS ClockTime Enabled", "Transmit ClockTime|%s", "ClockTime|%s", "Time|%s")
-            .flag(false)),
+            ),
     rds_row(switch_row(NOSAVEPARAM_UECP_CONNECTED, "", "", "UECP is connected|%s", "UECP connected|%s", "UECP|%s")
-            .style(2).flag(false).fixedLabels().repeat(4).ids(kUecpConnectedIds)
+            .style(2).fixedLabels().repeat(4).ids(kUecpConnectedIds)
             .post(kPostNotIncluded | kPostNotSaved).web(25)),
     rds_row(heading(ID_OPEN_FMRDSADVANCED, "Advanced RDS", 5)),
     rds_row(heading(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs")),
     rds_row(heading(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input")),
     rds_row(heading(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input")),
     rds_row(heading(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input")),
-    rds_row(switch_row(PARAM_FM_RDS_ECC_ON, "FmRdsECO", "Transmit ECC", "ECC on|%s").flag(false)
+    rds_row(switch_row(PARAM_FM_RDS_ECC_ON, "FmRdsECO", "Transmit ECC", "ECC on|%s")
             .field(common_field<&Common::rdsCodes, &Common::RdsCodes::eccOn>)),
     rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_ECC, "FmRdsECC", "ECC value", "Extended Country Code (ECC)|%llX")
             .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::ecc>)),
-    rds_row(switch_row(PARAM_FM_RDS_LAN_ON, "FmRdsLAO", "Transmit Language code", "Language code on|%s").flag(false)
+    rds_row(switch_row(PARAM_FM_RDS_LAN_ON, "FmRdsLAO", "Transmit Language code", "Language code on|%s")
             .field(common_field<&Common::rdsCodes, &Common::RdsCodes::languageOn>)),
     rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_LAN, "FmRdsLAN", "Language code value", "Language code|%llX")
             .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::language>)),
     rds_row(heading(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata")),
-    rds_row(switch_row(PARAM_FM_RDS_EWS_ON, "FmRdsEWO", "Transmit EWS", "EWS on|%s").flag(false)
+    rds_row(switch_row(PARAM_FM_RDS_EWS_ON, "FmRdsEWO", "Transmit EWS", "EWS on|%s")
             .field(common_field<&Common::rdsCodes, &Common::RdsCodes::ewsOn>)),
     rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_EWS, "FmRdsEWS", "EWS value", "Emergency Warning System (EWS) value|%llX")
             .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::ews>)),
-    rds_row(switch_row(PARAM_FM_RDS_PIN_ON, "FmRdsPiO", "Transmit PIN", "Program Item Number (PIN)|%s").flag(false)
+    rds_row(switch_row(PARAM_FM_RDS_PIN_ON, "FmRdsPiO", "Transmit PIN", "Program Item Number (PIN)|%s")
             .field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinOn>)),
     rds_row(enum_row(PARAM_FM_RDS_PIN_DAY, "FmRdAPiD", "PIN day", "Day|%s").range(0, 1, 32).optionCount(31)
             .optionList(kPinDays).field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinDay>)
@@ -1881,7 +1881,7 @@ constexpr SectionRow kFmSignalRows[] = {
             .post(kPostEnabledFollowsShown)),
     rds_row(heading(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence")),
     rds_row(switch_row(PARAM_FM_RDS_GS_ON, "FmRdsGSO", "Enable Group Sequence", "Enable Group Sequence|%s")
-            .flag(false)),
+            ),
     rds_row(text_row(PARAM_FM_RDS_GS, "FmRdsGS", "Group sequence", "Group sequence|%s")
             .textLength(kRdsSequenceField).text("").web(250)),
     rds_row(text_row(PARAM_FM_RDS_EXGS, "FmRdsEGS", "Extended group sequence", "Extended group sequence|%s")
@@ -1918,9 +1918,9 @@ constexpr SectionRow kFmSignalRows[] = {
     // Enhanced other networks.
     rds_row(page(ID_SUBLEVEL_GLOBAL_EON, 3, "RDS data - EON", "EON")),
     rds_row(heading(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)", 13)),
-    rds_row(switch_row(PARAM_UECP_EonPsnSelection_on, "EonOn", "Enable EON", "Transmit EON data|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EonPsnSelection_on, "EonOn", "Enable EON", "Transmit EON data|%s")
             .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonPsnSelectionOn()) : 0.0; })),
-    rds_row(switch_row(PARAM_UECP_EonFilterOnPSN, "EonFPsn", "Filter EON PSN", "Filter UECP PSN|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EonFilterOnPSN, "EonFPsn", "Filter EON PSN", "Filter UECP PSN|%s")
             .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonFilterPsn()) : 0.0; })),
     rds_row(heading(ID_OPEN_EON, "EON settings")),
     rds_row(item_row(RowClass::Built, PARAM_LISTMANAGER_EON, "EonNAct", "Number of active EON items")
@@ -1931,9 +1931,9 @@ constexpr SectionRow kFmSignalRows[] = {
     rds_row(heading(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring")),
     rds_row(page_row(ID_SUBLEVEL_GLOBAL_UECP, "UECP (Remote)", "UECP").depth(3).title("RDS data - UECP (Remote)")),
     rds_row(heading(ID_OPEN_UECP, "UECP (Remote)", 2)),
-    rds_row(switch_row(PARAM_UECP_Enable, "UECPEnab", "Enable UECP", "Enable UECP|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_Enable, "UECPEnab", "Enable UECP", "Enable UECP|%s")
             .field(uecp_record::field<&UecpConfig::enable>, FieldWidth::AtomicByte).web(50)),
-    rds_row(switch_row(kUecpEnable1, "UECPEna%d", "Enable UECP %d", "Enable UECP|%s").flag(false)
+    rds_row(switch_row(kUecpEnable1, "UECPEna%d", "Enable UECP %d", "Enable UECP|%s")
             .field(uecp_record::field<&UecpConfig::enable, 1>, FieldWidth::AtomicByte).fixedLabels()
             .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<uint8_t>)).web(50)),
     rds_row(enum_row(PARAM_UECP_Mode, "UECPMode", "Mode", "Mode|%s").range(0, 1, 16).optionList(kUecpModes)
@@ -1954,46 +1954,46 @@ constexpr SectionRow kFmSignalRows[] = {
             .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
     rds_row(heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2)),
     rds_row(switch_row(kUecpTextProtection0, "UECPHac%d", "Protect UECP %d against text hacking", "Block access to text fields|%%s")
-            .flag(false).field(uecp_record::field<&UecpConfig::blockTexts>, FieldWidth::AtomicByte).repeat(kUecpServerSlots)
+            .field(uecp_record::field<&UecpConfig::blockTexts>, FieldWidth::AtomicByte).repeat(kUecpServerSlots)
             .textBase(0).nameShift(1).engineStep(sizeof(Relaxed<uint8_t>))),
     rds_row(item_row(RowClass::Dec, NOSAVEPARAM_UECP_COUNT, "", "", "Packets|%d").digits(10).fixedLabels()
             .repeat(kUecpServerSlots).ids(kUecpCountIds).post(kPostNotSaved | kPostNotIncluded).web(50)),
     rds_row(heading(ID_OPEN_UECP_SELVORN, "Customer specific features")),
     rds_row(switch_row(PARAM_selvorn_block_access_to_slow_labeling_groups, "SELVORN", "UECP block access to EWS and ECC (Selvorn)", "Block access to EWS and ECC|%s")
-            .flag(false).field(uecp_record::field<&UecpConfig::blockSlowLabelling>, FieldWidth::AtomicByte)
+            .field(uecp_record::field<&UecpConfig::blockSlowLabelling>, FieldWidth::AtomicByte)
             .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never)),
     rds_row(heading(ID_OPEN_UECP_SPECIFIC, "Specific address")),
     rds_row(switch_row(PARAM_UECP_Specific, "UESpecOn", "UECP listen on specific encoder address", "Specific address|%s")
-            .flag(false).field(uecp_record::field<&UecpConfig::specific>, FieldWidth::AtomicByte)),
-    rds_row(switch_row(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s").flag(false)
+            .field(uecp_record::field<&UecpConfig::specific>, FieldWidth::AtomicByte)),
+    rds_row(switch_row(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s")
             .field(uecp_record::field<&UecpConfig::siteFilterOn>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX")
             .digits(4).field(uecp_record::field<&UecpConfig::siteAddress>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::siteFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX")
             .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 1>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::siteFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX")
             .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 2>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::siteFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX")
             .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 3>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s")
             .field(uecp_record::field<&UecpConfig::encoderFilterOn>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address", "Allow traffic for Encoder Address|0x%llX")
             .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::encoderFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX")
             .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 1>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::encoderFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX")
             .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 2>, FieldWidth::AtomicInt32).web(60)),
-    rds_row(switch_row(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s").flag(false)
+    rds_row(switch_row(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s")
             .field(uecp_record::field<&UecpConfig::encoderFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
     rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX")
             .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 3>, FieldWidth::AtomicInt32).web(60)),
@@ -2003,7 +2003,7 @@ constexpr SectionRow kFmSignalRows[] = {
             .field(uecp_record::field<&UecpConfig::psn>, FieldWidth::AtomicInt32).web(50)),
     rds_row(heading(ID_OPEN_UECP_ERROR, "Error behavior")),
     rds_row(switch_row(PARAM_UECP_UseStandardRdsSettingsWhenClosed, "UERevert", "UECP use standard RDS settings when connection closed", "Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s", "Standard when connection closed|%s")
-            .flag(false).field(uecp_record::field<&UecpConfig::useStandardSettingsWhenClosed>, FieldWidth::AtomicByte)),
+            .field(uecp_record::field<&UecpConfig::useStandardSettingsWhenClosed>, FieldWidth::AtomicByte)),
     rds_row(page_row(ID_SUBLEVEL_RDS_GROUPCOUNT, "Monitoring", "Monitor").depth(3).title("")),
     rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4)),
     rds_row(row_of(RowClass::Built, NOSAVEPARAM_RDS_COUNT_0A).textLength(kGroupCountText)
@@ -2023,9 +2023,9 @@ constexpr SectionRow kFmSignalRows[] = {
                r.section = &kAmTransmitter;
            }),
     heading(ID_OPEN_GENCOM_AM, "Main"),
-    switch_row(PARAM_AM_Enabled, "AmOn", "AM Enabled", "AM signal|%s").style(1).flag(false)
+    switch_row(PARAM_AM_Enabled, "AmOn", "AM Enabled", "AM signal|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::enabled>),
-    switch_row(PARAM_AM_LowpassFilterFrequency_Enabled, "AmLowPEn", "AM lowpass enabled", "Lowpass|%s").flag(false)
+    switch_row(PARAM_AM_LowpassFilterFrequency_Enabled, "AmLowPEn", "AM lowpass enabled", "Lowpass|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassOn>)
         .web(40),
     float_row(PARAM_AM_LowpassFilterFrequency, "AmLowP", "AM lowpass frequency", "Lowpass filter|%.0f Hz",
@@ -2037,24 +2037,24 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_AM_Preemphasis, "AmPreemp", "AM modified 75us Pre-emphasis",
                "NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
                "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasis>)
         .hook(copy_to_entry, kOnStore),
     switch_row(PARAM_AM_Preemphasize_output, "AmPreOut", "Pre-emphasized AM output", "Pre-emphasize output|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasizeOutput>)
         .hook(open_while_on<PARAM_AM_Preemphasis>, kDeclareOnly),
     heading(ID_OPEN_GENCOM_AM4, "AM Stereo"),
-    switch_row(PARAM_AM_Downmix, "AmMono", "AM mono output", "AM Downmix to mono|%s", "AM Mono|%s").flag(false)
+    switch_row(PARAM_AM_Downmix, "AmMono", "AM mono output", "AM Downmix to mono|%s", "AM Mono|%s")
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::downmix>)
         .hook(copy_to_entry, kOnStore),
     switch_row(PARAM_AM_Stereo, "AmStQUAM", "AM Stereo C-QUAM", "AM Stereo (C-QUAM) clipping/limiting|%s",
                "AM Stereo (C-QUAM)|%s", "AM Stereo|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>),
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>),
     heading(ID_OPEN_GENCOM_AM2, "AM asymmetry"),
     switch_row(PARAM_AM_AsymmetryEnabled, "AmAsymOn", "Asymmetry Enabled", "AM asymmetric limiting and clipping|%s",
                "AM asymmetric lim/clip|%s", "AM asymmetric|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryEnabled>)
         .hook(copy_to_entry, kOnStore),
     enum_row(PARAM_AM_AsymmetryDirection, "AmAsymDr", "Asymmetry Direction", "Allow bigger peaks to|%s",
@@ -2074,7 +2074,7 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_AM_Asymmetry_AlsoForFM, "AmAsymFM", "Asymmetry also for FM",
                "Use asymmetry settings also for FM (Experimental)|%s",
                "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::amAsymmetryAlsoForFm>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::amAsymmetryAlsoForFm>)
         .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never),
 
     // The HD signal.
@@ -2087,11 +2087,11 @@ constexpr SectionRow kFmSignalRows[] = {
            }),
     switch_row(PARAM_MAIN_loudness_oversampling_on, "OvEnab", "Oversample limiters",
                "Oversampled limiting and clipping|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::mainLoudnessOversampling>),
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::mainLoudnessOversampling>),
     switch_row(PARAM_SpikeProtection_preemphasize_on, "LoEnab", "Enabled",
                "Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
                "Pre-emphasize|%s")
-        .flag(false)
+        
         .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisOn>, FieldWidth::AtomicByte)
         .in(kClipperLossy),
     float_row(PARAM_SpikeProtection_preemphasize_emphasis, "LoTime", "Spike Protation pre-emphasis time",
@@ -2102,18 +2102,18 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_override_optimize_for_lossy_codec, "FiLossy", "Optimize clipper for lossy compression",
                "Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
                "Optimize for lossy compress|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::override_optimize_for_lossy_codec>),
     switch_row(PARAM_StreamingStereo_on, "STImagEn", "Stream - Streaming Stereo Enabled",
                "Reduce parts of the stereo to help low bitrate codecs|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>)
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>)
         .hook(copy_to_entry, kOnStore).in(kClipperCommon),
     heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
                            "Stereo reduction for streaming settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),
     switch_row(PARAM_StreamingStereo_diff, "STImDiff", "Stream - Streaming Stereo Difference",
                "Streaming Stereo Difference|%s", "Difference|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>)
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>)
         .post(kPostEnabledFollowsShown),
     float_row(PARAM_StreamingStereo_Filter1, "STImagF1", "Stream - Normal phase difference below",
               "Normal stereo below|%.0f Hz")
@@ -2134,7 +2134,7 @@ constexpr SectionRow kFmSignalRows[] = {
     float_row(PARAM_StreamingStereo_MaxAngle, "STImagMA", "Stream - Limit angle", "Limit phase difference|%+4.f deg")
         .times(180).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::maxAngle>),
     switch_row(PARAM_StreamingStereo_StereoCenterBass, "STImCBas", "Stream - Mono bass", "Center bass|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassAtFrequency>)
         .web(100),
     float_row(PARAM_StreamingStereo_StereoCenterBass_Freq, "STImBasF", "Stream - Mono bass upto frequency",
@@ -2147,7 +2147,7 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
     switch_row(PARAM_StreamingOutput_HD_deemphasize_on, "StAtHDEn", "De-emhpasize stream",
                "Reduce brightness to protect codec|%s")
-        .flag(false).field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>)
         .in(kHd),
     float_row(PARAM_StreamingOutput_HD_deemphasize_emphasis, "StAtHDTi", "De-emhpasize stream time",
               "Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s")

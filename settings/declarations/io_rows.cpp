@@ -99,7 +99,7 @@ constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
     return page_row(id, l.a, l.b).depth(level).title(title);
 }
 constexpr SectionRow heading(int32_t id, const char* caption) {
-    return heading_row(id, caption).style(1);
+    return heading_row(id, caption);
 }
 // An integer the engine hands back out of the item's range loads as the nearest limit.
 constexpr bool integer_class(RowClass cls) { return cls == RowClass::Int || cls == RowClass::Hex || cls == RowClass::Dec; }
@@ -1974,14 +1974,14 @@ constexpr std::array<SectionRow, 5> band_rows() {
             .payload(db_range(0, 2, 2, 10)).source(band_volume_field<B>).read(band_volume<B>).fixedLabels()
             .textBase(B).nameShift(f - B).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>)
             .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
-        switch_row(kVolumeTestBase + B, nullptr, nullptr, "Vol test|%s", "Vol|%s").flag(false).read(volume_test<B>)
+        switch_row(kVolumeTestBase + B, nullptr, nullptr, "Vol test|%s", "Vol|%s").read(volume_test<B>)
             .fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>).web(50)
             .hook(tone_switch<1, B>, kAllPasses),
         float_row(kPhaseBase + B, "FmCaP%d", "FM Transmitter Calibration - Phase shift %d Hz", "Phase {%d} Hz|%%.2f deg")
             .payload(float_range(-0.25, 0.25, 2, 2, 180)).source(band_phase_field<B>).read(band_phase<B>)
             .textBase(B).labelBase(f).nameShift(f - B).exists(outside_vlk).shownWhen(phase_shown<B>)
             .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
-        switch_row(kPhaseTestBase + B, nullptr, nullptr, "Phase test|%s", "Phase|%s", "Ph|%s").flag(false)
+        switch_row(kPhaseTestBase + B, nullptr, nullptr, "Phase test|%s", "Phase|%s", "Ph|%s")
             .read(phase_test<B>).fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(phase_shown<B>)
             .web(50).hook(phase_tone_switch<B>, kAllPasses),
     }};
@@ -2252,7 +2252,7 @@ void destination_declared(ParSet& set, Param&, int, int number) {
 
 
 constexpr SectionRow kDestinationRowsDeclared[] = {
-    switch_row(kDestinationEnabled0, "QLXOn%d", "Varnok Quillex Enabled %d", "On|%s").style(1).flag(false)
+    switch_row(kDestinationEnabled0, "QLXOn%d", "Varnok Quillex Enabled %d", "On|%s").style(1)
         .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr; })
         .fixedLabels().textBase(0),
     text_row(kDestinationHost0, "QLXIP%d", "Varnok Quillex IP %d", "IP|%s").payload(text(64))

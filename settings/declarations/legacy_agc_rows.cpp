@@ -157,30 +157,30 @@ constexpr SectionRow kLegacyAgcRows[] = {
     // The legacy AGC's "General" page.
     page_row(ID_SUBLEVEL_AGC_BEHAVIOR, "General").depth(3).declareAvailable(agc1)
         .hook(general_page_declared, kDeclareOnly),
-    heading_row(ID_OPEN_AGCGATE, "Gate").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCGATE, "Gate").declareAvailable(agc1),
     switch_row(PARAM_Agc_gating_no_preamp, "AgGateBf", "Gating based on volume before Pre Amp",
                "Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s")
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1),
     db_row(PARAM_Dualband_GatingLevel, "AgGate", "Gating level", "Gate slowdown|%5.1f dB").decimals(2)
         .range(0, 87100, 1000000).curve(2).ref(87100).field(legacy_agc_record::field<&AgcMultibandSettings::gating_level>)
         .declareAvailable(agc1),
-    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").declareAvailable(agc1),
     db_row(PARAM_agc_rms_jump_threshold, "AgJmpTr", "Level jump protection threshold", "Threshold|%.1f dB")
         .decimals(1).range(0, 5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_threshold>)
         .declareAvailable(agc1),
     db_row(PARAM_agc_rms_jump_steepness, "AgJmpSt", "Level jump protection threshold width", "Slope|%.1f dB")
         .decimals(1).range(0, 2.5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_steepness>)
         .declareAvailable(agc1),
-    heading_row(ID_OPEN_AGCSETT, "Behavior").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSETT, "Behavior").declareAvailable(agc1),
     db_row(PARAM_agc_reduce_loud_freqs, "AgLoudVo", "Allow louder female voices", "Allow louder female voices|%4.2f dB",
            "Loud voices|%4.2f dB")
         .decimals(2).range(0, 0.3).field(legacy_agc_record::field<&AgcMultibandSettings::reduce_loud_frequencies>)
         .declareAvailable(agc1),
-    heading_row(ID_OPEN_AGCBS412, "BS412").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCBS412, "BS412").declareAvailable(agc1),
     switch_row(PARAM_agc_bs412_prepare_on, "AgBS412", "Prepare for BS412",
                "Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s")
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::bs412_prepare>).declareAvailable(bs412_prepare),
-    heading_row(ID_OPEN_AGCSTART, "Misc").style(1).declareAvailable(agc1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::bs412_prepare>).declareAvailable(bs412_prepare),
+    heading_row(ID_OPEN_AGCSTART, "Misc").declareAvailable(agc1),
     float_row(PARAM_agc_startup_input_level, "AgStart", "Startup input level", "Startup input level|%+3.f%%",
               "Start lvl|%3.f%%")
         .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::startup_input_level>).declareAvailable(agc1),
@@ -189,27 +189,27 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .decimals(1).range(0, 10).field(legacy_agc_record::field<&AgcMultibandSettings::up_push>).declareAvailable(agc1),
     // The current AGC's voice-tracking pre-AGC.
     page_row(ID_SUBLEVEL_AGC_PRE, "Pre-AGC").depth(3).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").style(1).declareAvailable(agc2),
-    switch_row(PARAM_DualbandEnabled_PRE, "PAEnable", "Pre-AGC Enabled", "Pre-AGC|%s").style(1).flag(false)
+    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").declareAvailable(agc2),
+    switch_row(PARAM_DualbandEnabled_PRE, "PAEnable", "Pre-AGC Enabled", "Pre-AGC|%s").style(1)
         .field(extra_record::field<&AudioSubchainExtra::DualbandEnabled_PRE>).declareAvailable(agc2),
-    switch_row(PARAM_DualbandHear_PRE, "PAHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_DualbandHear_PRE, "PAHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }).post(kPostHear)
         .declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").declareAvailable(agc2),
     db_row(PARAM_DualbandVol1_PRE, "PATarget", "Pre-AGC relative threshold", "Relative threshold|%+4.1f dB")
         .decimals(1).range(1, 36, 100).curve(2).field(extra_record::field<&AudioSubchainExtra::DualbandVol1_PRE>)
         .declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").declareAvailable(agc2),
     float_row(PARAM_AGC2_downspeed_PRE, "PAAttX", "Pre-AGC Attack speedup", "Attack speedup|x%.2f$").decimals(1)
         .range(1, 40, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_downspeed_PRE>).declareAvailable(agc2),
-    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").style(1).declareAvailable(agc2),
+    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").declareAvailable(agc2),
     float_row(PARAM_AGC2_upspeed_PRE, "PARelX", "Pre-AGC Release speedup", "Release speedup|x%.2f$").decimals(1)
         .range(1, 20, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_upspeed_PRE>).declareAvailable(agc2),
     // The legacy AGC's "Bands" page: bands 1 and 2 share their items, band 3 has its own.
     page_row(ID_SUBLEVEL_AGC_BANDS, "Bands").depth(3).declareAvailable(agc1),
-    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").declareAvailable(agc1),
     heading_row(ID_OPEN_AGC_BANDS, "Band control").style(4).declareAvailable(agc1),
-    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").declareAvailable(agc1),
     float_row(PARAM_DualbandAtt1, "AgUp_B01", "Attack speed - Band 1", "Band 1+2 upspeed|%7.5f dB/sec/6 dB",
               "Up1+2|%5.7f dB/sec/6 dB")
         .payload(kAttackColumns).field(legacy_agc_record::field<&AgcMultibandSettings::rise_speed>)
@@ -240,9 +240,9 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .declareEnabled(legacy_band<3>),
     row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL3, "%s|").textLength(32).text("")
         .declareEnabled(legacy_band<3>).hook(band3_text, kDeclareOnly),
-    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").style(1).declareEnabled(agc1).declareVisible(agc1)
+    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").declareEnabled(agc1).declareVisible(agc1)
         .hook(compatibility_heading_marked, kDeclareAnd34),
-    switch_row(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", "Improved Release|%s").flag(false)
+    switch_row(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", "Improved Release|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::improved_release>).deprecated().declareEnabled(agc1)
         .declareVisible(agc1).hook(switch_loaded_at<false>, kDeclareOnly),
     enum_row(PARAM_AgcBlockLatencySize, "AgBLat", "AGC block size", "Block size|%s").range(0, 1, 20)
@@ -250,16 +250,16 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .declareEnabled(agc1).declareVisible(agc1),
     // The legacy AGC's "Band links" page.
     page_row(ID_SUBLEVEL_AGC_LINKS, "Band links").depth(3).declareAvailable(agc1),
-    heading_row(ID_OPEN_AGCSTEREO, "Stereo").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_AGCSTEREO, "Stereo").declareAvailable(agc1),
     float_row(PARAM_Dualband_ChannelSeparation, "AgChSep", "Channel separation", "Channel separation|%+3.f%%",
               "Separation|%3.f%%")
         .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_separation>).declareEnabled(matrix_blocks)
         .declareVisible(agc1),
     switch_row(PARAM_Dualband_RemoveRemainingPeaksMono, "AgRmPMo", "Remove remaining peaks in mono",
                "Combine remove remaining peaks channels|%s", "Remove peaks mono|%s")
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::peaks_mono>).declareEnabled(matrix_blocks)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::peaks_mono>).declareEnabled(matrix_blocks)
         .declareVisible(agc1),
-    heading_row(ID_OPEN_AGCMISC, "Band links").style(1).declareAvailable(legacy_links),
+    heading_row(ID_OPEN_AGCMISC, "Band links").declareAvailable(legacy_links),
     float_row(PARAM_Dualband_HighsRelativeVolume, "AgRelHi", "Relative expected volume of highs",
               "Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%")
         .range(0.01, 1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_relative_volume>)
@@ -282,7 +282,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .source([](Common& c) -> void* { return sub(c).agc.peq; }).post(kPostTrackBypass)
         .hook(side_chain_taken_up, walk_mode_bit(kWalkStore)),
     heading_row(ID_OPEN_AGC2_SIDECHAIN, "Side chain").style(4),
-    switch_row(PARAM_Dualband_peq_on, "AgPeqOn", "Peq On", "Use sidechain|%s").style(1).flag(false)
+    switch_row(PARAM_Dualband_peq_on, "AgPeqOn", "Peq On", "Use sidechain|%s").style(1)
         .field([](Common& c) -> void* { return &sub(c).agcCore.peq_on; }),
     enum_row(PARAM_AGC2_PEQ_on, "AgPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2)
@@ -290,7 +290,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .published(side_chain_published).hook(parametric_on_declared, kDeclareAnd34),
     heading_row(ID_AGC2_PEQ, "Parametric settings").style(3).hook(parametric_heading_declared, kDeclareAnd34),
     switch_row(PARAM_AGC2_PEQ_legacy, "AgPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s")
-        .flag(false)
+        
         .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; })
         .post(kPostEnabledFollowsShown).deprecated().published(side_chain_published)
         .hook(switch_loaded_at<true>, kDeclareOnly),
@@ -346,12 +346,12 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .published(side_chain_published).hook(side_chain_change_report, kDeclareAnd34),
     // The legacy AGC's "Power Bass" and "Power Highs".
     page_row(ID_SUBLEVEL_NEW_AGC_BASS, "Power Bass").depth(3).declareAvailable(agc1),
-    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").style(1).declareAvailable(agc1),
+    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").declareAvailable(agc1),
     switch_row(PARAM_Dualband_SeparateBass, "AgSepBOn", "New style bass AGC", "Power Bass|%s", "Bass|%s").style(1)
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1),
     switch_row(PARAM_Dualband_SeparateBass_diff, "AgSepBDf", "New style bass AGC - Difference", "Difference|%s",
                "Diff|%s")
-        .flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::separate_difference>)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_difference>)
         .post(kPostEnabledFollowsShown).declareVisible(agc1),
     db_row(PARAM_Dualband_SeparateBass_agcbass_offset, "AgSepOff", "New style bass AGC - extra bass offset",
            "Threshold|%.1f dB")
@@ -374,10 +374,10 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .post(kPostEnabledFollowsShown).declareVisible(agc1),
     switch_row(PARAM_Dualband_SeparateBass_aggressive_sc_mode, "AgSepBAg", "New style bass AGC - Ignore side chain",
                "Ignore side chain|%s", "No side chain|%s")
-        .flag(false).post(kPostNotSaved).hook(ignored_side_chain_declared, kDeclareOnly),
-    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").style(1).declareAvailable(agc1),
+        .post(kPostNotSaved).hook(ignored_side_chain_declared, kDeclareOnly),
+    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").declareAvailable(agc1),
     switch_row(PARAM_Dualband_SeparateHigh, "AHSepHOn", "New style highs AGC", "Power Highs|%s", "Highs|%s")
-        .style(1).flag(false).field(legacy_agc_record::field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1),
+        .style(1).field(legacy_agc_record::field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1),
     db_row(PARAM_Dualband_SeparateHigh_agchigh_offset, "AHSepOff", "New style highs AGC - extra highs offset",
            "Threshold|%.1f dB")
         .decimals(2).range(0, 3, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_offset>)
@@ -400,11 +400,11 @@ constexpr SectionRow kLegacyAgcRows[] = {
     // The deprecated bass AGC, in a settings-file section of its own.
     page_row(ID_SUBLEVEL_AGC_BASS, "Bass AGC (Deprecated)").depth(3).declareEnabled(agc1).declareVisible(agc1)
         .hook(bass_page_marked, kDeclareAnd34).in(kBassAgcSection),
-    heading_row(ID_OPEN_BASSAGC, "General").style(1).declareAvailable(agc1),
-    switch_row(PARAM_PreCompBass_on, "AbEnab", "Enabled", "Bass AGC (Deprecated)|%s").style(1).flag(false)
+    heading_row(ID_OPEN_BASSAGC, "General").declareAvailable(agc1),
+    switch_row(PARAM_PreCompBass_on, "AbEnab", "Enabled", "Bass AGC (Deprecated)|%s").style(1)
         .field(bass_agc_record::field<&AgcBassSettings::on>).deprecated().declareEnabled(agc1).declareVisible(agc1)
         .hook(bass_agc_on_declared, kDeclareOnly),
-    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").post(kPostEnabledFollowsShown).declareVisible(agc1),
     db_row(PARAM_PreCompBass_MaxRelVolume, "AbRelMax", "Maximum relative volume",
            "Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB")
         .decimals(2).range(0, 2, 10).field(bass_agc_record::field<&AgcBassSettings::max_relative_volume>)
@@ -414,7 +414,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .post(kPostTrackBypass | kPostEnabledFollowsShown).declareVisible(agc1),
     row_of(RowClass::TextDisplay, PARAM_PreCompBass_BANDLABEL, "Bass AGC|").text("").post(kPostEnabledFollowsShown)
         .declareVisible(agc1),
-    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").style(1).post(kPostEnabledFollowsShown).declareVisible(agc1),
+    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").post(kPostEnabledFollowsShown).declareVisible(agc1),
     float_row(PARAM_PreCompBass_UpSpeed, "AbUp", "Attack speed", "Upspeed|%7.5f").payload(kAttackColumns)
         .field(bass_agc_record::field<&AgcBassSettings::rise_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1),
     float_row(PARAM_PreCompBass_DownSpeed, "AbDn", "Decay speed", "Downspeed|%7.5f").payload(kDecayColumns)

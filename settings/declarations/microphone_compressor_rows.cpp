@@ -371,7 +371,7 @@ constexpr SectionRow kOverviewRows[] = {
         .init(InitSource::Constant).post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(mb_band).web(65).hook(band_item, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_monitor_band0, "bMbMon%2d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::monitor>).fixedLabels()
+        .field(mic_multiband_record::field<&MultibandSection::monitor>).fixedLabels()
         .engineStep(sizeof(uint8_t)).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(mb_band_hd).web(35).hook(band_item, kDeclareAndAllPasses),
 };
@@ -479,7 +479,7 @@ constexpr SectionRow kLimitRows[] = {
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_limit_before_compress_band0, "bMMLBC%2d", "Limit before compress band %d",
                "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .flag(false).fieldAt(mic_multiband_record::band<&BandRecord::limit_before_compress>).fixedLabels()
+        .fieldAt(mic_multiband_record::band<&BandRecord::limit_before_compress>).fixedLabels()
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(band_clips)
         .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     db_row(PARAM_MULTIBAND3_MIC_clip_instead_band0, "bMMCLP%2d", "Clip level band %d", "Clipper|%+.1f dB")
@@ -572,66 +572,66 @@ constexpr SectionRow kRows[] = {
     // ---- multiband compressor: the section page ----
     page_row(ID_SUBLEVEL_MULTIBAND3_MIC, "Multiband").depth(1).title("The ZIVO - Multiband Compressor")
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kMultiband),
-    heading_row(ID_MULTIBAND3_MIC_MAIN, "Main").style(1).exists(microphone_chain_offered).category(kProcessing)
+    heading_row(ID_MULTIBAND3_MIC_MAIN, "Main").exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_MULTIBAND3_MIC_on>),
-    switch_row(PARAM_MULTIBAND3_MIC_on, "bMbMEnab", "Enabled", "Multiband 2|%s").style(1).flag(false)
+    switch_row(PARAM_MULTIBAND3_MIC_on, "bMbMEnab", "Enabled", "Multiband 2|%s").style(1)
         .field(mic_multiband_record::field<&MultibandSection::on>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(zivo),
-    switch_row(PARAM_MULTIBAND3_MIC_Hear, "MbMHear", "Hear", "Hear|%s").flag(false).post(kPostHear | kPostDisabled)
+    switch_row(PARAM_MULTIBAND3_MIC_Hear, "MbMHear", "Hear", "Hear|%s").post(kPostHear | kPostDisabled)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_hd)
         .hook(hear_reset, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS, "Band settings").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS, "Band settings").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_OUT3, "Multiband").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_OUT3, "Multiband").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(nullptr)
         .hook(enabled_when_on<PARAM_MULTIBAND3_MIC_on>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING_COUPLING, "Band interactions").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING_COUPLING, "Band interactions")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC, "Miscellaneous").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC, "Miscellaneous").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC_MORE, "More miscellaneous settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC_MORE, "More miscellaneous settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS4, "Band controls").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS4, "Band controls").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDMIX, "Band mix").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDMIX, "Band mix").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_GATE_SPEED, "More gate settings").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_GATE_SPEED, "More gate settings").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK, "More attack settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK, "More attack settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK_SHAPE, "Shape").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK_SHAPE, "Shape").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE, "More release settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE, "More release settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_DETECTION, "Detection").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_DETECTION, "Detection")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SHAPE, "Shape").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SHAPE, "Shape").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SPEEDUP, "Speedups").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SPEEDUP, "Speedups").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_THRESHOLD, "More threshold settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_THRESHOLD, "More threshold settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_RATIO, "Ratio").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_RATIO, "Ratio").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_LIMIT, "Limit").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LIMIT, "Limit").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_LIMITER, "More limiter settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_LIMITER, "More limiter settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_HOLD, "Gating").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_HOLD, "Gating").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION, "More detection settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION, "More detection settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION_LOOKAHEAD, "Lookahead").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION_LOOKAHEAD, "Lookahead")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_BEHAVIOR, "More behavior settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_BEHAVIOR, "More behavior settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_SIDECHAIN, "Side chain settings").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_SIDECHAIN, "Side chain settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE, "More gate settings").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE, "More gate settings").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE_SPEED, "Gate speed").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE_SPEED, "Gate speed").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_QUICKADJUST, "Speeds").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_QUICKADJUST, "Speeds").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_DensityDrive, "bMbMDens", "Density", "Density|%+.1f dB").decimals(1)
         .range(0.25, 4, 1024).curve(2.5).field(mic_multiband_record::field<&MultibandSection::DensityDrive>)
@@ -639,13 +639,13 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_MULTIBAND3_MIC_TotalMultiplier, "bMbMAggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
         .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_multiband_record::field<&MultibandSection::TotalMultiplier>)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(ID_OPEN_Multiband3_MIC_Compatibility, "Compatibility").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_Multiband3_MIC_Compatibility, "Compatibility").exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kMB),
     switch_row(PARAM_MULTIBAND3_MIC_allow_SPEEDUP, "bMbMFast", "Low CPU", "Heavy CPU (compatibility)|%s",
-               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
         .field(mic_multiband_record::field<&MultibandSection::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kMB).deprecated(),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_MAINLEVELS, "Levels").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MAINLEVELS, "Levels").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_Drive, "bMbMDriv", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024)
         .curve(2.5).field(mic_multiband_record::field<&MultibandSection::Drive>).exists(microphone_chain_offered).level(2)
@@ -661,16 +661,16 @@ constexpr SectionRow kRows[] = {
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
         .field(mic_multiband_record::field<&MultibandSection::ReleaseMultiplier>).exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kMB),
-    switch_row(PARAM_MULTIBAND3_MIC_HIDEMEDIAN, "bMbMHiMe", "Hide median", "Show median display|%s", "Hide|%s")
+    switch_row(PARAM_MULTIBAND3_MIC_HIDEMEDIAN, "bMbMHiMe", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
         .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(kMB).hook(hear_reset, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_NOFBANDS, "Bands").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_NOFBANDS, "Bands").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     enum_row(PARAM_MULTIBAND3_MIC_Bands, "bMbMBand", "Number of bands", "Bands|%s").range(0, 1, 32).flag(false)
         .options(kBandCountOptions, 9).field(mic_multiband_record::field<&MultibandSection::Bands>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB)
         .hook(band_count, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_FLATNESS, "Flat frequency response").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_FLATNESS, "Flat frequency response")
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
     // The old flat response: never saved, always 0 after a load.
     float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response, "bMbMFlat", "Flat frequency response",
@@ -678,7 +678,7 @@ constexpr SectionRow kRows[] = {
         .times(100).post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB).hook(flat_response_reset, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_wavessquared, "bMbMFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::wavessquared>).exists(microphone_chain_offered)
+        .field(mic_multiband_record::field<&MultibandSection::wavessquared>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response_new, "bMbMFlaN", "Flat frequency response new",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
@@ -687,15 +687,15 @@ constexpr SectionRow kRows[] = {
         .hook(flat_new, kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_protect_weird_shapes, "bMbMFltP", "Flat band tops - Protect weird shapes",
                "Protect|%s", "Prot|%s")
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::protect_weird_shapes>)
+        .field(mic_multiband_record::field<&MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(flat_tops_on),
     switch_row(PARAM_MULTIBAND3_MIC__compatibility_skip_flat_frequency, "bMbMFltB",
                "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
                "Compatibility (bad)|%s", "Compatibility|%s")
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::skip_flat_frequency>)
+        .field(mic_multiband_record::field<&MultibandSection::skip_flat_frequency>)
         .exists(microphone_chain_offered).level(4).category(kProcessing).shownWhen(ffrn).deprecated(),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_WIDEBAND_GATE, "Wideband release gate").style(1)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_WIDEBAND_GATE, "Wideband release gate")
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
     db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard, "bMMGStpW", "Release Gate Stop", "Gate freeze|%+.1f dB",
            "Freeze|%+.1f dB")
@@ -710,7 +710,7 @@ constexpr SectionRow kRows[] = {
         .decimals(1).range(1, 20, 100).field(mic_multiband_record::field<&MultibandSection::gate_speed>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(gr)
         .hook(wide_gate_speed, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_COUPLING, "Band coupling").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_COUPLING, "Band coupling").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_band_coupling, "bMbMCoup", "Band coupling", "Band coupling|%.0f%%",
               "Coupling|%.0f%%", "Couple|%.0f%%")
@@ -718,7 +718,7 @@ constexpr SectionRow kRows[] = {
         .level(2).category(kProcessing).shownWhen(kMB).hook((low_special<kOff, 0.0f>), kDeclareAndAllPasses),
     switch_row(PARAM_MULTIBAND3_MIC_band_coupling_only_pull_down, "bMbMCoDo", "Band coupling - only pull down",
                "Only pull down|%s", "Only down|%s")
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::band_coupling_only_pull_down>)
+        .field(mic_multiband_record::field<&MultibandSection::band_coupling_only_pull_down>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_coupled)
         .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
     float_row(PARAM_MULTIBAND3_MIC_loosen_lowest, "bMbMLoLo", "Band coupling - First band freedom",
@@ -731,10 +731,10 @@ constexpr SectionRow kRows[] = {
         .times(100).field(mic_multiband_record::field<&MultibandSection::loosen_highest>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_coupled).web(50)
         .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING, "Band linking").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING, "Band linking").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
     switch_row(PARAM_MULTIBAND3_MIC_link_method, "bMbMNonL", "Band coupling - Non-linear", "Non-linear|%s")
-        .flag(false).field(mic_multiband_record::field<&MultibandSection::link_method>, FieldWidth::Int32)
+        .field(mic_multiband_record::field<&MultibandSection::link_method>, FieldWidth::Int32)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kMB),
     float_row(PARAM_MULTIBAND3_MIC_link_1_0, "bMbML1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
         .times(100).field(mic_multiband_record::field<&MultibandSection::link_1_0>).exists(microphone_chain_offered)
@@ -751,7 +751,7 @@ constexpr SectionRow kRows[] = {
               "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
         .times(100).field(mic_multiband_record::field<&MultibandSection::link_Nm1_N>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(mb_bands_above<1>),
-    heading_row(ID_OPEN_MULTIBAND3_MIC_OVERVIEW, "Overview").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_MULTIBAND3_MIC_OVERVIEW, "Overview").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(nullptr),
     row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kOverviewFamily),
     row_of(RowClass::DisplayDbs, PARAM_MULTIBAND3_MIC_Display_DBS).meter(0, -24, 0, 6, 1).post(kPostTrackBypass)
@@ -791,7 +791,7 @@ constexpr SectionRow kRows[] = {
         .level(2).category(kProcessing).shownWhen(nullptr),
     heading_row(ID_MULTIBAND3_MIC_SOUND, "Detection").style(13).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kMB).hook(band_heading<2>, kDeclareAndAllPasses),
-    heading_row(ID_MULTIBAND3_MIC_CHANNELS, "Channels").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_MULTIBAND3_MIC_CHANNELS, "Channels").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
     row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kDetectionFamily),
     page_row(ID_SUBLEVEL_MULTIBAND3_MIC_BEHAVIOR, "Behavior").depth(2).title(nullptr)
@@ -805,13 +805,13 @@ constexpr SectionRow kRows[] = {
         .level(1).category(kProcessing).shownWhen(nullptr),
     heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS, "Bands").style(5).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS2, "Bands").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS2, "Bands").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS3, "Band frequencies").style(1).exists(microphone_chain_offered)
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS3, "Band frequencies").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
-    heading_row(PARAM_MULTIBAND3_MIC_slope_left, "Left slope").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(PARAM_MULTIBAND3_MIC_slope_left, "Left slope").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kMB),
-    heading_row(PARAM_MULTIBAND3_MIC_slope_right, "Right slope").style(1).exists(microphone_chain_offered)
+    heading_row(PARAM_MULTIBAND3_MIC_slope_right, "Right slope").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kMB),
     row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kBandFamily),
     heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_GRAPH, "Graph").style(4).exists(microphone_chain_offered).level(1)
@@ -824,26 +824,26 @@ constexpr SectionRow kRows[] = {
     // ---- wideband compressor ----
     page_row(ID_SUBLEVEL_SINGLEBAND2_MIC, "Wideband Compressor").depth(1).title("The ZIVO - Wideband Compressor")
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kWideband),
-    heading_row(ID_OPEN_SINGLE_GEN2_MIC, "General").style(1).exists(microphone_chain_offered).category(kProcessing)
+    heading_row(ID_OPEN_SINGLE_GEN2_MIC, "General").exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_Singleband2_on_MIC>),
-    switch_row(PARAM_Singleband2_on_MIC, "bSiEnab", "Enabled", "Wideband compressor|%s").style(1).flag(false)
+    switch_row(PARAM_Singleband2_on_MIC, "bSiEnab", "Enabled", "Wideband compressor|%s").style(1)
         .field(wideband_on, FieldWidth::Byte).exists(microphone_chain_offered).category(kProcessing).shownWhen(zivo)
         .published(wideband_sequence),
-    heading_row(ID_OPEN_SINGLEBAND2_OUT3_MIC, "SB").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_SINGLEBAND2_OUT3_MIC, "SB").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(nullptr)
         .hook(enabled_when_on<PARAM_Singleband2_on_MIC>, kDeclareAndAllPasses),
-    switch_row(PARAM_Singleband2_diff_MIC, "bSiDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_Singleband2_diff_MIC, "bSiDiff", "Difference", "Difference|%s")
         .field(wideband_difference, FieldWidth::Byte).post(kPostEnabledFollowsShown)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(sb_hd)
         .published(wideband_sequence),
-    switch_row(PARAM_Singleband2_hear_MIC, "Si2HearM", "Hear", "Hear|%s").flag(false).post(kPostHear)
+    switch_row(PARAM_Singleband2_hear_MIC, "Si2HearM", "Hear", "Hear|%s").post(kPostHear)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_hd)
         .hook(hear_reset, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND_OTHER_MIC, "Other settings").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_SINGLEBAND_OTHER_MIC, "Other settings").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY_MIC, "Compatibility settings").style(1)
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY_MIC, "Compatibility settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_MIC, "Quick adjust").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_MIC, "Quick adjust").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_DensityDrive_MIC, "bSiDens", "Density", "Density|%+.1f dB").decimals(1)
         .range(0.25, 4, 1024).curve(2.5).field(mic_singleband_core_record::field<&BandRecord::gains>)
@@ -858,15 +858,15 @@ constexpr SectionRow kRows[] = {
         .shownWhen(kSB),
     row_of(RowClass::DisplayDbs, PARAM_SBNEW_Display_DBS_MIC).meter(0, -24, 0, 6, 1).post(kPostTrackBypass)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_Singleband3_SPEEDUP_MIC, "Compatibility").style(1).exists(microphone_chain_offered).level(3)
+    heading_row(ID_OPEN_Singleband3_SPEEDUP_MIC, "Compatibility").exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kSB),
     switch_row(PARAM_Singleband3_allow_SPEEDUP_MIC, "bSbFast", "Low CPU", "Heavy CPU (compatibility)|%s",
-               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
         .field(mic_singleband_record::field<&Compressor2Settings::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kSB).deprecated().published(wideband_sequence),
-    heading_row(ID_OPEN_SINGLE_SPEEDS3_MIC, "Levels").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_SINGLE_SPEEDS3_MIC, "Levels").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD_MIC, "More threshold settings").style(1)
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD_MIC, "More threshold settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_amplification_MIC, "bSiAmp", "Singleband Drive", "Drive|%+.1f dB").decimals(1)
         .range(0.5, 8, 100).curve(2).field(mic_singleband_core_record::field<&BandRecord::gains, 4>)
@@ -884,7 +884,7 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Singleband2_knee_MIC, "bSiKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
         .field(mic_singleband_core_record::field<&BandRecord::knee>).exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
-    heading_row(ID_OPEN_SINGLE_LIMIT3_MIC, "Limit").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_SINGLE_LIMIT3_MIC, "Limit").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband2_clip_MIC, "bSiLim", "Limit level", "Limiter|%+.1f dB").payload(kLimitColumns)
         .field(mic_singleband_core_record::field<&BandRecord::clip>).exists(microphone_chain_offered).level(2)
@@ -902,17 +902,17 @@ constexpr SectionRow kRows[] = {
         .hook(sb_limit_right, kDeclareAndAllPasses),
     switch_row(PARAM_Singleband3_limit_before_compress_MIC, "bSiLBC", "Limit before compress",
                "Limit before compress|%s", "Before compress|%s", "Before|%s")
-        .flag(false).field(mic_singleband_core_record::field<&BandRecord::limit_before_compress>)
+        .field(mic_singleband_core_record::field<&BandRecord::limit_before_compress>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(sb_clips)
         .published(wideband_sequence).web(50).hook(sb_limit_follower, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER_MIC, "More limiter settings").style(1)
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER_MIC, "More limiter settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(sb_clips)
         .hook(sb_limit_follower, kDeclareAndAllPasses),
     enum_row(PARAM_Singleband3_legacy_limiter_MIC, "bSiLEGLI", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
         .flag(false).options(kLimitTypes, 3).field(mic_singleband_record::field<&Compressor2Settings::legacy_limiter>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_clips)
         .published(wideband_sequence).web(50),
-    heading_row(ID_OPEN_SINGLE_ATTACK3_MIC, "Attack").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_SINGLE_ATTACK3_MIC, "Attack").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB),
     // The long name carries its two percent signs as they stand.
     float_row(PARAM_Singleband2_downspeed_MIC, "bSiDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
@@ -925,13 +925,13 @@ constexpr SectionRow kRows[] = {
         .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::attackSpeedThreshold>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((sb_speed<PARAM_Singleband2_downspeed_MIC, 7500.0f, 0.003f>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK_MIC, "More attack settings").style(1)
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK_MIC, "More attack settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband3_attackResistance_MIC, "bSiNSlA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
         .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::attackResistance>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook(sb_shape<0>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLE_RELEASE3_MIC, "Release").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_SINGLE_RELEASE3_MIC, "Release").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband2_upspeed_MIC, "bSiUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8)
@@ -943,7 +943,7 @@ constexpr SectionRow kRows[] = {
         .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseSpeedThreshold>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
         .hook((sb_speed<PARAM_Singleband2_upspeed_MIC, 1260.0f, 0.0018f>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE_MIC, "More release settings").style(1)
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE_MIC, "More release settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
     float_row(PARAM_Singleband3_releaseResistance_MIC, "bSiNSloR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f")
         .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseResistance>)
@@ -952,9 +952,9 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Singleband3_nonlinearRelease_MIC, "bSiRNonL", "Exponential Release", "Exponential Release|%.0f %%")
         .times(100).field(mic_singleband_record::field<&Compressor2Settings::nonlinearRelease>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
-    heading_row(ID_OPEN_SINGLE_GATE3_MIC, "Release Gate").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_SINGLE_GATE3_MIC, "Release Gate").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED_MIC, "More gate settings").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED_MIC, "More gate settings").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kSB),
     db_row(PARAM_Singleband3_gate_threshold_hard_MIC, "bSiGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
         .payload(kGateColumns).field(mic_singleband_record::field<&Compressor2Settings::gate_threshold_hard>)
@@ -967,13 +967,13 @@ constexpr SectionRow kRows[] = {
         .decimals(1).range(1, 20, 100).field(mic_singleband_record::field<&Compressor2Settings::gate_speed>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_gate_regular)
         .published(wideband_sequence).hook(sb_gate_speed, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLE_FEEDBACK3_MIC, "Detection").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_SINGLE_FEEDBACK3_MIC, "Detection").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLE2_MORE_DETECTION_MIC, "More behavior settings").style(1)
+    heading_row(ID_OPEN_SINGLE2_MORE_DETECTION_MIC, "More behavior settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLE2_MORE_BEHAVIOR_MIC, "More behavior settings").style(1)
+    heading_row(ID_OPEN_SINGLE2_MORE_BEHAVIOR_MIC, "More behavior settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLE_TRADITIONAL_MIC, "Non-standard tweaks").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_SINGLE_TRADITIONAL_MIC, "Non-standard tweaks").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kSB),
     enum_row(PARAM_Singleband2_DetectionType_MIC, "bSiDete", "Detection type", "Detection type|%s", "Detection|%s")
         .range(0, 1, 20).flag(false).options(kDetectionTypes, 7)
@@ -981,20 +981,20 @@ constexpr SectionRow kRows[] = {
         .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     switch_row(PARAM_Singleband2_itu1770_bass_MIC, "bSiB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s",
                "ITU1770 Bass|%s", "ITU Bass|%s")
-        .flag(false).field(mic_singleband_core_record::field<&BandRecord::itu1770_bass>).exists(microphone_chain_offered)
+        .field(mic_singleband_core_record::field<&BandRecord::itu1770_bass>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     switch_row(PARAM_Singleband2_itu1770_head_MIC, "bSiB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s",
                "ITU1770 Head|%s", "ITU Head|%s")
-        .flag(false).field(mic_singleband_core_record::field<&BandRecord::itu1770_head>).exists(microphone_chain_offered)
+        .field(mic_singleband_core_record::field<&BandRecord::itu1770_head>).exists(microphone_chain_offered)
         .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
     float_row(PARAM_Singleband3_lookahead_MIC, "bSiAhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1)
         .range(0, 5, 100).field(mic_singleband_record::field<&Compressor2Settings::lookahead>)
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
-    heading_row(ID_OPEN_SINGLE_RATIO4_MIC, "Ratio").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_SINGLE_RATIO4_MIC, "Ratio").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLE_RATIO3_MIC, "Behavior").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_SINGLE_RATIO3_MIC, "Behavior").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kSB),
-    heading_row(ID_OPEN_SINGLE_CHANNELS_MIC, "Channels").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_SINGLE_CHANNELS_MIC, "Channels").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kSB),
     rev_row(PARAM_Singleband2_ratio_MIC, "bSiRat", "Ratio", "Ratio|%.1f$ : 1").payload(kRatioColumns)
         .field(mic_singleband_core_record::field<&BandRecord::ratio>).exists(microphone_chain_offered).level(1)

@@ -305,9 +305,9 @@ constexpr char kAgcMeter[] = "ID_Agc_OutBar_2_MIC";
 
 // The two channel strips, microphone by microphone.
 constexpr SectionRow kStripRows[] = {
-    heading_row(PARAM_MIC_NAME_0, "%d").style(1).exists(microphone_chain_offered).level(100).category(kProcessing)
+    heading_row(PARAM_MIC_NAME_0, "%d").exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(kM),
-    switch_row(PARAM_MIC_Virtual_0_on, "MicEna%02d", "Mic %d enabled", "ON|%s").style(1).flag(false)
+    switch_row(PARAM_MIC_Virtual_0_on, "MicEna%02d", "Mic %d enabled", "ON|%s").style(1)
         .field(mixer_record::field<&MicMixerSettings::enable>).fixedLabels().engineStep(sizeof(uint8_t))
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM).web(50),
     // Both balances are named "Balance" in one section: stored files carry two such lines, the
@@ -352,9 +352,9 @@ constexpr SectionRow kRows[] = {
     // ---- overview and virtual console ----
     page_row(ID_SUBLEVEL_ZIVO, "The ZIVO").depth(0).title("The ZIVO").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(nullptr),
-    heading_row(ID_SUBLEVEL_ZIVO_TOGGLES, "The ZIVO").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_SUBLEVEL_ZIVO_TOGGLES, "The ZIVO").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kM).in(kMicrophone),
-    heading_row(ID_OPEN_ZIVO_TOGGLES, "ZIVO overview").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_ZIVO_TOGGLES, "ZIVO overview").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kM),
     heading_row(ID_OPEN_ZIVO, "Generic").style(2).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM),
@@ -365,13 +365,13 @@ constexpr SectionRow kRows[] = {
            "Post-processing injection level|%+.1f dB (%.0f%%)", "Injection level|%+.1f dB (%.0f%%)")
         .decimals(1).range(0, 10, 100).times(100).field(mixer_record::field<&MicMixerSettings::master_gain>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
-    heading_row(ID_OPEN_ZIVO_OUT, "ZIVO").style(1).exists(microphone_chain_offered).level(100).category(kProcessing)
+    heading_row(ID_OPEN_ZIVO_OUT, "ZIVO").exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(nullptr),
-    heading_row(ID_OPEN_ZIVO_OUT2, "ZIVO").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_ZIVO_OUT2, "ZIVO").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(nullptr),
-    heading_row(ID_OPEN_ZIVO_MICROPHONES, "Microphones").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_ZIVO_MICROPHONES, "Microphones").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kM),
-    heading_row(PARAM_MIC_NAMES, "Mic").style(1).exists(microphone_chain_offered).level(100).category(kProcessing)
+    heading_row(PARAM_MIC_NAMES, "Mic").exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(kM),
     heading_row(ID_OPEN_ZIVO_VIRTUAL_CONSOLE, "Virtual console").style(2).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kM),
@@ -390,23 +390,23 @@ constexpr SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_PNR_MIC, "Devovodi").depth(1).title("The ZIVO - Devovodi").exists(microphone_chain_offered)
         .level(1).category(kProcessing).shownWhen(nullptr).hook(dehummer_entered, kDeclareAndAllPasses)
         .in(kDevovodi),
-    heading_row(ID_OPEN_PNR_MIC, "Devovodi main").style(1).exists(microphone_chain_offered).category(kProcessing)
+    heading_row(ID_OPEN_PNR_MIC, "Devovodi main").exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_pnr_on_MIC>),
-    switch_row(PARAM_pnr_on_MIC, "bPnEnabl", "Enabled", "Devovodi|%s").style(1).flag(false)
+    switch_row(PARAM_pnr_on_MIC, "bPnEnabl", "Enabled", "Devovodi|%s").style(1)
         .field(pnr_record::field<&PnrSettings::on>).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
-    heading_row(ID_OPEN_PNR_SOUND_MIC, "Sound").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_PNR_SOUND_MIC, "Sound").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_LEARNING_MIC, "Training").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_PNR_LEARNING_MIC, "Training").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_FILTERING_MIC, "Filtering").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_PNR_FILTERING_MIC, "Filtering").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kPnr),
     text_row(NOSAVEPARAM_devovodi_status_MIC, "", "", "Status|%s").textLength(128).text("")
         .post(kPostNotSaved | kPostNotIncluded).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kPnr).hook(dehummer_status, kDeclareAndAllPasses),
-    switch_row(PARAM_pnr_hear_MIC, "PnHearMC", "Hear", "Hear|%s").flag(false).post(kPostHear)
+    switch_row(PARAM_pnr_hear_MIC, "PnHearMC", "Hear", "Hear|%s").post(kPostHear)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(hd_only)
         .hook(loaded_false, walk_mode_bit(kWalkLoad)),
-    switch_row(PARAM_pnr_diff_MIC, "bPnDiff", "Differenec", "Difference|%s").flag(false)
+    switch_row(PARAM_pnr_diff_MIC, "bPnDiff", "Differenec", "Difference|%s")
         .field(pnr_record::field<&PnrSettings::diff>).post(kPostEnabledFollowsShown).exists(microphone_chain_offered)
         .level(1).category(kProcessing).shownWhen(pnr_hd),
     db_row(PARAM_pnr_min_multiplier_MIC, "bPnMiMul", "Minimum Multiplier", "Minimum Multiplier|%+.1f dB (%.0f%%)")
@@ -421,21 +421,21 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_pnr_sigma_steepness_MIC, "bPnSiStp", "Sigma Steepness", "Sigma Steepness|%.0f%%").times(100)
         .field(pnr_record::field<&PnrSettings::sigmaSteepness>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(pnr_usable),
-    heading_row(ID_OPEN_PNR_ANALYSIS_MIC, "ANALYSIS STEP").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_PNR_ANALYSIS_MIC, "ANALYSIS STEP").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_MIC, "Train").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_MIC, "Train").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS_MIC, "Training parameters").style(1)
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS_MIC, "Training parameters")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
     heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MIC, "Parameters that affect training - must be set before training")
-        .style(1).exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_FILTER_SETTINGS_MIC, "Devovodi filter strength").style(1)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_FILTER_SETTINGS2_MIC, "Devovodi active filtering settings").style(1)
+    heading_row(ID_OPEN_PNR_FILTER_SETTINGS_MIC, "Devovodi filter strength")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN_MIC, "Minimum value").style(1)
+    heading_row(ID_OPEN_PNR_FILTER_SETTINGS2_MIC, "Devovodi active filtering settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
-    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE_MIC, "Average and Sigma values").style(1)
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN_MIC, "Minimum value")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE_MIC, "Average and Sigma values")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
     float_row(PARAM_pnr_analysis_min_median_position_MIC, "bPnAnMMP", "Minimum Median Position",
               "Ignore lowest measurements for minimum|%.0f%%")
@@ -452,19 +452,19 @@ constexpr SectionRow kRows[] = {
     // The training switches show the engine's collecting flag and hand it changes in their
     // common rule (no plain store: the engine clears the flag when a training ends).
     switch_row(PARAM_analysis_collect_data_MIC, "PnColleM", "Collect Data", "Train with current input|%s").style(1)
-        .flag(false).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
+        .read(collecting).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(pnr_not_continuous).hook(plain_training, kDeclareAndAllPasses),
     switch_row(PARAM_analysis_collect_data_add_MIC, "PnCollM2", "Collect Data",
                "Train with current input, add to existing training data|%s")
-        .style(1).flag(false).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered)
+        .style(1).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(pnr_not_continuous).hook(adding_training, kDeclareAndAllPasses),
     row_of(RowClass::Button, PARAM_PNR_RESET_MIC, "Clear training data|").action(&Model::ClearMicDevovodiTraining)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(print_learned),
-    heading_row(ID_OPEN_PNR_CONTINUOUS_MIC, "Continuous Learning").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_PNR_CONTINUOUS_MIC, "Continuous Learning").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kPnr),
     switch_row(PARAM_pnr_continuous_learning_MIC, "bPnCont", "Continuous learning",
                "Continuous learning (EXTREME CPU)|%s", "Continuous (HIGH CPU)|%s")
-        .style(1).flag(false).field(pnr_record::field<&PnrSettings::continuousLearning>).exists(microphone_chain_offered)
+        .style(1).field(pnr_record::field<&PnrSettings::continuousLearning>).exists(microphone_chain_offered)
         .level(3).category(kProcessing).shownWhen(kPnr),
     float_row(PARAM_pnr_continuous_learning_time_MIC, "bPnCLTm", "Continuous learning interval",
               "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
@@ -472,9 +472,9 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kCl),
     switch_row(PARAM_pnr_new_valid_data_available_MIC, "bPnExter", "External PNR data available",
                "External Devovodi data available|%s")
-        .flag(false).exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr)
         .hook(never_reset, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_DEVOVODI_SPECTRA_MIC, "Devovodi").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_DEVOVODI_SPECTRA_MIC, "Devovodi").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(nullptr).hook(spectra_heading, kDeclareAndAllPasses),
     // The microphone dehummer's spectra before and after it.
     row_of(RowClass::Spectrum, INPUT_DEVOVODI_INPUT_MIC).source(chain_spectrum<&ProcessingChain::micPnrSpectrum>)
@@ -487,9 +487,9 @@ constexpr SectionRow kRows[] = {
     // ---- DeReverb ----
     page_row(ID_SUBLEVEL_DEREVERB_MIC, "DeReverb").depth(1).title("The ZIVO - DeReverb")
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kDeReverb),
-    heading_row(ID_OPEN_DEREVERB_MAIN_MIC, "Mic DeReverb").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_DEREVERB_MAIN_MIC, "Mic DeReverb").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kDr),
-    switch_row(PARAM_DeReverb_Enabled_MIC, "bDerMEna", "Enabled", "DeReverb|%s").style(1).flag(false)
+    switch_row(PARAM_DeReverb_Enabled_MIC, "bDerMEna", "Enabled", "DeReverb|%s").style(1)
         .field(dereverb_record::field<&DeReverbSettings::enabled>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM),
     db_row(PARAM_DeReverb_reverb_level_MIC, "bDerMLev", "Reverb level", "Reverb level|%+.0f dB").decimals(1)
@@ -505,54 +505,54 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kNoiseGate),
     row_of(RowClass::DisplayDbs, PARAM_NoiseGate_Display_DBS_MIC).meter(0, -18, 0, 6, 1).post(kPostTrackBypass)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kNg),
-    heading_row(ID_OPEN_NOISEGATEMAIN_MIC, "Mic Noise gate").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_NOISEGATEMAIN_MIC, "Mic Noise gate").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(active_of<PARAM_NoiseEnabled_MIC>),
-    switch_row(PARAM_NoiseEnabled_MIC, "bNoisEna", "Enabled", "Noise gate|%s").style(1).flag(false)
+    switch_row(PARAM_NoiseEnabled_MIC, "bNoisEna", "Enabled", "Noise gate|%s").style(1)
         .field(gate_record::field<&Multiband2Settings::enabled>).exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kM).published(gate_sequence),
-    switch_row(PARAM_NoiseDiff_MIC, "bNoisDif", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_NoiseDiff_MIC, "bNoisDif", "Difference", "Difference|%s")
         .field(gate_record::field<&Multiband2Settings::difference>).post(kPostEnabledFollowsShown)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(ng_hd).published(gate_sequence),
-    heading_row(ID_OPEN_NOISEGATELEVELS_MIC, "Noise gate").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_NOISEGATELEVELS_MIC, "Noise gate").exists(microphone_chain_offered)
         .category(kProcessing).shownWhen(kNg),
     db_row(PARAM_NoiseLevel_MIC, "bNoisLev", "Noise level", "Total noise removal|%+.0f dB").decimals(1)
         .range(0, 10, 100).curve(4).ref(100).field(gate_record::field<&Multiband2Settings::noise_level>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kNg).published(gate_sequence),
-    heading_row(ID_OPEN_NOISEGATELEVELBAND_BAND_MIC, "Filtering per band").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_NOISEGATELEVELBAND_BAND_MIC, "Filtering per band").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kNg),
-    heading_row(ID_OPEN_NOISEGATELEVELBAND_MIC, "Noise gate level per band").style(1)
+    heading_row(ID_OPEN_NOISEGATELEVELBAND_MIC, "Noise gate level per band")
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kNg),
     row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kBandFamily),
-    heading_row(ID_OPEN_NOISEGATE_OUT3_MIC, "Noise gate").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_NOISEGATE_OUT3_MIC, "Noise gate").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(nullptr).hook(gate_closed_heading, kDeclareAndAllPasses),
 
     // ---- AGC ----
     page_row(ID_SUBLEVEL_AGC_MIC, "AGC").depth(1).title("The ZIVO - AGC").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(nullptr).in(kAgc),
-    heading_row(ID_OPEN_AGC_MIC, "Main").style(1).exists(microphone_chain_offered).category(kProcessing)
+    heading_row(ID_OPEN_AGC_MIC, "Main").exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(active_of<PARAM_DualbandEnabled_MIC>),
-    switch_row(PARAM_DualbandEnabled_MIC, "bAgEnabl", "Enabled", "AGC|%s").style(1).flag(false)
+    switch_row(PARAM_DualbandEnabled_MIC, "bAgEnabl", "Enabled", "AGC|%s").style(1)
         .field(agc_on, FieldWidth::Byte).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM)
         .published(agc_sequence),
-    switch_row(PARAM_DualbandDiff_MIC, "bAgDif", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_DualbandDiff_MIC, "bAgDif", "Difference", "Difference|%s")
         .post(kPostNotSaved | kPostHidden).exists(microphone_chain_offered).level(100).category(kProcessing)
         .shownWhen(agc_hd).hook(agc_difference, kAllPasses),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBar_2_MIC).secondAt(meter_record<kAgcMeter, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kAgcMeter, false>).init(InitSource::Constant)
         .post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC_OUT3_METERBAR_MIC, "AGC").style(1).post(kPostEnabledFollowsShown)
+    heading_row(ID_OPEN_AGC_OUT3_METERBAR_MIC, "AGC").post(kPostEnabledFollowsShown)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kAgcOn),
     row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS2_MIC).meter(0, -36, 0, 6, 1).extra(1).post(kPostTrackBypass)
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_GATE_MIC, "Release gate").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_AGC2_GATE_MIC, "Release gate").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_ATTACK_MIC, "Attack").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_AGC2_ATTACK_MIC, "Attack").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_RELEASE_MIC, "Release").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_AGC2_RELEASE_MIC, "Release").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_WINDOW_MIC, "Window").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_AGC2_WINDOW_MIC, "Window").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_SPEEDS3_MIC, "Levels").style(1).exists(microphone_chain_offered).category(kProcessing)
+    heading_row(ID_OPEN_AGC2_SPEEDS3_MIC, "Levels").exists(microphone_chain_offered).category(kProcessing)
         .shownWhen(kAgcOn),
     db_row(PARAM_DualbandDrive_MIC, "bAgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
         .field(mic_agc_core_record::field<&BandRecord::gains, 4>).exists(microphone_chain_offered).category(kProcessing)
@@ -561,7 +561,7 @@ constexpr SectionRow kRows[] = {
         .range(1000, 150000, 327680).ref(32768).field(mic_agc_core_record::field<&BandRecord::threshold>)
         .exists(microphone_chain_offered).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(display_scale<0.3838f>, kDeclareOnly),
-    heading_row(ID_OPEN_AGC2_ATTACK3_MIC, "Attack").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_AGC2_ATTACK3_MIC, "Attack").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
     // The long name carries its two percent signs as they stand.
     float_row(PARAM_AGC2_downspeed_MIC, "bSi2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
@@ -573,15 +573,15 @@ constexpr SectionRow kRows[] = {
         .field(mic_agc_record::field<&Compressor2Settings::attackSpeedThreshold>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_AGC2_SJP_MIC, "Sudden jump protection").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_AGC2_SJP_MIC, "Sudden jump protection").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
     switch_row(PARAM_AGC2_sudden_jump_protection_on_MIC, "bA2SJPOn", "Sudden Jump Protection",
                "Sudden Jump Protection|%s")
-        .flag(false).field(mic_agc_record::field<&Compressor2Settings::sudden_jump_protection_on>)
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_protection_on>)
         .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence),
-    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE, "Sudden jump protection settings").style(1)
+    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE, "Sudden jump protection settings")
         .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSjp),
-    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE2, "Sudden jump protection").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE2, "Sudden jump protection").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kSjp),
     float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, "bA2SJPTM",
               "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
@@ -598,7 +598,7 @@ constexpr SectionRow kRows[] = {
               "Level boost|%.1f")
         .decimals(1).range(0, 12, 96).field(mic_agc_record::field<&Compressor2Settings::sudden_jump_level_boost>)
         .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence),
-    heading_row(ID_OPEN_AGC2_RELEASE3_MIC, "Release").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_AGC2_RELEASE3_MIC, "Release").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
     float_row(PARAM_AGC2_upspeed_MIC, "bAg2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.001, 100000, 1000000).curve(8)
@@ -610,7 +610,7 @@ constexpr SectionRow kRows[] = {
         .field(mic_agc_record::field<&Compressor2Settings::releaseSpeedThreshold>).exists(microphone_chain_offered).level(3)
         .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_AGC2_GATE3_MIC, "Release Gate").style(1).exists(microphone_chain_offered).level(2)
+    heading_row(ID_OPEN_AGC2_GATE3_MIC, "Release Gate").exists(microphone_chain_offered).level(2)
         .category(kProcessing).shownWhen(kAgcOn),
     db_row(PARAM_AGC2_gate_threshold_hard_MIC, "bAg2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB",
            "Freeze|%+.1f dB")
@@ -622,11 +622,11 @@ constexpr SectionRow kRows[] = {
         .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
         .hook(gate_level, kDeclareAndAllPasses),
     // A heading numbered among the page's value identifiers.
-    heading_row(ID_OPEN_AGC2_FEEDBACK3_MIC, "Behavior").style(1).exists(microphone_chain_offered).level(1)
+    heading_row(ID_OPEN_AGC2_FEEDBACK3_MIC, "Behavior").exists(microphone_chain_offered).level(1)
         .category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_DETECTION4_MIC, "Detection settings").style(1).exists(microphone_chain_offered)
+    heading_row(ID_OPEN_AGC2_DETECTION4_MIC, "Detection settings").exists(microphone_chain_offered)
         .level(100).category(kProcessing).shownWhen(kAgcOn),
-    heading_row(ID_OPEN_AGC2_RATIO3_MIC, "Ratio").style(1).exists(microphone_chain_offered).level(100)
+    heading_row(ID_OPEN_AGC2_RATIO3_MIC, "Ratio").exists(microphone_chain_offered).level(100)
         .category(kProcessing).shownWhen(kAgcOn),
     rev_row(PARAM_Dualband_Ratio_MIC, "bAgRat", "Ratio", "Ratio|%.1f : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5).field(mic_agc_core_record::field<&BandRecord::ratio>)

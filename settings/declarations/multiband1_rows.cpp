@@ -787,7 +787,7 @@ constexpr SectionRow kOverview[] = {
         .meter(1, -36, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kOverviewMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).declareEnabled(band_in_use).web(65),
     switch_row(PARAM_Multiband3_monitor_band0, "MbMon%02d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
-        .flag(false).field(mb_record::field<&MultibandSection::monitor>).fixedLabels().engineStep(1).post(kPostNotSaved)
+        .field(mb_record::field<&MultibandSection::monitor>).fixedLabels().engineStep(1).post(kPostNotSaved)
         .declareEnabled(band_in_use).web(35),
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
@@ -801,11 +801,11 @@ constexpr SectionRow kSpeeds[] = {
         .range(1, 1000, 10000).curve(5).fieldAt(mb_record::band<&BandRecord::ratio>).fixedLabels()
         .declareEnabled(band_in_use).hook(ratio_declared, kDeclareOnly),
     switch_row(PARAM_Multiband3_ratio_progressive_band0, "MB3RaP%02d", "Ratio progressive band %d",
-               "Progressive ratio|%s")
+               "Progressive ratio|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive>).fixedLabels()
         .declareEnabled(shown_new),
     switch_row(PARAM_Multiband3_ratio_progressive_UPDATED_band0, "MB3RaU%02d", "Ratio progressive band %d __UPDATED__",
-               "Progressive ratio __UPDATED__|%s")
+               "Progressive ratio __UPDATED__|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>)
         .fixedLabels().declareEnabled(never).hook(switch_loaded_at<false>, kDeclareOnly),
     rev_row(PARAM_Multiband3_ratio_band0_max, "Mb3RaM%02d", "Ratio max band %d", "Max Ratio|%.1f : 1")
@@ -845,7 +845,7 @@ constexpr SectionRow kLevels[] = {
         .range(4096, 262144, 33554432).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::clip>).fixedLabels()
         .declareEnabled(never).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
     switch_row(PARAM_Multiband3_limit_before_compress_band0, "M4LBC%02d", "Limit before compress band %d",
-               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+               "Limit before compress|%s", "Before compress|%s", "Before|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::limit_before_compress>).fixedLabels()
         .declareEnabled(never),
     float_row(PARAM_Multiband3_clip_release_band0, "Mb3LmR%02d",
@@ -878,7 +878,7 @@ constexpr SectionRow kBehaviorOld[] = {
         .times(100).fieldAt(mb_record::detector<&BandDynamicsSettings::continuous_release>).fixedLabels()
         .declareEnabled(shown_old),
     switch_row(PARAM_Multiband3_attack_compatibility_mode_band0, "MB3AtC%02d", "Attack compatibility mode band %d",
-               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
+               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s").flag(true)
         .payload(kBandBool).fixedLabels().post(kPostNotSaved).hook(compat_declared, kDeclareOnly),
 };
 constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
@@ -887,7 +887,7 @@ const RowFamily kBehaviorOldFamilyWalked = row_family(kBehaviorOldWalked, kBands
 
 constexpr SectionRow kBurst[] = {
     switch_row(PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
-               "Loud burst protection|%s")
+               "Loud burst protection|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_on>).fixedLabels()
         .declareEnabled(shown_old),
     float_row(PARAM_Multiband3_fast_attack_ratio_band0, "Mb3FAR%02d", "Fast Attack Ratio band %d",
@@ -926,7 +926,7 @@ constexpr SectionRow kAttack[] = {
         .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(attack_start_declared, kDeclareOnly),
     switch_row(PARAM_Multiband4_attackResistance_AutoFix_band0, "M4NSAA%02d", "Auto Fix Attack Shape band %d",
-               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::attackResistance_AutoFix>)
         .fixedLabels().hook(auto_fix_declared<kAttackManual>, kDeclareOnly),
     float_row(PARAM_Multiband4_attackResistance_band0, "M4NSlA%02d", "Attack Shape band %d", "Attack Shape|%4.1f",
@@ -963,7 +963,7 @@ constexpr SectionRow kRelease[] = {
         .fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>).fixedLabels()
         .declareEnabled(shown_new_ok),
     switch_row(PARAM_Multiband4_releaseResistance_AutoFix_band0, "M4NSAR%d", "Auto Fix Release Shape band %d",
-               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s")
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::releaseResistance_AutoFix>)
         .fixedLabels().hook(auto_fix_declared<kReleaseManual>, kDeclareOnly),
     float_row(PARAM_Multiband4_releaseResistance_band0, "M4NSlR%d", "Release Shape band %d", "Release Shape|%4.1f",
@@ -1022,7 +1022,7 @@ constexpr SectionRow kDynamicRows[] = {
         .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .fixedLabels().hook(relative_override_declared<false>, kDeclareOnly),
     switch_row(PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, "M4GSpI%d",
-               "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s")
+               "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s").flag(true)
         .payload(kBandBool)
         .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>).fixedLabels()
         .declareEnabled(final_pass_decides),
@@ -1038,7 +1038,7 @@ constexpr SectionRow kGateRows[] = {
         .fieldAt(mb_record::compressor<&Compressor2Settings::gate_threshold_hard>).fixedLabels()
         .declareEnabled(shown_new).hook(band_gate_declared, kDeclareOnly),
     switch_row(PARAM_Multiband4_max_gate_speed_band0, "M4GSpM%d", "Release Gate Speed follow RMS band %d",
-               "Auto gate speed|%s", "Auto speed|%s", "Auto|%s")
+               "Auto gate speed|%s", "Auto speed|%s", "Auto|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::max_gate_speed>).fixedLabels()
         .hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Multiband4_gate_speed_band0, "M4GSpd%d", "Release Gate Speed band %d", "Gate speed|x %.1f",
@@ -1097,7 +1097,7 @@ constexpr SectionRow kLimit[] = {
         .range(4096, 262144, 33554432).curve(5).ref(32768)
         .fieldAt(mb_record::compressor<&Compressor2Settings::clip_instead>).fixedLabels().declareEnabled(shown_new)
         .hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
-    switch_row(PARAM_Multiband4_clip_soft_band0, "M4CLS%d", "Soft clipping band %d", "Soft clipping|%s", "Soft|%s")
+    switch_row(PARAM_Multiband4_clip_soft_band0, "M4CLS%d", "Soft clipping band %d", "Soft clipping|%s", "Soft|%s").flag(true)
         .payload(kBandBool).field(mb_record::field<&MultibandSection::clip_soft>).fixedLabels().engineStep(1)
         .declareEnabled(shown_new).hook(switch_loaded_at<false>, kDeclareOnly),
 };
@@ -1106,7 +1106,7 @@ const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamilyWalked = row_family(kLimitWalked, kBands);
 
 constexpr SectionRow kSound[] = {
-    switch_row(PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s")
+    switch_row(PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::feedback_pow2>).fixedLabels()
         .declareEnabled(shown_new_ok).hook(feedback_pow2_declared, kDeclareOnly),
     int_row(PARAM_Multiband3_rms_size_band0, "bM3RS%2d", "RMS size (ms) band %d", "RMS size|%d ms")
@@ -1115,7 +1115,7 @@ constexpr SectionRow kSound[] = {
     float_row(PARAM_Multiband4_peak_mode_band0, "M4Peak%d", "Peak mode band %d", "Peak mode|%.1f").decimals(1)
         .range(1, 50, 128).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode>).fixedLabels()
         .hook(peak_mode_declared, kDeclareOnly),
-    switch_row(PARAM_Multiband4_itu1770_bass_band0, "M4B177%d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
+    switch_row(PARAM_Multiband4_itu1770_bass_band0, "M4B177%d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::itu1770_bass>).fixedLabels()
         .declareEnabled(shown_new),
     float_row(PARAM_Multiband4_lookahead_band0, "M4Ahea%d", "Lookahead (ms) band %d", "Lookahead|%.1f ms")
@@ -1167,7 +1167,7 @@ const RowFamily kBehaviorNewFamilyWalked = row_family(kBehaviorNewWalked, kBands
 
 constexpr SectionRow kDrops[] = {
     switch_row(PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
-               "Sudden Drop Protection|%s")
+               "Sudden Drop Protection|%s").flag(true)
         .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::allow_SPEEDUP>).fixedLabels()
         .declareEnabled(shown_new).hook(drop_declared, kDeclareOnly),
     db_row(PARAM_Multiband4_sdp_threshold_band0, "M42SDPh%d", "Sudden Drop Protection - Threshold - band %d",
@@ -1216,11 +1216,11 @@ const RowFamily kBandRowsFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kSpectralBalance[] = {
     switch_row(PARAM_Multiband4_compress2_spectral_balance_on, "Mb4SOn%d", "Spectral Balance Compensation on",
-               "Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s")
+               "Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s").flag(true)
         .payload(kBandBool).field(mb_record::field<&MultibandSection::spectral_balance_on>).fixedLabels().idStep(0).lastK(0)
         .declareEnabled(shown_new),
     switch_row(PARAM_Multiband4_compress2_spectral_balance_smoothstart, "Mb5SSm%d",
-               "Spectral Balance Compensation  - Start from 100%", "Smooth slope from 100%%|%s", "Smooth slope|%s")
+               "Spectral Balance Compensation  - Start from 100%", "Smooth slope from 100%%|%s", "Smooth slope|%s").flag(true)
         .payload(kBandBool).field(mb_record::field<&MultibandSection::smooth_start>).fixedLabels().idStep(0).firstK(1)
         .lastK(1).declareEnabled(shown_new),
     float_row(PARAM_Multiband4_compress2_spectral_balance_threshold_0, "Mb4STh%d", "Band %d SBC threshold",
@@ -1247,11 +1247,11 @@ constexpr SectionRow kCoupling[] = {
         .fixedLabels().idStep(10).inner(kBands).engineStep(kBands * sizeof(float)).engineStep2(sizeof(float))
         .declareEnabled(cell_in_use).storedWhen(cell_stored).hook(matrix_row_refreshed, kPasses34),
     switch_row(PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s",
-               "A|%s")
+               "A|%s").flag(true)
         .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixAuto>).fixedLabels().engineStep(1)
         .declareEnabled(band_in_use),
     switch_row(PARAM_Multiband3_BandCouplingMatrix_Norm_1, "Mb3CpN%d", "Band %d coupling normalize", "Norm|%s", "No|%s",
-               "N|%s")
+               "N|%s").flag(true)
         .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixNorm>).fixedLabels().engineStep(1)
         .declareEnabled(band_in_use),
 };
@@ -1309,40 +1309,40 @@ const RowFamily kTweaksFamilyWalked = row_family(kTweaksWalked, kBands);
 constexpr SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND3, "Multiband Compressor 1", "Multiband 1").depth(2)
         .title("Multiband Compressor 1").hook(clear_flags<kAllFlags>, kDeclareOnly).in(kSection),
-    heading_row(ID_MULTIBAND3_MAIN, "Main").style(1),
-    switch_row(PARAM_multiband3_on, "Mb3Enab", "Enabled", "Multiband compressor|%s").style(1).flag(false)
+    heading_row(ID_MULTIBAND3_MAIN, "Main"),
+    switch_row(PARAM_multiband3_on, "Mb3Enab", "Enabled", "Multiband compressor|%s").style(1)
         .field(mb_record::field<&MultibandSection::on>).hook(on_walked, kPasses34),
-    switch_row(PARAM_multiband3_Hear, "Mb3Hear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_multiband3_Hear, "Mb3Hear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; })
         .post(kPostHear),
     enum_row(PARAM_Multiband34_Type12, "Mb34", "Compressor Type", "Compressor type|%s", "Type|%s").range(1, 3, 20)
         .options(kTypes, 2).field(mb_record::field<&MultibandSection::Type12>, FieldWidth::Int32).deprecated().clamp()
         .hook(type_declared, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_MAIN, "Main").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_MISC, "Miscellaneous").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_MISC_MORE, "More miscellaneous settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_QUICKADJUST, "Speeds").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings"),
+    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls"),
+    heading_row(ID_OPEN_MULTIBAND3_MAIN, "Main"),
+    heading_row(ID_OPEN_MULTIBAND3_MISC, "Miscellaneous"),
+    heading_row(ID_OPEN_MULTIBAND3_MISC_MORE, "More miscellaneous settings"),
+    heading_row(ID_OPEN_MULTIBAND3_QUICKADJUST, "Speeds"),
     db_row(PARAM_Multiband3_DensityDrive, "Mb3Dens", "Density", "Density|%+.1f dB").decimals(1).range(0.25, 4, 1024)
         .curve(2.5).field(mb_record::field<&MultibandSection::DensityDrive>).hook(density_declared, kDeclareOnly),
     float_row(PARAM_Multiband3_TotalMultiplier, "Mb3Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
         .range(0.1, 10, 100).curve(2).ratioSlider().field(mb_record::field<&MultibandSection::TotalMultiplier>),
-    heading_row(ID_OPEN_Multiband4_SPEEDUP, "Compatibility").style(1).declareAvailable(is_new),
-    heading_row(ID_OPEN_Multiband4_COMPATIBILITY_MORE, "Legacy modes").style(1),
+    heading_row(ID_OPEN_Multiband4_SPEEDUP, "Compatibility").declareAvailable(is_new),
+    heading_row(ID_OPEN_Multiband4_COMPATIBILITY_MORE, "Legacy modes"),
     switch_row(PARAM_Multiband4_allow_SPEEDUP, "Mb4Fast", "Low CPU", "Heavy CPU (compatibility)|%s",
-               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
         .field(mb_record::field<&MultibandSection::allow_SPEEDUP>).deprecated().declareEnabled(is_new)
         .declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_Multiband4_symmetric_release_threshold_autopow2, "Mb4SRTA", "Fix symmetry behavior",
-               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
         .field(mb_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
         .declareEnabled(is_new).declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
-    heading_row(ID_OPEN_MB3_SPEECH, "Speech detection").style(1),
+    heading_row(ID_OPEN_MB3_SPEECH, "Speech detection"),
     float_row(PARAM_Multiband3_voice_link_1_0, "M3VoBass", "Extra band coupling 2 -> 1 on speech",
               "Link band 2->1 more for speech|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::voice_link>),
-    heading_row(ID_OPEN_MULTIBAND3_MAINLEVELS, "Levels").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_MAINLEVELS, "Levels"),
     db_row(PARAM_Multiband3_Drive, "Mb3Drive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024).curve(2.5)
         .field(mb_record::field<&MultibandSection::Drive>),
     db_row(PARAM_Multiband3_Amplification, "Mb3Amp", "Output level", "Output level|%+.1f dB").decimals(1)
@@ -1358,14 +1358,14 @@ constexpr SectionRow kRows[] = {
         .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
         .field(mb_record::field<&MultibandSection::ReleaseHoldMultiplier>).declareAvailable(is_old)
         .hook(release_multiplier_declared, kDeclareOnly),
-    switch_row(PARAM_MULTIBAND3_HIDEMEDIAN, "Mb3HiMed", "Hide median", "Show median display|%s", "Hide|%s")
+    switch_row(PARAM_MULTIBAND3_HIDEMEDIAN, "Mb3HiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
         .post(kPostNotInPresets | kPostNotSaved),
-    heading_row(ID_OPEN_MULTIBAND3_CFBD, "Band filters").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_CFBD, "Band filters"),
     switch_row(PARAM_MULTIBAND3_compensate_for_band_distance, "Mb3CFBD", "Compensate for band distance",
                "Compensate steepness for band distances|%s", "Compensate steepness|%s")
-        .flag(false).field(mb_record::field<&MultibandSection::compensate_for_band_distance>).deprecated()
+        .field(mb_record::field<&MultibandSection::compensate_for_band_distance>).deprecated()
         .hook(switch_loaded_at<true>, kDeclareOnly),
-    heading_row(ID_OPEN_Multiband3_Emphasis, "Pre-emphasized compress").style(1),
+    heading_row(ID_OPEN_Multiband3_Emphasis, "Pre-emphasized compress"),
     float_row(PARAM_Multiband3_Preemphasis, "Mb3Preem", "MB pre-emphasis", "Pre-emphasis|%.0f µs", "Pre-emp|%.0f µs")
         .range(0, 75, 512).field(mb_record::field<&MultibandSection::Preemphasis>)
         .hook((low_special<kOff, 0.0f>), kDeclareOnly),
@@ -1373,31 +1373,31 @@ constexpr SectionRow kRows[] = {
               "Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz")
         .range(10000, 24000, 96000).field(mb_record::field<&MultibandSection::Preemphasis_upto>)
         .hook(preemphasis_upto_declared, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands"),
     enum_row(PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s").range(1, 9, 32)
         .options(kBandCountOptions, 9).field(mb_record::field<&MultibandSection::Bands>, FieldWidth::Int32).clamp()
         .hook(band_count_declared, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response"),
     float_row(PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).post(kPostNotSaved | kPostHidden | kPostDisabled).hook(retired_in_passes, kPasses34),
     switch_row(PARAM_Multiband3_wavessquared, "Mb3FlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
-        .flag(false).field(mb_record::field<&MultibandSection::wavessquared>).hook(flat_tops_declared, kDeclareOnly),
+        .field(mb_record::field<&MultibandSection::wavessquared>).hook(flat_tops_declared, kDeclareOnly),
     float_row(PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new",
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::flat_frequency_response>).declareEnabled(flat_tops_off),
     switch_row(PARAM_Multiband3_protect_weird_shapes, "Mb3FlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
                "Prot|%s")
-        .flag(false).field(mb_record::field<&MultibandSection::protect_weird_shapes>)
+        .field(mb_record::field<&MultibandSection::protect_weird_shapes>)
         .post(kPostNotInPresets | kPostNotSaved),
     switch_row(PARAM_Multiband4__compatibility_skip_flat_frequency, "Mb4FlatBF",
                "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
                "Compatibility (bad)|%s", "Compatibility|%s")
-        .flag(false).field(mb_record::field<&MultibandSection::skip_flat_frequency>).deprecated()
+        .field(mb_record::field<&MultibandSection::skip_flat_frequency>).deprecated()
         .hook(skip_flat_declared, kDeclareOnly),
-    heading_row(ID_OPEN_Multiband3_Compatibility, "Compatibility settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_WIDEBAND_GATE, "Wideband release gate").style(1).declareAvailable(is_new),
-    heading_row(ID_OPEN_MULTIBAND4_GATE_SPEED, "More gate settings").style(1),
+    heading_row(ID_OPEN_Multiband3_Compatibility, "Compatibility settings"),
+    heading_row(ID_OPEN_MULTIBAND4_WIDEBAND_GATE, "Wideband release gate").declareAvailable(is_new),
+    heading_row(ID_OPEN_MULTIBAND4_GATE_SPEED, "More gate settings"),
     db_row(PARAM_Multiband4_gate_threshold_hard, "M4GStpW", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768).field(mb_record::field<&MultibandSection::gate_threshold_hard>)
         .declareAvailable(is_new).hook((low_special<kOff, 0.3f>), kDeclareOnly),
@@ -1407,14 +1407,14 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Multiband4_gate_speed, "M4GSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(mb_record::field<&MultibandSection::gate_speed>)
         .hook(wide_gate_speed_declared, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND3_LINKING_COUPLING, "Band interactions").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_COUPLING, "Band coupling").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_LINKING_COUPLING, "Band interactions"),
+    heading_row(ID_OPEN_MULTIBAND3_COUPLING, "Band coupling"),
     float_row(PARAM_Multiband3_band_coupling, "Mb3Coup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
               "Couple|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::band_coupling>).hook(coupling_declared, kDeclareOnly),
     switch_row(PARAM_Multiband3_band_coupling_only_pull_down, "Mb3CoDo", "Band coupling - only pull down",
                "Only pull down|%s", "Only down|%s")
-        .flag(false).field(mb_record::field<&MultibandSection::band_coupling_only_pull_down>)
+        .field(mb_record::field<&MultibandSection::band_coupling_only_pull_down>)
         .declareEnabled(coupling_regular),
     float_row(PARAM_Multiband3_loosen_lowest, "Mb3LoLo", "Band coupling - First band freedom",
               "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
@@ -1422,8 +1422,8 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Multiband3_loosen_highest, "Mb3LoHi", "Band coupling - Last band freedom",
               "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::loosen_highest>).declareEnabled(coupling_regular).web(50),
-    heading_row(ID_OPEN_MULTIBAND3_LINKING, "Band linking").style(1),
-    switch_row(PARAM_Multiband3_link_method, "Mb3NonLi", "Band coupling - Non-linear", "Non-linear|%s").flag(false)
+    heading_row(ID_OPEN_MULTIBAND3_LINKING, "Band linking"),
+    switch_row(PARAM_Multiband3_link_method, "Mb3NonLi", "Band coupling - Non-linear", "Non-linear|%s")
         .field(mb_record::field<&MultibandSection::link_method>, FieldWidth::Int32).declareAvailable(type_ok),
     float_row(PARAM_Multiband3_link_1_0, "Mb3L1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::link_1_0>).declareAvailable(type_ok),
@@ -1436,44 +1436,44 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Multiband3_link_Nm1_N, "Mb3LN1N", "Band coupling - N-1 -> N", "Link second to last -> last|%.0f%%",
               "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
         .times(100).field(mb_record::field<&MultibandSection::link_Nm1_N>).declareAvailable(type_ok),
-    heading_row(ID_OPEN_MULTIBAND3_OVERVIEW, "Overview").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_OVERVIEW, "Overview"),
     row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // Quick overview, then the old type's speeds.
     page_row(ID_SUBLEVEL_MULTIBAND4_OVERVIEW, "Quick overview").depth(3).declareAvailable(is_new),
     heading_row(ID_MULTIBAND4_OVERVIEW, "Quick overview").style(9).webThird(54),
-    heading_row(ID_OPEN_MULTIBAND3_BANDMIX, "Band mix").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_BANDMIX, "Band mix"),
     page_row(ID_SUBLEVEL_MULTIBAND3_SPEEDS, "Speeds").depth(3).declareAvailable(is_old)
         .hook(speeds_page_declared, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK, "More attack settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_START, "Start").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE, "Shape").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, "Speedups").style(1).declareEnabled(final_pass_decides),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE, "More release settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION, "Detection").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE, "Shape").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, "Speedups").style(1).declareEnabled(final_pass_decides),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_THRESHOLD, "More threshold settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_LIMITER, "More limiter settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER, "More clipper settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT, "Soft clipper").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE, "More gate settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE_SPEED, "Gate speed").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN, "Side chain settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT, "Side chain").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DEPRECATED, "Deprecated RMS settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS, "More dynamic attack/release settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER, "When moving slower").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER, "When moving faster").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION, "More detection settings").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK, "Feedback").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, "Peaks").style(1).declareEnabled(final_pass_decides),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD, "Lookahead").style(1),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_BEHAVIOR, "More behavior settings").style(1),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_START, "Start"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE, "Shape"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, "Speedups").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION, "Detection"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE, "Shape"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, "Speedups").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_THRESHOLD, "More threshold settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_LIMITER, "More limiter settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER, "More clipper settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT, "Soft clipper"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE, "More gate settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE_SPEED, "Gate speed"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN, "Side chain settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT, "Side chain"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DEPRECATED, "Deprecated RMS settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER, "When moving faster"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION, "More detection settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK, "Feedback"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, "Peaks").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD, "Lookahead"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_BEHAVIOR, "More behavior settings"),
     heading_row(ID_MULTIBAND3_MAIN_BANDS, "Speeds").style(5).webThird(128),
     row_of(RowClass::Family, -1).family(&kSpeedsFamily),
     page_row(ID_SUBLEVEL_MULTIBAND3_LEVELS, "Levels").depth(3).declareAvailable(is_old),
     heading_row(ID_MULTIBAND3_MAIN_LEVELS, "Levels").style(8).webThird(128),
-    heading_row(ID_OPEN_MULTIBAND3_BANDCONTROLS3, "Levels").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_BANDCONTROLS3, "Levels"),
     row_of(RowClass::Family, -1).family(&kLevelsFamily),
     // The old type's behavior and burst protection.
     page_row(ID_SUBLEVEL_MULTIBAND3_BEHAVIOR, "Behavior").depth(3).declareAvailable(is_old),
@@ -1482,7 +1482,7 @@ constexpr SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND3_BURST, "Burst protection").depth(3).declareAvailable(is_old),
     heading_row(ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, "Burst protection").style(6).webThird(128)
         .declareEnabled(is_old),
-    heading_row(ID_OPEN_MULTIBAND3_MORE_BURST, "Burst protection settings").style(1).declareEnabled(is_old),
+    heading_row(ID_OPEN_MULTIBAND3_MORE_BURST, "Burst protection settings").declareEnabled(is_old),
     row_of(RowClass::Family, -1).family(&kBurstFamily),
     // The new type's attack and release.
     page_row(ID_SUBLEVEL_MULTIBAND4_ATTACK, "Attack").depth(3).declareAvailable(is_new)
@@ -1498,11 +1498,11 @@ constexpr SectionRow kRows[] = {
         .hook(clear_flags<kDynamic>, kDeclareOnly),
     heading_row(ID_MULTIBAND4_DYNAMIC, "Dynamic").style(5).webThird(54).declareEnabled(new_type_ok)
         .hook(restyle<2>, kDeclareOnly),
-    heading_row(ID_OPEN_DYNAMIC_COMPRESSOR, "Dynamic compressor").style(1).declareEnabled(type3),
+    heading_row(ID_OPEN_DYNAMIC_COMPRESSOR, "Dynamic compressor").declareEnabled(type3),
     row_of(RowClass::Family, -1).family(&kDynamicFamily),
     page_row(ID_SUBLEVEL_MULTIBAND4_GATE, "Release Gate", "Gate").depth(3).declareAvailable(is_new),
     heading_row(ID_MULTIBAND4_GATE, "Release Gate").style(10).webThird(54).hook(restyle<2>, kDeclareOnly),
-    heading_row(ID_MULTIBAND4_MOVE_TO_TARGET, "Move to target on silence").style(1).declareEnabled(is_new)
+    heading_row(ID_MULTIBAND4_MOVE_TO_TARGET, "Move to target on silence").declareEnabled(is_new)
         .hook(clear_flags<kGate>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kGateFamily),
     // Levels, limit / clip and detection.
@@ -1510,36 +1510,36 @@ constexpr SectionRow kRows[] = {
     heading_row(ID_MULTIBAND4_LEVELS, "Levels").style(7).webThird(54).hook(restyle<6>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kLevelsNewFamily),
     page_row(ID_SUBLEVEL_MULTIBAND4_LIMIT, "Limit / Clip").depth(3).declareAvailable(is_new),
-    heading_row(ID_OPEN_MULTIBAND4_LIMIT, "Limit").style(1),
+    heading_row(ID_OPEN_MULTIBAND4_LIMIT, "Limit"),
     heading_row(ID_MULTIBAND4_LIMIT, "Limiters and clippers").style(5).webThird(54).hook(restyle<4>, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND4_CLIP, "Clipping").style(1),
+    heading_row(ID_OPEN_MULTIBAND4_CLIP, "Clipping"),
     row_of(RowClass::Family, -1).family(&kLimitFamily),
     page_row(ID_SUBLEVEL_MULTIBAND4_SOUND, "Detection").depth(3).declareAvailable(is_new),
     heading_row(ID_MULTIBAND4_SOUND, "Detection").style(11).webThird(54).hook(restyle<4>, kDeclareOnly),
-    heading_row(ID_MULTIBAND4_CHANNELS, "Channels").style(1),
-    heading_row(ID_SUBLEVEL_MULTIBAND4_SIDECHAIN, "Side chain").style(1).hook(clear_flags<kPeakShown>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_CHANNELS, "Channels"),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_SIDECHAIN, "Side chain").hook(clear_flags<kPeakShown>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kSoundFamily),
     // Behavior and level drops; the final enabling pass follows the last level-drop meter.
     page_row(ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, "Behavior").depth(3).declareAvailable(is_new)
         .hook(clear_flags<kRealRms>, kPasses34),
-    heading_row(ID_SUBLEVEL_MULTIBAND4_RATIO, "Ratio").style(1),
-    heading_row(ID_SUBLEVEL_MULTIBAND4_HOLD, "Gating").style(1),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_RATIO, "Ratio"),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_HOLD, "Gating"),
     heading_row(ID_MULTIBAND4_BEHAVIOR, "Behavior").style(6).webThird(54).hook(restyle<7>, kDeclareOnly),
-    heading_row(ID_OPEN_MULTIBAND3_LINKING2, "Channel linking").style(1),
-    heading_row(ID_OPEN_MULTIBAND3_WINDOW, "Window").style(1),
+    heading_row(ID_OPEN_MULTIBAND3_LINKING2, "Channel linking"),
+    heading_row(ID_OPEN_MULTIBAND3_WINDOW, "Window"),
     row_of(RowClass::Family, -1).family(&kBehaviorNewFamily),
     page_row(ID_SUBLEVEL_MULTIBAND4_SDR, "Level drops").depth(3).declareAvailable(is_new),
     heading_row(ID_MULTIBAND4_SDR, "Level drops").style(7).declareAvailable(is_new),
-    heading_row(ID_SUBLEVEL_MULTIBAND4_SDR_MORE, "Sudden Drop Protection settings").style(1).declareEnabled(is_new)
+    heading_row(ID_SUBLEVEL_MULTIBAND4_SDR_MORE, "Sudden Drop Protection settings").declareEnabled(is_new)
         .hook(clear_flags<kDrop>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kDropsFamily),
     // Bands, spectral balance and band coupling.
     page_row(ID_SUBLEVEL_MULTIBAND3_BANDS, "Bands").depth(3),
     heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS, "Bands").style(5),
-    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS2, "Bands").style(1),
-    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS3, "Band frequencies").style(1),
-    heading_row(PARAM_MULTIBAND3_slope_left, "Left slope").style(1),
-    heading_row(PARAM_MULTIBAND3_slope_right, "Right slope").style(1),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS2, "Bands"),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS3, "Band frequencies"),
+    heading_row(PARAM_MULTIBAND3_slope_left, "Left slope"),
+    heading_row(PARAM_MULTIBAND3_slope_right, "Right slope"),
     row_of(RowClass::Family, -1).family(&kBandRowsFamily),
     heading_row(ID_MULTIBAND3_MAIN_BANDS_GRAPH, "Graph").style(4),
     // The band graph of the compressor's bands, with the signal before and after it behind them.
@@ -1549,7 +1549,7 @@ constexpr SectionRow kRows[] = {
         .declareEnabled(bands_above_one).web(400, 450),
     page_row(ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE, "Spectral Balance").depth(3).declareAvailable(is_new),
     heading_row(ID_MULTIBAND4_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation").style(5).webThird(54),
-    heading_row(ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, "Spectral Balance Compensation").style(1)
+    heading_row(ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, "Spectral Balance Compensation")
         .hook(restyle<2>, kDeclareOnly),
     row_of(RowClass::Family, -1).family(&kSpectralBalanceFamily),
     page_row(ID_SUBLEVEL_MULTIBAND3_BANDCOUPLING, "Band coupling").depth(3),
@@ -1562,7 +1562,7 @@ constexpr SectionRow kRows[] = {
     row_of(RowClass::Family, -1).family(&kDetectionOldFamily),
     page_row(ID_SUBLEVEL_MULTIBAND3_TRADITIONAL, "Non-standard tweaks").depth(3).declareAvailable(is_old),
     heading_row(ID_OPEN_MULTIBAND3_TRADITIONAL, "Non-standard tweaks").style(6).webThird(54),
-    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY, "Non-standard tweaks").style(1)
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY, "Non-standard tweaks")
         .declareEnabled(is_old),
     row_of(RowClass::Family, -1).family(&kTweaksFamily),
 };

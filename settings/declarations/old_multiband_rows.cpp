@@ -181,30 +181,30 @@ const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 constexpr SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND, "Old multiband compressor", "Old MB").depth(3).deprecated()
         .hook(page_walked, kDeclareAnd34).in(kSection),
-    heading_row(ID_OPEN_MB, "General").style(1),
-    switch_row(PARAM_MultibandEnabled, "MbEnable", "Enabled", "Old Multiband|%s").style(1).flag(false)
+    heading_row(ID_OPEN_MB, "General"),
+    switch_row(PARAM_MultibandEnabled, "MbEnable", "Enabled", "Old Multiband|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::enabled>, FieldWidth::Byte).deprecated()
         .hook(page_state, kDeclareAnd34),
-    switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s")
         .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_MBEQ, "Equalizer").style(1),
-    switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1).flag(false)
+    heading_row(ID_OPEN_MBEQ, "Equalizer"),
+    switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::equalize>),
     switch_row(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression",
                "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
-        .flag(false).field(old_record::field<&Multiband2WideSettings::equalize_after>)
+        .field(old_record::field<&Multiband2WideSettings::equalize_after>)
         .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34),
-    switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1).flag(false)
+    switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::clip_enabled>),
-    heading_row(ID_OPEN_MBBEHAV, "Type").style(1),
+    heading_row(ID_OPEN_MBBEHAV, "Type"),
     float_row(PARAM_MultibandLimiter, "MbComLim", "Above Top Limiter", "Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f",
               "L/C|%4.2f")
         .decimals(2).field(old_record::field<&Multiband2WideSettings::limit_offset>),
-    heading_row(ID_OPEN_MBSETT, "Settings").style(1),
+    heading_row(ID_OPEN_MBSETT, "Settings"),
     switch_row(PARAM_Multiband_FlatResponse, "MbFlat", "Flat frequency response enabled", "Flat frequency response|%s",
                "Flat freq response|%s")
-        .flag(false).field(old_record::field<&Multiband2WideSettings::flat_response>),
-    heading_row(ID_OPEN_MBVOICES, "Loud voices").style(1),
+        .field(old_record::field<&Multiband2WideSettings::flat_response>),
+    heading_row(ID_OPEN_MBVOICES, "Loud voices"),
     db_row(PARAM_multiband_loud_frequency_protection_strength, "MbVoicPr", "Voice protection strength",
            "Voice protection|%+.2f dB (%.0f%%)")
         .decimals(2).range(1, 2.5, 5).times(100).field(old_record::field<&Multiband2WideSettings::voice_protection>),
@@ -214,29 +214,29 @@ constexpr SectionRow kRows[] = {
     int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band",
             "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
         .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp(),
-    heading_row(ID_OPEN_MB12, "Link bands").style(1),
+    heading_row(ID_OPEN_MB12, "Link bands"),
     float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
               "Lock 1+2|%4.2f")
         .decimals(2).field(old_record::field<&Multiband2WideSettings::lock_band_1_2>),
-    heading_row(ID_OPEN_MBARTIFACT, "Artifact protection").style(1),
+    heading_row(ID_OPEN_MBARTIFACT, "Artifact protection"),
     switch_row(PARAM_Multiband_Steepness_on, "MbSteeOn", "Channel separation steepness protection enabled",
                "Steepness protection|%s", "Protect|%s")
-        .flag(false).field(old_record::field<&Multiband2WideSettings::steepness_enabled>),
+        .field(old_record::field<&Multiband2WideSettings::steepness_enabled>),
     float_row(PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
               "Max steepness|%.2f%%", "Max steep|%.2f%%")
         .decimals(2).range(0, 2.5, 10).field(old_record::field<&Multiband2WideSettings::steepness>)
         .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34),
-    heading_row(ID_OPEN_MBPOST, "Distortion cleanup").style(1),
+    heading_row(ID_OPEN_MBPOST, "Distortion cleanup"),
     switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s",
                "Post filter|%s")
-        .flag(false).field(old_record::field<&Multiband2WideSettings::always_reband>),
-    heading_row(ID_OPEN_MBLINK, "User interface behavior").style(1),
+        .field(old_record::field<&Multiband2WideSettings::always_reband>),
+    heading_row(ID_OPEN_MBLINK, "User interface behavior"),
     // The links are the interface's own: the engine keeps no copy, they start off.
     switch_row(PARAM_MultibandLinkAttackSpeeds, "MbLinkAt", "Attack speeds linked", "Link upspeeds|%s", "Link up|%s")
-        .flag(false),
+        ,
     switch_row(PARAM_MultibandLinkDecaySpeeds, "MbLinkDc", "Decay speeds linked", "Link downspeeds|%s", "Link down|%s")
-        .flag(false),
-    heading_row(ID_OPEN_MBSINGLE, "Total level control (DEPRECATED)").style(1),
+        ,
+    heading_row(ID_OPEN_MBSINGLE, "Total level control (DEPRECATED)"),
     float_row(PARAM_MultibandFinalLimiterValue, "MbFiMax", "Final limiter value", "Total soft limit|%4.2f",
               "Total lim|%4.2f")
         .decimals(2).field(old_record::field<&Multiband2WideSettings::final_limit>),

@@ -158,8 +158,8 @@ constexpr uint32_t kWindowMarks = kMarkNotTranslated | kMarkResetNever;
 
 
 constexpr SectionRow kOverviewRows[] = {
-    heading_row(ID_SUBLEVEL_KZX, "Orlavex").style(1).level(100).in(kConfigurationSection),
-    heading_row(ID_GLOBAL_OVERVIEW, "Overview").style(1).level(100).category(1024),
+    heading_row(ID_SUBLEVEL_KZX, "Orlavex").level(100).in(kConfigurationSection),
+    heading_row(ID_GLOBAL_OVERVIEW, "Overview").level(100).category(1024),
     // Group 1: window and display items.
     float_row(PARAM_MainWindowPos_X, "GlobWPX", "Main Window position X", "Main Window position X|%.0f").decimals(1)
         .range(-32768, 32768, 65536).field(history_record::field<&History::windowX>).level(100).category(1024)
@@ -183,12 +183,12 @@ constexpr SectionRow kOverviewRows[] = {
         .range(256, 4320, 32767).field(history_record::field<&History::clientHeight>).post(kPostNotSaved).level(100)
         .category(1024).hook(client_size<kMarkNotTranslated>, kDeclareAndAllPasses),
     switch_row(PARAM_TryToFillHost, "GlobFill", "Try to fill host window", "Try to fill the plugin window|%s")
-        .flag(false).field(history_record::field<&History::fillHostWindow>).post(kPostDisabled).level(100).category(1024)
+        .field(history_record::field<&History::fillHostWindow>).post(kPostDisabled).level(100).category(1024)
         .hook(marked<kMarkNotTranslated>, kDeclareOnly),
     switch_row(PARAM_NavMenu_Hidden, "GlobNavH", "Left navigation hidden", "Navigation tree hidden|%s").style(1)
-        .flag(false).field(history_record::field<&History::navigationHidden>).post(kPostDisabled).level(100).category(1024),
+        .field(history_record::field<&History::navigationHidden>).post(kPostDisabled).level(100).category(1024),
     switch_row(PARAM_MainWindowPos_MAXIMIZED, "GlobWPMx", "Main Window Maximized", "Main Window Maximized|%s")
-        .flag(false).field(history_record::field<&History::maximized>).level(100).category(1024)
+        .field(history_record::field<&History::maximized>).level(100).category(1024)
         .hook(marked<kWindowMarks>, kDeclareOnly),
     item_row(RowClass::Built, PARAM_INPUT_WAVE, "ScWvIn", "Main waveform displays interval time", "|")
         .make(make_interval_wave).category(1024).shownWhen(wave_above_floor)
@@ -219,26 +219,26 @@ constexpr SectionRow kOverviewRows[] = {
     // presets (neither written into one nor set by one being loaded), in its settings file only.
     page_row(ID_OPEN_LOGIN, "Log in").depth(1).level(100).category(1).in(kUserRightsSection),
     switch_row(PARAM_PASSWORD_PROTECTIONON_ANY, "PASSon", "Password protection on", "Password protection|")
-        .flag(false).field(common_field<&Common::passwordProtectionOn, &OldNew<bool>::old_>)
+        .field(common_field<&Common::passwordProtectionOn, &OldNew<bool>::old_>)
         .post(kPostNotIncluded | kPostDisabled | kPostNotInPresets).level(100).category(1).web(200)
         .hook(account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY>, walk_mode_bit(kWalkStore)),
     switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, "NASSon", "New Password protection on", "Password protection|")
-        .flag(false).field(common_field<&Common::passwordProtectionOn, &OldNew<bool>::new_>).level(4).category(1)
+        .field(common_field<&Common::passwordProtectionOn, &OldNew<bool>::new_>).level(4).category(1)
         .web(200).hook(pending_protection, kDeclareAndAllPasses),
     switch_row(PARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "PASSonEN", "Password protection exclude native",
                "Only for web interface|")
-        .flag(false).field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::old_>)
+        .field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::old_>)
         .post(kPostNotSaved | kPostNotIncluded | kPostDisabled | kPostNotInPresets).level(100).category(1)
         .shownWhen(on_any)
         .hook(account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE>, walk_mode_bit(kWalkStore)),
     switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, "NASSonEN", "New password protection exclude native",
                "Only for web interface|")
-        .flag(false).field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::new_>)
+        .field(common_field<&Common::passwordProtectionExcludeNative, &OldNew<bool>::new_>)
         .post(kPostNotSaved | kPostDisabled).level(4).category(1).shownWhen(pending_on_any),
     // Account loop A, slot 0 (the administrator): the active flag and the name are not saved
     // for slot 0; the stored password (a digest) is.
     switch_row(PARAM_PASSWORD_PROTECTIONON_0, "PASSon 0", "Password protection on 0", "Active|").style(2)
-        .flag(false).field(common_field<&Common::loginCheckPending, &OldNew<bool>::old_>)
+        .field(common_field<&Common::loginCheckPending, &OldNew<bool>::old_>)
         .post(kPostNotSaved | kPostNotIncluded | kPostNotInPresets).level(100).category(1).shownWhen(pending_on_any),
     text_row(PARAM_PASSWORD_USERNAME_0, "PASSUS 0", "User name 0", "User name|%s").textLength(32)
         .source(ROW_TEXT_FIELD(c.adminName.old_, 32)).readText(admin_name)
@@ -249,11 +249,11 @@ constexpr SectionRow kOverviewRows[] = {
         .textLength(kStoredPasswordLength).source(ROW_TEXT_FIELD(c.adminPassword.old_, kStoredPasswordLength))
         .readText(admin_password).post(kPostNotInPresets).level(100).category(1).shownWhen(user_on)
         .hook(stored_password_in_force, kDeclareOnly | walk_mode_bit(kWalkStore)),
-    heading_row(ID_OPEN_1PASSWORD, "Set or change password").style(1).level(100).category(1)
+    heading_row(ID_OPEN_1PASSWORD, "Set or change password").level(100).category(1)
         .shownWhen(pending_on_any),
     // Account loop B, slot 0: the pending copies (never saved).
     switch_row(NOSAVEPARAM_PASSWORD_PROTECTIONON_0, "NASSon 0", "New password protection on 0", "Enabled|")
-        .flag(false).field(common_field<&Common::loginCheckPending, &OldNew<bool>::new_>)
+        .field(common_field<&Common::loginCheckPending, &OldNew<bool>::new_>)
         .post(kPostNotSaved | kPostNotIncluded).level(100).category(1).shownWhen(pending_on_any)
         .hook(pending_active, kDeclareAndAllPasses),
     text_row(NOSAVEPARAM_PASSWORD_USERNAME_0, "NASSUS 0", "User name 0", "User name|%s").textLength(32)
@@ -267,23 +267,23 @@ constexpr SectionRow kOverviewRows[] = {
         .textLength(64).source(ROW_TEXT_FIELD(c.adminPasswordConfirm, 64)).readText(admin_password_repeated)
         .level(100).category(1).shownWhen(pending_user_on).hook(pending_password_repeated, kDeclareAndAllPasses),
     // Group 4: warnings and questions headings.
-    heading_row(ID_Hide_WarningsQuestions, "Warnings, questions and confirmations").style(1).level(100).category(1)
+    heading_row(ID_Hide_WarningsQuestions, "Warnings, questions and confirmations").level(100).category(1)
         .in(kConfigurationSection),
-    heading_row(ID_Hide_Warnings, "Show or hide warnings").style(1).level(100).category(1)
+    heading_row(ID_Hide_Warnings, "Show or hide warnings").level(100).category(1)
         .hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    heading_row(ID_Hide_Warnings_QUALITYLATENCY, "Quality, latency and CPU").style(1).level(100).category(1)
+    heading_row(ID_Hide_Warnings_QUALITYLATENCY, "Quality, latency and CPU").level(100).category(1)
         .hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Warnings_SOUNDCARD, "I/O").style(1).level(100).category(1).hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Warnings_PROCESSING, "Processing").style(1).level(100).category(1)
+    heading_row(ID_Hide_Warnings_SOUNDCARD, "I/O").level(100).category(1).hook(marked<0>, kDeclareOnly),
+    heading_row(ID_Hide_Warnings_PROCESSING, "Processing").level(100).category(1)
         .hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Warnings_FM, "FM").style(1).level(100).category(1).hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Warnings_OTHER, "Other").style(1).level(100).category(1).hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Questions, "Show or hide questions and confirmations").style(1).level(100).category(1)
+    heading_row(ID_Hide_Warnings_FM, "FM").level(100).category(1).hook(marked<0>, kDeclareOnly),
+    heading_row(ID_Hide_Warnings_OTHER, "Other").level(100).category(1).hook(marked<0>, kDeclareOnly),
+    heading_row(ID_Hide_Questions, "Show or hide questions and confirmations").level(100).category(1)
         .hook(marked<kMarkNotTranslated>, kDeclareOnly),
-    heading_row(ID_Hide_Questions_CLOSE, "Closing").style(1).level(100).category(1).hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Questions_BANDS, "Changing the number of bands").style(1).level(100).category(1)
+    heading_row(ID_Hide_Questions_CLOSE, "Closing").level(100).category(1).hook(marked<0>, kDeclareOnly),
+    heading_row(ID_Hide_Questions_BANDS, "Changing the number of bands").level(100).category(1)
         .hook(marked<0>, kDeclareOnly),
-    heading_row(ID_Hide_Questions_LOADPRESET, "Loading presets").style(1).level(100).category(1)
+    heading_row(ID_Hide_Questions_LOADPRESET, "Loading presets").level(100).category(1)
         .hook(marked<0>, kDeclareOnly),
     // Group 5: answer memories; their options come from the popups linked to them.
     enum_row(PARAM_low_latency_quality_warning_dontshow, "GlobWLoL", "Don't show Low Latency quality warning",

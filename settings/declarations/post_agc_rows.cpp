@@ -265,25 +265,25 @@ constexpr char kAnalogMeter[] = "ID_Singleband1_OutBar2";
 constexpr SectionRow kPostAgcRows[] = {
     page_row(ID_SUBLEVEL_SINGLEBAND1, "Compressor").depth(3).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).in(kPostAgcSection),
-    heading_row(ID_OPEN_SINGLE_GEN1, "Post Agc Compressor").style(1).declareEnabled(agc1_selected),
-    switch_row(PARAM_Singleband1_on, "PACEnab", "Enabled", "Compressor|%s").style(1).flag(false)
+    heading_row(ID_OPEN_SINGLE_GEN1, "Post Agc Compressor").declareEnabled(agc1_selected),
+    switch_row(PARAM_Singleband1_on, "PACEnab", "Enabled", "Compressor|%s").style(1)
         .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband1Band.ints[0]); }),
-    switch_row(PARAM_Singleband1_diff, "PACDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_Singleband1_diff, "PACDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return &sub(c).difference.singleband1; }).post(kPostEnabledFollowsShown),
-    switch_row(PARAM_Singleband1_hear, "PACHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_Singleband1_hear, "PACHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPostAgcCompressor]; })
         .post(kPostHear),
     enum_row(PARAM_Singleband1_Type12, "PA12", "Compressor Type", "Compressor type|%s", "Type|%s").range(0, 1, 20)
         .options(kTypeOptions, 2).field(digital_record::field<&BandDynamicsSettings::kind>).deprecated()
         .hook(type_declared, kDeclareOnly),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_ATTACK, "More attack settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_RELEASE, "More release settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_THRESHOLD, "More threshold settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_DYNAMIC, "More dynamic attack/release settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_COMPATIBILITY, "More gate settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1A_GATE_SPEED, "More gate settings").style(1),
-    heading_row(ID_OPEN_SINGLE1_MORE_DETECTION, "More behavior settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND1_QUICKADJUST, "Quick adjust").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_THRESHOLD, "More threshold settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_DYNAMIC, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_COMPATIBILITY, "More gate settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_GATE_SPEED, "More gate settings"),
+    heading_row(ID_OPEN_SINGLE1_MORE_DETECTION, "More behavior settings"),
+    heading_row(ID_OPEN_SINGLEBAND1_QUICKADJUST, "Quick adjust").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_TotalMultiplier, "Si1Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
         .range(0.1, 10, 100).curve(2).ratioSlider().field(core_record::field<&BandRecord::gains, 1>)
@@ -296,11 +296,11 @@ constexpr SectionRow kPostAgcRows[] = {
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kAnalogMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass | kPostEnabledFollowsShown)
         .hook(lock_visibility, kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE_GEN1_SETTINGS, "Compressor settings").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_GEN1_SETTINGS, "Compressor settings").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook(settings_heading_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLE_SPEEDS1, "Levels").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_SPEEDS1, "Levels").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    heading_row(ID_OPEN_SINGLE_OTHER, "Other settings").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_OTHER, "Other settings").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     db_row(PARAM_Singleband1_threshold, "PACThre", "Relative threshold level", "Relative threshold level|%.1f dB")
         .decimals(1).range(0.088388346, 6, 16).curve(2).field(core_record::field<&BandRecord::threshold>)
@@ -311,7 +311,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .availableWhen(pass_analog).declareAvailable(analog).hook(stop_threshold_declared, kDeclareOnly),
     float_row(PARAM_Singleband1_knee, "PACKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
         .field(core_record::field<&BandRecord::knee>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
-    heading_row(ID_OPEN_SINGLE_ATTACK1A, "Attack").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_ATTACK1A, "Attack").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_downspeed, "PACDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .decimals(0x11ffffff).range(0.5, 5000, 10000).curve(3).field(core_record::field<&BandRecord::downspeed>)
@@ -322,7 +322,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(analog).hook(attack_limit_declared, kDeclareAnd34),
     switch_row(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
+        .field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
         .declareEnabled(analog).declareVisible(analog),
     float_row(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::attackResistance>)
@@ -343,12 +343,12 @@ constexpr SectionRow kPostAgcRows[] = {
     // Kept out of files and the engine: always 0.
     switch_row(PARAM_Singleband1_attack_compatibility_mode, "PACAtCo", "Attack compatibility mode",
                "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
-        .flag(false).post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareOnly),
+        .post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareOnly),
     float_row(PARAM_Singleband1A_peak_mode_attack_speedup, "PACFastA", "Speedup start of attack",
               "Start attack immediately|%.0f%%")
         .times(100).field(analog_record::field<&Compressor2Settings::peak_mode_attack_speedup>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(attack_start_declared, kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE_LIMIT1A, "Limit").style(1).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    heading_row(ID_OPEN_SINGLE_LIMIT1A, "Limit").availableWhen(pass_legacy).declareAvailable(agc1_selected),
     db_row(PARAM_Singleband1_clip, "PACLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768).field(core_record::field<&BandRecord::clip>)
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(limit_declared, kDeclareOnly),
@@ -366,13 +366,13 @@ constexpr SectionRow kPostAgcRows[] = {
         .availableWhen(pass_digital).declareAvailable(digital).web(50),
     switch_row(PARAM_Singleband1A_limit_before_compress, "S1LBC", "Limit before compress", "Limit before compress|%s",
                "Before compress|%s", "Before|%s")
-        .flag(false).field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
+        .field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
         .declareAvailable(limiter),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").style(1).declareEnabled(limiter),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").declareEnabled(limiter),
     enum_row(PARAM_Singleband1A_legacy_limiter, "S1LEGLIM", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
         .options(kCompressorLimiterTypes, 3).field(analog_record::field<&Compressor2Settings::legacy_limiter>)
         .availableWhen(pass_analog).declareAvailable(analog),
-    heading_row(ID_OPEN_SINGLE_RELEASE1A, "Release").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_RELEASE1A, "Release").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x11ffffff).range(0.3125, 5000, 1000000).curve(8).field(core_record::field<&BandRecord::upspeed>)
@@ -384,7 +384,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(analog).hook(release_limit_declared, kDeclareAnd34),
     switch_row(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
+        .field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
         .declareEnabled(analog).declareVisible(analog),
     float_row(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::releaseResistance>)
@@ -415,11 +415,11 @@ constexpr SectionRow kPostAgcRows[] = {
               "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
         .times(100).field(digital_record::field<&BandDynamicsSettings::continuous_release>).availableWhen(pass_digital)
         .declareAvailable(digital),
-    heading_row(ID_OPEN_SINGLE_GATE1A, "Release Gate").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_GATE1A, "Release Gate").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     switch_row(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
                "Auto speed|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
+        .field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
         .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband1A_gate_speed, "PACGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(analog_record::field<&Compressor2Settings::gate_speed>)
@@ -431,7 +431,7 @@ constexpr SectionRow kPostAgcRows[] = {
     db_row(PARAM_Singleband1_gate, "PACGat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
         .range(0, 32768, 524288).curve(5).ref(32768).field(core_record::field<&BandRecord::gate>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook((low_special<kOff, 0.3f>), kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE1A_DYNAMIC, "Dynamic attack/release").style(1).availableWhen(pass_analog)
+    heading_row(ID_OPEN_SINGLE1A_DYNAMIC, "Dynamic attack/release").availableWhen(pass_analog)
         .declareAvailable(analog),
     float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, "PACDwnDy",
               "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
@@ -464,7 +464,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
         .hook(relative_override_declared<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLE_FEEDBACK1A, "Detection").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE_FEEDBACK1A, "Detection").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     enum_row(PARAM_Singleband1_DetectionType, "PACDete", "Detection type", "Detection type|%s", "Detection|%s")
         .range(0, 1, 20).options(kDetectionTypes, 7).field(core_record::field<&BandRecord::DetectionType>)
@@ -475,13 +475,13 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(analog_peak_mode).hook((low_special<kOff, 1.0f>), kDeclareOnly),
     switch_row(PARAM_Singleband1_itu1770_bass, "PACB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
                "ITU Bass|%s")
-        .flag(false).field(core_record::field<&BandRecord::itu1770_bass>).availableWhen(pass_legacy)
+        .field(core_record::field<&BandRecord::itu1770_bass>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     switch_row(PARAM_Singleband1_itu1770_head, "PACB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
                "ITU Head|%s")
-        .flag(false).field(core_record::field<&BandRecord::itu1770_head>).availableWhen(pass_legacy)
+        .field(core_record::field<&BandRecord::itu1770_head>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    switch_row(PARAM_Singleband1A_feedback_pow2, "PACFB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s").flag(false)
+    switch_row(PARAM_Singleband1A_feedback_pow2, "PACFB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s")
         .field(analog_record::field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband1_feedback, "PACFB", "Feedback", "Feedback|%.0f%%", "Feedback|%.0f%%").times(100)
@@ -499,9 +499,9 @@ constexpr SectionRow kPostAgcRows[] = {
     float_row(PARAM_Singleband1_lookahead, "PACLook", "Look-ahead time", "Look-ahead|%.1f ms").decimals(1)
         .range(0, 4, 100).field(digital_record::field<&BandDynamicsSettings::lookahead>).availableWhen(pass_digital)
         .declareAvailable(digital),
-    heading_row(ID_OPEN_SINGLE1_RATIO, "Behavior").style(1).availableWhen(pass_legacy)
+    heading_row(ID_OPEN_SINGLE1_RATIO, "Behavior").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    heading_row(ID_OPEN_SINGLE_RATIO, "Ratio").style(1),
+    heading_row(ID_OPEN_SINGLE_RATIO, "Ratio"),
     rev_row(PARAM_Singleband1_ratio, "PACRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5).field(core_record::field<&BandRecord::ratio>).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
@@ -535,10 +535,10 @@ constexpr SectionRow kPostAgcRows[] = {
               "Linking|%.1f dB")
         .decimals(1).range(0, 32, 100).field(analog_record::field<&Compressor2Settings::channel_linking>)
         .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kNone, 32.0f>), kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE1_NONSTANDARDATTACK, "Non-standard attack").style(1).availableWhen(pass_digital)
+    heading_row(ID_OPEN_SINGLE1_NONSTANDARDATTACK, "Non-standard attack").availableWhen(pass_digital)
         .declareAvailable(digital),
     switch_row(PARAM_Singleband1_fast_attack_on, "PACFAOn", "Fast Attack enabled", "Loud burst protection|%s")
-        .flag(false).field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_digital)
+        .field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_digital)
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_fast_attack_ratio, "PACFARat", "Fast Attack Ratio", "Level difference|%.2f",
               "Level diff|%.2f", "Lvl diff|%.2f")
@@ -554,7 +554,7 @@ constexpr SectionRow kPostAgcRows[] = {
     float_row(PARAM_Singleband1_fast_release_faster, "PACFRelF", "Fast Release speedup", "Release speedup|x%.2f")
         .decimals(1).range(1, 500, 2000).curve(8).field(digital_record::field<&BandDynamicsSettings::fast_release_faster>)
         .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
-    heading_row(ID_OPEN_SINGLE_SPEEDS1A, "Non-standard release").style(1).availableWhen(pass_digital)
+    heading_row(ID_OPEN_SINGLE_SPEEDS1A, "Non-standard release").availableWhen(pass_digital)
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_dynamic_rise, "PACDyRi", "Dynamic release speed", "Dynamic release|%.2f",
               "Dynamic release|%.2f")
@@ -564,7 +564,7 @@ constexpr SectionRow kPostAgcRows[] = {
               "To 0 dB|%.2f")
         .decimals(2).field(digital_record::field<&BandDynamicsSettings::constant_to_1>).availableWhen(pass_digital)
         .declareAvailable(digital).web(50),
-    heading_row(ID_OPEN_SINGLE_TRADITIONAL1, "Non-standard tweaks").style(1).availableWhen(pass_digital)
+    heading_row(ID_OPEN_SINGLE_TRADITIONAL1, "Non-standard tweaks").availableWhen(pass_digital)
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_RMS_block_size, "PACRmsBS", "RMS block size", "RMS block size|%.1f ms").decimals(1)
         .range(0.1, 40, 1000).field(digital_record::field<&BandDynamicsSettings::RMS_block_size>)
@@ -585,7 +585,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(agc1_selected),
     heading_row(ID_OPEN_SINGLE1_SIDECHAIN, "Side chain").style(3).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
-    switch_row(PARAM_Singleband1_peq_on, "PACPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").flag(false)
+    switch_row(PARAM_Singleband1_peq_on, "PACPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s")
         .field(core_record::field<&BandRecord::peq_on>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
     item_row(RowClass::Peq, PARAM_Singleband1_peq, "PACPEQ", "PEQ", "PEQ|").source(core_record::field<&BandRecord::peq>)
         .post(kPostTrackBypass).web(300, 400),

@@ -116,16 +116,16 @@ void equalizer_change_report(ParSet& set, Param&, int, int) {
 
 constexpr SectionRow kPhaseEffectsRows[] = {
     page_row(ID_OPEN_PHASE_EFFECTS, "Phase").depth(1).title("Phase effects"),
-    heading_row(ID_OPEN_PHASE_ALL, "General").style(1).in(kPhaseRotatorSection),
+    heading_row(ID_OPEN_PHASE_ALL, "General").in(kPhaseRotatorSection),
     switch_row(PARAM_AllPhase_Enabled, "PhEnable", "All Phase effects Enabled", "All phase effects|%s").style(1)
-        .flag(false).field(common_field<&Common::allPhaseEnabled>, FieldWidth::AtomicByte).post(kPostNotSaved)
+        .field(common_field<&Common::allPhaseEnabled>, FieldWidth::AtomicByte).post(kPostNotSaved)
         .shownWhen(gate_at<16>).hook(all_phase_declared, kDeclareOnly),
     page_row(ID_SUBLEVEL_PHASEROTATION, "Phase rotation").depth(2).title("Phase rotation"),
-    heading_row(ID_OPEN_PR_GEN, "Phase Rotator").style(1).shownWhen(shown_is<PARAM_PhaseRotator_Enabled>),
-    switch_row(PARAM_PhaseRotator_Enabled, "PrEnable", "Enabled", "Phase rotation|%s").style(1).flag(false)
+    heading_row(ID_OPEN_PR_GEN, "Phase Rotator").shownWhen(shown_is<PARAM_PhaseRotator_Enabled>),
+    switch_row(PARAM_PhaseRotator_Enabled, "PrEnable", "Enabled", "Phase rotation|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::phaseRotator, &PhaseRotationSettings::enabled>)
         .shownWhen(rotator_switch_shown),
-    switch_row(PARAM_phaseRotator_hear, "PrHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_phaseRotator_hear, "PrHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearPhaseRotation>)
         .post(kPostHear).shownWhen(hear_allowed),
     enum_row(PARAM_PhaseRotator_EARLY, "PrEarly", "As early as possible", "At start of processing|%s", "At start|%s")
@@ -133,8 +133,8 @@ constexpr SectionRow kPhaseEffectsRows[] = {
         .field(common_field<&Common::planSettings, &Common::PlanSettings::phaseRotatorEarly>, FieldWidth::Byte)
         .post(kPostEnabledFollowsShown).shownWhen(rotator_early_shown).deprecated()
         .hook(choice_loaded_at<0>, kDeclareOnly),
-    heading_row(ID_OPEN_PR_BEHAV, "Phase settings").style(1).shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
-    heading_row(ID_OPEN_PR_BEHAV_MORE, "More phase rotator settings").style(1)
+    heading_row(ID_OPEN_PR_BEHAV, "Phase settings").shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
+    heading_row(ID_OPEN_PR_BEHAV_MORE, "More phase rotator settings")
         .shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
     float_row(PARAM_PhaseRotator_StartFreq, "PrFrq", "Start frequency", "Start frequency|%4.f Hz")
         .range(0, 5000, 44100)
@@ -150,12 +150,12 @@ constexpr SectionRow kPhaseEffectsRows[] = {
     float_row(PARAM_PhaseRotator_Smoothness, "PrSmoot", "Smoothness", "Smooth|%5.1f%%").decimals(1).range(0.9, 1)
         .times(100).field(settings_field<&AudioSubchainSettings::phaseRotator, &PhaseRotationSettings::smoothness>)
         .shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
-    heading_row(ID_OPEN_PR_OUTPUT, "Effect").style(1).shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
+    heading_row(ID_OPEN_PR_OUTPUT, "Effect").shownWhen(on_is<PARAM_PhaseRotator_Enabled>),
     row_of(RowClass::PhaseRotator, OUTPUT_PHASEROTATOR)
         .source([](Common& c) -> void* { return c.chainB ? c.chainB->blocks.phaseRotation : nullptr; })
         .post(kPostTrackBypass).shownWhen(on_is<PARAM_PhaseRotator_Enabled>)
         .enabledWhen(on_is<PARAM_PhaseRotator_Enabled>).hook(rotator_display_declared, kDeclareOnly),
-    heading_row(ID_OPEN_PR_LL, "Low processing latency").style(1).shownWhen(rotator_low_latency_shown),
+    heading_row(ID_OPEN_PR_LL, "Low processing latency").shownWhen(rotator_low_latency_shown),
     int_row(PARAM_PhaseRotation_Impulse_History_LookBack, "MbIBack", "Low latency look back samples",
             "Look back|%d samples")
         .range(0, 400, 1000)
@@ -169,13 +169,13 @@ constexpr SectionRow kPhaseEffectsRows[] = {
         .shownWhen(rotator_low_latency_shown),
     page_row(ID_SUBLEVEL_PHEQ, "Phase delay").depth(2).title("Phase delay").in(kPhaseEqualizerSection),
     heading_row(ID_PHEQ_MAIN, "Phase delay equalizer").style(3).shownWhen(on_is<PARAM_phaseequalizer_on>),
-    switch_row(PARAM_phaseequalizer_on, "PhEqOn", "Enabled", "Phase delay|%s").style(1).flag(false)
+    switch_row(PARAM_phaseequalizer_on, "PhEqOn", "Enabled", "Phase delay|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::phaseEqualizer, &PhaseEqualizerSettings::on>)
         .shownWhen(delay_switch_shown),
-    switch_row(PARAM_phaseEqualizer_hear, "PdHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_phaseEqualizer_hear, "PdHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearPhaseDelay>)
         .post(kPostHear).shownWhen(hear_allowed),
-    heading_row(ID_MORE_PHASE_EQ_SETTINGS, "Delay settings").style(1).shownWhen(on_is<PARAM_phaseequalizer_on>),
+    heading_row(ID_MORE_PHASE_EQ_SETTINGS, "Delay settings").shownWhen(on_is<PARAM_phaseequalizer_on>),
     float_row(PARAM_PhaseEqualizer_lookahead_quality, "PhLookA", "Lookahead",
               "Lookahead (better quality, more latency)|%.0f%%", "Lookahead (Quality, Latency)|%.0f%%")
         .range(0, 2, 10).times(100)
@@ -186,7 +186,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
         .field(settings_field<&AudioSubchainSettings::phaseEqualizer, &PhaseEqualizerSettings::lookaheadSlope>)
         .shownWhen(on_is<PARAM_phaseequalizer_on>).web(50),
     switch_row(PARAM_PhaseEqualizer_force_traditional_method, "PhSlow", "Slow FIR (testing)", "Slow FIR (testing)|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::phaseEqualizer, &PhaseEqualizerSettings::forceTraditional>)
         .post(kPostNotSaved | kPostNotInPresets | kPostHidden | kPostDisabled)
         .shownWhen(on_is<PARAM_phaseequalizer_on>).web(50),
@@ -198,18 +198,18 @@ constexpr SectionRow kPhaseEffectsRows[] = {
 constexpr SectionRow kBandpassEqualizerRows[] = {
     page_row(ID_SUBLEVEL_FREQUENCY_BEHAVIOR, "Frequency control").depth(1).title("Frequency control"),
     page_row(ID_SUBLEVEL_BANDPASS, "Bandpass").depth(2).title("Bandpass").in(kBandpassSection),
-    heading_row(ID_SUBLEVEL_BANDPASS_METERBAR, "Bandpass").style(1),
-    heading_row(ID_OPEN_OUTPUT_GEN, "General").style(1).shownWhen(shown_is<PARAM_LowpassFilterEnabled>),
-    switch_row(PARAM_LowpassFilterEnabled, "BpEnable", "Enabled", "Bandpass filter|%s").style(1).flag(false)
+    heading_row(ID_SUBLEVEL_BANDPASS_METERBAR, "Bandpass"),
+    heading_row(ID_OPEN_OUTPUT_GEN, "General").shownWhen(shown_is<PARAM_LowpassFilterEnabled>),
+    switch_row(PARAM_LowpassFilterEnabled, "BpEnable", "Enabled", "Bandpass filter|%s").style(1)
         .field(common_field<&Common::entry, &Common::EntrySettings::lowpassFilterOn>, FieldWidth::AtomicByte)
         .shownWhen(gate_at<55>),
-    switch_row(PARAM_bandpass_hear, "BpHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_bandpass_hear, "BpHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearBandpass>)
         .post(kPostHear).shownWhen(hear_allowed),
     row_of(RowClass::BandpassMini, ID_BANDPASSMINI_HPF, "%d-%d Hz|").post(kPostEnabledFollowsShown)
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>).hook(bandpass_line_checked, kPasses34),
-    heading_row(ID_OPEN_OUTPUT_HI, "Highpass").style(1).shownWhen(on_is<PARAM_LowpassFilterEnabled>),
-    heading_row(ID_OPEN_OUTPUT_HI_INSANE_SETTINGS, "More highpass settings").style(1)
+    heading_row(ID_OPEN_OUTPUT_HI, "Highpass").shownWhen(on_is<PARAM_LowpassFilterEnabled>),
+    heading_row(ID_OPEN_OUTPUT_HI_INSANE_SETTINGS, "More highpass settings")
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>),
     float_row(PARAM_HighpassFilterFrequency, "BpHigFrq", "Highpass filter", "Highpass filter|%.0f Hz",
               "Highpass|%.0f Hz")
@@ -229,12 +229,12 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
         .shownWhen(highpass_order_shown).enabledWhen(highpass_order_enabled)
         .hook(highpass_order_declared, kDeclareOnly),
     switch_row(PARAM_highpass_precise_filter_2019, "BpPrec", "Highpass accurate frequency calculation",
-               "Legacy filter|%s")
+               "Legacy filter|%s").flag(true)
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassPrecise>, FieldWidth::AtomicByte)
         .shownWhen(highpass_precise_shown).deprecated().hook(highpass_precise_declared, kDeclareOnly),
     switch_row(PARAM_highpass_in_side_chains, "BpSide", "Highpass in side chains",
                "Act as if highpass is at start (if in phase linear mode)|%s", "Act as if highpass is at start|%s")
-        .flag(false)
+        
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassInSideChains>, FieldWidth::AtomicByte)
         .shownWhen(on_is<PARAM_highpass_precise_filter_2019>).enabledWhen(side_chains_enabled)
         .hook(highpass_side_chains_declared, kDeclareOnly),
@@ -251,19 +251,19 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
         .shownWhen(on_is<PARAM_highpass_in_side_chains>).enabledWhen(side_chain_offset_enabled)
         .hook(highpass_offset_declared, kDeclareOnly),
     switch_row(PARAM_highpass_force_post_filter, "BpPost", "Highpass post filter", "Post filter to avoid DC offset|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::highpassForcePostFilter>)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::highpassForcePostFilter>)
         .shownWhen(highpass_mode_shown),
     switch_row(PARAM_highpass_force_post_filter_avoid_artifacts, "BpPostA", "Highpass post filter - avoid artifacts",
                "Reduce post filter artifacts|%s")
-        .flag(false)
+        
         .field(common_field<&Common::entry, &Common::EntrySettings::highpassForcePostFilterAvoidArtifacts>, FieldWidth::AtomicByte)
         .shownWhen(on_is<PARAM_highpass_force_post_filter>).enabledWhen(on_is<PARAM_highpass_force_post_filter>)
         .hook(post_filter_artifacts_declared, kDeclareOnly),
-    switch_row(PARAM_highpass_diff, "HpfDiff", "Difference (HPF)", "Difference|%s").flag(false)
+    switch_row(PARAM_highpass_diff, "HpfDiff", "Difference (HPF)", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::highpassDiff>)
         .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_LowpassFilterEnabled>),
-    heading_row(ID_OPEN_OUTPUT_LOW, "Lowpass").style(1).shownWhen(on_is<PARAM_LowpassFilterEnabled>),
-    heading_row(ID_OPEN_OUTPUT_LOW_INSANE_SETTINGS, "More lowpass settings").style(1)
+    heading_row(ID_OPEN_OUTPUT_LOW, "Lowpass").shownWhen(on_is<PARAM_LowpassFilterEnabled>),
+    heading_row(ID_OPEN_OUTPUT_LOW_INSANE_SETTINGS, "More lowpass settings")
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>),
     float_row(PARAM_LowpassFilterFrequency, "BpLowFrq", "Lowpass filter", "Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz")
         .range(0, 24000, 3840000)
@@ -274,9 +274,9 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
         .hook(lowpass_override_text, kDeclareAndStore),
     switch_row(PARAM_LowpassBeforeProcessing, "BbLowPre", "Lowpass filter before processing",
                "Filter before processing (never below 16 kHz)|%s", "Filter before processing|%s", "Before processing|%s")
-        .flag(false).field(common_field<&Common::planSettings, &Common::PlanSettings::lowpassBefore>)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::lowpassBefore>)
         .shownWhen(on_is<PARAM_LowpassFilterEnabled>),
-    switch_row(PARAM_lowpass_diff, "LpfDiff", "Difference (LPF)", "Difference|%s").flag(false)
+    switch_row(PARAM_lowpass_diff, "LpfDiff", "Difference (LPF)", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::lowpassDiff>)
         .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_LowpassFilterEnabled>),
     enum_row(PARAM_equalizer_before_mb, "EqBefM", "Location", "Location|%s").range(0, 1, 16)
@@ -284,27 +284,27 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::equalizer_before_mb>)
         .post(kPostEnabledFollowsShown).shownWhen(on_is<PARAM_equalizer_on>).in(kEqualizerSection),
     page_row(ID_SUBLEVEL_EQ, "Equalizer").depth(2).title("Equalizer"),
-    heading_row(ID_OPEN_EQ, "Equalizer").style(1).shownWhen(shown_is<PARAM_equalizer_on>),
+    heading_row(ID_OPEN_EQ, "Equalizer").shownWhen(shown_is<PARAM_equalizer_on>),
     item_row(RowClass::Peq, PARAM_equalizer_peq, "EqPeq", "PEQ", "PEQ|")
         .second([](Common& c) -> void* { return c.history && c.history->aux ? c.history->aux->slots[0] : nullptr; })
         .source(settings_field<&AudioSubchainSettings::equalizer, &EqualizerSettings::peq>).post(kPostTrackBypass)
         .shownWhen(on_is<PARAM_equalizer_on>),
     heading_row(ID_EQ_MAIN, "Equalizer").style(4).shownWhen(on_is<PARAM_equalizer_on>),
-    switch_row(PARAM_equalizer_on, "EqOn", "Enabled", "Equalizer|%s").style(1).flag(false)
+    switch_row(PARAM_equalizer_on, "EqOn", "Enabled", "Equalizer|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::equalizer, &EqualizerSettings::on>).shownWhen(gate_at<25>),
-    switch_row(PARAM_equalizer_diff, "EqDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_equalizer_diff, "EqDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::equalizer, &EqualizerSettings::difference>)
         .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_equalizer_on>),
     enum_row(PARAM_EQ_PEQ_on, "EqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(eq_bands_record::field<&PeqSettings::mode>)
         .shownWhen(on_is<PARAM_equalizer_on>).published(equalizer_bands_published)
         .hook(parametric_on_declared, kDeclareAnd34),
-    switch_row(PARAM_equalizer_hear, "EqHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_equalizer_hear, "EqHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearEqualizer>)
         .post(kPostHear).shownWhen(hear_allowed),
     heading_row(ID_EQ_PEQ, "Parametric equalizer").style(3).shownWhen(parametric_shown<PARAM_EQ_PEQ_on>)
         .enabledWhen(equalizer_heading_enabled).hook(parametric_heading_declared, kDeclareOnly),
-    switch_row(PARAM_EQ_PEQ_legacy, "EqPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s").flag(false)
+    switch_row(PARAM_EQ_PEQ_legacy, "EqPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s")
         .field(eq_bands_record::field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
         .shownWhen(parametric_shown<PARAM_EQ_PEQ_on>).deprecated().published(equalizer_bands_published)
         .hook(parametric_legacy_declared, kDeclareOnly),

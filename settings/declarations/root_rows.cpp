@@ -340,15 +340,15 @@ constexpr SectionRow kRootBase[] = {
         .web(85),
     row_of(RowClass::Built, ID_ENUMACTION_PRESETBRASTEL, "Presets|Preset: %s").textLength(kPresetDisplayText)
         .make(make_presets).post(kPostNotSaved).hook(preset_text, kStoreAndLoad),
-    heading_row(ID_OPEN_PRESETBRASTEL_RECENT, "Recently used presets").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_CUSTOM, "Custom presets").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_REPAIR, "Repair presets").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_PROCES, "Processing presets").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_FM_AM, "FM/AM presets").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_INFO, "Preset information").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_OPTIONS, "Preset options").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_LOAD, "Load preset").style(1),
-    heading_row(ID_OPEN_PRESETBRASTEL_MANAGE, "Manage preset").style(1),
+    heading_row(ID_OPEN_PRESETBRASTEL_RECENT, "Recently used presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_CUSTOM, "Custom presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_REPAIR, "Repair presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_PROCES, "Processing presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_FM_AM, "FM/AM presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_INFO, "Preset information"),
+    heading_row(ID_OPEN_PRESETBRASTEL_OPTIONS, "Preset options"),
+    heading_row(ID_OPEN_PRESETBRASTEL_LOAD, "Load preset"),
+    heading_row(ID_OPEN_PRESETBRASTEL_MANAGE, "Manage preset"),
     // Importing and exporting run on the window's modal thread (the window requests).
     row_of(RowClass::Button, ID_PRESETBRASTEL_CREATE, "Import preset from file|")
         .action(&Model::ImportPresetFromFile),
@@ -364,7 +364,7 @@ constexpr SectionRow kRootBase[] = {
     row_of(RowClass::Button, ID_ENUMACTION_HELP, "Help|%s", "?|%s").action(&Model::OpenHelpPage).web(100),
     row_of(RowClass::Button, ID_ENUMACTION_DOWNLOAD, "Download|%s", "?|%s").action(&Model::OpenDownloadPage)
         .post(kPostHidden),
-    heading_row(ID_OPEN_BUTTONS3, "").style(1),
+    heading_row(ID_OPEN_BUTTONS3, ""),
     page_row(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, "BUTTONS").depth(0).hook(unlist, kDeclareOnly),
     row_of(RowClass::Built, ID_LINK_LOAD_AUDIO, "LOAD AUDIO|%s").style(1).text("upload/preset/10384/")
         .make(make_link),
@@ -387,10 +387,10 @@ constexpr SectionRow kRootBase[] = {
         .meter(1, 30, -30, 6, 1).peakMode().color(4).shortText("OUT").extra(4)
         .source(track_at<analysis_track::kOutputLevel>).webThird(36).web(1800, 0)
         .hook(large_meter<2, true>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_WAVE_INPUT, "Input").style(1),
-    heading_row(ID_OPEN_WAVE_INPUT_KZXFP, "Input").style(1).hook(enabled_always, kAllPasses),
-    heading_row(ID_OPEN_WAVE_OUTPUT, "Output").style(1),
-    heading_row(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_WAVE_INPUT, "Input"),
+    heading_row(ID_OPEN_WAVE_INPUT_KZXFP, "Input").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_WAVE_OUTPUT, "Output"),
+    heading_row(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output").hook(enabled_always, kAllPasses),
     // The played output's scope and the transmitter audio; the phase rotator's input and output.
     row_of(RowClass::Built, OUTPUT_NORMAL_WAVE).second(history_ring<&History::normalOutput>).make(make_wave)
         .initItem(PARAM_INPUT_WAVE).init(InitSource::Constant).hook(enabled_by_fm<false>, kAllPasses),
@@ -401,23 +401,23 @@ constexpr SectionRow kRootBase[] = {
         .make(make_wave),
     row_of(RowClass::Built, OUTPUT_WAVE_PHASEROTATION).second(history_aux_ring<HistoryAux::kPostRotationSlot>)
         .make(make_wave).initItem(INPUT_WAVE_PHASEROTATION).init(InitSource::Constant),
-    heading_row(ID_OPEN_IO_IN, "IN").style(1),
-    heading_row(ID_OPEN_IO_IN_METERBAR, "IN").style(1),
-    heading_row(ID_OPEN_IO_IN_KZXFP, "IN").style(1).hook(enabled_always, kAllPasses),
-    heading_row(ID_OPEN_IO_OUT, "OUT").style(1),
-    heading_row(ID_OPEN_IO_OUT_KZXFP, "OUT").style(1).hook(enabled_always, kAllPasses),
-    heading_row(ID_OPEN_IO_MPX, "MP").style(1),
-    heading_row(ID_OPEN_IO_ITU, "ITU").style(1),
-    heading_row(ID_OPEN_IO_IN_SC, "I").style(1),
-    heading_row(ID_OPEN_IO_IN2_SC, "I2").style(1),
-    heading_row(ID_OPEN_IO_IN_WAVE, "IN SCOPE").style(1),
-    heading_row(ID_OPEN_IO_OUT_WAVE, "OUT SCOPE").style(1),
-    heading_row(ID_OPEN_IO_OUT_MPX, "OUT SPECTRUM").style(1),
-    heading_row(ID_OPEN_IO_OUT_SC, "O").style(1),
-    heading_row(ID_OPEN_IO_FMO_SC, "FM").style(1),
-    heading_row(ID_OPEN_IO_LLO_SC, "LL").style(1),
-    heading_row(ID_OPEN_IO_I_OVERVIEW, "Input scope").style(1),
-    heading_row(ID_OPEN_IO_O_OVERVIEW, "Output scope").style(1),
+    heading_row(ID_OPEN_IO_IN, "IN"),
+    heading_row(ID_OPEN_IO_IN_METERBAR, "IN"),
+    heading_row(ID_OPEN_IO_IN_KZXFP, "IN").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_IO_OUT, "OUT"),
+    heading_row(ID_OPEN_IO_OUT_KZXFP, "OUT").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_IO_MPX, "MP"),
+    heading_row(ID_OPEN_IO_ITU, "ITU"),
+    heading_row(ID_OPEN_IO_IN_SC, "I"),
+    heading_row(ID_OPEN_IO_IN2_SC, "I2"),
+    heading_row(ID_OPEN_IO_IN_WAVE, "IN SCOPE"),
+    heading_row(ID_OPEN_IO_OUT_WAVE, "OUT SCOPE"),
+    heading_row(ID_OPEN_IO_OUT_MPX, "OUT SPECTRUM"),
+    heading_row(ID_OPEN_IO_OUT_SC, "O"),
+    heading_row(ID_OPEN_IO_FMO_SC, "FM"),
+    heading_row(ID_OPEN_IO_LLO_SC, "LL"),
+    heading_row(ID_OPEN_IO_I_OVERVIEW, "Input scope"),
+    heading_row(ID_OPEN_IO_O_OVERVIEW, "Output scope"),
     row_of(RowClass::DisplayDbs, PARAM_OutputLevel_Display_DBS).meter(1, 30, -30, 6, 1),
     row_of(RowClass::DisplayOne, ID_MpxPowerOut, "|").meter(1, 18, -6, 6, 1).meterMode(1).peakMode().color(21)
         .extra(-1).source([](Common& c) { return track(c, analysis_track::kMpxPower); }).post(kPostDisabled)
@@ -440,20 +440,20 @@ constexpr SectionRow kRootBase[] = {
         .source([](Common& c) { return track(c, analysis_track::kFmHiss); }).post(kPostEnabledFollowsShown),
     heading_row(ID_OPEN_NATURALDYNAMICS_OUT3, "Vizuror Idiravev").style(10).depth(ID_SUBLEVEL_NATURALYDYNAMICS3)
         .third(ID_SUBLEVEL_TOP2),
-    heading_row(ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, "Vizuror Idiravev").style(1).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_0, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, "Vizuror Idiravev").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_0, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 0, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
     heading_row(ID_OPEN_PHASEROTATOR_OUT3, "Phase rotator").style(2).depth(ID_SUBLEVEL_PHASEROTATION)
         .third(ID_SUBLEVEL_TOP2),
-    heading_row(ID_OPEN_NCME_OUT3, "Auto EQ").style(1).depth(ID_SUBLEVEL_NCME).third(ID_SUBLEVEL_TOP2),
-    heading_row(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ").style(1).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_NCME_OUT3, "Auto EQ").depth(ID_SUBLEVEL_NCME).third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_NCME_Display_DBS).meter(1, -24, 12, 6, 1),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_1, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_1, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 1, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_AGC_OUT3, "AGC").style(1).depth(ID_SUBLEVEL_AGC).third(ID_SUBLEVEL_TOP2),
-    heading_row(ID_OPEN_AGC_OUT3_METERBAR, "AGC").style(1).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_AGC_OUT3_KZXFP, "AGC").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_AGC_OUT3, "AGC").depth(ID_SUBLEVEL_AGC).third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_AGC_OUT3_METERBAR, "AGC").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_AGC_OUT3_KZXFP, "AGC").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS).meter(1, -36, 0, 6, 1).extra(1).web(-1, 100)
         .hook(agc_pre_scale, kDeclareAndAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS2).meter(1, -36, 0, 6, 1).extra(1).web(-1, 100)
@@ -462,66 +462,66 @@ constexpr SectionRow kRootBase[] = {
         .post(kPostEnabledFollowsShown),
     row_of(RowClass::DisplayDbs, PARAM_AGCCOMP_Display_DBS).meter(1, -24, 0, 6, 1)
         .hook(agc_comp_scale, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_2, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_2, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 2, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_NCME_BASS_OUT3, "BEQ").style(1).depth(ID_SUBLEVEL_NCME_BASS).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_NCME_BASS_OUT3, "BEQ").depth(ID_SUBLEVEL_NCME_BASS).third(ID_SUBLEVEL_TOP2)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ").style(1).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_NCME_BASS_Display_DBS).meter(1, -24, 12, 6, 1)
         .hook(bass_eq_scale<0>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_WB_AMP_3, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_BIYF_SBB_0, "SBB").style(1)
+    heading_row(ID_OPEN_BIYF_SBB_0, "SBB")
         .hook((enabled_at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_3, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_3, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 3, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
     heading_row(ID_OPEN_MULTIBAND_OUT3, "MB1").style(10).depth(ID_SUBLEVEL_MULTIBAND).third(ID_SUBLEVEL_TOP2)
         .hook(enabled_when_on<PARAM_MultibandEnabled>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND_OUT3_KZXFP, "MB1").style(1)
+    heading_row(ID_OPEN_MULTIBAND_OUT3_KZXFP, "MB1")
         .hook(enabled_when_on<PARAM_MultibandEnabled>, kDeclareAndAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_MBOLD_Display_DBS).meter(1, -18, 0, 6, 1),
-    heading_row(ID_OPEN_MULTIBAND3_OUT3, "Multiband").style(1).depth(ID_SUBLEVEL_MULTIBAND3).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_MULTIBAND3_OUT3, "Multiband").depth(ID_SUBLEVEL_MULTIBAND3).third(ID_SUBLEVEL_TOP2)
         .hook(enabled_when_on<PARAM_multiband3_on>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND3_OUT3_KZXFP, "Multiband").style(1).hook(mb3_front_panel, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_OUT3_KZXFP, "Multiband").hook(mb3_front_panel, kDeclareAndAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_MULTIBAND3_Display_DBS).meter(1, -36, 0, 6, 1),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_4, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_4, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 4, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR_1, "BEQ").style(1).post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR_1, "BEQ").post(kPostEnabledFollowsShown),
     row_of(RowClass::DisplayDbs, PARAM_NCME_BASS_Display_DBS_1).meter(1, -24, 12, 6, 1).web(-1, 100)
         .hook(bass_eq_scale<1>, kDeclareAndAllPasses),
     heading_row(ID_OPEN_WB_AMP_3_1, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_BIYF_SBB_1, "SBB").style(1)
+    heading_row(ID_OPEN_BIYF_SBB_1, "SBB")
         .hook((enabled_at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2").style(1).depth(ID_SUBLEVEL_MULTIBAND5)
+    heading_row(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2").depth(ID_SUBLEVEL_MULTIBAND5)
         .third(ID_SUBLEVEL_TOP2).hook(enabled_when_on<PARAM_multiband5_on>, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_MULTIBAND5_Display_DBS).meter(1, -24, 0, 6, 1),
-    heading_row(ID_OPEN_BASSHARLUND_OUT3_5, "IB").style(1).depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_5, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_BassTolvenk_place, 5, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
     heading_row(ID_OPEN_WB_AMP_3_2, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
         .hook((at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_BIYF_SBB_2, "SBB").style(1)
+    heading_row(ID_OPEN_BIYF_SBB_2, "SBB")
         .hook((enabled_at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_CLIPPER_BC3_1, "BC").style(1).depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
+    heading_row(ID_OPEN_CLIPPER_BC3_1, "BC").depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
         .hook((enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>), kDeclareAndAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_CLIP_BC_Display_DBS3_1).meter(1, -12, 0, 3, 1).extra(1),
-    heading_row(ID_OPEN_SINGLEBAND_OUT3, "WB").style(1).depth(ID_SUBLEVEL_SINGLEBAND).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_SINGLEBAND_OUT3, "WB").depth(ID_SUBLEVEL_SINGLEBAND).third(ID_SUBLEVEL_TOP2)
         .hook(wideband_heading, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W").style(1).hook(available_always, kAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W").hook(available_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_SBOLD_Display_DBS).meter(1, -12, 0, 3, 1)
         .hook(wideband_scale, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_SINGLEBAND2_OUT3, "WB").style(1).depth(ID_SUBLEVEL_SINGLEBAND2).third(ID_SUBLEVEL_TOP2)
+    heading_row(ID_OPEN_SINGLEBAND2_OUT3, "WB").depth(ID_SUBLEVEL_SINGLEBAND2).third(ID_SUBLEVEL_TOP2)
         .hook(wideband2_heading, kDeclareAndAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_SBNEW_Display_DBS).meter(1, -24, 0, 6, 1)
         .hook(wideband2_scale, kDeclareAndAllPasses),
-    heading_row(ID_OPEN_CLIPPER_BC3, "BC").style(1).depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
+    heading_row(ID_OPEN_CLIPPER_BC3, "BC").depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
         .hook((enabled_at_place<PARAM_BassClipper_Location, 0, PARAM_BassClipper_Enabled>), kDeclareAndAllPasses),
-    heading_row(ID_OPEN_CLIPPER_BC3_KZXFP, "BC").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_CLIPPER_BC3_KZXFP, "BC").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_CLIP_BC_Display_DBS3).meter(1, -12, 0, 3, 1).extra(1).web(-1, 100),
     heading_row(ID_OPEN_CLIPPER_OUT3, "Clip").style(3).depth(ID_SUBLEVEL_LOUDNESS).third(ID_SUBLEVEL_LOUDNESS),
-    heading_row(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip").style(1).hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip").hook(enabled_always, kAllPasses),
     row_of(RowClass::DisplayDbs, PARAM_CLIP_Display_DBS).meter(1, -12, 0, 3, 1).extra(1)
         .post(kPostEnabledFollowsShown),
     row_of(RowClass::DisplayDbs, PARAM_FM_Display_DummyFillerShouldBeRemoved).meter(1, 0, 0, -1, -1).extra(1),
@@ -536,7 +536,7 @@ constexpr SectionRow kRootBase[] = {
 
     // The update notification: the model's choice for this process, never saved.
     switch_row(PARAM_SHOW_NEWVERSION, "ShowNewV", "Display update notification",
-               "Show notification when a newer version is available|%s")
+               "Show notification when a newer version is available|%s").flag(true)
         .value(1.0).post(kPostNotSaved).hook(new_version_switch, kStoreAndLoad),
 
     // Warning bar entries: their texts are set when they are raised.
@@ -694,16 +694,16 @@ constexpr SectionRow kRootBase[] = {
         .hook(mirror_popup, kStoreAndLoad),
 
     // Potential issues.
-    heading_row(ID_OPEN_WEIRD, "Potential issues").style(1),
-    heading_row(PARAM_MESSAGE_NOISEGA, "Noise gate may be doing too much").style(1).post(kPostDisabled),
+    heading_row(ID_OPEN_WEIRD, "Potential issues"),
+    heading_row(PARAM_MESSAGE_NOISEGA, "Noise gate may be doing too much").post(kPostDisabled),
     row_of(RowClass::TextDisplay, PARAM_MESSAGE_NOISEGA_LONG, "%s|").textLength(1023)
         .text(message_text_of(PARAM_MESSAGE_NOISEGA_LONG)).textType(TYPE_DISPLAYTEXT)
         .hook(message_text, kDeclareOnly | kStoreAndLoad),
-    heading_row(PARAM_MESSAGE_LOWINPU, "The input level is very low").style(1).post(kPostDisabled),
+    heading_row(PARAM_MESSAGE_LOWINPU, "The input level is very low").post(kPostDisabled),
     row_of(RowClass::TextDisplay, PARAM_MESSAGE_LOWINPU_LONG, "%s|").textLength(1023)
         .text(message_text_of(PARAM_MESSAGE_LOWINPU_LONG)).textType(TYPE_DISPLAYTEXT)
         .hook(message_text, kDeclareOnly | kStoreAndLoad),
-    heading_row(ID_MESSAGE_PNR_CONTIN, "Devovodi Continuous Learning is enabled").style(1).post(kPostDisabled),
+    heading_row(ID_MESSAGE_PNR_CONTIN, "Devovodi Continuous Learning is enabled").post(kPostDisabled),
     row_of(RowClass::TextDisplay, ID_MESSAGE_PNR_CONTIN_LONG, "%s|").textLength(1023)
         .text(message_text_of(ID_MESSAGE_PNR_CONTIN_LONG)).textType(TYPE_DISPLAYTEXT)
         .hook(message_text, kDeclareOnly | kStoreAndLoad),

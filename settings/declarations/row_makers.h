@@ -219,9 +219,10 @@ constexpr Row page_row(int32_t id, const char* l1 = nullptr, const char* l2 = nu
                        const char* l4 = nullptr) {
     return row_of(RowClass::Page, id, l1, l2, l3, l4);
 }
+// A heading of one column (`.style(n)`: n columns).
 constexpr Row heading_row(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
                           const char* l4 = nullptr) {
-    return row_of(RowClass::Heading, id, l1, l2, l3, l4);
+    return row_of(RowClass::Heading, id, l1, l2, l3, l4).style(1);
 }
 constexpr Row marker_row(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
                          const char* l4 = nullptr) {
@@ -229,10 +230,10 @@ constexpr Row marker_row(int32_t id, const char* l1 = nullptr, const char* l2 = 
 }
 
 // The items with a key and a long name, by class.
-// A switch or check box (payload style: its widget).
+// A switch or check box (`.style(n)`: its widget), without the trailing flag (`.flag(true)`).
 constexpr Row switch_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
                          const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::Bool, id, key, name, l1, l2, l3, l4);
+    return item_row(RowClass::Bool, id, key, name, l1, l2, l3, l4).flag(false);
 }
 // A number.
 constexpr Row float_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,

@@ -215,40 +215,40 @@ constexpr SectionRow kStereoRows[] = {
     // Page "Stereo".
     page_row(ID_SUBLEVEL_STEREO, "Stereo").depth(1).title("Stereo").in(kStereoSection),
     // On whatever the engine holds, and never saved.
-    switch_row(PARAM_StereoEnabled, "StEnable", "Enabled", "Stereo enhancements|%s").style(1).flag(false).value(1)
+    switch_row(PARAM_StereoEnabled, "StEnable", "Enabled", "Stereo enhancements|%s").style(1).value(1)
         .post(kPostNotSaved),
-    heading_row(ID_OPEN_STEREO_ALL, "Stereo").style(1).hook(effects_taken, kPasses34),
+    heading_row(ID_OPEN_STEREO_ALL, "Stereo").hook(effects_taken, kPasses34),
     // The engine's stereo group switch (the block start reads it beside each block's own).
-    switch_row(PARAM_AllStereo_Enabled, "StEnablA", "Enabled", "Stereo enhancements|%s").style(1).flag(false)
+    switch_row(PARAM_AllStereo_Enabled, "StEnablA", "Enabled", "Stereo enhancements|%s").style(1)
         .field([](Common& c) -> void* { return &c.engineSettings.allStereoEnabled; }, FieldWidth::Byte)
         .post(kPostNotSaved).hook(loaded_on, kDeclareOnly),
-    heading_row(ID_OPEN_GONIO1, "Original stereo").style(1),
+    heading_row(ID_OPEN_GONIO1, "Original stereo"),
     row_of(RowClass::Gonio, OUTPUT_GONIO1).second(gonio_ring<0, 1>).source(gonio_ring<0, 0>).web(-1, 500),
-    heading_row(ID_OPEN_STEREO_AZIMUTHOVERVIEW, "Azimuth").style(1),
-    heading_row(ID_OPEN_STEREO_BOOSTOVERVIEW, "Stereo Boost").style(1),
-    heading_row(ID_OPEN_STEREO_BOOST_SHORT, "Boost").style(1),
-    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW, "Stereo Image").style(1),
-    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW_SHORT, "Phase Width").style(1),
-    heading_row(ID_OPEN_STEREO_DELAYOVERVIEW, "ACR Stereo").style(1),
-    heading_row(ID_OPEN_STEREO_DELAY_SHORT, "Delay").style(1),
+    heading_row(ID_OPEN_STEREO_AZIMUTHOVERVIEW, "Azimuth"),
+    heading_row(ID_OPEN_STEREO_BOOSTOVERVIEW, "Stereo Boost"),
+    heading_row(ID_OPEN_STEREO_BOOST_SHORT, "Boost"),
+    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW, "Stereo Image"),
+    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW_SHORT, "Phase Width"),
+    heading_row(ID_OPEN_STEREO_DELAYOVERVIEW, "ACR Stereo"),
+    heading_row(ID_OPEN_STEREO_DELAY_SHORT, "Delay"),
     // The record passes through "Stereo Delay" and back to "Stereo" here; no item lies between.
-    heading_row(ID_OPEN_STEREO_REVERBOVERVIEW, "L-R Reverb").style(1).in(kStereoSection),
-    heading_row(ID_OPEN_GONIO2, "Stereo after repair").style(1).enabledWhen(repair_active)
+    heading_row(ID_OPEN_STEREO_REVERBOVERVIEW, "L-R Reverb").in(kStereoSection),
+    heading_row(ID_OPEN_GONIO2, "Stereo after repair").enabledWhen(repair_active)
         .hook(enabled_now, kDeclareOnly),
     row_of(RowClass::Gonio, OUTPUT_GONIO2).second(gonio_ring<1, 1>).source(gonio_ring<1, 0>).post(kPostTrackBypass)
         .web(-1, 500),
     // Page "Stereo Boost".
     page_row(ID_SUBLEVEL_STEREO_BOOST, "Stereo Boost", "St Boost").depth(2).title("Stereo Boost").in(kStereoSection),
-    heading_row(ID_OPEN_STEREO_BOOST, "Stereo Boost").style(1),
+    heading_row(ID_OPEN_STEREO_BOOST, "Stereo Boost"),
     switch_row(PARAM_StereoBoost_Enabled, "StBoosEn", "Stereo Boost Enabled", "Multiband Stereo Enhancer|%s")
-        .style(1).flag(false)
+        .style(1)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>),
     switch_row(PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, "StBoRevb",
                "Stereo Boost Excessive Reverb Protection Enabled", "Protect against excessive reverb|%s")
-        .flag(false).field(settings_field<&AudioSubchainSettings::reverbProtection>),
+        .field(settings_field<&AudioSubchainSettings::reverbProtection>),
     switch_row(PARAM_StereoBoost_NotBelowOriginal, "StBoAbov", "Stereo Boost - Never reduce below original level",
                "Never reduce stereo level below original|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_not_below_input>),
     float_row(PARAM_StereoBoost_Strength, "StBoStr", "Stereo Boost strength", "Effect strength|%.1f").decimals(1)
         .range(0, 10, 100)
@@ -272,19 +272,19 @@ constexpr SectionRow kStereoRows[] = {
         .post(kPostTrackBypass),
     // Page "Stereo Image".
     page_row(ID_SUBLEVEL_STEREO_IMAGE, "Stereo Image", "St Image").depth(2).title("Stereo Image"),
-    heading_row(ID_SUBLEVEL_STEREO_REPAIR, "Stereo phase repair filters").style(1),
+    heading_row(ID_SUBLEVEL_STEREO_REPAIR, "Stereo phase repair filters"),
     heading_row(ID_OPEN_STEREO_IMAGE, "Stereo Image").style(2),
     switch_row(PARAM_StereoImage_Enabled, "StImagEn", "Stereo Image Enabled", "Stereo Image enabled|%s").style(1)
-        .flag(false).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>),
-    switch_row(PARAM_StereoDiff, "StImDiff", "Stereo Image Difference", "Stereo Image Difference|%s").flag(false)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>),
+    switch_row(PARAM_StereoDiff, "StImDiff", "Stereo Image Difference", "Stereo Image Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::diff>)
         .post(kPostEnabledFollowsShown),
-    heading_row(ID_STEREOIMAGE_BASS, "Bass").style(1),
-    heading_row(ID_STEREOIMAGE_PHASESHIFT, "Phase shift").style(1),
-    heading_row(ID_STEREOIMAGE_DYNAMIC, "Dynamic effects").style(1),
-    heading_row(ID_STEREOIMAGE_LIMIT, "Limit phase differences").style(1),
-    heading_row(ID_STEREOIMAGE_RESULT, "Result").style(1),
-    switch_row(PARAM_StereoCenterBass, "StImCBas", "Center bass", "Center bass|%s").flag(false)
+    heading_row(ID_STEREOIMAGE_BASS, "Bass"),
+    heading_row(ID_STEREOIMAGE_PHASESHIFT, "Phase shift"),
+    heading_row(ID_STEREOIMAGE_DYNAMIC, "Dynamic effects"),
+    heading_row(ID_STEREOIMAGE_LIMIT, "Limit phase differences"),
+    heading_row(ID_STEREOIMAGE_RESULT, "Result"),
+    switch_row(PARAM_StereoCenterBass, "StImCBas", "Center bass", "Center bass|%s")
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::centerBass>),
     float_row(PARAM_StereoPhaseShift, "StImPhas", "Extra phase shift", "Phase shift|%+4.f deg").range(-1, 1, 2)
         .times(180).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::shift>),
@@ -326,26 +326,26 @@ constexpr SectionRow kStereoRows[] = {
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::stereoOnly>),
     heading_row(ID_OPEN_STEREO_LMINR, "Stereo Phase").style(2),
     switch_row(PARAM_StereoLminR_Enabled, "StImLREn", "Stereo L-R effects enabled", "Stereo L-R effects enabled|%s")
-        .style(1).flag(false)
+        .style(1)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminREnabled>),
-    heading_row(ID_OPEN_STEREO_PHASE, "Stereo Phase").style(1),
+    heading_row(ID_OPEN_STEREO_PHASE, "Stereo Phase"),
     float_row(PARAM_StereoLminRPhase, "StImLRDe", "L-R Phase", "L-R Phase|%+4.f deg").times(180)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRPhase>),
     db_row(PARAM_StereoLminRBoost, "StImLRBo", "L-R Boost", "L-R Boost|%+.1f dB").decimals(1).range(0.5, 2, 10)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRBoost>),
     // Page "Stereo Delay".
     page_row(ID_SUBLEVEL_STEREO_DELAY, "Stereo Delay", "ACR").depth(2).title("Stereo Delay").in(kStereoDelaySection),
-    heading_row(ID_OPEN_STEREO_DELAY, "ACR Stereo").style(1),
+    heading_row(ID_OPEN_STEREO_DELAY, "ACR Stereo"),
     switch_row(PARAM_StereoDelay_Enabled, "StDlOn", "Enabled", "Wideband delayed stereo enhancer|%s").style(1)
-        .flag(false).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::on>)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::on>)
         .hook(stereo_delay_stored, kStoreOnly),
-    switch_row(PARAM_StereoDelay_Difference, "StDlDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_StereoDelay_Difference, "StDlDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::diff>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_StereoDelay_hear, "StDlHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_StereoDelay_hear, "StDlHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearDelayedStereo>)
         .post(kPostHear),
-    heading_row(ID_OPEN_ACR_BEHAVIOR, "Behavior").style(1),
+    heading_row(ID_OPEN_ACR_BEHAVIOR, "Behavior"),
     float_row(PARAM_StereoDelay_Level, "StDlLvl", "Boost", "L-R enhancement|%.0f %%").range(0, 3, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::level>),
     float_row(PARAM_StereoDelay_Delay, "StDlChan", "Delay", "L-R Delay|%.1f msec", "Delay|%.1f msec").decimals(1)
@@ -362,18 +362,18 @@ constexpr SectionRow kStereoRows[] = {
               "Stop below|%.0f %%")
         .range(0, 0.1).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::nothingBelow>).web(40),
-    switch_row(PARAM_StereoDelay_flip_phase, "StDlFlip", "Flip phase", "Flip phase|%s").flag(false)
+    switch_row(PARAM_StereoDelay_flip_phase, "StDlFlip", "Flip phase", "Flip phase|%s")
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::flipPhase>)
         .enabledWhen(flip_enabled).hook(flip_declared, kDeclareOnly),
-    heading_row(ID_STEREODELAY_MORE, "More Stereo Delay settings").style(1),
-    heading_row(ID_OPEN_STEREO_DELAY_DISPLAY, "Input, Extra Stereo & Limiter").style(1),
+    heading_row(ID_STEREODELAY_MORE, "More Stereo Delay settings"),
+    heading_row(ID_OPEN_STEREO_DELAY_DISPLAY, "Input, Extra Stereo & Limiter"),
     row_of(RowClass::DisplayOne, ID_StereoDelay_In, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
         .extra(-1).fieldAt(meter_record<kDelayMeterIn, false>).init(InitSource::Constant)
         .post(kPostTrackBypass | kPostEnabledFollowsShown),
     row_of(RowClass::DisplayOne, ID_StereoDelay_Out, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
         .extra(-1).fieldAt(meter_record<kDelayMeterOut, false>).init(InitSource::Constant)
         .post(kPostTrackBypass | kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_STEREO_DELAY_BANDPASS, "Frequency range").style(1),
+    heading_row(ID_OPEN_STEREO_DELAY_BANDPASS, "Frequency range"),
     float_row(PARAM_StereoDelay_highpass_start, "StDlHipS", "Highpass start frequency", "Highpass from|%.0f Hz")
         .range(0, 1000, 192000)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassFrom>).web(50),
@@ -390,7 +390,7 @@ constexpr SectionRow kStereoRows[] = {
            "End level|%.0f dB")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassEndLevel>).web(30),
-    heading_row(ID_OPEN_STEREO_DELAY_PUNCH_DETECTION, "Punch detection").style(1),
+    heading_row(ID_OPEN_STEREO_DELAY_PUNCH_DETECTION, "Punch detection"),
     float_row(PARAM_StereoDelay_peak_detection_effect_strength, "StDlPVES", "Peak detection volume effect strength",
               "Volume effect|%.0f%%")
         .times(100).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::volumeEffect>),
@@ -425,7 +425,7 @@ constexpr SectionRow kStereoRows[] = {
               "Peak detection response speedup multiplier", "Relative speedup|x%.1f", "Speedup|x%.1f")
         .decimals(1).range(0, 10, 100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::speedUp>).web(50),
-    heading_row(ID_OPEN_STEREO_DELAY_SPEEDS, "Response speeds").style(1),
+    heading_row(ID_OPEN_STEREO_DELAY_SPEEDS, "Response speeds"),
     float_row(PARAM_StereoDelay_peak_follow_attack_speed, "StDlPFAS", "Peak follow attack speed",
               "Peak follow attack|%.7f", "Peak attack|%.7f")
         .decimals(3).range(0.0001, 1).curve(4)
@@ -456,32 +456,32 @@ constexpr SectionRow kStereoRows[] = {
     // Page "Stereo Reverb" (the record passes through "Stereo" on its way).
     page_row(ID_SUBLEVEL_STEREO_REVERB, "Stereo Reverb", "Reverb").depth(2).title("Stereo Reverb")
         .in(kReverbSection),
-    heading_row(ID_OPEN_STEREO_REVERB, "L-R Stereo Reverb").style(1),
+    heading_row(ID_OPEN_STEREO_REVERB, "L-R Stereo Reverb"),
     switch_row(PARAM_stereo_reverb_on, "StRvOn", "Stereo Reverb Enabled", "L-R Stereo Reverb enabled|%s").style(1)
-        .flag(false).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::on>)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::on>)
         .hook(stereo_reverb_stored, kStoreOnly),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_CONFIG, "Room/plate details").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_SPEAKER, "Speaker placement").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_MICROPHONE, "Microphone placement").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BLOCKING, "Blocking").style(1),
-    switch_row(PARAM_stereo_reverb_diff, "StRvDiff", "Difference", "Difference|%s").flag(false)
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_CONFIG, "Room/plate details"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_SPEAKER, "Speaker placement"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_MICROPHONE, "Microphone placement"),
+    heading_row(ID_OPEN_STEREO_REVERB_BLOCKING, "Blocking"),
+    switch_row(PARAM_stereo_reverb_diff, "StRvDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::diff>)
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_stereo_reverb_hear, "StRvHear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_stereo_reverb_hear, "StRvHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLminRReverb>)
         .post(kPostHear),
     // Neither files nor presets carry it.
     switch_row(PARAM_stereo_reverb_collect_immediately, "StRvBLOC", "Block during calculation of room shape",
                "Block on startup|%s")
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::collectImmediately>)
         .post(kPostNotSaved | kPostNotInPresets),
     db_row(PARAM_stereo_reverb_wet, "StRvWet", "Wet", "Effect strength|%+.1f dB").decimals(1).range(0.0625, 1, 16)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wet>),
-    heading_row(ID_OPEN_STEREO_REVERB_SETTINGS, "Settings").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_STRENGTH, "Effect").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE, "Room / Plate size").style(1),
-    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_DIMMING, "Fading").style(1),
+    heading_row(ID_OPEN_STEREO_REVERB_SETTINGS, "Settings"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_STRENGTH, "Effect"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE, "Room / Plate size"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_DIMMING, "Fading"),
     heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR, "Room / Plate properties").style(3),
     enum_row(PARAM_StereoReverb_plate, "StRvPlat", "Reverb type", "Type|%s").range(0, 1, 16)
         .options(kReverbTypes, 2)
@@ -525,13 +525,13 @@ constexpr SectionRow kStereoRows[] = {
         .source(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq>)
         .post(kPostTrackBypass | kPostEnabledFollowsShown),
     heading_row(ID_REVERB_EQ_MAIN, "Equalizer").style(2),
-    switch_row(PARAM_reverb_equalizer_on, "REqOn", "Enabled", "Equalizer|%s").style(1).flag(false)
+    switch_row(PARAM_reverb_equalizer_on, "REqOn", "Enabled", "Equalizer|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::equalizerOn>),
     enum_row(PARAM_REVERB_EQ_PEQ_on, "REqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(reverb_bands_record::field<&PeqSettings::mode>)
         .published(reverb_bands_published).hook(reverb_parametric_declared, kDeclareAnd34),
-    heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering").style(1),
-    heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").style(1).post(kPostEnabledFollowsShown),
+    heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering"),
+    heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").post(kPostEnabledFollowsShown),
     heading_row(ID_REVERB_EQ, "Parametric equalizer").style(3),
     heading_row(ID_REVERB_EQ_PEQ, "Parametric equalizer").style(3).enabledWhen(reverb_parametric_heading)
         .hook(reverb_parametric_heading_declared, kDeclareOnly),
@@ -576,9 +576,9 @@ constexpr SectionRow kStereoRows[] = {
         .published(reverb_bands_published).hook(reverb_change_report, kDeclareAnd34),
     // Page "Fake Stereo".
     page_row(ID_SUBLEVEL_STEREO_FAKE, "Fake Stereo", "Fake").depth(2).title("Fake Stereo").in(kChannelDelaySection),
-    heading_row(ID_OPEN_STEREO_FAKE, "Fake Stereo").style(1),
+    heading_row(ID_OPEN_STEREO_FAKE, "Fake Stereo"),
     switch_row(PARAM_stereo_channeldelay_on, "StAzFake", "Fake Stereo Enabled", "Fake Stereo enabled|%s").style(1)
-        .flag(false)
+        
         .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::on>),
     row_of(RowClass::TextDisplay, ID_NEEDS_NON_HQ_MODE,
            "Fake Stereo currently does not work for Quality settings above 100%|")
@@ -586,7 +586,7 @@ constexpr SectionRow kStereoRows[] = {
     float_row(PARAM_ChannelDelayLeftDelay, "StAzChan", "Left Delay", "Delay right channel by|%.3f msec").decimals(3)
         .range(-0.1, 0.1, 10)
         .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::leftDelay>),
-    heading_row(ID_OPEN_GONIO2_2, "Stereo after processing").style(1).enabledWhen(effect_active)
+    heading_row(ID_OPEN_GONIO2_2, "Stereo after processing").enabledWhen(effect_active)
         .hook(enabled_now, kDeclareOnly).in(kStereoSection),
     row_of(RowClass::Gonio, OUTPUT_GONIO2_2).second(gonio_ring<2, 1>).source(gonio_ring<2, 0>).web(-1, 500),
 };

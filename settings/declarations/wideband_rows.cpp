@@ -308,25 +308,25 @@ constexpr char kOldMeter[] = "ID_Singleband_OutBar2";
 constexpr SectionRow kWidebandRows[] = {
     page_row(ID_SUBLEVEL_SINGLEBAND2, "Wideband Compressor", "Wideband Compr.").depth(2)
         .title("Wideband Compressor").in(kWidebandSection),
-    heading_row(ID_OPEN_SINGLE_GEN2, "General").style(1),
+    heading_row(ID_OPEN_SINGLE_GEN2, "General"),
     // The switch is the low byte of the band record's first word, the difference its second byte.
-    switch_row(PARAM_Singleband2_on, "Si2Enab", "Enabled", "Wideband compressor|%s").style(1).flag(false)
+    switch_row(PARAM_Singleband2_on, "Si2Enab", "Enabled", "Wideband compressor|%s").style(1)
         .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband2Band.ints[0]); })
         .hook(on_declared, kDeclareOnly),
-    switch_row(PARAM_Singleband2_diff, "Si2Diff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_Singleband2_diff, "Si2Diff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband2Band.ints[0]) + 1; })
         .post(kPostEnabledFollowsShown),
-    switch_row(PARAM_Singleband2_hear, "Si2Hear", "Hear", "Hear|%s").flag(false)
+    switch_row(PARAM_Singleband2_hear, "Si2Hear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearWideband]; }).post(kPostHear),
     // The engine type: the settings record's compressor type, which the block start reads to
     // choose between the two engines (1 the old, digital compressor; 2 the new, analog one).
     enum_row(PARAM_Singleband2_Type12, "Sb12", "Compressor Type", "Compressor type|%s", "Type|%s").range(0, 1, 20)
         .optionCount(2).optionList(50).field(digital_record::field<&BandDynamicsSettings::kind>).deprecated()
         .hook(type_hook, kDeclareOnly | walk_mode_bit(kWalkStore)),
-    heading_row(ID_OPEN_SINGLEBAND_SPEEDS, "Speeds").style(1),
-    heading_row(ID_OPEN_SINGLEBAND_OTHER, "Other settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY, "Compatibility settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST, "Quick adjust").style(1),
+    heading_row(ID_OPEN_SINGLEBAND_SPEEDS, "Speeds"),
+    heading_row(ID_OPEN_SINGLEBAND_OTHER, "Other settings"),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY, "Compatibility settings"),
+    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST, "Quick adjust"),
     db_row(PARAM_Singleband2_DensityDrive, "Si2Dens", "Density", "Density|%+.1f dB").decimals(1)
         .range(0.25, 4, 1024).curve(2.5).field(core_record::field<&BandRecord::gains>),
     float_row(PARAM_Singleband2_TotalMultiplier, "Si2Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
@@ -340,17 +340,17 @@ constexpr SectionRow kWidebandRows[] = {
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kAnalogMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).availableWhen(pass_meter_analog)
         .declareAvailable(meter_analog),
-    heading_row(ID_OPEN_Singleband3_SPEEDUP, "Compatibility").style(1),
+    heading_row(ID_OPEN_Singleband3_SPEEDUP, "Compatibility"),
     switch_row(PARAM_Singleband3_allow_SPEEDUP, "Sb3Fast", "Low CPU", "Heavy CPU (compatibility)|%s",
-               "Heavy CPU (old)|%s", "Heavy CPU|%s")
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
         .field(analog_record::field<&Compressor2Settings::allow_SPEEDUP>).deprecated()
         .hook(switch_loaded_at<false>, kDeclareOnly),
     switch_row(PARAM_Singleband3_symmetric_release_threshold_autopow2, "Sb3SRTA", "Fix symmetry behavior",
-               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
         .field(analog_record::field<&Compressor2Settings::symmetric_release_threshold_autopow2>).deprecated()
         .declareEnabled(is_new).declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE_SPEEDS3, "Levels").style(1),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD, "More threshold settings").style(1),
+    heading_row(ID_OPEN_SINGLE_SPEEDS3, "Levels"),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD, "More threshold settings"),
     db_row(PARAM_Singleband2_amplification, "Si2Amp", "Singleband Drive", "Drive|%+.1f dB").decimals(1)
         .range(0.5, 8, 100).curve(2).field(core_record::field<&BandRecord::gains, 4>),
     db_row(PARAM_Singleband2_amplification_out, "Si2AmpO", "Output Level", "Output Level|%+.1f dB").decimals(1)
@@ -363,7 +363,7 @@ constexpr SectionRow kWidebandRows[] = {
         .hook(stop_threshold_declared, kDeclareOnly),
     float_row(PARAM_Singleband2_knee, "Si2Knee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
         .field(core_record::field<&BandRecord::knee>),
-    heading_row(ID_OPEN_SINGLE_LIMIT3, "Limit").style(1),
+    heading_row(ID_OPEN_SINGLE_LIMIT3, "Limit"),
     db_row(PARAM_Singleband2_clip, "Si2Lim", "Limit level", "Limiter|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768).field(core_record::field<&BandRecord::clip>)
         .hook(limit_declared, kDeclareOnly),
@@ -385,13 +385,13 @@ constexpr SectionRow kWidebandRows[] = {
         .availableWhen(pass_old).declareAvailable(is_old).web(50),
     switch_row(PARAM_Singleband3_limit_before_compress, "S3LBC", "Limit before compress", "Limit before compress|%s",
                "Before compress|%s", "Before|%s")
-        .flag(false).field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
+        .field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
         .declareAvailable(limiter).web(50),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER, "More limiter settings").style(1).declareEnabled(limiter),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER, "More limiter settings").declareEnabled(limiter),
     enum_row(PARAM_Singleband3_legacy_limiter, "S3LEGLIM", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
         .options(kCompressorLimiterTypes, 3).field(analog_record::field<&Compressor2Settings::legacy_limiter>)
         .availableWhen(pass_new).declareAvailable(is_new).web(50),
-    heading_row(ID_OPEN_SINGLE_ATTACK3, "Attack").style(1),
+    heading_row(ID_OPEN_SINGLE_ATTACK3, "Attack"),
     float_row(PARAM_Singleband2_downspeed, "Si2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .decimals(0x11ffffff).range(0.5, 5000, 10000).curve(3).field(core_record::field<&BandRecord::downspeed>)
         .hook(display_scale<0.25f>, kDeclareOnly),
@@ -399,14 +399,14 @@ constexpr SectionRow kWidebandRows[] = {
         .decimals(1).range(0.0001, 50, 32768).curve(5)
         .field(analog_record::field<&Compressor2Settings::attackSpeedThreshold>).availableWhen(pass_new)
         .declareAvailable(is_new).hook(attack_limit_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK, "More attack settings").style(1),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK, "More attack settings"),
     float_row(PARAM_Singleband3_peak_mode_attack_speedup, "S3AFasA", "Speedup start of attack",
               "Start attack immediately|%.0f%%")
         .times(100).field(analog_record::field<&Compressor2Settings::peak_mode_attack_speedup>).availableWhen(pass_new)
         .declareAvailable(is_new).hook(attack_start_declared, kDeclareOnly),
     switch_row(PARAM_Singleband3_attackResistance_AutoFix, "S3NSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
+        .field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
         .declareEnabled(is_new).declareVisible(is_new),
     float_row(PARAM_Singleband3_attackResistance, "S3NSlowA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::attackResistance>)
@@ -426,8 +426,8 @@ constexpr SectionRow kWidebandRows[] = {
     // Kept out of files and the engine: always off.
     switch_row(PARAM_Singleband2_attack_compatibility_mode, "Si2AtCo", "Attack compatibility mode",
                "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
-        .flag(false).post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLE_RELEASE3, "Release").style(1),
+        .post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareAnd34),
+    heading_row(ID_OPEN_SINGLE_RELEASE3, "Release"),
     float_row(PARAM_Singleband2_upspeed, "Si2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x11ffffff).range(0.3125, 5000, 1000000).curve(8).field(core_record::field<&BandRecord::upspeed>)
         .hook(release_declared, kDeclareAnd34),
@@ -436,10 +436,10 @@ constexpr SectionRow kWidebandRows[] = {
         .decimals(1).range(0.0001, 50, 32768).curve(5)
         .field(analog_record::field<&Compressor2Settings::releaseSpeedThreshold>).availableWhen(pass_new)
         .declareAvailable(is_new).hook(release_limit_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE, "More release settings").style(1),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE, "More release settings"),
     switch_row(PARAM_Singleband3_releaseResistance_AutoFix, "S3NSlAuR", "Auto Fix Release Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
+        .field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
         .declareEnabled(is_new).declareVisible(is_new),
     float_row(PARAM_Singleband3_releaseResistance, "S3NSlowR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::releaseResistance>)
@@ -470,12 +470,12 @@ constexpr SectionRow kWidebandRows[] = {
               "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
         .times(100).field(digital_record::field<&BandDynamicsSettings::continuous_release>).availableWhen(pass_old)
         .declareAvailable(is_old),
-    heading_row(ID_OPEN_SINGLE_GATE3, "Release Gate").style(1),
-    heading_row(ID_OPEN_SINGLE_GATE4, "Hold").style(1),
-    heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED, "More gate settings").style(1),
+    heading_row(ID_OPEN_SINGLE_GATE3, "Release Gate"),
+    heading_row(ID_OPEN_SINGLE_GATE4, "Hold"),
+    heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED, "More gate settings"),
     switch_row(PARAM_Singleband3_max_gate_speed, "Si2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
                "Auto speed|%s", "Auto|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
+        .field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
         .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband3_gate_speed, "Si2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(analog_record::field<&Compressor2Settings::gate_speed>)
@@ -487,11 +487,11 @@ constexpr SectionRow kWidebandRows[] = {
     db_row(PARAM_Singleband2_gate, "Si2Gat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768).field(core_record::field<&BandRecord::gate>)
         .hook(gate_declared, kDeclareAnd34),
-    heading_row(ID_OPEN_SINGLE3_DYNAMIC, "Dynamic attack/release").style(1).availableWhen(pass_new)
+    heading_row(ID_OPEN_SINGLE3_DYNAMIC, "Dynamic attack/release").availableWhen(pass_new)
         .declareAvailable(is_new),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC, "More dynamic attack/release settings").style(1),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC_SLOWER, "When moving slower").style(1),
-    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC_FASTER, "When moving faster").style(1),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_DYNAMIC_FASTER, "When moving faster"),
     float_row(PARAM_Singleband3_dynamicattackrelease_dynamic_speed_change, "S3ADwnDy",
               "Maximum dynamic attack/release speed adjustment", "Max dynamic adjustment|%.2fx")
         .decimals(2).range(1, 10, 100)
@@ -522,11 +522,11 @@ constexpr SectionRow kWidebandRows[] = {
         .hook(relative_override_declared<false>, kDeclareAnd34),
     switch_row(PARAM_Singleband3_dynamicattackrelease_immediate_attack, "S3GSpI",
                "Override fast attack for relative attack/release", "Use fast speed for attack|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::dynamicattackrelease_immediate_attack>)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_immediate_attack>)
         .availableWhen(pass_dynamic).declareAvailable(dynamic),
-    heading_row(ID_OPEN_SINGLE_FEEDBACK3, "Detection").style(1),
-    heading_row(ID_OPEN_SINGLE2_MORE_DETECTION, "More detection settings").style(1),
-    heading_row(ID_OPEN_SINGLE2_MORE_BEHAVIOR, "More behavior settings").style(1),
+    heading_row(ID_OPEN_SINGLE_FEEDBACK3, "Detection"),
+    heading_row(ID_OPEN_SINGLE2_MORE_DETECTION, "More detection settings"),
+    heading_row(ID_OPEN_SINGLE2_MORE_BEHAVIOR, "More behavior settings"),
     enum_row(PARAM_Singleband2_DetectionType, "Si2Dete", "Detection type", "Detection type|%s", "Detection|%s")
         .range(0, 1, 20).options(kDetectionTypes, 7).field(core_record::field<&BandRecord::DetectionType>)
         .hook(detection_declared, kDeclareAnd34),
@@ -535,11 +535,11 @@ constexpr SectionRow kWidebandRows[] = {
         .declareAvailable(new_peak_mode),
     switch_row(PARAM_Singleband2_itu1770_bass, "Si2B177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
                "ITU Bass|%s")
-        .flag(false).field(core_record::field<&BandRecord::itu1770_bass>),
+        .field(core_record::field<&BandRecord::itu1770_bass>),
     switch_row(PARAM_Singleband2_itu1770_head, "Si2B177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
                "ITU Head|%s")
-        .flag(false).field(core_record::field<&BandRecord::itu1770_head>),
-    switch_row(PARAM_Singleband3_feedback_pow2, "Si2FB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s").flag(false)
+        .field(core_record::field<&BandRecord::itu1770_head>),
+    switch_row(PARAM_Singleband3_feedback_pow2, "Si2FB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s")
         .field(analog_record::field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_new).declareAvailable(is_new)
         .hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband2_feedback, "Si2FB", "Feedback", "Feedback|%.0f%%", "Feedback|%.0f%%").times(100)
@@ -553,18 +553,18 @@ constexpr SectionRow kWidebandRows[] = {
     int_row(PARAM_Singleband3_rms_size, "Si2RMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(analog_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).availableWhen(pass_rms_size)
         .declareAvailable(never).clamp(),
-    heading_row(ID_OPEN_SINGLE_RATIO4, "Ratio").style(1),
-    heading_row(ID_OPEN_SINGLE_RATIO3, "Behavior").style(1),
-    heading_row(ID_OPEN_SINGLE_CHANNELS, "Channels").style(1),
+    heading_row(ID_OPEN_SINGLE_RATIO4, "Ratio"),
+    heading_row(ID_OPEN_SINGLE_RATIO3, "Behavior"),
+    heading_row(ID_OPEN_SINGLE_CHANNELS, "Channels"),
     rev_row(PARAM_Singleband2_ratio, "Si2Rat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5).field(core_record::field<&BandRecord::ratio>)
         .hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
     switch_row(PARAM_Singleband3_ratio_progressive, "Si2RatPr", "Ratio progressive", "Progressive ratio|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::ratio_progressive>).post(kPostDisabled)
+        .field(analog_record::field<&Compressor2Settings::ratio_progressive>).post(kPostDisabled)
         .enabledWhen(pass_progressive_enabled),
     switch_row(PARAM_Singleband3_ratio_progressive_UPDATED, "Si2RarUp", "Ratio progressive __UPDATED__",
                "Progressive ratio __UPDATED__|%s")
-        .flag(false).field(analog_record::field<&Compressor2Settings::ratio_progressive_UPDATED>).post(kPostDisabled)
+        .field(analog_record::field<&Compressor2Settings::ratio_progressive_UPDATED>).post(kPostDisabled)
         .enabledWhen(pass_never).hook(switch_loaded_at<false>, kDeclareOnly),
     rev_row(PARAM_Singleband3_ratio_max, "Si2RatM", "Ratio Max", "Max Ratio|%.1f : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5).field(analog_record::field<&Compressor2Settings::ratio_max>)
@@ -586,7 +586,7 @@ constexpr SectionRow kWidebandRows[] = {
               "Sudden attack slowdown threshold|%.1f dB")
         .decimals(1).range(0, 48, 96).field(analog_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
         .availableWhen(pass_new_real_rms).declareAvailable(new_real_rms),
-    heading_row(ID_OPEN_SINGLEBAND3_WINDOW, "Window").style(1),
+    heading_row(ID_OPEN_SINGLEBAND3_WINDOW, "Window"),
     // The analog engine's preset window of 100 dB lies outside the setting: the window starts "off".
     float_row(PARAM_Singleband3_window, "Si2Win", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
         .source(analog_record::field<&Compressor2Settings::window>).availableWhen(pass_new).declareAvailable(is_new)
@@ -607,10 +607,10 @@ constexpr SectionRow kWidebandRows[] = {
         .decimals(-1).range(10, 24000, 65536).curve(2)
         .field(analog_record::field<&Compressor2Settings::lowpass_filter_start>).availableWhen(pass_new)
         .declareAvailable(is_new),
-    heading_row(ID_OPEN_SINGLE_NONSTANDARDATTACK, "Non-standard attack").style(1).availableWhen(pass_old)
+    heading_row(ID_OPEN_SINGLE_NONSTANDARDATTACK, "Non-standard attack").availableWhen(pass_old)
         .declareAvailable(is_old),
     switch_row(PARAM_Singleband2_fast_attack_on, "Si2FAOn", "Fast Attack enabled", "Loud burst protection|%s")
-        .flag(false).field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_old)
+        .field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_old)
         .declareAvailable(is_old).hook(fast_attack_declared, kDeclareOnly),
     float_row(PARAM_Singleband2_fast_attack_ratio, "Si2FARat", "Fast Attack Ratio", "Level difference|%.2f",
               "Level diff|%.2f", "Lvl diff|%.2f")
@@ -626,7 +626,7 @@ constexpr SectionRow kWidebandRows[] = {
     float_row(PARAM_Singleband2_fast_release_faster, "Si2FRelF", "Fast Release speedup", "Release speedup|x%.2f")
         .decimals(1).range(1, 500, 2000).curve(8).field(digital_record::field<&BandDynamicsSettings::fast_release_faster>)
         .availableWhen(pass_old_fast_attack).declareAvailable(old_fast_attack).web(50),
-    heading_row(ID_OPEN_SINGLE_SPEEDS2A, "Non-standard release").style(1).availableWhen(pass_old)
+    heading_row(ID_OPEN_SINGLE_SPEEDS2A, "Non-standard release").availableWhen(pass_old)
         .declareAvailable(is_old),
     float_row(PARAM_Singleband2_dynamic_rise, "Si2DyRi", "Dynamic release speed", "Dynamic release|%.2f",
               "Dynamic release|%.2f")
@@ -636,7 +636,7 @@ constexpr SectionRow kWidebandRows[] = {
               "To 0 dB|%.2f")
         .decimals(2).field(digital_record::field<&BandDynamicsSettings::constant_to_1>).availableWhen(pass_old)
         .declareAvailable(is_old).web(50),
-    heading_row(ID_OPEN_SINGLE_TRADITIONAL, "Non-standard tweaks").style(1).declareVisible(is_old),
+    heading_row(ID_OPEN_SINGLE_TRADITIONAL, "Non-standard tweaks").declareVisible(is_old),
     float_row(PARAM_Singleband2_RMS_block_size, "Si2RmsBS", "RMS block size", "RMS block size|%.1f ms").decimals(1)
         .range(0.1, 40, 1000).field(digital_record::field<&BandDynamicsSettings::RMS_block_size>)
         .availableWhen(pass_old_averaging).declareAvailable(old_averaging),
@@ -654,7 +654,7 @@ constexpr SectionRow kWidebandRows[] = {
     // The side-chain page.
     page_row(ID_SUBLEVEL_SINGLEBAND2_SIDECHAIN, "Side chain").depth(3),
     heading_row(ID_OPEN_SINGLE2_SIDECHAIN, "Side chain").style(3),
-    switch_row(PARAM_Singleband2_peq_on, "Si2PeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").flag(false)
+    switch_row(PARAM_Singleband2_peq_on, "Si2PeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s")
         .field(core_record::field<&BandRecord::peq_on>),
     item_row(RowClass::Peq, PARAM_Singleband2_peq, "Si2PEQ", "PEQ", "PEQ|").source(core_record::field<&BandRecord::peq>)
         .post(kPostTrackBypass).web(300, 400),
@@ -663,22 +663,22 @@ constexpr SectionRow kWidebandRows[] = {
     page_row(ID_SUBLEVEL_SINGLEBAND, "Old wideband compressor", "Old WB").depth(3).enabledWhen(pass_old_page)
         .deprecated().declareEnabled(wideband_off).declareVisible(wideband_off).visibleWhen(pass_old_page)
         .hook(old_page_walked, kDeclareAnd34).in(kOldWidebandSection),
-    heading_row(ID_OPEN_SINGLE_GEN, "General (DEPRECATED)").style(1),
-    switch_row(PARAM_Singleband_on, "SiEnab", "Enabled", "Old wideband compressor|%s").style(1).flag(false)
+    heading_row(ID_OPEN_SINGLE_GEN, "General (DEPRECATED)"),
+    switch_row(PARAM_Singleband_on, "SiEnab", "Enabled", "Old wideband compressor|%s").style(1)
         .field(old_record::field<&SinglebandSettings::on>).enabledWhen(pass_old_page).deprecated()
         .declareEnabled(wideband_off).hook(old_switch_walked, kDeclareAnd34),
-    switch_row(PARAM_Singleband_diff, "SiDiff", "Difference", "Difference|%s").flag(false)
+    switch_row(PARAM_Singleband_diff, "SiDiff", "Difference", "Difference|%s")
         .field(old_record::field<&SinglebandSettings::diff>).post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_SINGLE_STYLE, "Style settings").style(1),
+    heading_row(ID_OPEN_SINGLE_STYLE, "Style settings"),
     // The style is a word of the engine's entry copy, which the block start reads.
-    switch_row(PARAM_Singleband_AgcStyle, "SiAgc", "AGC RMS style Enabled", "RMS style|%s").flag(false)
+    switch_row(PARAM_Singleband_AgcStyle, "SiAgc", "AGC RMS style Enabled", "RMS style|%s")
         .field([](Common& c) -> void* { return &c.entry.singlebandAgcStyle; }, FieldWidth::AtomicInt32)
         .hook(agc_style_declared, kDeclareOnly),
-    heading_row(ID_OPEN_SINGLE_AMP, "Amplification").style(1),
+    heading_row(ID_OPEN_SINGLE_AMP, "Amplification"),
     row_of(RowClass::DisplayTwo, ID_Singleband_OutBar2).secondAt(meter_record<kOldMeter, true>)
         .meter(1, -12, 0, 6, 1).color(11).shortText("").extra(4).fieldAt(meter_record<kOldMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).availableWhen(pass_meter_old).declareAvailable(meter_old),
-    heading_row(ID_OPEN_SINGLE_SPEEDS, "Normal style settings").style(1).enabledWhen(pass_normal_style)
+    heading_row(ID_OPEN_SINGLE_SPEEDS, "Normal style settings").enabledWhen(pass_normal_style)
         .declareEnabled(normal_style),
     float_row(PARAM_Singleband_compr_maxvol, "SiMaxVol", "Maximum volume", "Maximum volume|%.2f").decimals(2)
         .range(0, 10, 20).field(old_record::field<&SinglebandSettings::maxVolume>).enabledWhen(pass_normal_style)
@@ -692,7 +692,7 @@ constexpr SectionRow kWidebandRows[] = {
     float_row(PARAM_Singleband_compr_limiter, "SiCoLi", "Above Top Limiter", "Compress/Limit|%4.2f", "C/L|%4.2f")
         .decimals(2).field(old_record::field<&SinglebandSettings::limiter>).enabledWhen(pass_normal_style)
         .declareEnabled(normal_style),
-    heading_row(ID_OPEN_SINGLE_AGCSPEEDS, "AGC style settings").style(1).enabledWhen(pass_rms_style)
+    heading_row(ID_OPEN_SINGLE_AGCSPEEDS, "AGC style settings").enabledWhen(pass_rms_style)
         .declareEnabled(rms_style),
     db_row(PARAM_Singleband_AgcStyle_target_level, "SiAgMaxV", "AGC RMS style Target RMS level",
            "RMS style target level|%.2f dB")
