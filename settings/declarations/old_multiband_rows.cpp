@@ -130,19 +130,6 @@ bool clip_shown(ParSet& set, Param& item) {
            is_on(set.GetParam(PARAM_MultibandEnableClipping));
 }
 
-const PassRule kPassRules[] = {
-    {.id = ID_OPEN_MB, .shown = front_rules::shown_is<PARAM_MultibandEnabled>},
-    {.id = PARAM_MultibandEnabled, .shown = switch_shown},
-    {.id = PARAM_MultibandDiff, .shown = difference_shown},
-    {.id = PARAM_MultibandEqualizerBeforeMultiband, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
-    {.id = PARAM_multiband_loud_frequency_protection_strength_first_band, .shown = voice_range_shown},
-    {.id = PARAM_multiband_loud_frequency_protection_strength_last_band, .shown = voice_range_shown},
-    {.id = PARAM_Multiband_Steepness, .shown = front_rules::on_is<PARAM_Multiband_Steepness_on>},
-    {.id = PARAM_MultibandFinalLimiterDecaySpeed, .shown = limiting_shown},
-    {.id = PARAM_MultibandFinalLimiterClipValue, .shown = limiting_shown},
-    {.id = PARAM_MultibandEqualize1, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
-    {.id = PARAM_MultibandClip1, .shown = clip_shown},
-};
 
 // A band row: key formats take the band number g, long names g - 2, labels g.
 
@@ -156,7 +143,8 @@ constexpr SectionRow kBandRows[] = {
            "Eq{%2d}|%%+4.2f dB")
         .decimals(2).range(0.0001, 10, 25).curve(4).field(old_record::field<&Multiband2WideSettings::band_gain>)
         .nameShift(-2).engineStep(sizeof(float))
-        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34),
+        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
     float_row(PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f")
         .range(1, 10000, 32768).field(old_record::field<&Multiband2WideSettings::max_volume, 1>).nameShift(-2)
         .engineStep(sizeof(float)),
@@ -169,31 +157,34 @@ constexpr SectionRow kBandRows[] = {
     db_row(PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d", "Clip|%%+.2f dB (%%.0f%%%%)",
            "Clp{%2d}|%%+.2f dB")
         .range(0.0001, 20, 50).curve(5).times(100).field(old_record::field<&Multiband2WideSettings::clip_position, 1>)
-        .nameShift(-2).engineStep(sizeof(float)).storedWhen(clip_stored).hook(clip_declared, kDeclareAnd34),
+        .nameShift(-2).engineStep(sizeof(float)).storedWhen(clip_stored).hook(clip_declared, kDeclareAnd34)
+    .shownWhen(clip_shown),
     row_of(RowClass::DisplayTwo, ID_Multiband_OutBar_Band1).secondAt(meter_record<kMeter, true>)
         .meter(1, -18, 0, 6, 1).color(11).shortText("").extra(4).fieldAt(meter_record<kMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).hook(last_meter_walked, kPasses34),
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
-const auto kBandRowsWalked = with_pass_rules(kBandRows, kPassRules, active);
+const auto kBandRowsWalked = with_shown_fallback(kBandRows, active);
 const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND, "Old multiband compressor", "Old MB").depth(3).deprecated()
         .hook(page_walked, kDeclareAnd34).in(kSection),
-    heading_row(ID_OPEN_MB, "General"),
+    heading_row(ID_OPEN_MB, "General").shownWhen(front_rules::shown_is<PARAM_MultibandEnabled>),
     switch_row(PARAM_MultibandEnabled, "MbEnable", "Enabled", "Old Multiband|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::enabled>, FieldWidth::Byte).deprecated()
-        .hook(page_state, kDeclareAnd34),
+        .hook(page_state, kDeclareAnd34).shownWhen(switch_shown),
     switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s")
-        .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown),
+        .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown)
+    .shownWhen(difference_shown),
     heading_row(ID_OPEN_MBEQ, "Equalizer"),
     switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::equalize>),
     switch_row(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression",
                "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
         .field(old_record::field<&Multiband2WideSettings::equalize_after>)
-        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34),
+        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
     switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::clip_enabled>),
     heading_row(ID_OPEN_MBBEHAV, "Type"),
@@ -210,10 +201,12 @@ constexpr SectionRow kRows[] = {
         .decimals(2).range(1, 2.5, 5).times(100).field(old_record::field<&Multiband2WideSettings::voice_protection>),
     int_row(PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1", "Voice protection first band",
             "Voice protection from|band %d", "Protect from|band %d", "From|band %d")
-        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp(),
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp()
+    .shownWhen(voice_range_shown),
     int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band",
             "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
-        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp(),
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp()
+    .shownWhen(voice_range_shown),
     heading_row(ID_OPEN_MB12, "Link bands"),
     float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
               "Lock 1+2|%4.2f")
@@ -225,7 +218,8 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
               "Max steepness|%.2f%%", "Max steep|%.2f%%")
         .decimals(2).range(0, 2.5, 10).field(old_record::field<&Multiband2WideSettings::steepness>)
-        .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34),
+        .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_Multiband_Steepness_on>),
     heading_row(ID_OPEN_MBPOST, "Distortion cleanup"),
     switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s",
                "Post filter|%s")
@@ -243,12 +237,12 @@ constexpr SectionRow kRows[] = {
     float_row(PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed", "Total downspeed|%5.3f",
               "Ttl down spd|%5.3f")
         .decimals(4).curve(10).field(old_record::field<&Multiband2WideSettings::final_limit_decay>)
-        .hook(enabled_while_limiting, kDeclareAnd34),
+        .hook(enabled_while_limiting, kDeclareAnd34).shownWhen(limiting_shown),
     db_row(PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping",
            "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB")
         .range(0, 20, 50).curve(5).times(100)
         .field([](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; })
-        .hook(enabled_while_limiting, kDeclareAnd34),
+        .hook(enabled_while_limiting, kDeclareAnd34).shownWhen(limiting_shown),
     page_row(ID_SUBLEVEL_MULTIBAND_BANDS, "Bands").depth(3),
     heading_row(ID_OPEN_MBBANDS, "Bands").style(7).webThird(60),
     row_of(RowClass::Family, -1).family(&kBandFamily),
@@ -261,7 +255,7 @@ static_assert(section_rows_sound(kSpans));
 // The rows as the declaration and the passes walk them: the shown conditions filled in, the
 // bands' family made of its walked rows.
 std::array<SectionRow, std::size(kRows)> walked_rows() {
-    auto rows = with_pass_rules(kRows, kPassRules, active);
+    auto rows = with_shown_fallback(kRows, active);
     for (SectionRow& r : rows)
         if (r.cls == RowClass::Family) r.family = &kBandFamilyWalked;
     return rows;

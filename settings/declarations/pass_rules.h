@@ -43,6 +43,18 @@ std::array<SectionRow, N> with_pass_rules(const SectionRow (&rows)[N], const Pas
     return out;
 }
 
+// A copy of a section's rows in which every row without a shown condition of its own takes the
+// section's (pages get no shown refresh whatever they carry).
+template <size_t N>
+std::array<SectionRow, N> with_shown_fallback(const SectionRow (&rows)[N], ConditionFn fallbackShown) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) {
+        out[i] = rows[i];
+        if (!out[i].shownWhen) out[i].shownWhen = fallbackShown;
+    }
+    return out;
+}
+
 // The same for a table of several pages: each page's rows fall back on that page's shown
 // condition (`pages` pairs a page identifier with it); rows before the first named page fall
 // back on `firstShown`.
@@ -60,6 +72,23 @@ std::array<SectionRow, N> with_pass_rules_by_page(const SectionRow (&rows)[N], c
             for (const PageShown& p : pages)
                 if (p.page == rows[i].id) fallback = p.shown;
         out[i] = with_pass_rule(rows[i], rules, fallback);
+    }
+    return out;
+}
+
+// The same for a table of several pages, each page's rows falling back on that page's shown
+// condition, as with_pass_rules_by_page.
+template <size_t N, size_t P>
+std::array<SectionRow, N> with_shown_fallback_by_page(const SectionRow (&rows)[N], ConditionFn firstShown,
+                                                      const PageShown (&pages)[P]) {
+    std::array<SectionRow, N> out{};
+    ConditionFn fallback = firstShown;
+    for (size_t i = 0; i < N; ++i) {
+        if (rows[i].cls == RowClass::Page)
+            for (const PageShown& p : pages)
+                if (p.page == rows[i].id) fallback = p.shown;
+        out[i] = rows[i];
+        if (!out[i].shownWhen) out[i].shownWhen = fallback;
     }
     return out;
 }
