@@ -308,64 +308,82 @@ constexpr char kSubBassMeter[] = "ID_BIYF_Singleband_OutBar";
 
 // ---- the overview page ----
 
+
+// Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
+// Boost (EQ, its switch on).
+constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
+
+// The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
+// mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
+// exciter (BE, its switch on, for the rows not named: its harmonics).
+constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
+
 constexpr SectionRow kOverviewRows[] = {
     page_row(ID_SUBLEVEL_BASSEFFECTS, "Bass").depth(1).title("Bass effects"),
     heading_row(ID_OPEN_BASSHIGHS_ALL, "Bass & Highs"),
     switch_row(PARAM_AllBassHighs_Enabled, "BHEnable", "All bass/highs effects Enabled", "All bass/highs effects|%s")
         .style(1).field([](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; })
-        .post(kPostNotSaved).hook(all_bass_highs_declared, kDeclareOnly).in(kVozaZiriSection),
-    heading_row(ID_OPEN_BASSTOLVENK, "Settings"),
-    heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded"),
-    heading_row(ID_TolvenkBass_PLACE_0, "Place in chain"),
+        .post(kPostNotSaved).hook(all_bass_highs_declared, kDeclareOnly).in(kVozaZiriSection)
+    .shownWhen(all_bass_highs_shown),
+    heading_row(ID_OPEN_BASSTOLVENK, "Settings").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_TolvenkBass_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
     row_of(RowClass::DisplayTwo, OUTPUT_BASSTOLVENK)
         .second([](Common& c) -> void* { return meter_record<kVidodevezMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kVidodevezMeter, false>(c, 0); })
-        .post(kPostTrackBypass),
-    heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").in(kVozaZiriSection),
-    heading_row(ID_BIYF_PLACE_0, "Place in chain"),
-    heading_row(ID_OPEN_TB_AMP_0, "Bass before/after"),
+        .post(kPostTrackBypass).shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").in(kVozaZiriSection)
+    .shownWhen(front_rules::shown_is<PARAM_biyf_on>),
+    heading_row(ID_BIYF_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_biyf_on>),
+    heading_row(ID_OPEN_TB_AMP_0, "Bass before/after").shownWhen(front_rules::on_is<PARAM_biyf_on>),
     row_of(RowClass::DisplayTwo, OUTPUT_WB1)
         .second([](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); })
-        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
     row_of(RowClass::DisplayTwo, OUTPUT_WB2)
         .second([](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); })
-        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
     row_of(RowClass::DisplayTwo, OUTPUT_WB1_AA)
         .second([](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); })
-        .post(kPostTrackBypass | kPostHidden),
+        .post(kPostTrackBypass | kPostHidden).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
     row_of(RowClass::DisplayTwo, OUTPUT_WB2_AA)
         .second([](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); })
-        .post(kPostTrackBypass | kPostHidden),
+        .post(kPostTrackBypass | kPostHidden).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
     switch_row(LOCK_BB_VISIBLE, "", "", "|%s").post(kPostNotSaved)
-        .hook(vudadororeza_lock_declared, kDeclareOnly).in(kBassBoostSection),
+        .hook(vudadororeza_lock_declared, kDeclareOnly).in(kBassBoostSection).shownWhen(p_never),
     heading_row(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)")
-        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34),
+        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
+    .shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
     heading_row(ID_OPEN_BB_PLACE_0, "Place in chain")
-        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").hook(vudadororeza_overview, kDeclareAnd34),
+        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+    heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").hook(vudadororeza_overview, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
     row_of(RowClass::DisplayTwo, OUTPUT_BB)
         .second([](Common& c) -> void* { return meter_record<kBoostMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kBoostMeter, false>(c, 0); }).post(kPostTrackBypass)
-        .hook(vudadororeza_overview_shared<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BASSEXITER, "Bass Exciter"),
-    heading_row(ID_OPEN_BE_MAIN, "Main settings"),
-    heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").in(kBassClipperSection),
-    heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain"),
-    heading_row(ID_OPEN_BC_RED_0, "Bass reduction"),
+        .hook(vudadororeza_overview_shared<true>, kDeclareAnd34)
+    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+    heading_row(ID_OPEN_BASSEXITER, "Bass Exciter").shownWhen(front_rules::shown_is<PARAM_BE_on>),
+    heading_row(ID_OPEN_BE_MAIN, "Main settings").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").in(kBassClipperSection)
+    .shownWhen(front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BC_RED_0, "Bass reduction").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
     row_of(RowClass::DisplayTwo, OUTPUT_BASSCLIPPER)
         .second([](Common& c) -> void* { return meter_record<kClipperMeter, true>(c, 0); }).meter(1, -12, 0, 6, 1)
         .peakMode(0 != 0).color(14).shortText("").extra(4)
-        .source([](Common& c) -> void* { return meter_record<kClipperMeter, false>(c, 0); }).post(kPostTrackBypass),
+        .source([](Common& c) -> void* { return meter_record<kClipperMeter, false>(c, 0); }).post(kPostTrackBypass)
+    .shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
 };
 
 // ---- the Bass EQ ----
@@ -486,11 +504,12 @@ constexpr SectionRow kBassEqRows[] = {
         .post(kPostEnabledFollowsShown),
     heading_row(ID_OPEN_NCME_BASS_BANDSETTINGS, "Band settings"),
     heading_row(ID_NCME_BASS_SPEEDETC, "Responsiveness"),
-    heading_row(ID_NCME_BASS_MAIN, "Main"),
+    heading_row(ID_NCME_BASS_MAIN, "Main").shownWhen(front_rules::shown_is<PARAM_NCME_BASS_on>),
     switch_row(PARAM_NCME_BASS_on, "NCBEnab", "Enabled", "Enable Bass EQ|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>),
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>).shownWhen(bass_eq_switch_shown),
     switch_row(PARAM_NCME_BASS_Hear, "NCBHear", "Hear", "Hear|%s")
-        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>).post(kPostHear),
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>).post(kPostHear)
+    .shownWhen(front_rules::hear_allowed),
     enum_row(PARAM_ncme_bass_mode_kelvor, "NCBMatt", "Matt mode", "Mode|%s").range(0, 1, 20)
         .options(kMattOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::bass_mode>, FieldWidth::Byte)
@@ -515,12 +534,14 @@ constexpr SectionRow kBassEqRows[] = {
     float_row(PARAM_NCME_BASS_sudden_jump_level_boost, "NCBSJLv", "Abrupt change protection - Reduce effect",
               "Reduce boost at sudden jumps (per band) above|%.1f dB")
         .decimals(1).range(0, 6, 96)
-        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>),
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>)
+    .shownWhen(bass_eq_jump_shown),
     heading_row(ID_OPEN_NCME_BASS_MISC, "Median display"),
     heading_row(ID_NCME_BASS_SPEECH, "Speech"),
     float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech",
               "Reduce Bass EQ for speech by|%.0f %%")
-        .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>),
+        .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>)
+    .shownWhen(bass_eq_voice_shown),
     heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands"),
     enum_row(PARAM_NCME_BASS_Bands, "NCBBands", "Number of bands", "Bands|%s").range(0, 1, 32)
         .options(kBassBandOptions, 4)
@@ -537,11 +558,11 @@ constexpr SectionRow kBassEqRows[] = {
               "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::flat_frequency_response>)
-        .declareEnabled(flat_tops_off).enabledByContext(flat_tops_off),
+        .declareEnabled(flat_tops_off).enabledByContext(flat_tops_off).shownWhen(bass_eq_flat_response_shown),
     switch_row(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
                "Prot|%s")
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>)
-        .post(kPostNotInPresets | kPostNotSaved),
+        .post(kPostNotInPresets | kPostNotSaved).shownWhen(front_rules::on_is<PARAM_NCME_BASS_wavessquared>),
     switch_row(PARAM_NCME_BASS_HIDEMEDIAN, "NCBHiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
         .post(kPostNotInPresets | kPostNotSaved),
     heading_row(ID_NCME_BASS_COMPAT, "Compatibility"),
@@ -598,14 +619,16 @@ const EnumOption kVidodevezPlaceOptions[] = {
 
 constexpr SectionRow kVidodevezRows[] = {
     page_row(ID_SUBLEVEL_BASSTOLVENK, "Vidodevez Eded").depth(2).title("Vidodevez Eded").in(kVidodevezSection),
-    heading_row(ID_OPEN_BASSTOLVENK_GEN, "General"),
+    heading_row(ID_OPEN_BASSTOLVENK_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
     switch_row(PARAM_BassTolvenk_Enabled, "BMEnable", "Enabled", "Vidodevez Eded|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>),
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>)
+    .shownWhen(under_master_shown<kVidodevezGroup>),
     switch_row(PARAM_BassTolvenk_Difference, "BMDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::difference>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>),
     switch_row(PARAM_BassTolvenk_Hear, "BMHear", "Hear", "Hear|%s")
-        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>).post(kPostHear),
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>).post(kPostHear)
+    .shownWhen(front_rules::hear_allowed),
     heading_row(ID_BM_PLACE, "Place in chain"),
     enum_row(PARAM_BassTolvenk_place, "BMPlace", "Place in chain", "Location|%s").range(0, 1, 16)
         .options(kVidodevezPlaceOptions, 6)
@@ -654,58 +677,59 @@ constexpr SectionRow kVidodevezRows[] = {
     float_row(PARAM_BASSTOLVENK_remove_all_harmonics_offset, "BMClOff", "Maximum harmonic global offset",
               "Offset|%.1f dB")
         .decimals(1).range(-12, 12, 64)
-        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>),
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>)
+    .shownWhen(cleanup_shown),
     switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts",
                "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
         .style(1)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::bypass_artifact_cleanup_filter>)
-        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled),
-    heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels"),
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).shownWhen(cleanup_shown),
+    heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels").shownWhen(cleanup_shown),
     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, "BMCl" "02", "Maximum harmonic x" "2",
               "Maximum level x" "2" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 2>)
-        .fixedLabels(),
+        .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x4, "BMCl" "04", "Maximum harmonic x" "4",
                "Maximum level x" "4" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 4>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x6, "BMCl" "06", "Maximum harmonic x" "6",
                "Maximum level x" "6" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 6>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x8, "BMCl" "08", "Maximum harmonic x" "8",
                "Maximum level x" "8" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 8>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x10, "BMCl" "10", "Maximum harmonic x" "10",
               "Maximum level x" "10" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 10>)
-        .fixedLabels(),
+        .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x12, "BMCl" "12", "Maximum harmonic x" "12",
                "Maximum level x" "12" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 12>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x14, "BMCl" "14", "Maximum harmonic x" "14",
                "Maximum level x" "14" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 14>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
      float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x16, "BMCl" "16", "Maximum harmonic x" "16",
                "Maximum level x" "16" "|%.1f dB")
          .decimals(1).range(-80, 0, 100)
          .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 16>)
-         .fixedLabels(),
+         .fixedLabels().shownWhen(cleanup_shown),
     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x18, "BMCl" "18", "Maximum harmonic x" "18",
               "Maximum level x" "18" "|%.1f dB")
         .decimals(1).range(-80, 0, 100)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 18>)
-        .fixedLabels(),
+        .fixedLabels().shownWhen(cleanup_shown),
 };
 
 // ---- Voza Ziri ----
@@ -721,12 +745,14 @@ const EnumOption kVozaPlaceOptions[] = {{0, "Before Multibands", "Before Multiba
 
 constexpr SectionRow kVozaZiriRows[] = {
     page_row(ID_SUBLEVEL_BIYF, "Voza Ziri").depth(2).title("Voza Ziri").in(kVozaZiriSection),
-    heading_row(ID_ALLBASSHIGHS_MAIN4, "Bass & Highs"),
-    heading_row(ID_BIYF_MAIN, "General"),
+    heading_row(ID_ALLBASSHIGHS_MAIN4, "Bass & Highs").shownWhen(front_rules::shown_always),
+    heading_row(ID_BIYF_MAIN, "General").shownWhen(front_rules::shown_is<PARAM_biyf_on>),
     switch_row(PARAM_biyf_on, "BiyfOn12", "Enabled", "Voza Ziri|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>),
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>)
+    .shownWhen(voza_shown),
     switch_row(PARAM_biyf_hear, "BiyfHear", "Hear", "Hear|%s")
-        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>).post(kPostHear),
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>).post(kPostHear)
+    .shownWhen(front_rules::hear_allowed),
     heading_row(ID_BIYF_PLACE, "Place in chain"),
     enum_row(PARAM_biyf_before_mb, "BiyfBefM", "Before Multibands", "Location|%s").range(0, 1, 16)
         .options(kVozaPlaceOptions, 3)
@@ -737,7 +763,8 @@ constexpr SectionRow kVozaZiriRows[] = {
               "Non-phase linear relative highpass filter frequency", "Relative highpass filter frequency|%.0f%%",
               "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
         .range(0, 1, 10).times(100)
-        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>),
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>)
+    .shownWhen(voza_filter_shown),
     heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility"),
     switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy",
                "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
@@ -747,167 +774,178 @@ constexpr SectionRow kVozaZiriRows[] = {
     heading_row(ID_biyf_SPEECH, "Speech"),
     float_row(PARAM_BIYF_voice_effect, "BiyfVoic", "Reduce on speech", "Reduce Voza Ziri for speech by|%.0f %%")
         .times(100)
-        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>),
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>)
+    .shownWhen(p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
     heading_row(ID_OPEN_BIYF_1, "Voza Ziri 1"),
     heading_row(ID_OPEN_BIYF_2, "Voza Ziri 2"),
     heading_row(ID_OPEN_BIYF_BANDS, "Voza Ziri bands"),
     heading_row(ID_OPEN_BIYF_BANDS_MAIN, "Main"),
     heading_row(ID_OPEN_BIYF_INSANE_SETTINGS, "More Voza Ziri settings"),
-    heading_row(ID_BIYF1_MAIN, "Band " "1"),
+    heading_row(ID_BIYF1_MAIN, "Band " "1").shownWhen(front_rules::shown_is<PARAM_biyf1_on>),
      switch_row(PARAM_biyf1_on, "BiyfOn", "Enabled " "1", "Band " "1" "|%s", "1" "|%s").style(1)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::on>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::on>)
+    .shownWhen(front_rules::on_is<PARAM_biyf_on>),
      switch_row(PARAM_biyf1_diff, "Biyf" "Diff", "Difference " "1", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::diff>)
-         .post(kPostNotSaved),
+         .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_volume, "Biyf" "Vol", "Volume " "1", "Strength|%.1f").decimals(1).range(0, 4, 32)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::volume>)
-         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
-     heading_row(ID_BIYF1_INTERNAL, "Advanced"),
+         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     heading_row(ID_BIYF1_INTERNAL, "Advanced").shownWhen(front_rules::on_is<PARAM_biyf_on>),
      float_row(PARAM_biyf1_lowpass_freq, "Biyf" "LPF", "Peak frequency " "1", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>)
+    .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_lpf_pre_filter, "Biyf" "LPPF", "Look at frequencies upto " "1",
                "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
-         .hook(scaled_by<PARAM_biyf1_lowpass_freq>, kDeclareAnd34),
+         .hook(scaled_by<PARAM_biyf1_lowpass_freq>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_drop_per_oct, "Biyf" "LPDP", "Upper slope per octave " "1", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 64, 256)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_per_oct>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_per_oct>)
+    .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_drop_steepness, "Biyf" "DStp", "Downward drop steepness " "1",
                "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_steepness>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_prering_clip_level, "Biyf" "PCL", "Pre-ringing filter level " "1",
                "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
          .range(0, 1, 8).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::prering_clip_level>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_voice_start_freq, "Biyf" "VSF", "Voice start freq " "1", "Assume voices are above|%.0f Hz",
                "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
          .range(50, 300, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::voice_start_freq>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_lows_vs_voice_multiplier, "Biyf" "LVM", "Allow voice rumble " "1",
                "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
          .decimals(1).range(0, 5, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
-         .web(50),
-    heading_row(ID_BIYF2_MAIN, "Band " "2"),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+    heading_row(ID_BIYF2_MAIN, "Band " "2").shownWhen(front_rules::shown_is<PARAM_biyf2_on>),
      switch_row(PARAM_biyf2_on, "Biy2On", "Enabled " "2", "Band " "2" "|%s", "2" "|%s").style(1)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::on>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::on>)
+    .shownWhen(front_rules::on_is<PARAM_biyf_on>),
      switch_row(PARAM_biyf2_diff, "Biy2" "Diff", "Difference " "2", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::diff>)
-         .post(kPostNotSaved),
+         .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_volume, "Biy2" "Vol", "Volume " "2", "Strength|%.1f").decimals(1).range(0, 4, 32)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::volume>)
-         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
-     heading_row(ID_BIYF2_INTERNAL, "Advanced band controls"),
+         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     heading_row(ID_BIYF2_INTERNAL, "Advanced band controls").shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_lowpass_freq, "Biy2" "LPF", "Peak frequency " "2", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>)
+    .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_lpf_pre_filter, "Biy2" "LPPF", "Look at frequencies upto " "2",
                "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
-         .hook(scaled_by<PARAM_biyf2_lowpass_freq>, kDeclareAnd34),
+         .hook(scaled_by<PARAM_biyf2_lowpass_freq>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_drop_per_oct, "Biy2" "LPDP", "Upper slope per octave " "2", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 96, 256)
-         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_per_oct>),
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_per_oct>)
+    .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_drop_steepness, "Biy2" "DStp", "Downward drop steepness " "2",
                "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_steepness>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_prering_clip_level, "Biy2" "PCL", "Pre-ringing filter level " "2",
                "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
          .range(0, 1, 8).times(100)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::prering_clip_level>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_voice_start_freq, "Biy2" "VSF", "Voice start freq " "2", "Assume voices are above|%.0f Hz",
                "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
          .range(50, 300, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::voice_start_freq>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_lows_vs_voice_multiplier, "Biy2" "LVM", "Allow voice rumble " "2",
                "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
          .decimals(1).range(0, 5, 128)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
-         .web(50),
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
     // Sub Bass Boost.
     heading_row(ID_BIYF_EQ_MAIN2, "Sub Bass Boost"),
     page_row(ID_SUBLEVEL_BIYF_EQ, "Sub Bass Boost").depth(3),
     item_row(RowClass::Peq, PARAM_biyf_equalizer_peq, "BEqPeq", "PEQ", "PEQ|")
         .source(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq>)
-        .post(kPostTrackBypass),
-    heading_row(ID_BIYF_EQ_MAIN, "Equalizer").style(4),
+        .post(kPostTrackBypass).shownWhen(kSubBassOn),
+    heading_row(ID_BIYF_EQ_MAIN, "Equalizer").style(4).shownWhen(kSubBassOn),
     switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>),
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>)
+    .shownWhen(sub_bass_shown),
     enum_row(PARAM_BIYF_EQ_PEQ_on, "BEqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(sub_bass_bands_record::field<&PeqSettings::mode>)
-        .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34),
+        .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34).shownWhen(kSubBassOn),
     switch_row(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::difference>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_biyf_equalizer_on>),
     switch_row(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>).post(kPostHear)
-        .hook(copy_item_size<400, 400>, kPasses34),
-    heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34),
+        .hook(copy_item_size<400, 400>, kPasses34).shownWhen(front_rules::on_with_hear<PARAM_biyf_on>),
+    heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34)
+    .shownWhen(sub_bass_parametric_shown),
     float_row(PARAM_BIYF_EQ_PEQ_Frequency_0, "BStPFrq1", "Parametric equalizer frequency 1", "Frequency|%.0f Hz")
         .decimals(-1).range(10, 1000, 100000).curve(2).field(sub_bass_bands_record::field<&PeqSettings::frequencies>)
-        .published(sub_bass_published).hook(sub_bass_parametric_enabled, kDeclareAnd34),
+        .published(sub_bass_published).hook(sub_bass_parametric_enabled, kDeclareAnd34)
+    .shownWhen(sub_bass_parametric_shown),
     float_row(PARAM_BIYF_EQ_PEQ_Q_0, "BStPQ1", "Parametric equalizer Q 1", "Q|%.2f").decimals(2).range(1, 12, 100)
         .curve(2).field(sub_bass_bands_record::field<&PeqSettings::q>).published(sub_bass_published)
-        .hook(sub_bass_parametric_enabled, kDeclareAnd34),
-    heading_row(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect").style(2),
+        .hook(sub_bass_parametric_enabled, kDeclareAnd34).shownWhen(sub_bass_parametric_shown),
+    heading_row(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect").style(2).shownWhen(kSubBassOn),
     db_row(PARAM_biyf_biyfEqualizer_effectStrength, "BeqStre", "Compressor Effect strength",
            "Effect strength|%.1f dB (%.0f %%)")
         .decimals(1).range(1, 4, 32).times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerStrength>)
-        .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34),
+        .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(kSubBassOn),
     row_of(RowClass::DisplayTwo, ID_BIYF_CompressorEffect)
         .second([](Common& c) -> void* { return meter_record<kSubBassEffectMeter, true>(c, 0); })
         .meter(0, 0, 0, -1, -1).meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kSubBassEffectMeter, false>(c, 0); })
-        .post(kPostTrackBypass),
+        .post(kPostTrackBypass).shownWhen(kSubBassOn),
     float_row(PARAM_biyf_biyfEqualizer_reduction, "BEqDrop", "Minimum remaining level",
               "Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerReduction>)
-        .hook(both_specials<kOff, 0.0f, kMax, 1.0f>, kDeclareOnly),
-    heading_row(ID_BIYF_EQ_COMPRESSOR2, "Loudness detection").style(2),
+        .hook(both_specials<kOff, 0.0f, kMax, 1.0f>, kDeclareOnly).shownWhen(kSubBassOn),
+    heading_row(ID_BIYF_EQ_COMPRESSOR2, "Loudness detection").style(2).shownWhen(kSubBassOn),
     db_row(PARAM_biyf_Singleband_threshold, "BICThre", "Threshold", "Threshold|%.1f dB").decimals(1)
         .range(1024, 65536, 524288).curve(5).ref(32768)
-        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::threshold>),
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::threshold>)
+    .shownWhen(kSubBassOn),
     db_row(PARAM_biyf_Singleband_clip, "BICLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::clip>)
-        .hook(high_special<kOff, 2050000.0f>, kDeclareOnly),
+        .hook(high_special<kOff, 2050000.0f>, kDeclareOnly).shownWhen(kSubBassOn),
     float_row(PARAM_biyf_Singleband_downspeed, "BICDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.5, 5000, 10000).curve(3)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::downspeed>)
-        .hook(display_scale<0.25f>, kDeclareOnly),
+        .hook(display_scale<0.25f>, kDeclareOnly).shownWhen(kSubBassOn),
     float_row(PARAM_biyf_Singleband_upspeed, "BICUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
         .decimals(0x12000000 - 1).range(0.3125, 5000, 1000000).curve(8)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::upspeed>)
-        .hook(display_scale<0.4f>, kDeclareOnly),
+        .hook(display_scale<0.4f>, kDeclareOnly).shownWhen(kSubBassOn),
     rev_row(PARAM_biyf_Singleband_ratio, "BICRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
         .range(1, 1000, 10000).curve(5)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::ratio>)
-        .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
+        .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly).shownWhen(kSubBassOn),
     switch_row(PARAM_biyf_Singleband_itu1770_bass, "BIC1770", "ITU-BS.1770 Bass", "ITU-BS.1770|%s")
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::itu1770_bass>)
-        .hook(switch_loaded_at<false>, kDeclareOnly),
+        .hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(kSubBassOn),
     float_row(PARAM_biyf_Singleband_release_hold, "BICRHold", "Release hold speed", "Release hold|%.0f ms")
         .range(0, 2500)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressor, &Compressor2Settings::release_hold>)
-        .hook(low_special<kOff, 0.0f>, kDeclareOnly),
+        .hook(low_special<kOff, 0.0f>, kDeclareOnly).shownWhen(kSubBassOn),
     row_of(RowClass::DisplayTwo, ID_BIYF_Singleband_OutBar)
         .second([](Common& c) -> void* { return meter_record<kSubBassMeter, true>(c, 0); }).meter(1, -24, 0, 6, 1)
         .peakMode(0 != 0).color(19).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kSubBassMeter, false>(c, 0); }).post(kPostTrackBypass)
-        .hook(sub_bass_change_report, kPasses34),
+        .hook(sub_bass_change_report, kPasses34).shownWhen(kSubBassOn),
 };
 
 // ---- Vudadororeza and the bass exciter ----
@@ -928,113 +966,120 @@ const EnumOption kExciterQualityOptions[] = {
 constexpr SectionRow kVudadororezaRows[] = {
     page_row(ID_SUBLEVEL_BASSBOOST, "Vudadororeza").depth(2).title("Vudadororeza").deprecated()
         .hook(bass_boost_page_marked, kPasses34).in(kBassBoostSection),
-    heading_row(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs"),
-    heading_row(ID_OPEN_BB_GEN, "General"),
+    heading_row(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs").shownWhen(front_rules::shown_always),
+    heading_row(ID_OPEN_BB_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
     switch_row(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", "Veze Vode|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>),
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>)
+    .shownWhen(under_master_shown<kBoostGroup>),
     switch_row(PARAM_BassBoost_Difference, "BbDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::difference>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassBoost_Enabled>),
     switch_row(PARAM_BassBoost_Hear, "BbHear", "Hear", "Hear|%s")
-        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>).post(kPostHear),
-    heading_row(ID_OPEN_BB_PLACE, "Place in chain"),
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>).post(kPostHear)
+    .shownWhen(front_rules::hear_allowed),
+    heading_row(ID_OPEN_BB_PLACE, "Place in chain").shownWhen(kBoostOn),
     enum_row(PARAM_bassboost_before_mb, "BbBefM", "Location", "Location|%s").range(0, 1, 16)
         .options(kBoostPlaceOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::location>)
-        .post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").hook(boost_place_heading<1>, kDeclareAnd34),
-    heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").hook(boost_place_heading<2>, kDeclareAnd34),
-    heading_row(ID_BASS_BOOST_LEGACY, "Compatibility"),
+        .post(kPostEnabledFollowsShown).shownWhen(kBoostOn),
+    heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").hook(boost_place_heading<1>, kDeclareAnd34)
+    .shownWhen(front_rules::shown_always),
+    heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").hook(boost_place_heading<2>, kDeclareAnd34)
+    .shownWhen(front_rules::shown_always),
+    heading_row(ID_BASS_BOOST_LEGACY, "Compatibility").shownWhen(kBoostOn),
     switch_row(PARAM_VUDADOROREZA_on, "TardEnab", "Legacy Bass Boost mode", "Use legacy mode (Bass Boost)|%s")
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>)
-        .hook(switch_loaded_at<true>, kDeclareOnly),
-    heading_row(ID_OPEN_BB_AMP, "Bass amplification"),
-    heading_row(ID_NCME_VUDADOROREZA_MAIN, "Effect").in(kVudadororezaSection),
-    heading_row(ID_VUDADOROREZA_FREQUENCIES, "Frequency ranges"),
+        .hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(kBoostOn),
+    heading_row(ID_OPEN_BB_AMP, "Bass amplification").shownWhen(kBoostOn),
+    heading_row(ID_NCME_VUDADOROREZA_MAIN, "Effect").in(kVudadororezaSection).shownWhen(kBoostOn),
+    heading_row(ID_VUDADOROREZA_FREQUENCIES, "Frequency ranges").shownWhen(kBoostOn),
     db_row(PARAM_VUDADOROREZA_multiply_effect, "BASTMulE", "Strength", "Strength|%+.2f dB").decimals(2)
         .range(0.0625, 1, 10)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::multiply_effect>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_headroom, "TardHead", "Headroom", "Softness|%.0f %%").range(0.4, 10, 100)
         .times(100).field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::headroom>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_lookahead, "TardLook", "Lookahead", "Lookahead|%.1f ms").decimals(1)
         .range(0, 50, 1000)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lookahead>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_lowpass_freq, "TardILPF", "Input lowpass frequency", "Input lowpass frequency|%.0f Hz")
         .range(0, 200, 1000)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_freq>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_lowpass_slope, "TardILPS", "Input lowpass slope", "Input lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 64, 100)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_slope>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_output_lowpass_freq, "TardOLPF", "Output lowpass frequency",
               "Output lowpass frequency|%.0f Hz")
         .range(0, 250, 1000)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_freq>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     float_row(PARAM_VUDADOROREZA_output_lowpass_slope, "TardOLPS", "Output lowpass slope",
               "Output lowpass slope|%.1f dB/oct")
         .decimals(1).range(6, 64, 100)
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_slope>)
-        .hook(legacy_mode_enabled<false>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
     heading_row(ID_OPEN_BB_STRENGTH, "Strength").hook(legacy_mode_enabled<true>, kDeclareAnd34)
-        .in(kBassBoostSection),
+        .in(kBassBoostSection).shownWhen(bass_boost_legacy_shown),
     db_row(PARAM_BassBoost_Drive, "BbDrive", "Drive", "Drive (higher -> lower output)|%.1f dB (%3.f%%)",
            "Drive|%.1f dB (%3.f%%)")
         .decimals(1).range(0, 16, 100).times(100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::drive>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_Strength2, "BbStren", "Strength", "Strength|%.0f %%").range(0, 3, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>)
-        .hook(legacy_strength_declared<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_FREQS, "Frequencies").hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_strength_declared<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    heading_row(ID_OPEN_BB_FREQS, "Frequencies").hook(legacy_mode_enabled<true>, kDeclareAnd34)
+    .shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter",
               "Maximum boost from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_start>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_Freq2, "BbFrq2", "End lowpass frequency of input filter",
               "Then dropping to no boost at|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_end>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_HarmonicsFreq1, "BbHFrq1", "Start lowpass frequency of output filter",
               "Allow harmonics from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_start>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_HarmonicsFreq2, "BbHFrq2", "End lowpass frequency of output filter",
               "Then drop to no harmonics at|%4.f Hz")
         .range(0, 1000, 44100)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
-    heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").hook(legacy_mode_enabled<true>, kDeclareAnd34)
+    .shownWhen(bass_boost_legacy_shown),
     switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
                "Relative to automatically detected peak level|%s", "Relative|%s")
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_ClipLevel, "BbClp", "Clip level", "Maximum bass peak level|%3.f%%").range(0, 2.5, 10)
         .times(100).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_factor>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     switch_row(PARAM_BassBoost_PreserveLouderPeaks, "BbPreLou", "Preserve louder peaks",
                "Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s")
         
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::preserve_louder_peaks>)
-        .hook(legacy_mode_enabled<true>, kDeclareAnd34),
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     // The bass exciter.
     page_row(ID_SUBLEVEL_BE, "Bass Exciter").depth(2).title("Bass Exciter").in(kBassExciterSection),
     heading_row(ID_BE_MAIN, "Effect"),
     switch_row(PARAM_BE_on, "BEOn", "Bass Exciter On", "Bass Exciter|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>),
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>)
+    .shownWhen(bass_exciter_shown),
     switch_row(PARAM_BE_diff, "BEDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::difference, &decltype(AudioSubchainSettings::difference)::bassExciter>)
-        .post(kPostEnabledFollowsShown).web(50),
+        .post(kPostEnabledFollowsShown).web(50).shownWhen(front_rules::on_with_hear<PARAM_BE_on>),
     switch_row(PARAM_BE_hear, "BEHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 55>).post(kPostHear)
-        .web(50),
+        .web(50).shownWhen(front_rules::hear_allowed),
     float_row(PARAM_BE_volume, "BEVol", "Effect strength", "Effect strength|%.0f%%", "Strength|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::volume>),
@@ -1051,7 +1096,8 @@ constexpr SectionRow kVudadororezaRows[] = {
     heading_row(ID_OPEN_BE_SPEECH, "Speech detection"),
     float_row(PARAM_BE_voice_effect, "BEVoic", "Reduce on speech", "Reduce Bass Exciter for speech by|%.0f %%")
         .times(100)
-        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>),
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>)
+    .shownWhen(p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
     heading_row(ID_OPEN_BE_INSANE_SETTINGS, "Advanced settings"),
     heading_row(ID_BE_MAIN_EXCITER_2, "2nd Harmonic"),
      db_row(PARAM_exciter_volume_2, "BEyXV" "2", "Volume " "2", "Volume|%+.1f dB (%.0f%%)").decimals(1)
@@ -1140,171 +1186,13 @@ constexpr SectionRow kVudadororezaRows[] = {
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::third_phase>),
 };
 // ---- the passes' shown conditions (rows the tables do not name keep the table's default) ----
-const PassRule kOverviewRules[] = {
-    {.id = PARAM_AllBassHighs_Enabled, .shown = all_bass_highs_shown},
-    {.id = ID_OPEN_BASSTOLVENK, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_OPEN_BASSTOLVENK_GEN2, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_TolvenkBass_PLACE_0, .shown = front_rules::on_is<PARAM_BassTolvenk_Enabled>},
-    {.id = OUTPUT_BASSTOLVENK, .shown = front_rules::on_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_BIYF_MAIN_0, .shown = front_rules::shown_is<PARAM_biyf_on>},
-    {.id = ID_BIYF_PLACE_0, .shown = front_rules::on_is<PARAM_biyf_on>},
-    {.id = ID_OPEN_TB_AMP_0, .shown = front_rules::on_is<PARAM_biyf_on>},
-    {.id = OUTPUT_WB1, .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = OUTPUT_WB2, .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = OUTPUT_WB1_AA, .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = OUTPUT_WB2_AA, .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = LOCK_BB_VISIBLE, .shown = p_never},
-    {.id = ID_OPEN_BB_GEN_0, .shown = front_rules::shown_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BB_PLACE_0, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BB_AMP_0, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = OUTPUT_BB, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BASSEXITER, .shown = front_rules::shown_is<PARAM_BE_on>},
-    // The bass exciter's main heading follows the bass clipper's switch, as the overview always did.
-    {.id = ID_OPEN_BE_MAIN, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BASSCLIPPER_0, .shown = front_rules::shown_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BASSCLIPPER_PLACE_0, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BC_RED_0, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = OUTPUT_BASSCLIPPER, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-};
-const auto kOverviewRowsWalked = with_pass_rules(kOverviewRows, kOverviewRules, front_rules::shown_always);
+const auto kOverviewRowsWalked = with_shown_fallback(kOverviewRows, front_rules::shown_always);
 
 // The Bass EQ's page: E for the rows not named (its families carry their own).
-const PassRule kBassEqRules[] = {
-    {.id = ID_NCME_BASS_MAIN, .shown = front_rules::shown_is<PARAM_NCME_BASS_on>},
-    {.id = PARAM_NCME_BASS_on, .shown = bass_eq_switch_shown},
-    {.id = PARAM_NCME_BASS_Hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_NCME_BASS_sudden_jump_level_boost, .shown = bass_eq_jump_shown},
-    {.id = PARAM_NCME_BASS_voice_effect_allbands, .shown = bass_eq_voice_shown},
-    {.id = PARAM_NCME_BASS_flat_frequency_response_new, .shown = bass_eq_flat_response_shown},
-    {.id = PARAM_NCME_BASS_protect_weird_shapes, .shown = front_rules::on_is<PARAM_NCME_BASS_wavessquared>},
-};
-const auto kBassEqRowsWalked = with_pass_rules(kBassEqRows, kBassEqRules, bass_eq_shown);
-
-// Vidodevez Eded: its switch on (IB) for the rows not named.
-constexpr int32_t kHarmonicX2 = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2;
-const PassRule kVidodevezRules[] = {
-    {.id = ID_OPEN_BASSTOLVENK_GEN, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = PARAM_BassTolvenk_Enabled, .shown = under_master_shown<kVidodevezGroup>},
-    {.id = PARAM_BassTolvenk_Difference, .shown = front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>},
-    {.id = PARAM_BassTolvenk_Hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_BASSTOLVENK_remove_all_harmonics_offset, .shown = cleanup_shown},
-    {.id = PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, .shown = cleanup_shown},
-    {.id = ID_BASSTOLVENK_CLEANUP_MAXLEVELS, .shown = cleanup_shown},
-    {.id = kHarmonicX2, .shown = cleanup_shown}, {.id = kHarmonicX2 + 1, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 2, .shown = cleanup_shown},
-    {.id = kHarmonicX2 + 3, .shown = cleanup_shown}, {.id = kHarmonicX2 + 4, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 5, .shown = cleanup_shown},
-    {.id = kHarmonicX2 + 6, .shown = cleanup_shown}, {.id = kHarmonicX2 + 7, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 8, .shown = cleanup_shown},
-};
-const auto kVidodevezRowsWalked = with_pass_rules(kVidodevezRows, kVidodevezRules,
-    front_rules::on_is<PARAM_BassTolvenk_Enabled>);
-
-// Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
-// Boost (EQ, its switch on).
-constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
-const PassRule kVozaZiriRules[] = {
-    {.id = ID_ALLBASSHIGHS_MAIN4, .shown = front_rules::shown_always},
-    {.id = ID_BIYF_MAIN, .shown = front_rules::shown_is<PARAM_biyf_on>},
-    {.id = PARAM_biyf_on, .shown = voza_shown},
-    {.id = PARAM_biyf_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_biyf_relative_non_phase_linear_hpf_frequency, .shown = voza_filter_shown},
-    {.id = PARAM_BIYF_voice_effect, .shown = p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>},
-    // Band 1's advanced heading follows the Voza Ziri switch, band 2's its own band's.
-    {.id = ID_BIYF1_MAIN, .shown = front_rules::shown_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_on,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf1_diff,
-     .shown = front_rules::on_with_hear<PARAM_biyf1_on>}, {.id = PARAM_biyf1_volume,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = ID_BIYF1_INTERNAL,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf1_lowpass_freq,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_lpf_pre_filter,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_drop_per_oct,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_drop_steepness,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_prering_clip_level,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_voice_start_freq,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_lows_vs_voice_multiplier,
-     .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = ID_BIYF2_MAIN, .shown = front_rules::shown_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_on,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf2_diff,
-     .shown = front_rules::on_with_hear<PARAM_biyf2_on>}, {.id = PARAM_biyf2_volume,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = ID_BIYF2_INTERNAL,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lowpass_freq,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lpf_pre_filter,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_drop_per_oct,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_drop_steepness,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_prering_clip_level,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_voice_start_freq,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lows_vs_voice_multiplier,
-     .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = PARAM_biyf_equalizer_peq, .shown = kSubBassOn},
-    {.id = ID_BIYF_EQ_MAIN, .shown = kSubBassOn},
-    {.id = PARAM_biyf_equalizer_on, .shown = sub_bass_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_on, .shown = kSubBassOn},
-    {.id = PARAM_biyf_equalizer_diff, .shown = front_rules::on_with_hear<PARAM_biyf_equalizer_on>},
-    {.id = PARAM_biyf_equalizer_hear, .shown = front_rules::on_with_hear<PARAM_biyf_on>},
-    {.id = ID_BIYF_EQ_PEQ, .shown = sub_bass_parametric_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_Frequency_0, .shown = sub_bass_parametric_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_Q_0, .shown = sub_bass_parametric_shown},
-    {.id = ID_BIYF_EQ_COMPRESSOR_OUTPUT, .shown = kSubBassOn},
-    {.id = PARAM_biyf_biyfEqualizer_effectStrength, .shown = kSubBassOn},
-    {.id = ID_BIYF_CompressorEffect, .shown = kSubBassOn},
-    {.id = PARAM_biyf_biyfEqualizer_reduction, .shown = kSubBassOn},
-    {.id = ID_BIYF_EQ_COMPRESSOR2, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_threshold, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_clip, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_downspeed, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_upspeed, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_ratio, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_itu1770_bass, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_release_hold, .shown = kSubBassOn},
-    {.id = ID_BIYF_Singleband_OutBar, .shown = kSubBassOn},
-};
-const auto kVozaZiriRowsWalked = with_pass_rules(kVozaZiriRows, kVozaZiriRules, front_rules::on_is<PARAM_biyf_on>);
-
-// The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
-// mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
-// exciter (BE, its switch on, for the rows not named: its harmonics).
-constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
-const PassRule kVudadororezaRules[] = {
-    {.id = ID_ALLBASSHIGHS_MAIN3, .shown = front_rules::shown_always},
-    {.id = ID_OPEN_BB_GEN, .shown = front_rules::shown_is<PARAM_BassBoost_Enabled>},
-    {.id = PARAM_BassBoost_Enabled, .shown = under_master_shown<kBoostGroup>},
-    {.id = PARAM_BassBoost_Difference, .shown = front_rules::on_with_hear<PARAM_BassBoost_Enabled>},
-    {.id = PARAM_BassBoost_Hear, .shown = front_rules::hear_allowed},
-    {.id = ID_OPEN_BB_PLACE, .shown = kBoostOn},
-    {.id = PARAM_bassboost_before_mb, .shown = kBoostOn},
-    {.id = ID_OPEN_VUDADOROREZA_BETWEEN_MBS, .shown = front_rules::shown_always},
-    {.id = ID_OPEN_VUDADOROREZA_AFTER_MBS, .shown = front_rules::shown_always},
-    {.id = ID_BASS_BOOST_LEGACY, .shown = kBoostOn},
-    {.id = PARAM_VUDADOROREZA_on, .shown = kBoostOn},
-    {.id = ID_OPEN_BB_AMP, .shown = kBoostOn},
-    {.id = ID_NCME_VUDADOROREZA_MAIN, .shown = kBoostOn},
-    {.id = ID_VUDADOROREZA_FREQUENCIES, .shown = kBoostOn},
-    {.id = PARAM_VUDADOROREZA_multiply_effect, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_headroom, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lookahead, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lowpass_freq, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lowpass_slope, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_output_lowpass_freq, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_output_lowpass_slope, .shown = vudadororeza_current_shown},
-    {.id = ID_OPEN_BB_STRENGTH, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Drive, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Strength2, .shown = bass_boost_legacy_shown},
-    {.id = ID_OPEN_BB_FREQS, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Freq1, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Freq2, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_HarmonicsFreq1, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_HarmonicsFreq2, .shown = bass_boost_legacy_shown},
-    {.id = ID_OPEN_BB_BEHAVIOR, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_ClipLevelIsRelative, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_ClipLevel, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_PreserveLouderPeaks, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BE_on, .shown = bass_exciter_shown},
-    {.id = PARAM_BE_diff, .shown = front_rules::on_with_hear<PARAM_BE_on>},
-    {.id = PARAM_BE_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_BE_voice_effect, .shown = p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>},
-};
-const auto kVudadororezaRowsWalked = with_pass_rules(kVudadororezaRows, kVudadororezaRules,
-    front_rules::on_is<PARAM_BE_on>);
+const auto kBassEqRowsWalked = with_shown_fallback(kBassEqRows, bass_eq_shown);
+const auto kVidodevezRowsWalked = with_shown_fallback(kVidodevezRows, front_rules::on_is<PARAM_BassTolvenk_Enabled>);
+const auto kVozaZiriRowsWalked = with_shown_fallback(kVozaZiriRows, front_rules::on_is<PARAM_biyf_on>);
+const auto kVudadororezaRowsWalked = with_shown_fallback(kVudadororezaRows, front_rules::on_is<PARAM_BE_on>);
 
 constexpr RowSpan kBassSpans[] = {{kOverviewRows, std::size(kOverviewRows)},
                                   {kBassEqRows, std::size(kBassEqRows)},
@@ -1312,7 +1200,6 @@ constexpr RowSpan kBassSpans[] = {{kOverviewRows, std::size(kOverviewRows)},
                                   {kVozaZiriRows, std::size(kVozaZiriRows)},
                                   {kVudadororezaRows, std::size(kVudadororezaRows)}};
 static_assert(section_rows_sound(kBassSpans));
-
 }  // namespace
 
 const SectionTable kBassOverviewTable = section_table("bass effects overview", kOverviewRowsWalked);
