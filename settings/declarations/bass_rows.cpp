@@ -324,7 +324,7 @@ constexpr SectionRow kOverviewRows[] = {
     switch_row(PARAM_AllBassHighs_Enabled, "BHEnable", "All bass/highs effects Enabled", "All bass/highs effects|%s")
         .style(1).field([](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; })
         .post(kPostNotSaved).hook(all_bass_highs_declared, kDeclareOnly).in(kVozaZiriSection)
-    .shownWhen(all_bass_highs_shown),
+        .shownWhen(all_bass_highs_shown),
     heading_row(ID_OPEN_BASSTOLVENK, "Settings").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
     heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
     heading_row(ID_TolvenkBass_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
@@ -334,7 +334,7 @@ constexpr SectionRow kOverviewRows[] = {
         .source([](Common& c) -> void* { return meter_record<kVidodevezMeter, false>(c, 0); })
         .post(kPostTrackBypass).shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
     heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").in(kVozaZiriSection)
-    .shownWhen(front_rules::shown_is<PARAM_biyf_on>),
+        .shownWhen(front_rules::shown_is<PARAM_biyf_on>),
     heading_row(ID_BIYF_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_biyf_on>),
     heading_row(ID_OPEN_TB_AMP_0, "Bass before/after").shownWhen(front_rules::on_is<PARAM_biyf_on>),
     row_of(RowClass::DisplayTwo, OUTPUT_WB1)
@@ -361,29 +361,29 @@ constexpr SectionRow kOverviewRows[] = {
         .hook(vudadororeza_lock_declared, kDeclareOnly).in(kBassBoostSection).shownWhen(p_never),
     heading_row(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)")
         .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
-    .shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
+        .shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
     heading_row(ID_OPEN_BB_PLACE_0, "Place in chain")
         .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
     heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").hook(vudadororeza_overview, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
     row_of(RowClass::DisplayTwo, OUTPUT_BB)
         .second([](Common& c) -> void* { return meter_record<kBoostMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
         .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kBoostMeter, false>(c, 0); }).post(kPostTrackBypass)
         .hook(vudadororeza_overview_shared<true>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
     heading_row(ID_OPEN_BASSEXITER, "Bass Exciter").shownWhen(front_rules::shown_is<PARAM_BE_on>),
     heading_row(ID_OPEN_BE_MAIN, "Main settings").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
     heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").in(kBassClipperSection)
-    .shownWhen(front_rules::shown_is<PARAM_BassClipper_Enabled>),
+        .shownWhen(front_rules::shown_is<PARAM_BassClipper_Enabled>),
     heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
     heading_row(ID_OPEN_BC_RED_0, "Bass reduction").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
     row_of(RowClass::DisplayTwo, OUTPUT_BASSCLIPPER)
         .second([](Common& c) -> void* { return meter_record<kClipperMeter, true>(c, 0); }).meter(1, -12, 0, 6, 1)
         .peakMode(0 != 0).color(14).shortText("").extra(4)
         .source([](Common& c) -> void* { return meter_record<kClipperMeter, false>(c, 0); }).post(kPostTrackBypass)
-    .shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+        .shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
 };
 
 // ---- the Bass EQ ----
@@ -509,7 +509,7 @@ constexpr SectionRow kBassEqRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>).shownWhen(bass_eq_switch_shown),
     switch_row(PARAM_NCME_BASS_Hear, "NCBHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>).post(kPostHear)
-    .shownWhen(front_rules::hear_allowed),
+        .shownWhen(front_rules::hear_allowed),
     enum_row(PARAM_ncme_bass_mode_kelvor, "NCBMatt", "Matt mode", "Mode|%s").range(0, 1, 20)
         .options(kMattOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::bass_mode>, FieldWidth::Byte)
@@ -535,13 +535,13 @@ constexpr SectionRow kBassEqRows[] = {
               "Reduce boost at sudden jumps (per band) above|%.1f dB")
         .decimals(1).range(0, 6, 96)
         .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>)
-    .shownWhen(bass_eq_jump_shown),
+        .shownWhen(bass_eq_jump_shown),
     heading_row(ID_OPEN_NCME_BASS_MISC, "Median display"),
     heading_row(ID_NCME_BASS_SPEECH, "Speech"),
     float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech",
               "Reduce Bass EQ for speech by|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>)
-    .shownWhen(bass_eq_voice_shown),
+        .shownWhen(bass_eq_voice_shown),
     heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands"),
     enum_row(PARAM_NCME_BASS_Bands, "NCBBands", "Number of bands", "Bands|%s").range(0, 1, 32)
         .options(kBassBandOptions, 4)
@@ -622,13 +622,13 @@ constexpr SectionRow kVidodevezRows[] = {
     heading_row(ID_OPEN_BASSTOLVENK_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
     switch_row(PARAM_BassTolvenk_Enabled, "BMEnable", "Enabled", "Vidodevez Eded|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>)
-    .shownWhen(under_master_shown<kVidodevezGroup>),
+        .shownWhen(under_master_shown<kVidodevezGroup>),
     switch_row(PARAM_BassTolvenk_Difference, "BMDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::difference>)
         .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>),
     switch_row(PARAM_BassTolvenk_Hear, "BMHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>).post(kPostHear)
-    .shownWhen(front_rules::hear_allowed),
+        .shownWhen(front_rules::hear_allowed),
     heading_row(ID_BM_PLACE, "Place in chain"),
     enum_row(PARAM_BassTolvenk_place, "BMPlace", "Place in chain", "Location|%s").range(0, 1, 16)
         .options(kVidodevezPlaceOptions, 6)
@@ -678,7 +678,7 @@ constexpr SectionRow kVidodevezRows[] = {
               "Offset|%.1f dB")
         .decimals(1).range(-12, 12, 64)
         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>)
-    .shownWhen(cleanup_shown),
+        .shownWhen(cleanup_shown),
     switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts",
                "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
         .style(1)
@@ -749,10 +749,10 @@ constexpr SectionRow kVozaZiriRows[] = {
     heading_row(ID_BIYF_MAIN, "General").shownWhen(front_rules::shown_is<PARAM_biyf_on>),
     switch_row(PARAM_biyf_on, "BiyfOn12", "Enabled", "Voza Ziri|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>)
-    .shownWhen(voza_shown),
+        .shownWhen(voza_shown),
     switch_row(PARAM_biyf_hear, "BiyfHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>).post(kPostHear)
-    .shownWhen(front_rules::hear_allowed),
+        .shownWhen(front_rules::hear_allowed),
     heading_row(ID_BIYF_PLACE, "Place in chain"),
     enum_row(PARAM_biyf_before_mb, "BiyfBefM", "Before Multibands", "Location|%s").range(0, 1, 16)
         .options(kVozaPlaceOptions, 3)
@@ -764,7 +764,7 @@ constexpr SectionRow kVozaZiriRows[] = {
               "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
         .range(0, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>)
-    .shownWhen(voza_filter_shown),
+        .shownWhen(voza_filter_shown),
     heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility"),
     switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy",
                "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
@@ -775,7 +775,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     float_row(PARAM_BIYF_voice_effect, "BiyfVoic", "Reduce on speech", "Reduce Voza Ziri for speech by|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>)
-    .shownWhen(p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
+        .shownWhen(p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
     heading_row(ID_OPEN_BIYF_1, "Voza Ziri 1"),
     heading_row(ID_OPEN_BIYF_2, "Voza Ziri 2"),
     heading_row(ID_OPEN_BIYF_BANDS, "Voza Ziri bands"),
@@ -784,7 +784,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     heading_row(ID_BIYF1_MAIN, "Band " "1").shownWhen(front_rules::shown_is<PARAM_biyf1_on>),
      switch_row(PARAM_biyf1_on, "BiyfOn", "Enabled " "1", "Band " "1" "|%s", "1" "|%s").style(1)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::on>)
-    .shownWhen(front_rules::on_is<PARAM_biyf_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf_on>),
      switch_row(PARAM_biyf1_diff, "Biyf" "Diff", "Difference " "1", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::diff>)
          .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf1_on>),
@@ -795,7 +795,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf1_lowpass_freq, "Biyf" "LPF", "Peak frequency " "1", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>)
-    .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_lpf_pre_filter, "Biyf" "LPPF", "Look at frequencies upto " "1",
                "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
@@ -804,7 +804,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf1_drop_per_oct, "Biyf" "LPDP", "Upper slope per octave " "1", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 64, 256)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_per_oct>)
-    .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
      float_row(PARAM_biyf1_drop_steepness, "Biyf" "DStp", "Downward drop steepness " "1",
                "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
@@ -828,7 +828,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     heading_row(ID_BIYF2_MAIN, "Band " "2").shownWhen(front_rules::shown_is<PARAM_biyf2_on>),
      switch_row(PARAM_biyf2_on, "Biy2On", "Enabled " "2", "Band " "2" "|%s", "2" "|%s").style(1)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::on>)
-    .shownWhen(front_rules::on_is<PARAM_biyf_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf_on>),
      switch_row(PARAM_biyf2_diff, "Biy2" "Diff", "Difference " "2", "Difference|%s")
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::diff>)
          .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf2_on>),
@@ -839,7 +839,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf2_lowpass_freq, "Biy2" "LPF", "Peak frequency " "2", "Peak frequency|%.0f Hz")
          .range(20, 150, 24000)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>)
-    .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_lpf_pre_filter, "Biy2" "LPPF", "Look at frequencies upto " "2",
                "Look at frequencies up to|%.1f Hz")
          .decimals(1).range(1, 10, 128)
@@ -848,7 +848,7 @@ constexpr SectionRow kVozaZiriRows[] = {
      float_row(PARAM_biyf2_drop_per_oct, "Biy2" "LPDP", "Upper slope per octave " "2", "Upper slope|%.1f dB/oct")
          .decimals(1).range(12, 96, 256)
          .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_per_oct>)
-    .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+        .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
      float_row(PARAM_biyf2_drop_steepness, "Biy2" "DStp", "Downward drop steepness " "2",
                "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
          .range(0, 5, 100).times(100)
@@ -878,7 +878,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     heading_row(ID_BIYF_EQ_MAIN, "Equalizer").style(4).shownWhen(kSubBassOn),
     switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>)
-    .shownWhen(sub_bass_shown),
+        .shownWhen(sub_bass_shown),
     enum_row(PARAM_BIYF_EQ_PEQ_on, "BEqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(sub_bass_bands_record::field<&PeqSettings::mode>)
         .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34).shownWhen(kSubBassOn),
@@ -889,11 +889,11 @@ constexpr SectionRow kVozaZiriRows[] = {
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>).post(kPostHear)
         .hook(copy_item_size<400, 400>, kPasses34).shownWhen(front_rules::on_with_hear<PARAM_biyf_on>),
     heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34)
-    .shownWhen(sub_bass_parametric_shown),
+        .shownWhen(sub_bass_parametric_shown),
     float_row(PARAM_BIYF_EQ_PEQ_Frequency_0, "BStPFrq1", "Parametric equalizer frequency 1", "Frequency|%.0f Hz")
         .decimals(-1).range(10, 1000, 100000).curve(2).field(sub_bass_bands_record::field<&PeqSettings::frequencies>)
         .published(sub_bass_published).hook(sub_bass_parametric_enabled, kDeclareAnd34)
-    .shownWhen(sub_bass_parametric_shown),
+        .shownWhen(sub_bass_parametric_shown),
     float_row(PARAM_BIYF_EQ_PEQ_Q_0, "BStPQ1", "Parametric equalizer Q 1", "Q|%.2f").decimals(2).range(1, 12, 100)
         .curve(2).field(sub_bass_bands_record::field<&PeqSettings::q>).published(sub_bass_published)
         .hook(sub_bass_parametric_enabled, kDeclareAnd34).shownWhen(sub_bass_parametric_shown),
@@ -917,7 +917,7 @@ constexpr SectionRow kVozaZiriRows[] = {
     db_row(PARAM_biyf_Singleband_threshold, "BICThre", "Threshold", "Threshold|%.1f dB").decimals(1)
         .range(1024, 65536, 524288).curve(5).ref(32768)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::threshold>)
-    .shownWhen(kSubBassOn),
+        .shownWhen(kSubBassOn),
     db_row(PARAM_biyf_Singleband_clip, "BICLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
         .range(4096, 262144, 33554432).curve(5).ref(32768)
         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::clip>)
@@ -970,22 +970,22 @@ constexpr SectionRow kVudadororezaRows[] = {
     heading_row(ID_OPEN_BB_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
     switch_row(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", "Veze Vode|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>)
-    .shownWhen(under_master_shown<kBoostGroup>),
+        .shownWhen(under_master_shown<kBoostGroup>),
     switch_row(PARAM_BassBoost_Difference, "BbDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::difference>)
         .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassBoost_Enabled>),
     switch_row(PARAM_BassBoost_Hear, "BbHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>).post(kPostHear)
-    .shownWhen(front_rules::hear_allowed),
+        .shownWhen(front_rules::hear_allowed),
     heading_row(ID_OPEN_BB_PLACE, "Place in chain").shownWhen(kBoostOn),
     enum_row(PARAM_bassboost_before_mb, "BbBefM", "Location", "Location|%s").range(0, 1, 16)
         .options(kBoostPlaceOptions, 2)
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::location>)
         .post(kPostEnabledFollowsShown).shownWhen(kBoostOn),
     heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").hook(boost_place_heading<1>, kDeclareAnd34)
-    .shownWhen(front_rules::shown_always),
+        .shownWhen(front_rules::shown_always),
     heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").hook(boost_place_heading<2>, kDeclareAnd34)
-    .shownWhen(front_rules::shown_always),
+        .shownWhen(front_rules::shown_always),
     heading_row(ID_BASS_BOOST_LEGACY, "Compatibility").shownWhen(kBoostOn),
     switch_row(PARAM_VUDADOROREZA_on, "TardEnab", "Legacy Bass Boost mode", "Use legacy mode (Bass Boost)|%s")
         .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>)
@@ -1033,7 +1033,7 @@ constexpr SectionRow kVudadororezaRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>)
         .hook(legacy_strength_declared<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     heading_row(ID_OPEN_BB_FREQS, "Frequencies").hook(legacy_mode_enabled<true>, kDeclareAnd34)
-    .shownWhen(bass_boost_legacy_shown),
+        .shownWhen(bass_boost_legacy_shown),
     float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter",
               "Maximum boost from 0 up to|%4.f Hz")
         .range(0, 1000, 44100)
@@ -1055,7 +1055,7 @@ constexpr SectionRow kVudadororezaRows[] = {
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>)
         .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").hook(legacy_mode_enabled<true>, kDeclareAnd34)
-    .shownWhen(bass_boost_legacy_shown),
+        .shownWhen(bass_boost_legacy_shown),
     switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
                "Relative to automatically detected peak level|%s", "Relative|%s")
         .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
@@ -1073,7 +1073,7 @@ constexpr SectionRow kVudadororezaRows[] = {
     heading_row(ID_BE_MAIN, "Effect"),
     switch_row(PARAM_BE_on, "BEOn", "Bass Exciter On", "Bass Exciter|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>)
-    .shownWhen(bass_exciter_shown),
+        .shownWhen(bass_exciter_shown),
     switch_row(PARAM_BE_diff, "BEDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::difference, &decltype(AudioSubchainSettings::difference)::bassExciter>)
         .post(kPostEnabledFollowsShown).web(50).shownWhen(front_rules::on_with_hear<PARAM_BE_on>),
@@ -1097,7 +1097,7 @@ constexpr SectionRow kVudadororezaRows[] = {
     float_row(PARAM_BE_voice_effect, "BEVoic", "Reduce on speech", "Reduce Bass Exciter for speech by|%.0f %%")
         .times(100)
         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>)
-    .shownWhen(p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
+        .shownWhen(p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
     heading_row(ID_OPEN_BE_INSANE_SETTINGS, "Advanced settings"),
     heading_row(ID_BE_MAIN_EXCITER_2, "2nd Harmonic"),
      db_row(PARAM_exciter_volume_2, "BEyXV" "2", "Volume " "2", "Volume|%+.1f dB (%.0f%%)").decimals(1)

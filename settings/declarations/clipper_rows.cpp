@@ -461,7 +461,7 @@ constexpr SectionRow kHighsEffectsRows[] = {
     heading_row(ID_HIYF_MAIN, "Effect").shownWhen(front_rules::on_is<PARAM_hiyf_on>),
     switch_row(PARAM_hiyf_on, "HiyfOn", "Highs On", "Dezedere Rediv|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.on)>>())
-    .shownWhen(dezedere_shown),
+        .shownWhen(dezedere_shown),
     switch_row(PARAM_hiyf_diff, "HiyfDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsEnhancer.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsEnhancer.difference)>>())
         .post(kPostEnabledFollowsShown).web(50).shownWhen(front_rules::on_with_hear<PARAM_hiyf_on>),
@@ -539,7 +539,7 @@ constexpr SectionRow kHighsEffectsRows[] = {
     heading_row(ID_HE_MAIN, "Highs exciter").shownWhen(front_rules::on_is<PARAM_HE_on>),
     switch_row(PARAM_HE_on, "HEOn", "Highs Exciter On", "Highs exciter|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.on)>>())
-    .shownWhen(highs_exciter_shown),
+        .shownWhen(highs_exciter_shown),
     switch_row(PARAM_HE_diff, "HEDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.difference)>>())
         .post(kPostEnabledFollowsShown).web(50).shownWhen(front_rules::on_with_hear<PARAM_HE_on>),
@@ -552,37 +552,37 @@ constexpr SectionRow kHighsEffectsRows[] = {
     db_row(PARAM_HE_effectStrength, "HEStre", "Effect strength", "Effect strength|%.1f dB (%.0f %%)").decimals(1)
         .range(0.25, 8, 64).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.effect_strength : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.effect_strength)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     float_row(PARAM_HE_start_freq, "HEStaFrq", "Start frequency", "No effect below|%.0f Hz")
         .range(2000, 20000, 1920000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.start_freq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.start_freq)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     float_row(PARAM_HE_end_freq, "HEEndFrq", "End frequency", "Full effect above|%.0f Hz")
         .range(2000, 20000, 1920000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.end_freq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.end_freq)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     switch_row(PARAM_HE_invert, "HEInvert", "Invert", "Invert phase (reduces existing highs)|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.invert : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.invert)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     switch_row(PARAM_HE_swap_channels, "HESwapCh", "Swap channels", "Swap channels|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.swap_channels : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.swap_channels)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     float_row(PARAM_HE_percentage_of_peak, "HEPerPea", "Part of peak", "Roughness|%.1f%%").decimals(1)
         .range(0.05, 0.75).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.percentage_of_peak : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.percentage_of_peak)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     float_row(PARAM_HE_percentage_of_adjustment, "HEPerAdj", "Adjustment speed",
               "Tightness (follow dropping levels faster)|%.1f%%")
         .decimals(1).range(0.001, 0.1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.percentage_of_adjustment : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.percentage_of_adjustment)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     switch_row(PARAM_HE_use_climbing_offset, "HEClimb", "Use climbing offset", "Use climbing offset|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.use_climbing_offset : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.use_climbing_offset)>>())
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled)
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     enum_row(PARAM_HE_oversample, "HEOver", "Oversampling", "Oversampling|%s").range(0, 1, 16).options(T2, 3)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).highsExciter.oversample : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().highsExciter.oversample)>>())
-    .shownWhen(front_rules::on_is<PARAM_HE_on>),
+        .shownWhen(front_rules::on_is<PARAM_HE_on>),
     heading_row(ID_OPEN_HE_INSANE_SETTINGS, "Advanced settings").shownWhen(front_rules::on_is<PARAM_HE_on>),
 };
 
@@ -601,26 +601,26 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     float_row(PARAM_HardLimit_Faster, "LdHLFast", "Hard limit - faster", "Limit time|%4.1f ms/dB").decimals(1)
         .range(2, 230, 100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).hardLimit.faster : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().hardLimit.faster)>>())
-    .shownWhen(front_rules::on_is<PARAM_HardLimit>),
+        .shownWhen(front_rules::on_is<PARAM_HardLimit>),
     float_row(PARAM_HardLimit_Headroom_UNUSED, "LdHLHead", "Hard limit - headroom", "Headroom|%.2f dB").decimals(3)
         .range(0, 0.01).post(kPostNotSaved).shownWhen(front_rules::on_is<PARAM_HardLimit>),
     heading_row(ID_OPEN_GENCOM_HARDLIMIT_MORE, "Final peak remover settings")
         .hook(enabled_by<on_value<PARAM_HardLimit>>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_HardLimit>),
     heading_row(ID_OPEN_GENCOM_LOSSY, "Prepare for lossy compression (MP3/AAC/OGG/...)")
-    .shownWhen(front_rules::shown_always),
+        .shownWhen(front_rules::shown_always),
     heading_row(ID_OPEN_GENCOM_LOSSY_FM, "Protect lossy FM stream to transmitter")
         .post(kPostEnabledFollowsShown).in(kClipperLossySection)
-    .shownWhen(front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on_FM>),
+        .shownWhen(front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on_FM>),
     heading_row(ID_OPEN_GENCOM_ATTENUATEHIGHS, "Reduce highs on streaming outputs").shownWhen(streaming_heading_shown),
     switch_row(PARAM_StreamingOutput_deemphasize_on, "StAtEnab", "De-emhpasize stream", "Reduce brightness|%s")
         
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeOn; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeOn)>>())
-    .shownWhen(front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on>),
+        .shownWhen(front_rules::shown_is<PARAM_SpikeProtection_preemphasize_on>),
     float_row(PARAM_StreamingOutput_deemphasize_emphasis, "StAtTime", "De-emhpasize stream time",
               "Reduce brightness (de-emphasis)|%.1f µs", "Attenuation|%.1f µs")
         .decimals(1).range(0, 25, 100)
         .field([](Common& c) -> void* { return &c.engineSettings.streamingDeemphasizeTime; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.streamingDeemphasizeTime)>>())
-    .shownWhen(front_rules::on_is<PARAM_StreamingOutput_deemphasize_on>),
+        .shownWhen(front_rules::on_is<PARAM_StreamingOutput_deemphasize_on>),
     page_row(ID_SUBLEVEL_FM_BS412_SETTINGS, "BS412 Limiter (FM)").depth(2).title("FM: BS412 Limiter")
         .post(kPostDisabled).in(kFmBs412Section).enabledWhen(bs412_shown),
     heading_row(ID_SUBLEVEL_FM_BS412_MORE, "More BS412 settings"),
@@ -689,7 +689,7 @@ constexpr SectionRow kLimitingBs412Rows[] = {
     float_row(PARAM_bs412_extra_pw_multiplier, "B412PwMu", "Rise speed multiplier", "Rise faster|%.2f x")
         .decimals(2).range(1, 10, 32)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.extra_pw_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.extra_pw_multiplier)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
     heading_row(ID_OPEN_412_HEADROOM, "Headroom").in(kFmBs412Section),
     float_row(PARAM_bs412_headroom, "B412Head", "Headroom", "Headroom|-%.2f dB").decimals(2).range(0, 0.5)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.headroom : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.headroom)>>()),
@@ -698,27 +698,27 @@ constexpr SectionRow kLimitingBs412Rows[] = {
                "Progressive rise on deep levels|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_rise_faster_if_deep : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_rise_faster_if_deep)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
     switch_row(PARAM_bs412_TEST_linear_down_speeds, "B4T_LiDr", "Linear drop speeds",
                "Use more linear level drop behavior|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_down_speeds : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_down_speeds)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
     switch_row(PARAM_bs412_TEST_combine_multiplier_methods, "B4T_CoMu", "Combine multiplier methods",
                "Combine methods to determine rise speed (slower)|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_combine_multiplier_methods : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_combine_multiplier_methods)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
     switch_row(PARAM_bs412_TEST_linear_rise_speed, "B4T_LiRi", "Linear rise speeds",
                "Linear rise speeds, don't speed up as much if distance from target gets bigger|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_linear_rise_speed : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_linear_rise_speed)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
     switch_row(PARAM_bs412_TEST_forced_drop_on_high_output_levels, "B4T_FoDr",
                "Lower level more if output exceeds target", "Lower level more if output exceeds target|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.test_forced_drop_on_high_output_levels : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.test_forced_drop_on_high_output_levels)>>())
-    .shownWhen(bs412_modern_shown),
+        .shownWhen(bs412_modern_shown),
 };
 
 constexpr SectionRow kBs412PagesRows[] = {
@@ -833,7 +833,7 @@ constexpr SectionRow kBs412PagesRows[] = {
            "Safety compressor extra dynamics|%+.1f dB")
         .decimals(1).range(1, 2, 100).curve(2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bs412.hot_extra_dynamics : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bs412.hot_extra_dynamics)>>())
-    .shownWhen(kHotOn),
+        .shownWhen(kHotOn),
     float_row(PARAM_Singleband2_knee_412, "Bi2Knee", "Hot Compressor Knee", "Knee|%.1f dB").decimals(1)
         .range(0, 32, 100)
         .field([](Common& c) -> void* { Compressor2Settings* s = hot_sound(c); return s && s->band ? &s->band->knee : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<BandRecord&>().knee)>>())
@@ -888,7 +888,7 @@ constexpr SectionRow kClipperPagesRows[] = {
     heading_row(ID_OPEN_BASSCLIPPER, "General").shownWhen(front_rules::shown_is<PARAM_BassClipper_Enabled>),
     switch_row(PARAM_BassClipper_Enabled, "BcEnable", "Enabled", "Bass clipper|%s").style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.enabled)>>())
-    .shownWhen(bass_clipper_switch_shown),
+        .shownWhen(bass_clipper_switch_shown),
     switch_row(PARAM_BassClipper_Difference, "BcDiff", "Difference", "Difference|%s")
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.difference : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.difference)>>())
         .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassClipper_Enabled>),
@@ -952,7 +952,7 @@ constexpr SectionRow kClipperPagesRows[] = {
         .decimals(1).range(1, 2, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.postLevel : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.postLevel)>>())
         .hook(enabled_by<bass_post_clip>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on>),
+        .shownWhen(front_rules::on_is<PARAM_BASSCLIPPER_extra_soft_mode_post_clip_on>),
     switch_row(PARAM_BASSCLIPPER_post_clipper_after_harmonics_filter, "BcExtraA",
                "Extra soft - post clipper after harmonics filter", "Perform post clipping after harmonics filter|%s")
         
@@ -967,7 +967,7 @@ constexpr SectionRow kClipperPagesRows[] = {
              "Configurable levels|%s")
         .range(0, 1, 32).options(T5, 2)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).bassClipper.removeHarmonicsType : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().bassClipper.removeHarmonicsType)>>())
-    .shownWhen(bass_harmonics_type_shown),
+        .shownWhen(bass_harmonics_type_shown),
     float_row(PARAM_BASSCLIPPER_remove_all_harmonics_offset, "BcClOff", "Maximum harmonic global offset",
               "Apply offset on all these values|%+.1f dB")
         .decimals(1).range(-12, 12, 64)
@@ -1042,11 +1042,11 @@ constexpr SectionRow kClipperPagesRows[] = {
                "Pre-limiter enabled (avoids distortion)|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.preLimit : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.preLimit)>>())
-    .shownWhen(simple_prelimit_shown),
+        .shownWhen(simple_prelimit_shown),
     float_row(PARAM_FinalLimiterPreLimitVolume, "FiLiPrAm", "Pre-limiter relative volume", "Pre-limiter volume|%3.f%%")
         .range(1, 3, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).simpleClipper.preLimitLevel : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().simpleClipper.preLimitLevel)>>())
-    .shownWhen(front_rules::on_is<PARAM_FinalLimiterPreLimit>),
+        .shownWhen(front_rules::on_is<PARAM_FinalLimiterPreLimit>),
 };
 
 constexpr SectionRow kAdvancedClipperRows[] = {
@@ -1056,9 +1056,9 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     heading_row(ID_OPEN_CLIPVOL, "Loudness").shownWhen(front_rules::shown_always),
     switch_row(PARAM_LoudnessOn, "LdEnab", "Extra loudness - Enabled", "Advanced Clipper|%s").style(1)
         .field([](Common& c) -> void* { return &c.engineSettings.loudnessOn; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<Common&>().engineSettings.loudnessOn)>>())
-    .shownWhen(front_rules::gate_at<62>),
+        .shownWhen(front_rules::gate_at<62>),
     row_of(RowClass::TextDisplay, ID_NEEDS_ADVANCED_CLIPPER, "Requires advanced clipper|").text("")
-    .shownWhen(front_rules::on_is<PARAM_FM_StereoEncoder>).availableWhen(clipper_needed_available),
+        .shownWhen(front_rules::on_is<PARAM_FM_StereoEncoder>).availableWhen(clipper_needed_available),
     db_row(PARAM_Loudness, "LdVal", "Extra loudness", "Clipper drive|%+.1f dB (%.1fx)").decimals(1)
         .range(0.25, 4, 4).read(drive_initial).value(1)
         .hook(drive_declared, kDeclareAnd34 | walk_mode_bit(kWalkLoad)).shownWhen(drive_shown),
@@ -1072,26 +1072,26 @@ constexpr SectionRow kAdvancedClipperRows[] = {
         .in(kClipperCommon).shownWhen(kClipperOn),
     heading_row(ID_OPEN_CLIPFM, "FM and HD signals").shownWhen(kClipperOn),
     heading_row(ID_OPEN_GENCOM_OVERSAMPLE, "Oversample limiters and clippers")
-    .shownWhen(front_rules::shown_is<PARAM_MAIN_loudness_oversampling_on>),
+        .shownWhen(front_rules::shown_is<PARAM_MAIN_loudness_oversampling_on>),
     heading_row(ID_OPEN_COMPOSITE2, "Composite clipping (FM)").shownWhen(front_rules::shown_is<PARAM_Loudness>),
     heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE, "More Composite Clipper settings")
-    .shownWhen(front_rules::on_is<PARAM_composite_clipper_on>),
+        .shownWhen(front_rules::on_is<PARAM_composite_clipper_on>),
     heading_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE2_MORE_CPU, "Composite Clipper CPU usage settings")
-    .shownWhen(front_rules::on_is<PARAM_composite_clipper_on>),
+        .shownWhen(front_rules::on_is<PARAM_composite_clipper_on>),
     heading_row(ID_OPEN_ALLOWQUADRATURE2, "\"Rules are there to be broken\" - Louder!")
-    .shownWhen(front_rules::shown_always),
+        .shownWhen(front_rules::shown_always),
     heading_row(ID_OPEN_MULTIPATH_STEREO2, "FM signal").shownWhen(fm_signal_shown),
     heading_row(ID_OPEN_STREAMING_STEREO2, "HD signal").shownWhen(when<streaming_in_use>),
     row_of(RowClass::TextDisplay, ID_GOTO_FM_COMPOSITE, "More under Broadcasting > FM signal settings|").text("")
-    .shownWhen(front_rules::shown_is<ID_OPEN_MULTIPATH_STEREO2>),
+        .shownWhen(front_rules::shown_is<ID_OPEN_MULTIPATH_STEREO2>),
     row_of(RowClass::TextDisplay, ID_GOTO_HD, "More under Broadcasting > HD signal settings|").text("")
-    .shownWhen(front_rules::shown_is<ID_OPEN_STREAMING_STEREO2>),
+        .shownWhen(front_rules::shown_is<ID_OPEN_STREAMING_STEREO2>),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_STREAMING, "Streaming specific settings").shownWhen(when<streaming_in_use>),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_FM, "FM specific settings").shownWhen(kClipperOn),
     switch_row(PARAM_clipper_run_as_limiter, "LdRAL", "Extra loudness - Run as limiter", "Limit instead of clip|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_run_as_limiter : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_run_as_limiter)>>())
-    .shownWhen(when<streaming_in_use>),
+        .shownWhen(when<streaming_in_use>),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT, "Limiter settings")
         .hook(enabled_by<on_value<PARAM_clipper_run_as_limiter>>, kDeclareAnd34),
     heading_row(ID_SUBLEVEL_LOUDNESS_OPEN_LIMIT2, "Limiter settings").shownWhen(kClipperOn),
@@ -1139,7 +1139,7 @@ constexpr SectionRow kAdvancedClipperRows[] = {
     switch_row(PARAM_Loudness_PreLimiter_On, "LdPreOn", "Extra loudness - Pre-limiter enabled", "Enable Pre-Limiter|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_On : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_On)>>())
-    .shownWhen(when<prelimiter_allowed>),
+        .shownWhen(when<prelimiter_allowed>),
     switch_row(PARAM_Loudness_PreLimiter_Diff, "LdPreDIF", "Extra loudness - Pre-limiter Difference", "Difference|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_PreLimiter_Diff : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_PreLimiter_Diff)>>())
@@ -1196,12 +1196,12 @@ constexpr SectionRow kClipperBassHighsRows[] = {
               "Extra loudness - Bass shape - Maximum harmonics frequency", "Allow harmonics up to|%.0f Hz")
         .range(0, 300, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_maxharmfreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_maxharmfreq)>>())
-    .shownWhen(bass_shape_detail_shown),
+        .shownWhen(bass_shape_detail_shown),
     float_row(PARAM_clipper_bassshape_badness, "LdBsShBa", "Extra loudness - Bass shape - Badness",
               "Bass shape: Badness (may cause knocking sound)|%.0f %%", "Bass shape: Badness|%.0f %%")
         .range(0, 2, 100).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bassshape_badness : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bassshape_badness)>>())
-    .shownWhen(bass_shape_detail_shown),
+        .shownWhen(bass_shape_detail_shown),
     heading_row(ID_OPEN_CLIPBASSDC, "DC offset").shownWhen(front_rules::on_is<PARAM_AM_Enabled>),
     switch_row(PARAM_LoudnessRemoveDC, "LdBsDc", "Extra loudness - Forcibly remove DC component caused by Loudness",
                "Forcibly remove DC caused by Advanced Clipper (reduces quality)|%s",
@@ -1237,7 +1237,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
     float_row(PARAM_deesser_slope, "LdHiDeSl", "Extra loudness - De-esser slope", "De-esser slope|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).deesserSlope : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().deesserSlope)>>())
-    .shownWhen(deesser_detail_shown),
+        .shownWhen(deesser_detail_shown),
     row_of(RowClass::DisplayOne, ID_Loudness_DeEsser, "|").meter(0, 0, 0, -1, -1).peakMode().color(15).extra(-1)
         .source(track<59>).post(kPostTrackBypass).shownWhen(deesser_detail_shown),
     heading_row(ID_OPEN_SMALLFILTER, "Small filter (latency 1024)"),
@@ -1245,7 +1245,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
                "Extra filtering at latency 1024|%s", "Extra filtering|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_smallfilter : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_smallfilter)>>())
-    .shownWhen(small_filter_shown),
+        .shownWhen(small_filter_shown),
     heading_row(ID_OPEN_CLIP_HOLE, "Bass/Highs hole punch protection"),
     heading_row(ID_OPEN_CLIP_HOLE_MORE, "Bass/Highs hole punch protection settings"),
     heading_row(ID_OPEN_CLIP_HOLE_OLD, "Deprecated settings"),
@@ -1254,12 +1254,12 @@ constexpr SectionRow kClipperBassHighsRows[] = {
              "Drom's protection Kettra/Tenk method", "Method|%s")
         .range(0, 1, 8).options(kGapMethods, 3)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod : nullptr; }, width_of<RowClass::Enum, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod)>>())
-    .shownWhen(kPreLimiterAllowed),
+        .shownWhen(kPreLimiterAllowed),
     int_row(PARAM_clipper_new_highs_gap_protection, "LdGapNw", "Extra loudness - New highs gap protection",
             "Drom's highs gap protection stages (CPU)|%d", "Drom's protection|%d")
         .range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection)>>())
-    .shownWhen(kPreLimiterAllowed),
+        .shownWhen(kPreLimiterAllowed),
     switch_row(PARAM_clipper_new_bass_gap_protection_on, "LdGapABO",
                "Extra loudness - Highs gap protection: Also do bass", "Also reduce loud bass if affects other sounds|%s")
         
@@ -1271,7 +1271,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .range(40, 160, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_bassfreq : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_bassfreq)>>())
         .hook(enabled_by<gap_stages>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+        .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
     int_row(PARAM_clipper_new_bass_gap_protection_separate_stages, "LdGapNB",
             "Extra loudness - New bass gap protection extra stages",
             "Dynamically drop lowest bass to make room for highs|%d", "Drop lowest bass to make room for highs|%d",
@@ -1279,14 +1279,14 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .range(0, 2, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_separate_stages : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_separate_stages)>>())
         .hook(enabled_by<gap_bass_stages>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+        .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
     int_row(PARAM_clipper_new_bass_gap_protection_total_stages, "LdGapNBT",
             "Extra loudness - New bass gap protection total stages",
             "Maximum hole punch protection bass reduction stages|%d")
         .range(0, 7, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_bass_gap_protection_total_stages : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_bass_gap_protection_total_stages)>>())
         .hook(enabled_by<gap_bass_stages>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
+        .shownWhen(front_rules::on_is<PARAM_clipper_new_bass_gap_protection_on>),
     float_row(PARAM_new_highs_gap_protection_bass_priority, "LdGapBP",
               "Extra loudness - New highs gap protection - Bass priority", "Bass priority|%.0f%%")
         .times(100).post(kPostDisabled | kPostNotSaved).shownWhen(gap_stages_shown).enabledWhen(never_enabled),
@@ -1307,7 +1307,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.loudHighsGapProtection_high_frequency_priority_legacy_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.loudHighsGapProtection_high_frequency_priority_legacy_on)>>())
         .deprecated().hook(hooks<enabled_by<gap_method>, switch_loaded_at<true>>, kDeclareAnd34)
-    .shownWhen(gap_method_shown),
+        .shownWhen(gap_method_shown),
     float_row(PARAM_loudHighsGapProtection_highs_offset, "LdGapHHO",
               "Extra loudness - New highs gap protection - Highest highs vs lowest highs priority - offset",
               "Protect against highs above|%.0f Hz")
@@ -1325,7 +1325,7 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         .decimals(1).range(0.5, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_new_highs_gap_protection_preclip_level : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_new_highs_gap_protection_preclip_level)>>())
         .hook(enabled_by<gap_preclip_level>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_clipper_new_highs_gap_protection_preclip_on>),
+        .shownWhen(front_rules::on_is<PARAM_clipper_new_highs_gap_protection_preclip_on>),
     switch_row(PARAM_clipper_highs_gap_protection_always, "LdGapAlw", "Extra loudness - Highs gap protection: Always",
                "Highs gap protection: Always|%s", "Gap protection Always|%s")
         
@@ -1343,14 +1343,14 @@ constexpr SectionRow kClipperBassHighsRows[] = {
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34)
-    .shownWhen(gap_legacy_shown),
+        .shownWhen(gap_legacy_shown),
     switch_row(PARAM_clipper_highs_gap_protection_preemphasized_hq, "LdGapPHq",
                "Extra loudness - Highs gap protection: Preemphasized HQ", "Highs gap protection: Preemphasized HQ|%s",
                "Gap protection Preemphasized HQ|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_highs_gap_protection_preemphasized_hq : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_highs_gap_protection_preemphasized_hq)>>())
         .deprecated().hook(hooks<enabled_by<gap_legacy>, switch_loaded_at<true>>, kDeclareAnd34)
-    .shownWhen(gap_legacy_shown),
+        .shownWhen(gap_legacy_shown),
     switch_row(PARAM_clipper_smoothe_highs_early, "LdGapSE", "Extra loudness - Smoothe highs early",
                "Smoothe highs early (potentially more distortion)|%s", "Smoothe highs early|%s")
         
@@ -1372,12 +1372,12 @@ constexpr SectionRow kClipperBassHighsRows[] = {
                "Take oversampling shortcuts|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_oversample_lq_mode : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_oversample_lq_mode)>>())
-    .shownWhen(oversample_shortcut_shown),
+        .shownWhen(oversample_shortcut_shown),
     float_row(PARAM_Loudness_reflection_strength, "LdRefl", "Extra loudness - Reflection strength",
               "Stronger clipping|%.0f%%")
         .times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_reflection_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_reflection_strength)>>())
-    .shownWhen(reflection_shown),
+        .shownWhen(reflection_shown),
     int_row(PARAM_clipper_quality_reps_medium_size, "LdMQual", "Extra loudness - Medium filtering steps",
             "Medium stop (CPU)|%d", "Medium|%d")
         .range(0, 20, 50).post(kPostNotSaved).shownWhen(kPreLimiterAllowed),
@@ -1392,7 +1392,7 @@ constexpr SectionRow kClipperDistortionRows[] = {
                "Intermodulation distortion protection|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_clip_enabled : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_clip_enabled)>>())
-    .shownWhen(kClipperOn),
+        .shownWhen(kClipperOn),
     heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE, "Bass intermodulation distortion protection settings")
         .hook(enabled_by<on_value<PARAM_bass_clip_enabled>>, kDeclareAnd34),
     heading_row(ID_OPEN_LOUDNESS_DISTORTION_MORE_MAIN, "Global"),
@@ -1406,12 +1406,12 @@ constexpr SectionRow kClipperDistortionRows[] = {
            "Sloppy|%+.2f dB (%.0f%%)")
         .decimals(1).range(1, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Loudness_sloppy_followup_distortion : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Loudness_sloppy_followup_distortion)>>())
-    .shownWhen(protection_lossy_shown),
+        .shownWhen(protection_lossy_shown),
     switch_row(PARAM_clipper_protect_voice_vibrations, "LdVoice", "Extra loudness - Detect and reduce voice vibrations",
                "Reduce voice vibrations|%s", "Reduce vibrations|%s", "Fix vibrations|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_protect_voice_vibrations : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_protect_voice_vibrations)>>())
-    .shownWhen(protection_lossy_shown),
+        .shownWhen(protection_lossy_shown),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY, "More punchy bass delayed clipping settings"),
     heading_row(ID_OPEN_CLIPPROTECT_BASS_DELAY_EXTRA, "More punch settings"),
     float_row(PARAM_bass_clipping_delay, "LdBsDely", "Extra loudness - New Bass Protection - Delay clipping",
@@ -1513,7 +1513,7 @@ constexpr SectionRow kClipperDistortionRows[] = {
             "Mid-bass protection|%d stages", "Mid-bass stages|%d")
         .range(1, 8, 32)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.bass_new_900_bass_clipper_steps : nullptr; }, width_of<RowClass::Int, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.bass_new_900_bass_clipper_steps)>>())
-    .shownWhen(not_legacy_shown<PARAM_bass_legacy_855_bass_clipper>),
+        .shownWhen(not_legacy_shown<PARAM_bass_legacy_855_bass_clipper>),
     heading_row(ID_OPEN_CLIPPROTECT_STAGE3_EXTRALOWBASS, "Post bass filter"),
     switch_row(PARAM_stage3_clipper_lowbass_on, "LdBsC3On", "Extra loudness - New Bass Protection - Stage 3 clipping",
                "Secondary bass clipper|%s", "Post bass clipper|%s")
@@ -1606,18 +1606,18 @@ constexpr SectionRow kClipperDistortionRows[] = {
               "Reduce bass to avoid highs distortion strength|%.0f%%", "Strength|%.0f%%")
         .range(0, 1.5, 8).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_strength : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_strength)>>())
-    .shownWhen(kNewImd),
+        .shownWhen(kNewImd),
     float_row(PARAM_clipper_bass_high_imd_reduction_threshold, "LdBsBCST", "Extra loudness - Bass killer threshold",
               "Reduce bass to avoid highs distortion threshold|%.1f%%", "Threshold|%.1f%%")
         .decimals(1).range(0, 0.1, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_threshold)>>())
-    .shownWhen(kNewImd),
+        .shownWhen(kNewImd),
     float_row(PARAM_clipper_bass_high_imd_reduction_start, "LdBsBCSF",
               "Extra loudness - Bass killer reduce from frequency",
               "Reduce bass to avoid highs distortion for bass up to|%.0f Hz - 200 Hz", "Up to|%.0f Hz - 200 Hz")
         .range(0, 150, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_bass_high_imd_reduction_start : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_bass_high_imd_reduction_start)>>())
-    .shownWhen(kNewImd),
+        .shownWhen(kNewImd),
 };
 
 constexpr SectionRow kClipperSoundRows[] = {
@@ -1630,34 +1630,34 @@ constexpr SectionRow kClipperSoundRows[] = {
               "Extra loudness - Airy highs multiplier - short", "Airy Highs short|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_local_distortion_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_local_distortion_multiplier)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     float_row(PARAM_clipper_hiss_longterm_distortion_multiplier, "LdAirLon",
               "Extra loudness - Airy highs multiplier - long", "Airy Highs long|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_longterm_distortion_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_longterm_distortion_multiplier)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     float_row(PARAM_clipper_hiss_local_distortion_multiplier_beepsens, "LdAirSen",
               "Extra loudness - Airy highs detection - tone sensitivity", "Airy Highs tone sensitivity|%.2f")
         .decimals(2).range(0, 5, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_hiss_local_distortion_multiplier_beepsens : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_hiss_local_distortion_multiplier_beepsens)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     float_row(PARAM_clipper_max_audio_time_spread_short, "LdTimeSh", "Extra loudness - Time spread - Short",
               "Time spread Short|%.0f%%")
         .range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_max_audio_time_spread_short : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_max_audio_time_spread_short)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     float_row(PARAM_clipper_max_audio_time_spread_medium, "LdTimeMi", "Extra loudness - Time spread - Medium",
               "Time spread Medium|%.0f%%")
         .range(0, 0.5).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_max_audio_time_spread_medium : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_max_audio_time_spread_medium)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     heading_row(ID_OPEN_PRIORITIZEMIDSGAIN, "Priorities").shownWhen(kPreLimiterAllowed),
     heading_row(ID_OPEN_PRIORITIZEMIDS, "Prioritize loud sounds").shownWhen(kPreLimiterAllowed),
     switch_row(PARAM_clipper_prioritize_mids, "LdPMid", "Extra loudness - Prioritize loud sounds",
                "Prioritize loud sounds|%s", "Prioritize loud|%s")
         
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.clipper_prioritize_mids : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.clipper_prioritize_mids)>>())
-    .shownWhen(kPreLimiterAllowed),
+        .shownWhen(kPreLimiterAllowed),
     heading_row(ID_OPEN_CLIPOPEN_GRAIN, "Grain"),
     switch_row(PARAM_clipper_filter__on__N7_REPS20__off__N8_REPS2, "LdN7R20",
                "Extra loudness - N7/REPS20 instead of N8/REPS2", "Softer and duller but less grainy|%s",
@@ -1700,7 +1700,7 @@ constexpr SectionRow kClipperSoundRows[] = {
                "Sparkling highs|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.sparkling_highs_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.sparkling_highs_on)>>())
-    .shownWhen(kOpenSound),
+        .shownWhen(kOpenSound),
     heading_row(ID_OPEN_SPARKLING_MORE, "Sparkling highs settings")
         .hook(enabled_by<on_value<PARAM_sparkling_highs_on>>, kDeclareAnd34).shownWhen(kSparklingOn),
     heading_row(ID_OPEN_SPARKLING_MORE_ALWAYS, "Sparkling highs settings").shownWhen(kSparklingOn),
@@ -1708,31 +1708,31 @@ constexpr SectionRow kClipperSoundRows[] = {
               "Extra loudness - Allow more distortion - Sparkling Highs Multiplier", "Strength|%.0f%%")
         .range(0, 2, 10).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.sparkling_highs_multiplier : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.sparkling_highs_multiplier)>>())
-    .shownWhen(kSparklingOn),
+        .shownWhen(kSparklingOn),
     float_row(PARAM_small_filter_minimum_spread, "LdDisSmS",
               "Extra loudness - Allow more distortion - Sparkling Highs Soft Focus", "Soft focus|%.2f")
         .decimals(2).range(0, 1, 10)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.small_filter_minimum_spread : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.small_filter_minimum_spread)>>())
-    .shownWhen(kSparklingOn),
+        .shownWhen(kSparklingOn),
     float_row(PARAM_tone_purity_vs_punch, "LdDisPur",
               "Extra loudness - Allow more distortion - Sparkling Highs tone punch vs purity",
               "Punch (distorts tones)|%.2f")
         .decimals(2).range(0, 4, 50)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.tone_purity_vs_punch : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.tone_purity_vs_punch)>>())
-    .shownWhen(tone_purity_shown),
+        .shownWhen(tone_purity_shown),
     float_row(PARAM_big_filter_highs_distortion, "LdDisBig",
               "Extra loudness - Allow more distortion - Sparkling Highs Highs Brilliance", "Highs brilliance|%.1f")
         .decimals(1).range(0, 100, 1000)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.big_filter_highs_distortion : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.big_filter_highs_distortion)>>())
-    .shownWhen(kSparklingOn),
+        .shownWhen(kSparklingOn),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS, "Even harmonics").shownWhen(clipper_lossy_shown),
     switch_row(PARAM_Clipper_even_harmonics_on, "LdEvenOn", "Extra loudness - Even harmonics generation",
                "Generate even harmonics|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_harmonics_on : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_harmonics_on)>>())
-    .shownWhen(clipper_lossy_shown),
+        .shownWhen(clipper_lossy_shown),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE, "Even harmonics settings").post(kPostDisabled).shownWhen(even_shown)
-    .enabledWhen(when<even_harmonics_possible>),
+        .enabledWhen(when<even_harmonics_possible>),
     heading_row(ID_OPEN_CLIPPER_EVENHARMONICS_MORE2, "Even harmonics settings").shownWhen(clipper_lossy_shown),
     float_row(PARAM_Clipper_even_upto_start, "LdEvenFr", "Extra loudness - Even harmonics mostly below",
               "Maximum up to|%.0f Hz")
@@ -1754,17 +1754,17 @@ constexpr SectionRow kClipperSoundRows[] = {
         .decimals(1).range(1, 11, 128).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.Clipper_even_limit : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.Clipper_even_limit)>>())
         .post(kPostDisabled).hook(display_offset<-100.0f>, kDeclareAnd34).shownWhen(even_shown)
-    .enabledWhen(when<even_harmonics_possible>),
+        .enabledWhen(when<even_harmonics_possible>),
     heading_row(ID_OPEN_CLIPDISTORTIONPER, "Controlled distortion").style(2).shownWhen(clipper_lossy_shown),
     switch_row(PARAM_ControlledDistortion, "LdDisCo", "Extra loudness - Controlled Distortion Enabled",
                "Controlled distortion|%s")
         .style(1)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion : nullptr; }, width_of<RowClass::Bool, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion)>>())
-    .shownWhen(controlled_distortion_shown),
+        .shownWhen(controlled_distortion_shown),
     heading_row(ID_OPEN_CLIPDISTORTIONPER_EXTRA, "Distortion detail settings").post(kPostDisabled)
-    .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
+        .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
     heading_row(ID_OPEN_CONTROLLEDDISTORTION_IMD, "Intermodulation distortion").post(kPostDisabled)
-    .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
+        .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
     db_row(PARAM_ControlledDistortion_lowerlimit, "LdDisCB", "Extra loudness - Controlled Distortion - Base",
            "Base level|%+.1f dB")
         .decimals(1).range(0, 2, 10).ref(0).times(100)
@@ -1781,7 +1781,7 @@ constexpr SectionRow kClipperSoundRows[] = {
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_threshold : nullptr; }, width_of<RowClass::Float, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_threshold)>>())
         .post(kPostDisabled).shownWhen(cd_threshold_shown).enabledWhen(cd_threshold_enabled),
     heading_row(ID_OPEN_CONTROLLEDDISTORTION_SAND, "'Sand paper' sound prevention").post(kPostDisabled)
-    .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
+        .shownWhen(kControlledOn).enabledWhen(kControlledPossible),
     float_row(PARAM_ControlledDistortion_controlled_distortion_sand_filter_width, "LdDisSW",
               "Extra loudness - Controlled Distortion - Sand filter width", "Filter width|%.0f Hz")
         .range(0, 10000, 50000)
@@ -1792,7 +1792,7 @@ constexpr SectionRow kClipperSoundRows[] = {
         .decimals(1).times(100)
         .field([](Common& c) -> void* { return c.settings ? &sub(c).clipper.ControlledDistortion_controlled_distortion_sand_filter_threshold : nullptr; }, width_of<RowClass::FloatDb, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipper.ControlledDistortion_controlled_distortion_sand_filter_threshold)>>())
         .post(kPostDisabled).hook(distortion_offset_store, kDeclareAnd34).shownWhen(kControlledOn)
-    .enabledWhen(kControlledPossible),
+        .enabledWhen(kControlledPossible),
     item_row(RowClass::Peq, PARAM_Distortion_per, "ClPEQ", "PER", "Maximum distortion per frequency|").curveMode(1)
         .source([](Common& c) -> void* { return c.settings ? &sub(c).clipperPeq : nullptr; }, width_of<RowClass::Peq, std::remove_cvref_t<decltype(std::declval<AudioSubchainSettings&>().clipperPeq)>>())
         .post(kPostTrackBypass | kPostEnabledFollowsShown).web(200, 350)

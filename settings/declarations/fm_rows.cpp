@@ -1337,7 +1337,7 @@ constexpr SectionRow kFmSignalRows[] = {
               "Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s")
         .decimals(1).range(0, 40, 100)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphEmphasisFm>)
-    .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on_FM>),
+        .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on_FM>),
     heading_row(ID_OPEN_FM_MAIN, "Main").in(kFmTransmitter).shownWhen(was<kFmWas>),
     heading_row(ID_OPEN_FM_AUDIO, "Audio settings").shownWhen(was<kFmWas>),
     heading_row(ID_OPEN_FM_EXTRA_AUDIO, "More audio settings").shownWhen(was<kFmWas>),
@@ -1349,7 +1349,7 @@ constexpr SectionRow kFmSignalRows[] = {
     heading_row(ID_OPEN_FM, "General").shownWhen(was<kFmWas>),
     switch_row(PARAM_FM_Enabled, "FmEnab", "Enabled", "Enabled|%s").style(1)
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::enabled>).hook(copy_to_entry, kOnStore)
-    .shownWhen(shown_always),
+        .shownWhen(shown_always),
     switch_row(PARAM_FM_LowpassFilterFrequency_Enabled, "FmLowPEn", "FM lowpass enabled", "Lowpass|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassOn>)
         .web(40).shownWhen(fm_on_shown),
@@ -1368,15 +1368,15 @@ constexpr SectionRow kFmSignalRows[] = {
               "Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterStart>)
-    .shownWhen(on_is<PARAM_MultipathStereo_on>),
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
     float_row(PARAM_MultipathStereo_Filter2, "MpImagF2", "No phase difference above",
               "No phase difference above|%.0f Hz", "No phase diff below|%.0f Hz", "None below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterEnd>)
-    .shownWhen(on_is<PARAM_MultipathStereo_on>),
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
     float_row(PARAM_MultipathStereo_MaxAngle, "MpImagMA", "Limit angle", "Limit phase difference|%+4.f deg")
         .times(180).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::maxAngle>)
-    .shownWhen(on_is<PARAM_MultipathStereo_on>),
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
     switch_row(PARAM_MultipathStereo_StereoCenterBass, "MpImCBas", "Mono bass", "Center bass|%s")
         .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassAtFrequency>)
         .web(100).shownWhen(fm_with_clipper),
@@ -1386,21 +1386,21 @@ constexpr SectionRow kFmSignalRows[] = {
         .web(50).shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>),
     heading_open_while<PARAM_MultipathStereo_on>(ID_OPEN_MULTIPATH_STEREO2_MORE,
                            "Mono reception compatibility settings").shownWhen(on_is<PARAM_MultipathStereo_on>)
-    .enabledWhen(value_is<PARAM_MultipathStereo_on>),
+        .enabledWhen(value_is<PARAM_MultipathStereo_on>),
     heading_row(ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, "Mono reception compatibility settings")
-    .shownWhen(on_is<PARAM_MultipathStereo_on>),
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
     heading_open_while<PARAM_MultipathStereo_StereoCenterBass>(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS,
                            "Center bass settings").shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>)
-    .enabledWhen(value_is<PARAM_MultipathStereo_StereoCenterBass>),
+        .enabledWhen(value_is<PARAM_MultipathStereo_StereoCenterBass>),
     heading_row(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings")
-    .shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>),
+        .shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>),
     heading_row(ID_OPEN_FMPREEMP, "Pre-emp").in(kFmTransmitter).shownWhen(fm_on_shown),
     switch_row(PARAM_FM_PreemphasisEnabled, "FmPreOn", "Pre-emphasize", "Pre-emphasis|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>).hook(copy_to_entry, kOnStore)
-    .shownWhen(fm_on_shown),
+        .shownWhen(fm_on_shown),
     enum_row(PARAM_FM_PreemphasisTime, "FmPreTm", "Pre-emphasis time", "Pre-emphasis|%s").optionList(33)
         .field(common_field<&Common::entry, &Common::EntrySettings::fmPreemphasisTime>, FieldWidth::AtomicFloat)
-    .shownWhen(preemphasis_time_shown),
+        .shownWhen(preemphasis_time_shown),
     switch_row(PARAM_FM_PreemphasizeOutput, "FmPreOut", "Output is pre-emphasized", "Pre-emphasize output|%s",
                "Pre-emph output|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
@@ -1411,7 +1411,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .post(kPostEnabledFollowsShown).hook(copy_to_entry, kOnStore).shownWhen(nonlinear_deemphasis_shown),
     heading_row(ID_OPEN_RF1, "RF spectrum analyzer").shownWhen(shown_always),
     row_of(RowClass::Built, OUTPUT_FM_RF, "|").make(make_rf).post(kPostEnabledFollowsShown).web(-1, 100)
-    .shownWhen(rf_display_shown),
+        .shownWhen(rf_display_shown),
     heading_row(ID_OPEN_FMSTEREO, "Stereo").shownWhen(fm_on_shown),
     switch_row(PARAM_FM_StereoEncoder, "FmEncSte", "Stereo encoder enabled", "Encode Stereo|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>).shownWhen(fm_on_shown),
@@ -1452,18 +1452,18 @@ constexpr SectionRow kFmSignalRows[] = {
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::alwaysEncodeForHighSampleRate>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).shownWhen(fm_on_shown),
     row_of(RowClass::Built, OUTPUT_FM_MPX).make(make_mpx).post(kPostEnabledFollowsShown).web(-1, 200)
-    .shownWhen(mpx_display_shown),
+        .shownWhen(mpx_display_shown),
     row_of(RowClass::Built, OUTPUT_FM_RDS_BOTH, "|").make(make_rds_status).shownWhen(was<kRdsWas>),
     // The subcarrier page.
     page_row(ID_SUBLEVEL_FM_SCA, "SCA").depth(3).title("FM transmitter - FM signal - SCA").exists(sca_exists).hook(sca_page_declared, kDeclareOnly)
-    .enabledWhen(sca_page_enabled),
+        .enabledWhen(sca_page_enabled),
     heading_row(ID_OPEN_FMSCA, "SCA").style(2).exists(sca_exists).shownWhen(fm_on_shown),
     switch_row(PARAM_FM_Sca1On, "FmSca1En", "Channel 1 Enabled", "SCA Channel 1 Enabled|%s").style(1)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::sca1On>).exists(sca_exists).in(kFmSca)
-    .shownWhen(sca_switch_shown),
+        .shownWhen(sca_switch_shown),
     switch_row(PARAM_FM_Sca2On, "FmSca2En", "Channel 2 Enabled", "SCA Channel 2 Enabled|%s").style(1)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::sca2On>).exists(sca_exists)
-    .shownWhen(sca_switch_shown),
+        .shownWhen(sca_switch_shown),
     float_row(PARAM_FM_Sca1Volume, "FmSca1Vo", "Channel 1 Volume", "SCA 1 injection|%.1f%%").decimals(1)
         .range(0, 20, 100).field(common_field<&Common::planSettings, &Common::PlanSettings::sca1Volume>)
         .exists(sca_exists).shownWhen(on_is<PARAM_FM_Sca1On>),
@@ -1485,36 +1485,36 @@ constexpr SectionRow kFmSignalRows[] = {
     heading_row(ID_OPEN_412_GEN, "BS412").shownWhen(fm_on_shown),
     switch_row(PARAM_bs412_on, "B412On", "BS412 Enabled", "BS412|%s").style(1)
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::bs412On>).altName("Enabled")
-    .shownWhen(fm_on_shown),
+        .shownWhen(fm_on_shown),
     heading_row(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings").shownWhen(on_is<PARAM_bs412_on>),
     heading_row(ID_OPEN_412_TARGET, "Target level").shownWhen(on_is<PARAM_bs412_on>),
     note(ID_GOTO_BS412_FM, "More under Broadcasting > FM signal settings > BS412|").shownWhen(on_is<PARAM_bs412_on>),
     note(ID_GOTO_BS412_AUDIO, "More under Processing > Limiting & Clipping > BS412 Limiter|")
-    .shownWhen(on_is<PARAM_bs412_on>),
+        .shownWhen(on_is<PARAM_bs412_on>),
     float_row(PARAM_bs412_target_level, "B412Tar", "Target maximum level (dB)", "Target maximum level (60 s)|%+.1f dBr")
         .decimals(1).range(-3, 7, 20)
         .field(settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::target_level>)
-    .shownWhen(on_is<PARAM_bs412_on>),
+        .shownWhen(on_is<PARAM_bs412_on>),
     float_row(PARAM_bs412_maxdev, "B412Dev", "Max MPX deviation", "Max MPX deviation|%.0f kHz").range(37.5, 75, 100)
         .field(settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::max_deviation>)
-    .shownWhen(on_is<PARAM_bs412_on>),
+        .shownWhen(on_is<PARAM_bs412_on>),
     page_row(ID_SUBLEVEL_LOUDNESS_TIRVAN2, "Tirvane", "Tirvan").depth(3)
         .title("FM transmitter - FM signal - Tirvane").in(kFmTransmitter),
     switch_row(PARAM_clipper_tirvane, "LdTirvan", "Extra loudness - Tirvane enabled",
                "RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s")
         .style(1).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon)
-    .shownWhen(tirvane_allowed),
+        .shownWhen(tirvane_allowed),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings")
-    .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
+        .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
     heading_row(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings").shownWhen(tirvane_shown),
     heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings")
-    .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
+        .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
     switch_row(PARAM_force_tirvane_even_if_no_composite_bad, "LdTirvFo",
                "Extra loudness - Tirvane enabled even if not using composite clipping",
                "Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
                "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated()
-    .shownWhen(tirvane_force_shown),
+        .shownWhen(tirvane_force_shown),
     db_row(PARAM_clipper_tirvane_loosen, "TirvLoos", "Extra loudness - Tirvane - Allow some overshoots",
            "Allow overshoots|%.1f dB")
         .decimals(1).range(1, 2, 10).value(1).post(kPostNotSaved).shownWhen(tirvane_composite_shown),
@@ -1522,16 +1522,16 @@ constexpr SectionRow kFmSignalRows[] = {
               "Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB")
         .decimals(1).range(-6, 6, 32)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskMove>)
-    .shownWhen(tirvane_composite_shown),
+        .shownWhen(tirvane_composite_shown),
     int_row(PARAM_tirvan_audioquality, "LdTirvAQ", "Extra loudness - Tirvane - CPU - audio quality",
             "Strictness (CPU)|%d")
         .range(0, 3, 10)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskAudioQuality>, FieldWidth::Int32)
-    .shownWhen(tirvane_composite_shown),
+        .shownWhen(tirvane_composite_shown),
     float_row(PARAM_tirvan_UseArea, "LdTirvUA", "Extra loudness - Tirvane - CPU - use area", "Use area (CPU)|%.0f%%")
         .range(0.5, 1, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskUseArea>)
-    .shownWhen(tirvane_composite_shown),
+        .shownWhen(tirvane_composite_shown),
     switch_row(PARAM_tirvane_before902_legacy_mode, "LdTirvMn", "Extra loudness - Tirvane - Legacy mode (bad)",
                "Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s")
         
@@ -1541,36 +1541,36 @@ constexpr SectionRow kFmSignalRows[] = {
                "Strict post filter (CPU)|%s", "Post filter|%s")
         
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskStrictPostFilter>)
-    .shownWhen(tirvane_strict_shown),
+        .shownWhen(tirvane_strict_shown),
     float_row(PARAM_tirvan_sides_level, "LdTirvSL", "Extra loudness - Tirvane - Sides level", "Sides level|%.1f dB")
         .decimals(1).range(36, 40, 50)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskSidesLevel>)
-    .shownWhen(tirvane_shown),
+        .shownWhen(tirvane_shown),
     heading_row(ID_OPEN_CLIPTIRVAN2, "FM reception optimization: RF bandwidth limiting").in(kFmBs412)
-    .shownWhen(fm_with_clipper),
+        .shownWhen(fm_with_clipper),
     heading_row(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting").hook(copy_item_without_clipper, kOnStore)
-    .shownWhen(on_is<PARAM_FM_StereoEncoder>),
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>),
     note(ID_NEEDS_COMPOSITE_CLIPPER, "Requires composite clipper|", kPostHidden | kPostDisabled)
-    .shownWhen(fm_with_clipper).availableWhen(composite_off_value),
+        .shownWhen(fm_with_clipper).availableWhen(composite_off_value),
     note(ID_NEEDS_COMPOSITE_CLIPPER_FM, "Requires composite clipper|", kPostHidden | kPostDisabled)
-    .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(composite_off_value),
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(composite_off_value),
     heading_row(ID_OPEN_TIRVAN_CPU2, "Tirvane CPU usage").shownWhen(clipper_now),
     heading_row(ID_OPEN_RF2, "RF spectrum analyzer").style(2).shownWhen(shown_always),
     page_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE, "Composite Clipping", "Clipping").depth(3)
         .title("FM transmitter - FM signal - Composite clipping").in(kCompositeBs412),
     heading_row(ID_OPEN_COMPOSITE, "Composite clipping").shownWhen(fm_with_clipper),
     heading_row(ID_OPEN_COMPOSITE_FM, "Composite clipping").hook(copy_item_without_clipper, kOnStore)
-    .shownWhen(was<kStereoWas>),
+        .shownWhen(was<kStereoWas>),
     switch_row(PARAM_composite_clipper_on, "COMPOS", "Use composite clipping", "Composite clipping|%s").style(1)
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>)
-    .shownWhen(composite_switch_shown),
+        .shownWhen(composite_switch_shown),
     note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|").shownWhen(fm_with_clipper).availableWhen(stereo_was_off),
     note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|").hook(high_rate_note_declared, kDeclareOnly)
-    .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(high_rate_needed),
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(high_rate_needed),
     db_row(PARAM_Loudness_composite, "LdValCom", "Compposite clipping - Extra loudness", "Extra drive|%+.2f dB (%.2fx)")
         .decimals(2).range(1, 1.2, 2)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::loudnessComposite>)
-    .shownWhen(composite_drive_shown),
+        .shownWhen(composite_drive_shown),
     switch_row(PARAM_new_clip_method_mirror_drom, "LdMQDrom", "Extra loudness - Drom's CPU load trick",
                "Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s")
         
@@ -1626,29 +1626,29 @@ constexpr SectionRow kFmSignalRows[] = {
     enum_row(PARAM_composite_ssb_type, "COMPSSBT", "Composite clipper - Single sideband type", "Single sideband|%s")
         .range(0, 1, 16).optionList(43)
         .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::composite_ssb_type>).web(50)
-    .shownWhen(on_is<PARAM_composite_ssb_on>),
+        .shownWhen(on_is<PARAM_composite_ssb_on>),
     switch_row(PARAM_multipath_clipper_on, "COMPMpOn", "Composite clipping - Multipath clipper", "Multipath clipper|%s")
         .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50)
-    .shownWhen(multipath_clipper_shown),
+        .shownWhen(multipath_clipper_shown),
     float_row(PARAM_multipath_clipper, "COMPMp", "Multipath clipper - level", "Multipath clipper level|%.0f%%")
         .range(1, 2, 5).times(100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipper>)
         .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50)
-    .shownWhen(on_is<PARAM_multipath_clipper_on>),
+        .shownWhen(on_is<PARAM_multipath_clipper_on>),
     heading_row(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!").shownWhen(quadrature_add_shown),
     switch_row(PARAM_composite_add_quadrature, "COMPQ", "Composite clipping - Allow L-R asymmetry", "L-R asymmetry|%s")
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>)
-    .shownWhen(quadrature_add_shown),
+        .shownWhen(quadrature_add_shown),
     int_row(PARAM_composite_add_quadrature_steps, "COMPQSt", "Composite clipping - Allow L-R asymmetry - Extra steps",
             "Extra L-R asymmetry steps (more CPU)|%d")
         .range(0, 6, 50)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureSteps>, FieldWidth::Int32)
-    .shownWhen(quadrature_steps_shown),
+        .shownWhen(quadrature_steps_shown),
     float_row(PARAM_composite_add_quadrature_cliplevel, "COMPQLvl",
               "Composite clipping - Allow L-R asymmetry - Maximum level", "Allow L-R asymmetry|%.0f%%")
         .range(0, 0.3, 2).times(100)
         .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureClipLevel>)
-    .shownWhen(on_is<PARAM_composite_add_quadrature>),
+        .shownWhen(on_is<PARAM_composite_add_quadrature>),
     heading_row(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover").shownWhen(composite_shown),
 
     // What the RDS encoder sends now, and the RDS data page.
@@ -1872,7 +1872,7 @@ constexpr SectionRow kFmSignalRows[] = {
     heading_row(ID_OPEN_GENCOM_AM, "Main").shownWhen(on_is<PARAM_AM_Enabled>),
     switch_row(PARAM_AM_Enabled, "AmOn", "AM Enabled", "AM signal|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::enabled>)
-    .shownWhen(am_switch_shown),
+        .shownWhen(am_switch_shown),
     switch_row(PARAM_AM_LowpassFilterFrequency_Enabled, "AmLowPEn", "AM lowpass enabled", "Lowpass|%s")
         .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassOn>)
         .web(40).shownWhen(am_on_shown),
@@ -1892,7 +1892,7 @@ constexpr SectionRow kFmSignalRows[] = {
         
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasizeOutput>)
         .hook(open_while_on<PARAM_AM_Preemphasis>, kDeclareOnly).shownWhen(on_is<PARAM_AM_Preemphasis>)
-    .enabledWhen(value_is<PARAM_AM_Preemphasis>),
+        .enabledWhen(value_is<PARAM_AM_Preemphasis>),
     heading_row(ID_OPEN_GENCOM_AM4, "AM Stereo").shownWhen(am_on_shown),
     switch_row(PARAM_AM_Downmix, "AmMono", "AM mono output", "AM Downmix to mono|%s", "AM Mono|%s")
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::downmix>)
@@ -1900,7 +1900,7 @@ constexpr SectionRow kFmSignalRows[] = {
     switch_row(PARAM_AM_Stereo, "AmStQUAM", "AM Stereo C-QUAM", "AM Stereo (C-QUAM) clipping/limiting|%s",
                "AM Stereo (C-QUAM)|%s", "AM Stereo|%s")
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>)
-    .shownWhen(am_stereo_shown),
+        .shownWhen(am_stereo_shown),
     heading_row(ID_OPEN_GENCOM_AM2, "AM asymmetry").shownWhen(shown_is<PARAM_AM_AsymmetryEnabled>),
     switch_row(PARAM_AM_AsymmetryEnabled, "AmAsymOn", "Asymmetry Enabled", "AM asymmetric limiting and clipping|%s",
                "AM asymmetric lim/clip|%s", "AM asymmetric|%s")
@@ -1912,7 +1912,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .range(0, 1, 2).optionList(kAmAsymmetryDirections)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryDirection>, FieldWidth::Byte)
         .hook(open_while_on<PARAM_AM_AsymmetryEnabled>, kDeclareOnly).shownWhen(on_is<PARAM_AM_AsymmetryEnabled>)
-    .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
+        .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
     float_row(PARAM_AM_AsymmetryStrength, "AmAsymSt", "Asymmetry Strength", "Asymmetry Strength|%.0f %%")
         .range(1, 2, 3).times(100)
         .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryStrength>)
@@ -1922,7 +1922,7 @@ constexpr SectionRow kFmSignalRows[] = {
         .decimals(1).range(0.5, 1).times(100)
         .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryHeadroom>).deprecated()
         .hook(am_headroom_declared, kDeclareOnly).shownWhen(on_is<PARAM_AM_AsymmetryEnabled>)
-    .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
+        .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
     switch_row(PARAM_AM_Asymmetry_AlsoForFM, "AmAsymFM", "Asymmetry also for FM",
                "Use asymmetry settings also for FM (Experimental)|%s",
                "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s")
@@ -1932,11 +1932,11 @@ constexpr SectionRow kFmSignalRows[] = {
     // The HD signal.
     page_row(ID_SUBLEVEL_HD, "HD signal settings").depth(1).title("HD Signal").in(kClipperCommon),
     note(ID_NO_HD_MESSAGE, "Not currently outputting HD/Normal signal|").hook(no_hd_note_declared, kDeclareOnly)
-    .shownWhen(shown_always).enabledWhen(no_hd_enabled),
+        .shownWhen(shown_always).enabledWhen(no_hd_enabled),
     switch_row(PARAM_MAIN_loudness_oversampling_on, "OvEnab", "Oversample limiters",
                "Oversampled limiting and clipping|%s")
         .field(common_field<&Common::planSettings, &Common::PlanSettings::mainLoudnessOversampling>)
-    .shownWhen(streaming_oversampling_shown),
+        .shownWhen(streaming_oversampling_shown),
     switch_row(PARAM_SpikeProtection_preemphasize_on, "LoEnab", "Enabled",
                "Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
                "Pre-emphasize|%s")
@@ -1947,23 +1947,23 @@ constexpr SectionRow kFmSignalRows[] = {
               "Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s")
         .decimals(1).range(0, 30, 100)
         .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisTime>, FieldWidth::AtomicFloat)
-    .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on>),
+        .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on>),
     // The clipper record's switch: the clipper's channel engines read it.
     switch_row(PARAM_override_optimize_for_lossy_codec, "FiLossy", "Optimize clipper for lossy compression",
                "Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
                "Optimize for lossy compress|%s")
         
         .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::override_optimize_for_lossy_codec>)
-    .shownWhen(streaming_shown),
+        .shownWhen(streaming_shown),
     switch_row(PARAM_StreamingStereo_on, "STImagEn", "Stream - Streaming Stereo Enabled",
                "Reduce parts of the stereo to help low bitrate codecs|%s")
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>)
         .hook(copy_to_entry, kOnStore).in(kClipperCommon).shownWhen(streaming_with_clipper),
     heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
                            "Stereo reduction for streaming settings").shownWhen(on_is<PARAM_StreamingStereo_on>)
-    .enabledWhen(value_is<PARAM_StreamingStereo_on>),
+        .enabledWhen(value_is<PARAM_StreamingStereo_on>),
     heading_row(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings")
-    .shownWhen(on_is<PARAM_StreamingStereo_on>),
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     switch_row(PARAM_StreamingStereo_diff, "STImDiff", "Stream - Streaming Stereo Difference",
                "Streaming Stereo Difference|%s", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>)
@@ -1972,24 +1972,24 @@ constexpr SectionRow kFmSignalRows[] = {
               "Normal stereo below|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterStart>)
-    .shownWhen(on_is<PARAM_StreamingStereo_on>),
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     float_row(PARAM_StreamingStereo_Filter2, "STImagF2", "Stream - No phase difference above",
               "Minimum stereo above|%.0f Hz")
         .range(0, 15000, 3840000)
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterEnd>)
-    .shownWhen(on_is<PARAM_StreamingStereo_on>),
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     // Two items share this long name in the section; their keys tell them apart.
     float_row(PARAM_StreamingStereo_MultPhase, "STImagMP", "Stream - Reduce stereo to",
               "Reduce stereo phase differences to|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::amplifier>)
-    .shownWhen(on_is<PARAM_StreamingStereo_on>),
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     float_row(PARAM_StreamingStereo_MultSeparation, "STImagMS", "Stream - Reduce stereo to",
               "Reduce stereo separation to|%.0f %%")
         .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::width>)
         .sharedName().shownWhen(on_is<PARAM_StreamingStereo_on>),
     float_row(PARAM_StreamingStereo_MaxAngle, "STImagMA", "Stream - Limit angle", "Limit phase difference|%+4.f deg")
         .times(180).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::maxAngle>)
-    .shownWhen(on_is<PARAM_StreamingStereo_on>),
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     switch_row(PARAM_StreamingStereo_StereoCenterBass, "STImCBas", "Stream - Mono bass", "Center bass|%s")
         
         .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassAtFrequency>)
@@ -2001,9 +2001,9 @@ constexpr SectionRow kFmSignalRows[] = {
         .web(50).shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>),
     heading_open_while<PARAM_StreamingStereo_StereoCenterBass>(ID_OPEN_STREAMING_STEREO2_MORE_BASS,
                            "Center bass settings").shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>)
-    .enabledWhen(value_is<PARAM_StreamingStereo_StereoCenterBass>),
+        .enabledWhen(value_is<PARAM_StreamingStereo_StereoCenterBass>),
     heading_row(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings")
-    .shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>),
+        .shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>),
     switch_row(PARAM_StreamingOutput_HD_deemphasize_on, "StAtHDEn", "De-emhpasize stream",
                "Reduce brightness to protect codec|%s")
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>)
@@ -2012,7 +2012,7 @@ constexpr SectionRow kFmSignalRows[] = {
               "Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s")
         .decimals(1).range(0, 25, 100)
         .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeTime>)
-    .shownWhen(on_is<PARAM_StreamingOutput_HD_deemphasize_on>),
+        .shownWhen(on_is<PARAM_StreamingOutput_HD_deemphasize_on>),
     // No item: the builder after this one starts in the watermarking section.
     {.exists = [](const StartupFlags&) { return false; }, .section = &kWatermarking},
 };

@@ -144,7 +144,7 @@ constexpr SectionRow kBandRows[] = {
         .decimals(2).range(0.0001, 10, 25).curve(4).field(old_record::field<&Multiband2WideSettings::band_gain>)
         .nameShift(-2).engineStep(sizeof(float))
         .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
+        .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
     float_row(PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f")
         .range(1, 10000, 32768).field(old_record::field<&Multiband2WideSettings::max_volume, 1>).nameShift(-2)
         .engineStep(sizeof(float)),
@@ -158,7 +158,7 @@ constexpr SectionRow kBandRows[] = {
            "Clp{%2d}|%%+.2f dB")
         .range(0.0001, 20, 50).curve(5).times(100).field(old_record::field<&Multiband2WideSettings::clip_position, 1>)
         .nameShift(-2).engineStep(sizeof(float)).storedWhen(clip_stored).hook(clip_declared, kDeclareAnd34)
-    .shownWhen(clip_shown),
+        .shownWhen(clip_shown),
     row_of(RowClass::DisplayTwo, ID_Multiband_OutBar_Band1).secondAt(meter_record<kMeter, true>)
         .meter(1, -18, 0, 6, 1).color(11).shortText("").extra(4).fieldAt(meter_record<kMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass).hook(last_meter_walked, kPasses34),
@@ -176,7 +176,7 @@ constexpr SectionRow kRows[] = {
         .hook(page_state, kDeclareAnd34).shownWhen(switch_shown),
     switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s")
         .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown)
-    .shownWhen(difference_shown),
+        .shownWhen(difference_shown),
     heading_row(ID_OPEN_MBEQ, "Equalizer"),
     switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::equalize>),
@@ -184,7 +184,7 @@ constexpr SectionRow kRows[] = {
                "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
         .field(old_record::field<&Multiband2WideSettings::equalize_after>)
         .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
+        .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
     switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1)
         .field(old_record::field<&Multiband2WideSettings::clip_enabled>),
     heading_row(ID_OPEN_MBBEHAV, "Type"),
@@ -202,11 +202,11 @@ constexpr SectionRow kRows[] = {
     int_row(PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1", "Voice protection first band",
             "Voice protection from|band %d", "Protect from|band %d", "From|band %d")
         .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp()
-    .shownWhen(voice_range_shown),
+        .shownWhen(voice_range_shown),
     int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band",
             "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
         .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp()
-    .shownWhen(voice_range_shown),
+        .shownWhen(voice_range_shown),
     heading_row(ID_OPEN_MB12, "Link bands"),
     float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
               "Lock 1+2|%4.2f")
@@ -219,7 +219,7 @@ constexpr SectionRow kRows[] = {
               "Max steepness|%.2f%%", "Max steep|%.2f%%")
         .decimals(2).range(0, 2.5, 10).field(old_record::field<&Multiband2WideSettings::steepness>)
         .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34)
-    .shownWhen(front_rules::on_is<PARAM_Multiband_Steepness_on>),
+        .shownWhen(front_rules::on_is<PARAM_Multiband_Steepness_on>),
     heading_row(ID_OPEN_MBPOST, "Distortion cleanup"),
     switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s",
                "Post filter|%s")

@@ -265,14 +265,17 @@ constexpr char kAnalogMeter[] = "ID_Singleband1_OutBar2";
 constexpr SectionRow kPostAgcRows[] = {
     page_row(ID_SUBLEVEL_SINGLEBAND1, "Compressor").depth(3).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).in(kPostAgcSection),
-    heading_row(ID_OPEN_SINGLE_GEN1, "Post Agc Compressor").declareEnabled(agc1_selected),
+    heading_row(ID_OPEN_SINGLE_GEN1, "Post Agc Compressor").declareEnabled(agc1_selected).shownWhen(heading_shown)
+        .enabledWhen(pass_legacy),
     switch_row(PARAM_Singleband1_on, "PACEnab", "Enabled", "Compressor|%s").style(1)
-        .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband1Band.ints[0]); }),
+        .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband1Band.ints[0]); })
+        .shownWhen(switch_shown),
     switch_row(PARAM_Singleband1_diff, "PACDiff", "Difference", "Difference|%s")
-        .field([](Common& c) -> void* { return &sub(c).difference.singleband1; }).post(kPostEnabledFollowsShown),
+        .field([](Common& c) -> void* { return &sub(c).difference.singleband1; }).post(kPostEnabledFollowsShown)
+        .shownWhen(difference_shown),
     switch_row(PARAM_Singleband1_hear, "PACHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPostAgcCompressor]; })
-        .post(kPostHear),
+        .post(kPostHear).shownWhen(hear_shown),
     enum_row(PARAM_Singleband1_Type12, "PA12", "Compressor Type", "Compressor type|%s", "Type|%s").range(0, 1, 20)
         .options(kTypeOptions, 2).field(digital_record::field<&BandDynamicsSettings::kind>).deprecated()
         .hook(type_declared, kDeclareOnly),
@@ -291,11 +294,11 @@ constexpr SectionRow kPostAgcRows[] = {
     row_of(RowClass::DisplayTwo, ID_Singleband1_OutBar).secondAt(meter_record<kDigitalMeter, true>)
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kDigitalMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass | kPostEnabledFollowsShown)
-        .hook(lock_visibility, kDeclareOnly),
+        .hook(lock_visibility, kDeclareOnly).shownWhen(digital_meter_shown),
     row_of(RowClass::DisplayTwo, ID_Singleband1_OutBar2).secondAt(meter_record<kAnalogMeter, true>)
         .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kAnalogMeter, false>)
         .init(InitSource::Constant).post(kPostTrackBypass | kPostEnabledFollowsShown)
-        .hook(lock_visibility, kDeclareOnly),
+        .hook(lock_visibility, kDeclareOnly).shownWhen(analog_meter_shown),
     heading_row(ID_OPEN_SINGLE_GEN1_SETTINGS, "Compressor settings").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected).hook(settings_heading_declared, kDeclareAnd34),
     heading_row(ID_OPEN_SINGLE_SPEEDS1, "Levels").availableWhen(pass_legacy)
@@ -323,7 +326,7 @@ constexpr SectionRow kPostAgcRows[] = {
     switch_row(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
         .field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
-        .declareEnabled(analog).declareVisible(analog),
+        .declareEnabled(analog).declareVisible(analog).visibleWhen(pass_analog).enabledWhen(pass_analog),
     float_row(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::attackResistance>)
         .availableWhen(pass_analog).declareAvailable(analog)
@@ -332,11 +335,13 @@ constexpr SectionRow kPostAgcRows[] = {
     float_row(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
               "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
         .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::attackSpeedLetThrough>)
-        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit),
+        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>),
     float_row(PARAM_Singleband1A_attack_oil_temperature_rise_speed, "PACATSpd", "Attack Oil Temperature Rise Speed",
               "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
         .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::attack_oil_temperature_rise_speed>)
-        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit),
+        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>),
     float_row(PARAM_Singleband1_attack_gamma, "PACAtGa", "Attack Gamma", "Attack Gamma|%.2f").decimals(2)
         .range(0.5, 5, 32).field(digital_record::field<&BandDynamicsSettings::attack_gamma>).availableWhen(pass_digital)
         .declareAvailable(digital),
@@ -354,7 +359,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(limit_declared, kDeclareOnly),
     float_row(PARAM_Singleband1A_limit_speed, "S1LTIME", "Limit speed", "Limit time|%.1f$ ms").decimals(1)
         .range(0.1, 50, 1000).curve(2).field(analog_record::field<&Compressor2Settings::limit_speed>)
-        .availableWhen(pass_analog).declareAvailable(analog),
+        .availableWhen(pass_analog).declareAvailable(analog).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
     float_row(PARAM_Singleband1_limiter_attack_distortion, "Si1LimD", "Limiter attack distortion",
               "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
         .decimals(1).range(0.002, 0.2).times(100)
@@ -367,11 +372,12 @@ constexpr SectionRow kPostAgcRows[] = {
     switch_row(PARAM_Singleband1A_limit_before_compress, "S1LBC", "Limit before compress", "Limit before compress|%s",
                "Before compress|%s", "Before|%s")
         .field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
-        .declareAvailable(limiter),
-    heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").declareEnabled(limiter),
+        .declareAvailable(limiter).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").declareEnabled(limiter)
+        .shownWhen(shown_regular_is<PARAM_Singleband1_clip>).enabledWhen(pass_limiter),
     enum_row(PARAM_Singleband1A_legacy_limiter, "S1LEGLIM", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
         .options(kCompressorLimiterTypes, 3).field(analog_record::field<&Compressor2Settings::legacy_limiter>)
-        .availableWhen(pass_analog).declareAvailable(analog),
+        .availableWhen(pass_analog).declareAvailable(analog).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
     heading_row(ID_OPEN_SINGLE_RELEASE1A, "Release").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     float_row(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
@@ -385,7 +391,7 @@ constexpr SectionRow kPostAgcRows[] = {
     switch_row(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", "Auto compensate|%s",
                "Auto Shape|%s", "Auto|%s")
         .field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
-        .declareEnabled(analog).declareVisible(analog),
+        .declareEnabled(analog).declareVisible(analog).visibleWhen(pass_analog).enabledWhen(pass_analog),
     float_row(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f")
         .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::releaseResistance>)
         .availableWhen(pass_analog).declareAvailable(analog)
@@ -393,11 +399,13 @@ constexpr SectionRow kPostAgcRows[] = {
     float_row(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
               "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
         .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::releaseSpeedLetThrough>)
-        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit),
+        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>),
     float_row(PARAM_Singleband1A_release_oil_temperature_rise_speed, "S1RTSpd", "Release Oil Temperature Rise Speed",
               "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
         .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::release_oil_temperature_rise_speed>)
-        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit),
+        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>),
     float_row(PARAM_Singleband1A_nonlinearRelease, "S1RNonL", "Exponential Release", "Exponential Release|%.0f %%")
         .times(100).field(analog_record::field<&Compressor2Settings::nonlinearRelease>).availableWhen(pass_analog)
         .declareAvailable(analog),
@@ -420,10 +428,10 @@ constexpr SectionRow kPostAgcRows[] = {
     switch_row(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
                "Auto speed|%s", "Auto|%s")
         .field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
-        .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly),
+        .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(auto_gate_shown),
     float_row(PARAM_Singleband1A_gate_speed, "PACGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(analog_record::field<&Compressor2Settings::gate_speed>)
-        .availableWhen(pass_gate_speed).declareAvailable(never),
+        .availableWhen(pass_gate_speed).declareAvailable(never).shownWhen(gate_speed_shown),
     db_row(PARAM_Singleband1A_gate_threshold_hard, "PACGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
         .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768)
         .field(analog_record::field<&Compressor2Settings::gate_threshold_hard>).availableWhen(pass_analog)
@@ -443,27 +451,31 @@ constexpr SectionRow kPostAgcRows[] = {
               "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
         .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
-        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic),
+        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast>),
     float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, "PACADS",
               "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
         .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
-        .hook(speed_changes_taken, kDeclareAnd34),
+        .hook(speed_changes_taken, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow>),
     float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast, "PACARF",
               "Override relative attack/release speedup", "Max speedup|x%.2f",
               "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
         .decimals(1).range(0, 2, 32)
         .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
-        .hook(relative_override_declared<true>, kDeclareAnd34),
+        .hook(relative_override_declared<true>, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>),
     float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow, "PACARS",
               "Override relative attack/release slowdown", "Max slowdown|/%.2f",
               "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
         .decimals(1).range(0, 2, 32)
         .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
         .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
-        .hook(relative_override_declared<false>, kDeclareAnd34),
+        .hook(relative_override_declared<false>, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>),
     heading_row(ID_OPEN_SINGLE_FEEDBACK1A, "Detection").availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
     enum_row(PARAM_Singleband1_DetectionType, "PACDete", "Detection type", "Detection type|%s", "Detection|%s")
@@ -485,7 +497,8 @@ constexpr SectionRow kPostAgcRows[] = {
         .field(analog_record::field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_analog)
         .declareAvailable(analog).hook(switch_loaded_at<false>, kDeclareOnly),
     float_row(PARAM_Singleband1_feedback, "PACFB", "Feedback", "Feedback|%.0f%%", "Feedback|%.0f%%").times(100)
-        .field(core_record::field<&BandRecord::feedback>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+        .field(core_record::field<&BandRecord::feedback>).availableWhen(pass_legacy).declareAvailable(agc1_selected)
+        .shownWhen(feedback_shown),
     float_row(PARAM_Singleband1A_lowpass_filter_start, "PACLPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
         .decimals(-1).range(10, 24000, 65536).curve(2)
         .field(analog_record::field<&Compressor2Settings::lowpass_filter_start>).availableWhen(pass_analog)
@@ -495,7 +508,7 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(analog),
     int_row(PARAM_Singleband1A_rms_size, "PACRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
         .field(analog_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).availableWhen(pass_analog)
-        .declareAvailable(analog).clamp(),
+        .declareAvailable(analog).clamp().shownWhen(detection_shown<5, 6, 9>),
     float_row(PARAM_Singleband1_lookahead, "PACLook", "Look-ahead time", "Look-ahead|%.1f ms").decimals(1)
         .range(0, 4, 100).field(digital_record::field<&BandDynamicsSettings::lookahead>).availableWhen(pass_digital)
         .declareAvailable(digital),
@@ -510,19 +523,19 @@ constexpr SectionRow kPostAgcRows[] = {
         .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
     float_row(PARAM_Singleband1A_ratio_max_at, "PACRaMP", "Ratio Max position", "Max ratio at|-%.1f dB").decimals(1)
         .range(0, 24, 96).field(analog_record::field<&Compressor2Settings::ratio_max_at>).availableWhen(pass_analog)
-        .declareAvailable(analog),
+        .declareAvailable(analog).shownWhen(ratio_position_shown),
     db_row(PARAM_Singleband1A_max_release_speedup, "PACMRS", "Symmetry: Relative release distance",
            "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
         .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::max_release_speedup>)
-        .availableWhen(pass_analog_symmetric).declareAvailable(analog_symmetric),
+        .availableWhen(pass_analog_symmetric).declareAvailable(analog_symmetric).shownWhen(detection_shown<8, 9, 10>),
     float_row(PARAM_Singleband1A_covfefe, "S1Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
               "Big rel acc|%.2f", "Accel|%.2f")
         .decimals(2).range(0, 3, 10).field(analog_record::field<&Compressor2Settings::covfefe>)
-        .availableWhen(pass_analog_real_rms).declareAvailable(analog_real_rms),
+        .availableWhen(pass_analog_real_rms).declareAvailable(analog_real_rms).shownWhen(detection_shown<5, 6>),
     float_row(PARAM_Singleband1A_rms_allow_fast_s_db_band0, "S3AS", "RMS^2 attack slowdown above",
               "Sudden attack slowdown threshold|%.1f dB")
         .decimals(1).range(0, 48, 96).field(analog_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
-        .availableWhen(pass_analog_real_rms).declareAvailable(legacy_real_rms),
+        .availableWhen(pass_analog_real_rms).declareAvailable(legacy_real_rms).shownWhen(detection_shown<5, 6>),
     // The analog engine's preset window of 100 dB lies outside the setting: the window starts "off".
     float_row(PARAM_Singleband1A_window, "PACWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
         .source(analog_record::field<&Compressor2Settings::window>).availableWhen(pass_analog).declareAvailable(analog)
@@ -543,17 +556,21 @@ constexpr SectionRow kPostAgcRows[] = {
     float_row(PARAM_Singleband1_fast_attack_ratio, "PACFARat", "Fast Attack Ratio", "Level difference|%.2f",
               "Level diff|%.2f", "Lvl diff|%.2f")
         .decimals(2).range(1.25, 4, 16).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_attack_ratio>)
-        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
     db_row(PARAM_Singleband1_fast_enable_minimum_drop, "PACFMin", "Loud burst minimum drop band 10",
            "Minimum drop|%4.2f dB (%.2f)", "Min drop|%4.2f dB (%.2f)", "Min drop|%4.2f")
         .decimals(2).range(1, 16, 64).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_enable_minimum_drop>)
-        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
     float_row(PARAM_Singleband1_fast_attack_faster, "PACFAttF", "Fast Attack", "Fast Attack|x%.2f ms").decimals(2)
         .range(0, 1000, 10000).curve(3).field(digital_record::field<&BandDynamicsSettings::fast_attack_faster>)
-        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
     float_row(PARAM_Singleband1_fast_release_faster, "PACFRelF", "Fast Release speedup", "Release speedup|x%.2f")
         .decimals(1).range(1, 500, 2000).curve(8).field(digital_record::field<&BandDynamicsSettings::fast_release_faster>)
-        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50),
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
     heading_row(ID_OPEN_SINGLE_SPEEDS1A, "Non-standard release").availableWhen(pass_digital)
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_dynamic_rise, "PACDyRi", "Dynamic release speed", "Dynamic release|%.2f",
@@ -568,18 +585,18 @@ constexpr SectionRow kPostAgcRows[] = {
         .declareAvailable(digital),
     float_row(PARAM_Singleband1_RMS_block_size, "PACRmsBS", "RMS block size", "RMS block size|%.1f ms").decimals(1)
         .range(0.1, 40, 1000).field(digital_record::field<&BandDynamicsSettings::RMS_block_size>)
-        .availableWhen(pass_digital).declareAvailable(digital),
+        .availableWhen(pass_digital).declareAvailable(digital).shownWhen(block_size_shown),
     float_row(PARAM_Singleband1_PEAK_base_value, "PACPkBV", "Peak smoothing", "Peak smoothing|%.2f ms").decimals(2)
         .range(0.1, 10, 100).field(digital_record::field<&BandDynamicsSettings::PEAK_base_value>)
-        .availableWhen(pass_digital).declareAvailable(digital),
+        .availableWhen(pass_digital).declareAvailable(digital).shownWhen(peak_tweak_shown),
     float_row(PARAM_Singleband1_PEAK_bass_sensitivity, "PACPkBS", "Peak bass detection", "Bass detection|%.0f Hz",
               "Bass|%.0f Hz")
         .range(40, 400).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_sensitivity>)
-        .availableWhen(pass_digital).declareAvailable(digital).web(50),
+        .availableWhen(pass_digital).declareAvailable(digital).web(50).shownWhen(peak_tweak_shown),
     int_row(PARAM_Singleband1_PEAK_bass_pow, "PACPkBP", "Smoothing bass power", "Smooth Bass power|%d", "Bass pow|%d",
             "Pow|%d")
         .range(0, 5, 10).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_pow>, FieldWidth::Int32)
-        .availableWhen(pass_digital).declareAvailable(digital).web(50),
+        .availableWhen(pass_digital).declareAvailable(digital).web(50).shownWhen(peak_tweak_shown),
     // The side-chain page.
     page_row(ID_SUBLEVEL_SINGLEBAND1_SIDECHAIN, "Side chain").depth(4).availableWhen(pass_legacy)
         .declareAvailable(agc1_selected),
@@ -588,65 +605,10 @@ constexpr SectionRow kPostAgcRows[] = {
     switch_row(PARAM_Singleband1_peq_on, "PACPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s")
         .field(core_record::field<&BandRecord::peq_on>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
     item_row(RowClass::Peq, PARAM_Singleband1_peq, "PACPEQ", "PEQ", "PEQ|").source(core_record::field<&BandRecord::peq>)
-        .post(kPostTrackBypass).web(300, 400),
+        .post(kPostTrackBypass).web(300, 400).shownWhen(on_is<PARAM_Singleband1_peq_on>),
 };
 
-// The shown conditions and the visible and enabled calls the rows do not carry.
-constexpr PassRule with_id(int32_t id, PassRule r) {
-    r.id = id;
-    return r;
-}
-constexpr PassRule kFollowsLimit = {.id = 0, .shown = shown_regular_is<PARAM_Singleband1_clip>};
-constexpr PassRule kBurstItem = {.id = 0, .shown = on_is<PARAM_Singleband1_fast_attack_on>, .visible = pass_digital};
-const PassRule kPostAgcPassRules[] = {
-    {.id = ID_OPEN_SINGLE_GEN1, .shown = heading_shown, .enabled = pass_legacy},
-    {.id = PARAM_Singleband1_on, .shown = switch_shown},
-    {.id = PARAM_Singleband1_diff, .shown = difference_shown},
-    {.id = PARAM_Singleband1_hear, .shown = hear_shown},
-    {.id = ID_Singleband1_OutBar, .shown = digital_meter_shown},
-    {.id = ID_Singleband1_OutBar2, .shown = analog_meter_shown},
-    {.id = PARAM_Singleband1A_attackResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
-    {.id = PARAM_Singleband1A_attackSpeedLetThrough,
-     .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
-    {.id = PARAM_Singleband1A_attack_oil_temperature_rise_speed,
-     .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
-    with_id(PARAM_Singleband1A_limit_speed, kFollowsLimit),
-    with_id(PARAM_Singleband1A_limit_before_compress, kFollowsLimit),
-    {.id = ID_OPEN_SINGLEBAND1A_MORE_LIMITER, .shown = shown_regular_is<PARAM_Singleband1_clip>,
-     .enabled = pass_limiter},
-    with_id(PARAM_Singleband1A_legacy_limiter, kFollowsLimit),
-    {.id = PARAM_Singleband1A_releaseResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
-    {.id = PARAM_Singleband1A_releaseSpeedLetThrough,
-     .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
-    {.id = PARAM_Singleband1A_release_oil_temperature_rise_speed,
-     .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
-    {.id = PARAM_Singleband1A_max_gate_speed, .shown = auto_gate_shown},
-    {.id = PARAM_Singleband1A_gate_speed, .shown = gate_speed_shown},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
-    {.id = PARAM_Singleband1_feedback, .shown = feedback_shown},
-    {.id = PARAM_Singleband1A_rms_size, .shown = detection_shown<5, 6, 9>},
-    {.id = PARAM_Singleband1A_ratio_max_at, .shown = ratio_position_shown},
-    {.id = PARAM_Singleband1A_max_release_speedup, .shown = detection_shown<8, 9, 10>},
-    {.id = PARAM_Singleband1A_covfefe, .shown = detection_shown<5, 6>},
-    {.id = PARAM_Singleband1A_rms_allow_fast_s_db_band0, .shown = detection_shown<5, 6>},
-    with_id(PARAM_Singleband1_fast_attack_ratio, kBurstItem),
-    with_id(PARAM_Singleband1_fast_enable_minimum_drop, kBurstItem),
-    with_id(PARAM_Singleband1_fast_attack_faster, kBurstItem),
-    with_id(PARAM_Singleband1_fast_release_faster, kBurstItem),
-    {.id = PARAM_Singleband1_RMS_block_size, .shown = block_size_shown},
-    {.id = PARAM_Singleband1_PEAK_base_value, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_PEAK_bass_sensitivity, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_PEAK_bass_pow, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_peq, .shown = on_is<PARAM_Singleband1_peq_on>},
-};
-const auto kPostAgcRowsWalked = with_pass_rules(kPostAgcRows, kPostAgcPassRules, shown_on);
+const auto kPostAgcRowsWalked = with_shown_fallback(kPostAgcRows, shown_on);
 
 constexpr RowSpan kPostAgcSpans[] = {{kPostAgcRows, std::size(kPostAgcRows)}};
 static_assert(section_rows_sound(kPostAgcSpans));

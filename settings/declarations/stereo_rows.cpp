@@ -221,7 +221,7 @@ constexpr SectionRow kStereoRows[] = {
     // The engine's stereo group switch (the block start reads it beside each block's own).
     switch_row(PARAM_AllStereo_Enabled, "StEnablA", "Enabled", "Stereo enhancements|%s").style(1)
         .field([](Common& c) -> void* { return &c.engineSettings.allStereoEnabled; }, FieldWidth::Byte)
-        .post(kPostNotSaved).hook(loaded_on, kDeclareOnly),
+        .post(kPostNotSaved).hook(loaded_on, kDeclareOnly).shownWhen(front_rules::gate_at<7>),
     heading_row(ID_OPEN_GONIO1, "Original stereo"),
     row_of(RowClass::Gonio, OUTPUT_GONIO1).second(gonio_ring<0, 1>).source(gonio_ring<0, 0>).web(-1, 500),
     heading_row(ID_OPEN_STEREO_AZIMUTHOVERVIEW, "Azimuth"),
@@ -239,10 +239,11 @@ constexpr SectionRow kStereoRows[] = {
         .web(-1, 500),
     // Page "Stereo Boost".
     page_row(ID_SUBLEVEL_STEREO_BOOST, "Stereo Boost", "St Boost").depth(2).title("Stereo Boost").in(kStereoSection),
-    heading_row(ID_OPEN_STEREO_BOOST, "Stereo Boost"),
+    heading_row(ID_OPEN_STEREO_BOOST, "Stereo Boost").shownWhen(front_rules::on_is<PARAM_StereoBoost_Enabled>),
     switch_row(PARAM_StereoBoost_Enabled, "StBoosEn", "Stereo Boost Enabled", "Multiband Stereo Enhancer|%s")
         .style(1)
-        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>),
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>)
+        .shownWhen(effect_switch_shown<7>),
     switch_row(PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, "StBoRevb",
                "Stereo Boost Excessive Reverb Protection Enabled", "Protect against excessive reverb|%s")
         .field(settings_field<&AudioSubchainSettings::reverbProtection>),
@@ -272,13 +273,15 @@ constexpr SectionRow kStereoRows[] = {
         .post(kPostTrackBypass),
     // Page "Stereo Image".
     page_row(ID_SUBLEVEL_STEREO_IMAGE, "Stereo Image", "St Image").depth(2).title("Stereo Image"),
-    heading_row(ID_SUBLEVEL_STEREO_REPAIR, "Stereo phase repair filters"),
-    heading_row(ID_OPEN_STEREO_IMAGE, "Stereo Image").style(2),
+    heading_row(ID_SUBLEVEL_STEREO_REPAIR, "Stereo phase repair filters")
+        .shownWhen(front_rules::shown_is<PARAM_StereoImage_Enabled>),
+    heading_row(ID_OPEN_STEREO_IMAGE, "Stereo Image").style(2).shownWhen(front_rules::shown_is<PARAM_StereoImage_Enabled>),
     switch_row(PARAM_StereoImage_Enabled, "StImagEn", "Stereo Image Enabled", "Stereo Image enabled|%s").style(1)
-        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>),
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>)
+        .shownWhen(effect_switch_shown<8>),
     switch_row(PARAM_StereoDiff, "StImDiff", "Stereo Image Difference", "Stereo Image Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::diff>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_StereoImage_Enabled>),
     heading_row(ID_STEREOIMAGE_BASS, "Bass"),
     heading_row(ID_STEREOIMAGE_PHASESHIFT, "Phase shift"),
     heading_row(ID_STEREOIMAGE_DYNAMIC, "Dynamic effects"),
@@ -324,27 +327,30 @@ constexpr SectionRow kStereoRows[] = {
     float_row(PARAM_StereoStereoOnly, "StImStSt", "Mono or stereo only", "Keep only stereo sounds|%+3.f%%")
         .range(-1, 1, 2).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::stereoOnly>),
-    heading_row(ID_OPEN_STEREO_LMINR, "Stereo Phase").style(2),
+    heading_row(ID_OPEN_STEREO_LMINR, "Stereo Phase").style(2).shownWhen(front_rules::shown_is<PARAM_StereoLminR_Enabled>),
     switch_row(PARAM_StereoLminR_Enabled, "StImLREn", "Stereo L-R effects enabled", "Stereo L-R effects enabled|%s")
         .style(1)
-        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminREnabled>),
-    heading_row(ID_OPEN_STEREO_PHASE, "Stereo Phase"),
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminREnabled>)
+        .shownWhen(effect_switch_shown<9>),
+    heading_row(ID_OPEN_STEREO_PHASE, "Stereo Phase").shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
     float_row(PARAM_StereoLminRPhase, "StImLRDe", "L-R Phase", "L-R Phase|%+4.f deg").times(180)
-        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRPhase>),
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRPhase>)
+        .shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
     db_row(PARAM_StereoLminRBoost, "StImLRBo", "L-R Boost", "L-R Boost|%+.1f dB").decimals(1).range(0.5, 2, 10)
-        .times(100).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRBoost>),
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRBoost>)
+        .shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
     // Page "Stereo Delay".
     page_row(ID_SUBLEVEL_STEREO_DELAY, "Stereo Delay", "ACR").depth(2).title("Stereo Delay").in(kStereoDelaySection),
-    heading_row(ID_OPEN_STEREO_DELAY, "ACR Stereo"),
+    heading_row(ID_OPEN_STEREO_DELAY, "ACR Stereo").shownWhen(always),
     switch_row(PARAM_StereoDelay_Enabled, "StDlOn", "Enabled", "Wideband delayed stereo enhancer|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::on>)
-        .hook(stereo_delay_stored, kStoreOnly),
+        .hook(stereo_delay_stored, kStoreOnly).shownWhen(effect_switch_shown<10>),
     switch_row(PARAM_StereoDelay_Difference, "StDlDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::diff>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_StereoDelay_Enabled>),
     switch_row(PARAM_StereoDelay_hear, "StDlHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearDelayedStereo>)
-        .post(kPostHear),
+        .post(kPostHear).shownWhen(front_rules::hear_allowed),
     heading_row(ID_OPEN_ACR_BEHAVIOR, "Behavior"),
     float_row(PARAM_StereoDelay_Level, "StDlLvl", "Boost", "L-R enhancement|%.0f %%").range(0, 3, 10).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::level>),
@@ -364,7 +370,7 @@ constexpr SectionRow kStereoRows[] = {
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::nothingBelow>).web(40),
     switch_row(PARAM_StereoDelay_flip_phase, "StDlFlip", "Flip phase", "Flip phase|%s")
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::flipPhase>)
-        .enabledWhen(flip_enabled).hook(flip_declared, kDeclareOnly),
+        .enabledWhen(flip_enabled).hook(flip_declared, kDeclareOnly).shownWhen(flip_shown),
     heading_row(ID_STEREODELAY_MORE, "More Stereo Delay settings"),
     heading_row(ID_OPEN_STEREO_DELAY_DISPLAY, "Input, Extra Stereo & Limiter"),
     row_of(RowClass::DisplayOne, ID_StereoDelay_In, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
@@ -376,10 +382,12 @@ constexpr SectionRow kStereoRows[] = {
     heading_row(ID_OPEN_STEREO_DELAY_BANDPASS, "Frequency range"),
     float_row(PARAM_StereoDelay_highpass_start, "StDlHipS", "Highpass start frequency", "Highpass from|%.0f Hz")
         .range(0, 1000, 192000)
-        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassFrom>).web(50),
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassFrom>).web(50)
+        .shownWhen(highpass_shown),
     float_row(PARAM_StereoDelay_highpass_end, "StDlHipE", "Highpass stop frequency", "Highpass to|%.0f Hz")
         .range(0, 1000, 192000)
-        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassTo>).web(50),
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassTo>).web(50)
+        .shownWhen(highpass_shown),
     float_row(PARAM_StereoDelay_lowpass_start, "StDlLopS", "Lowpass start frequency", "Lowpass from|%.0f Hz")
         .range(2500, 24000, 192000)
         .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassFrom>).web(35),
@@ -456,20 +464,20 @@ constexpr SectionRow kStereoRows[] = {
     // Page "Stereo Reverb" (the record passes through "Stereo" on its way).
     page_row(ID_SUBLEVEL_STEREO_REVERB, "Stereo Reverb", "Reverb").depth(2).title("Stereo Reverb")
         .in(kReverbSection),
-    heading_row(ID_OPEN_STEREO_REVERB, "L-R Stereo Reverb"),
+    heading_row(ID_OPEN_STEREO_REVERB, "L-R Stereo Reverb").shownWhen(front_rules::shown_is<PARAM_stereo_reverb_on>),
     switch_row(PARAM_stereo_reverb_on, "StRvOn", "Stereo Reverb Enabled", "L-R Stereo Reverb enabled|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::on>)
-        .hook(stereo_reverb_stored, kStoreOnly),
+        .hook(stereo_reverb_stored, kStoreOnly).shownWhen(effect_switch_shown<12>),
     heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_CONFIG, "Room/plate details"),
     heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_SPEAKER, "Speaker placement"),
     heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_MICROPHONE, "Microphone placement"),
     heading_row(ID_OPEN_STEREO_REVERB_BLOCKING, "Blocking"),
     switch_row(PARAM_stereo_reverb_diff, "StRvDiff", "Difference", "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::diff>)
-        .post(kPostEnabledFollowsShown),
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_stereo_reverb_on>),
     switch_row(PARAM_stereo_reverb_hear, "StRvHear", "Hear", "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLminRReverb>)
-        .post(kPostHear),
+        .post(kPostHear).shownWhen(front_rules::hear_allowed),
     // Neither files nor presets carry it.
     switch_row(PARAM_stereo_reverb_collect_immediately, "StRvBLOC", "Block during calculation of room shape",
                "Block on startup|%s")
@@ -492,21 +500,21 @@ constexpr SectionRow kStereoRows[] = {
         .range(0.5, 50, 1000).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room, 1>),
     float_row(PARAM_StereoReverb_size_room_z, "StRvSRZ", "Room size Z", "Room size Z|%.2f m").decimals(2)
         .range(0.5, 50, 1000).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room, 2>)
-        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly),
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
     float_row(PARAM_StereoReverb_source_room_x, "StRvSoX", "Source X", "Source X|%.1f %%").decimals(1).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source>),
     float_row(PARAM_StereoReverb_source_room_y, "StRvSoY", "Source Y", "Source Y|%.1f %%").decimals(1).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 1>),
     float_row(PARAM_StereoReverb_source_room_z, "StRvSoZ", "Source Z", "Source Z|%.1f %%").decimals(1).times(100)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 2>)
-        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly),
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
     float_row(PARAM_StereoReverb_pos_room_x, "StRvMiX", "Microphone X", "Microphone X|%.1f %%").decimals(1)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone>),
     float_row(PARAM_StereoReverb_pos_room_y, "StRvMiY", "Microphone Y", "Microphone Y|%.1f %%").decimals(1)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone, 1>),
     float_row(PARAM_StereoReverb_pos_room_z, "StRvMiZ", "Microphone Z", "Microphone Z|%.1f %%").decimals(1)
         .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone, 2>)
-        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly),
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
     row_of(RowClass::TextDisplay, ID_TEXT_ROOMINFO, "%s|").textLength(63).text("")
         .hook(room_text_declared, kDeclareAndStore),
     float_row(PARAM_StereoReverb_distance_from_microphone, "StRvDMic", "Main microphone distance",
@@ -523,63 +531,76 @@ constexpr SectionRow kStereoRows[] = {
         .hook(roughness_declared, kDeclareAnd34),
     item_row(RowClass::Peq, PARAM_reverb_equalizer_peq, "REqPeq", "PEQ", "PEQ|")
         .source(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq>)
-        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
     heading_row(ID_REVERB_EQ_MAIN, "Equalizer").style(2),
     switch_row(PARAM_reverb_equalizer_on, "REqOn", "Enabled", "Equalizer|%s").style(1)
         .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::equalizerOn>),
     enum_row(PARAM_REVERB_EQ_PEQ_on, "REqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
         .options(kParametricOptions, 2).field(reverb_bands_record::field<&PeqSettings::mode>)
-        .published(reverb_bands_published).hook(reverb_parametric_declared, kDeclareAnd34),
-    heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering"),
-    heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").post(kPostEnabledFollowsShown),
-    heading_row(ID_REVERB_EQ, "Parametric equalizer").style(3),
+        .published(reverb_bands_published).hook(reverb_parametric_declared, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering").shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").post(kPostEnabledFollowsShown)
+        .shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ, "Parametric equalizer").style(3).shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
     heading_row(ID_REVERB_EQ_PEQ, "Parametric equalizer").style(3).enabledWhen(reverb_parametric_heading)
-        .hook(reverb_parametric_heading_declared, kDeclareOnly),
+        .hook(reverb_parametric_heading_declared, kDeclareOnly)
+        .shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     // The six parametric bands: one loop over l = 1 to 6 (identifiers 6779 + l, 6789 + l, 6799 + l).
     float_row(PARAM_REVERB_EQ_PEQ_Gain_0, "RStPGai%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
         .range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
-        .engineStep(sizeof(float)).published(reverb_bands_published),
+        .engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_0, "RStPFr%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
         .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::frequencies>)
-        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(reverb_bands_published),
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_0>),
     float_row(PARAM_REVERB_EQ_PEQ_Q_0, "RStPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2)
         .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::q>).fixedLabels().repeat(6)
-        .engineStep(sizeof(float)).published(reverb_bands_published),
+        .engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_0>),
     float_row(PARAM_REVERB_EQ_PEQ_Gain_LF, "RStLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB")
         .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 10>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF, "RStLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
         .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::lowFrequency>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF>),
     float_row(PARAM_REVERB_EQ_PEQ_Q_LF, "RStLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2)
         .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF>),
     float_row(PARAM_REVERB_EQ_PEQ_Gain_HF, "RStHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB")
         .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 11>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_HF, "RStHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
         .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::highFrequency>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_HF>),
     float_row(PARAM_REVERB_EQ_PEQ_Q_HF, "RStHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2)
         .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group, 1>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_HF>),
     float_row(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE, "RStLGaiO", "Parametric equalizer LF slope gain",
               "LF Gain (slope)|%.2f dB")
         .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 12>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE, "RStLFrqO", "Parametric equalizer LF slope frequency",
               "LF Frequency|%.0f Hz")
         .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::slopeFrequency>)
-        .published(reverb_bands_published),
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>),
     float_row(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE, "RStLQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
         .decimals(1).range(3, 32, 100).field(reverb_bands_record::field<&PeqSettings::group, 3>)
-        .published(reverb_bands_published).hook(reverb_change_report, kDeclareAnd34),
+        .published(reverb_bands_published).hook(reverb_change_report, kDeclareAnd34)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>),
     // Page "Fake Stereo".
     page_row(ID_SUBLEVEL_STEREO_FAKE, "Fake Stereo", "Fake").depth(2).title("Fake Stereo").in(kChannelDelaySection),
-    heading_row(ID_OPEN_STEREO_FAKE, "Fake Stereo"),
+    heading_row(ID_OPEN_STEREO_FAKE, "Fake Stereo").shownWhen(front_rules::on_is<PARAM_stereo_channeldelay_on>),
     switch_row(PARAM_stereo_channeldelay_on, "StAzFake", "Fake Stereo Enabled", "Fake Stereo enabled|%s").style(1)
         
-        .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::on>),
+        .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::on>)
+        .shownWhen(effect_switch_shown<11>),
     row_of(RowClass::TextDisplay, ID_NEEDS_NON_HQ_MODE,
            "Fake Stereo currently does not work for Quality settings above 100%|")
         .text(""),
@@ -587,74 +608,12 @@ constexpr SectionRow kStereoRows[] = {
         .range(-0.1, 0.1, 10)
         .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::leftDelay>),
     heading_row(ID_OPEN_GONIO2_2, "Stereo after processing").enabledWhen(effect_active)
-        .hook(enabled_now, kDeclareOnly).in(kStereoSection),
-    row_of(RowClass::Gonio, OUTPUT_GONIO2_2).second(gonio_ring<2, 1>).source(gonio_ring<2, 0>).web(-1, 500),
+        .hook(enabled_now, kDeclareOnly).in(kStereoSection).shownWhen(always),
+    row_of(RowClass::Gonio, OUTPUT_GONIO2_2).second(gonio_ring<2, 1>).source(gonio_ring<2, 0>).web(-1, 500)
+        .shownWhen(always),
 };
 
-// The shown conditions the pages' own defaults do not give: each page's items are shown while its
-// effect is on, the overview's always.
-template <int32_t Id>
-constexpr PassRule on_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::on_is<Id>};
-}
-constexpr PassRule always_rule(int32_t id) { return {.id = id, .shown = always}; }
-constexpr PassRule parametric_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>};
-}
-template <int32_t Gain>
-constexpr PassRule band_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, Gain>};
-}
-const PassRule kStereoPassRules[] = {
-    {.id = PARAM_AllStereo_Enabled, .shown = front_rules::gate_at<7>},
-    on_rule<PARAM_StereoBoost_Enabled>(ID_OPEN_STEREO_BOOST),
-    {.id = PARAM_StereoBoost_Enabled, .shown = effect_switch_shown<7>},
-    {.id = ID_SUBLEVEL_STEREO_REPAIR, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
-    {.id = ID_OPEN_STEREO_IMAGE, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
-    {.id = PARAM_StereoImage_Enabled, .shown = effect_switch_shown<8>},
-    {.id = PARAM_StereoDiff, .shown = front_rules::on_with_hear<PARAM_StereoImage_Enabled>},
-    {.id = ID_OPEN_STEREO_LMINR, .shown = front_rules::shown_is<PARAM_StereoLminR_Enabled>},
-    {.id = PARAM_StereoLminR_Enabled, .shown = effect_switch_shown<9>},
-    on_rule<PARAM_StereoLminR_Enabled>(ID_OPEN_STEREO_PHASE),
-    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRPhase),
-    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRBoost),
-    always_rule(ID_OPEN_STEREO_DELAY),
-    {.id = PARAM_StereoDelay_Enabled, .shown = effect_switch_shown<10>},
-    {.id = PARAM_StereoDelay_Difference, .shown = front_rules::on_with_hear<PARAM_StereoDelay_Enabled>},
-    {.id = PARAM_StereoDelay_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_StereoDelay_flip_phase, .shown = flip_shown},
-    {.id = PARAM_StereoDelay_highpass_start, .shown = highpass_shown},
-    {.id = PARAM_StereoDelay_highpass_end, .shown = highpass_shown},
-    {.id = ID_OPEN_STEREO_REVERB, .shown = front_rules::shown_is<PARAM_stereo_reverb_on>},
-    {.id = PARAM_stereo_reverb_on, .shown = effect_switch_shown<12>},
-    {.id = PARAM_stereo_reverb_diff, .shown = front_rules::on_with_hear<PARAM_stereo_reverb_on>},
-    {.id = PARAM_stereo_reverb_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_StereoReverb_size_room_z, .shown = z_shown},
-    {.id = PARAM_StereoReverb_source_room_z, .shown = z_shown},
-    {.id = PARAM_StereoReverb_pos_room_z, .shown = z_shown},
-    on_rule<PARAM_reverb_equalizer_on>(PARAM_reverb_equalizer_peq),
-    on_rule<PARAM_reverb_equalizer_on>(PARAM_REVERB_EQ_PEQ_on),
-    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ_POSTFILTER),
-    on_rule<PARAM_reverb_equalizer_on>(ID_OPEN_REVERB_EQ_SETTINGS),
-    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ),
-    parametric_rule(ID_REVERB_EQ_PEQ),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_0),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Frequency_0),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Q_0),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Frequency_LF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Q_LF),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_HF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Frequency_HF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Q_HF),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE),
-    on_rule<PARAM_stereo_channeldelay_on>(ID_OPEN_STEREO_FAKE),
-    {.id = PARAM_stereo_channeldelay_on, .shown = effect_switch_shown<11>},
-    always_rule(ID_OPEN_GONIO2_2),
-    always_rule(OUTPUT_GONIO2_2),
-};
+// The pages' shown conditions, for the rows that carry none of their own.
 const PageShown kStereoPages[] = {
     {ID_SUBLEVEL_STEREO, always},
     {ID_SUBLEVEL_STEREO_BOOST, front_rules::on_is<PARAM_StereoBoost_Enabled>},
@@ -663,7 +622,7 @@ const PageShown kStereoPages[] = {
     {ID_SUBLEVEL_STEREO_REVERB, front_rules::on_is<PARAM_stereo_reverb_on>},
     {ID_SUBLEVEL_STEREO_FAKE, front_rules::on_is<PARAM_stereo_channeldelay_on>},
 };
-const auto kStereoRowsWalked = with_pass_rules_by_page(kStereoRows, kStereoPassRules, always, kStereoPages);
+const auto kStereoRowsWalked = with_shown_fallback_by_page(kStereoRows, always, kStereoPages);
 
 constexpr RowSpan kStereoSpans[] = {{kStereoRows, std::size(kStereoRows)}};
 static_assert(section_rows_sound(kStereoSpans));
