@@ -309,13 +309,13 @@ constexpr char kSubBassMeter[] = "ID_BIYF_Singleband_OutBar";
 // ---- the overview page ----
 
 
-// Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
+// Voza Ziri (TB, its switch on, for the rows without their own), its two bands (B1, B2) and the Sub Bass
 // Boost (EQ, its switch on).
 constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
 
 // The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
 // mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
-// exciter (BE, its switch on, for the rows not named: its harmonics).
+// exciter (BE, its switch on, for the rows without their own: its harmonics).
 constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
 
 constexpr SectionRow kOverviewRows[] = {
@@ -1185,10 +1185,10 @@ constexpr SectionRow kVudadororezaRows[] = {
          .range(-1, 1, 2).times(180)
          .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::third_phase>),
 };
-// ---- the passes' shown conditions (rows the tables do not name keep the table's default) ----
+// ---- the rows as the passes walk them: a row without a shown condition takes its page's ----
 const auto kOverviewRowsWalked = with_shown_fallback(kOverviewRows, front_rules::shown_always);
 
-// The Bass EQ's page: E for the rows not named (its families carry their own).
+// The Bass EQ's page: E for the rows without their own (its families carry their own).
 const auto kBassEqRowsWalked = with_shown_fallback(kBassEqRows, bass_eq_shown);
 const auto kVidodevezRowsWalked = with_shown_fallback(kVidodevezRows, front_rules::on_is<PARAM_BassTolvenk_Enabled>);
 const auto kVozaZiriRowsWalked = with_shown_fallback(kVozaZiriRows, front_rules::on_is<PARAM_biyf_on>);

@@ -319,7 +319,7 @@ const EnumOption kGapMethods[] = {
     {2, "Moving slopes Composite", "Improved protection (slightly better, higher CPU when using Composite Clipper)"}};
 
 // ---- the passes' shown conditions of the highs effects, the limiting head and the BS412 pages ----
-// (rows the tables do not name keep the table's default; chain positions as in front_rules)
+// (the rows without one of their own take their page's; chain positions as in front_rules)
 // The Dezedere Rediv (HI: its switch on) and the highs exciter (HE), neither under the master switch.
 bool dezedere_shown(ParSet& set, Param&) { return hear_gate_at(set, kDezederePosition - 1); }
 bool highs_exciter_shown(ParSet& set, Param&) { return block_audible(set, kHighsExciterGroup); }
@@ -343,8 +343,8 @@ bool hot_limit_shown(ParSet& set,
     Param&) { return shown(set, PARAM_Singleband2_clip_412) && regular(set, PARAM_Singleband2_clip_412); }
 
 // The limiting head: the final peak remover's switch and headings always, its settings while it is
-// on; then the BS412 limiter's page (B4 for the rows not named).
-// The time intervals (MOD for the rows not named) and the Hot Sound compressor (HOT: its switch on).
+// on; then the BS412 limiter's page (B4 for the rows without their own).
+// The time intervals (MOD for the rows without their own) and the Hot Sound compressor (HOT: its switch on).
 constexpr auto kHotOn = front_rules::on_is<PARAM_Singleband2_on_412>;
 
 // ---- the passes' shown conditions of the clipper pages ----
@@ -378,7 +378,7 @@ constexpr auto kBassLevels = bass_harmonic_levels_shown;
 const PageShown kClipperPages[] = {{ID_SUBLEVEL_BASSCLIPPER, kBassClipperOn},
                                    {ID_SUBLEVEL_FINALLIMITER, front_rules::on_is<PARAM_FinalLimiterEnabled>}};
 
-// The advanced clipper's main page (limiter mode for the rows not named) and its pre-limiter
+// The advanced clipper's main page (limiter mode for the rows without their own) and its pre-limiter
 // page (the pre-limiter on).
 constexpr auto kClipperOn = when<clipper_on>;
 constexpr auto kLimiterMode = front_rules::on_is<PARAM_clipper_run_as_limiter>;
@@ -389,7 +389,7 @@ bool clipper_needed_available(ParSet& set, Param&) { return !clipper_on(set); }
 const PageShown kAdvancedClipperPages[] = {{ID_SUBLEVEL_LOUDNESS, kLimiterMode},
                                            {ID_SUBLEVEL_LOUDNESS_PRELIMITER, kPreLimiterOn}};
 
-// The bass, highs and CPU pages (the advanced clipper on for the rows not named).
+// The bass, highs and CPU pages (the advanced clipper on for the rows without their own).
 constexpr auto kPreLimiterAllowed = when<prelimiter_allowed>;
 bool bass_shape_detail_shown(ParSet& set, Param&) { return shown_regular(set, PARAM_clipper_bassshape_strength); }
 bool deesser_detail_shown(ParSet& set, Param&) {
@@ -416,7 +416,7 @@ bool reflection_shown(ParSet& set, Param&) {
     return prelimiter_allowed(set) && !on(set, PARAM_composite_clipper_on) && value_int(set, PARAM_clipper_quality) < 6;
 }
 
-// The bass intermodulation distortion protection (the protection on for the rows not named).
+// The bass intermodulation distortion protection (the protection on for the rows without their own).
 bool protection_lossy_shown(ParSet& set, Param&) { return protection_on(set) && lossy_tuning_inactive(set); }
 template <int32_t Stage>
 bool stage_shown(ParSet& set, Param&) {
@@ -430,7 +430,7 @@ constexpr auto kStage1 = stage_shown<PARAM_stage1_clipper_lowbass_on>;
 constexpr auto kStage3 = stage_shown<PARAM_stage3_clipper_lowbass_on>;
 constexpr auto kNewImd = not_legacy_shown<PARAM_clipper_bass_high_imd_reduction_legacy>;
 
-// The sound and Tirvane pages (the advanced clipper on for the rows not named).
+// The sound and Tirvane pages (the advanced clipper on for the rows without their own).
 constexpr auto kOpenSound = when<open_sound_allowed>;
 constexpr auto kSparklingOn = front_rules::on_is<PARAM_sparkling_highs_on>;
 bool artistic_shown(ParSet& set, Param&) {
@@ -1824,7 +1824,7 @@ constexpr RowSpan kClipperSpans[] = {
     {kClipperDistortionRows, std::size(kClipperDistortionRows)}, {kClipperSoundRows, std::size(kClipperSoundRows)}};
 static_assert(section_rows_sound(kClipperSpans));
 
-// The highs pages' rows not named are the Dezedere Rediv's (HI).
+// The highs pages' rows without a shown condition of their own are the Dezedere Rediv's (HI).
 const auto kHighsEffectsRowsWalked = with_shown_fallback(kHighsEffectsRows, front_rules::on_is<PARAM_hiyf_on>);
 const auto kLimitingBs412RowsWalked = with_shown_fallback(kLimitingBs412Rows, bs412_shown);
 const auto kBs412PagesRowsWalked = with_shown_fallback(kBs412PagesRows, bs412_modern_shown);

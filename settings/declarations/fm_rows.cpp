@@ -2025,7 +2025,7 @@ static_assert(section_rows_sound(kFmSpans, kKeysMayAgree));
 
 namespace {
 // The transmitter rows as the passes walk them: the RDS range keeps its own condition, the rows
-// the rules do not name are always shown.
+// without a shown condition of their own are always shown.
 const auto kFmSignalRowsWalked = with_shown_fallback(kFmSignalRows, front_rules::shown_always);
 }  // namespace
 const SectionTable kFmTable = section_table("FM transmitter", kFmSignalRowsWalked);

@@ -155,8 +155,8 @@ constexpr RowPayload kDecayColumns = {.decimals = 1, .minimum = 0, .maximum = 1,
 
 // ---- passes 3 and 4 ----
 // From current values and shown states (T the AGC type, N1 the legacy band count, PM the side
-// chain's parametric bands in force); every item the rules do not name is shown while the AGC is
-// on.
+// chain's parametric bands in force); every item without a shown condition of its own is shown
+// while the AGC is on.
 using front_rules::hear_buttons;
 using front_rules::on;
 

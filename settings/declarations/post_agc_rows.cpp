@@ -128,7 +128,7 @@ bool pass_gate_speed(ParSet& set, Param& item) {
 }
 
 // ---- pass 3: shown conditions ----
-// Every item the rules below do not name is shown while the compressor is on.
+// Every item without a shown condition of its own is shown while the compressor is on.
 bool compressor_on(ParSet& set) { return front_rules::on(set, PARAM_Singleband1_on); }
 bool shown_on(ParSet& set, Param&) { return compressor_on(set); }
 bool shown_regular(ParSet& set, int32_t id) { return front_rules::shown(set, id) && regular(set, id); }

@@ -306,7 +306,7 @@ constexpr char kOldMeter[] = "ID_Singleband_OutBar2";
 // Available for one engine, by the same condition when declared and in passes 3 and 4.
 
 // ---- pass 3: shown conditions ----
-// Every item of the wideband compressor the rules below do not name is shown while it is on.
+// Every item of the wideband compressor without a shown condition of its own is shown while it is on.
 bool active(ParSet& set) { return front_rules::on(set, PARAM_Singleband2_on); }
 bool shown_active(ParSet& set, Param&) { return active(set); }
 bool always(ParSet&, Param&) { return true; }
