@@ -211,27 +211,27 @@ const SectionRow& base_row(int32_t id) {
 }
 // The mirrored row of id, with its own key and engine field; change sets the row's further columns.
 template <class Change>
-SectionRow mirror(int32_t id, const char* key, Change change) {
-    return as_row(multiband2_mirror(base_row(id), id, key), change);
+Row mirror(int32_t id, const char* key, Change change) {
+    return Row{as_row(multiband2_mirror(base_row(id), id, key), change)};
 }
 // The same with only an engine field and a declare-mode hook of its own.
-SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHookFn declared = nullptr) {
+Row mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHookFn declared = nullptr) {
     SectionRow r = multiband2_mirror(base_row(id), id, key);
     r.engine = field;
     if (declared) {
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
-    return r;
+    return Row{r};
 }
 
 // A band row whose items are a float array of the section record, one entry per band.
-SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
+Row mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
     SectionRow r = multiband2_mirror(base_row(id), id, key);
     r.engine = field;
     r.engineStep = sizeof(float);
     r.declareEnabled = enabled;
-    return r;
+    return Row{r};
 }
 
 // Whose declare-mode hook a band row runs: none, or the first compressor's (one that names no
@@ -239,7 +239,7 @@ SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, Dec
 enum class Hook : uint8_t { None, First };
 // A band row made from the first compressor's: its field in the band's records (behind the
 // band's count), its enabled predicate and its declare-mode hook.
-SectionRow band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate enabled,
+Row band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate enabled,
                 RowHookFn declared = nullptr, Hook kept = Hook::None) {
     const SectionRow& base = base_row(id);
     SectionRow r = multiband2_mirror(base, id, key);
@@ -254,15 +254,15 @@ SectionRow band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate e
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
-    return r;
+    return Row{r};
 }
 // The same for a row whose items lie in the section record (engine, k * step bytes on).
-SectionRow band_in_section(int32_t id, const char* key, EngineFieldFn field, int32_t step, DeclarePredicate enabled,
+Row band_in_section(int32_t id, const char* key, EngineFieldFn field, int32_t step, DeclarePredicate enabled,
                            RowHookFn declared = nullptr, Hook kept = Hook::None) {
     SectionRow r = band(id, key, nullptr, enabled, declared, kept);
     r.engine = field;
     r.engineStep = step;
-    return r;
+    return Row{r};
 }
 
 // ---- declare-mode hooks ----
@@ -628,73 +628,12 @@ bool cell_shown(ParSet& set, Param& item) {
 }
 bool norm_shown(ParSet& set, Param& item) { return shown_active(set, item) && !row_automatic(set, walk_band(set)); }
 
-// The items (a family's by its first identifier) whose shown state is not the default.
-const PassRule kShownRules[] = {
-    {.id = ID_MULTIBAND5_MAIN, .shown = main_heading_shown},
-    {.id = PARAM_multiband5_on, .shown = front_rules::gate_at<48>},
-    {.id = PARAM_multiband5_Hear, .shown = hear_shown},
-    {.id = PARAM_Multiband5_Preemphasis_upto, .shown = preemphasis_upto_shown},
-    {.id = PARAM_Multiband5_flat_frequency_response_new, .shown = flat_new_shown},
-    {.id = PARAM_Multiband5_protect_weird_shapes, .shown = weird_shapes_shown},
-    {.id = PARAM_Multiband5__compatibility_skip_flat_frequency, .shown = skip_flat_shown},
-    {.id = PARAM_Multiband5_gate_speed, .shown = wide_gate_speed_shown},
-    {.id = PARAM_Multiband5_band_coupling_only_pull_down, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_loosen_lowest, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_loosen_highest, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_link_1_0, .shown = outer_link_shown},
-    {.id = PARAM_Multiband5_link_Nm1_N, .shown = outer_link_shown},
-    {.id = PARAM_Multiband5_link_2_1, .shown = inner_link_shown},
-    {.id = PARAM_Multiband5_link_Nm2_Nm1, .shown = inner_link_shown},
-    {.id = PARAM_Multiband5_monitor_band0, .shown = monitor_shown},
-    {.id = PARAM_Multiband5_peak_mode_attack_speedup_band0, .shown = attack_start_shown},
-    {.id = PARAM_Multiband5_attackSpeedLetThrough_band0,
-     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_attack_oil_temperature_rise_speed_band0,
-     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_releaseSpeedLetThrough_band0,
-     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_release_oil_temperature_rise_speed_band0,
-     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0,
-     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0,
-     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_max_gate_speed_band0, .shown = auto_gate_speed_shown},
-    {.id = PARAM_Multiband5_gate_speed_band0, .shown = gate_speed_shown},
-    {.id = PARAM_Multiband5_limit_speed_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
-    {.id = PARAM_Multiband5_limit_before_compress_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
-    {.id = PARAM_Multiband5_clip_soft_band0, .shown = band_item_regular<PARAM_Multiband5_clip_instead_band0>},
-    {.id = PARAM_Multiband5_feedback_band0, .shown = feedback_shown},
-    {.id = PARAM_Multiband5_rms_size_band0, .shown = rms_size_shown},
-    {.id = PARAM_Multiband5_peak_mode_band0, .shown = peak_mode_shown},
-    {.id = PARAM_Multiband5_ratio_progressive_band0, .shown = progressive_shown},
-    {.id = PARAM_Multiband5_ratio_progressive_UPDATED_band0, .shown = shown_always},
-    {.id = PARAM_Multiband5_ratio_band0_max, .shown = max_ratio_shown},
-    {.id = PARAM_Multiband5_ratio_band0_max_at, .shown = max_ratio_at_shown},
-    {.id = PARAM_Multiband5_max_release_speedup_band0, .shown = release_distance_shown},
-    {.id = PARAM_Multiband5_covfefe_band0, .shown = real_rms_shown},
-    {.id = PARAM_Multiband5_rms_allow_fast_s_db_band0, .shown = real_rms_shown},
-    {.id = PARAM_Multiband5_keep_sum_of_channels_constant_band0, .shown = constant_sum_shown},
-    {.id = PARAM_Multiband5_steepness_right_band0, .shown = right_slope_shown},
-    {.id = PARAM_Multiband5_wavessquaredvalue_band0, .shown = flat_top_shown},
-    {.id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .shown = balance_heading_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_smoothstart, .shown = balance_heading_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_threshold_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_slope_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_power_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_BandCouplingMatrix_1_1, .shown = cell_shown},
-    {.id = PARAM_Multiband5_BandCouplingMatrix_Norm_1, .shown = norm_shown},
-};
-
-// The rows as the declaration and the passes walk them: the shown rules, the declaration's enabled
+// The rows as the declaration and the passes walk them: the shown default, the declaration's enabled
 // calls made again on the run's terms (save the items the final enabling step decides), and
 // every declare hook run in the passes too.
 template <size_t N>
 std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
-    std::array<SectionRow, N> out = with_pass_rules(rows, kShownRules, shown_active);
+    std::array<SectionRow, N> out = with_shown_fallback(rows, shown_active);
     for (SectionRow& r : out) {
         if (r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
             r.enabledByContext = r.declareEnabled;
@@ -715,7 +654,7 @@ const SectionRow kOverview[] = {
         r.engine = mb2_record::field<&MultibandSection::monitor>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(monitor_shown),
 };
 const auto kOverviewWalked = for_passes(kOverview);
 const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
@@ -730,13 +669,16 @@ const SectionRow kSpectralBalance[] = {
     mirror(PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS%d", [](SectionRow& r) {
         r.engine = mb2_record::field<&MultibandSection::smooth_start>;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(balance_heading_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
-                    mb2_record::field<&MultibandSection::spectral_balance_threshold>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_threshold>, band_in_use)
+        .shownWhen(balance_band_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
-                    mb2_record::field<&MultibandSection::spectral_balance_slope>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_slope>, band_in_use)
+        .shownWhen(balance_band_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
-                    mb2_record::field<&MultibandSection::spectral_balance_power>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_power>, band_in_use)
+        .shownWhen(balance_band_shown),
 };
 const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
@@ -752,7 +694,7 @@ const SectionRow kAttack[] = {
          max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
     band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d",
         mb2_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>,
-         band_in_use, nullptr, Hook::First),
+         band_in_use, nullptr, Hook::First).shownWhen(attack_start_shown),
     band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d",
         mb2_record::compressor<&Compressor2Settings::attackResistance_AutoFix>,
          final_pass_decides, auto_fix_declared<kAttackManual>),
@@ -760,9 +702,11 @@ const SectionRow kAttack[] = {
         mb2_record::compressor<&Compressor2Settings::attackResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_attackResistance_AutoFix_band0, 0>),
     band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d",
-        mb2_record::compressor<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>),
     band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
-         mb2_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>),
 };
 const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
@@ -784,9 +728,11 @@ const SectionRow kRelease[] = {
         mb2_record::compressor<&Compressor2Settings::releaseResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_releaseResistance_AutoFix_band0, 1>),
     band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d",
-        mb2_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>),
     band(PARAM_Multiband5_release_oil_temperature_rise_speed_band0, "M5RTSp%d",
-         mb2_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>),
     band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d",
         mb2_record::compressor<&Compressor2Settings::nonlinearRelease>, band_in_use),
 };
@@ -799,21 +745,24 @@ const SectionRow kDynamicRows[] = {
                 dynamic_change_declared),
            [](SectionRow& r) { r.name = "Maximum dynamic attack speed adjustment band %d"; }),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0, "M5ADF%02d",
-         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>),
     // The changes of the band's times and adjustment are taken before the overrides that show them.
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0, "M5ADS%02d",
          mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
-         dynamic_changes_taken),
+         dynamic_changes_taken)
+        .shownWhen(band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M5ARF%02d",
          mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
          final_pass_decides,
-         relative_override_declared<true>),
+         relative_override_declared<true>).shownWhen(dynamic_detail_shown),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M5ARS%02d",
          mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
          final_pass_decides,
-         relative_override_declared<false>),
+         relative_override_declared<false>).shownWhen(dynamic_detail_shown),
     band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
-         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides)
+        .shownWhen(dynamic_detail_shown),
 };
 const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
@@ -829,9 +778,9 @@ const SectionRow kGateRows[] = {
         .hook(gate_slowdown_declared, kDeclareOnly),
     band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_record::compressor<&Compressor2Settings::max_gate_speed>,
         final_pass_decides, nullptr,
-         Hook::First),
+         Hook::First).shownWhen(auto_gate_speed_shown),
     band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_record::compressor<&Compressor2Settings::gate_speed>,
-        final_pass_decides),
+        final_pass_decides).shownWhen(gate_speed_shown),
 };
 const auto kGateRowsWalked = for_passes(kGateRows);
 const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
@@ -860,10 +809,10 @@ const SectionRow kLimit[] = {
         .range(1024, 2097152, 33554432).curve(5).ref(32768).fieldAt(mb2_record::band<&BandRecord::clip>).fixedLabels()
         .declareEnabled(band_in_use).publishedAt(band_sequence).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
     // Unlike the first compressor's, the limit time stays enabled whatever the limiter type.
-    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_record::compressor<&Compressor2Settings::limit_speed>, band_in_use),
-           [](SectionRow& r) { r.payload.curve = 2; }),
+    band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_record::compressor<&Compressor2Settings::limit_speed>,
+         band_in_use).curve(2).shownWhen(band_item_regular<PARAM_Multiband5_clip_band0>),
     band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_record::band<&BandRecord::limit_before_compress>,
-        band_in_use),
+        band_in_use).shownWhen(band_item_regular<PARAM_Multiband5_clip_band0>),
     as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_record::compressor<&Compressor2Settings::legacy_limiter>, band_in_use),
            [](SectionRow& r) { r.labels[0] = "Limit type|%s"; }),
     as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_record::compressor<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
@@ -874,7 +823,7 @@ const SectionRow kLimit[] = {
            }),
     band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_record::field<&MultibandSection::clip_soft>, 1,
         band_in_use, nullptr,
-                    Hook::First),
+                    Hook::First).shownWhen(band_item_regular<PARAM_Multiband5_clip_instead_band0>),
 };
 const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
@@ -882,14 +831,15 @@ const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
 const SectionRow kSound[] = {
     band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_record::compressor<&Compressor2Settings::feedback_pow2>,
         band_in_use, nullptr, Hook::First),
-    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_record::band<&BandRecord::feedback>, band_in_use),
+    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_record::band<&BandRecord::feedback>, band_in_use)
+        .shownWhen(feedback_shown),
     // Always the analog labels: the second compressor has no type to switch them.
     as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_record::band<&BandRecord::DetectionType>, band_in_use),
            [](SectionRow& r) { r.payload.options = kDetectionTypes; }),
     band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_record::compressor<&Compressor2Settings::rms_size>,
-        band_in_use),
+        band_in_use).shownWhen(rms_size_shown),
     band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_record::compressor<&Compressor2Settings::peak_mode>,
-        final_pass_decides, peak_mode_declared),
+        final_pass_decides, peak_mode_declared).shownWhen(peak_mode_shown),
     band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_record::band<&BandRecord::itu1770_bass>, band_in_use),
     band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_record::compressor<&Compressor2Settings::lookahead>,
         band_in_use),
@@ -903,24 +853,23 @@ const SectionRow kBehavior[] = {
     band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_record::band<&BandRecord::ratio>, band_in_use,
         high_special<kInfinite, 1000.0f>),
     band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d",
-        mb2_record::compressor<&Compressor2Settings::ratio_progressive>, band_in_use),
+        mb2_record::compressor<&Compressor2Settings::ratio_progressive>, band_in_use).shownWhen(progressive_shown),
     band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d",
         mb2_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>, never,
-         switch_loaded_at<false>),
+         switch_loaded_at<false>).shownWhen(shown_always),
     band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_record::compressor<&Compressor2Settings::ratio_max>,
         band_in_use,
-         high_special<kInfinite, 1000.0f>),
+         high_special<kInfinite, 1000.0f>).shownWhen(max_ratio_shown),
     band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_record::compressor<&Compressor2Settings::ratio_max_at>,
-        band_in_use),
+        band_in_use).shownWhen(max_ratio_at_shown),
     band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d",
-        mb2_record::compressor<&Compressor2Settings::max_release_speedup>, band_in_use),
-    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_record::compressor<&Compressor2Settings::covfefe>, final_pass_decides),
-        [](SectionRow& r) {
-        r.hook = real_rms_collected;
-        r.hookModes = kPasses34;
-    }),
+        mb2_record::compressor<&Compressor2Settings::max_release_speedup>, band_in_use)
+        .shownWhen(release_distance_shown),
+    band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_record::compressor<&Compressor2Settings::covfefe>,
+         final_pass_decides).hook(real_rms_collected, kPasses34).shownWhen(real_rms_shown),
     band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d",
-        mb2_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides)
+        .shownWhen(real_rms_shown),
     // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
     band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_record::compressor<&Compressor2Settings::window>, band_in_use,
         low_special<kOff, 0.0f>),
@@ -932,7 +881,7 @@ const SectionRow kBehavior[] = {
          high_special<kNone, 32.0f>),
     band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d",
         mb2_record::compressor<&Compressor2Settings::keep_sum_of_channels_constant>,
-         band_in_use, nullptr, Hook::First),
+         band_in_use, nullptr, Hook::First).shownWhen(constant_sum_shown),
     // The final enabling pass follows the last band's lowpass.
     band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d",
         mb2_record::compressor<&Compressor2Settings::lowpass_filter_start>, band_in_use,
@@ -957,9 +906,10 @@ const SectionRow kBandRows[] = {
     mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_record::field<&MultibandSection::perBand>,
         band_in_use),
     mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_record::field<&MultibandSection::perBand, kBands>,
-        band_before_last),
+        band_before_last).shownWhen(right_slope_shown),
     mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
-                    mb2_record::field<&MultibandSection::wavessquaredvalue>, flat_top_in_use),
+                    mb2_record::field<&MultibandSection::wavessquaredvalue>, flat_top_in_use)
+        .shownWhen(flat_top_shown),
 };
 const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
@@ -975,7 +925,7 @@ const SectionRow kCoupling[] = {
         r.hook = matrix_row_refreshed;
         r.hookModes = kPasses34;
         r.storedWhen = cell_stored;
-    }),
+    }).shownWhen(cell_shown),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
         r.engine = mb2_record::field<&MultibandSection::matrixAuto>;
         r.engineStep = 1;
@@ -985,7 +935,7 @@ const SectionRow kCoupling[] = {
         r.engine = mb2_record::field<&MultibandSection::matrixNorm>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(norm_shown),
 };
 const auto kCouplingWalked = for_passes(kCoupling);
 const RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
@@ -994,12 +944,13 @@ const RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
 const SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND5, "Multiband Compressor 2", "Multiband 2").depth(2)
         .title("Multiband Compressor 2").hook(page_declared, kDeclareOnly).in(kSection),
-    heading_row(ID_MULTIBAND5_MAIN, "Main"),
+    heading_row(ID_MULTIBAND5_MAIN, "Main").shownWhen(main_heading_shown),
     switch_row(PARAM_multiband5_on, "Mb5Enab", "Enabled", "Multiband 2|%s").style(1)
-        .field(mb2_record::field<&MultibandSection::on>).hook(switch_walked, kPasses34),
+        .field(mb2_record::field<&MultibandSection::on>).hook(switch_walked, kPasses34)
+        .shownWhen(front_rules::gate_at<48>),
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
-    }),
+    }).shownWhen(hear_shown),
     // Kept for older settings only: never shown, written or taken from presets.
     switch_row(PARAM_multiband5_combine_with_previous_filter, "Mb5Comb", "Combine with previous filter",
                "Combine bands with Multiband 1|%s")
@@ -1039,7 +990,7 @@ const SectionRow kRows[] = {
     mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_record::field<&MultibandSection::Preemphasis>, low_special<kOff,
         0.0f>),
     mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_record::field<&MultibandSection::Preemphasis_upto>,
-        preemphasis_upto_declared),
+        preemphasis_upto_declared).shownWhen(preemphasis_upto_shown),
     heading_row(ID_OPEN_MULTIBAND5_NOFBANDS, "Bands"),
     mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_record::field<&MultibandSection::Bands>, band_count_declared),
     heading_row(ID_OPEN_MULTIBAND5_FLATNESS, "Flat frequency response"),
@@ -1050,11 +1001,13 @@ const SectionRow kRows[] = {
     mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_record::field<&MultibandSection::wavessquared>,
         flat_tops_declared),
     mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
-                 mb2_record::field<&MultibandSection::flat_frequency_response>, flat_new_declared),
+                 mb2_record::field<&MultibandSection::flat_frequency_response>, flat_new_declared)
+        .shownWhen(flat_new_shown),
     mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr",
-        mb2_record::field<&MultibandSection::protect_weird_shapes>),
+        mb2_record::field<&MultibandSection::protect_weird_shapes>).shownWhen(weird_shapes_shown),
     mirror_bound(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF",
-                 mb2_record::field<&MultibandSection::skip_flat_frequency>, skip_flat_declared),
+                 mb2_record::field<&MultibandSection::skip_flat_frequency>, skip_flat_declared)
+        .shownWhen(skip_flat_shown),
     heading_row(ID_OPEN_Multiband5_Compatibility, "Compatibility settings"),
     heading_row(ID_OPEN_MULTIBAND5_WIDEBAND_GATE, "Wideband release gate"),
     heading_row(ID_OPEN_MULTIBAND5_GATE_SPEED, "More gate settings"),
@@ -1062,21 +1015,21 @@ const SectionRow kRows[] = {
                  mb2_record::field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
     mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_record::field<&MultibandSection::gate>, wide_gate_declared),
     mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_record::field<&MultibandSection::gate_speed>,
-        wide_gate_speed_declared),
+        wide_gate_speed_declared).shownWhen(wide_gate_speed_shown),
     heading_row(ID_OPEN_MULTIBAND5_LINKING_COUPLING, "Band interactions"),
     heading_row(ID_OPEN_MULTIBAND5_COUPLING, "Band coupling"),
     mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_record::field<&MultibandSection::band_coupling>,
         coupling_declared),
     mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo",
-        mb2_record::field<&MultibandSection::band_coupling_only_pull_down>),
+        mb2_record::field<&MultibandSection::band_coupling_only_pull_down>).shownWhen(coupling_detail_shown),
     mirror(PARAM_Multiband5_loosen_lowest, "Mb5LoLo", [](SectionRow& r) {
         r.engine = mb2_record::field<&MultibandSection::loosen_lowest>;
         r.declareEnabled = coupling_regular;
-    }),
+    }).shownWhen(coupling_detail_shown),
     mirror(PARAM_Multiband5_loosen_highest, "Mb5LoHi", [](SectionRow& r) {
         r.engine = mb2_record::field<&MultibandSection::loosen_highest>;
         r.declareEnabled = coupling_regular;
-    }),
+    }).shownWhen(coupling_detail_shown),
     heading_row(ID_OPEN_MULTIBAND5_LINKING, "Band linking"),
     mirror(PARAM_Multiband5_link_method, "Mb5NonLi", [](SectionRow& r) {
         r.labels[0] = "Non-linear band linking|%s";
@@ -1086,14 +1039,16 @@ const SectionRow kRows[] = {
         r.labels[0] = "Link band 2->1|%.0f%%";
         r.labels[1] = "2->1|%.0f%%";
         r.engine = mb2_record::field<&MultibandSection::link_1_0>;
-    }),
+    }).shownWhen(outer_link_shown),
     mirror(PARAM_Multiband5_link_2_1, "Mb5L2_1", [](SectionRow& r) {
         r.labels[0] = "Link band 3->2|%.0f%%";
         r.labels[1] = "3->2|%.0f%%";
         r.engine = mb2_record::field<&MultibandSection::link_2_1>;
-    }),
-    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_record::field<&MultibandSection::link_Nm2_Nm1>),
-    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_record::field<&MultibandSection::link_Nm1_N>),
+    }).shownWhen(inner_link_shown),
+    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_record::field<&MultibandSection::link_Nm2_Nm1>)
+        .shownWhen(inner_link_shown),
+    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_record::field<&MultibandSection::link_Nm1_N>)
+        .shownWhen(outer_link_shown),
     heading_row(ID_OPEN_MULTIBAND5_OVERVIEW, "Overview"),
     row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // The quick overview and the group headings of the further settings.
@@ -1184,7 +1139,7 @@ const SectionRow kRows[] = {
     page_row(ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, "Spectral Balance").depth(3),
     heading_row(ID_MULTIBAND5_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation").style(5).webThird(54),
     heading_row(ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, "Spectral Balance Compensation")
-        .hook(restyle<2>, kDeclareOnly),
+        .hook(restyle<2>, kDeclareOnly).shownWhen(balance_heading_shown),
     row_of(RowClass::Family, -1).family(&kSpectralBalanceFamily),
     page_row(ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, "Band coupling").depth(3),
     heading_row(ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS, "Band coupling matrix").style(12).webThird(54)
