@@ -215,53 +215,38 @@ constexpr Row item_row(RowClass cls, int32_t id, const char* key, const char* na
     return x;
 }
 
-constexpr Row page_row(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
-                       const char* l4 = nullptr) {
-    return row_of(RowClass::Page, id, l1, l2, l3, l4);
-}
+// The makers of one class: the identifier and labels (PlainMaker), or the identifier, key, long
+// name and labels (KeyedMaker).
+template <RowClass Cls>
+struct PlainMaker {
+    constexpr Row operator()(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
+                             const char* l4 = nullptr) const {
+        return row_of(Cls, id, l1, l2, l3, l4);
+    }
+};
+template <RowClass Cls>
+struct KeyedMaker {
+    constexpr Row operator()(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
+                             const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) const {
+        return item_row(Cls, id, key, name, l1, l2, l3, l4);
+    }
+};
+
+inline constexpr PlainMaker<RowClass::Page> page_row{};
+inline constexpr PlainMaker<RowClass::Marker> marker_row{};
 // A heading of one column (`.style(n)`: n columns).
 constexpr Row heading_row(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
                           const char* l4 = nullptr) {
     return row_of(RowClass::Heading, id, l1, l2, l3, l4).style(1);
 }
-constexpr Row marker_row(int32_t id, const char* l1 = nullptr, const char* l2 = nullptr, const char* l3 = nullptr,
-                         const char* l4 = nullptr) {
-    return row_of(RowClass::Marker, id, l1, l2, l3, l4);
-}
-
-// The items with a key and a long name, by class.
 // A switch or check box (`.style(n)`: its widget), without the trailing flag (`.flag(true)`).
 constexpr Row switch_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
                          const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
     return item_row(RowClass::Bool, id, key, name, l1, l2, l3, l4).flag(false);
 }
-// A number.
-constexpr Row float_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                        const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::Float, id, key, name, l1, l2, l3, l4);
-}
-// A level shown in dB.
-constexpr Row db_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                     const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::FloatDb, id, key, name, l1, l2, l3, l4);
-}
-// A number whose slider runs the other way.
-constexpr Row rev_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                      const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::FloatRev, id, key, name, l1, l2, l3, l4);
-}
-// A whole number.
-constexpr Row int_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                      const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::Int, id, key, name, l1, l2, l3, l4);
-}
-// A choice from an option list.
-constexpr Row enum_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                       const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::Enum, id, key, name, l1, l2, l3, l4);
-}
-// A text.
-constexpr Row text_row(int32_t id, const char* key, const char* name, const char* l1 = nullptr,
-                       const char* l2 = nullptr, const char* l3 = nullptr, const char* l4 = nullptr) {
-    return item_row(RowClass::String, id, key, name, l1, l2, l3, l4);
-}
+inline constexpr KeyedMaker<RowClass::Float> float_row{};     // a number
+inline constexpr KeyedMaker<RowClass::FloatDb> db_row{};      // a level shown in dB
+inline constexpr KeyedMaker<RowClass::FloatRev> rev_row{};    // a number whose slider runs the other way
+inline constexpr KeyedMaker<RowClass::Int> int_row{};         // a whole number
+inline constexpr KeyedMaker<RowClass::Enum> enum_row{};       // a choice from an option list
+inline constexpr KeyedMaker<RowClass::String> text_row{};     // a text
