@@ -1135,7 +1135,7 @@ constexpr SectionRow kAgcRows[] = {
         .declareEnabled(agc2_graph).web(400, 450).enabledWhen(graph_enabled),
 };
 
-constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
+constexpr RowSpan kAgcSpans[] = {row_span(kAgcRows)};
 static_assert(section_rows_sound(kAgcSpans));
 
 // The rows as the passes walk them, the families replaced by their walked copies.

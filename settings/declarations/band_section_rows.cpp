@@ -912,9 +912,7 @@ constexpr SectionRow kLowLevelBoostRows[] = {
 
 // Identifiers, keys cut to 8 characters (with the counters expanded as declared) and saved
 // (section, long name) pairs are unique over these tables; every Hear switch stays out of files.
-constexpr RowSpan kBandSpans[] = {{kAutoEqRows, std::size(kAutoEqRows)},
-                                  {kNaturalDynamicsRows, std::size(kNaturalDynamicsRows)},
-                                  {kLowLevelBoostRows, std::size(kLowLevelBoostRows)}};
+constexpr RowSpan kBandSpans[] = {row_span(kAutoEqRows), row_span(kNaturalDynamicsRows), row_span(kLowLevelBoostRows)};
 static_assert(section_rows_sound(kBandSpans));
 
 }  // namespace

@@ -1194,11 +1194,8 @@ const auto kVidodevezRowsWalked = with_shown_fallback(kVidodevezRows, front_rule
 const auto kVozaZiriRowsWalked = with_shown_fallback(kVozaZiriRows, front_rules::on_is<PARAM_biyf_on>);
 const auto kVudadororezaRowsWalked = with_shown_fallback(kVudadororezaRows, front_rules::on_is<PARAM_BE_on>);
 
-constexpr RowSpan kBassSpans[] = {{kOverviewRows, std::size(kOverviewRows)},
-                                  {kBassEqRows, std::size(kBassEqRows)},
-                                  {kVidodevezRows, std::size(kVidodevezRows)},
-                                  {kVozaZiriRows, std::size(kVozaZiriRows)},
-                                  {kVudadororezaRows, std::size(kVudadororezaRows)}};
+constexpr RowSpan kBassSpans[] = {row_span(kOverviewRows), row_span(kBassEqRows), row_span(kVidodevezRows),
+    row_span(kVozaZiriRows), row_span(kVudadororezaRows)};
 static_assert(section_rows_sound(kBassSpans));
 }  // namespace
 

@@ -1816,12 +1816,9 @@ constexpr SectionRow kClipperSoundRows[] = {
 };
 // Identifiers, keys cut to 8 characters and saved (section, long name) pairs are unique over the
 // builder's tables.
-constexpr RowSpan kClipperSpans[] = {
-    {kHighsEffectsRows, std::size(kHighsEffectsRows)},         {kLimitingBs412Rows, std::size(kLimitingBs412Rows)},
-    {kBs412PagesRows, std::size(kBs412PagesRows)},             {kClipperPagesRows, std::size(kClipperPagesRows)},
-    {kAdvancedClipperRows, std::size(kAdvancedClipperRows)},
-      {kClipperBassHighsRows, std::size(kClipperBassHighsRows)},
-    {kClipperDistortionRows, std::size(kClipperDistortionRows)}, {kClipperSoundRows, std::size(kClipperSoundRows)}};
+constexpr RowSpan kClipperSpans[] = {row_span(kHighsEffectsRows), row_span(kLimitingBs412Rows),
+    row_span(kBs412PagesRows), row_span(kClipperPagesRows), row_span(kAdvancedClipperRows),
+    row_span(kClipperBassHighsRows), row_span(kClipperDistortionRows), row_span(kClipperSoundRows)};
 static_assert(section_rows_sound(kClipperSpans));
 
 // The highs pages' rows without a shown condition of their own are the Dezedere Rediv's (HI).

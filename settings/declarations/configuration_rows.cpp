@@ -877,11 +877,8 @@ constexpr SectionRow kSchedulerRows[] = {
 };
 
 
-constexpr RowSpan kConfigurationSpans[] = {{kGeneralRows, std::size(kGeneralRows)},
-                                           {kLoginRows, std::size(kLoginRows)},
-                                           {kSkinRows, std::size(kSkinRows)},
-                                           {kCpuRows, std::size(kCpuRows)},
-                                           {kSchedulerRows, std::size(kSchedulerRows)}};
+constexpr RowSpan kConfigurationSpans[] = {row_span(kGeneralRows), row_span(kLoginRows), row_span(kSkinRows),
+    row_span(kCpuRows), row_span(kSchedulerRows)};
 static_assert(section_rows_sound(kConfigurationSpans));
 
 }  // namespace

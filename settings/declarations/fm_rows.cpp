@@ -2018,7 +2018,7 @@ constexpr SectionRow kFmSignalRows[] = {
 };
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
-constexpr RowSpan kFmSpans[] = {{kFmSignalRows, std::size(kFmSignalRows)}};
+constexpr RowSpan kFmSpans[] = {row_span(kFmSignalRows)};
 static_assert(section_rows_sound(kFmSpans, kKeysMayAgree));
 
 }  // namespace

@@ -2563,10 +2563,10 @@ constexpr auto kCodecRows = codec_shown(rights_of(kCodecRowsDeclared));
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 // Each table writes under sections of its own, so each is checked alone; the codec's
 // destinations carry their number in their names.
-constexpr RowSpan kWebSpan[] = {{kWebRows.data(), kWebRows.size()}};
-constexpr RowSpan kIoSpan[] = {{kIoRows.data(), kIoRows.size()}};
-constexpr RowSpan kCalibrationSpan[] = {{kCalibrationRows.data(), kCalibrationRows.size()}};
-constexpr RowSpan kTailSpan[] = {{kOutputTailRows.data(), kOutputTailRows.size()}};
+constexpr RowSpan kWebSpan[] = {row_span(kWebRows)};
+constexpr RowSpan kIoSpan[] = {row_span(kIoRows)};
+constexpr RowSpan kCalibrationSpan[] = {row_span(kCalibrationRows)};
+constexpr RowSpan kTailSpan[] = {row_span(kOutputTailRows)};
 static_assert(row_saved_names_unique(kWebSpan), "two saved web interface items share section and long name");
 static_assert(row_saved_names_unique(kIoSpan), "two saved I/O items share section and long name");
 static_assert(row_saved_names_unique(kCalibrationSpan), "two saved calibration items share section and long name");

@@ -511,7 +511,7 @@ constexpr SectionRow kLegacyAgcRows[] = {
 };
 const auto kLegacyAgcRowsWalked = with_shown_fallback(kLegacyAgcRows, agc_on_condition);
 
-constexpr RowSpan kLegacyAgcSpans[] = {{kLegacyAgcRows, std::size(kLegacyAgcRows)}};
+constexpr RowSpan kLegacyAgcSpans[] = {row_span(kLegacyAgcRows)};
 static_assert(section_rows_sound(kLegacyAgcSpans));
 }  // namespace
 

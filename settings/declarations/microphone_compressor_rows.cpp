@@ -1028,7 +1028,7 @@ constexpr SectionRow kRows[] = {
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+constexpr RowSpan kSpans[] = {row_span(kRows)};
 static_assert(section_rows_sound(kSpans));
 
 }  // namespace

@@ -643,7 +643,7 @@ constexpr SectionRow kRows[] = {
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+constexpr RowSpan kSpans[] = {row_span(kRows)};
 // The balances are the one pair that shares a name (marked sharedName).
 static_assert(section_rows_sound(kSpans));
 

@@ -1600,7 +1600,7 @@ const auto kRowsWalked = [] {
             if (r.family == f.declared) r.family = f.walked;
     return rows;
 }();
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+constexpr RowSpan kSpans[] = {row_span(kRows)};
 static_assert(section_rows_sound(kSpans));
 
 }  // namespace

@@ -249,7 +249,7 @@ constexpr SectionRow kRows[] = {
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+constexpr RowSpan kSpans[] = {row_span(kRows)};
 static_assert(section_rows_sound(kSpans));
 
 // The rows as the declaration and the passes walk them: the shown conditions filled in, the

@@ -417,7 +417,7 @@ constexpr SectionRow kOverviewRows[] = {
         .level(100).category(1).hook(marked<kMarkNotTranslated>, kDeclareOnly),
 };
 
-constexpr RowSpan kOverviewSpans[] = {{kOverviewRows, std::size(kOverviewRows)}};
+constexpr RowSpan kOverviewSpans[] = {row_span(kOverviewRows)};
 static_assert(section_rows_sound(kOverviewSpans));
 static_assert(std::size(kOverviewRows) == 75, "the overview section declares 75 items");
 

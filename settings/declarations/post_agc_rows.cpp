@@ -610,7 +610,7 @@ constexpr SectionRow kPostAgcRows[] = {
 
 const auto kPostAgcRowsWalked = with_shown_fallback(kPostAgcRows, shown_on);
 
-constexpr RowSpan kPostAgcSpans[] = {{kPostAgcRows, std::size(kPostAgcRows)}};
+constexpr RowSpan kPostAgcSpans[] = {row_span(kPostAgcRows)};
 static_assert(section_rows_sound(kPostAgcSpans));
 
 }  // namespace

@@ -357,8 +357,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
 
 // Identifiers, keys cut to 8 characters and saved (section, long name) pairs are unique over
 // the builder's tables.
-constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffectsRows)},
-                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)}};
+constexpr RowSpan kProcessingSpans[] = {row_span(kPhaseEffectsRows), row_span(kBandpassEqualizerRows)};
 static_assert(section_rows_sound(kProcessingSpans));
 
 }  // namespace

@@ -879,7 +879,7 @@ constexpr bool rules_name_root_items() {
 static_assert(rules_name_root_items(), "a tail rule names an item the root does not declare");
 
 // Identifiers are unique over the root's rows, and so are its keys in their first 8 characters.
-constexpr RowSpan kRootSpans[] = {{kRootRows.data(), kRootRows.size()}};
+constexpr RowSpan kRootSpans[] = {row_span(kRootRows)};
 static_assert(section_rows_sound(kRootSpans));
 
 }  // namespace

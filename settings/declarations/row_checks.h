@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "settings/declarations/section_rows.h"
@@ -16,6 +17,11 @@ struct RowSpan {
     const SectionRow* rows;
     size_t count;
 };
+// The span of a table's rows (an array or a std::array of them).
+template <class Rows>
+constexpr RowSpan row_span(const Rows& rows) {
+    return {std::data(rows), std::size(rows)};
+}
 
 namespace row_checks {
 

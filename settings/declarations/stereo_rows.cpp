@@ -624,7 +624,7 @@ const PageShown kStereoPages[] = {
 };
 const auto kStereoRowsWalked = with_shown_fallback_by_page(kStereoRows, always, kStereoPages);
 
-constexpr RowSpan kStereoSpans[] = {{kStereoRows, std::size(kStereoRows)}};
+constexpr RowSpan kStereoSpans[] = {row_span(kStereoRows)};
 static_assert(section_rows_sound(kStereoSpans));
 
 }  // namespace

@@ -782,7 +782,7 @@ constexpr SectionRow kWidebandRows[] = {
 };
 const auto kWidebandRowsWalked = with_shown_fallback(kWidebandRows, shown_active);
 
-constexpr RowSpan kWidebandSpans[] = {{kWidebandRows, std::size(kWidebandRows)}};
+constexpr RowSpan kWidebandSpans[] = {row_span(kWidebandRows)};
 static_assert(section_rows_sound(kWidebandSpans));
 }  // namespace
 
