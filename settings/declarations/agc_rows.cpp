@@ -59,8 +59,8 @@ using agc2_section_record = settings_record<&AudioSubchainSettings::dualbandAgc>
 
 // ---- declare-time conditions ----
 
-constexpr bool agc1(const BuildContext& c, int, int) { return c.Flag(kAgc1); }
-constexpr bool agc2(const BuildContext& c, int, int) { return c.Flag(kAgc2); }
+constexpr DeclarePredicate agc1 = flag_set<kAgc1>;
+constexpr DeclarePredicate agc2 = flag_set<kAgc2>;
 constexpr bool agc2_bands_above_one(const BuildContext& c, int, int) {
     return c.Flag(kAgc2) && c.counts[kAgc2Bands] > 1;
 }

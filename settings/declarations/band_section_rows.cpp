@@ -105,8 +105,8 @@ void band_mix_declared(ParSet& set, Param& item, int, int number) {
 constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
 constexpr bool flat_top_in_use(const BuildContext& c, int k,
     int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingRegular); }
-constexpr bool legacy_mode(const BuildContext& c, int, int) { return c.Flag(kLegacy); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingRegular>;
+constexpr DeclarePredicate legacy_mode = flag_set<kLegacy>;
 constexpr bool not_legacy_mode(const BuildContext& c, int, int) { return !c.Flag(kLegacy); }
 
 // ---- rows shared by both banded sections ----

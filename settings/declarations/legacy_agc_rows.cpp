@@ -44,10 +44,10 @@ using extra_record = settings_record<&AudioSubchainSettings::extra>;
 
 // ---- declare-time conditions ----
 
-constexpr bool agc1(const BuildContext& c, int, int) { return c.Flag(kBuildAgc1); }
-constexpr bool agc2(const BuildContext& c, int, int) { return c.Flag(kBuildAgc2); }
-constexpr bool matrix_blocks(const BuildContext& c, int, int) { return c.Flag(kMatrixBlocks); }
-constexpr bool bs412_prepare(const BuildContext& c, int, int) { return c.Flag(kBs412Prepare); }
+constexpr DeclarePredicate agc1 = flag_set<kBuildAgc1>;
+constexpr DeclarePredicate agc2 = flag_set<kBuildAgc2>;
+constexpr DeclarePredicate matrix_blocks = flag_set<kMatrixBlocks>;
+constexpr DeclarePredicate bs412_prepare = flag_set<kBs412Prepare>;
 constexpr bool legacy_links(const BuildContext& c, int, int) {
     return c.Flag(kBuildAgc1) && c.counts[kBuildAgc1Bands] > 1;
 }

@@ -82,13 +82,13 @@ constexpr char kOverviewMeter[] = "ID_Multiband3_OutBar_band0";
 constexpr char kDropMeter[] = "ID_Multiband4_OUT_SDP_band0";
 
 // ---- declare-time conditions ----
-constexpr bool is_old(const BuildContext& c, int, int) { return c.Flag(kOld); }
+constexpr DeclarePredicate is_old = flag_set<kOld>;
 constexpr bool is_new(const BuildContext& c, int, int) { return !c.Flag(kOld); }
 constexpr bool type_ok(const BuildContext& c, int, int) { return !c.Flag(kType3); }
 constexpr bool new_type_ok(const BuildContext& c, int, int) { return !c.Flag(kOld) && !c.Flag(kType3); }
-constexpr bool type3(const BuildContext& c, int, int) { return c.Flag(kType3); }
+constexpr DeclarePredicate type3 = flag_set<kType3>;
 constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingOn>;
 constexpr bool shown_old(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kOld); }
 constexpr bool shown_new(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && !c.Flag(kOld); }
 constexpr bool shown_new_ok(const BuildContext& c, int k, int j) { return shown_new(c, k, j) && !c.Flag(kType3); }

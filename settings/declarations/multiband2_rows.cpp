@@ -329,7 +329,7 @@ void coupling_declared(ParSet& set, Param& item, int mode, int) {
     if (mode == kWalkDeclare) coupling.SetLowSpecialValue(kOff, 0.0f);
     set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
 }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingOn>;
 // The group heading of further threshold settings: while the first compressor's stored type is
 // not the old one.
 void threshold_heading_declared(ParSet& set, Param& item, int, int) {

@@ -56,9 +56,9 @@ using analog_record = settings_record<&AudioSubchainSettings::singleband1A>;
 
 // ---- declare-time conditions ----
 
-constexpr bool analog(const BuildContext& c, int, int) { return c.Flag(kAnalog); }
-constexpr bool digital(const BuildContext& c, int, int) { return c.Flag(kDigital); }
-constexpr bool limiter(const BuildContext& c, int, int) { return c.Flag(kLimiter); }
+constexpr DeclarePredicate analog = flag_set<kAnalog>;
+constexpr DeclarePredicate digital = flag_set<kDigital>;
+constexpr DeclarePredicate limiter = flag_set<kLimiter>;
 constexpr bool never(const BuildContext&, int, int) { return false; }
 constexpr bool analog_dynamic(const BuildContext& c, int, int) { return c.Flag(kAnalog) && c.Flag(kDynamic); }
 constexpr bool analog_attack_limit(const BuildContext& c, int, int) {

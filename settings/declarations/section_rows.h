@@ -230,6 +230,9 @@ struct BuildContext {
 // (0-based), j the second counter (0 for rows without one). Used in the declare-time enabled,
 // visible and available columns of a row.
 using DeclarePredicate = bool (*)(const BuildContext& context, int k, int j);
+// A flag of the context is set (a section names its flags and what they mean).
+template <uint32_t Bit>
+constexpr bool flag_set(const BuildContext& c, int, int) { return c.Flag(Bit); }
 // Band k is in use: k below the band count.
 constexpr bool band_in_use(const BuildContext& c, int k, int) { return k < c.bands; }
 // Band k is in use and has a used band above it (a right slope, a crossover to k + 1).

@@ -64,11 +64,11 @@ using final_agc_record = settings_record<&AudioSubchainSettings::finalAgc>;
 
 // ---- declare-time conditions ----
 
-constexpr bool is_new(const BuildContext& c, int, int) { return c.Flag(kNew); }
+constexpr DeclarePredicate is_new = flag_set<kNew>;
 constexpr bool is_old(const BuildContext& c, int, int) { return !c.Flag(kNew); }
 constexpr bool never(const BuildContext&, int, int) { return false; }
-constexpr bool limiter(const BuildContext& c, int, int) { return c.Flag(kLimiter); }
-constexpr bool dynamic(const BuildContext& c, int, int) { return c.Flag(kDynamic); }
+constexpr DeclarePredicate limiter = flag_set<kLimiter>;
+constexpr DeclarePredicate dynamic = flag_set<kDynamic>;
 constexpr bool new_attack_limited(const BuildContext& c, int, int) { return c.Flag(kNew) && c.Flag(kAttackLimited); }
 constexpr bool new_release_limited(const BuildContext& c, int, int) { return c.Flag(kNew) && c.Flag(kReleaseLimited); }
 constexpr bool old_fast_attack(const BuildContext& c, int, int) { return !c.Flag(kNew) && c.Flag(kFastAttack); }
@@ -79,7 +79,7 @@ constexpr bool meter_analog(const BuildContext& c, int, int) { return c.Flag(kOn
 constexpr bool meter_old(const BuildContext& c, int, int) { return !c.Flag(kOn); }
 constexpr bool wideband_off(const BuildContext& c, int, int) { return !c.Flag(kSwitchedOn); }
 constexpr bool normal_style(const BuildContext& c, int, int) { return !c.Flag(kRmsStyle); }
-constexpr bool rms_style(const BuildContext& c, int, int) { return c.Flag(kRmsStyle); }
+constexpr DeclarePredicate rms_style = flag_set<kRmsStyle>;
 constexpr bool detection_in(const BuildContext& c, std::initializer_list<int32_t> values) {
     return std::find(values.begin(), values.end(), c.counts[kDetection]) != values.end();
 }
