@@ -59,8 +59,6 @@ using agc2_section_record = settings_record<&AudioSubchainSettings::dualbandAgc>
 
 // ---- declare-time conditions ----
 
-constexpr DeclarePredicate agc1 = flag_set<kAgc1>;
-constexpr DeclarePredicate agc2 = flag_set<kAgc2>;
 constexpr bool agc2_bands_above_one(const BuildContext& c, int, int) {
     return c.Flag(kAgc2) && c.counts[kAgc2Bands] > 1;
 }
@@ -689,10 +687,10 @@ constexpr SectionRow kAgcRows[] = {
     heading_row(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster"),
     enum_row(PARAM_Dualband_UseTwoBands, "AgBands", "Number of AGC bands", "Bands|%s").range(0, 1, 10)
         .options(kLegacyBandOptions, 3).field(legacy_agc_record::field<&AgcMultibandSettings::band_count>)
-        .declareAvailable(agc1).hook(legacy_bands_declared, kDeclareOnly).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).hook(legacy_bands_declared, kDeclareOnly).availableWhen(p_t1),
     enum_row(PARAM_AGC2_UseTwoBands, "Ag2Band", "Number of AGC2 bands", "Bands|%s").range(0, 1, 10)
         .options(kCurrentBandOptions, 4).field(agc2_section_record::field<&MultibandSection::UseTwoBands>)
-        .declareAvailable(agc2).hook(current_bands_declared, kDeclareAnd34).availableWhen(p_t2),
+        .declareAvailable(agc2_selected).hook(current_bands_declared, kDeclareAnd34).availableWhen(p_t2),
     // Always 0, never shown and never written to settings files.
     switch_row(PARAM_DualbandDiff, "AgDiff", "Difference", "Difference|%s")
         .post(kPostNotSaved | kPostHidden).shownWhen(difference_shown).visibleWhen(p_never),
@@ -710,70 +708,70 @@ constexpr SectionRow kAgcRows[] = {
     db_row(PARAM_AGC2_StartupLevel, "A2Start", "Startup level", "Relative startup level|%+4.1f dB",
            "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB")
         .decimals(1).range(1, 8, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::StartupLevel>)
-        .declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").declareAvailable(agc2).availableWhen(p_t2),
+        .declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").declareAvailable(agc2_selected).availableWhen(p_t2),
     db_row(PARAM_DualbandVol_VoiceDetectionThresholdReduction, "AgVoTa", "Reduction on speech",
            "Reduce AGC threshold for speech to|%+4.1f dB")
         .decimals(1).range(0.5, 1).field(agc2_section_record::compressor_of<1, &Compressor2Settings::VoiceDetectionThresholdReduction>)
-        .declareAvailable(agc2).shownWhen(speech_shown).availableWhen(p_t2),
+        .declareAvailable(agc2_selected).shownWhen(speech_shown).availableWhen(p_t2),
     float_row(PARAM_DualBandVol_voice_effect_basslinking, "AgVoBass", "Link bass band on speech",
               "Link AGC bass band to main for speech to|%.0f %%")
-        .times(100).field(agc2_section_record::field<&MultibandSection::voice_link>).declareAvailable(agc2)
+        .times(100).field(agc2_section_record::field<&MultibandSection::voice_link>).declareAvailable(agc2_selected)
         .shownWhen(speech_shown).availableWhen(p_t2),
     heading_row(ID_OPEN_PAGE_AGC_STEREO, "AGC stereo effects").post(kPostEnabledFollowsShown),
-    heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").declareAvailable(agc2).shownWhen(p_on_t2)
+    heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").declareAvailable(agc2_selected).shownWhen(p_on_t2)
         .availableWhen(p_t2),
     switch_row(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix>).declareAvailable(agc2_selected)
         .shownWhen(p_on_t2).availableWhen(p_t2),
     heading_row(ID_OPEN_AGC2_MATRIX_SETTINGS, "Matrix mode").post(kPostEnabledFollowsShown)
-        .declareVisible(agc2).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+        .declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
     db_row(PARAM_Agc2_matrix_reducestereo_channelmix, "Ag2MatSM", "Matrix mode 2 L+R to L-R channel mix",
            "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
         .decimals(2).range(0.125, 1).times(100)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_reducestereo_channelmix>).post(kPostEnabledFollowsShown)
-        .declareVisible(agc2).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+        .declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
     db_row(PARAM_Agc2_matrix_lminr_boost, "Ag2MatBL", "Matrix mode 2 boost L-R",
            "Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB")
         .decimals(1).range(1, 4, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_lminr_boost>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc2).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+        .post(kPostEnabledFollowsShown).declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
     db_row(PARAM_Agc2_matrix_threshold, "Ag2MatTh", "Matrix mode 2 L-R threshold",
            "Relative stereo channel threshold|%+.1f dB")
         .decimals(1).range(0.125, 2, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc2).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
-    heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").declareAvailable(agc1).shownWhen(p_on_t1).availableWhen(p_t1),
+        .post(kPostEnabledFollowsShown).declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").declareAvailable(agc1_selected).shownWhen(p_on_t1).availableWhen(p_t1),
     switch_row(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s")
-        .field(legacy_agc_record::field<&AgcMultibandSettings::matrix>).declareAvailable(agc1).shownWhen(p_on_t1)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::matrix>).declareAvailable(agc1_selected).shownWhen(p_on_t1)
         .availableWhen(p_t1),
     float_row(PARAM_multibandAgc_matrix_reducestereo, "AgMatSte", "Matrix mode stereo reduction", "Reduce stereo|%.0f%%")
         .decimals(-1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::matrix_reduce_stereo>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
         .visibleWhen(p_t1),
     db_row(PARAM_multibandAgc_matrix_reducestereo_channelmix, "AgMatStM", "Matrix mode L+R to L-R channel mix",
            "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
         .decimals(1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).web(60).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).web(60).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
         .visibleWhen(p_t1),
     switch_row(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx",
                "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
-        .declareVisible(agc1).web(40).shownWhen(p_on_is<PARAM_multibandAgc_matrix>).visibleWhen(p_t1),
-    heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").declareVisible(agc2).shownWhen(p_always).visibleWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").declareVisible(agc2).visibleWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls").declareVisible(agc2).visibleWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds").declareVisible(agc2).visibleWhen(p_t2),
+        .declareVisible(agc1_selected).web(40).shownWhen(p_on_is<PARAM_multibandAgc_matrix>).visibleWhen(p_t1),
+    heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").declareVisible(agc2_selected).shownWhen(p_always).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds").declareVisible(agc2_selected).visibleWhen(p_t2),
     heading_row(ID_OPEN_AGC2_LEVELS3, "Level").declareAvailable(agc2_bands_above_one).availableWhen(levels_available),
-    heading_row(ID_OPEN_AGC2_WINDOWS3, "Window").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_WINDOWS3, "Window").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").declareAvailable(agc2_selected).availableWhen(p_t2),
     float_row(PARAM_AGC2_peak_mode_attack_speedup, "A2TFastA", "Speedup start of attack",
               "Start attack immediately|%.0f%%")
-        .times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2)
+        .times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2_selected)
         .hook(attack_speedup_declared, kDeclareOnly).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").declareAvailable(agc2_selected).availableWhen(p_t2),
     switch_row(PARAM_AGC2_sudden_jump_protection_on, "A2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2_selected)
         .availableWhen(p_t2),
     heading_row(ID_OPEN_AGC2_SJP_MORE, "Sudden jump protection settings")
         .hook(jump_settings_declared, kDeclareOnly).availableWhen(jump_more_available),
@@ -781,18 +779,18 @@ constexpr SectionRow kAgcRows[] = {
               "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_minimum_detection_threshold>)
-        .declareAvailable(agc2).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
     float_row(PARAM_AGC2_sudden_jump_full_detection_threshold, "A2SJPFul",
               "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
         .decimals(1).range(0, 24, 96)
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_full_detection_threshold>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_full_detection_threshold>).declareAvailable(agc2_selected)
         .hook(full_threshold_declared, kDeclareAnd34).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>)
         .availableWhen(p_t2),
     float_row(PARAM_AGC2_sudden_jump_level_boost, "A2SJPBoo", "Sudden Jump Protection Use Level Boost",
               "Level boost|%.1f")
         .decimals(1).range(0, 12, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_level_boost>)
-        .declareAvailable(agc2).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC_OUT, "Current levels").post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_t1)
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC_OUT, "Current levels").post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_t1)
         .visibleWhen(p_t1),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBar_Bass).secondAt(meter_record<kBassMeter, true>).meter(0, 0, 0, -1, -1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
@@ -804,47 +802,47 @@ constexpr SectionRow kAgcRows[] = {
         .shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_Pre).secondAt(meter_record<kPreMeter, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kPreMeter, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(agc1).declareVisible(agc1).shownWhen(pre_meter_shown).visibleWhen(p_t1)
+        .post(kPostTrackBypass).declareEnabled(agc1_selected).declareVisible(agc1_selected).shownWhen(pre_meter_shown).visibleWhen(p_t1)
         .enabledWhen(pre_meter_enabled),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_1).secondAt(meter_record<kMeter1, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter1, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(meter_1).declareVisible(agc1).shownWhen(meter1_shown).visibleWhen(p_t1)
+        .post(kPostTrackBypass).declareEnabled(meter_1).declareVisible(agc1_selected).shownWhen(meter1_shown).visibleWhen(p_t1)
         .enabledWhen(meter1_enabled),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_2).secondAt(meter_record<kMeter2, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter2, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(meter_2).declareVisible(agc1).shownWhen(meter2_shown).visibleWhen(p_t1)
+        .post(kPostTrackBypass).declareEnabled(meter_2).declareVisible(agc1_selected).shownWhen(meter2_shown).visibleWhen(p_t1)
         .enabledWhen(meter2_enabled),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_3).secondAt(meter_record<kMeter3, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter3, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(meter_3).declareVisible(agc1).shownWhen(meter3_shown).visibleWhen(p_t1)
+        .post(kPostTrackBypass).declareEnabled(meter_3).declareVisible(agc1_selected).shownWhen(meter3_shown).visibleWhen(p_t1)
         .enabledWhen(meter3_enabled),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_4).secondAt(meter_record<kMeter4, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter4, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(meter_4).declareVisible(agc1).shownWhen(meter4_shown).visibleWhen(p_t1)
+        .post(kPostTrackBypass).declareEnabled(meter_4).declareVisible(agc1_selected).shownWhen(meter4_shown).visibleWhen(p_t1)
         .enabledWhen(meter4_enabled),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBar_S).secondAt(meter_record<kWideMeter, true>).meter(1, -36, 0, 6, 1)
         .color(33).shortText("").extra(4).fieldAt(meter_record<kWideMeter, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass).declareEnabled(never).declareVisible(agc1).shownWhen(wide_meter_shown)
+        .post(kPostTrackBypass).declareEnabled(never).declareVisible(agc1_selected).shownWhen(wide_meter_shown)
         .visibleWhen(p_t1).enabledWhen(wide_meter_enabled),
     row_of(RowClass::TextDisplay, PARAM_AGC_Wideband_Display_Label, "Wideband level|").text("")
         .declareEnabled(never).shownWhen(wide_meter_shown).enabledWhen(wide_meter_enabled),
-    heading_row(ID_OPEN_AGC2_RELEASE3, "Release").declareVisible(agc2).visibleWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_RELEASE3, "Release").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").declareAvailable(agc2_selected).availableWhen(p_t2),
     switch_row(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseHold_On>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseHold_On>).declareAvailable(agc2_selected)
         .availableWhen(p_t2),
     float_row(PARAM_AGC2_release_hold, "A2RHoldV", "Release hold speed", "Release hold|%.0f ms").range(0, 2500)
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::release_hold>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::release_hold>).declareAvailable(agc2_selected)
         .hook(low_special<kOff, 0.0f>, kDeclareOnly).shownWhen(p_on_is<PARAM_AGC2_releaseHold_On>).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").declareAvailable(agc2)
+    heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").declareAvailable(agc2_selected)
         .shownWhen(p_on_is<PARAM_DualbandEnabled>).availableWhen(p_t2),
     db_row(PARAM_AGC2_gate_threshold_hard, "Ag2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
         .range(0, 32768, 33554432).curve(5).ref(32768)
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2_selected)
         .hook(low_special<kOff, 0.3f>, kDeclareOnly).availableWhen(p_t2),
     db_row(PARAM_AGC2_gate, "Ag2Gat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1).range(0, 32768, 33554432)
-        .curve(5).ref(32768).field(agc_core_record::field<&AgcCoreSettings::gate>).declareAvailable(agc2)
+        .curve(5).ref(32768).field(agc_core_record::field<&AgcCoreSettings::gate>).declareAvailable(agc2_selected)
         .hook(gate_declared, kDeclareAnd34).availableWhen(p_t2),
     // Kept for settings files only: never available.
     switch_row(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
@@ -854,14 +852,14 @@ constexpr SectionRow kAgcRows[] = {
     float_row(PARAM_AGC2_gate_speed, "Ag2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
         .decimals(1).range(1, 20, 100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_speed>)
         .declareAvailable(never).shownWhen(gate_speed_shown).availableWhen(gate_speed_available),
-    heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").declareAvailable(agc2_selected).availableWhen(p_t2),
     float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, "Ag2DwnDy",
               "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
               "Max dynamic adjustment|%.2fx/")
         .decimals(2).range(1, 8, 100)
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
-        .declareAvailable(agc2).hook(dynamic_speed_declared, kDeclareAnd34).availableWhen(p_t2),
+        .declareAvailable(agc2_selected).hook(dynamic_speed_declared, kDeclareAnd34).availableWhen(p_t2),
     float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, "Ag2ADF",
               "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
         .decimals(1).range(0, 8, 32)
@@ -905,7 +903,7 @@ constexpr SectionRow kAgcRows[] = {
                "ITU1770 Bass|%s")
         .field(agc_core_record::field<&AgcCoreSettings::itu1770_bass>),
     int_row(PARAM_AGC2_rms_size, "A2RMSsiz", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2).clamp()
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2_selected).clamp()
         .availableWhen(p_t2),
     heading_row(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
     heading_row(ID_OPEN_AGC2_RATIO, "Ratio"),
@@ -913,10 +911,10 @@ constexpr SectionRow kAgcRows[] = {
         .curve(5).field(agc_core_record::field<&AgcCoreSettings::ratio>)
         .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
     switch_row(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s")
-        .field(legacy_agc_record::field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1_selected)
         .shownWhen(p_shown_regular<PARAM_Dualband_Ratio>).availableWhen(p_t1),
     switch_row(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::ratio_progressive>).declareAvailable(agc2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::ratio_progressive>).declareAvailable(agc2_selected)
         .shownWhen(progressive_shown).availableWhen(p_t2),
     db_row(PARAM_AGC2_max_release_speedup, "A2MRS", "Symmetry: Relative release distance",
            "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
@@ -932,38 +930,38 @@ constexpr SectionRow kAgcRows[] = {
         .declareAvailable(never).shownWhen(p_on_is<PARAM_AGC2_no_symmetry>).availableWhen(legacy_release_available),
     // Visible only as the compatibility switches below decide (after the last of them).
     heading_row(ID_OPEN_AGC2_SPEEDUP, "Compatibility"),
-    heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").declareAvailable(agc2_selected).availableWhen(p_t2),
     switch_row(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2)
-        .declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly).visibleWhen(p_t2).enabledWhen(p_t2),
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2_selected)
+        .declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).visibleWhen(p_t2).enabledWhen(p_t2),
     switch_row(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s")
-        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2)
-        .declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(speedup_shown).visibleWhen(p_t2)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2_selected)
+        .declareVisible(agc2_selected).hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(speedup_shown).visibleWhen(p_t2)
         .enabledWhen(p_t2),
     switch_row(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
                "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
         .field(agc2_section_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
-        .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<false>, kDeclareOnly)
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<false>, kDeclareOnly)
         .shownWhen([](ParSet& set, Param&) { return shown(set, PARAM_AGC2_max_release_speedup); }).visibleWhen(p_t2)
         .enabledWhen(p_t2),
     switch_row(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s")
         .field(agc2_section_record::field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
-        .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
         .visibleWhen(p_t2).enabledWhen(p_t2),
     switch_row(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
                "Legacy SJP Window|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_sjp>).deprecated()
-        .declareEnabled(agc2).declareVisible(agc2).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
         .visibleWhen(p_t2).enabledWhen(p_t2),
     switch_row(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
                "Legacy window level calculations|%s")
         .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
-        .deprecated().declareEnabled(agc2).declareVisible(agc2).hook(last_compatibility_declared, kDeclareAnd34)
+        .deprecated().declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(last_compatibility_declared, kDeclareAnd34)
         .shownWhen(p_on_t2).visibleWhen(p_t2).enabledWhen(p_t2),
     // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
     // per band its window, linking and sudden drop protection.
-    page_row(ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, "Band behavior").depth(3).declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_BAND_BEHAVIOR, "Band control").style(10).declareAvailable(agc2)
+    page_row(ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, "Band behavior").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_BAND_BEHAVIOR, "Band control").style(10).declareAvailable(agc2_selected)
         .hook(restyle<6>, kDeclareAnd34).availableWhen(p_t2),
     db_row(PARAM_AGC2BASS_DualbandVol0, "AgBRTar0", "Relative threshold - Band 0", "Relative theshold|%+4.1f dB")
         .payload(kThresholdColumns).field(agc2_section_record::field<&MultibandSection::DualbandVol0>)
@@ -1008,12 +1006,12 @@ constexpr SectionRow kAgcRows[] = {
         .post(kPostNotSaved).declareEnabled(agc2_main).hook(main_speeds_declared, kDeclareOnly)
         .shownWhen(monitor_shown).enabledWhen(p_used),
     row_of(RowClass::Family, -1).family(&kAgc2UpperSpeedsFamily),
-    heading_row(ID_OPEN_AGC2BASS_BEHAVIOR3, "Behavior").style(10).declareAvailable(agc2)
+    heading_row(ID_OPEN_AGC2BASS_BEHAVIOR3, "Behavior").style(10).declareAvailable(agc2_selected)
         .hook(restyle<6>, kDeclareAnd34).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold").declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)").declareAvailable(agc2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)").declareAvailable(agc2_selected).availableWhen(p_t2),
     float_row(PARAM_AGC2BASS_Dualband_Window, "AG2BWin", "Bass band window", "Window|%.1f dB")
         .payload(kWindowColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window>)
         .declareEnabled(agc2_bass).hook((low_special<kOff, 0.0f>), kDeclareOnly).shownWhen(p_on_used)
@@ -1118,8 +1116,8 @@ constexpr SectionRow kAgcRows[] = {
         .declareEnabled(agc2_main).shownWhen(drop_speedup_shown).enabledWhen(p_used),
     row_of(RowClass::Family, -1).family(&kAgc2UpperBehaviorFamily),
     // The current AGC's "Bands" page.
-    page_row(ID_SUBLEVEL_AGC2_BANDS, "Bands").depth(3).declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_AGC2_MAIN_BANDS_DETAILS, "Bands").style(5).declareAvailable(agc2).availableWhen(p_t2),
+    page_row(ID_SUBLEVEL_AGC2_BANDS, "Bands").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS, "Bands").style(5).declareAvailable(agc2_selected).availableWhen(p_t2),
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings"),
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies"),
     heading_row(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings"),

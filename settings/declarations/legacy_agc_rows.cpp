@@ -44,8 +44,6 @@ using extra_record = settings_record<&AudioSubchainSettings::extra>;
 
 // ---- declare-time conditions ----
 
-constexpr DeclarePredicate agc1 = flag_set<kBuildAgc1>;
-constexpr DeclarePredicate agc2 = flag_set<kBuildAgc2>;
 constexpr DeclarePredicate matrix_blocks = flag_set<kMatrixBlocks>;
 constexpr DeclarePredicate bs412_prepare = flag_set<kBs412Prepare>;
 constexpr bool legacy_links(const BuildContext& c, int, int) {
@@ -62,15 +60,15 @@ constexpr bool legacy_band(const BuildContext& c, int, int) {
 // The page's flags from the legacy matrix mode and the BS412 limiter's switch (the engine's copy
 // where the switch is not declared).
 void general_page_declared(ParSet& set, Param&, int, int) {
-    const bool agc1 = set.build.Flag(kBuildAgc1);
+    const bool agc1_selected = set.build.Flag(kBuildAgc1);
     const bool matrix = permitted_and_on(set, PARAM_multibandAgc_matrix);
     bool bs412 = false;
     if (set.GetParam(PARAM_bs412_on))
         bs412 = permitted_and_on(set, PARAM_bs412_on);
     else if (Common* engine = set.GetEngine(); engine && engine->settings)
         bs412 = engine->settings->fm.bs412On != 0;
-    set.build.SetFlag(kMatrixBlocks, agc1 && !matrix);
-    set.build.SetFlag(kBs412Prepare, agc1 && bs412 && !matrix);
+    set.build.SetFlag(kMatrixBlocks, agc1_selected && !matrix);
+    set.build.SetFlag(kBs412Prepare, agc1_selected && bs412 && !matrix);
 }
 // Deprecated, and still shown while deprecated settings are shown.
 void deprecated_kept(ParSet& set, Param& item, int, int) {
@@ -201,71 +199,71 @@ bool power_bass_difference_shown(ParSet& set,
 
 constexpr SectionRow kLegacyAgcRows[] = {
     // The legacy AGC's "General" page.
-    page_row(ID_SUBLEVEL_AGC_BEHAVIOR, "General").depth(3).declareAvailable(agc1)
+    page_row(ID_SUBLEVEL_AGC_BEHAVIOR, "General").depth(3).declareAvailable(agc1_selected)
         .hook(general_page_declared, kDeclareOnly).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGCGATE, "Gate").declareAvailable(agc1).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCGATE, "Gate").declareAvailable(agc1_selected).availableWhen(p_t1),
     switch_row(PARAM_Agc_gating_no_preamp, "AgGateBf", "Gating based on volume before Pre Amp",
                "Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s")
-        .field(legacy_agc_record::field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1_selected)
         .availableWhen(p_t1),
     db_row(PARAM_Dualband_GatingLevel, "AgGate", "Gating level", "Gate slowdown|%5.1f dB").decimals(2)
         .range(0, 87100, 1000000).curve(2).ref(87100).field(legacy_agc_record::field<&AgcMultibandSettings::gating_level>)
-        .declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").declareAvailable(agc1).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").declareAvailable(agc1_selected).availableWhen(p_t1),
     db_row(PARAM_agc_rms_jump_threshold, "AgJmpTr", "Level jump protection threshold", "Threshold|%.1f dB")
         .decimals(1).range(0, 5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_threshold>)
-        .declareAvailable(agc1).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
     db_row(PARAM_agc_rms_jump_steepness, "AgJmpSt", "Level jump protection threshold width", "Slope|%.1f dB")
         .decimals(1).range(0, 2.5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_steepness>)
-        .declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGCSETT, "Behavior").declareAvailable(agc1).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSETT, "Behavior").declareAvailable(agc1_selected).availableWhen(p_t1),
     db_row(PARAM_agc_reduce_loud_freqs, "AgLoudVo", "Allow louder female voices", "Allow louder female voices|%4.2f dB",
            "Loud voices|%4.2f dB")
         .decimals(2).range(0, 0.3).field(legacy_agc_record::field<&AgcMultibandSettings::reduce_loud_frequencies>)
-        .declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGCBS412, "BS412").declareAvailable(agc1).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCBS412, "BS412").declareAvailable(agc1_selected).availableWhen(p_t1),
     switch_row(PARAM_agc_bs412_prepare_on, "AgBS412", "Prepare for BS412",
                "Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::bs412_prepare>).declareAvailable(bs412_prepare)
         .shownWhen(bs412_shown).availableWhen(bs412_available),
-    heading_row(ID_OPEN_AGCSTART, "Misc").declareAvailable(agc1).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSTART, "Misc").declareAvailable(agc1_selected).availableWhen(p_t1),
     float_row(PARAM_agc_startup_input_level, "AgStart", "Startup input level", "Startup input level|%+3.f%%",
               "Start lvl|%3.f%%")
-        .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::startup_input_level>).declareAvailable(agc1)
+        .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::startup_input_level>).declareAvailable(agc1_selected)
         .availableWhen(p_t1),
     float_row(PARAM_Dualband_UpPush, "AgUpPush", "Minimum attack speed near top",
               "Minimum attack speed when not compressing|x%3.1f", "Minimum attack|x%3.1f")
-        .decimals(1).range(0, 10).field(legacy_agc_record::field<&AgcMultibandSettings::up_push>).declareAvailable(agc1)
+        .decimals(1).range(0, 10).field(legacy_agc_record::field<&AgcMultibandSettings::up_push>).declareAvailable(agc1_selected)
         .availableWhen(p_t1),
     // The current AGC's voice-tracking pre-AGC.
-    page_row(ID_SUBLEVEL_AGC_PRE, "Pre-AGC").depth(3).declareAvailable(agc2).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").declareAvailable(agc2).availableWhen(p_t2),
+    page_row(ID_SUBLEVEL_AGC_PRE, "Pre-AGC").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").declareAvailable(agc2_selected).availableWhen(p_t2),
     switch_row(PARAM_DualbandEnabled_PRE, "PAEnable", "Pre-AGC Enabled", "Pre-AGC|%s").style(1)
-        .field(extra_record::field<&AudioSubchainExtra::DualbandEnabled_PRE>).declareAvailable(agc2)
+        .field(extra_record::field<&AudioSubchainExtra::DualbandEnabled_PRE>).declareAvailable(agc2_selected)
         .shownWhen(pre_switch_shown).availableWhen(p_t2),
     switch_row(PARAM_DualbandHear_PRE, "PAHear", "Hear", "Hear|%s")
         .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }).post(kPostHear)
-        .declareAvailable(agc2).shownWhen(p_hear).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").declareAvailable(agc2).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+        .declareAvailable(agc2_selected).shownWhen(p_hear).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
         .availableWhen(p_t2),
     db_row(PARAM_DualbandVol1_PRE, "PATarget", "Pre-AGC relative threshold", "Relative threshold|%+4.1f dB")
         .decimals(1).range(1, 36, 100).curve(2).field(extra_record::field<&AudioSubchainExtra::DualbandVol1_PRE>)
-        .declareAvailable(agc2).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").declareAvailable(agc2).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
         .availableWhen(p_t2),
     float_row(PARAM_AGC2_downspeed_PRE, "PAAttX", "Pre-AGC Attack speedup", "Attack speedup|x%.2f$").decimals(1)
-        .range(1, 40, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_downspeed_PRE>).declareAvailable(agc2)
+        .range(1, 40, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_downspeed_PRE>).declareAvailable(agc2_selected)
         .shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
-    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").declareAvailable(agc2).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
         .availableWhen(p_t2),
     float_row(PARAM_AGC2_upspeed_PRE, "PARelX", "Pre-AGC Release speedup", "Release speedup|x%.2f$").decimals(1)
-        .range(1, 20, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_upspeed_PRE>).declareAvailable(agc2)
+        .range(1, 20, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_upspeed_PRE>).declareAvailable(agc2_selected)
         .shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
     // The legacy AGC's "Bands" page: bands 1 and 2 share their items, band 3 has its own.
-    page_row(ID_SUBLEVEL_AGC_BANDS, "Bands").depth(3).declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGC_BANDS, "Band control").style(4).declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").declareAvailable(agc1).availableWhen(p_t1),
+    page_row(ID_SUBLEVEL_AGC_BANDS, "Bands").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGC_BANDS, "Band control").style(4).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").declareAvailable(agc1_selected).availableWhen(p_t1),
     float_row(PARAM_DualbandAtt1, "AgUp_B01", "Attack speed - Band 1", "Band 1+2 upspeed|%7.5f dB/sec/6 dB",
               "Up1+2|%5.7f dB/sec/6 dB")
         .payload(kAttackColumns).field(legacy_agc_record::field<&AgcMultibandSettings::rise_speed>)
@@ -298,43 +296,43 @@ constexpr SectionRow kLegacyAgcRows[] = {
     row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL3, "%s|").textLength(32).text("")
         .declareEnabled(legacy_band<3>).hook(band3_text, kDeclareOnly).shownWhen(legacy_band_shown<3>)
         .enabledWhen(legacy_band_used<3>),
-    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").declareEnabled(agc1).declareVisible(agc1)
+    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").declareEnabled(agc1_selected).declareVisible(agc1_selected)
         .hook(compatibility_heading_marked, kDeclareAnd34).visibleWhen(p_t1).enabledWhen(p_t1),
     switch_row(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", "Improved Release|%s")
-        .field(legacy_agc_record::field<&AgcMultibandSettings::improved_release>).deprecated().declareEnabled(agc1)
-        .declareVisible(agc1).hook(switch_loaded_at<false>, kDeclareOnly).visibleWhen(p_t1).enabledWhen(p_t1),
+        .field(legacy_agc_record::field<&AgcMultibandSettings::improved_release>).deprecated().declareEnabled(agc1_selected)
+        .declareVisible(agc1_selected).hook(switch_loaded_at<false>, kDeclareOnly).visibleWhen(p_t1).enabledWhen(p_t1),
     enum_row(PARAM_AgcBlockLatencySize, "AgBLat", "AGC block size", "Block size|%s").range(0, 1, 20)
         .options(kBlockSizes, 4).field(legacy_agc_record::field<&AgcMultibandSettings::block_size>).deprecated()
-        .declareEnabled(agc1).declareVisible(agc1).visibleWhen(p_t1).enabledWhen(p_t1),
+        .declareEnabled(agc1_selected).declareVisible(agc1_selected).visibleWhen(p_t1).enabledWhen(p_t1),
     // The legacy AGC's "Band links" page.
-    page_row(ID_SUBLEVEL_AGC_LINKS, "Band links").depth(3).declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_AGCSTEREO, "Stereo").declareAvailable(agc1).availableWhen(p_t1),
+    page_row(ID_SUBLEVEL_AGC_LINKS, "Band links").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSTEREO, "Stereo").declareAvailable(agc1_selected).availableWhen(p_t1),
     float_row(PARAM_Dualband_ChannelSeparation, "AgChSep", "Channel separation", "Channel separation|%+3.f%%",
               "Separation|%3.f%%")
         .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_separation>).declareEnabled(matrix_blocks)
-        .declareVisible(agc1).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
+        .declareVisible(agc1_selected).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
     switch_row(PARAM_Dualband_RemoveRemainingPeaksMono, "AgRmPMo", "Remove remaining peaks in mono",
                "Combine remove remaining peaks channels|%s", "Remove peaks mono|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::peaks_mono>).declareEnabled(matrix_blocks)
-        .declareVisible(agc1).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
+        .declareVisible(agc1_selected).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
     heading_row(ID_OPEN_AGCMISC, "Band links").declareAvailable(legacy_links).shownWhen(links_shown<1>)
         .availableWhen(links_heading_available),
     float_row(PARAM_Dualband_HighsRelativeVolume, "AgRelHi", "Relative expected volume of highs",
               "Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%")
         .range(0.01, 1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_relative_volume>)
-        .declareAvailable(agc1).shownWhen(links_shown<1>).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
     float_row(PARAM_Dualband_HighsMaxRelativeVolume, "AgRelMHi", "Relative maximum volume of highs",
               "But never raise band 2 more than this above band 1|%4.f%%", "Max raise 2|%4.f%%")
         .range(0.01, 10, 100).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_max_relative_volume>)
-        .declareAvailable(agc1).shownWhen(links_shown<1>).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
     float_row(PARAM_Agc_Dualband_LockBassToBand2Strength, "AgBasLcS", "Lock bass to band 2 strength",
               "Keep band 1 at band 2 level if it stays less than this above band 2|%3.f%%", "Lock 2 to 1 below|%3.f%%")
         .range(0.01, 5, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::lock_bass_to_band2>)
-        .declareAvailable(agc1).shownWhen(links_shown<1>).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
     float_row(PARAM_Dualband_VeryHighsMaxRelativeVolume, "AgReVHi", "Relative maximum volume of very highs",
               "Reduce band 3 further if its volume gets above|%3.f%%", "Reduce 3 above|%3.f%%")
         .range(0.01, 1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::very_highs_relative_volume>)
-        .declareAvailable(agc1).shownWhen(links_shown<2>).availableWhen(p_t1),
+        .declareAvailable(agc1_selected).shownWhen(links_shown<2>).availableWhen(p_t1),
     // The AGC's side chain: its equalizer curve, drawn by hand or from its parametric bands.
     page_row(ID_SUBLEVEL_AGC_SIDECHAIN, "Side chain").depth(3),
     item_row(RowClass::Peq, PARAM_Dualband_peq, "AgPEQ", "PEQ", "PEQ|")
@@ -408,105 +406,105 @@ constexpr SectionRow kLegacyAgcRows[] = {
         .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; })
         .published(side_chain_published).hook(side_chain_change_report, kDeclareAnd34).shownWhen(slope_band_shown),
     // The legacy AGC's "Power Bass" and "Power Highs".
-    page_row(ID_SUBLEVEL_NEW_AGC_BASS, "Power Bass").depth(3).declareAvailable(agc1).availableWhen(p_t1),
-    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").declareAvailable(agc1).shownWhen(power_bass_heading_shown)
+    page_row(ID_SUBLEVEL_NEW_AGC_BASS, "Power Bass").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").declareAvailable(agc1_selected).shownWhen(power_bass_heading_shown)
         .availableWhen(p_t1),
     switch_row(PARAM_Dualband_SeparateBass, "AgSepBOn", "New style bass AGC", "Power Bass|%s", "Bass|%s").style(1)
-        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1_selected)
         .shownWhen(power_switch_shown).availableWhen(p_t1),
     switch_row(PARAM_Dualband_SeparateBass_diff, "AgSepBDf", "New style bass AGC - Difference", "Difference|%s",
                "Diff|%s")
         .field(legacy_agc_record::field<&AgcMultibandSettings::separate_difference>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(power_bass_difference_shown).visibleWhen(p_t1),
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(power_bass_difference_shown).visibleWhen(p_t1),
     db_row(PARAM_Dualband_SeparateBass_agcbass_offset, "AgSepOff", "New style bass AGC - extra bass offset",
            "Threshold|%.1f dB")
         .decimals(2).range(0, 1, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_offset>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
         .visibleWhen(p_t1),
     db_row(PARAM_Dualband_SeparateBass_agcbass_extra_loudness, "AgSepBXL", "New style bass AGC - maximum extra bass",
            "Maximum boost|%.1f dB")
         .decimals(1).range(1, 8, 100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_extra>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
         .visibleWhen(p_t1),
     float_row(PARAM_Dualband_SeparateBass_freq, "AgSepBFr", "New style bass AGC - bass frequency", "Lowpass|%.0f Hz")
         .range(20, 200, 1000).field(legacy_agc_record::field<&AgcMultibandSettings::bass_freq>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
         .visibleWhen(p_t1),
     float_row(PARAM_Dualband_SeparateBass_freq_steepness, "AgSepBFS", "New style bass AGC - bass slope",
               "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
         .decimals(1).range(3, 24, 100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_steepness>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
         .visibleWhen(p_t1),
     float_row(PARAM_DualBand_SeparateBass_increase_release, "AgSepBIR", "New style bass AGC - increase release speed",
               "Boost release|%.1f")
         .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_record::field<&AgcMultibandSettings::bass_release_boost>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
         .visibleWhen(p_t1),
     switch_row(PARAM_Dualband_SeparateBass_aggressive_sc_mode, "AgSepBAg", "New style bass AGC - Ignore side chain",
                "Ignore side chain|%s", "No side chain|%s")
         .post(kPostNotSaved).hook(ignored_side_chain_declared, kDeclareOnly)
         .shownWhen(p_on_is<PARAM_Dualband_SeparateBass>),
-    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").declareAvailable(agc1).availableWhen(p_t1),
+    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").declareAvailable(agc1_selected).availableWhen(p_t1),
     switch_row(PARAM_Dualband_SeparateHigh, "AHSepHOn", "New style highs AGC", "Power Highs|%s", "Highs|%s")
-        .style(1).field(legacy_agc_record::field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1)
+        .style(1).field(legacy_agc_record::field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1_selected)
         .shownWhen(power_switch_shown).availableWhen(p_t1),
     db_row(PARAM_Dualband_SeparateHigh_agchigh_offset, "AHSepOff", "New style highs AGC - extra highs offset",
            "Threshold|%.1f dB")
         .decimals(2).range(0, 3, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_offset>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
         .visibleWhen(p_t1),
     db_row(PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, "AHSepHXL", "New style highs AGC - maximum extra highs",
            "Maximum boost|%.1f dB")
         .decimals(1).range(1, 8, 100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_extra>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
         .visibleWhen(p_t1),
     float_row(PARAM_Dualband_SeparateHigh_freq, "AHSepHFr", "New style highs AGC - highs frequency", "Highpass|%.0f Hz")
         .range(1000, 20000, 1000).field(legacy_agc_record::field<&AgcMultibandSettings::highs_freq>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
         .visibleWhen(p_t1),
     float_row(PARAM_Dualband_SeparateHigh_freq_steepness, "AHSepHFS", "New style highs AGC - highs slope",
               "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
         .decimals(1).range(3, 24, 100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_steepness>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
         .visibleWhen(p_t1),
     float_row(PARAM_DualBand_SeparateHigh_increase_release, "AgSepHIR", "New style highs AGC - increase release speed",
               "Boost release|%.1f")
         .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_record::field<&AgcMultibandSettings::highs_release_boost>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
         .visibleWhen(p_t1),
     // The deprecated bass AGC, in a settings-file section of its own.
-    page_row(ID_SUBLEVEL_AGC_BASS, "Bass AGC (Deprecated)").depth(3).declareEnabled(agc1).declareVisible(agc1)
+    page_row(ID_SUBLEVEL_AGC_BASS, "Bass AGC (Deprecated)").depth(3).declareEnabled(agc1_selected).declareVisible(agc1_selected)
         .hook(bass_page_marked, kDeclareAnd34).in(kBassAgcSection).visibleWhen(p_t1).enabledWhen(p_t1),
-    heading_row(ID_OPEN_BASSAGC, "General").declareAvailable(agc1).availableWhen(p_t1),
+    heading_row(ID_OPEN_BASSAGC, "General").declareAvailable(agc1_selected).availableWhen(p_t1),
     switch_row(PARAM_PreCompBass_on, "AbEnab", "Enabled", "Bass AGC (Deprecated)|%s").style(1)
-        .field(bass_agc_record::field<&AgcBassSettings::on>).deprecated().declareEnabled(agc1).declareVisible(agc1)
+        .field(bass_agc_record::field<&AgcBassSettings::on>).deprecated().declareEnabled(agc1_selected).declareVisible(agc1_selected)
         .hook(bass_agc_on_declared, kDeclareOnly).visibleWhen(p_t1).enabledWhen(p_t1),
-    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").post(kPostEnabledFollowsShown).declareVisible(agc1)
+    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
         .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
     db_row(PARAM_PreCompBass_MaxRelVolume, "AbRelMax", "Maximum relative volume",
            "Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB")
         .decimals(2).range(0, 2, 10).field(bass_agc_record::field<&AgcBassSettings::max_relative_volume>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_PreCompBass_on>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>)
         .visibleWhen(p_t1),
     row_of(RowClass::DisplayTwo, ID_Agc_OutBass).secondAt(meter_record<kBassMeter, true>).meter(1, -36, 0, 6, 1)
         .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
-        .post(kPostTrackBypass | kPostEnabledFollowsShown).declareVisible(agc1)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).declareVisible(agc1_selected)
         .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
     row_of(RowClass::TextDisplay, PARAM_PreCompBass_BANDLABEL, "Bass AGC|").text("").post(kPostEnabledFollowsShown)
-        .declareVisible(agc1).shownWhen(p_on_is<PARAM_PreCompBass_on>),
-    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").post(kPostEnabledFollowsShown).declareVisible(agc1)
+        .declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>),
+    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
         .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
     float_row(PARAM_PreCompBass_UpSpeed, "AbUp", "Attack speed", "Upspeed|%7.5f").payload(kAttackColumns)
-        .field(bass_agc_record::field<&AgcBassSettings::rise_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1)
+        .field(bass_agc_record::field<&AgcBassSettings::rise_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
         .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
     float_row(PARAM_PreCompBass_DownSpeed, "AbDn", "Decay speed", "Downspeed|%7.5f").payload(kDecayColumns)
-        .field(bass_agc_record::field<&AgcBassSettings::fall_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1)
+        .field(bass_agc_record::field<&AgcBassSettings::fall_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
         .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
     float_row(PARAM_PreCompBass_RemoveRemainingPeaksAbove, "AbRmPA",
               "Remove remaining peaks above (relative to maximum volume)", "Remove remaining peaks above|%3.f%%",
               "Remove above|%3.f%%")
         .range(1, 5, 10).times(100).field(bass_agc_record::field<&AgcBassSettings::peak_allowance>)
-        .post(kPostEnabledFollowsShown).declareVisible(agc1).shownWhen(p_on_is<PARAM_PreCompBass_on>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>)
         .visibleWhen(p_t1),
 };
 const auto kLegacyAgcRowsWalked = with_shown_fallback(kLegacyAgcRows, agc_on_condition);
