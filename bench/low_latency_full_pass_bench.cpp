@@ -4,7 +4,11 @@
 // call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
 // figures are the workers' own pass durations (set-up to end of pass) from their timing records
 // (the last 256 passes of each worker): median and p99, and the median's share of one hop; over
-// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes).
+// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes;
+// warmup_late: those among the 64 passes before the row). Where the late passes went: the stage
+// that was longest in most of them (late_stage), their mean time in it and every pass's mean time
+// in it (late_stage_us, stage_mean_us), and how many of them the worker slept in (waited for a
+// hand-off: late_slept) or lost its processor in (late_preempted).
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in batches, a
 // 65,536-point transform pair every 28th pass at order 7, the longest step of any pass.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
@@ -24,6 +28,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "dsp/common/scratch.h"
 #include "engine/audio_subchain_settings.h"
@@ -65,6 +71,90 @@ void every_switch_on(LowLatencyRunSwitches& s) {
 
 void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
 
+// Where the late passes spend their time: the probes stamp each stage as a worker enters it, and
+// at the end of each pass the time from one stage's entry to the next is its stage's. A pass
+// longer than its worker's hops adds its stage times to the late figures, and the stage that took
+// longest in it is counted; so is whether the worker slept during it (a hand-off it waited for)
+// or was taken off its processor (another thread of the machine ran there).
+struct StageClock {
+    static constexpr int kStages = 100;
+    using Clock = std::chrono::steady_clock;
+    struct Worker {
+        Clock::time_point last{};
+        int stage = -1;
+        double seconds[kStages] = {};
+        long slept = 0, preempted = 0;  // the thread's context switches at the pass's start
+    };
+    Worker workers[kLowLatencyWorkers];
+    double lateSeconds[kStages] = {};
+    double allSeconds[kStages] = {};
+    int64_t lateLongest[kStages] = {};
+    int64_t passes = 0, late = 0, lateSlept = 0, latePreempted = 0;
+    double lateAbove = 0.0;  // seconds: a pass longer than this is late
+
+    void Enter(int w, int stage) {
+        Worker& k = workers[w];
+        const Clock::time_point now = Clock::now();
+        if (k.stage >= 0) k.seconds[k.stage] += std::chrono::duration<double>(now - k.last).count();
+        k.stage = stage;
+        k.last = now;
+    }
+    static rusage Switches() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u;
+    }
+    void Start(int w) {
+        const rusage u = Switches();
+        workers[w].slept = u.ru_nvcsw;
+        workers[w].preempted = u.ru_nivcsw;
+        Enter(w, 1);
+    }
+    void Finish(int w) {
+        Worker& k = workers[w];
+        Enter(w, 0);
+        const rusage u = Switches();
+        double total = 0.0;
+        int longest = 0;
+        for (int s = 1; s < kStages; ++s) {
+            total += k.seconds[s];
+            if (k.seconds[s] > k.seconds[longest]) longest = s;
+        }
+        ++passes;
+        const bool isLate = total > lateAbove;
+        if (isLate) {
+            ++late;
+            ++lateLongest[longest];
+            if (u.ru_nvcsw > k.slept) ++lateSlept;
+            if (u.ru_nivcsw > k.preempted) ++latePreempted;
+        }
+        for (int s = 0; s < kStages; ++s) {
+            allSeconds[s] += k.seconds[s];
+            if (isLate) lateSeconds[s] += k.seconds[s];
+            k.seconds[s] = 0.0;
+        }
+        k.stage = -1;
+    }
+    static void OnEntry(void* c, int w, int stage) { static_cast<StageClock*>(c)->Enter(w, stage); }
+    static void OnPost(void* c, int w, int stage) {
+        auto* clock = static_cast<StageClock*>(c);
+        if (stage == 1) clock->Start(w);
+        else if (stage == kStageFinished) clock->Finish(w);
+    }
+    // The stage that was longest in most late passes, the late passes' mean time in it and the
+    // mean time of every pass in it (microseconds).
+    void Report(benchmark::State& state) const {
+        int s = 1;
+        for (int k = 1; k < kStages; ++k)
+            if (lateLongest[k] > lateLongest[s]) s = k;
+        state.counters["late_stage"] = late ? double(s) : -1.0;
+        state.counters["late_stage_us"] = late ? lateSeconds[s] / double(late) * 1e6 : 0.0;
+        state.counters["stage_mean_us"] = passes ? allSeconds[s] / double(passes) * 1e6 : 0.0;
+        state.counters["late_slept"] = double(lateSlept);
+        state.counters["late_preempted"] = double(latePreempted);
+    }
+};
+
 void BM_LowLatencyFullPass(benchmark::State& state) {
     const int order = int(state.range(0)), threads = int(state.range(1));
     const bool realBlocks = state.range(2) != 0;
@@ -82,8 +172,13 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         every_switch_on(fw->lowLatencySwitches);
         fw->lowLatencySwitches.stereoReverb = reverb ? 1 : 0;
         if (!realBlocks) fw->lowLatencyCalls.call = &no_block;
-        fw->StartLowLatency(chain.get(), threads);
         const int frame = 1 << order, hop = frame / 4;
+        auto stages = std::make_unique<StageClock>();
+        stages->lateAbove = double(hop) / 48000.0 * double(std::max(threads, 1));
+        fw->stageProbe = &StageClock::OnEntry;
+        fw->postProbe = &StageClock::OnPost;
+        fw->stageProbeContext = stages.get();
+        fw->StartLowLatency(chain.get(), threads);
         LowLatencyFrameSettings f;
         f.fftOrder = order;
         f.inputFrame = f.frame = f.frame2 = frame;
@@ -94,6 +189,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         uint32_t seed = 1;
         for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
+        const int64_t warmupLate = fw->LatePassesLowLatency();
         for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
         fw->StopLowLatency();
         // The output rings after the fixed number of blocks: the label shows whether two builds
@@ -114,8 +210,11 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         state.counters["pass_p99_us"] = percentile(pass, 0.99);
         state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
         state.counters["passes"] = double(fw->PassesLowLatency());
-        // Passes longer than the hops their worker had (one per worker), over the whole row.
-        state.counters["late_passes"] = double(fw->LatePassesLowLatency());
+        // Passes longer than the hops their worker had (one per worker), over the row's measured
+        // passes; warmup_late those of the 64 passes before them (the first passes of a start).
+        state.counters["late_passes"] = double(fw->LatePassesLowLatency() - warmupLate);
+        state.counters["warmup_late"] = double(warmupLate);
+        stages->Report(state);
         fw.reset();
         chain.reset();
     }
