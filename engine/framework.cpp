@@ -535,10 +535,14 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     wk.outputOverlap[1] = std::clamp(int(wk.overlaps[2]), 0, n);
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);
     wk.inputReadIndex.Publish(wk.blockStart);
-    if (threaded)
-        wk.outputReady.Post();
-    else
+    if (!threaded)
         CollectLowLatency(false);
+    else if (threadCount_.load(std::memory_order_relaxed) == 1)
+        // One worker: the feeder waits for this very block, so the gather runs here, as the
+        // collect thread would run it, instead of waking that thread for every hop.
+        GatherLowLatency(w, true);
+    else
+        wk.outputReady.Post();
     return true;
 }
 
