@@ -8,7 +8,9 @@
 // warmup_late: those among the 64 passes before the row). Where the late passes went: the stage
 // that was longest in most of them (late_stage), their mean time in it and every pass's mean time
 // in it (late_stage_us, stage_mean_us), and how many of them the worker slept in (waited for a
-// hand-off: late_slept) or lost its processor in (late_preempted).
+// hand-off: late_slept) or lost its processor in (late_preempted), and how many took longer than
+// the hops in the worker's own processor time (late_own): the others were late because the
+// thread was kept from running, not for the pass's own work.
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in batches, a
 // 65,536-point transform pair every 28th pass at order 7, the longest step of any pass.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
@@ -23,7 +25,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -75,22 +79,31 @@ void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
 // at the end of each pass the time from one stage's entry to the next is its stage's. A pass
 // longer than its worker's hops adds its stage times to the late figures, and the stage that took
 // longest in it is counted; so is whether the worker slept during it (a hand-off it waited for)
-// or was taken off its processor (another thread of the machine ran there).
+// or was taken off its processor (another thread of the machine ran there), and whether its own
+// processor time was over the hops too.
 struct StageClock {
     static constexpr int kStages = 100;
     using Clock = std::chrono::steady_clock;
+    // What one worker's passes gave; each worker writes only its own (read once the threads
+    // are joined).
+    struct Totals {
+        double lateSeconds[kStages] = {};
+        double allSeconds[kStages] = {};
+        int64_t lateLongest[kStages] = {};
+        int64_t passes = 0, late = 0, slept = 0, preempted = 0, own = 0;
+    };
     struct Worker {
         Clock::time_point last{};
         int stage = -1;
         double seconds[kStages] = {};
         long slept = 0, preempted = 0;  // the thread's context switches at the pass's start
+        double cpu = 0.0;               // the thread's processor time at the pass's start
+        Totals totals;
     };
     Worker workers[kLowLatencyWorkers];
-    double lateSeconds[kStages] = {};
-    double allSeconds[kStages] = {};
-    int64_t lateLongest[kStages] = {};
-    int64_t passes = 0, late = 0, lateSlept = 0, latePreempted = 0;
     double lateAbove = 0.0;  // seconds: a pass longer than this is late
+    // Passes count from the row's first measured pass on (the warm-up's are left out).
+    std::atomic<bool> counting{false};
 
     void Enter(int w, int stage) {
         Worker& k = workers[w];
@@ -104,7 +117,13 @@ struct StageClock {
         getrusage(RUSAGE_THREAD, &u);
         return u;
     }
+    static double ThreadSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
     void Start(int w) {
+        workers[w].cpu = ThreadSeconds();
         const rusage u = Switches();
         workers[w].slept = u.ru_nvcsw;
         workers[w].preempted = u.ru_nivcsw;
@@ -114,25 +133,30 @@ struct StageClock {
         Worker& k = workers[w];
         Enter(w, 0);
         const rusage u = Switches();
+        const double cpu = ThreadSeconds() - k.cpu;
         double total = 0.0;
         int longest = 0;
         for (int s = 1; s < kStages; ++s) {
             total += k.seconds[s];
             if (k.seconds[s] > k.seconds[longest]) longest = s;
         }
-        ++passes;
-        const bool isLate = total > lateAbove;
-        if (isLate) {
-            ++late;
-            ++lateLongest[longest];
-            if (u.ru_nvcsw > k.slept) ++lateSlept;
-            if (u.ru_nivcsw > k.preempted) ++latePreempted;
+        Totals& t = k.totals;
+        if (counting.load(std::memory_order_relaxed)) {
+            ++t.passes;
+            const bool isLate = total > lateAbove;
+            if (isLate) {
+                ++t.late;
+                ++t.lateLongest[longest];
+                if (u.ru_nvcsw > k.slept) ++t.slept;
+                if (u.ru_nivcsw > k.preempted) ++t.preempted;
+                if (cpu > lateAbove) ++t.own;
+            }
+            for (int s = 0; s < kStages; ++s) {
+                t.allSeconds[s] += k.seconds[s];
+                if (isLate) t.lateSeconds[s] += k.seconds[s];
+            }
         }
-        for (int s = 0; s < kStages; ++s) {
-            allSeconds[s] += k.seconds[s];
-            if (isLate) lateSeconds[s] += k.seconds[s];
-            k.seconds[s] = 0.0;
-        }
+        for (double& x : k.seconds) x = 0.0;
         k.stage = -1;
     }
     static void OnEntry(void* c, int w, int stage) { static_cast<StageClock*>(c)->Enter(w, stage); }
@@ -142,16 +166,31 @@ struct StageClock {
         else if (stage == kStageFinished) clock->Finish(w);
     }
     // The stage that was longest in most late passes, the late passes' mean time in it and the
-    // mean time of every pass in it (microseconds).
+    // mean time of every pass in it (microseconds), and how the late passes were kept.
     void Report(benchmark::State& state) const {
+        Totals all;
+        for (const Worker& k : workers) {
+            const Totals& t = k.totals;
+            for (int s = 0; s < kStages; ++s) {
+                all.lateSeconds[s] += t.lateSeconds[s];
+                all.allSeconds[s] += t.allSeconds[s];
+                all.lateLongest[s] += t.lateLongest[s];
+            }
+            all.passes += t.passes;
+            all.late += t.late;
+            all.slept += t.slept;
+            all.preempted += t.preempted;
+            all.own += t.own;
+        }
         int s = 1;
         for (int k = 1; k < kStages; ++k)
-            if (lateLongest[k] > lateLongest[s]) s = k;
-        state.counters["late_stage"] = late ? double(s) : -1.0;
-        state.counters["late_stage_us"] = late ? lateSeconds[s] / double(late) * 1e6 : 0.0;
-        state.counters["stage_mean_us"] = passes ? allSeconds[s] / double(passes) * 1e6 : 0.0;
-        state.counters["late_slept"] = double(lateSlept);
-        state.counters["late_preempted"] = double(latePreempted);
+            if (all.lateLongest[k] > all.lateLongest[s]) s = k;
+        state.counters["late_stage"] = all.late ? double(s) : -1.0;
+        state.counters["late_stage_us"] = all.late ? all.lateSeconds[s] / double(all.late) * 1e6 : 0.0;
+        state.counters["stage_mean_us"] = all.passes ? all.allSeconds[s] / double(all.passes) * 1e6 : 0.0;
+        state.counters["late_slept"] = double(all.slept);
+        state.counters["late_preempted"] = double(all.preempted);
+        state.counters["late_own"] = double(all.own);
     }
 };
 
@@ -190,6 +229,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
         const int64_t warmupLate = fw->LatePassesLowLatency();
+        stages->counting.store(true, std::memory_order_relaxed);
         for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
         fw->StopLowLatency();
         // The output rings after the fixed number of blocks: the label shows whether two builds
