@@ -1119,7 +1119,7 @@ constexpr SectionRow kRows[] = {
     }(),
     head(ID_OPEN_NOISEGATELEVELBAND_BAND, "Filtering per band").level(100).shownWhen(kGate),
     head(ID_OPEN_NOISEGATELEVELBAND, "Noise gate level per band").level(1).shownWhen(kGate),
-    {.cls = RowClass::Family, .family = &kNoiseBands},
+    row_of(RowClass::Family, -1).family(&kNoiseBands),
 
     // ---- FM hiss ----
     page(ID_OPEN_FMNOISE, 1, "FM hiss", "FM hiss").level(3).in(kFmHiss),

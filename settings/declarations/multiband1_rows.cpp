@@ -1141,12 +1141,10 @@ constexpr SectionRow kBehaviorNew[] = {
               "Sudden attack slowdown threshold|%.1f dB")
         .decimals(1).range(0, 48, 96).fieldAt(mb_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>)
         .fixedLabels().declareEnabled(final_pass_decides),
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_window_band0, .key = "M4Win%d", .name = "Window band %d",
-     .labels = {"Window|%.1f dB"}, .fixedLabels = true,
-     // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1, .multiplier = 1},
-     .initValue = 0, .engineAt = mb_record::compressor<&Compressor2Settings::window>, .declareEnabled = shown_new,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
+    // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
+    float_row(PARAM_Multiband4_window_band0, "M4Win%d", "Window band %d", "Window|%.1f dB").fixedLabels()
+        .decimals(1).range(0, 12, 20).fieldAt(mb_record::compressor<&Compressor2Settings::window>)
+        .init(InitSource::Constant).declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
     float_row(PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB",
               "Linking|%.1f dB", "Lnk|%.1f dB")
         .decimals(1).range(0, 32, 100).fieldAt(mb_record::compressor<&Compressor2Settings::channel_linking>)
