@@ -16,6 +16,7 @@
 //    only a little lower (0.4 dB on this programme): the bound asks for 0.1 dB, where an emphasis
 //    step that changes nothing leaves the bursts exactly as they were. The output is the same
 //    function of the programme from run to run (two runs agree to 0.01 dB);
+//  - the bass exciter, on three processing workers, adds the octave of a 50 Hz tone;
 //  - the normal output's signal selection: "FM_Preemp" plays the FM transmitter's pre-emphasised
 //    signal where "Normal" plays it de-emphasised, and "Unprocessed input" plays the input
 //    without the processing (here the highs enhancer).
@@ -123,6 +124,12 @@ double harmonics(const std::vector<float>& y, size_t from, size_t to) {
     return db(h / std::pow(tone_level(y, 50.0, from, to), 2.0));
 }
 
+// The octave of 50 Hz against the fundamental, negated (the bass exciter adds it).
+double octave(const std::vector<float>& y, size_t from, size_t to) {
+    to = from + (to - from) / 960 * 960;  // whole periods of both
+    return -db(std::pow(tone_level(y, 100.0, from, to), 2.0) / std::pow(tone_level(y, 50.0, from, to), 2.0));
+}
+
 // The sibilance bursts' 6 to 10 kHz energy: 10 ms transforms folded over the 0.5 s cycle of the
 // bursts, the 8 loudest of its 50 positions (the 100 ms burst whatever the program's latency).
 double bursts(const std::vector<float>& y, size_t from, size_t to) {
@@ -150,6 +157,8 @@ const std::string kBass = "[Bassharlundzer]\nEnabled=1\nOutput lowpass frequency
 // Three processing workers whatever the machine: the worker sets' hole fillers take the blocks
 // in turn and must fill as one filler does.
 const std::string kHole = "[Orlavex Configuration]\nCPU threads=3\n[Dadiruzadud]\nEnabled=1\nPre-ringing killer enabled=0\n";
+// The same for the bass exciter, whose shape is collected over the first 65 blocks of the chain.
+const std::string kBassExciter = "[Orlavex Configuration]\nCPU threads=3\n[Bass Exciter]\n";
 
 // The FM transmitter pre-emphasised: the normal output's signal selection ("Signal selection")
 // in a file of its own.
@@ -174,6 +183,15 @@ const Row kRows[] = {
      kBass + "Remove harmonics=1\n", kBass + "Remove harmonics=0\n", harmonics, 6.0},
     {"smart de-esser", 5.0, 2.0, bursts_over_mids, kDeesser + "Extra loudness - De-esser limit=16384\n",
      kDeesser + "Extra loudness - De-esser limit=199998\n", bursts, 0.1},
+    // The bass exciter adds the octave of a 50 Hz tone (about -40 dB against it in the chain's
+    // own test) where the plain path leaves it below -100 dB: 20 dB is far from either.
+    {"bass exciter", 7.0, 5.0,
+     [](int n) {
+         std::vector<float> x(static_cast<size_t>(n));
+         for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
+         return x;
+     },
+     kBassExciter + "Bass Exciter On=1\n", kBassExciter + "Bass Exciter On=0\n", octave, 20.0},
     // "FM_Preemp" plays the pre-emphasised signal on the normal output, "Normal" its de-emphasised
     // version (flat): the pre-emphasis raises 8 to 15 kHz against the lows by 8.6 dB or more (50 us,
     // |1 + j 2 pi f tau| at 8 kHz; 75 us gives more), and 1 kHz by 0.4 dB at most.

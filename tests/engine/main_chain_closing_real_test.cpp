@@ -428,6 +428,7 @@ TEST(ClosingStagesReal, BassExciterOnThreeWorkersGivesWhatOneGives) {
                 octave_db(one), octave_db(three));
     EXPECT_LT(octave_db(off), -100.0);
     EXPECT_GT(octave_db(one), -70.0) << "one worker's exciter adds the octave";
+    EXPECT_GT(octave_db(three), -70.0) << "three workers' exciters add it";
     auto agree_at = [&](size_t lag) {
         for (size_t t = from; t + lag < size_t(n); ++t)
             if (three.l[t + lag] != one.l[t] || three.r[t + lag] != one.r[t]) return false;
