@@ -143,6 +143,13 @@ double bursts(const std::vector<float>& y, size_t from, size_t to) {
     return db(top);
 }
 
+// n samples of a 50 Hz tone at a quarter of full scale.
+std::vector<float> tone_50hz(int n) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
+    return x;
+}
+
 std::vector<float> bursts_over_mids(int n) {
     std::vector<float> x = spectrum_noise(n, 100.0, 3000.0, 0.15, 5);
     const std::vector<float> s = spectrum_noise(n, 6000.0, 10000.0, 0.06, 6);
@@ -174,23 +181,13 @@ const Row kRows[] = {
      "[Dezedere Rediv]\nHighs On=0\nMaximum working above=6000\n", highs_share, 6.0},
     {"hole filler", 6.0, 4.0, [](int n) { return spectrum_noise(n, 100.0, 20000.0, 0.05, 4, 3000.0, 4000.0); },
      kHole + "Spectral hole filler - Enabled=1\n", kHole + "Spectral hole filler - Enabled=0\n", notch_depth, 6.0},
-    {"harmonic cleanup", 4.0, 2.0,
-     [](int n) {
-         std::vector<float> x(static_cast<size_t>(n));
-         for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
-         return x;
-     },
+    {"harmonic cleanup", 4.0, 2.0, tone_50hz,
      kBass + "Remove harmonics=1\n", kBass + "Remove harmonics=0\n", harmonics, 6.0},
     {"smart de-esser", 5.0, 2.0, bursts_over_mids, kDeesser + "Extra loudness - De-esser limit=16384\n",
      kDeesser + "Extra loudness - De-esser limit=199998\n", bursts, 0.1},
     // The bass exciter adds the octave of a 50 Hz tone (about -40 dB against it in the chain's
     // own test) where the plain path leaves it below -100 dB: 20 dB is far from either.
-    {"bass exciter", 7.0, 5.0,
-     [](int n) {
-         std::vector<float> x(static_cast<size_t>(n));
-         for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
-         return x;
-     },
+    {"bass exciter", 7.0, 5.0, tone_50hz,
      kBassExciter + "Bass Exciter On=1\n", kBassExciter + "Bass Exciter On=0\n", octave, 20.0},
     // "FM_Preemp" plays the pre-emphasised signal on the normal output, "Normal" its de-emphasised
     // version (flat): the pre-emphasis raises 8 to 15 kHz against the lows by 8.6 dB or more (50 us,
