@@ -89,10 +89,11 @@ int32_t Common::MainOutputKind(int32_t selection, uint8_t outputRouting) {
 
 void Common::WriteSignalSelection(Framework& fw) {
     constexpr auto r = std::memory_order_relaxed;
-    // The settings pass stores the value while the feed reads it. "Silence" 0 to "Streaming" 6;
-    // anything else (the item is absent, or not read yet) is "Normal".
+    // The settings pass stores the value while the feed reads it. The item's choices are
+    // "Unprocessed input" 2 to "Streaming" 6; anything else (the engine's value before the item
+    // holds one of them, or with the item absent) is "Normal".
     const int32_t host = std::atomic_ref<int32_t>(const_cast<int32_t&>(planSettings.dsoHostOutput)).load(r);
-    const int32_t selection = host >= 0 && host <= 6 ? host : 3;
+    const int32_t selection = host >= 2 && host <= 6 ? host : 3;
     fw.normal_selection.store(selection, r);
     fw.output_mode.store(MainOutputKind(selection, chainARun.outputRouting), r);
 }

@@ -700,13 +700,13 @@ namespace {
 
 // The block start hands the normal output's signal selection ("Signal selection") to the main
 // chain, and the framework plays the unprocessed input for "Unprocessed input" (2) only. A value
-// that is none of the choices (the item absent, as in the VLK edition, or not read yet) is
-// "Normal" with the processed output, never a silent one.
+// that is none of the item's choices (the engine's first value 1, the item absent as in the VLK
+// edition) is "Normal" with the processed output, never a silent one.
 TEST_F(BlockSwitchesTest, TheSignalSelectionReachesTheChainAndTheOutputMode) {
     struct Case {
         int32_t setting, selection, outputMode;
     };
-    const Case cases[] = {{2, 2, 0}, {3, 3, 2}, {4, 4, 2}, {5, 5, 2}, {6, 6, 2}, {1, 1, 2}, {-1, 3, 2}, {9, 3, 2}};
+    const Case cases[] = {{2, 2, 0}, {3, 3, 2}, {4, 4, 2}, {5, 5, 2}, {6, 6, 2}, {1, 3, 2}, {0, 3, 2}, {9, 3, 2}};
     for (const Case& k : cases) {
         e->planSettings.dsoHostOutput = k.setting;
         BlockStart();
