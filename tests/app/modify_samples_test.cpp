@@ -49,7 +49,7 @@ protected:
         app = std::make_unique<Orlavex>(-1);
         engine.reset(new ModelCommon(nullptr, nullptr));
         // The main framework hands its input back unchanged, so the entry's conversions show.
-        engine->frameworkB->output_mode.store(0);
+        engine->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
         app->AttachEngine(engine.get());
     }
     void TearDown() override {
