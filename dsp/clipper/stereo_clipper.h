@@ -315,6 +315,10 @@ public:
     int32_t transfer_curve_builds = 0;
     Clip2ChRfStore* rf_store = nullptr;  // the RF analyser's store (null: no RF stage)
     float* decimate_bins[2] = {};      // per group, 16N + 8
+    // exp(2 pi i k r / 16N) for r = 1, 2, 3 and k = 0 .. 2N, (re, im) pairs, made for the frame
+    // length phase_twiddle_n: the whole frame's phases of four and sixteen sub-samples.
+    float* phase_twiddles = nullptr;
+    int32_t phase_twiddle_n = 0;
     float* band_work[2] = {};          // the four-lane band steps' work, per half
     // Split and join windows with their keys, and the edge saves of the split.
     float split_window[64] = {};
@@ -611,6 +615,10 @@ private:
     void CompositeBack(int half, bool spectra_out, float* const pair[2], bool keep_record, bool skip_output);
     void Oversample(int half, int factorLog2);
     void Decimate(int half, int factorLog2);
+    // The whole frame's oversampling and decimation by phases (composite_transforms.cpp).
+    const float* PhaseTwiddles();
+    void OversampleByPhases(int factorLog2);
+    void DecimateByPhases(int factorLog2);
     void RfStage(int half, const float* T, int f, int E, bool a, bool b);
     float* store_ = nullptr;  // every resampling buffer, owned
     // The frame step's buffers (stereo_clipper_run.cpp).
