@@ -315,8 +315,8 @@ public:
     int32_t transfer_curve_builds = 0;
     Clip2ChRfStore* rf_store = nullptr;  // the RF analyser's store (null: no RF stage)
     float* decimate_bins[2] = {};      // per group, 16N + 8
-    // exp(2 pi i k r / 16N) for r = 1, 2, 3 and k = 0 .. 2N, (re, im) pairs, made for the frame
-    // length phase_twiddle_n: the whole frame's phases of four and sixteen sub-samples.
+    // The turns of the whole frame's phases (make_phase_turns for 4N points), made for the frame
+    // length phase_twiddle_n.
     float* phase_twiddles = nullptr;
     int32_t phase_twiddle_n = 0;
     float* band_work[2] = {};          // the four-lane band steps' work, per half
