@@ -24,7 +24,8 @@ constexpr size_t kOversampledFloats = 16 * size_t(Clip2Ch::kMaxFrame) + 16;
 constexpr size_t kDecimateFloats = 16 * size_t(Clip2Ch::kMaxFrame) + 8;
 constexpr size_t kBandWorkFloats = size_t(slope_lane_work_floats(16 * Clip2Ch::kMaxFrame + 64));
 constexpr size_t kTwiddleRowFloats = phase_turn_row_floats(4 * Clip2Ch::kMaxFrame);
-constexpr size_t kTwiddleFloats = 3 * kTwiddleRowFloats;
+constexpr size_t kFrameTwiddleRowFloats = phase_turn_row_floats(Clip2Ch::kMaxFrame);
+constexpr size_t kTwiddleFloats = 3 * kTwiddleRowFloats + 3 * kFrameTwiddleRowFloats;
 
 const FftSpec* plan(int order) { return order >= kFftMinOrder && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr; }
 
@@ -75,10 +76,7 @@ void Clip2Ch::CompositeBack(int half, bool spectra_out, float* const pair[2], bo
 }
 
 void Clip2Ch::Oversample(int half, int f) {
-    if (half == 3 && (f == 1 || f == 2) && PhaseTwiddles()) {
-        OversampleByPhases(f);
-        return;
-    }
+    if (half == 3 && (f == 1 || f == 2) && OversampleByPhases(f)) return;
     if (f == 2) {
         InterpolateOutput(half, transform_buffers[0], oversampled);
         return;
@@ -94,10 +92,7 @@ void Clip2Ch::Oversample(int half, int f) {
 }
 
 void Clip2Ch::Decimate(int half, int f) {
-    if (half == 3 && (f == 1 || f == 2) && PhaseTwiddles()) {
-        DecimateByPhases(f);
-        return;
-    }
+    if (half == 3 && (f == 1 || f == 2) && DecimateByPhases(f)) return;
     const int N = frame_n;
     const int to = half == 3 ? order + 2 : order + 1;
     float* bins = decimate_bins[half == 2 ? 1 : 0];
@@ -105,44 +100,54 @@ void Clip2Ch::Decimate(int half, int f) {
     fft_inverse(plan(to), bins, transform_buffers[0] + (half == 2 ? 2 * N : 0), nullptr);
 }
 
-// The whole frame's composite goes to its sub-samples and back by phases: transforms of the
-// composite's length in place of one two or four times as long (phase_resample.h).
-const float* Clip2Ch::PhaseTwiddles() {
+// The whole frame goes to four times the rate and back, and its composite to its sub-samples and
+// back, by phases: transforms of the frame's or the composite's length in place of one two or
+// four times as long (phase_resample.h).
+PhaseResampler Clip2Ch::WholeFramePhases(int points) {
+    PhaseResampler p;
     const int N = frame_n;
-    if (!phase_twiddles || N < 8 || N > kMaxFrame || !plan(order + 2)) return nullptr;
+    if (!phase_twiddles || N < 8 || N > kMaxFrame || (points != N && points != 4 * N)) return p;
+    const FftSpec* s = plan(points == N ? order : order + 2);
+    if (!s) return p;
     if (phase_twiddle_n != N) {
         make_phase_turns(phase_twiddles, kTwiddleRowFloats, 4 * N);
+        make_phase_turns(phase_twiddles + 3 * kTwiddleRowFloats, kFrameTwiddleRowFloats, N);
         phase_twiddle_n = N;
     }
-    return phase_twiddles;
+    p.setup = s;
+    p.n = points;
+    p.turns = points == N ? phase_twiddles + 3 * kTwiddleRowFloats : phase_twiddles;
+    p.row = points == N ? kFrameTwiddleRowFloats : kTwiddleRowFloats;
+    return p;
 }
 
 namespace {
 
-// The work of the whole frame's phases: the interpolation's bins (whose zero band is then
-// forgotten) and the decimation's, which are free between the two.
-PhaseResampler phase_resampler(const Clip2Ch& e, int32_t* zero_band) {
-    const int n = 4 * e.frame_n;
-    PhaseResampler p;
-    p.setup = plan(e.order + 2);
-    p.n = n;
-    p.turns = e.phase_twiddles;
-    p.row = kTwiddleRowFloats;
+// The composite's phases work in the interpolation's bins (whose zero band is then forgotten)
+// and the decimation's, which are free between the two.
+void composite_work(Clip2Ch& e, PhaseResampler& p) {
     p.bins = e.interpolate_bins[0];
-    p.turned = p.bins + n + 8;
-    for (int r = 0; r < 3; ++r) p.phases[r] = e.decimate_bins[0] + size_t(r) * size_t(n + 8);
-    zero_band[0] = zero_band[1] = -1;
-    return p;
+    p.turned = p.bins + p.n + 8;
+    for (int r = 0; r < 3; ++r) p.phases[r] = e.decimate_bins[0] + size_t(r) * size_t(p.n + 8);
+    e.zero_band[4][0] = e.zero_band[4][1] = -1;
 }
 
 }  // namespace
 
-void Clip2Ch::OversampleByPhases(int f) {
-    interpolate_by_phases(phase_resampler(*this, zero_band[4]), f, transform_buffers[0], oversampled);
+bool Clip2Ch::OversampleByPhases(int f) {
+    PhaseResampler p = WholeFramePhases(4 * frame_n);
+    if (!p.setup) return false;
+    composite_work(*this, p);
+    interpolate_by_phases(p, f, transform_buffers[0], oversampled);
+    return true;
 }
 
-void Clip2Ch::DecimateByPhases(int f) {
-    decimate_by_phases(phase_resampler(*this, zero_band[4]), f, oversampled, transform_buffers[0]);
+bool Clip2Ch::DecimateByPhases(int f) {
+    PhaseResampler p = WholeFramePhases(4 * frame_n);
+    if (!p.setup) return false;
+    composite_work(*this, p);
+    decimate_by_phases(p, f, oversampled, transform_buffers[0]);
+    return true;
 }
 
 namespace {

@@ -1,48 +1,63 @@
 // Band-limited resampling by phases (phase_resample.h).
 #include "dsp/clipper/phase_resample.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include <cmath>
 #include <cstdint>
 
+#include "platform/cpu.h"
 #include "platform/fft.h"
 
 namespace {
 
-// y = x c (with conj: x conj c) over the bins 1 .. h - 1 of (re, im) pairs.
-void turn_bins(const float* x, const float* c, float* y, int h, bool conj) {
-    const __m128 sign = conj ? _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0))
-                             : _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-    int k = 1;
-    for (; k < h && (k & 1); ++k) {
-        const float xr = x[2 * k], xi = x[2 * k + 1], cr = c[2 * k], ci = conj ? -c[2 * k + 1] : c[2 * k + 1];
-        y[2 * k] = xr * cr - xi * ci;
-        y[2 * k + 1] = xr * ci + xi * cr;
-    }
-    for (; k + 1 < h; k += 2) {
-        // Two bins: (xr cr - xi ci, xi cr + xr ci), the sign of ci flipped for conj.
-        const __m128 v = _mm_loadu_ps(x + 2 * k);
-        const __m128 w = _mm_loadu_ps(c + 2 * k);
-        const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-        _mm_storeu_ps(y + 2 * k, _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi)));
-    }
-    for (; k < h; ++k) {
-        const float xr = x[2 * k], xi = x[2 * k + 1], cr = c[2 * k], ci = conj ? -c[2 * k + 1] : c[2 * k + 1];
-        y[2 * k] = xr * cr - xi * ci;
-        y[2 * k + 1] = xr * ci + xi * cr;
-    }
+// Bins k .. k + 1 of y = x c (conj: x conj c), or y + x c with add: (xr cr - xi ci, xi cr + xr ci),
+// the sign of ci flipped for conj. The four- and eight-wide forms do the same operations per bin.
+inline __m128 turn2(__m128 v, __m128 w, __m128 sign) {
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
 }
 
-// y += x conj(c) over the bins 1 .. h - 1.
-void add_turned_back(const float* x, const float* c, float* y, int h) {
-    for (int k = 1; k < h; ++k) {
-        const float xr = x[2 * k], xi = x[2 * k + 1], cr = c[2 * k], ci = c[2 * k + 1];
-        y[2 * k] += xr * cr + xi * ci;
-        y[2 * k + 1] += xi * cr - xr * ci;
+[[gnu::target("avx")]] int turn_bins_avx(const float* x, const float* c, float* y, int k, int h, bool conj,
+                                          bool add) {
+    const int s = int(0x80000000u);
+    const __m256 sign = conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
+                             : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    for (; k + 3 < h; k += 4) {
+        const __m256 v = _mm256_loadu_ps(x + 2 * k);
+        const __m256 w = _mm256_loadu_ps(c + 2 * k);
+        const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+        __m256 t = _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
+        if (add) t = _mm256_add_ps(_mm256_loadu_ps(y + 2 * k), t);
+        _mm256_storeu_ps(y + 2 * k, t);
     }
+    return k;
+}
+
+// y (+)= x c or x conj c over the bins 1 .. h - 1 of (re, im) pairs.
+void turn_bins(const float* x, const float* c, float* y, int h, bool conj, bool add = false) {
+    const int s = int(0x80000000u);
+    const __m128 sign = conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
+    auto one = [&](int k) {
+        const float xr = x[2 * k], xi = x[2 * k + 1], cr = c[2 * k], ci = conj ? -c[2 * k + 1] : c[2 * k + 1];
+        const float re = xr * cr + xi * -ci, im = xi * cr + xr * ci;
+        y[2 * k] = add ? y[2 * k] + re : re;
+        y[2 * k + 1] = add ? y[2 * k + 1] + im : im;
+    };
+    // Bin 1 alone, then groups from bin 2 on.
+    int k = 1;
+    if (h > 1) one(k++);
+    if (avx2_enabled.load(std::memory_order_relaxed)) k = turn_bins_avx(x, c, y, k, h, conj, add);
+    for (; k + 1 < h; k += 2) {
+        __m128 t = turn2(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), sign);
+        if (add) t = _mm_add_ps(_mm_loadu_ps(y + 2 * k), t);
+        _mm_storeu_ps(y + 2 * k, t);
+    }
+    for (; k < h; ++k) one(k);
 }
 
 // The row of phase r of P.
@@ -101,10 +116,10 @@ void interpolate_by_phases(const PhaseResampler& p, int f, const float* src, flo
     }
 }
 
-void decimate_by_phases(const PhaseResampler& p, int f, const float* v, float* out) {
-    const int n = p.n, h = n / 2, P = 1 << f;
-    // Phase 0 waits in the turned spectrum's place, the others in the phase frames.
-    float* g[4] = {p.turned, p.phases[0], p.phases[1], p.phases[2]};
+namespace {
+
+// The P phases of v into g[0 .. P).
+void gather_phases(const float* v, int n, int P, float* const g[4]) {
     for (int m = 0; m < n; m += 4) {
         if (P == 2) {
             const __m128 x = _mm_loadu_ps(v + 2 * m), y = _mm_loadu_ps(v + 2 * m + 4);
@@ -120,23 +135,51 @@ void decimate_by_phases(const PhaseResampler& p, int f, const float* v, float* o
         _mm_storeu_ps(g[2] + m, c);
         _mm_storeu_ps(g[3] + m, d);
     }
-    float* A = p.bins;
-    for (int r = 1; r < P; ++r) {
+}
+
+// A = the sum of the spectra of phases first .. P - 1 (in g, transformed here in place), each
+// turned back; bins 0 .. n/2 with the n/2 bin's imaginary part (an inner bin of the longer
+// transform).
+void sum_turned_back(const PhaseResampler& p, int P, int first, float* const g[4], float* A) {
+    const int n = p.n, h = n / 2;
+    for (int r = first; r < P; ++r) {
         float* G = g[r];
         fft_forward_inplace(p.setup, G, nullptr);
+        if (r == 0) {
+            for (int i = 0; i < n + 2; ++i) A[i] = G[i];
+            continue;
+        }
         const float* c = turns_of(p, r, P);
-        if (r == 1) {
+        if (r == first) {
             A[0] = G[0];
             A[1] = 0.0f;
             turn_bins(G, c, A, h, true);
             A[n] = G[n] * c[n];
-            A[n + 1] = 0.0f;
+            A[n + 1] = -G[n] * c[n + 1];
         } else {
             A[0] += G[0];
-            add_turned_back(G, c, A, h);
+            turn_bins(G, c, A, h, true, true);
             A[n] += G[n] * c[n];
+            A[n + 1] -= G[n] * c[n + 1];
         }
     }
+}
+
+}  // namespace
+
+void spectrum_by_phases(const PhaseResampler& p, int f, const float* v, float* out) {
+    float* const g[4] = {p.turned, p.phases[0], p.phases[1], p.phases[2]};
+    gather_phases(v, p.n, 1 << f, g);
+    sum_turned_back(p, 1 << f, 0, g, out);
+}
+
+void decimate_by_phases(const PhaseResampler& p, int f, const float* v, float* out) {
+    const int n = p.n;
+    // Phase 0 waits in the turned spectrum's place, the others in the phase frames.
+    float* const g[4] = {p.turned, p.phases[0], p.phases[1], p.phases[2]};
+    gather_phases(v, n, 1 << f, g);
+    float* A = p.bins;
+    sum_turned_back(p, 1 << f, 1, g, A);
     // The inverse reads the real part of the n/2 bin only, as it reads the longer transform's.
     fft_inverse(p.setup, A, out, nullptr);
     for (int m = 0; m < n; ++m) out[m] += g[0][m];

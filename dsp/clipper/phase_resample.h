@@ -38,3 +38,5 @@ void interpolate_by_phases(const PhaseResampler& p, int f, const float* src, flo
 // out[0 .. n) = the n-point inverse transform of the bins 0 .. n/2 of v's P n-point spectrum,
 // which is the band-limited decimation of v scaled by P.
 void decimate_by_phases(const PhaseResampler& p, int f, const float* v, float* out);
+// out[0 .. n + 2) = the bins 0 .. n/2 of v's P n-point spectrum (out may be p.bins).
+void spectrum_by_phases(const PhaseResampler& p, int f, const float* v, float* out);
