@@ -103,10 +103,24 @@ void Clip2Ch::Decimate(int half, int f) {
 // The whole frame goes to four times the rate and back, and its composite to its sub-samples and
 // back, by phases: transforms of the frame's or the composite's length in place of one two or
 // four times as long (phase_resample.h).
+namespace {
+
+// ORLAVEX_CLIP_LONG_TRANSFORMS=1 in the environment keeps the longer transforms. Only the tests
+// use it, to compare the program's sound by both routes; the program never sets it.
+bool long_transforms_kept() {
+    static const bool kept = [] {
+        const char* v = std::getenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
+        return v != nullptr && v[0] != '\0' && v[0] != '0';
+    }();
+    return kept;
+}
+
+}  // namespace
+
 PhaseResampler Clip2Ch::WholeFramePhases(int points) {
     PhaseResampler p;
     const int N = frame_n;
-    if (!phase_twiddles || N < 8 || N > kMaxFrame || (points != N && points != 4 * N)) return p;
+    if (long_transforms_kept() || !phase_twiddles || N < 8 || N > kMaxFrame || (points != N && points != 4 * N)) return p;
     const FftSpec* s = plan(points == N ? order : order + 2);
     if (!s) return p;
     if (phase_twiddle_n != N) {

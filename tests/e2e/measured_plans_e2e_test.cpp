@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -164,9 +165,19 @@ protected:
         measured = play(run, rate, period, cache, playbackPorts, left, right, programme);
         ASSERT_FALSE(measured.measuring);
     }
+    // The programme through two first starts (each on an empty cache folder of its own, so both
+    // take the estimated plans): the clipper's longer transforms, then its phases.
+    void LongThenPhases(int rate, int period, int playbackPorts, const char* left, const char* right) {
+        const auto programme = programme_at(dir.path(), rate);
+        ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
+        ASSERT_EQ(setenv("ORLAVEX_CLIP_LONG_TRANSFORMS", "1", 1), 0);
+        estimated = play(run, rate, period, dir.path() + "/long", playbackPorts, left, right, programme);
+        unsetenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
+        measured = play(run, rate, period, dir.path() + "/phases", playbackPorts, left, right, programme);
+    }
     testsupport::TempDir dir;
     e2e::JackEditionRun run;
-    Take estimated, measured;
+    Take estimated, measured;  // for the routes' comparison: the longer transforms, the phases
 };
 
 TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
@@ -213,6 +224,48 @@ TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlans) {
                 pa, pb);
     ASSERT_GT(pa, 0.1) << "the FM output carries no composite";
     EXPECT_NEAR(pb, pa, 0.001);
+}
+
+// The composite clipper by phases against its longer transforms: the listener's measures of
+// the plans' comparison, and on the Normal output the difference at least 60 dB under the output,
+// since the routes differ in rounding alone (phase_resample.h: the phases are the longer
+// transform split at its first passes, within its rounding bound, fft_rounding.h).
+TEST_F(MeasuredPlans, NormalOutputSoundsAsWithTheClippersLongerTransforms) {
+    constexpr int kRate = 48000;
+    ASSERT_NO_FATAL_FAILURE(LongThenPhases(kRate, 2048, 0, "out_l", "out_r"));
+    const size_t from = kRate;
+    const double la = integrated(estimated, kRate, from), lb = integrated(measured, kRate, from);
+    const double pa = peak(estimated, from), pb = peak(measured, from);
+    const double under = difference_under(estimated, measured, from);
+    std::printf("Normal output, the clipper's longer transforms against its phases: integrated loudness %.3f and "
+                "%.3f LUFS, sample peak %.6f and %.6f, difference %.1f dB under the output\n",
+                la, lb, pa, pb, under);
+    EXPECT_NEAR(lb, la, 0.05);
+    for (double p : {pa, pb}) {
+        EXPECT_LE(p, kCeiling * (1.0 + kCeilingRounding));
+        EXPECT_GE(p, kCeiling * (1.0 - 1e-2)) << "the loud part did not reach the ceiling";
+    }
+    EXPECT_GE(under, 60.0);
+}
+
+TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithTheClippersLongerTransforms) {
+    constexpr int kRate = 192000;
+    ASSERT_NO_FATAL_FAILURE(LongThenPhases(kRate, 8192, 6, "fm_l", "fm_r"));
+    const size_t from = kRate;
+    double pa = 0.0, pb = 0.0;
+    for (size_t i = from; i < estimated.left.size(); ++i) {
+        pa = std::max(pa, double(std::fabs(estimated.left[i])));
+        pb = std::max(pb, double(std::fabs(measured.left[i])));
+    }
+    const double under = difference_under(estimated, measured, from);
+    std::printf("FM composite, the clipper's longer transforms against its phases: modulation peaks %.5f and %.5f "
+                "of full modulation, difference %.1f dB under the composite\n",
+                pa, pb, under);
+    ASSERT_GT(pa, 0.1) << "the FM output carries no composite";
+    EXPECT_NEAR(pb, pa, 0.001);
+    // The difference is printed, not bounded: two starts' composites differ by more than the
+    // clipper's rounding (about 24 dB under the composite was seen), as in the plans' comparison
+    // above, which bounds the modulation peaks alone.
 }
 
 }  // namespace
