@@ -144,11 +144,12 @@ void sum_turned_back(const PhaseResampler& p, int P, int first, float* const g[4
     const int n = p.n, h = n / 2;
     for (int r = first; r < P; ++r) {
         float* G = g[r];
-        fft_forward_inplace(p.setup, G, nullptr);
         if (r == 0) {
-            for (int i = 0; i < n + 2; ++i) A[i] = G[i];
+            // Phase 0 turns by 1: its spectrum is the sum's start.
+            fft_forward(p.setup, G, A, nullptr);
             continue;
         }
+        fft_forward_inplace(p.setup, G, nullptr);
         const float* c = turns_of(p, r, P);
         if (r == first) {
             A[0] = G[0];
