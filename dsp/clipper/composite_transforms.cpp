@@ -9,6 +9,7 @@
 
 #include "dsp/clipper/composite_clips.h"
 #include "dsp/clipper/composite_link.h"
+#include "dsp/clipper/phase_resample.h"
 #include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/rf_mask.h"
 #include "dsp/clipper/slope_kernels.h"
@@ -22,6 +23,9 @@ namespace {
 constexpr size_t kOversampledFloats = 16 * size_t(Clip2Ch::kMaxFrame) + 16;
 constexpr size_t kDecimateFloats = 16 * size_t(Clip2Ch::kMaxFrame) + 8;
 constexpr size_t kBandWorkFloats = size_t(slope_lane_work_floats(16 * Clip2Ch::kMaxFrame + 64));
+constexpr size_t kTwiddleRowFloats = phase_turn_row_floats(4 * Clip2Ch::kMaxFrame);
+constexpr size_t kFrameTwiddleRowFloats = phase_turn_row_floats(Clip2Ch::kMaxFrame);
+constexpr size_t kTwiddleFloats = 3 * kTwiddleRowFloats + 3 * kFrameTwiddleRowFloats;
 
 const FftSpec* plan(int order) { return order >= kFftMinOrder && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr; }
 
@@ -29,7 +33,7 @@ const FftSpec* plan(int order) { return order >= kFftMinOrder && order <= kFftMa
 
 void Clip2Ch::AllocateComposite() {
     const size_t total = kOversampledFloats + size_t(kExcessRecord) + 2 * size_t(kOvershoot) +
-                         2 * size_t(kTransferRows) + 2 * kDecimateFloats + 2 * kBandWorkFloats;
+                         2 * size_t(kTransferRows) + 2 * kDecimateFloats + 2 * kBandWorkFloats + kTwiddleFloats;
     composite_store_ = static_cast<float*>(aligned_alloc_or_report(int32_t(total * sizeof(float)), 64));
     if (composite_store_) {
         std::memset(composite_store_, 0, total * sizeof(float));
@@ -40,7 +44,9 @@ void Clip2Ch::AllocateComposite() {
         transfer_curve = p, p += 2 * kTransferRows;
         for (float*& d : decimate_bins) d = p, p += kDecimateFloats;
         for (float*& w : band_work) w = p, p += kBandWorkFloats;
+        phase_twiddles = p;
     }
+    phase_twiddle_n = 0;
     rf_store = mask ? mask->AnalysisStore() : nullptr;
     if (rf_store)
         for (int i = 0; i < 2; ++i)
@@ -50,7 +56,8 @@ void Clip2Ch::AllocateComposite() {
 void Clip2Ch::FreeComposite() {
     std::free(composite_store_);
     composite_store_ = nullptr;
-    oversampled = excess_record = transfer_curve = nullptr;
+    oversampled = excess_record = transfer_curve = phase_twiddles = nullptr;
+    phase_twiddle_n = 0;
     rf_overshoot[0] = rf_overshoot[1] = decimate_bins[0] = decimate_bins[1] = band_work[0] = band_work[1] = nullptr;
 }
 
@@ -69,6 +76,7 @@ void Clip2Ch::CompositeBack(int half, bool spectra_out, float* const pair[2], bo
 }
 
 void Clip2Ch::Oversample(int half, int f) {
+    if (half == 3 && (f == 1 || f == 2) && OversampleByPhases(f)) return;
     if (f == 2) {
         InterpolateOutput(half, transform_buffers[0], oversampled);
         return;
@@ -84,11 +92,76 @@ void Clip2Ch::Oversample(int half, int f) {
 }
 
 void Clip2Ch::Decimate(int half, int f) {
+    if (half == 3 && (f == 1 || f == 2) && DecimateByPhases(f)) return;
     const int N = frame_n;
     const int to = half == 3 ? order + 2 : order + 1;
     float* bins = decimate_bins[half == 2 ? 1 : 0];
     fft_forward(plan(to + f), oversampled + (half == 2 ? (2 * N) << f : 0), bins, nullptr);
     fft_inverse(plan(to), bins, transform_buffers[0] + (half == 2 ? 2 * N : 0), nullptr);
+}
+
+// The whole frame goes to four times the rate and back, and its composite to its sub-samples and
+// back, by phases: transforms of the frame's or the composite's length in place of one two or
+// four times as long (phase_resample.h).
+namespace {
+
+// ORLAVEX_CLIP_LONG_TRANSFORMS=1 in the environment keeps the longer transforms. Only the tests
+// use it, to compare the program's sound by both routes; the program never sets it.
+bool long_transforms_kept() {
+    static const bool kept = [] {
+        const char* v = std::getenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
+        return v != nullptr && v[0] != '\0' && v[0] != '0';
+    }();
+    return kept;
+}
+
+}  // namespace
+
+PhaseResampler Clip2Ch::WholeFramePhases(int points) {
+    PhaseResampler p;
+    const int N = frame_n;
+    if (long_transforms_kept() || !phase_twiddles || N < 8 || N > kMaxFrame || (points != N && points != 4 * N)) return p;
+    const FftSpec* s = plan(points == N ? order : order + 2);
+    if (!s) return p;
+    if (phase_twiddle_n != N) {
+        make_phase_turns(phase_twiddles, kTwiddleRowFloats, 4 * N);
+        make_phase_turns(phase_twiddles + 3 * kTwiddleRowFloats, kFrameTwiddleRowFloats, N);
+        phase_twiddle_n = N;
+    }
+    p.setup = s;
+    p.n = points;
+    p.turns = points == N ? phase_twiddles + 3 * kTwiddleRowFloats : phase_twiddles;
+    p.row = points == N ? kFrameTwiddleRowFloats : kTwiddleRowFloats;
+    return p;
+}
+
+namespace {
+
+// The composite's phases work in the interpolation's bins (whose zero band is then forgotten)
+// and the decimation's, which are free between the two.
+void composite_work(Clip2Ch& e, PhaseResampler& p) {
+    p.bins = e.interpolate_bins[0];
+    p.turned = p.bins + p.n + 8;
+    for (int r = 0; r < 3; ++r) p.phases[r] = e.decimate_bins[0] + size_t(r) * size_t(p.n + 8);
+    e.zero_band[4][0] = e.zero_band[4][1] = -1;
+}
+
+}  // namespace
+
+bool Clip2Ch::OversampleByPhases(int f) {
+    PhaseResampler p = WholeFramePhases(4 * frame_n);
+    if (!p.setup) return false;
+    composite_work(*this, p);
+    interpolate_by_phases(p, f, transform_buffers[0], oversampled);
+    return true;
+}
+
+bool Clip2Ch::DecimateByPhases(int f) {
+    PhaseResampler p = WholeFramePhases(4 * frame_n);
+    if (!p.setup) return false;
+    composite_work(*this, p);
+    decimate_by_phases(p, f, oversampled, transform_buffers[0]);
+    return true;
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/clipper/phase_resample.h"
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
 
@@ -315,6 +316,10 @@ public:
     int32_t transfer_curve_builds = 0;
     Clip2ChRfStore* rf_store = nullptr;  // the RF analyser's store (null: no RF stage)
     float* decimate_bins[2] = {};      // per group, 16N + 8
+    // The turns of the whole frame's phases (make_phase_turns for 4N points, then for N), made
+    // for the frame length phase_twiddle_n.
+    float* phase_twiddles = nullptr;
+    int32_t phase_twiddle_n = 0;
     float* band_work[2] = {};          // the four-lane band steps' work, per half
     // Split and join windows with their keys, and the edge saves of the split.
     float split_window[64] = {};
@@ -611,6 +616,11 @@ private:
     void CompositeBack(int half, bool spectra_out, float* const pair[2], bool keep_record, bool skip_output);
     void Oversample(int half, int factorLog2);
     void Decimate(int half, int factorLog2);
+    // The whole frame's resampling by phases (composite_transforms.cpp) at N or 4N points: the
+    // setup and turns (no setup when there are none), the work arrays for the caller to give.
+    PhaseResampler WholeFramePhases(int points);
+    bool OversampleByPhases(int factorLog2);
+    bool DecimateByPhases(int factorLog2);
     void RfStage(int half, const float* T, int f, int E, bool a, bool b);
     float* store_ = nullptr;  // every resampling buffer, owned
     // The frame step's buffers (stereo_clipper_run.cpp).

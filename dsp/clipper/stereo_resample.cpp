@@ -41,6 +41,18 @@ void Clip2Ch::PrepareInput(int kind, float* const input[2], float* const output[
     const int group = kind == 2 ? 1 : 0;
     const int in = kind == 2 ? N / 2 : 0;
     const int out = kind == 2 ? 2 * N : 0;
+    // The whole frame by its four phases: three N-point inverse transforms in place of one of 4N.
+    PhaseResampler p = kind == 3 ? WholeFramePhases(N) : PhaseResampler{};
+    if (p.setup && decimate_bins[0]) {
+        for (int r = 0; r < 3; ++r) p.phases[r] = decimate_bins[0] + size_t(r) * size_t(N + 8);
+        for (int c = 0; c < 2; ++c) {
+            p.bins = resample_bins[0][c];
+            p.turned = p.bins + N + 8;
+            zero_band[c][0] = zero_band[c][1] = -1;
+            interpolate_by_phases(p, 2, input[c], output[c]);
+        }
+        return;
+    }
     for (int c = 0; c < 2; ++c) {
         float* bins = resample_bins[group][c];
         fft_forward(plan(from), input[c] + in, bins, nullptr);
@@ -81,9 +93,21 @@ void Clip2Ch::PostProcess(int kind, float* const input[2], float* const output[2
     const int in = kind == 2 ? 2 * N : 0;
     const int group = kind == 2 ? 1 : 0;
     const float span = float(g - f + 1);
+    // The whole frame's bins up to N / 2 by its four phases: four N-point transforms in place of
+    // one of 4N.
+    PhaseResampler p = kind == 3 ? WholeFramePhases(N) : PhaseResampler{};
+    if (p.setup && decimate_bins[0]) {
+        p.turned = decimate_bins[0];
+        for (int r = 0; r < 3; ++r) p.phases[r] = decimate_bins[0] + size_t(r + 1) * size_t(N + 8);
+    }
     for (int c = 0; c < 2; ++c) {
         float* s = post_bins[group][c];
-        fft_forward(plan(from), input[c] + in, s, nullptr);
+        if (p.setup && decimate_bins[0]) {
+            p.bins = s;
+            spectrum_by_phases(p, 2, input[c], s);
+        } else {
+            fft_forward(plan(from), input[c] + in, s, nullptr);
+        }
         for (int i = f; i < g && i + 1 < points + 2; i += 2) {
             const float w = float(g - i) / span;
             s[i] *= w;

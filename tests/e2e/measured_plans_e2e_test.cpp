@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -164,23 +165,46 @@ protected:
         measured = play(run, rate, period, cache, playbackPorts, left, right, programme);
         ASSERT_FALSE(measured.measuring);
     }
+    // The programme through two starts on the same plans: the clipper's longer transforms, then
+    // its phases. On estimated plans both are first starts, each on an empty cache folder of its
+    // own (they measure in the background while they run); on measured plans the cache folder is
+    // filled first and neither start measures.
+    void LongThenPhases(bool measuredPlans, int rate, int period, int playbackPorts, const char* left,
+                        const char* right) {
+        const auto programme = programme_at(dir.path(), rate);
+        ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
+        const std::string cache = dir.path() + "/cache";
+        if (measuredPlans) {
+            ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme))
+                << "plans still missing after six starts";
+        }
+        ASSERT_EQ(setenv("ORLAVEX_CLIP_LONG_TRANSFORMS", "1", 1), 0);
+        estimated = play(run, rate, period, measuredPlans ? cache : cache + "-long", playbackPorts, left, right,
+                         programme);
+        unsetenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
+        measured = play(run, rate, period, measuredPlans ? cache : cache + "-phases", playbackPorts, left, right,
+                        programme);
+        if (measuredPlans) {
+            ASSERT_FALSE(estimated.measuring || measured.measuring);
+        }
+    }
     testsupport::TempDir dir;
     e2e::JackEditionRun run;
-    Take estimated, measured;
+    Take estimated, measured;  // for the routes' comparison: the longer transforms, the phases
 };
 
-TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
-    constexpr int kRate = 48000;
-    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 2048, 0, "out_l", "out_r"));
-    // From the second second on: the chain's own start (its levels from silence) is the same in
-    // both runs, but its first output is the pre-roll's.
-    const size_t from = kRate;
-    const double la = integrated(estimated, kRate, from), lb = integrated(measured, kRate, from);
-    const double pa = peak(estimated, from), pb = peak(measured, from);
-    const double under = difference_under(estimated, measured, from);
-    std::printf("Normal output, estimated plans against measured ones: integrated loudness %.3f and %.3f LUFS, "
-                "sample peak %.6f and %.6f, difference %.1f dB under the output\n",
-                la, lb, pa, pb, under);
+// The Normal outputs of two takes at 48 kHz by a listener's measures, from the second second on
+// (the chain's own start, its levels from silence, is the same in both runs, but its first output
+// is the pre-roll's): the integrated loudness within 0.05 LU, the same ceiling reached in both,
+// and the difference at least min_under dB under the output.
+void expect_normal_outputs_alike(const Take& a, const Take& b, int rate, const char* what, double min_under) {
+    const size_t from = size_t(rate);
+    const double la = integrated(a, rate, from), lb = integrated(b, rate, from);
+    const double pa = peak(a, from), pb = peak(b, from);
+    const double under = difference_under(a, b, from);
+    std::printf("Normal output, %s: integrated loudness %.3f and %.3f LUFS, sample peak %.6f and %.6f, difference "
+                "%.1f dB under the output\n",
+                what, la, lb, pa, pb, under);
     EXPECT_NEAR(lb, la, 0.05);
     // The loud part drives both to the ceiling: the same ceiling, reached in both. (The limiter
     // holds its gain at the smallest within half a millisecond, so the highest crest of the loud
@@ -189,30 +213,63 @@ TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
         EXPECT_LE(p, kCeiling * (1.0 + kCeilingRounding));
         EXPECT_GE(p, kCeiling * (1.0 - 1e-2)) << "the loud part did not reach the ceiling";
     }
+    EXPECT_GE(under, min_under);
+}
+
+// The FM composites (the left port) of two takes at 192 kHz: modulation peaks within 0.1 % of
+// full modulation. The difference of the composites is printed, not bounded: two starts'
+// composites differ by far more than any rounding (17 dB under the composite was seen between
+// two starts of one build), so the peaks are the measure.
+void expect_fm_peaks_alike(const Take& a, const Take& b, int rate, const char* what) {
+    const size_t from = size_t(rate);
+    double pa = 0.0, pb = 0.0;
+    for (size_t i = from; i < a.left.size(); ++i) {
+        pa = std::max(pa, double(std::fabs(a.left[i])));
+        pb = std::max(pb, double(std::fabs(b.left[i])));
+    }
+    std::printf("FM composite, %s: modulation peaks %.5f and %.5f of full modulation, difference %.1f dB under the "
+                "composite\n",
+                what, pa, pb, difference_under(a, b, from));
+    ASSERT_GT(pa, 0.1) << "the FM output carries no composite";
+    EXPECT_NEAR(pb, pa, 0.001);
+}
+
+TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
+    constexpr int kRate = 48000;
+    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 2048, 0, "out_l", "out_r"));
     // Measured plans change the output by more than a change of rounding alone would: the
     // chain's level decisions (the AGC's gate, the limiters' holds) follow the rounding of the
     // transforms before them, and a decision taken a block apart moves the gain from there on.
     // On the factory state that leaves the difference about 40 dB under the output (the listener's
     // measures above hold); 60 dB, a change of rounding alone, is not reached. A difference
     // within 30 dB of the output would be a change of the arithmetic, not of its rounding.
-    EXPECT_GE(under, 30.0);
+    expect_normal_outputs_alike(estimated, measured, kRate, "estimated plans against measured ones", 30.0);
 }
 
 TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlans) {
     constexpr int kRate = 192000;
     // Six playback ports: the first start routes the FM output there (fm_l carries the composite).
     ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 8192, 6, "fm_l", "fm_r"));
-    const size_t from = kRate;
-    double pa = 0.0, pb = 0.0;
-    for (size_t i = from; i < estimated.left.size(); ++i) {
-        pa = std::max(pa, double(std::fabs(estimated.left[i])));
-        pb = std::max(pb, double(std::fabs(measured.left[i])));
-    }
-    std::printf("FM composite, estimated plans against measured ones: modulation peaks %.5f and %.5f of full "
-                "modulation\n",
-                pa, pb);
-    ASSERT_GT(pa, 0.1) << "the FM output carries no composite";
-    EXPECT_NEAR(pb, pa, 0.001);
+    expect_fm_peaks_alike(estimated, measured, kRate, "estimated plans against measured ones");
+}
+
+// The composite clipper by phases against its longer transforms, by the same measures. The routes
+// differ in rounding alone (phase_resample.h: the phases are the longer transform split at its
+// first passes, within its rounding bound, fft_rounding.h), so on the Normal output the difference
+// is held to 60 dB under the output: both starts on the estimated plans of a first start, which
+// repeat their bits from start to start (two starts on measured plans were seen 40 dB apart with
+// the same route, as above). The FM composite's peaks are compared on measured plans: two first
+// starts, each measuring in the background, were seen 0.15 % apart with the same route.
+TEST_F(MeasuredPlans, NormalOutputSoundsAsWithTheClippersLongerTransforms) {
+    constexpr int kRate = 48000;
+    ASSERT_NO_FATAL_FAILURE(LongThenPhases(false, kRate, 2048, 0, "out_l", "out_r"));
+    expect_normal_outputs_alike(estimated, measured, kRate, "the clipper's longer transforms against its phases", 60.0);
+}
+
+TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithTheClippersLongerTransforms) {
+    constexpr int kRate = 192000;
+    ASSERT_NO_FATAL_FAILURE(LongThenPhases(true, kRate, 8192, 6, "fm_l", "fm_r"));
+    expect_fm_peaks_alike(estimated, measured, kRate, "the clipper's longer transforms against its phases");
 }
 
 }  // namespace
