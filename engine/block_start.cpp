@@ -84,6 +84,8 @@ void Common::WriteInputCleaningSwitches(Framework& fw) {
 }
 
 void Common::BlockStart(float rate) {
+    // The hand-off reads the settings records as the passes closed before it left them.
+    const SettingsReads reads(&settingsHandOver);
     PlanSampleRates(rate);
     Framework* fw = frameworkB;
     const EntrySettings& e = entry;
