@@ -333,6 +333,8 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
 }
 
 void ParSet::WalkTree(int mode) {
+    // The hooks of every pass may store into the engine's records (not pass 4 alone).
+    const SettingsStores stores(engine ? &engine->settingsHandOver : nullptr);
     uint32_t index = 0;
     Param* const* cursor = ordered.data();
     ParamNames group;
