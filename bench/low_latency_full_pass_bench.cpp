@@ -4,7 +4,13 @@
 // call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
 // figures are the workers' own pass durations (set-up to end of pass) from their timing records
 // (the last 256 passes of each worker): median and p99, and the median's share of one hop; over
-// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes).
+// all 10,000 passes of the row, those that took longer than their worker's hops (late_passes;
+// warmup_late: those among the 64 passes before the row). Where the late passes went: the stage
+// that was longest in most of them (late_stage), their mean time in it and every pass's mean time
+// in it (late_stage_us, stage_mean_us), and how many of them the worker slept in (waited for a
+// hand-off: late_slept) or lost its processor in (late_preempted), and how many took longer than
+// the hops in the worker's own processor time (late_own): the others were late because the
+// thread was kept from running, not for the pass's own work.
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in batches, a
 // 65,536-point transform pair every 28th pass at order 7, the longest step of any pass.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
@@ -19,11 +25,15 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "dsp/common/scratch.h"
 #include "engine/audio_subchain_settings.h"
@@ -65,6 +75,125 @@ void every_switch_on(LowLatencyRunSwitches& s) {
 
 void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
 
+// Where the late passes spend their time: the probes stamp each stage as a worker enters it, and
+// at the end of each pass the time from one stage's entry to the next is its stage's. A pass
+// longer than its worker's hops adds its stage times to the late figures, and the stage that took
+// longest in it is counted; so is whether the worker slept during it (a hand-off it waited for)
+// or was taken off its processor (another thread of the machine ran there), and whether its own
+// processor time was over the hops too.
+struct StageClock {
+    static constexpr int kStages = 100;
+    using Clock = std::chrono::steady_clock;
+    // What one worker's passes gave; each worker writes only its own (read once the threads
+    // are joined).
+    struct Totals {
+        double lateSeconds[kStages] = {};
+        double allSeconds[kStages] = {};
+        int64_t lateLongest[kStages] = {};
+        int64_t passes = 0, late = 0, slept = 0, preempted = 0, own = 0;
+    };
+    struct Worker {
+        Clock::time_point last{};
+        int stage = -1;
+        double seconds[kStages] = {};
+        long slept = 0, preempted = 0;  // the thread's context switches at the pass's start
+        double cpu = 0.0;               // the thread's processor time at the pass's start
+        Totals totals;
+    };
+    Worker workers[kLowLatencyWorkers];
+    double lateAbove = 0.0;  // seconds: a pass longer than this is late
+    // Passes count from the row's first measured pass on (the warm-up's are left out).
+    std::atomic<bool> counting{false};
+
+    void Enter(int w, int stage) {
+        Worker& k = workers[w];
+        const Clock::time_point now = Clock::now();
+        if (k.stage >= 0) k.seconds[k.stage] += std::chrono::duration<double>(now - k.last).count();
+        k.stage = stage;
+        k.last = now;
+    }
+    static rusage Switches() {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return u;
+    }
+    static double ThreadSeconds() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    }
+    void Start(int w) {
+        workers[w].cpu = ThreadSeconds();
+        const rusage u = Switches();
+        workers[w].slept = u.ru_nvcsw;
+        workers[w].preempted = u.ru_nivcsw;
+        Enter(w, 1);
+    }
+    void Finish(int w) {
+        Worker& k = workers[w];
+        Enter(w, 0);
+        const rusage u = Switches();
+        const double cpu = ThreadSeconds() - k.cpu;
+        double total = 0.0;
+        int longest = 0;
+        for (int s = 1; s < kStages; ++s) {
+            total += k.seconds[s];
+            if (k.seconds[s] > k.seconds[longest]) longest = s;
+        }
+        Totals& t = k.totals;
+        if (counting.load(std::memory_order_relaxed)) {
+            ++t.passes;
+            const bool isLate = total > lateAbove;
+            if (isLate) {
+                ++t.late;
+                ++t.lateLongest[longest];
+                if (u.ru_nvcsw > k.slept) ++t.slept;
+                if (u.ru_nivcsw > k.preempted) ++t.preempted;
+                if (cpu > lateAbove) ++t.own;
+            }
+            for (int s = 0; s < kStages; ++s) {
+                t.allSeconds[s] += k.seconds[s];
+                if (isLate) t.lateSeconds[s] += k.seconds[s];
+            }
+        }
+        for (double& x : k.seconds) x = 0.0;
+        k.stage = -1;
+    }
+    static void OnEntry(void* c, int w, int stage) { static_cast<StageClock*>(c)->Enter(w, stage); }
+    static void OnPost(void* c, int w, int stage) {
+        auto* clock = static_cast<StageClock*>(c);
+        if (stage == 1) clock->Start(w);
+        else if (stage == kStageFinished) clock->Finish(w);
+    }
+    // The stage that was longest in most late passes, the late passes' mean time in it and the
+    // mean time of every pass in it (microseconds), and how the late passes were kept.
+    void Report(benchmark::State& state) const {
+        Totals all;
+        for (const Worker& k : workers) {
+            const Totals& t = k.totals;
+            for (int s = 0; s < kStages; ++s) {
+                all.lateSeconds[s] += t.lateSeconds[s];
+                all.allSeconds[s] += t.allSeconds[s];
+                all.lateLongest[s] += t.lateLongest[s];
+            }
+            all.passes += t.passes;
+            all.late += t.late;
+            all.slept += t.slept;
+            all.preempted += t.preempted;
+            all.own += t.own;
+        }
+        int s = 1;
+        for (int k = 1; k < kStages; ++k)
+            if (all.lateLongest[k] > all.lateLongest[s]) s = k;
+        state.counters["late_stage"] = all.late ? double(s) : -1.0;
+        state.counters["late_stage_us"] = all.late ? all.lateSeconds[s] / double(all.late) * 1e6 : 0.0;
+        state.counters["stage_mean_us"] = all.passes ? all.allSeconds[s] / double(all.passes) * 1e6 : 0.0;
+        state.counters["late_slept"] = double(all.slept);
+        state.counters["late_preempted"] = double(all.preempted);
+        state.counters["late_own"] = double(all.own);
+    }
+};
+
 void BM_LowLatencyFullPass(benchmark::State& state) {
     const int order = int(state.range(0)), threads = int(state.range(1));
     const bool realBlocks = state.range(2) != 0;
@@ -82,8 +211,13 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         every_switch_on(fw->lowLatencySwitches);
         fw->lowLatencySwitches.stereoReverb = reverb ? 1 : 0;
         if (!realBlocks) fw->lowLatencyCalls.call = &no_block;
-        fw->StartLowLatency(chain.get(), threads);
         const int frame = 1 << order, hop = frame / 4;
+        auto stages = std::make_unique<StageClock>();
+        stages->lateAbove = double(hop) / 48000.0 * double(std::max(threads, 1));
+        fw->stageProbe = &StageClock::OnEntry;
+        fw->postProbe = &StageClock::OnPost;
+        fw->stageProbeContext = stages.get();
+        fw->StartLowLatency(chain.get(), threads);
         LowLatencyFrameSettings f;
         f.fftOrder = order;
         f.inputFrame = f.frame = f.frame2 = frame;
@@ -94,6 +228,8 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         uint32_t seed = 1;
         for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
+        const int64_t warmupLate = fw->LatePassesLowLatency();
+        stages->counting.store(true, std::memory_order_relaxed);
         for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
         fw->StopLowLatency();
         // The output rings after the fixed number of blocks: the label shows whether two builds
@@ -114,8 +250,11 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         state.counters["pass_p99_us"] = percentile(pass, 0.99);
         state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
         state.counters["passes"] = double(fw->PassesLowLatency());
-        // Passes longer than the hops their worker had (one per worker), over the whole row.
-        state.counters["late_passes"] = double(fw->LatePassesLowLatency());
+        // Passes longer than the hops their worker had (one per worker), over the row's measured
+        // passes; warmup_late those of the 64 passes before them (the first passes of a start).
+        state.counters["late_passes"] = double(fw->LatePassesLowLatency() - warmupLate);
+        state.counters["warmup_late"] = double(warmupLate);
+        stages->Report(state);
         fw.reset();
         chain.reset();
     }

@@ -22,6 +22,8 @@ void ChainDeclipJobSlot::Wait() {
     if (!job_.done.Look()) framework_wait_retrying(&job_.done);
 }
 
+void InlineDeclipJobSlot::Wait() { stages_.RunJob(code_, 1); }
+
 void RegisterDeclipJobs(ChainStages& stages, Declip<1>* zivirazid, Declip<2>* dequantizer) {
     if (zivirazid) stages.SetJobTarget(10, &Declip<1>::RunJob, zivirazid);
     if (dequantizer) stages.SetJobTarget(50, &Declip<2>::RunJob, dequantizer);

@@ -165,7 +165,8 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
     collectRotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
     stop_.store(0, std::memory_order_release);
     lowLatencyStarted_ = true;
-    StartWorkerLowLatency(0);
+    // Every slot of the rotation is made here, off the audio path.
+    for (int w = 0; w < std::max(threads, 1); ++w) StartWorkerLowLatency(w);
     if (threads > 0) {
         collectEnded_.store(0, std::memory_order_release);
         if (pthread_create(&collectThread_, nullptr, &Framework::CollectThreadLowLatency, this) != 0) {
@@ -211,6 +212,12 @@ void Framework::StartWorkerLowLatency(int w) {
     }
     // The window sets are built on the worker's pool (from the first pass on).
     for (ChainContext& c : wk.contexts) c.scratchPool = wk.stageState ? wk.stageState->pool : nullptr;
+    // The worker's block set (and its job thread) is built with its buffers, before its first
+    // pass: a first pass that built it took several hops and allocated on the audio path.
+    if (chain_ && !chain_->workerCreated[w]) {
+        chain_->CreateOutputBlocksLowLatency(w);
+        chain_->workerCreated[w] = true;
+    }
     wk.buffersReady = 1;
 }
 
@@ -398,11 +405,6 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     if (wk.frames) wk.frames->Input(wk.contexts, wk.input, wk.input2, channels, wk.buffers, wk.buffers2);
     clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.start);
     wk.timing.gap = seconds_between(wk.timing.end, wk.timing.start);
-    // The worker's block set is built on its first pass.
-    if (!chain_->workerCreated[w]) {
-        chain_->CreateOutputBlocksLowLatency(w);
-        chain_->workerCreated[w] = true;
-    }
     // The worker's two entries of the chain's CPU table, applied at every pass.
     CpuAffinitySetting pair[2];
     if (chain_->affinityTable)
@@ -434,6 +436,7 @@ void Framework::BeginStagesLowLatency(int w) {
     r.buffers = wk.buffers;
     r.mic = wk.buffers2;
     r.channels = wk.channels;
+    r.inlineJobs = wk.contexts[0].frameSize <= kLowLatencyInlineJobFrame ? 1 : 0;
     if (const AudioSubchainSettings* s = chain_->settings) {
         LowLatencyFilterValues& f = r.filters;
         f.highpassDiff = s->filters.highpassDiff;
@@ -534,10 +537,14 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     wk.outputOverlap[1] = std::clamp(int(wk.overlaps[2]), 0, n);
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);
     wk.inputReadIndex.Publish(wk.blockStart);
-    if (threaded)
-        wk.outputReady.Post();
-    else
+    if (!threaded)
         CollectLowLatency(false);
+    else if (threadCount_.load(std::memory_order_relaxed) == 1)
+        // One worker: the feeder waits for this very block, so the gather runs here, as the
+        // collect thread would run it, instead of waking that thread for every hop.
+        GatherLowLatency(w, true);
+    else
+        wk.outputReady.Post();
     return true;
 }
 

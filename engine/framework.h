@@ -78,6 +78,11 @@ constexpr int kLowLatencyInputStride = 25088;  // floats per channel of the inpu
 // ceiling would take the hot programme's peaks, and with them its loudness, down with it.
 constexpr float kLowLatencyOutputCeiling = 0.8912509f * 32768.0f;
 constexpr int kLowLatencyChannelStride = 4224;  // floats per channel of the working buffers
+// The longest processing frame whose channel-1 jobs run on the worker itself, after channel 0:
+// at 128 and 256 samples a job is shorter than posting it and waking the job thread (the split
+// pass took longer than the whole pass on one thread, bench/low_latency_full_pass_bench.cpp);
+// from 512 samples on the split saves more than the hand-offs cost.
+constexpr int kLowLatencyInlineJobFrame = 256;
 constexpr int kLowLatencyOutputKinds = 4;
 constexpr int kLowLatencyContexts = 5;
 constexpr int kLowLatencyTimingEntries = 256;

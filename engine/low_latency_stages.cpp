@@ -269,14 +269,18 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         if (auto* z = b.zivirazid1; z && b.declip1) {
             set_zivirazid_bytes(z, r, true);
             ChainDeclipJobSlot slot(chain->Job(r.worker, 1));
-            z->Process(pool, &slot, ctx, set->guard, buffers, b.declip1, channels);
+            InlineDeclipJobSlot here(*chain);
+            z->Process(pool, r.inlineJobs ? static_cast<DeclipJobSlot*>(&here) : &slot, ctx, set->guard, buffers, b.declip1,
+                       channels);
         }
         break;
     case LowLatencyBlock::Dequantizer:
         if (auto* z = b.zivirazid2; z && b.declip2) {
             set_zivirazid_bytes(z, r, false);
             ChainDeclipJobSlot slot(chain->Job(r.worker, 1));
-            z->Process(pool, &slot, ctx, set->guard, buffers, b.declip2, channels);
+            InlineDeclipJobSlot here(*chain);
+            z->Process(pool, r.inlineJobs ? static_cast<DeclipJobSlot*>(&here) : &slot, ctx, set->guard, buffers, b.declip2,
+                       channels);
         }
         break;
     case LowLatencyBlock::DeReverb:

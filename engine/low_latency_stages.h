@@ -238,6 +238,9 @@ struct LowLatencyStageRun {
     LowLatencyStageState* state = nullptr;
     float* buffers = nullptr;  // main channel buffers (channel c at 4,224 x c)
     int32_t channels = 2;
+    // Channel 1's jobs run on this worker after channel 0 instead of on its job thread: set for
+    // frames whose channel jobs are shorter than the hand-off to another thread.
+    uint8_t inlineJobs = 0;
     LowLatencyCallTable calls;
     // Run-local values.
     uint8_t direction = 0;

@@ -423,7 +423,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
                     pre_agc_extra_band_copy(*extra, from);
                 }
             hand_run_values(*bands, r, voice, c.key[1] && count < int(MultibandSection::kBands) ? 1 : 0);
-            MultibandSlots js(chain, r.worker);
+            MultibandSlots js(chain, r.worker, r.inlineJobs);
             bands->Process(&bare, js.slots, ctx, buffers, channels);
         }
         return;
@@ -456,7 +456,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
     case LowLatencyBlock::BassEq:
         if (Multiband3* q = b.bassEqMultiband) {
             q->speechAmount = voice;
-            MultibandSlots js(chain, r.worker);
+            MultibandSlots js(chain, r.worker, r.inlineJobs);
             q->Process(&bare, js.slots, ctx, buffers, channels);
         }
         return;

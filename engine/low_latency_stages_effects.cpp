@@ -291,7 +291,7 @@ void low_latency_effects_call(LowLatencyStageRun& r, const LowLatencyCall& c) {
         } else {
             set_multiband(m, c);
         }
-        MultibandSlots js(chain, r.worker);
+        MultibandSlots js(chain, r.worker, r.inlineJobs);
         m->Process(&pair2, js.slots, ctx, x, channels);
         break;
     }

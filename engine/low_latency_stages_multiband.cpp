@@ -102,7 +102,7 @@ void low_latency_multiband_real_call(LowLatencyStageRun& r, const LowLatencyCall
         // Compressor 2 keeps its own voice value: the run hands the measure to compressor 1 only.
         if (!second) m->speechAmount = r.state ? r.state->voiceMeasure : 0.0f;
         const ScratchRecord bare{nullptr, set->fft[1], nullptr, nullptr};
-        MultibandSlots js(chain, r.worker);
+        MultibandSlots js(chain, r.worker, r.inlineJobs);
         m->Process(&bare, js.slots, ctx, buffers, channels, second ? area : nullptr, second ? nullptr : area);
         return;
     }

@@ -117,11 +117,27 @@ int wait_orlavex(ProcessRun& run, int ms) {
     }
 }
 
+// Without the notice a start prints while no measured transform plans are kept in the cache folder
+// the tests share: which start meets the empty folder first (and whether it stays long enough to
+// keep them) depends on the order the tests run in.
+std::string without_plan_notice(const std::string& out) {
+    static const std::string notice = "Transforms: measuring the fastest plans for this processor in the background;";
+    std::string kept;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        end = end == std::string::npos ? out.size() : end + 1;
+        if (out.compare(start, notice.size(), notice) != 0) kept.append(out, start, end - start);
+        start = end;
+    }
+    return kept;
+}
+
 RunResult run_orlavex(const std::string& folder, const std::vector<std::string>& args, int ms) {
     ProcessRun run = start_orlavex(folder, args);
     RunResult result;
     result.code = wait_orlavex(run, ms);
-    result.out = testsupport::read_file(run.out_file);
+    result.out = without_plan_notice(testsupport::read_file(run.out_file));
     result.err = without_sound_library_lines(testsupport::read_file(run.err_file));
     return result;
 }

@@ -25,7 +25,12 @@ struct RunResult {
     int code;
     std::string out, err;
 };
-// Starts, waits up to ms, and reads both output streams.
+// The program's standard output without the notice a start prints while no measured transform
+// plans are kept in the cache folder the tests share (which start meets it first depends on the
+// order the tests run in).
+std::string without_plan_notice(const std::string& out);
+// Starts, waits up to ms, and reads both output streams (without the sound libraries' lines and
+// the notice of transform plans being measured).
 RunResult run_orlavex(const std::string& folder, const std::vector<std::string>& args, int ms = 20000);
 
 // A loopback TCP port that was free a moment ago (testsupport::unused_tcp_port).

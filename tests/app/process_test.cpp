@@ -107,6 +107,11 @@ bool web_server_up(int port) {
     return up;
 }
 
+// A watchdog for a quit, not a timing check: the windowed instance's quit waits a quarter of a
+// second for the window's users and up to a second more for a busy one (under a second on an idle
+// machine), and a loaded two-core machine stretches that.
+constexpr int kQuitWatchdogMs = 15000;
+
 // The instance runs with or without its window; without a display none is opened.
 void quit_on_signal(int sig, bool headless) {
     TempDir dir;
@@ -120,16 +125,13 @@ void quit_on_signal(int sig, bool headless) {
     EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(kill(run.pid, sig), 0);
-    // A watchdog, not a timing check: the windowed instance's quit waits a quarter of a second
-    // for the window's users and up to a second more for a busy one (under a second on an idle
-    // machine), and a loaded two-core machine stretches that.
-    const int code = apptest::wait_orlavex(run, 15000);
+    const int code = apptest::wait_orlavex(run, kQuitWatchdogMs);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
-    EXPECT_LT(ms, 15000);
+    EXPECT_LT(ms, kQuitWatchdogMs);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(SettingsMap::Parse(settings).Find("Orlavex Configuration", "Enable web interface"), nullptr) << settings;
-    EXPECT_EQ(testsupport::read_file(run.out_file),
+    EXPECT_EQ(apptest::without_plan_notice(testsupport::read_file(run.out_file)),
               kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
                   "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n" +
                   "Opened web server http socket on port " + std::to_string(port) + ".\nClosed web server http socket.\n");
@@ -153,7 +155,7 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     const bool up = web_server_up(port);
     ASSERT_TRUE(up);
     kill(run.pid, SIGTERM);
-    EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
+    EXPECT_EQ(apptest::wait_orlavex(run, kQuitWatchdogMs), 0);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     const SettingsMap map = SettingsMap::Parse(settings);
     const std::string* enabled = map.Find("Orlavex Configuration", "Enable web interface");
@@ -195,7 +197,7 @@ TEST(Process, NineBandMicrophoneCompressorSurvivesAStartAndAQuit) {
     const bool up = web_server_up(port);
     ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
     kill(run.pid, SIGTERM);
-    EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0) << testsupport::read_file(run.err_file);
+    EXPECT_EQ(apptest::wait_orlavex(run, kQuitWatchdogMs), 0) << testsupport::read_file(run.err_file);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     const SettingsMap map = SettingsMap::Parse(settings);
     for (const auto& [section, kv] : values) {

@@ -30,7 +30,9 @@
 #include "settings/par_set.h"
 #include "support/test_support.h"
 
-ORLAVEX_FILE_LABELS("threads");
+// Known race, not mended yet (as in engine_wiring_test.cpp): a processing worker started while
+// blocks run reads settings switches plainly that the settings pass stores.
+ORLAVEX_FILE_LABELS("threads known_race");
 
 namespace {
 

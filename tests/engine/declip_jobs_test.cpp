@@ -1,5 +1,6 @@
 // The zivirazid's and dequantizer's channel 1 as job codes 10 and 50 on a real job thread of the
-// chain: the threaded run gives the same output as the run on one thread.
+// chain: the threaded run, and the run whose slot runs channel 1 on the caller, give the same
+// output as the run on one thread.
 #include "engine/declip_jobs.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +97,17 @@ void threaded_equals_plain(int code) {
         ChainDeclipJobSlot none(chain->Job(1, 1));
         EXPECT_TRUE(none.Failed());
         EXPECT_EQ(rig.Run(*za, *alone, &none), expect);
+        // A slot without a thread: the caller's wait runs the posted job on the block registered
+        // for the code, the threaded form's steps on one thread.
+        std::unique_ptr<Declip<K>> inlined(new Declip<K>(&settings, code));
+        std::unique_ptr<ZivirazidWrapper<K>> zi(new ZivirazidWrapper<K>());
+        zi->chain_flag = 1;
+        if constexpr (K == 1)
+            RegisterDeclipJobs(*chain, inlined.get(), nullptr);
+        else
+            RegisterDeclipJobs(*chain, nullptr, inlined.get());
+        InlineDeclipJobSlot here(*chain);
+        EXPECT_EQ(rig.Run(*zi, *inlined, &here), expect);
     }
     release_fft_specs();
 }

@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
+#include "dsp/multiband/multiband3.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
+#include "platform/fft_table.h"
 #include "support/test_labels.h"
 
 ORLAVEX_FILE_LABELS("threads");
@@ -277,5 +281,68 @@ TEST_P(LowLatencyOutputStage, WaitedOneBlockAtATimeInOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyOutputStage, ::testing::Values(1, 3));
+
+}  // namespace
+
+namespace {
+
+// Every slot of the rotation has its block set (and job thread) when the path starts, before
+// any block: no pass builds blocks on the audio path.
+TEST(LowLatencyStart, EverySlotHasItsBlockSetBeforeTheFirstBlock) {
+    for (int threads : {0, 1, 3}) {
+        SCOPED_TRACE(threads);
+        Rig rig(threads);
+        for (int w = 0; w < kLowLatencyWorkers; ++w)
+            EXPECT_EQ(rig.chain->WorkerSetCreated(w), w < std::max(threads, 1)) << "slot " << w;
+    }
+}
+
+// Where channel 1's band jobs run, by frame: on the worker itself up to the inline frame (the
+// job thread is never posted; the block counts channel 1 as run by its caller), on the job
+// thread beyond it. The processed frames are the same either way (the blocks' own tests and
+// the output-comparing tests).
+TEST(LowLatencyJobs, ChannelOneRunsOnTheWorkerUpToTheInlineFrame) {
+    init_fft_specs();
+    struct Case {
+        int order;
+        bool inlined;
+    };
+    for (const Case k : {Case{7, true}, Case{8, true}, Case{9, false}}) {
+        SCOPED_TRACE(k.order);
+        {
+            auto settings = std::make_unique<AudioSubchainSettings>();
+            settings->SetDefaults(true);
+            auto chain = std::make_unique<ProcessingChain>();
+            chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+            auto fw = std::make_unique<Framework>();
+            fw->lowLatencySwitches.multiband.multiband1 = 1;
+            fw->StartLowLatency(chain.get(), 1);
+            const int frame = 1 << k.order;
+            LowLatencyFrameSettings f;
+            f.fftOrder = k.order;
+            f.inputFrame = f.frame = f.frame2 = frame;
+            f.inputOverlap = f.overlap = f.overlap2 = frame - frame / 4;
+            f.mode = 1;
+            std::vector<float> in(size_t(2) * frame);
+            uint32_t seed = 5;
+            for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+            for (int b = 0; b < 8; ++b) ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f), 0);
+            fw->StopLowLatency();
+            Multiband3* m = chain->blocks.multibandCompressor1;
+            ASSERT_NE(m, nullptr);
+            const ChainJob& job = chain->Job(0, 1);
+            if (k.inlined) {
+                EXPECT_GT(m->jobFallbacks.load(), 0);
+                EXPECT_EQ(job.jobCode.load(), 0) << "nothing was posted to the job thread";
+            } else {
+                EXPECT_EQ(m->jobFallbacks.load(), 0);
+                EXPECT_EQ(job.jobCode.load() / 10 * 10, m->jobCodeBase);
+            }
+            fw.reset();
+            chain.reset();
+        }
+    }
+    release_fft_specs();
+}
 
 }  // namespace

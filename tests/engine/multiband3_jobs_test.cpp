@@ -17,6 +17,7 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/multiband_job_slots.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
 #include "support/test_labels.h"
@@ -69,7 +70,8 @@ TEST(Multiband3Jobs, CodesOfEachBaseReachTheirBlockOnTheJobThread) {
 }
 
 // The block step of all seven instances with channel 1 on the chain's real job thread (the block
-// registered under its job base): bit-identical to the run on one thread.
+// registered under its job base), and with the worker's slots kept on the caller: bit-identical
+// to the run on one thread.
 TEST(Multiband3Jobs, BlockStepOnTheChainJobThreadMatchesOneThread) {
     init_fft_specs();
     {
@@ -97,19 +99,27 @@ TEST(Multiband3Jobs, BlockStepOnTheChainJobThreadMatchesOneThread) {
             auto ra = mb3test::make_record(in.base), rb = mb3test::make_record(in.base);
             std::unique_ptr<Multiband3> plain(new Multiband3(in.natural, ra.get(), in.base, false, in.autoEq, in.agc));
             std::unique_ptr<Multiband3> threaded(new Multiband3(in.natural, rb.get(), in.base, false, in.autoEq, in.agc));
+            auto ri = mb3test::make_record(in.base);
+            std::unique_ptr<Multiband3> inlined(new Multiband3(in.natural, ri.get(), in.base, false, in.autoEq, in.agc));
             plain->threaded = 0;
-            threaded->threaded = 1;
+            threaded->threaded = inlined->threaded = 1;
             chain->SetJobTarget(in.base, &Multiband3::RunJob, threaded.get());
+            // The worker's slots with its channel-1 jobs kept on the caller.
+            MultibandSlots here(chain.get(), 0, true);
+            ASSERT_EQ(here.slots[1].thread, pthread_t(0));
             for (int block = 0; block < 2; ++block) {
                 std::vector<float> a(2 * Multiband3::kRow, 0.0f);
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < 4096; ++i) a[c * Multiband3::kRow + i] = d(g);
-                std::vector<float> b = a;
+                std::vector<float> b = a, c = a;
                 plain->Process(&work, nullptr, &ctx, a.data(), 2);
                 threaded->Process(&work, slots, &ctx, b.data(), 2);
+                inlined->Process(&work, here.slots, &ctx, c.data(), 2);
                 EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * a.size())) << "block " << block;
+                EXPECT_EQ(0, std::memcmp(a.data(), c.data(), sizeof(float) * a.size())) << "inline, block " << block;
             }
             EXPECT_EQ(threaded->jobFallbacks.load(), 0);
+            EXPECT_GT(inlined->jobFallbacks.load(), 0);
             EXPECT_EQ(job.jobCode.load() / 10 * 10, in.base);
         }
         chain->StopStages();
