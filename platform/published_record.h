@@ -79,38 +79,33 @@ private:
     std::atomic<uint32_t> reads_{0};
 };
 
-// A block's reads for one scope (opened at its start, closed at its end, a throw included); a
-// null hand-over orders nothing.
-class SettingsReads {
+// A block's reads (SettingsReads) or a pass's stores (SettingsStores) for one scope: opened at
+// its start, closed at its end, a throw included. A null hand-over orders nothing.
+template <bool Stores>
+class SettingsHandOverScope {
 public:
-    explicit SettingsReads(SettingsHandOver* h) : h_(h) {
-        if (h_) h_->OpenReads();
+    explicit SettingsHandOverScope(SettingsHandOver* h) : h_(h) {
+        if (!h_) return;
+        if constexpr (Stores)
+            h_->OpenStores();
+        else
+            h_->OpenReads();
     }
-    ~SettingsReads() {
-        if (h_) h_->CloseReads();
+    ~SettingsHandOverScope() {
+        if (!h_) return;
+        if constexpr (Stores)
+            h_->CloseStores();
+        else
+            h_->CloseReads();
     }
-    SettingsReads(const SettingsReads&) = delete;
-    SettingsReads& operator=(const SettingsReads&) = delete;
+    SettingsHandOverScope(const SettingsHandOverScope&) = delete;
+    SettingsHandOverScope& operator=(const SettingsHandOverScope&) = delete;
 
 private:
     SettingsHandOver* h_;
 };
-
-// A pass's stores for one scope, the same way.
-class SettingsStores {
-public:
-    explicit SettingsStores(SettingsHandOver* h) : h_(h) {
-        if (h_) h_->OpenStores();
-    }
-    ~SettingsStores() {
-        if (h_) h_->CloseStores();
-    }
-    SettingsStores(const SettingsStores&) = delete;
-    SettingsStores& operator=(const SettingsStores&) = delete;
-
-private:
-    SettingsHandOver* h_;
-};
+using SettingsReads = SettingsHandOverScope<false>;
+using SettingsStores = SettingsHandOverScope<true>;
 
 // Copies bytes of a record that another thread may be writing: 32-bit words (records are at
 // least 4-byte aligned; a field smaller than a word never straddles two, a pointer is two whole

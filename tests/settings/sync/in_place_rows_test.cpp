@@ -18,6 +18,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/plain_sections.h"
 #include "support/test_engine.h"
 #include "support/test_labels.h"
 
@@ -40,17 +41,12 @@ const SectionRow kInPlaceRows[] = {
 };
 const SectionTable kInPlaceTable{"in place", kInPlaceRows, static_cast<int>(std::size(kInPlaceRows))};
 
-void no_items(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*) {}
-
 struct InPlaceTree {
     InPlaceTree() {
         record = InPlace{};
         engine = testsupport::make_test_engine();
         set.AttachEngine(engine.get());
-        TreeBuilders b;
-        b.configuration = b.microphone = b.inputCleaning = b.processing = b.bassHighsClipping = b.fm = no_items;
-        b.io = build_section_table<kInPlaceTable>;
-        build_parameter_tree(set, b);
+        build_parameter_tree(set, testsupport::only_io_section(build_section_table<kInPlaceTable>));
     }
     // Pass 4 with the switch and the level as given.
     void Write(bool on, float level) {
