@@ -83,6 +83,21 @@ void Common::WriteInputCleaningSwitches(Framework& fw) {
     fw.repeat.store(0, r);
 }
 
+int32_t Common::MainOutputKind(int32_t selection, uint8_t outputRouting) {
+    return selection == 2 && outputRouting != 0 ? 0 : 2;
+}
+
+void Common::WriteSignalSelection(Framework& fw) {
+    constexpr auto r = std::memory_order_relaxed;
+    // The settings pass stores the value while the feed reads it. The item's choices are
+    // "Unprocessed input" 2 to "Streaming" 6; anything else (the engine's value before the item
+    // holds one of them, or with the item absent) is "Normal".
+    const int32_t host = std::atomic_ref<int32_t>(const_cast<int32_t&>(planSettings.dsoHostOutput)).load(r);
+    const int32_t selection = host >= 2 && host <= 6 ? host : 3;
+    fw.normal_selection.store(selection, r);
+    fw.output_mode.store(MainOutputKind(selection, chainARun.outputRouting), r);
+}
+
 void Common::BlockStart(float rate) {
     // The hand-off reads the settings records as the passes closed before it left them.
     const SettingsReads reads(&settingsHandOver);
@@ -98,6 +113,8 @@ void Common::BlockStart(float rate) {
         // and the first zivirazid from their records; the detail, mode and repeat bytes are 0
         // (the blocks do not read them).
         WriteInputCleaningSwitches(*fw);
+        // Which signal the normal output plays.
+        WriteSignalSelection(*fw);
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);

@@ -369,6 +369,13 @@ public:
     void BlockStart(float rate);
     // The stage-4 switches of the input cleaning into the framework (part of the block start).
     void WriteInputCleaningSwitches(Framework& fw);
+    // The normal output's signal choice ("Signal selection") into the framework (part of the
+    // block start): the chain's signal selection and the framework's output mode.
+    void WriteSignalSelection(Framework& fw);
+    // The main framework's output mode for the selection: 0 (the unprocessed input) for
+    // "Unprocessed input" (2), else 2 (the processed output; also while the output-routing byte
+    // is 0).
+    static int32_t MainOutputKind(int32_t selection, uint8_t outputRouting);
     // Sets chain B's per-block switches; returns the AM asymmetry gain (1 - output mix goes to
     // outputMixComplement).
     float ApplyBlockSettings(ProcessingChain* chain, ChainContext* context);

@@ -90,9 +90,8 @@ void Common::RestartMainPath(float rate) {
     restartRequest.store(0, std::memory_order_release);
     WriteFrameworkPlan(rate);
     MainRunConfig& m = mainRun;
-    const int host = planSettings.dsoHostOutput;
-    m.outputKind = host == 2 ? 0 : (host >= 3 && host <= 6) ? 2 : 1;
-    if (chainARun.outputRouting == 0) m.outputKind = 2;
+    m.outputKind = MainOutputKind(planSettings.dsoHostOutput, chainARun.outputRouting);
+    if (frameworkB) WriteSignalSelection(*frameworkB);
     m.threads = std::clamp(entry.workerCount.load(std::memory_order_relaxed), 0, 7);
     m.outputGain = engineSettings.bypass ? 1.0f : entry.outputGain.load(std::memory_order_relaxed);
     m.amPositiveGain = chainARun.amPositiveGain;

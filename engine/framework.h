@@ -809,7 +809,7 @@ private:
     // Stages 26 to 29 with the hand-over of stage 30 (engine/stage_output_prep.cpp); false: a
     // stage wait was ended by the stop.
     bool ClosingStages(int w);
-    void ExciterStage(MainWorker& wk);
+    bool ExciterStage(MainWorker& wk);
     bool BandpassStage(int w);
     bool WidebandStage(int w);
     bool FinalStage(int w);

@@ -47,6 +47,20 @@ History::History(WorkContext* wc, AudioSubchainSettings* s) : workContext(wc), s
         for (auto*& r : pair) r = new OldSamples(this, this);
     aux = new HistoryAux(wc);
     virtualMachineMode = 0;
+    // Every ring but those the engine's own level analysis scans (the input rings, output rings
+    // 1 to 4 and the normal output's scope, whose peak sets the output ceiling) only feeds
+    // displays: those run only while a display reads them.
+    for (int i = 0; i < kRingCount; ++i)
+        if (OldSamples* r = Ring(i)) r->SetDisplayOnly(!EngineReads(r));
+}
+
+bool History::EngineReads(const OldSamples* ring) const {
+    if (!ring) return false;
+    for (const OldSamples* r : inputRings)
+        if (r == ring) return true;
+    for (int i = 1; i < 5; ++i)
+        if (outputRings[i] == ring) return true;
+    return ring == normalOutput;
 }
 
 History::~History() {
@@ -129,7 +143,10 @@ void History::SetDelays(float inputDelay, float outputDelay) {
 
 void History::Update(int worker) {
     for (int i = 0; i < kRingCount; ++i)
-        if (OldSamples* r = Ring(i)) r->Publish(worker);
+        if (OldSamples* r = Ring(i)) {
+            r->UpdateIdle();
+            r->Publish(worker);
+        }
 }
 
 void History::Read(int first) {

@@ -3,7 +3,8 @@
 // the waveform, MPX, goniometer, equaliser-curve and band-graph displays (30 rings here and 18 in
 // HistoryAux), and the three RF spectrum analysers.
 //
-// Once per collected block the collect thread publishes every ring (Update); before a view
+// Once per collected block the collect thread publishes every ring (Update), and a ring that only
+// feeds displays idles while none read it lately (their writers then skip it); before a view
 // redraws, its thread snapshots the published positions into the view's reader slots (Read), so
 // all displays of one view show the same instant.
 #include <cstdint>
@@ -68,6 +69,8 @@ public:
 
     // Every ring in publishing order (null for the empty aux slots).
     OldSamples* Ring(int i) const;
+    // Whether the engine's own analysis scans the ring (it then runs with no display reading it).
+    bool EngineReads(const OldSamples* ring) const;
     // The number of samples a grow asks for when a reader wants `requested` samples.
     static int GrowCountFor(int requested);
 

@@ -56,6 +56,7 @@ public:
 
     // Writer side: store at the write index (unless hold is set), advance and wrap.
     void Push(float x) {
+        if (Idle()) return;
         const int slot = Enter(writerBusy_);
         const int len = length_.load(std::memory_order_seq_cst);
         OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
@@ -190,6 +191,18 @@ public:
     std::atomic<int> requestedLength{0};
     // The mark the displays that draw the ring leave when they read it.
     DisplayWatch watch;
+    // A ring that only feeds displays (no engine analysis scans it) is left alone by its writers
+    // while no display read it lately: every write (plain, oversampled, block or indicator)
+    // returns at once and the write index stays; block marks still move. Set by the ring's owner
+    // before any writer runs; rings the engine reads keep running.
+    void SetDisplayOnly(bool on) { displayOnly_ = on; }
+    bool DisplayOnly() const { return displayOnly_; }
+    // Collect thread, once per collected block: a display-only ring idles while no display read
+    // it within the watch's time and runs again from the first block after a read.
+    void UpdateIdle() {
+        idle_.store(displayOnly_ && !watch.Watched() ? 1 : 0, std::memory_order_relaxed);
+    }
+    bool Idle() const { return idle_.load(std::memory_order_relaxed) != 0; }
 
     // Rates: working rate (0.0 until the history sets it), factor (fixed when built), scaled rate.
     void SetRate(float rate) {
@@ -250,6 +263,8 @@ private:
     RingPosition<> writeIndex_;
     std::atomic<int> wrapCount_{0};
     std::atomic<int> hold_{0};
+    bool displayOnly_ = false;
+    std::atomic<uint8_t> idle_{0};
     std::atomic<int> blockPositions_[kOldSamplesWorkers];
     std::atomic<int> published_{0};
     Semaphore wakeSemaphores_[kOldSamplesScopes];

@@ -20,7 +20,7 @@ constexpr int kKeepBins = 127;
 }  // namespace
 
 void OldSamples::PushRun(const float* src, int n) {
-    if (n <= 0) return;
+    if (n <= 0 || Idle()) return;
     const int slot = Enter(writerBusy_);
     const int len = length_.load(std::memory_order_seq_cst);
     OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
@@ -40,6 +40,7 @@ void OldSamples::PushRun(const float* src, int n) {
 }
 
 void OldSamples::PushOversampled(float x) {
+    if (Idle()) return;
     const FftSpec* forward = fft_specs[7];   // order 8
     const FftSpec* inverse = fft_specs[9];   // order 10
     if (factor <= 1 || !overFrames[0] || !overFrames[1] || !overFrames[2] || !overFrames[3] || !forward ||

@@ -7,7 +7,7 @@
 
 void OldSamples::WriteBlock(const float* b, int n, int overlap, const float* w, int slot) {
     const int hop = n - overlap;
-    if (!b || !w || n <= 0 || overlap < 0 || hop <= 0) {
+    if (!b || !w || n <= 0 || overlap < 0 || hop <= 0 || Idle()) {
         MarkBlock(slot);
         return;
     }
@@ -57,7 +57,7 @@ void OldSamples::WriteBlock(const float* b, int n, int overlap, const float* w, 
 }
 
 void OldSamples::Append(const float* src, int count, int slot) {
-    if (src && count > 0) {
+    if (src && count > 0 && !Idle()) {
         if (factor >= 2) {
             for (int i = 0; i < count; ++i) PushOversampled(src[i]);
         } else {

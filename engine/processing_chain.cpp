@@ -167,6 +167,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         holeHistory = make_spectrum_history();
     }
     holeCarry = new GeneratorCarry();
+    bassExciterCarry = new GeneratorCarry();
     InitStages(main ? 8 : 4);
     ChainBlocks& k = blocks;
     if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
@@ -357,6 +358,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
     s.bassExciter = MakeForWorker<HighInYourFace>(
         w, settings ? static_cast<void*>(&settings->bassExciter) : rec, 120, static_cast<SpectrumHistory*>(nullptr));
+    if (s.bassExciter) s.bassExciter->ShareCarry(bassExciterCarry);
     for (auto*& e : s.finalEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
     for (auto*& e : s.phaseEmphasis) e = MakeForWorker<Emphasis<false, true>>(w, false, nullptr);
     for (auto*& e : s.outputEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
@@ -418,6 +420,8 @@ void ProcessingChain::Destroy() {
     // After the worker sets, whose blocks point into them.
     delete holeCarry;
     holeCarry = nullptr;
+    delete bassExciterCarry;
+    bassExciterCarry = nullptr;
     for (SpectrumHistory*& h : {std::ref(highsHistory), std::ref(holeHistory)}) {
         if (h) h->~SpectrumHistory();
         aligned_free(h);

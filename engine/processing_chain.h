@@ -354,6 +354,10 @@ public:
     // and each set's filler carries on where the block before left it (stage 8 and the fillers'
     // wait for stage 9 hand it on in block order). Owned.
     GeneratorCarry* holeCarry = nullptr;
+    // The same for the worker sets' bass exciters (the shape collection, over the chain's first
+    // blocks rather than those of each set): each exciter waits at stage 26 until the block before
+    // has left it, which hands the state on in block order. Owned.
+    GeneratorCarry* bassExciterCarry = nullptr;
 
 private:
     template <class T, class... Args>

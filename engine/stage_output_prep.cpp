@@ -220,22 +220,24 @@ bool Framework::ClosingStages(int w) {
     MainWorker& wk = main_[w];
     if (ProcessingChain* c = chain.load(std::memory_order_acquire)) c->PostStage(w, 26);
     wk.run_stage = 26;
-    ExciterStage(wk);
-    return BandpassStage(w) && WidebandStage(w) && FinalStage(w);
+    return ExciterStage(wk) && BandpassStage(w) && WidebandStage(w) && FinalStage(w);
 }
 
-// Stage 26: the worker's own bass exciter, after stage 26 is posted (no other block's stage is
-// touched). With the channel swap or the bass side path the block before the exciter is kept in
-// a scratch copy O.
-void Framework::ExciterStage(MainWorker& wk) {
+// Stage 26: the worker's own bass exciter, after stage 26 is posted. The worker sets' exciters
+// carry one state on from block to block (the chain's bassExciterCarry): an exciter that runs
+// first waits until the block before has entered stage 27, when its exciter is done with that
+// state. With the channel swap or the bass side path the block before the exciter is kept in a
+// scratch copy O. False: the wait was ended by the stop.
+bool Framework::ExciterStage(MainWorker& wk) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     float* block = wk.work[0];
-    if (!c || !block) return;
+    if (!c || !block) return true;
     const ChainRunSwitches& sw = wk.sw;
     const OutputPrepSwitches& p = sw.prep;
     ChainContext* main = &wk.contexts[0];
     HighInYourFace* ex = c->workerSets[wk.index].bassExciter;
-    if (!ex || !p.bass_exciter || !sw.Passes(55) || main->fftOrder <= 9 || sw.bypass) return;
+    if (!ex || !p.bass_exciter || !sw.Passes(55) || main->fftOrder <= 9 || sw.bypass) return true;
+    if (!c->WaitPredecessor(wk.index, 26)) return false;
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
     const uint8_t difference = p.bass_exciter_difference && sw.hear_active ? 1 : 0;
@@ -263,6 +265,7 @@ void Framework::ExciterStage(MainWorker& wk) {
         exciter_side_feed(side, block, O, kMainChannelStride, channels, n, wk.channel_order_toggle);
     }
     if (O) release_ss(wk.pool, O);
+    return true;
 }
 
 // One band-pass filter on the block (and on the bass side buffer with its own toggle, the

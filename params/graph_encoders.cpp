@@ -356,6 +356,7 @@ bool read_ring_steps(OldSamples& ring, int scope, long long back, int count, flo
 int encode_audio_bands(GraphWorkArea& area, int scope, OldSamples& ring, int q, float displayDelay,
                        float floorValue) {
     constexpr int kN = kAudioBandSamples;
+    ring.watch.MarkRead();
     if (area.words.size() < static_cast<size_t>(q) + 34) area.words.resize(static_cast<size_t>(q) + 34);
     if (area.audioBands.size() < kN) area.audioBands.assign(kN, 0.0f);
     if (area.audioSpectrum.size() < kN + 2) area.audioSpectrum.assign(kN + 2, 0.0f);

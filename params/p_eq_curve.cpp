@@ -311,6 +311,7 @@ void PPeq::MarkContentChangedFor(int scope) {
 
 void PPeq::RefreshFromEngine(int scope, float) {
     if (!ring || scope < 0 || scope >= kScopeCount) return;
+    ring->watch.MarkRead();  // the overlay's ring runs while the curve is shown
     const int size = ring->Length();
     if (size <= 0) return;
     const int end = ring->scopeEnd[scope].load(std::memory_order_acquire);

@@ -200,6 +200,9 @@ void PMbBands::RefreshFromEngine(int scope, float) {
         if (differed) MarkChangedAllScopes();
     }
     if (scope <= 0 || scope >= kScopeCount || !ringA || !ringB) return;
+    // The compressor taps the overlay draws run while a band graph is shown.
+    ringA->watch.MarkRead();
+    ringB->watch.MarkRead();
     if (ring_moved(ringA, scope, lastEndA[scope].load()) > 256 || ring_moved(ringB, scope, lastEndB[scope].load()) > 256) {
         lastEndA[scope].store(ringA->scopeEnd[scope].load(std::memory_order_acquire));
         lastEndB[scope].store(ringB->scopeEnd[scope].load(std::memory_order_acquire));

@@ -214,6 +214,10 @@ public:
     int32_t shapeCacheLength = -1, shapeCacheLookahead = -1, shapeCacheOverlap = -1;
     float groupPeak[2][kGroups], groupSignedSum[2][kGroups], groupAbsSum[2][kGroups];
     int32_t levelHistogram[2][512];
+    // The bins of each channel's level histogram that may hold counts: all others are 0 (the
+    // whole row until the first gain-shape pass narrows it; code that writes counts into the row
+    // from outside the pass widens it to the whole row).
+    int32_t histogramFrom[2] = {0, 0}, histogramTo[2] = {512, 512};
     float attackTable[704] = {}, releaseTable[704] = {};
     float attackTableKey[2] = {-1.0f, -1.0f}, releaseTableKey[2] = {-1.0f, -1.0f};
     float attackTable2[704] = {}, releaseTable2[704] = {};

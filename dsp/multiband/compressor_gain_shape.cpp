@@ -133,14 +133,31 @@ void Compressor::GainShape(int c) {
     }
 
     // 8. Level spread from a decaying histogram of the envelope.
+    // Every bin outside [from, to) is 0 and stays 0 through the decay, so the decay and the sums
+    // cover that range alone: the same integers as over all 512 bins. A bin of 1 decays to 0,
+    // so only the bins of the last few blocks' levels hold counts (a narrow range when the
+    // blocks are short and many).
     int32_t* hist = levelHistogram[c];
-    for (int i = 0; i < 512; ++i) hist[i] = hist[i] * 9 / 10;
+    int from = std::clamp(histogramFrom[c], 0, 512), to = std::clamp(histogramTo[c], from, 512);
+    for (int i = from; i < to; ++i) hist[i] = hist[i] * 9 / 10;
+    while (from < to && hist[from] == 0) ++from;
+    while (to > from && hist[to - 1] == 0) --to;
     for (int k = 0; k < G; ++k) {
         const float v = std::max(env[k], 0.0f) * 0.0078125f;
-        hist[v < 511.0f ? int(v) : 511] += 8;
+        const int bin = v < 511.0f ? int(v) : 511;
+        hist[bin] += 8;
+        if (from == to) {
+            from = bin;
+            to = bin + 1;
+        } else {
+            from = std::min(from, bin);
+            to = std::max(to, bin + 1);
+        }
     }
+    histogramFrom[c] = from;
+    histogramTo[c] = to;
     int64_t count = 0, first = 0, second = 0;
-    for (int i = 0; i < 512; ++i) {
+    for (int i = from; i < to; ++i) {
         count += hist[i];
         first += int64_t(hist[i]) * i;
         second += int64_t(hist[i]) * i * i;

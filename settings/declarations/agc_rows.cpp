@@ -26,6 +26,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -52,20 +53,12 @@ constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band
 
 // Engine fields: the core record both generations read, the legacy AGC's record, the current
 // AGC's section and the compressor record of its main band (band 1).
-template <auto... P>
-constexpr EngineFieldFn agc_core_field = engine_field<settings_part<&AudioSubchainSettings::agcCore>, P...>;
-template <auto... P>
-constexpr EngineFieldFn legacy_agc_field = engine_field<settings_part<&AudioSubchainSettings::agcMultiband>, P...>;
-template <auto... P>
-constexpr EngineFieldFn agc2_section_field = engine_field<settings_part<&AudioSubchainSettings::dualbandAgc>, P...>;
-template <auto... P>
-constexpr EngineFieldFn agc2_main_field = record_field_of<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::compressors, 1, P...>;
+using agc_core_record = settings_record<&AudioSubchainSettings::agcCore>;
+using legacy_agc_record = settings_record<&AudioSubchainSettings::agcMultiband>;
+using agc2_section_record = settings_record<&AudioSubchainSettings::dualbandAgc>;
 
 // ---- declare-time conditions ----
 
-constexpr bool agc1(const BuildContext& c, int, int) { return c.Flag(kAgc1); }
-constexpr bool agc2(const BuildContext& c, int, int) { return c.Flag(kAgc2); }
 constexpr bool agc2_bands_above_one(const BuildContext& c, int, int) {
     return c.Flag(kAgc2) && c.counts[kAgc2Bands] > 1;
 }
@@ -223,39 +216,6 @@ constexpr char kHighMeter[] = "ID_Agc_OutBar_High";
 // A level meter of the legacy AGC: its two level sources, the scale, the style (9 a band, 33 the
 // wideband level) and the last int 4.
 
-// The current AGC's "Bands" page, band by band: frequency, its text, the slopes to the
-// neighbours, the flat-top value; bound to its section's per-band arrays.
-constexpr SectionRow kAgc2BandRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_AGC2_Freq_band0, .key = "AG2Frq%02d", .name = "Center frequency band %d",
-     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .ids = kAgc2Frequencies,
-     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::Freq_band>,
-     .engineStep = sizeof(float),
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::TextDisplay, .id = PARAM_AGC2_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
-     .ids = kAgc2FrequencyTexts, .payload = {.textLength = 31, .text = "", .textType = 46},
-     .declareEnabled = agc2_band, .hook = agc2_frequency_text, .hookModes = kDeclareAndStore},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_left_band1, .key = "AG2StL%02d",
-     .name = "Steepness left band %d",
-     .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .ids = kAgc2LeftSlopes, .firstK = 1,
-     .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::perBand>, .engineStep = sizeof(float),
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_right_band0, .key = "AG2StR%02d",
-     .name = "Steepness right band %d",
-     .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"}, .ids = kAgc2RightSlopes, .lastK = 2,
-     .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::perBand, MultibandSection::kBands>,
-     .engineStep = sizeof(float), .declareEnabled = agc2_band_before_last},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_wavessquaredvalue_band0, .key = "AG2FlV%02d",
-     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .ids = kAgc2FlatTops,
-     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::wavessquaredvalue>,
-     .engineStep = sizeof(float),
-     .declareEnabled = agc2_flat_top},
-};
-constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
-
 // ---- the current AGC's "Band behavior" page ----
 
 // Band 0 (bass) needs a second band, band 1 (main) one; bands 2 and 3 are agc2_band.
@@ -361,12 +321,6 @@ constexpr EngineFieldFn agc2_band_of_field = record_field_of<settings_part<&Audi
 template <int Band, auto... P>
 constexpr EngineFieldFn agc2_compressor_of_field = record_field_of<settings_part<&AudioSubchainSettings::dualbandAgc>,
 &MultibandSection::compressors, Band, P...>;
-template <auto... P>
-constexpr EngineItemFn agc2_band_at_field = record_field<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn agc2_compressor_at_field = record_field<settings_part<&AudioSubchainSettings::dualbandAgc>,
-&MultibandSection::compressors, P...>;
 // The upper bands' own arrays of the section (k = 2, 3).
 // The columns of each setting, shared by the bands.
 constexpr RowPayload kThresholdColumns = {.decimals = 1, .minimum = 0.25, .maximum = 2, .resolution = 8, .curve = 1,
@@ -392,727 +346,10 @@ constexpr RowPayload kDropThresholdColumns = {.decimals = 1, .minimum = 0.0625, 
     .curve = 1, .reference = 1, .multiplier = 1};
 constexpr RowPayload kDropSpeedupColumns = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 128, .curve = 1};
 
-// Bands 2 and 3: threshold, speeds and monitor (keys and long names numbered band + 1).
-constexpr SectionRow kAgc2UpperSpeedRows[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_DualbandVol2, .key = "AgBRTar%d",
-     .name = "Relative threshold - Band %d",
-     .labels = {"Main relative|%+4.1f dB"}, .fixedLabels = true, .ids = kAgc2Thresholds, .firstK = 2,
-     .payload = kThresholdColumns, .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return &sub(c).dualbandAgc.DualbandVolUpper[k - 2]; },
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed2, .key = "Ag2Dwn%d", .name = "Attack - Band %d",
-     .labels = {"Attack time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Attacks, .firstK = 2,
-     .payload = kAttackColumns, .init = InitSource::Engine,
-     .engineAt = agc2_band_at_field<&BandRecord::downspeed>, .declareEnabled = agc2_band, .hook = display_scale<0.25f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold2, .key = "A2AThr%d",
-     .name = "Max Attack Speed - Band %d", .labels = {"Max attack speed|%.3f dB/s"}, .fixedLabels = true,
-     .ids = kAgc2MaxAttacks, .firstK = 2,
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engineAt = agc2_compressor_at_field<&Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_band, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed2, .key = "Ag2Ups%d", .name = "Release - Band %d",
-     .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Releases, .firstK = 2,
-     .payload = kReleaseColumns, .init = InitSource::Engine,
-     .engineAt = agc2_band_at_field<&BandRecord::upspeed>, .declareEnabled = agc2_band, .hook = display_scale<0.4f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold2, .key = "A2RThr%d",
-     .name = "Max Release Speed - Band %d", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .fixedLabels = true, .ids = kAgc2MaxReleases, .firstK = 2,
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::releaseSpeedThreshold>, .declareEnabled = agc2_band,
-     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band2, .key = "AG2Mon%d", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-     .ids = kAgc2Monitors, .firstK = 2, .payload = kMonitorColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::monitor>, .engineStep = 1,
-     .post = kPostNotSaved, .declareEnabled = agc2_band},
-};
-constexpr RowFamily kAgc2UpperSpeedsFamily = row_family(kAgc2UpperSpeedRows, kAgc2BandCount);
-
-// Bands 2 and 3: windows, linking and sudden drop protection (keys numbered band + 1, the long
-// names of the first five band + 2, of the others band + 1).
-constexpr SectionRow kAgc2UpperBehaviorRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_Dualband_Window_band2, .key = "AgWin%d", .name = "Window - band %d",
-     .labels = {"Window|%.1f dB"}, .fixedLabels = true, .ids = kAgc2Windows, .firstK = 2, .nameShift = 1,
-     .payload = kWindowColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::window>, .declareEnabled = agc2_band,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_window_inside_halflife_band2, .key = "A2WIS%d",
-     .name = "Window inside half-life - band %d", .labels = {"Window half-life time|(%.1f sec)"}, .fixedLabels = true,
-     .ids = kAgc2HalfLives, .firstK = 2, .nameShift = 1, .payload = kHalfLifeColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::window_inside_halflife>,
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxup_band2, .key = "A2WMxUp%d",
-     .name = "Window inside rise speed - band %d",
-     .labels = {"Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec"}, .fixedLabels = true,
-     .ids = kAgc2RiseLimits, .firstK = 2,
-     .nameShift = 1, .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::window_inside_maxup>, .declareEnabled = agc2_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxdown_band2, .key = "A2WMxDn%d",
-     .name = "Window inside fall speed - band %d",
-     .labels = {"Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec"}, .fixedLabels = true,
-     .ids = kAgc2FallLimits, .firstK = 2,
-     .nameShift = 1, .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::window_inside_maxdown>, .declareEnabled = agc2_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band2, .key = "AG2BMTh%d",
-     .name = "Band matrix L-R relative threshold - band %d",
-     .labels = {"Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB"},
-     .fixedLabels = true, .ids = kAgc2MatrixThresholds,
-     .firstK = 2, .nameShift = 1, .payload = kMatrixColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::matrix_threshold_relative>,
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_channel_linking_band2, .key = "A2ChLi%d",
-     .name = "Channel linking - band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"},
-     .fixedLabels = true, .ids = kAgc2ChannelLinks, .firstK = 2, .payload = kLinkingColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::channel_linking>,
-     .declareEnabled = agc2_band, .hook = (high_special<kNone, 32.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_high_band2, .key = "AG2BLMA%d",
-     .name = "Singleband link above - band %d",
-     .labels = {"Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB"},
-     .fixedLabels = true, .ids = kAgc2LinksAbove, .firstK = 2, .payload = kAboveColumns, .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_max_upper[k - 2]; },
-     .declareEnabled = agc2_band, .hook = (low_special<kOff, 0.25f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_high_band2, .key = "AG2BLMI%d",
-     .name = "Singleband link below - band %d",
-     .labels = {"Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB"},
-     .fixedLabels = true, .ids = kAgc2LinksBelow, .firstK = 2, .payload = kBelowColumns, .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_min_upper[k - 2]; },
-     .declareEnabled = agc2_band, .hook = (high_special<kOff, 4.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band2, .key = "A2RSDPO%d",
-     .name = "Sudden Drop Protection - band %d", .labels = {"Sudden Drop Protection|%s"}, .fixedLabels = true,
-     .ids = kAgc2DropSwitches, .firstK = 2, .payload = kDropColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::sudden_drop_protection>,
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band2, .key = "Ag2SDPT%d",
-     .name = "Sudden Drop Protection - Threshold - band %d", .labels = {"Threshold|%+.1f dB"}, .fixedLabels = true,
-     .ids = kAgc2DropThresholds, .firstK = 2, .payload = kDropThresholdColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::sdp_threshold>,
-     .declareEnabled = agc2_band},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band2, .key = "Ag2SDPS%d",
-     .name = "Sudden Drop Protection - Speedup - band %d",
-     .labels = {"Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f"}, .fixedLabels = true, .ids = kAgc2DropSpeedups,
-     .firstK = 2,
-     .payload = kDropSpeedupColumns, .init = InitSource::Engine,
-     .engineAt = agc2_compressor_at_field<&Compressor2Settings::sdp_speedup>, .declareEnabled = agc2_band},
-};
-constexpr RowFamily kAgc2UpperBehaviorFamily = row_family(kAgc2UpperBehaviorRows, kAgc2BandCount);
-
-constexpr SectionRow kAgcRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC, .labels = {"AGC"}, .payload = {.level = 2, .title = "AGC"},
-     .section = &kAgcSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC, .labels = {"AGC"}, .payload = {.style = 1}},
-    {.cls = RowClass::Enum, .id = PARAM_Agc_Type12, .key = "AG12", .name = "AGC Type",
-     .labels = {"AGC type|%s", "Type|%s"}, .payload = {.resolution = 20, .options = kAgcTypeOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::type>, .deprecated = true,
-     .hook = agc_type_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandEnabled, .key = "AgEnable", .name = "Enabled", .labels = {"AGC|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc_core_field<&AgcCoreSettings::enabled>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_LEVELS_ADVANCED, .labels = {"Advanced level settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DYNAMICS, .labels = {"Dynamic attack/release"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK, .labels = {"More attack settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DYNAMIC_SLOWER, .labels = {"When moving slower"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DYNAMIC_FASTER, .labels = {"When moving faster"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Enum, .id = PARAM_Dualband_UseTwoBands, .key = "AgBands", .name = "Number of AGC bands",
-     .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kLegacyBandOptions, .optionCount = 3},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::band_count>,
-     .declareAvailable = agc1,
-     .hook = legacy_bands_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_AGC2_UseTwoBands, .key = "Ag2Band", .name = "Number of AGC2 bands",
-     .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kCurrentBandOptions, .optionCount = 4},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::UseTwoBands>, .declareAvailable = agc2,
-     .hook = current_bands_declared, .hookModes = kDeclareAnd34},
-    // Always 0, never shown and never written to settings files.
-    {.cls = RowClass::Bool, .id = PARAM_DualbandDiff, .key = "AgDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Constant,
-     .initValue = 0, .post = kPostNotSaved | kPostHidden},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandHear, .key = "AgHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = [](Common& c) -> void* {
-         return &sub(c).singleChoice.flags[kHearAgcMultiband];
-     }, .post = kPostHear},
-    {.cls = RowClass::Heading, .id = ID_WIDGET_METERS, .labels = {""}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDS3, .labels = {"Levels"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDS3_MORE, .labels = {"More levels settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandDrive, .key = "AgDrive", .name = "Drive",
-     .labels = {"Drive|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 32, .resolution = 100, .curve = 1, .reference = 1,
-                 .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::drive>},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol1, .key = "AgTarget", .name = "Maximum volume - Band 1",
-     .labels = {"Target level|%+4.1f dB"},
-     .payload = {.decimals = 1, .minimum = 5336, .maximum = 170756, .resolution = 327680, .curve = 0,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::target_level>,
-     .hook = display_scale<0.3838f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_StartupLevel, .key = "A2Start", .name = "Startup level",
-     .labels = {"Relative startup level|%+4.1f dB", "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 64, .curve = 1, .reference = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::StartupLevel>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEECH, .labels = {"Speech detection"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol_VoiceDetectionThresholdReduction, .key = "AgVoTa",
-     .name = "Reduction on speech", .labels = {"Reduce AGC threshold for speech to|%+4.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::VoiceDetectionThresholdReduction>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_DualBandVol_voice_effect_basslinking, .key = "AgVoBass",
-     .name = "Link bass band on speech", .labels = {"Link AGC bass band to main for speech to|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::voice_link>, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PAGE_AGC_STEREO, .labels = {"AGC stereo effects"},
-     .payload = {.style = 1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2MATRIX, .labels = {"Matrix stereo processing"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_Agc2_matrix, .key = "Ag2Matri", .name = "Matrix mode 2",
-     .labels = {"Matrix mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::matrix>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_MATRIX_SETTINGS, .labels = {"Matrix mode"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_reducestereo_channelmix, .key = "Ag2MatSM",
-     .name = "Matrix mode 2 L+R to L-R channel mix",
-     .labels = {"Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-                 .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::matrix_reducestereo_channelmix>,
-     .post = kPostEnabledFollowsShown, .declareVisible = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_lminr_boost, .key = "Ag2MatBL",
-     .name = "Matrix mode 2 boost L-R",
-     .labels = {"Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 64, .curve = 1, .reference = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::matrix_lminr_boost>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_threshold, .key = "Ag2MatTh",
-     .name = "Matrix mode 2 L-R threshold", .labels = {"Relative stereo channel threshold|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 2, .resolution = 64, .curve = 1, .reference = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::matrix_threshold>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCMATRIX, .labels = {"Stereo processing"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_multibandAgc_matrix, .key = "AgMatrix", .name = "Matrix mode",
-     .labels = {"Matrix mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::matrix>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_multibandAgc_matrix_reducestereo, .key = "AgMatSte",
-     .name = "Matrix mode stereo reduction", .labels = {"Reduce stereo|%.0f%%"},
-     .payload = {.decimals = -1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::matrix_reduce_stereo>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_multibandAgc_matrix_reducestereo_channelmix, .key = "AgMatStM",
-     .name = "Matrix mode L+R to L-R channel mix",
-     .labels = {"Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-                 .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::channel_mix>,
-     .post = kPostEnabledFollowsShown,
-     .webWidth = 60, .declareVisible = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_multibandAgc_matrix_reducestereo_channelmix_max, .key = "AgMatSMx",
-     .name = "Matrix mode channel hmax instead of channel mix",
-     .labels = {"Max instead of Mix|%s", "Max not Mix|%s", "Max|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::channel_mix_max>, .post = kPostEnabledFollowsShown,
-     .webWidth = 40,
-     .declareVisible = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_OUT2, .labels = {"Pre-AGC & AGC"}, .payload = {.style = 1},
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK3, .labels = {"Attack"}, .payload = {.style = 1},
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BANDCONTROLS3, .labels = {"Band controls"}, .payload = {.style = 1},
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACKRELEASE, .labels = {"Speeds"}, .payload = {.style = 1},
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_LEVELS3, .labels = {"Level"}, .payload = {.style = 1},
-     .declareAvailable = agc2_bands_above_one},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WINDOWS3, .labels = {"Window"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_LINKING3, .labels = {"Channel linking"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WB_LINKING3, .labels = {"Wideband linking"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE_SPEED, .labels = {"More gate settings"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_peak_mode_attack_speedup, .key = "A2TFastA",
-     .name = "Speedup start of attack", .labels = {"Start attack immediately|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::peak_mode_attack_speedup>,
-     .declareAvailable = agc2,
-     .hook = attack_speedup_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP, .labels = {"Sudden jump protection"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_jump_protection_on, .key = "A2SJPOn",
-     .name = "Sudden Jump Protection", .labels = {"Sudden Jump Protection|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::sudden_jump_protection_on>, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MORE, .labels = {"Sudden jump protection settings"},
-     .payload = {.style = 1}, .hook = jump_settings_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_minimum_detection_threshold, .key = "A2SJPMin",
-     .name = "Sudden Jump Protection Minimum detection threshold", .labels = {"Minimum detection threshold|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_full_detection_threshold, .key = "A2SJPFul",
-     .name = "Sudden Jump Protection Full detection threshold", .labels = {"Full detection threshold|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::sudden_jump_full_detection_threshold>,
-     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost, .key = "A2SJPBoo",
-     .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::sudden_jump_level_boost>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT, .labels = {"Current levels"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBar_Bass,
-     .payload = {.secondAt = meter_record<kBassMeter, true>, .meter = {0, 0, 0, -1, -1}, .meterMode = 0,
-         .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBassMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = lock_visibility, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBar_High,
-     .payload = {.secondAt = meter_record<kHighMeter, true>, .meter = {0, 0, 0, -1, -1}, .meterMode = 0,
-         .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kHighMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = lock_visibility, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBarX_Pre,
-     .payload = {.secondAt = meter_record<kPreMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kPreMeter, false>, .post = kPostTrackBypass, .declareEnabled = agc1,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBarX_1,
-     .payload = {.secondAt = meter_record<kMeter1, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0, .peakMode = false,
-         .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter1, false>, .post = kPostTrackBypass, .declareEnabled = meter_1,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBarX_2,
-     .payload = {.secondAt = meter_record<kMeter2, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0, .peakMode = false,
-         .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter2, false>, .post = kPostTrackBypass, .declareEnabled = meter_2,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBarX_3,
-     .payload = {.secondAt = meter_record<kMeter3, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0, .peakMode = false,
-         .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter3, false>, .post = kPostTrackBypass, .declareEnabled = meter_3,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBarX_4,
-     .payload = {.secondAt = meter_record<kMeter4, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0, .peakMode = false,
-         .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter4, false>, .post = kPostTrackBypass, .declareEnabled = meter_4,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBar_S,
-     .payload = {.secondAt = meter_record<kWideMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 33, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kWideMeter, false>, .post = kPostTrackBypass, .declareEnabled = never,
-     .declareVisible = agc1},
-    {.cls = RowClass::TextDisplay, .id = PARAM_AGC_Wideband_Display_Label, .labels = {"Wideband level|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .declareEnabled = never},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE3, .labels = {"Release"}, .payload = {.style = 1},
-     .declareVisible = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACKSETTINGS3, .labels = {"Immediate attack"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_HOLD3, .labels = {"Release Hold"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_releaseHold_On, .key = "A2RHoldO", .name = "Release hold enabled",
-     .labels = {"Tight mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::releaseHold_On>, .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_release_hold, .key = "A2RHoldV", .name = "Release hold speed",
-     .labels = {"Release hold|%.0f ms"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 2500, .resolution = 1, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::release_hold>,
-     .declareAvailable = agc2,
-     .hook = low_special<kOff, 0.0f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE3, .labels = {"Wideband release gate"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate_threshold_hard, .key = "Ag2GStp", .name = "Release Gate Stop",
-     .labels = {"Gate freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::gate_threshold_hard>,
-     .declareAvailable = agc2,
-     .hook = low_special<kOff, 0.3f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate, .key = "Ag2Gat", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::gate>, .declareAvailable = agc2,
-     .hook = gate_declared,
-     .hookModes = kDeclareAnd34},
-    // Kept for settings files only: never available.
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_max_gate_speed, .key = "Ag2GSpM", .name = "Release Gate Speed follow RMS",
-     .labels = {"Auto gate speed|%s", "Auto speed|%s", "Auto|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::max_gate_speed>, .declareAvailable = never,
-     .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_gate_speed, .key = "Ag2GSpd", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::gate_speed>,
-     .declareAvailable = never},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE4, .labels = {"More wideband gate settings"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DYNAMIC, .labels = {"More dynamic attack/release settings"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, .key = "Ag2DwnDy",
-     .name = "Maximum dynamic attack/release speed adjustment",
-     .labels = {"Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx/"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>,
-     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, .key = "Ag2ADF",
-     .name = "Dynamic attack/release speed prefer slow moving", .labels = {"Reduce fast movements|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>,
-     .declareAvailable = agc2_dynamic},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow, .key = "Ag2ADS",
-     .name = "Dynamic attack/release speed dislike slow moving", .labels = {"Reduce slow movements|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>,
-     .declareAvailable = agc2_dynamic},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast, .key = "Ag2ARF",
-     .name = "Override relative attack/release speedup",
-     .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
-     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, .key = "Ag2ARS",
-     .name = "Override relative attack/release slowdown",
-     .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
-     .declareAvailable = agc2_dynamic, .hook = relative_override, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_dynamicattackrelease_immediate_attack, .key = "Ag2GSpI",
-     .name = "Override fast attack for relative attack/release", .labels = {"Use fast speed for attack|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>,
-     .declareAvailable = agc2_dynamic},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_FEEDBACK3, .labels = {"Detection"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, .labels = {"Detection"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DETECTION4, .labels = {"More detection settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_ITU1770, .key = "Ag1770Hd", .name = "Use ITU-BS.1770 Head",
-     .labels = {"ITU-BS.1770 Head correction|%s", "ITU1770 Head|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = agc_core_field<&AgcCoreSettings::itu1770_head>},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_ITU1770Bass, .key = "Ag1770Bs", .name = "Use ITU-BS.1770 Bass",
-     .labels = {"ITU-BS.1770 Bass correction|%s", "ITU1770 Bass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = agc_core_field<&AgcCoreSettings::itu1770_bass>},
-    {.cls = RowClass::Int, .id = PARAM_AGC2_rms_size, .key = "A2RMSsiz", .name = "RMS size (ms)",
-     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::rms_size>, .width = FieldWidth::Int32,
-     .declareAvailable = agc2, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BEHAVIOR3, .labels = {"Behavior"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatRev, .id = PARAM_Dualband_Ratio, .key = "AgRat", .name = "Ratio",
-     .labels = {"Ratio|%.1f$ : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5},
-     .init = InitSource::Engine, .engine = agc_core_field<&AgcCoreSettings::ratio>, .hook = high_special<kInfinite,
-     1000.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_RatioType, .key = "AgRatDb", .name = "Ratio DB style",
-     .labels = {"Ratio: dB style|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::ratio_type>, .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_ratio_progressive, .key = "AgRatPr", .name = "Ratio progressive",
-     .labels = {"Progressive ratio|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::ratio_progressive>, .declareAvailable = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_max_release_speedup, .key = "A2MRS",
-     .name = "Symmetry: Relative release distance",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-                 .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::max_release_speedup>,
-     .declareAvailable = never},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_covfefe, .key = "A2Covfef", .name = "RMS^2 release compensation",
-     .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::covfefe>, .declareAvailable = never},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_rms_allow_fast_s_db, .key = "A2AS", .name = "RMS^2 attack compensation",
-     .labels = {"Sudden attack slowdown threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 48, .resolution = 96, .curve = 1},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::rms_allow_fast_s_db_band0>,
-     .declareAvailable = never},
-    // Visible only as the compatibility switches below decide (after the last of them).
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDUP_EXTRA, .labels = {"More compatibility settings"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_no_symmetry, .key = "Ag2NSym", .name = "Legacy mode",
-     .labels = {"AGC legacy mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::no_symmetry>,
-     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<true>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_allow_SPEEDUP, .key = "Ag2Fast", .name = "Low CPU",
-     .labels = {"Heavy CPU|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::allow_SPEEDUP>,
-     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_symmetric_release_threshold_autopow2, .key = "A2MRSAut",
-     .name = "Fix symmetry behavior",
-     .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::symmetric_release_threshold_autopow2>, .deprecated = true,
-     .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_agc_band_link_legacy_mode, .key = "A2LLM",
-     .name = "Bank linking legacy mode", .labels = {"Band linking legacy mode|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::agc_band_link_legacy_mode>, .deprecated = true,
-     .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_legacy_window_sjp, .key = "A2LWS",
-     .name = "Legacy Windowing in Sudden Jump Protection", .labels = {"Legacy SJP Window|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::legacy_window_sjp>, .deprecated = true, .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_legacy_window_dynamicspeedmultiplication, .key = "A2LWDSM",
-     .name = "Legacy Windowing level calculations", .labels = {"Legacy window level calculations|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::legacy_window_dynamicspeedmultiplication>, .deprecated = true,
-     .declareEnabled = agc2,
-     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareAnd34},
-    // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
-    // per band its window, linking and sudden drop protection.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .labels = {"Band behavior"},
-     .payload = {.level = 3}, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BAND_BEHAVIOR, .labels = {"Band control"}, .payload = {.style = 10},
-     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol0, .key = "AgBRTar0",
-     .name = "Relative threshold - Band 0",
-     .labels = {"Relative theshold|%+4.1f dB"}, .payload = kThresholdColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::DualbandVol0>,
-     .declareEnabled = agc2_bass},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_downspeed, .key = "Ag2BDwn",
-     .name = "Bass Attack (time to drop 86%% in ms)",
-     .labels = {"Attack time|%.1f$ ms"}, .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = agc2_band_of_field<0, &BandRecord::downspeed>, .declareEnabled = agc2_bass,
-     .hook = display_scale<0.25f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_attackSpeedThreshold, .key = "A2ABThre",
-     .name = "Bass Max Attack Speed",
-     .labels = {"Max attack speed|%.3f dB/s"},
-     .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = agc2_compressor_of_field<0, &Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_bass, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_upspeed, .key = "Ag2BUps",
-     .name = "Bass Release (time to rise 10 dB in ms)",
-     .labels = {"Release time|%.1f$ ms"}, .payload = kReleaseColumns, .init = InitSource::Engine,
-     .engine = agc2_band_of_field<0, &BandRecord::upspeed>, .declareEnabled = agc2_bass,
-     .hook = display_scale<0.4f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_releaseSpeedThreshold, .key = "A2RBThre",
-     .name = "Bass Max Release Speed", .labels = {"Max release speed|%.3f dB/s"},
-     .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::releaseSpeedThreshold>, .declareEnabled = agc2_bass,
-     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band0, .key = "AG2Mon1", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-     .payload = kMonitorColumns, .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::monitor>,
-     .post = kPostNotSaved, .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol1, .key = "AgBRTar1",
-     .name = "Relative threshold - Band 1",
-     .labels = {"Main relative|%+4.1f dB"}, .payload = kThresholdColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::DualbandVol1>,
-     .declareEnabled = agc2_bass},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed, .key = "Ag2Dwn", .name = "Attack (time to drop 86%% in ms)",
-     .labels = {"Attack time|%.1f$ ms"}, .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = agc2_band_of_field<1, &BandRecord::downspeed>, .declareEnabled = agc2_main,
-     .hook = display_scale<0.25f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold, .key = "A2AThres", .name = "Max Attack Speed",
-     .labels = {"Max attack speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = agc2_main, .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed, .key = "Ag2Ups", .name = "Release (time to rise 10 dB in ms)",
-     .labels = {"Release time|%.1f$ ms"}, .payload = kReleaseColumns, .init = InitSource::Engine,
-     .engine = agc2_band_of_field<1, &BandRecord::upspeed>, .declareEnabled = agc2_main,
-     .hook = display_scale<0.4f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold, .key = "A2RThres", .name = "Max Release Speed",
-     .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .declareEnabled = agc2_main,
-     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band1, .key = "AG2Mon2", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-     .payload = kMonitorColumns, .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::monitor,
-     1>, .post = kPostNotSaved, .declareEnabled = agc2_main,
-     .hook = main_speeds_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kAgc2UpperSpeedsFamily},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2BASS_BEHAVIOR3, .labels = {"Behavior"}, .payload = {.style = 10},
-     .declareAvailable = agc2, .hook = restyle<6>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, .labels = {"More window settings"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, .labels = {"Sudden drop protection"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_PARAM_AGC2_SDP_THRESHOLD, .labels = {"Threshold"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_PARAM_AGC2_SDP_SPEEDUP, .labels = {"Speedup (vs max release speed)"},
-     .payload = {.style = 1}, .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_Dualband_Window, .key = "AG2BWin", .name = "Bass band window",
-     .labels = {"Window|%.1f dB"}, .payload = kWindowColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::window>, .declareEnabled = agc2_bass,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_window_inside_halflife, .key = "AG2BWIS",
-     .name = "Bass band window inside half-life", .labels = {"Window half-life time|(%.1f sec)"},
-     .payload = kHalfLifeColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::window_inside_halflife>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_window_inside_maxup, .key = "AG2BWMxU",
-     .name = "Bass band window inside rise speed",
-     .labels = {"Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec"}, .fixedLabels = true,
-     .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxup>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_window_inside_maxdown, .key = "AG2BWMxD",
-     .name = "Bass band window inside fall speed",
-     .labels = {"Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec"}, .fixedLabels = true,
-     .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxdown>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band0, .key = "AG2BMTh1",
-     .name = "Bass band matrix L-R relative threshold",
-     .labels = {"Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB"},
-     .fixedLabels = true, .payload = kMatrixColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::matrix_threshold_relative>,
-     .declareEnabled = agc2_bass},
-    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_channel_linking, .key = "AG2BChLi",
-     .name = "Bass band channel linking",
-     .labels = {"Channel linking|%.1f dB", "Bass linking|%.1f dB"}, .payload = kLinkingColumns,
-     .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::channel_linking>, .declareEnabled = agc2_bass,
-     .hook = (high_special<kNone, 32.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_1_0, .key = "AG2BL1_0", .name = "Bass band linking",
-     .labels = {"Link bass to main|%.1f dB (%.0f%%)", "Link|%.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 16, .resolution = 256, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = agc2_section_field<&MultibandSection::link_1_0>,
-     .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_bass, .key = "AG2BLMAB",
-     .name = "Singleband link bass above",
-     .labels = {"Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB"},
-     .fixedLabels = true, .payload = kAboveColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::bass_link_max>,
-     .declareEnabled = agc2_bass, .hook = (low_special<kOff, 0.25f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_bass, .key = "AG2BLMIB",
-     .name = "Singleband link bass below",
-     .labels = {"Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB"},
-     .fixedLabels = true, .payload = kBelowColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::bass_link_min>,
-     .declareEnabled = agc2_bass, .hook = (high_special<kOff, 4.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band0, .key = "A2RSDPOn",
-     .name = "Sudden Drop Protection - band 1", .labels = {"Sudden Drop Protection|%s"}, .payload = kDropColumns,
-     .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::sudden_drop_protection>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band0, .key = "Ag2SDPTh",
-     .name = "Sudden Drop Protection - Threshold - band 1", .labels = {"Threshold|%+.1f dB"},
-     .payload = kDropThresholdColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::sdp_threshold>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band0, .key = "Ag2SDPSp",
-     .name = "Sudden Drop Protection - Speedup - band 1", .labels = {"Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f"},
-     .fixedLabels = true, .payload = kDropSpeedupColumns, .init = InitSource::Engine,
-     .engine = agc2_compressor_of_field<0, &Compressor2Settings::sdp_speedup>, .declareEnabled = agc2_bass},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, .labels = {"Window half-life time"},
-     .payload = {.style = 1}, .declareEnabled = agc2_main},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, .labels = {"Limit window release speed"},
-     .payload = {.style = 1}, .declareEnabled = agc2_main},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, .labels = {"Limit window attack speed"},
-     .payload = {.style = 1}, .declareEnabled = agc2_main},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_Window, .key = "AgWin", .name = "Window",
-     .labels = {"Window|%.1f dB"},
-     .payload = kWindowColumns, .init = InitSource::Engine, .engine = agc2_main_field<&Compressor2Settings::window>,
-     .declareEnabled = agc2_main, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_window_inside_halflife, .key = "A2WIS", .name = "Window inside half-life",
-     .labels = {"Window half-life time|(%.1f sec)"}, .payload = kHalfLifeColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::window_inside_halflife>,
-     .declareEnabled = agc2_main},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxup, .key = "A2WMxUp",
-     .name = "Window inside rise speed",
-     .labels = {"Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec"}, .fixedLabels = true,
-     .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::window_inside_maxup>, .declareEnabled = agc2_main},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxdown, .key = "A2WMxDn",
-     .name = "Window inside fall speed",
-     .labels = {"Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec"}, .fixedLabels = true,
-     .payload = kWindowSpeedColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::window_inside_maxdown>, .declareEnabled = agc2_main},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band1, .key = "AG2BMTh2",
-     .name = "Main band matrix L-R relative threshold",
-     .labels = {"Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB"},
-     .fixedLabels = true, .payload = kMatrixColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::matrix_threshold_relative>, .declareEnabled = agc2_main},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_channel_linking, .key = "A2ChLi", .name = "Channel linking",
-     .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"}, .payload = kLinkingColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::channel_linking>,
-     .declareEnabled = agc2_main, .hook = (high_special<kNone, 32.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_high, .key = "AG2BLMAH",
-     .name = "Singleband link above",
-     .labels = {"Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB"},
-     .fixedLabels = true, .payload = kAboveColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::bass_link_max, 1>, .declareEnabled = agc2_main,
-     .hook = (low_special<kOff, 0.25f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_high, .key = "AG2BLMIH",
-     .name = "Singleband link below",
-     .labels = {"Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB"},
-     .fixedLabels = true, .payload = kBelowColumns, .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::bass_link_min, 1>, .declareEnabled = agc2_main,
-     .hook = (high_special<kOff, 4.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band1, .key = "A2RSDPO2",
-     .name = "Sudden Drop Protection - band 2", .labels = {"Sudden Drop Protection|%s"}, .payload = kDropColumns,
-     .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::sudden_drop_protection>, .declareEnabled = agc2_main},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band1, .key = "Ag2SDPT2",
-     .name = "Sudden Drop Protection - Threshold - band 2", .labels = {"Threshold|%+.1f dB"},
-     .payload = kDropThresholdColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::sdp_threshold>, .declareEnabled = agc2_main},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band1, .key = "Ag2SDPS2",
-     .name = "Sudden Drop Protection - Speedup - band 2", .labels = {"Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f"},
-     .fixedLabels = true, .payload = kDropSpeedupColumns, .init = InitSource::Engine,
-     .engine = agc2_main_field<&Compressor2Settings::sdp_speedup>, .declareEnabled = agc2_main},
-    {.cls = RowClass::Family, .family = &kAgc2UpperBehaviorFamily},
-    // The current AGC's "Bands" page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS1, .labels = {"Band settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS2, .labels = {"Band frequencies"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS3, .labels = {"Main band settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_wavessquared, .key = "AG2MFltT", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = agc2_section_field<&MultibandSection::wavessquared>, .hook = flat_tops_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = PARAM_AGC2_slope_left, .labels = {"Left slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = PARAM_AGC2_slope_right, .labels = {"Right slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kAgc2BandsFamily},
-    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
-    // The band graph of the AGC's bands (the current AGC's Multiband3).
-    {.cls = RowClass::MbBands, .id = ID_AGC2_GRAPH, .engine = chain_multiband<&ChainBlocks::preAgc>,
-     .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
-     .declareEnabled = agc2_graph},
-};
-
 // ---- passes 3 and 4 ----
 // The conditions read the current values and shown states of the items: T the AGC type, N1 the
 // legacy band count, N2 the current AGC's band count, "AGC on" its switch shown and set, HD the
-// Hear and Difference buttons. Every item the rules do not name is shown while the AGC is on.
+// Hear and Difference buttons. Every item without a shown condition of its own is shown while the AGC is on.
 using front_rules::hear_buttons;
 using front_rules::on;
 using front_rules::shown;
@@ -1311,235 +548,603 @@ bool flat_top_enabled(ParSet& set, Param& item) {
 }
 bool graph_enabled(ParSet& set, Param&) { return current_bands(set) > 1; }
 
-// The rules of the AGC page and the current AGC's band pages, in list order.
-constexpr PassRule with_id(int32_t id, PassRule r) {
-    r.id = id;
-    return r;
-}
-const PassRule kAgcPassRules[] = {
-    {.id = ID_OPEN_AGC, .shown = heading_shown},
-    {.id = PARAM_Agc_Type12, .shown = p_on_is<PARAM_DualbandEnabled>},
-    {.id = PARAM_DualbandEnabled, .shown = switch_shown},
-    {.id = PARAM_Dualband_UseTwoBands, .available = p_t1},
-    {.id = PARAM_AGC2_UseTwoBands, .available = p_t2},
-    {.id = PARAM_DualbandDiff, .shown = difference_shown, .visible = p_never},
-    {.id = PARAM_DualbandHear, .shown = hear_shown},
-    {.id = PARAM_AGC2_StartupLevel, .available = p_t2},
-    {.id = ID_OPEN_AGC2_SPEECH, .available = p_t2},
-    {.id = PARAM_DualbandVol_VoiceDetectionThresholdReduction, .shown = speech_shown, .available = p_t2},
-    {.id = PARAM_DualBandVol_voice_effect_basslinking, .shown = speech_shown, .available = p_t2},
-    {.id = ID_OPEN_AGC2MATRIX, .shown = p_on_t2, .available = p_t2},
-    {.id = PARAM_Agc2_matrix, .shown = p_on_t2, .available = p_t2},
-    {.id = ID_OPEN_AGC2_MATRIX_SETTINGS, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
-    {.id = PARAM_Agc2_matrix_reducestereo_channelmix, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
-    {.id = PARAM_Agc2_matrix_lminr_boost, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
-    {.id = PARAM_Agc2_matrix_threshold, .shown = p_on_is<PARAM_Agc2_matrix>, .visible = p_t2},
-    {.id = ID_OPEN_AGCMATRIX, .shown = p_on_t1, .available = p_t1},
-    {.id = PARAM_multibandAgc_matrix, .shown = p_on_t1, .available = p_t1},
-    {.id = PARAM_multibandAgc_matrix_reducestereo, .shown = p_on_is<PARAM_multibandAgc_matrix>, .visible = p_t1},
-    {.id = PARAM_multibandAgc_matrix_reducestereo_channelmix, .shown = p_on_is<PARAM_multibandAgc_matrix>,
-     .visible = p_t1},
-    {.id = PARAM_multibandAgc_matrix_reducestereo_channelmix_max, .shown = p_on_is<PARAM_multibandAgc_matrix>,
-     .visible = p_t1},
-    {.id = ID_OPEN_AGC2_OUT2, .shown = p_always, .visible = p_t2},
-    {.id = ID_OPEN_AGC2_ATTACK3, .visible = p_t2},
-    {.id = ID_OPEN_AGC2_BANDCONTROLS3, .visible = p_t2},
-    {.id = ID_OPEN_AGC2_ATTACKRELEASE, .visible = p_t2},
-    {.id = ID_OPEN_AGC2_LEVELS3, .available = levels_available},
-    with_id(ID_OPEN_AGC2_WINDOWS3, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_OPEN_AGC2_LINKING3, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_OPEN_AGC2_WB_LINKING3, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_OPEN_AGC2_GATE_SPEED, (PassRule{.id = 0, .available = p_t2})),
-    {.id = PARAM_AGC2_peak_mode_attack_speedup, .available = p_t2},
-    {.id = ID_OPEN_AGC2_SJP, .available = p_t2},
-    {.id = PARAM_AGC2_sudden_jump_protection_on, .available = p_t2},
-    {.id = ID_OPEN_AGC2_SJP_MORE, .available = jump_more_available},
-    {.id = PARAM_AGC2_sudden_jump_minimum_detection_threshold, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>,
-     .available = p_t2},
-    {.id = PARAM_AGC2_sudden_jump_full_detection_threshold, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>,
-     .available = p_t2},
-    {.id = PARAM_AGC2_sudden_jump_level_boost, .shown = p_on_is<PARAM_AGC2_sudden_jump_protection_on>,
-     .available = p_t2},
-    {.id = ID_OPEN_AGC_OUT, .shown = p_on_t1, .visible = p_t1},
-    {.id = ID_Agc_OutBar_Bass, .shown = p_on_is<PARAM_Dualband_SeparateBass>},
-    {.id = ID_Agc_OutBar_High, .shown = p_on_is<PARAM_Dualband_SeparateHigh>},
-    {.id = ID_Agc_OutBarX_Pre, .shown = pre_meter_shown, .visible = p_t1, .enabled = pre_meter_enabled},
-    {.id = ID_Agc_OutBarX_1, .shown = meter1_shown, .visible = p_t1, .enabled = meter1_enabled},
-    {.id = ID_Agc_OutBarX_2, .shown = meter2_shown, .visible = p_t1, .enabled = meter2_enabled},
-    {.id = ID_Agc_OutBarX_3, .shown = meter3_shown, .visible = p_t1, .enabled = meter3_enabled},
-    {.id = ID_Agc_OutBarX_4, .shown = meter4_shown, .visible = p_t1, .enabled = meter4_enabled},
-    {.id = ID_Agc_OutBar_S, .shown = wide_meter_shown, .visible = p_t1, .enabled = wide_meter_enabled},
-    {.id = PARAM_AGC_Wideband_Display_Label, .shown = wide_meter_shown, .enabled = wide_meter_enabled},
-    {.id = ID_OPEN_AGC2_RELEASE3, .visible = p_t2},
-    {.id = ID_OPEN_AGC2_ATTACKSETTINGS3, .available = p_t2},
-    {.id = ID_OPEN_AGC2_HOLD3, .available = p_t2},
-    {.id = PARAM_AGC2_releaseHold_On, .available = p_t2},
-    {.id = PARAM_AGC2_release_hold, .shown = p_on_is<PARAM_AGC2_releaseHold_On>, .available = p_t2},
-    {.id = ID_OPEN_AGC2_GATE3, .shown = p_on_is<PARAM_DualbandEnabled>, .available = p_t2},
-    {.id = PARAM_AGC2_gate_threshold_hard, .available = p_t2},
-    {.id = PARAM_AGC2_gate, .available = p_t2},
-    {.id = PARAM_AGC2_max_gate_speed, .shown = auto_gate_shown, .available = auto_gate_available},
-    {.id = PARAM_AGC2_gate_speed, .shown = gate_speed_shown, .available = gate_speed_available},
-    {.id = ID_OPEN_AGC2_GATE4, .available = p_t2},
-    {.id = ID_OPEN_AGC2_DYNAMIC, .available = p_t2},
-    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, .available = p_t2},
-    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast,
-     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast>,
-     .available = dynamic_available},
-    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow,
-     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow>,
-     .available = dynamic_available},
-    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast,
-     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
-    {.id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow,
-     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
-    {.id = PARAM_AGC2_dynamicattackrelease_immediate_attack,
-     .shown = p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>, .available = dynamic_available},
-    {.id = PARAM_AGC2_rms_size, .available = p_t2},
-    {.id = PARAM_Dualband_RatioType, .shown = p_shown_regular<PARAM_Dualband_Ratio>, .available = p_t1},
-    {.id = PARAM_AGC2_ratio_progressive, .shown = progressive_shown, .available = p_t2},
-    {.id = PARAM_AGC2_max_release_speedup, .shown = symmetric_shown, .available = symmetric_available},
-    {.id = PARAM_AGC2_covfefe, .shown = p_on_is<PARAM_AGC2_no_symmetry>, .available = legacy_release_available},
-    {.id = PARAM_AGC2_rms_allow_fast_s_db, .shown = p_on_is<PARAM_AGC2_no_symmetry>,
-     .available = legacy_release_available},
-    {.id = ID_OPEN_AGC2_SPEEDUP_EXTRA, .available = p_t2},
-    {.id = PARAM_AGC2_no_symmetry, .visible = p_t2, .enabled = p_t2},
-    {.id = PARAM_AGC2_allow_SPEEDUP, .shown = speedup_shown, .visible = p_t2, .enabled = p_t2},
-    {.id = PARAM_AGC2_symmetric_release_threshold_autopow2, .shown = [](ParSet& set, Param&) {
-         return shown(set, PARAM_AGC2_max_release_speedup);
-     }, .visible = p_t2, .enabled = p_t2},
-    {.id = PARAM_AGC2_agc_band_link_legacy_mode, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
-    {.id = PARAM_AGC2_legacy_window_sjp, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
-    {.id = PARAM_AGC2_legacy_window_dynamicspeedmultiplication, .shown = p_on_t2, .visible = p_t2, .enabled = p_t2},
-    // "Band behavior".
-    {.id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .available = p_t2},
-    {.id = ID_OPEN_AGC2_BAND_BEHAVIOR, .available = p_t2},
-    with_id(PARAM_AGC2BASS_DualbandVol0, (PassRule{.id = 0, .shown = relative_shown, .enabled = relative_enabled})),
-    with_id(PARAM_AGC2BASS_DualbandVol1, (PassRule{.id = 0, .shown = relative_shown, .enabled = relative_enabled})),
-    with_id(PARAM_AGC2_DualbandVol2, (PassRule{.id = 0, .shown = relative_shown, .enabled = relative_enabled})),
-    with_id(PARAM_AGC2_DualbandVol3, (PassRule{.id = 0, .shown = relative_shown, .enabled = relative_enabled})),
-    with_id(PARAM_AGC2BASS_downspeed, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_downspeed, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_downspeed2, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_downspeed3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_attackSpeedThreshold, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_attackSpeedThreshold, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_attackSpeedThreshold2, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_attackSpeedThreshold3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_upspeed, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_upspeed, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_upspeed2, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_upspeed3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_releaseSpeedThreshold, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_releaseSpeedThreshold, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_releaseSpeedThreshold2, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_releaseSpeedThreshold3, (PassRule{.id = 0, .shown = speeds_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_monitor_band0, (PassRule{.id = 0, .shown = monitor_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_monitor_band1, (PassRule{.id = 0, .shown = monitor_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_monitor_band2, (PassRule{.id = 0, .shown = monitor_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_monitor_band3, (PassRule{.id = 0, .shown = monitor_shown, .enabled = p_used})),
-    {.id = ID_OPEN_AGC2BASS_BEHAVIOR3, .available = p_t2},
-    with_id(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_PARAM_AGC2_SDP_THRESHOLD, (PassRule{.id = 0, .available = p_t2})),
-    with_id(ID_PARAM_AGC2_SDP_SPEEDUP, (PassRule{.id = 0, .available = p_t2})),
-    with_id(PARAM_AGC2BASS_Dualband_Window, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_Dualband_Window, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_Dualband_Window_band2, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_Dualband_Window_band3, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_window_inside_halflife, (PassRule{.id = 0, .shown = half_life_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_halflife, (PassRule{.id = 0, .shown = half_life_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_halflife_band2, (PassRule{.id = 0, .shown = half_life_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_halflife_band3, (PassRule{.id = 0, .shown = half_life_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_window_inside_maxup, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxup, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxup_band2, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxup_band3, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_window_inside_maxdown, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxdown, (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxdown_band2,
-        (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_window_inside_maxdown_band3,
-        (PassRule{.id = 0, .shown = window_limit_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_matrix_threshold_relative_band0,
-        (PassRule{.id = 0, .shown = matrix_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_matrix_threshold_relative_band1,
-        (PassRule{.id = 0, .shown = matrix_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_matrix_threshold_relative_band2,
-        (PassRule{.id = 0, .shown = matrix_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_matrix_threshold_relative_band3,
-        (PassRule{.id = 0, .shown = matrix_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_channel_linking, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_AGC2_channel_linking, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_AGC2_channel_linking_band2, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    with_id(PARAM_AGC2_channel_linking_band3, (PassRule{.id = 0, .shown = p_on_used, .enabled = p_used})),
-    {.id = PARAM_AGC2BASS_link_1_0, .shown = p_on_used, .enabled = p_used},
-    with_id(PARAM_AGC2BASS_link_max_all_bass, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_max_all_high, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_max_all_high_band2, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_max_all_high_band3, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_min_all_bass, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_min_all_high, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_min_all_high_band2, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2BASS_link_min_all_high_band3, (PassRule{.id = 0, .shown = relative_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sudden_drop_protection_band0,
-        (PassRule{.id = 0, .shown = drop_switch_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sudden_drop_protection_band1,
-        (PassRule{.id = 0, .shown = drop_switch_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sudden_drop_protection_band2,
-        (PassRule{.id = 0, .shown = drop_switch_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sudden_drop_protection_band3,
-        (PassRule{.id = 0, .shown = drop_switch_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_threshold_band0, (PassRule{.id = 0, .shown = drop_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_threshold_band1, (PassRule{.id = 0, .shown = drop_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_threshold_band2, (PassRule{.id = 0, .shown = drop_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_threshold_band3, (PassRule{.id = 0, .shown = drop_threshold_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_speedup_band0, (PassRule{.id = 0, .shown = drop_speedup_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_speedup_band1, (PassRule{.id = 0, .shown = drop_speedup_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_speedup_band2, (PassRule{.id = 0, .shown = drop_speedup_shown, .enabled = p_used})),
-    with_id(PARAM_AGC2_sdp_speedup_band3, (PassRule{.id = 0, .shown = drop_speedup_shown, .enabled = p_used})),
-    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, .enabled = p_main_used},
-    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, .enabled = p_main_used},
-    {.id = ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, .enabled = p_main_used},
-    // "Bands".
-    {.id = ID_SUBLEVEL_AGC2_BANDS, .available = p_t2},
-    {.id = ID_AGC2_MAIN_BANDS_DETAILS, .available = p_t2},
-    with_id(PARAM_AGC2_Freq_band0, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Freq_band1, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Freq_band2, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Freq_band3, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Label_band0, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Label_band1, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Label_band2, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    with_id(PARAM_AGC2_Label_band3, (PassRule{.id = 0, .shown = layout_shown, .enabled = layout_enabled})),
-    {.id = PARAM_AGC2_steepness_left_band1, .shown = layout_shown, .enabled = layout_enabled},
-    {.id = PARAM_AGC2_steepness_right_band0, .shown = right_slope_shown, .enabled = right_slope_enabled},
-    with_id(PARAM_AGC2_wavessquaredvalue_band0,
-        (PassRule{.id = 0, .shown = flat_top_shown, .enabled = flat_top_enabled})),
-    with_id(PARAM_AGC2_wavessquaredvalue_band1,
-        (PassRule{.id = 0, .shown = flat_top_shown, .enabled = flat_top_enabled})),
-    with_id(PARAM_AGC2_wavessquaredvalue_band2,
-        (PassRule{.id = 0, .shown = flat_top_shown, .enabled = flat_top_enabled})),
-    with_id(PARAM_AGC2_wavessquaredvalue_band3,
-        (PassRule{.id = 0, .shown = flat_top_shown, .enabled = flat_top_enabled})),
-    {.id = ID_AGC2_GRAPH, .enabled = graph_enabled},
+
+// The current AGC's "Bands" page, band by band: frequency, its text, the slopes to the
+// neighbours, the flat-top value; bound to its section's per-band arrays.
+constexpr SectionRow kAgc2BandRows[] = {
+    float_row(PARAM_AGC2_Freq_band0, "AG2Frq%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(agc2_section_record::field<&MultibandSection::Freq_band>)
+        .fixedLabels().ids(kAgc2Frequencies).engineStep(sizeof(float)).declareEnabled(agc2_band)
+        .shownWhen(layout_shown).enabledWhen(layout_enabled),
+    row_of(RowClass::TextDisplay, PARAM_AGC2_Label_band0, "%s|").textLength(31).text("").fixedLabels()
+        .ids(kAgc2FrequencyTexts).declareEnabled(agc2_band).hook(agc2_frequency_text, kDeclareAndStore)
+        .shownWhen(layout_shown).enabledWhen(layout_enabled),
+    float_row(PARAM_AGC2_steepness_left_band1, "AG2StL%02d", "Steepness left band %d", "Slope from {%d}|%%.0f dB/oct",
+              "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(agc2_section_record::field<&MultibandSection::perBand>).ids(kAgc2LeftSlopes).firstK(1)
+        .labelBase(0).engineStep(sizeof(float)).declareEnabled(agc2_band).shownWhen(layout_shown)
+        .enabledWhen(layout_enabled),
+    float_row(PARAM_AGC2_steepness_right_band0, "AG2StR%02d", "Steepness right band %d", "Slope to {%d}|%%.0f dB/oct",
+              "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(agc2_section_record::field<&MultibandSection::perBand, MultibandSection::kBands>)
+        .ids(kAgc2RightSlopes).lastK(2).labelBase(2).engineStep(sizeof(float)).declareEnabled(agc2_band_before_last)
+        .shownWhen(right_slope_shown).enabledWhen(right_slope_enabled),
+    float_row(PARAM_AGC2_wavessquaredvalue_band0, "AG2FlV%02d", "Flat band tops value band %d", "Flat tops|%.0f%%")
+        .range(0.5, 1).times(100).field(agc2_section_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+        .ids(kAgc2FlatTops).engineStep(sizeof(float)).declareEnabled(agc2_flat_top).shownWhen(flat_top_shown)
+        .enabledWhen(flat_top_enabled),
+};
+constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
+
+// Bands 2 and 3: threshold, speeds and monitor (keys and long names numbered band + 1).
+constexpr SectionRow kAgc2UpperSpeedRows[] = {
+    db_row(PARAM_AGC2_DualbandVol2, "AgBRTar%d", "Relative threshold - Band %d", "Main relative|%+4.1f dB")
+        .payload(kThresholdColumns)
+        .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.DualbandVolUpper[k - 2]; })
+        .fixedLabels().ids(kAgc2Thresholds).firstK(2).declareEnabled(agc2_band).shownWhen(relative_shown)
+        .enabledWhen(relative_enabled),
+    float_row(PARAM_AGC2_downspeed2, "Ag2Dwn%d", "Attack - Band %d", "Attack time|%.1f$ ms").payload(kAttackColumns)
+        .fieldAt(agc2_section_record::band<&BandRecord::downspeed>).fixedLabels().ids(kAgc2Attacks).firstK(2)
+        .declareEnabled(agc2_band).hook(display_scale<0.25f>, kDeclareOnly).shownWhen(speeds_shown)
+        .enabledWhen(p_used),
+    float_row(PARAM_AGC2_attackSpeedThreshold2, "A2AThr%d", "Max Attack Speed - Band %d", "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
+        .ids(kAgc2MaxAttacks).firstK(2).declareEnabled(agc2_band).hook(attack_limit_declared, kDeclareAnd34)
+        .shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_upspeed2, "Ag2Ups%d", "Release - Band %d", "Release time|%.1f$ ms")
+        .payload(kReleaseColumns).fieldAt(agc2_section_record::band<&BandRecord::upspeed>).fixedLabels().ids(kAgc2Releases)
+        .firstK(2).declareEnabled(agc2_band).hook(display_scale<0.4f>, kDeclareOnly).shownWhen(speeds_shown)
+        .enabledWhen(p_used),
+    float_row(PARAM_AGC2_releaseSpeedThreshold2, "A2RThr%d", "Max Release Speed - Band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
+        .ids(kAgc2MaxReleases).firstK(2).declareEnabled(agc2_band).hook(release_limit_declared, kDeclareAnd34)
+        .shownWhen(speeds_shown).enabledWhen(p_used),
+    switch_row(PARAM_AGC2_monitor_band2, "AG2Mon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
+        .ids(kAgc2Monitors).firstK(2).engineStep(1).post(kPostNotSaved).declareEnabled(agc2_band)
+        .shownWhen(monitor_shown).enabledWhen(p_used),
+};
+constexpr RowFamily kAgc2UpperSpeedsFamily = row_family(kAgc2UpperSpeedRows, kAgc2BandCount);
+
+// Bands 2 and 3: windows, linking and sudden drop protection (keys numbered band + 1, the long
+// names of the first five band + 2, of the others band + 1).
+constexpr SectionRow kAgc2UpperBehaviorRows[] = {
+    float_row(PARAM_Dualband_Window_band2, "AgWin%d", "Window - band %d", "Window|%.1f dB").payload(kWindowColumns)
+        .fieldAt(agc2_section_record::compressor<&Compressor2Settings::window>).fixedLabels().ids(kAgc2Windows).firstK(2)
+        .nameShift(1).declareEnabled(agc2_band).hook((low_special<kOff, 0.0f>), kDeclareOnly).shownWhen(p_on_used)
+        .enabledWhen(p_used),
+    float_row(PARAM_AGC2_window_inside_halflife_band2, "A2WIS%d", "Window inside half-life - band %d",
+              "Window half-life time|(%.1f sec)")
+        .payload(kHalfLifeColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_halflife>)
+        .fixedLabels().ids(kAgc2HalfLives).firstK(2).nameShift(1).declareEnabled(agc2_band).shownWhen(half_life_shown)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2_window_inside_maxup_band2, "A2WMxUp%d", "Window inside rise speed - band %d",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_maxup>)
+        .fixedLabels().ids(kAgc2RiseLimits).firstK(2).nameShift(1).declareEnabled(agc2_band)
+        .shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2_window_inside_maxdown_band2, "A2WMxDn%d", "Window inside fall speed - band %d",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::window_inside_maxdown>)
+        .fixedLabels().ids(kAgc2FallLimits).firstK(2).nameShift(1).declareEnabled(agc2_band)
+        .shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band2, "AG2BMTh%d", "Band matrix L-R relative threshold - band %d",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+        .payload(kMatrixColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::matrix_threshold_relative>)
+        .fixedLabels().ids(kAgc2MatrixThresholds).firstK(2).nameShift(1).declareEnabled(agc2_band)
+        .shownWhen(matrix_threshold_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_channel_linking_band2, "A2ChLi%d", "Channel linking - band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB")
+        .payload(kLinkingColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::channel_linking>)
+        .fixedLabels().ids(kAgc2ChannelLinks).firstK(2).declareEnabled(agc2_band)
+        .hook((high_special<kNone, 32.0f>), kDeclareOnly).shownWhen(p_on_used).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_max_all_high_band2, "AG2BLMA%d", "Singleband link above - band %d",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+        .payload(kAboveColumns)
+        .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_max_upper[k - 2]; }).fixedLabels()
+        .ids(kAgc2LinksAbove).firstK(2).declareEnabled(agc2_band).hook((low_special<kOff, 0.25f>), kDeclareOnly)
+        .shownWhen(relative_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_min_all_high_band2, "AG2BLMI%d", "Singleband link below - band %d",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+        .payload(kBelowColumns)
+        .fieldAt([](Common& c, int k) -> void* { return &sub(c).dualbandAgc.link_min_upper[k - 2]; }).fixedLabels()
+        .ids(kAgc2LinksBelow).firstK(2).declareEnabled(agc2_band).hook((high_special<kOff, 4.0f>), kDeclareOnly)
+        .shownWhen(relative_shown).enabledWhen(p_used),
+    switch_row(PARAM_AGC2_sudden_drop_protection_band2, "A2RSDPO%d", "Sudden Drop Protection - band %d",
+               "Sudden Drop Protection|%s").flag(true)
+        .payload(kDropColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sudden_drop_protection>)
+        .fixedLabels().ids(kAgc2DropSwitches).firstK(2).declareEnabled(agc2_band).shownWhen(drop_switch_shown)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2_sdp_threshold_band2, "Ag2SDPT%d", "Sudden Drop Protection - Threshold - band %d",
+           "Threshold|%+.1f dB")
+        .payload(kDropThresholdColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sdp_threshold>)
+        .fixedLabels().ids(kAgc2DropThresholds).firstK(2).declareEnabled(agc2_band).shownWhen(drop_threshold_shown)
+        .enabledWhen(p_used),
+    float_row(PARAM_AGC2_sdp_speedup_band2, "Ag2SDPS%d", "Sudden Drop Protection - Speedup - band %d",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+        .payload(kDropSpeedupColumns).fieldAt(agc2_section_record::compressor<&Compressor2Settings::sdp_speedup>)
+        .fixedLabels().ids(kAgc2DropSpeedups).firstK(2).declareEnabled(agc2_band).shownWhen(drop_speedup_shown)
+        .enabledWhen(p_used),
+};
+constexpr RowFamily kAgc2UpperBehaviorFamily = row_family(kAgc2UpperBehaviorRows, kAgc2BandCount);
+
+constexpr SectionRow kAgcRows[] = {
+    page_row(ID_SUBLEVEL_AGC, "AGC").depth(2).title("AGC").in(kAgcSection),
+    heading_row(ID_OPEN_AGC, "AGC").shownWhen(heading_shown),
+    enum_row(PARAM_Agc_Type12, "AG12", "AGC Type", "AGC type|%s", "Type|%s").range(0, 1, 20)
+        .options(kAgcTypeOptions, 2).field(agc_core_record::field<&AgcCoreSettings::type>).deprecated()
+        .hook(agc_type_declared, kDeclareOnly).shownWhen(p_on_is<PARAM_DualbandEnabled>),
+    switch_row(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s")
+        .field(agc_core_record::field<&AgcCoreSettings::enabled>).shownWhen(switch_shown),
+    heading_row(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings"),
+    heading_row(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release"),
+    heading_row(ID_OPEN_AGC2_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_AGC2_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_AGC2_DYNAMIC_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster"),
+    enum_row(PARAM_Dualband_UseTwoBands, "AgBands", "Number of AGC bands", "Bands|%s").range(0, 1, 10)
+        .options(kLegacyBandOptions, 3).field(legacy_agc_record::field<&AgcMultibandSettings::band_count>)
+        .declareAvailable(agc1_selected).hook(legacy_bands_declared, kDeclareOnly).availableWhen(p_t1),
+    enum_row(PARAM_AGC2_UseTwoBands, "Ag2Band", "Number of AGC2 bands", "Bands|%s").range(0, 1, 10)
+        .options(kCurrentBandOptions, 4).field(agc2_section_record::field<&MultibandSection::UseTwoBands>)
+        .declareAvailable(agc2_selected).hook(current_bands_declared, kDeclareAnd34).availableWhen(p_t2),
+    // Always 0, never shown and never written to settings files.
+    switch_row(PARAM_DualbandDiff, "AgDiff", "Difference", "Difference|%s")
+        .post(kPostNotSaved | kPostHidden).shownWhen(difference_shown).visibleWhen(p_never),
+    switch_row(PARAM_DualbandHear, "AgHear", "Hear", "Hear|%s")
+        .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearAgcMultiband]; }).post(kPostHear)
+        .shownWhen(hear_shown),
+    heading_row(ID_WIDGET_METERS, ""),
+    heading_row(ID_OPEN_AGC2_SPEEDS3, "Levels"),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_MORE, "More levels settings"),
+    db_row(PARAM_DualbandDrive, "AgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
+        .field(agc_core_record::field<&AgcCoreSettings::drive>),
+    db_row(PARAM_DualbandVol1, "AgTarget", "Maximum volume - Band 1", "Target level|%+4.1f dB").decimals(1)
+        .range(5336, 170756, 327680).curve(0).ref(32768).field(agc_core_record::field<&AgcCoreSettings::target_level>)
+        .hook(display_scale<0.3838f>, kDeclareOnly),
+    db_row(PARAM_AGC2_StartupLevel, "A2Start", "Startup level", "Relative startup level|%+4.1f dB",
+           "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB")
+        .decimals(1).range(1, 8, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::StartupLevel>)
+        .declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SPEECH, "Speech detection").declareAvailable(agc2_selected).availableWhen(p_t2),
+    db_row(PARAM_DualbandVol_VoiceDetectionThresholdReduction, "AgVoTa", "Reduction on speech",
+           "Reduce AGC threshold for speech to|%+4.1f dB")
+        .decimals(1).range(0.5, 1).field(agc2_section_record::compressor_of<1, &Compressor2Settings::VoiceDetectionThresholdReduction>)
+        .declareAvailable(agc2_selected).shownWhen(speech_shown).availableWhen(p_t2),
+    float_row(PARAM_DualBandVol_voice_effect_basslinking, "AgVoBass", "Link bass band on speech",
+              "Link AGC bass band to main for speech to|%.0f %%")
+        .times(100).field(agc2_section_record::field<&MultibandSection::voice_link>).declareAvailable(agc2_selected)
+        .shownWhen(speech_shown).availableWhen(p_t2),
+    heading_row(ID_OPEN_PAGE_AGC_STEREO, "AGC stereo effects").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_AGC2MATRIX, "Matrix stereo processing").declareAvailable(agc2_selected).shownWhen(p_on_t2)
+        .availableWhen(p_t2),
+    switch_row(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix>).declareAvailable(agc2_selected)
+        .shownWhen(p_on_t2).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_MATRIX_SETTINGS, "Matrix mode").post(kPostEnabledFollowsShown)
+        .declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+    db_row(PARAM_Agc2_matrix_reducestereo_channelmix, "Ag2MatSM", "Matrix mode 2 L+R to L-R channel mix",
+           "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
+        .decimals(2).range(0.125, 1).times(100)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_reducestereo_channelmix>).post(kPostEnabledFollowsShown)
+        .declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+    db_row(PARAM_Agc2_matrix_lminr_boost, "Ag2MatBL", "Matrix mode 2 boost L-R",
+           "Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB")
+        .decimals(1).range(1, 4, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_lminr_boost>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+    db_row(PARAM_Agc2_matrix_threshold, "Ag2MatTh", "Matrix mode 2 L-R threshold",
+           "Relative stereo channel threshold|%+.1f dB")
+        .decimals(1).range(0.125, 2, 64).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc2_selected).shownWhen(p_on_is<PARAM_Agc2_matrix>).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGCMATRIX, "Stereo processing").declareAvailable(agc1_selected).shownWhen(p_on_t1).availableWhen(p_t1),
+    switch_row(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::matrix>).declareAvailable(agc1_selected).shownWhen(p_on_t1)
+        .availableWhen(p_t1),
+    float_row(PARAM_multibandAgc_matrix_reducestereo, "AgMatSte", "Matrix mode stereo reduction", "Reduce stereo|%.0f%%")
+        .decimals(-1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::matrix_reduce_stereo>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
+        .visibleWhen(p_t1),
+    db_row(PARAM_multibandAgc_matrix_reducestereo_channelmix, "AgMatStM", "Matrix mode L+R to L-R channel mix",
+           "Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)")
+        .decimals(1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).web(60).shownWhen(p_on_is<PARAM_multibandAgc_matrix>)
+        .visibleWhen(p_t1),
+    switch_row(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx",
+               "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::channel_mix_max>).post(kPostEnabledFollowsShown)
+        .declareVisible(agc1_selected).web(40).shownWhen(p_on_is<PARAM_multibandAgc_matrix>).visibleWhen(p_t1),
+    heading_row(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC").declareVisible(agc2_selected).shownWhen(p_always).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACK3, "Attack").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_LEVELS3, "Level").declareAvailable(agc2_bands_above_one).availableWhen(levels_available),
+    heading_row(ID_OPEN_AGC2_WINDOWS3, "Window").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_LINKING3, "Channel linking").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_GATE_SPEED, "More gate settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    float_row(PARAM_AGC2_peak_mode_attack_speedup, "A2TFastA", "Speedup start of attack",
+              "Start attack immediately|%.0f%%")
+        .times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::peak_mode_attack_speedup>).declareAvailable(agc2_selected)
+        .hook(attack_speedup_declared, kDeclareOnly).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SJP, "Sudden jump protection").declareAvailable(agc2_selected).availableWhen(p_t2),
+    switch_row(PARAM_AGC2_sudden_jump_protection_on, "A2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_protection_on>).declareAvailable(agc2_selected)
+        .availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SJP_MORE, "Sudden jump protection settings")
+        .hook(jump_settings_declared, kDeclareOnly).availableWhen(jump_more_available),
+    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold, "A2SJPMin",
+              "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
+        .decimals(1).range(0, 24, 96)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_minimum_detection_threshold>)
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
+    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold, "A2SJPFul",
+              "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
+        .decimals(1).range(0, 24, 96)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_full_detection_threshold>).declareAvailable(agc2_selected)
+        .hook(full_threshold_declared, kDeclareAnd34).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>)
+        .availableWhen(p_t2),
+    float_row(PARAM_AGC2_sudden_jump_level_boost, "A2SJPBoo", "Sudden Jump Protection Use Level Boost",
+              "Level boost|%.1f")
+        .decimals(1).range(0, 12, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_jump_level_boost>)
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_AGC2_sudden_jump_protection_on>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC_OUT, "Current levels").post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_t1)
+        .visibleWhen(p_t1),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBar_Bass).secondAt(meter_record<kBassMeter, true>).meter(0, 0, 0, -1, -1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).hook(lock_visibility, kDeclareOnly)
+        .shownWhen(p_on_is<PARAM_Dualband_SeparateBass>),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBar_High).secondAt(meter_record<kHighMeter, true>).meter(0, 0, 0, -1, -1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kHighMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).hook(lock_visibility, kDeclareOnly)
+        .shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_Pre).secondAt(meter_record<kPreMeter, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kPreMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(agc1_selected).declareVisible(agc1_selected).shownWhen(pre_meter_shown).visibleWhen(p_t1)
+        .enabledWhen(pre_meter_enabled),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_1).secondAt(meter_record<kMeter1, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter1, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(meter_1).declareVisible(agc1_selected).shownWhen(meter1_shown).visibleWhen(p_t1)
+        .enabledWhen(meter1_enabled),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_2).secondAt(meter_record<kMeter2, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter2, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(meter_2).declareVisible(agc1_selected).shownWhen(meter2_shown).visibleWhen(p_t1)
+        .enabledWhen(meter2_enabled),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_3).secondAt(meter_record<kMeter3, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter3, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(meter_3).declareVisible(agc1_selected).shownWhen(meter3_shown).visibleWhen(p_t1)
+        .enabledWhen(meter3_enabled),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBarX_4).secondAt(meter_record<kMeter4, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kMeter4, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(meter_4).declareVisible(agc1_selected).shownWhen(meter4_shown).visibleWhen(p_t1)
+        .enabledWhen(meter4_enabled),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBar_S).secondAt(meter_record<kWideMeter, true>).meter(1, -36, 0, 6, 1)
+        .color(33).shortText("").extra(4).fieldAt(meter_record<kWideMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).declareEnabled(never).declareVisible(agc1_selected).shownWhen(wide_meter_shown)
+        .visibleWhen(p_t1).enabledWhen(wide_meter_enabled),
+    row_of(RowClass::TextDisplay, PARAM_AGC_Wideband_Display_Label, "Wideband level|").text("")
+        .declareEnabled(never).shownWhen(wide_meter_shown).enabledWhen(wide_meter_enabled),
+    heading_row(ID_OPEN_AGC2_RELEASE3, "Release").declareVisible(agc2_selected).visibleWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_HOLD3, "Release Hold").declareAvailable(agc2_selected).availableWhen(p_t2),
+    switch_row(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseHold_On>).declareAvailable(agc2_selected)
+        .availableWhen(p_t2),
+    float_row(PARAM_AGC2_release_hold, "A2RHoldV", "Release hold speed", "Release hold|%.0f ms").range(0, 2500)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::release_hold>).declareAvailable(agc2_selected)
+        .hook(low_special<kOff, 0.0f>, kDeclareOnly).shownWhen(p_on_is<PARAM_AGC2_releaseHold_On>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_GATE3, "Wideband release gate").declareAvailable(agc2_selected)
+        .shownWhen(p_on_is<PARAM_DualbandEnabled>).availableWhen(p_t2),
+    db_row(PARAM_AGC2_gate_threshold_hard, "Ag2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
+        .range(0, 32768, 33554432).curve(5).ref(32768)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_threshold_hard>).declareAvailable(agc2_selected)
+        .hook(low_special<kOff, 0.3f>, kDeclareOnly).availableWhen(p_t2),
+    db_row(PARAM_AGC2_gate, "Ag2Gat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1).range(0, 32768, 33554432)
+        .curve(5).ref(32768).field(agc_core_record::field<&AgcCoreSettings::gate>).declareAvailable(agc2_selected)
+        .hook(gate_declared, kDeclareAnd34).availableWhen(p_t2),
+    // Kept for settings files only: never available.
+    switch_row(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_gate_speed>).declareAvailable(never)
+        .hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(auto_gate_shown).availableWhen(auto_gate_available),
+    float_row(PARAM_AGC2_gate_speed, "Ag2GSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::gate_speed>)
+        .declareAvailable(never).shownWhen(gate_speed_shown).availableWhen(gate_speed_available),
+    heading_row(ID_OPEN_AGC2_GATE4, "More wideband gate settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, "Ag2DwnDy",
+              "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
+              "Max dynamic adjustment|%.2fx/")
+        .decimals(2).range(1, 8, 100)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
+        .declareAvailable(agc2_selected).hook(dynamic_speed_declared, kDeclareAnd34).availableWhen(p_t2),
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, "Ag2ADF",
+              "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .declareAvailable(agc2_dynamic)
+        .shownWhen(p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .availableWhen(dynamic_available),
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow, "Ag2ADS",
+              "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .declareAvailable(agc2_dynamic)
+        .shownWhen(p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .availableWhen(dynamic_available),
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast, "Ag2ARF",
+              "Override relative attack/release speedup", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+        .decimals(1).range(0, 2, 32)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .declareAvailable(agc2_dynamic).hook(relative_override, kDeclareAnd34)
+        .shownWhen(p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>).availableWhen(dynamic_available),
+    float_row(PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, "Ag2ARS",
+              "Override relative attack/release slowdown", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+        .decimals(1).range(0, 2, 32)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .declareAvailable(agc2_dynamic).hook(relative_override, kDeclareAnd34)
+        .shownWhen(p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>).availableWhen(dynamic_available),
+    switch_row(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI",
+               "Override fast attack for relative attack/release", "Use fast speed for attack|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::dynamicattackrelease_immediate_attack>)
+        .declareAvailable(agc2_dynamic)
+        .shownWhen(p_shown_regular<PARAM_AGC2_dynamicattackrelease_dynamic_speed_change>).availableWhen(dynamic_available),
+    heading_row(ID_OPEN_AGC2_FEEDBACK3, "Detection"),
+    heading_row(ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, "Detection"),
+    heading_row(ID_OPEN_AGC2_DETECTION4, "More detection settings"),
+    switch_row(PARAM_Dualband_ITU1770, "Ag1770Hd", "Use ITU-BS.1770 Head", "ITU-BS.1770 Head correction|%s",
+               "ITU1770 Head|%s")
+        .field(agc_core_record::field<&AgcCoreSettings::itu1770_head>),
+    switch_row(PARAM_Dualband_ITU1770Bass, "Ag1770Bs", "Use ITU-BS.1770 Bass", "ITU-BS.1770 Bass correction|%s",
+               "ITU1770 Bass|%s")
+        .field(agc_core_record::field<&AgcCoreSettings::itu1770_bass>),
+    int_row(PARAM_AGC2_rms_size, "A2RMSsiz", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_size>, FieldWidth::Int32).declareAvailable(agc2_selected).clamp()
+        .availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
+    heading_row(ID_OPEN_AGC2_RATIO, "Ratio"),
+    rev_row(PARAM_Dualband_Ratio, "AgRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000).range(1, 1000, 10000)
+        .curve(5).field(agc_core_record::field<&AgcCoreSettings::ratio>)
+        .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
+    switch_row(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::ratio_type>).declareAvailable(agc1_selected)
+        .shownWhen(p_shown_regular<PARAM_Dualband_Ratio>).availableWhen(p_t1),
+    switch_row(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::ratio_progressive>).declareAvailable(agc2_selected)
+        .shownWhen(progressive_shown).availableWhen(p_t2),
+    db_row(PARAM_AGC2_max_release_speedup, "A2MRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(agc2_section_record::compressor_of<1, &Compressor2Settings::max_release_speedup>)
+        .declareAvailable(never).shownWhen(symmetric_shown).availableWhen(symmetric_available),
+    float_row(PARAM_AGC2_covfefe, "A2Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(agc2_section_record::compressor_of<1, &Compressor2Settings::covfefe>).declareAvailable(never)
+        .shownWhen(p_on_is<PARAM_AGC2_no_symmetry>).availableWhen(legacy_release_available),
+    float_row(PARAM_AGC2_rms_allow_fast_s_db, "A2AS", "RMS^2 attack compensation",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(agc2_section_record::compressor_of<1, &Compressor2Settings::rms_allow_fast_s_db_band0>)
+        .declareAvailable(never).shownWhen(p_on_is<PARAM_AGC2_no_symmetry>).availableWhen(legacy_release_available),
+    // Visible only as the compatibility switches below decide (after the last of them).
+    heading_row(ID_OPEN_AGC2_SPEEDUP, "Compatibility"),
+    heading_row(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    switch_row(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::no_symmetry>).deprecated().declareEnabled(agc2_selected)
+        .declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).visibleWhen(p_t2).enabledWhen(p_t2),
+    switch_row(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::allow_SPEEDUP>).deprecated().declareEnabled(agc2_selected)
+        .declareVisible(agc2_selected).hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(speedup_shown).visibleWhen(p_t2)
+        .enabledWhen(p_t2),
+    switch_row(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s")
+        .field(agc2_section_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<false>, kDeclareOnly)
+        .shownWhen([](ParSet& set, Param&) { return shown(set, PARAM_AGC2_max_release_speedup); }).visibleWhen(p_t2)
+        .enabledWhen(p_t2),
+    switch_row(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s")
+        .field(agc2_section_record::field<&MultibandSection::agc_band_link_legacy_mode>).deprecated()
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
+        .visibleWhen(p_t2).enabledWhen(p_t2),
+    switch_row(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
+               "Legacy SJP Window|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_sjp>).deprecated()
+        .declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(p_on_t2)
+        .visibleWhen(p_t2).enabledWhen(p_t2),
+    switch_row(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
+               "Legacy window level calculations|%s")
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::legacy_window_dynamicspeedmultiplication>)
+        .deprecated().declareEnabled(agc2_selected).declareVisible(agc2_selected).hook(last_compatibility_declared, kDeclareAnd34)
+        .shownWhen(p_on_t2).visibleWhen(p_t2).enabledWhen(p_t2),
+    // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
+    // per band its window, linking and sudden drop protection.
+    page_row(ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, "Band behavior").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_BAND_BEHAVIOR, "Band control").style(10).declareAvailable(agc2_selected)
+        .hook(restyle<6>, kDeclareAnd34).availableWhen(p_t2),
+    db_row(PARAM_AGC2BASS_DualbandVol0, "AgBRTar0", "Relative threshold - Band 0", "Relative theshold|%+4.1f dB")
+        .payload(kThresholdColumns).field(agc2_section_record::field<&MultibandSection::DualbandVol0>)
+        .declareEnabled(agc2_bass).shownWhen(relative_shown).enabledWhen(relative_enabled),
+    float_row(PARAM_AGC2BASS_downspeed, "Ag2BDwn", "Bass Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .payload(kAttackColumns).field(agc2_band_of_field<0, &BandRecord::downspeed>).declareEnabled(agc2_bass)
+        .hook(display_scale<0.25f>, kDeclareOnly).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2BASS_attackSpeedThreshold, "A2ABThre", "Bass Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .decimals(2).range(0.0001, 50, 32768).curve(5)
+        .field(agc2_compressor_of_field<0, &Compressor2Settings::attackSpeedThreshold>).declareEnabled(agc2_bass)
+        .hook(attack_limit_declared, kDeclareAnd34).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2BASS_upspeed, "Ag2BUps", "Bass Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .payload(kReleaseColumns).field(agc2_band_of_field<0, &BandRecord::upspeed>).declareEnabled(agc2_bass)
+        .hook(display_scale<0.4f>, kDeclareOnly).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2BASS_releaseSpeedThreshold, "A2RBThre", "Bass Max Release Speed", "Max release speed|%.3f dB/s")
+        .decimals(2).range(0.0001, 50, 32768).curve(5)
+        .field(agc2_compressor_of_field<0, &Compressor2Settings::releaseSpeedThreshold>).declareEnabled(agc2_bass)
+        .hook(release_limit_declared, kDeclareAnd34).shownWhen(speeds_shown).enabledWhen(p_used),
+    switch_row(PARAM_AGC2_monitor_band0, "AG2Mon1", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor>).fixedLabels()
+        .post(kPostNotSaved).declareEnabled(agc2_bass).shownWhen(monitor_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_DualbandVol1, "AgBRTar1", "Relative threshold - Band 1", "Main relative|%+4.1f dB")
+        .payload(kThresholdColumns).field(agc2_section_record::field<&MultibandSection::DualbandVol1>)
+        .declareEnabled(agc2_bass).shownWhen(relative_shown).enabledWhen(relative_enabled),
+    float_row(PARAM_AGC2_downspeed, "Ag2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .payload(kAttackColumns).field(agc2_band_of_field<1, &BandRecord::downspeed>).declareEnabled(agc2_main)
+        .hook(display_scale<0.25f>, kDeclareOnly).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_attackSpeedThreshold, "A2AThres", "Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::attackSpeedThreshold>).declareEnabled(agc2_main)
+        .hook(attack_limit_declared, kDeclareAnd34).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_upspeed, "Ag2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .payload(kReleaseColumns).field(agc2_band_of_field<1, &BandRecord::upspeed>).declareEnabled(agc2_main)
+        .hook(display_scale<0.4f>, kDeclareOnly).shownWhen(speeds_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_releaseSpeedThreshold, "A2RThres", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::releaseSpeedThreshold>).fixedLabels().declareEnabled(agc2_main)
+        .hook(release_limit_declared, kDeclareAnd34).shownWhen(speeds_shown).enabledWhen(p_used),
+    switch_row(PARAM_AGC2_monitor_band1, "AG2Mon2", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").flag(true)
+        .payload(kMonitorColumns).field(agc2_section_record::field<&MultibandSection::monitor, 1>).fixedLabels()
+        .post(kPostNotSaved).declareEnabled(agc2_main).hook(main_speeds_declared, kDeclareOnly)
+        .shownWhen(monitor_shown).enabledWhen(p_used),
+    row_of(RowClass::Family, -1).family(&kAgc2UpperSpeedsFamily),
+    heading_row(ID_OPEN_AGC2BASS_BEHAVIOR3, "Behavior").style(10).declareAvailable(agc2_selected)
+        .hook(restyle<6>, kDeclareAnd34).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold").declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)").declareAvailable(agc2_selected).availableWhen(p_t2),
+    float_row(PARAM_AGC2BASS_Dualband_Window, "AG2BWin", "Bass band window", "Window|%.1f dB")
+        .payload(kWindowColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window>)
+        .declareEnabled(agc2_bass).hook((low_special<kOff, 0.0f>), kDeclareOnly).shownWhen(p_on_used)
+        .enabledWhen(p_used),
+    float_row(PARAM_AGC2BASS_window_inside_halflife, "AG2BWIS", "Bass band window inside half-life",
+              "Window half-life time|(%.1f sec)")
+        .payload(kHalfLifeColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_halflife>)
+        .declareEnabled(agc2_bass).shownWhen(half_life_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_window_inside_maxup, "AG2BWMxU", "Bass band window inside rise speed",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxup>)
+        .fixedLabels().declareEnabled(agc2_bass).shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_window_inside_maxdown, "AG2BWMxD", "Bass band window inside fall speed",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+        .payload(kWindowSpeedColumns)
+        .field(agc2_compressor_of_field<0, &Compressor2Settings::window_inside_maxdown>).fixedLabels()
+        .declareEnabled(agc2_bass).shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band0, "AG2BMTh1", "Bass band matrix L-R relative threshold",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+        .payload(kMatrixColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::matrix_threshold_relative>)
+        .fixedLabels().declareEnabled(agc2_bass).shownWhen(matrix_threshold_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2BASS_channel_linking, "AG2BChLi", "Bass band channel linking", "Channel linking|%.1f dB",
+              "Bass linking|%.1f dB")
+        .payload(kLinkingColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::channel_linking>)
+        .declareEnabled(agc2_bass).hook((high_special<kNone, 32.0f>), kDeclareOnly).shownWhen(p_on_used)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_1_0, "AG2BL1_0", "Bass band linking", "Link bass to main|%.1f dB (%.0f%%)",
+           "Link|%.1f dB (%.0f%%)")
+        .decimals(1).range(1, 16, 256).times(100).field(agc2_section_record::field<&MultibandSection::link_1_0>)
+        .declareEnabled(agc2_bass).shownWhen(p_on_used).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_max_all_bass, "AG2BLMAB", "Singleband link bass above",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+        .payload(kAboveColumns).field(agc2_section_record::field<&MultibandSection::bass_link_max>).fixedLabels()
+        .declareEnabled(agc2_bass).hook((low_special<kOff, 0.25f>), kDeclareOnly).shownWhen(relative_shown)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_min_all_bass, "AG2BLMIB", "Singleband link bass below",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+        .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min>).fixedLabels()
+        .declareEnabled(agc2_bass).hook((high_special<kOff, 4.0f>), kDeclareOnly).shownWhen(relative_shown)
+        .enabledWhen(p_used),
+    switch_row(PARAM_AGC2_sudden_drop_protection_band0, "A2RSDPOn", "Sudden Drop Protection - band 1",
+               "Sudden Drop Protection|%s").flag(true)
+        .payload(kDropColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sudden_drop_protection>)
+        .declareEnabled(agc2_bass).shownWhen(drop_switch_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2_sdp_threshold_band0, "Ag2SDPTh", "Sudden Drop Protection - Threshold - band 1",
+           "Threshold|%+.1f dB")
+        .payload(kDropThresholdColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sdp_threshold>)
+        .declareEnabled(agc2_bass).shownWhen(drop_threshold_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_sdp_speedup_band0, "Ag2SDPSp", "Sudden Drop Protection - Speedup - band 1",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+        .payload(kDropSpeedupColumns).field(agc2_compressor_of_field<0, &Compressor2Settings::sdp_speedup>)
+        .fixedLabels().declareEnabled(agc2_bass).shownWhen(drop_speedup_shown).enabledWhen(p_used),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, "Window half-life time").declareEnabled(agc2_main)
+        .enabledWhen(p_main_used),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, "Limit window release speed").declareEnabled(agc2_main)
+        .enabledWhen(p_main_used),
+    heading_row(ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, "Limit window attack speed").declareEnabled(agc2_main)
+        .enabledWhen(p_main_used),
+    float_row(PARAM_Dualband_Window, "AgWin", "Window", "Window|%.1f dB").payload(kWindowColumns)
+        .field(agc2_section_record::compressor_of<1, &Compressor2Settings::window>).declareEnabled(agc2_main)
+        .hook((low_special<kOff, 0.0f>), kDeclareOnly).shownWhen(p_on_used).enabledWhen(p_used),
+    float_row(PARAM_AGC2_window_inside_halflife, "A2WIS", "Window inside half-life", "Window half-life time|(%.1f sec)")
+        .payload(kHalfLifeColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_halflife>)
+        .declareEnabled(agc2_main).shownWhen(half_life_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2_window_inside_maxup, "A2WMxUp", "Window inside rise speed",
+           "Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_maxup>)
+        .fixedLabels().declareEnabled(agc2_main).shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2_window_inside_maxdown, "A2WMxDn", "Window inside fall speed",
+           "Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec")
+        .payload(kWindowSpeedColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::window_inside_maxdown>)
+        .fixedLabels().declareEnabled(agc2_main).shownWhen(window_limit_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_matrix_threshold_relative_band1, "AG2BMTh2", "Main band matrix L-R relative threshold",
+           "Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB")
+        .payload(kMatrixColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::matrix_threshold_relative>)
+        .fixedLabels().declareEnabled(agc2_main).shownWhen(matrix_threshold_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_channel_linking, "A2ChLi", "Channel linking", "Channel linking|%.1f dB", "Linking|%.1f dB")
+        .payload(kLinkingColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::channel_linking>)
+        .declareEnabled(agc2_main).hook((high_special<kNone, 32.0f>), kDeclareOnly).shownWhen(p_on_used)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_max_all_high, "AG2BLMAH", "Singleband link above",
+           "Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB")
+        .payload(kAboveColumns).field(agc2_section_record::field<&MultibandSection::bass_link_max, 1>).fixedLabels()
+        .declareEnabled(agc2_main).hook((low_special<kOff, 0.25f>), kDeclareOnly).shownWhen(relative_shown)
+        .enabledWhen(p_used),
+    db_row(PARAM_AGC2BASS_link_min_all_high, "AG2BLMIH", "Singleband link below",
+           "Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB")
+        .payload(kBelowColumns).field(agc2_section_record::field<&MultibandSection::bass_link_min, 1>).fixedLabels()
+        .declareEnabled(agc2_main).hook((high_special<kOff, 4.0f>), kDeclareOnly).shownWhen(relative_shown)
+        .enabledWhen(p_used),
+    switch_row(PARAM_AGC2_sudden_drop_protection_band1, "A2RSDPO2", "Sudden Drop Protection - band 2",
+               "Sudden Drop Protection|%s").flag(true)
+        .payload(kDropColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sudden_drop_protection>)
+        .declareEnabled(agc2_main).shownWhen(drop_switch_shown).enabledWhen(p_used),
+    db_row(PARAM_AGC2_sdp_threshold_band1, "Ag2SDPT2", "Sudden Drop Protection - Threshold - band 2",
+           "Threshold|%+.1f dB")
+        .payload(kDropThresholdColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sdp_threshold>)
+        .declareEnabled(agc2_main).shownWhen(drop_threshold_shown).enabledWhen(p_used),
+    float_row(PARAM_AGC2_sdp_speedup_band1, "Ag2SDPS2", "Sudden Drop Protection - Speedup - band 2",
+              "Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f")
+        .payload(kDropSpeedupColumns).field(agc2_section_record::compressor_of<1, &Compressor2Settings::sdp_speedup>).fixedLabels()
+        .declareEnabled(agc2_main).shownWhen(drop_speedup_shown).enabledWhen(p_used),
+    row_of(RowClass::Family, -1).family(&kAgc2UpperBehaviorFamily),
+    // The current AGC's "Bands" page.
+    page_row(ID_SUBLEVEL_AGC2_BANDS, "Bands").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS, "Bands").style(5).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings"),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    heading_row(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings"),
+    switch_row(PARAM_AGC2_wavessquared, "AG2MFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(agc2_section_record::field<&MultibandSection::wavessquared>)
+        .hook(flat_tops_declared, kDeclareOnly),
+    heading_row(PARAM_AGC2_slope_left, "Left slope"),
+    heading_row(PARAM_AGC2_slope_right, "Right slope"),
+    row_of(RowClass::Family, -1).family(&kAgc2BandsFamily),
+    heading_row(ID_AGC2_MAIN_BANDS_GRAPH, "Graph").style(4),
+    // The band graph of the AGC's bands (the current AGC's Multiband3).
+    row_of(RowClass::MbBands, ID_AGC2_GRAPH).source(chain_multiband<&ChainBlocks::preAgc>).post(kPostTrackBypass)
+        .declareEnabled(agc2_graph).web(400, 450).enabledWhen(graph_enabled),
 };
 
-constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
-static_assert(row_ids_unique(kAgcSpans), "two AGC rows declare one identifier");
-static_assert(row_keys_unique(kAgcSpans), "two AGC keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kAgcSpans), "two saved AGC items share section and long name");
-static_assert(row_hears_unsaved(kAgcSpans), "a Hear switch of the AGC rows would be saved");
+constexpr RowSpan kAgcSpans[] = {row_span(kAgcRows)};
+static_assert(section_rows_sound(kAgcSpans));
 
 // The rows as the passes walk them, the families replaced by their walked copies.
-const auto kAgc2BandRowsWalked = with_pass_rules(kAgc2BandRows, kAgcPassRules, p_agc_on);
-const auto kAgc2UpperSpeedRowsWalked = with_pass_rules(kAgc2UpperSpeedRows, kAgcPassRules, p_agc_on);
-const auto kAgc2UpperBehaviorRowsWalked = with_pass_rules(kAgc2UpperBehaviorRows, kAgcPassRules, p_agc_on);
+const auto kAgc2BandRowsWalked = with_shown_fallback(kAgc2BandRows, p_agc_on);
+const auto kAgc2UpperSpeedRowsWalked = with_shown_fallback(kAgc2UpperSpeedRows, p_agc_on);
+const auto kAgc2UpperBehaviorRowsWalked = with_shown_fallback(kAgc2UpperBehaviorRows, p_agc_on);
 const RowFamily kAgc2BandsFamilyWalked = row_family(kAgc2BandRowsWalked, kAgc2BandCount);
 const RowFamily kAgc2UpperSpeedsFamilyWalked = row_family(kAgc2UpperSpeedRowsWalked, kAgc2BandCount);
 const RowFamily kAgc2UpperBehaviorFamilyWalked = row_family(kAgc2UpperBehaviorRowsWalked, kAgc2BandCount);
 const auto kAgcRowsWalked = [] {
-    auto rows = with_pass_rules(kAgcRows, kAgcPassRules, p_agc_on);
+    auto rows = with_shown_fallback(kAgcRows, p_agc_on);
     for (SectionRow& r : rows) {
         if (r.family == &kAgc2BandsFamily) r.family = &kAgc2BandsFamilyWalked;
         if (r.family == &kAgc2UpperSpeedsFamily) r.family = &kAgc2UpperSpeedsFamilyWalked;
@@ -1547,10 +1152,9 @@ const auto kAgcRowsWalked = [] {
     }
     return rows;
 }();
-
 }  // namespace
 
-const SectionTable kAgcTable{"AGC", kAgcRowsWalked.data(), static_cast<int>(kAgcRowsWalked.size())};
+const SectionTable kAgcTable = section_table("AGC", kAgcRowsWalked);
 
 int64_t agc_pass_type(ParSet& set) { return agc_type(set); }
 int64_t agc_pass_legacy_bands(ParSet& set) { return legacy_bands(set); }

@@ -9,7 +9,9 @@ inline constexpr uint32_t kBuildAgc1 = 1u << 8;  // the legacy AGC is selected
 inline constexpr uint32_t kBuildAgc2 = 1u << 9;  // the current AGC is selected
 inline constexpr int kBuildAgc1Bands = 0;        // counts[]: the legacy AGC's band count
 
-constexpr bool agc1_selected(const BuildContext& c, int, int) { return c.Flag(kBuildAgc1); }
+// Which AGC is selected, as declare-time conditions.
+inline constexpr DeclarePredicate agc1_selected = flag_set<kBuildAgc1>;
+inline constexpr DeclarePredicate agc2_selected = flag_set<kBuildAgc2>;
 
 class ParSet;
 class Param;

@@ -26,6 +26,7 @@
 #include "settings/declarations/engine_fields.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -60,13 +61,10 @@ constexpr ConditionFn llb_is_on = on_is<PARAM_Llb_on>;
 
 // Engine fields: the audio settings object (a section's scalars and per-band arrays), a band's
 // record (BandRecord), a band's detector record (BandDynamicsSettings) or compressor record.
-template <auto... P>
-constexpr EngineFieldFn llb_field = engine_field<settings_part<&AudioSubchainSettings::llb>, P...>;
-template <auto... P>
-constexpr EngineFieldFn llb_band_field = engine_field<settings_part<&AudioSubchainSettings::llbBand>, P...>;
-template <auto... P>
-constexpr EngineFieldFn llb_peq_field = engine_field<pointee_of<settings_room, &AudioSubchainSettings::llbBand,
-&BandRecord::peq, &peq_data::table>, P...>;
+using llb_record = settings_record<&AudioSubchainSettings::llb>;
+using llb_band_record = settings_record<&AudioSubchainSettings::llbBand>;
+using llb_peq_record =
+    record_fields<pointee_of<settings_room, &AudioSubchainSettings::llbBand, &BandRecord::peq, &peq_data::table>>;
 
 constexpr char kAutoEqMeter[] = "ID_NCME_OutBar_band0";
 constexpr char kNaturalMeter[] = "ID_NATURALDYNAMICS_OutBar_band0";
@@ -107,33 +105,28 @@ void band_mix_declared(ParSet& set, Param& item, int, int number) {
 constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
 constexpr bool flat_top_in_use(const BuildContext& c, int k,
     int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingRegular); }
-constexpr bool legacy_mode(const BuildContext& c, int, int) { return c.Flag(kLegacy); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingRegular>;
+constexpr DeclarePredicate legacy_mode = flag_set<kLegacy>;
 constexpr bool not_legacy_mode(const BuildContext& c, int, int) { return !c.Flag(kLegacy); }
 
 // ---- rows shared by both banded sections ----
 
 
 // The band monitor switch (never saved) and the band meter of an overview row.
-constexpr SectionRow kMonitorRow = {
-    .cls = RowClass::Bool, .name = "Monitor", .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-    .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engineStep = 1, .post = kPostNotSaved,
-    .webWidth = 35, .declareEnabled = band_in_use};
-constexpr SectionRow kMeterRow = {
-    .cls = RowClass::DisplayTwo, .post = kPostTrackBypass, .webWidth = 65, .declareEnabled = band_in_use};
+constexpr SectionRow kMonitorRow = switch_row(-1, nullptr, "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
+        .init(InitSource::Engine).fixedLabels().engineStep(1).post(kPostNotSaved)
+        .declareEnabled(band_in_use).web(35);
+constexpr SectionRow kMeterRow = row_of(RowClass::DisplayTwo, -1).post(kPostTrackBypass).declareEnabled(band_in_use)
+        .web(65);
 // The Bands page: centre frequency, its text, the slopes to the neighbours, the flat-top value.
-constexpr SectionRow kFrequencyRow = {
-    .cls = RowClass::Float, .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
-    .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
-    .init = InitSource::Engine, .engineStep = sizeof(float), .webWidth = 120, .declareEnabled = band_in_use};
-constexpr SectionRow kFrequencyTextRow = {
-    .cls = RowClass::TextDisplay, .labels = {"%s|"}, .fixedLabels = true,
-    .payload = {.textLength = 31, .text = "", .textType = 46},
-    .declareEnabled = band_in_use, .hookModes = kDeclareOnly};
-constexpr SectionRow kLeftSlopeRow = {
-    .cls = RowClass::Float, .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .firstK = 1,
-    .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
-    .init = InitSource::Engine, .engineStep = sizeof(float), .webWidth = 90, .declareEnabled = band_in_use};
+constexpr SectionRow kFrequencyRow = float_row(-1, nullptr, nullptr, "Frequency|%.0f Hz", "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3).init(InitSource::Engine).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(band_in_use).web(120);
+constexpr SectionRow kFrequencyTextRow = row_of(RowClass::TextDisplay, -1, "%s|").textLength(31).text("")
+        .fixedLabels().declareEnabled(band_in_use).hookModes(kDeclareOnly);
+constexpr SectionRow kLeftSlopeRow = float_row(-1, nullptr, nullptr, "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).init(InitSource::Engine).firstK(1).labelBase(0).engineStep(sizeof(float))
+        .declareEnabled(band_in_use).web(90);
 constexpr SectionRow kRightSlopeRow = as_row(kLeftSlopeRow, [](SectionRow& r) {
     r.labels[0] = "Slope to {%d}|%%.0f dB/oct";
     r.labels[1] = "To {%d}|%%.0f dB/oct";
@@ -142,10 +135,8 @@ constexpr SectionRow kRightSlopeRow = as_row(kLeftSlopeRow, [](SectionRow& r) {
     r.labelBase = 2;
     r.declareEnabled = band_before_last;
 });
-constexpr SectionRow kFlatTopRow = {
-    .cls = RowClass::Float, .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true,
-    .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-    .init = InitSource::Engine, .engineStep = sizeof(float), .declareEnabled = flat_top_in_use};
+constexpr SectionRow kFlatTopRow = float_row(-1, nullptr, nullptr, "Flat tops|%.0f%%").range(0.5, 1).times(100)
+        .init(InitSource::Engine).fixedLabels().engineStep(sizeof(float)).declareEnabled(flat_top_in_use);
 // The Bands page of a banded section: per band its frequency, the frequency's text, the slopes to
 // its neighbours and its flat-top value, bound to the section's per-band arrays. The sections
 // differ in identifiers, keys, the text's format and whether the frequency counts in files.
@@ -212,8 +203,8 @@ constexpr std::array<SectionRow, 5> band_page_rows() {
 }
 
 // The band graph of a multiband block (each use names its block).
-constexpr SectionRow kBandGraphRow = {.cls = RowClass::MbBands, .post = kPostTrackBypass, .webWidth = 400,
-                                      .webHeight = 450, .declareEnabled = bands_above_one};
+constexpr SectionRow kBandGraphRow = row_of(RowClass::MbBands, -1).post(kPostTrackBypass)
+        .declareEnabled(bands_above_one).web(400, 450);
 
 // ---- auto EQ ----
 
@@ -238,84 +229,69 @@ constexpr SectionRow kAutoEqOverview[] = {
 constexpr RowFamily kAutoEqOverviewFamily = row_family(kAutoEqOverview, kBands);
 
 constexpr SectionRow kAutoEqLevels[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_threshold_band0, .key = "NCMTh%2d", .name = "Relative target band %d",
-     .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::autoEq>,
-     &MultibandSection::bands, &BandRecord::threshold>, .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_effect_strength_band0, .key = "NCMEf%2d",
-     .name = "Effect strength band %d", .labels = {"Effect strength|%.0f%%", "Strength|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::effectStrength>, .engineStep = sizeof(float),
-     .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_minimum_level_band0, .key = "NCMEMn%2d", .name = "Max cut band %d",
-     .labels = {"Max cut|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 0, .resolution = 96, .curve = 1}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::minimumLevel>,
-     .engineStep = sizeof(float), .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_maximum_level_band0, .key = "NCMEMx%2d", .name = "Max boost band %d",
-     .labels = {"Max boost|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::maximumLevel>,
-     .engineStep = sizeof(float), .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_voice_effect_band0, .key = "NCMEVo%02d",
-     .name = "Reduce on speech band %d", .labels = {"Reduce Auto EQ band %d for speech by|%%.0f %%%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::voiceEffect>, .engineStep = sizeof(float),
-     .shownWhen = auto_eq_voice_shown, .enabledWhen = aeq_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_amplification_out_band0, .key = "NCMAm%2d",
-     .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .curve = 1, .reference = 1,
-                 .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::autoEq>,
-     &MultibandSection::bands, &BandRecord::amplification_out>, .shownWhen = aeq_band_shown,
-     .enabledWhen = aeq_band_used, .declareEnabled = band_in_use,
-     .hook = band_mix_declared, .hookModes = kDeclareAnd34},
+    db_row(PARAM_NCME_threshold_band0, "NCMTh%2d", "Relative target band %d", "Relative target|%+.1f dB")
+        .decimals(1).range(8192, 131072, 524288).curve(5).ref(32768)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::bands, &BandRecord::threshold>)
+        .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_NCME_effect_strength_band0, "NCMEf%2d", "Effect strength band %d", "Effect strength|%.0f%%",
+              "Strength|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::effectStrength>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
+    float_row(PARAM_NCME_minimum_level_band0, "NCMEMn%2d", "Max cut band %d", "Max cut|%+.1f dB").decimals(1)
+        .range(-12, 0, 96).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::minimumLevel>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
+    float_row(PARAM_NCME_maximum_level_band0, "NCMEMx%2d", "Max boost band %d", "Max boost|%+.1f dB").decimals(1)
+        .range(0, 24, 96).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::maximumLevel>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
+    float_row(PARAM_NCME_voice_effect_band0, "NCMEVo%02d", "Reduce on speech band %d",
+              "Reduce Auto EQ band %d for speech by|%%.0f %%%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::voiceEffect>)
+        .engineStep(sizeof(float)).shownWhen(auto_eq_voice_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
+    db_row(PARAM_NCME_amplification_out_band0, "NCMAm%2d", "Output Level band %d", "Band mix|%+.1f dB").decimals(1)
+        .range(0.5, 2, 100).times(100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::bands, &BandRecord::amplification_out>)
+        .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use)
+        .hook(band_mix_declared, kDeclareAnd34),
 };
 constexpr RowFamily kAutoEqLevelsFamily = row_family(kAutoEqLevels, kBands);
 
 constexpr SectionRow kAutoEqSound[] = {
-    {.cls = RowClass::Float, .id = PARAM_NCME_channel_linking_band0, .key = "NCMhLi%2d",
-     .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::autoEq>,
-     &MultibandSection::compressors, &Compressor2Settings::channel_linking>, .shownWhen = aeq_band_shown,
-     .enabledWhen = aeq_band_used, .declareEnabled = band_in_use,
-     .hook = high_special<kNone, 32.0f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_itu1770_bass_band0, .key = "NCM177%2d", .name = "ITU-BS.1770 band %d",
-     .labels = {"ITU-BS.1770|%s", "ITU1770|%s"}, .fixedLabels = true, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::autoEq>,
-     &MultibandSection::bands, &BandRecord::itu1770_bass>, .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used,
-     .declareEnabled = band_in_use},
+    float_row(PARAM_NCME_channel_linking_band0, "NCMhLi%2d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
+        .decimals(1).range(0, 32, 100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::compressors, &Compressor2Settings::channel_linking>)
+        .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use)
+        .hook(high_special<kNone, 32.0f>, kDeclareOnly),
+    switch_row(PARAM_NCME_itu1770_bass_band0, "NCM177%2d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
+        
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::autoEq>, &MultibandSection::bands, &BandRecord::itu1770_bass>)
+        .fixedLabels().shownWhen(aeq_band_shown).enabledWhen(aeq_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kAutoEqSoundFamily = row_family(kAutoEqSound, kBands);
 
 constexpr SectionRow kAutoEqSilence[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_gate_threshold_hard_band0, .key = "NCGStp%d",
-     .name = "Silence threshold band %d", .labels = {"Move to center for input below|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.015625, .maximum = 0.5, .resolution = 4, .curve = 1, .reference = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::gateThresholdHardBand>, .engineStep = sizeof(float),
-     .shownWhen = aeq_band_shown, .enabledWhen = aeq_band_used, .declareEnabled = band_in_use, .hook = low_special<kOff,
-     0.016f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NCME_gate_target_max_speed_db_per_second_band0, .key = "NCGTCS%d",
-     .name = "Silence maximum move to target speed band %d", .labels = {"Reduce level by at most|%.1f dB/s"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128, .curve = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::gatePullSpeed>, .engineStep = sizeof(float),
-     .shownWhen = silence_speed_shown, .enabledWhen = aeq_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_gate_recovery_max_speed_db_per_second_band0, .key = "NCGTCR%d",
-     .name = "Silence maximum recovery speed band %d", .labels = {"Increase level by at most|%.1f dB/s"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128, .curve = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::gateRecoverySpeed>, .engineStep = sizeof(float),
-     .shownWhen = silence_speed_shown, .enabledWhen = aeq_band_used, .declareEnabled = band_in_use},
+    db_row(PARAM_NCME_gate_threshold_hard_band0, "NCGStp%d", "Silence threshold band %d",
+           "Move to center for input below|%+.1f dB")
+        .decimals(1).range(0.015625, 0.5, 4)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gateThresholdHardBand>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(aeq_band_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use).hook(low_special<kOff, 0.016f>, kDeclareOnly),
+    float_row(PARAM_NCME_gate_target_max_speed_db_per_second_band0, "NCGTCS%d",
+              "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
+        .decimals(1).range(0, 12, 128)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gatePullSpeed>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(silence_speed_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
+    float_row(PARAM_NCME_gate_recovery_max_speed_db_per_second_band0, "NCGTCR%d",
+              "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
+        .decimals(1).range(0, 12, 128)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::gateRecoverySpeed>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(silence_speed_shown).enabledWhen(aeq_band_used)
+        .declareEnabled(band_in_use),
 };
 constexpr RowFamily kAutoEqSilenceFamily = row_family(kAutoEqSilence, kBands);
 
@@ -327,157 +303,104 @@ constexpr auto kAutoEqBands = band_page_rows<&AudioSubchainSettings::autoEq, kAu
 constexpr RowFamily kAutoEqBandsFamily = row_family(kAutoEqBands, kBands);
 
 constexpr SectionRow kAutoEqRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME, .labels = {"Auto EQ"}, .payload = {.level = 2, .title = "Auto EQ"},
-     .section = &kSpectrumCorrection},
-    {.cls = RowClass::Heading, .id = ID_NCME_MAIN, .labels = {"Main"}, .payload = {.style = 1} ,
-      .shownWhen = shown_is<PARAM_NCME_on>},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_on, .key = "NCMEnab", .name = "Enabled", .labels = {"Enable Auto EQ|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::on>, .shownWhen = gate_at<18>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BANDCONTROLS, .labels = {"Band controls"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BANDSETTINGS, .labels = {"Band settings"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_NCME_SPEEDETC, .labels = {"Responsiveness"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_Hear, .key = "NCMHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearAutoEq>,
-     .post = kPostHear, .shownWhen = hear_allowed},
-    {.cls = RowClass::Heading, .id = ID_NCME_SPEED, .labels = {"Response speed"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Float, .id = PARAM_NCME_ReleaseMultiplier, .key = "NCMRelM", .name = "Adjust time",
-     .labels = {"Adjustment time|%.1f sec"},
-     .payload = {.decimals = -2, .minimum = 500, .maximum = 2500, .resolution = 25000, .curve = 2},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::ReleaseMultiplier>, .shownWhen = aeq_on, .hook = display_scale<0.001f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NCME_AttackMultiplier, .key = "NCMAttM", .name = "Relative kick time",
-     .labels = {"Acceleration at sudden gain jumps|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 2, .resolution = 1024, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::AttackMultiplier>, .shownWhen = aeq_on},
-    {.cls = RowClass::Int, .id = PARAM_NCME_rms_size, .key = "NCMRMSS", .name = "RMS size (ms)",
-     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::rms_size>,
-     .width = FieldWidth::Int32,
-     .shownWhen = aeq_on, .hook = no_rms_size_loaded, .hookModes = kDeclareOnly, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_NCME_ABRUPT, .labels = {"Loud bands protection"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_sudden_jump_protection_on, .key = "NCMSJPO",
-     .name = "Abrupt change protection", .labels = {"Abrupt change protection|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_protection_on>,
-     .shownWhen = aeq_on},
-    {.cls = RowClass::Float, .id = PARAM_NCME_sudden_jump_level_boost, .key = "NCMSJLv",
-     .name = "Abrupt change protection - Reduce effect",
-     .labels = {"Reduce boost at sudden jumps (per band) above|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 6, .resolution = 96, .curve = 1}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_level_boost>,
-     .shownWhen = on_is<PARAM_NCME_sudden_jump_protection_on>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Enum, .id = PARAM_NCME_Bands, .key = "NCMBands", .name = "Number of bands",
-     .labels = {"Bands|%s"},
-     .payload = {.minimum = 1, .maximum = 9, .resolution = 32, .options = kBandCountOptions, .optionCount = 9},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::Bands>,
-     .shownWhen = aeq_on, .hook = band_count_declared<PARAM_WARNING_NCMEBANDS>, .hookModes = kDeclareOnly,
-     .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1} ,  .shownWhen = aeq_on},
-    {.cls = RowClass::Float, .id = PARAM_NCME_flat_frequency_response, .key = "NCMFlat",
-     .name = "Flat frequency response",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .initValue = 0, .post = kPostNotInPresets | kPostNotSaved, .shownWhen = aeq_on},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_wavessquared, .key = "NCMFlaTp", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::wavessquared>, .shownWhen = aeq_on,
-     .hook = flat_tops_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NCME_flat_frequency_response_new, .key = "NCMFlaN",
-     .name = "Flat frequency response new",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::autoEq,
-     &MultibandSection::flat_frequency_response>, .shownWhen = flat_response_shown<PARAM_NCME_on,
-     PARAM_NCME_wavessquared>, .enabledWhen = flat_tops_value_off<PARAM_NCME_wavessquared>,
-     .declareEnabled = flat_tops_off},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_protect_weird_shapes, .key = "NCMFlatPr",
-     .name = "Flat band tops - Protect weird shapes", .labels = {"Protect|%s", "Prot|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::protect_weird_shapes>,
-     .post = kPostNotInPresets | kPostNotSaved, .shownWhen = on_is<PARAM_NCME_wavessquared>},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_HIDEMEDIAN, .key = "NCMHiMed", .name = "Hide median",
-     .labels = {"Show median display|%s", "Hide|%s"}, .payload = {.style = 0, .flag = true}, .initValue = 0,
-     .post = kPostNotInPresets | kPostNotSaved, .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_NCME_COMPAT, .labels = {"Compatibility"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_MISC, .labels = {"Compatibility"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_no_symmetry, .key = "NCMNSym", .name = "Legacy mode",
-     .labels = {"Legacy mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::no_symmetry>, .webWidth = 50,
-     .shownWhen = aeq_on, .deprecated = true, .hook = switch_loaded_at<true>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_allow_SPEEDUP, .key = "NCMEFast", .name = "Low CPU",
-     .labels = {"Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s"},
-     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::allow_SPEEDUP>,
-     .webWidth = 50, .shownWhen = aeq_on, .deprecated = true, .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_symmetric_release_threshold_autopow2, .key = "NCMESRTA",
-     .name = "Fix symmetry behavior",
-     .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
-     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::symmetric_release_threshold_autopow2>,
-     .shownWhen = aeq_on, .deprecated = true, .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_immediate_attack, .key = "NCMESRIA", .name = "Immediate attack",
-     .labels = {"Legacy attack|%s"}, .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::immediate_attack>, .shownWhen = aeq_on,
-     .deprecated = true, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Family, .family = &kAutoEqOverviewFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_LEVELS, .labels = {"Levels"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_LEVELS, .labels = {"Levels"}, .payload = {.style = 8}, .webThird = 54 ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BANDCONTROLS3, .labels = {"Levels"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Family, .family = &kAutoEqLevelsFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_SOUND, .labels = {"Sound"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_STRENGTH, .labels = {"Strength"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_LIMITS, .labels = {"Limits"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_LINKING, .labels = {"Behavior"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_ITU1770, .labels = {"Side chain"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_NCME_SOUND, .labels = {"Sound"}, .payload = {.style = 4}, .webThird = 54,
-     .shownWhen = aeq_on ,  .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kAutoEqSoundFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_GATE, .labels = {"Silence"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_GATE, .labels = {"Silence"}, .payload = {.style = 6}, .webThird = 54,
-     .shownWhen = aeq_on ,  .hook = restyle<6>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kAutoEqSilenceFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_NCME_MAIN_BANDS_DETAILS2, .labels = {"Band frequencies"},
-     .payload = {.style = 1} ,  .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = ID_NCME_MAIN_BANDS_DETAILS3, .labels = {"Band frequencies"},
-     .payload = {.style = 1} ,  .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = PARAM_NCME_slope_left, .labels = {"Left slope"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Heading, .id = PARAM_NCME_slope_right, .labels = {"Right slope"}, .payload = {.style = 1} ,
-      .shownWhen = aeq_on},
-    {.cls = RowClass::Family, .family = &kAutoEqBandsFamily},
-    {.cls = RowClass::Heading, .id = ID_NCME_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4} ,
-      .shownWhen = aeq_on},
+    page_row(ID_SUBLEVEL_NCME, "Auto EQ").depth(2).title("Auto EQ").in(kSpectrumCorrection),
+    heading_row(ID_NCME_MAIN, "Main").shownWhen(shown_is<PARAM_NCME_on>),
+    switch_row(PARAM_NCME_on, "NCMEnab", "Enabled", "Enable Auto EQ|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::on>).shownWhen(gate_at<18>),
+    heading_row(ID_OPEN_NCME_BANDCONTROLS, "Band controls").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDSETTINGS, "Band settings").shownWhen(aeq_on),
+    heading_row(ID_NCME_SPEEDETC, "Responsiveness").shownWhen(aeq_on),
+    switch_row(PARAM_NCME_Hear, "NCMHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearAutoEq>)
+        .post(kPostHear).shownWhen(hear_allowed),
+    heading_row(ID_NCME_SPEED, "Response speed").shownWhen(aeq_on),
+    float_row(PARAM_NCME_ReleaseMultiplier, "NCMRelM", "Adjust time", "Adjustment time|%.1f sec").decimals(-2)
+        .range(500, 2500, 25000).curve(2)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::ReleaseMultiplier>)
+        .shownWhen(aeq_on).hook(display_scale<0.001f>, kDeclareOnly),
+    float_row(PARAM_NCME_AttackMultiplier, "NCMAttM", "Relative kick time", "Acceleration at sudden gain jumps|%c %.1f")
+        .decimals(1).range(0.1, 2, 1024).curve(2).ratioSlider()
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::AttackMultiplier>)
+        .shownWhen(aeq_on),
+    int_row(PARAM_NCME_rms_size, "NCMRMSS", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::rms_size>, FieldWidth::Int32)
+        .shownWhen(aeq_on).clamp().hook(no_rms_size_loaded, kDeclareOnly),
+    heading_row(ID_NCME_ABRUPT, "Loud bands protection").shownWhen(aeq_on),
+    switch_row(PARAM_NCME_sudden_jump_protection_on, "NCMSJPO", "Abrupt change protection",
+               "Abrupt change protection|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_protection_on>)
+        .shownWhen(aeq_on),
+    float_row(PARAM_NCME_sudden_jump_level_boost, "NCMSJLv", "Abrupt change protection - Reduce effect",
+              "Reduce boost at sudden jumps (per band) above|%.1f dB")
+        .decimals(1).range(0, 6, 96)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::sudden_jump_level_boost>)
+        .shownWhen(on_is<PARAM_NCME_sudden_jump_protection_on>),
+    heading_row(ID_OPEN_NCME_NOFBANDS, "Bands").shownWhen(aeq_on),
+    enum_row(PARAM_NCME_Bands, "NCMBands", "Number of bands", "Bands|%s").range(1, 9, 32)
+        .options(kBandCountOptions, 9)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::Bands>).shownWhen(aeq_on).clamp()
+        .hook(band_count_declared<PARAM_WARNING_NCMEBANDS>, kDeclareOnly),
+    heading_row(ID_OPEN_NCME_FLATNESS, "Flat frequency response").shownWhen(aeq_on),
+    float_row(PARAM_NCME_flat_frequency_response, "NCMFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).post(kPostNotInPresets | kPostNotSaved).shownWhen(aeq_on),
+    switch_row(PARAM_NCME_wavessquared, "NCMFlaTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::wavessquared>)
+        .shownWhen(aeq_on).hook(flat_tops_declared, kDeclareOnly),
+    float_row(PARAM_NCME_flat_frequency_response_new, "NCMFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::flat_frequency_response>)
+        .shownWhen(flat_response_shown<PARAM_NCME_on, PARAM_NCME_wavessquared>)
+        .enabledWhen(flat_tops_value_off<PARAM_NCME_wavessquared>).declareEnabled(flat_tops_off),
+    switch_row(PARAM_NCME_protect_weird_shapes, "NCMFlatPr", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::protect_weird_shapes>)
+        .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NCME_wavessquared>),
+    switch_row(PARAM_NCME_HIDEMEDIAN, "NCMHiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
+        .post(kPostNotInPresets | kPostNotSaved).shownWhen(aeq_on),
+    heading_row(ID_NCME_COMPAT, "Compatibility").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_MISC, "Compatibility").shownWhen(aeq_on),
+    switch_row(PARAM_NCME_no_symmetry, "NCMNSym", "Legacy mode", "Legacy mode|%s")
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::no_symmetry>).shownWhen(aeq_on)
+        .deprecated().web(50).hook(switch_loaded_at<true>, kDeclareOnly),
+    switch_row(PARAM_AUTOEQ_allow_SPEEDUP, "NCMEFast", "Low CPU", "Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s",
+               "Heavy CPU|%s").flag(true)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::allow_SPEEDUP>).shownWhen(aeq_on)
+        .deprecated().web(50).hook(switch_loaded_at<false>, kDeclareOnly),
+    switch_row(PARAM_AUTOEQ_symmetric_release_threshold_autopow2, "NCMESRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::symmetric_release_threshold_autopow2>)
+        .shownWhen(aeq_on).deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
+    switch_row(PARAM_AUTOEQ_immediate_attack, "NCMESRIA", "Immediate attack", "Legacy attack|%s").flag(true)
+        .field(settings_field<&AudioSubchainSettings::autoEq, &MultibandSection::immediate_attack>)
+        .shownWhen(aeq_on).deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
+    heading_row(ID_OPEN_NCME_OVERVIEW, "Overview").shownWhen(aeq_on),
+    row_of(RowClass::Family, -1).family(&kAutoEqOverviewFamily),
+    page_row(ID_SUBLEVEL_NCME_LEVELS, "Levels").depth(3),
+    heading_row(ID_NCME_LEVELS, "Levels").style(8).webThird(54).shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDCONTROLS3, "Levels").shownWhen(aeq_on),
+    row_of(RowClass::Family, -1).family(&kAutoEqLevelsFamily),
+    page_row(ID_SUBLEVEL_NCME_SOUND, "Sound").depth(3),
+    heading_row(ID_OPEN_NCME_STRENGTH, "Strength").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_LIMITS, "Limits").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_LINKING, "Behavior").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_ITU1770, "Side chain").shownWhen(aeq_on),
+    heading_row(ID_OPEN_NCME_BANDMIX, "Band mix").shownWhen(aeq_on),
+    heading_row(ID_NCME_SOUND, "Sound").style(4).webThird(54).shownWhen(aeq_on).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kAutoEqSoundFamily),
+    page_row(ID_SUBLEVEL_NCME_GATE, "Silence").depth(3),
+    heading_row(ID_NCME_GATE, "Silence").style(6).webThird(54).shownWhen(aeq_on).hook(restyle<6>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kAutoEqSilenceFamily),
+    page_row(ID_SUBLEVEL_NCME_BANDS, "Bands").depth(3),
+    heading_row(ID_NCME_MAIN_BANDS_DETAILS, "Bands").style(5).shownWhen(aeq_on),
+    heading_row(ID_NCME_MAIN_BANDS_DETAILS2, "Band frequencies").shownWhen(aeq_on),
+    heading_row(ID_NCME_MAIN_BANDS_DETAILS3, "Band frequencies").shownWhen(aeq_on),
+    heading_row(PARAM_NCME_slope_left, "Left slope").shownWhen(aeq_on),
+    heading_row(PARAM_NCME_slope_right, "Right slope").shownWhen(aeq_on),
+    row_of(RowClass::Family, -1).family(&kAutoEqBandsFamily),
+    heading_row(ID_NCME_MAIN_BANDS_GRAPH, "Graph").style(4).shownWhen(aeq_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
         r.id = ID_NCME_GRAPH;
         r.engine = chain_multiband<&ChainBlocks::autoEq>;
@@ -524,104 +447,81 @@ constexpr SectionRow kNaturalOverview[] = {
 constexpr RowFamily kNaturalOverviewFamily = row_family(kNaturalOverview, kBands);
 
 constexpr SectionRow kNaturalStrength[] = {
-    {.cls = RowClass::Float, .id = PARAM_Expander_Multiplier_band0, .key = "NDMul%2d", .name = "Multiplier - band %d",
-     .labels = {"Effect strength|x%.2f", "Strength|x%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.25, .maximum = 4, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::Multiplier>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_DynamicsDetection_band0, .key = "NDDet%2d",
-     .name = "Dynamics Detection - band %d", .labels = {"Dynamics Detection|%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = -0.25, .maximum = 0.25, .resolution = 2, .curve = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::DynamicsDetection>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    float_row(PARAM_Expander_Multiplier_band0, "NDMul%2d", "Multiplier - band %d", "Effect strength|x%.2f",
+              "Strength|x%.2f")
+        .decimals(2).range(0.25, 4, 100).curve(2)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::Multiplier>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_DynamicsDetection_band0, "NDDet%2d", "Dynamics Detection - band %d",
+              "Dynamics Detection|%.2f")
+        .decimals(2).range(-0.25, 0.25, 2)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::DynamicsDetection>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalStrengthFamily = row_family(kNaturalStrength, kBands);
 
 constexpr SectionRow kNaturalInitialBoost[] = {
-    {.cls = RowClass::Float, .id = PARAM_Expander_FollowSpeed_band0, .key = "NDFol%2d",
-     .name = "Follow speed - band %d", .labels = {"Follow speed|%.6f"}, .fixedLabels = true,
-     .payload = {.decimals = 6, .minimum = 0.000001, .maximum = 0.0001, .resolution = 1, .curve = 3},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::FollowSpeed>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_NewMul_band0, .key = "NDNM%2d",
-     .name = "New method Multiply - band %d", .labels = {"Multiply|x%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.25, .maximum = 4, .resolution = 10, .curve = 1.25},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::NewMul>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_NewSub_band0, .key = "NDNS%2d",
-     .name = "New method Subtract - band %d", .labels = {"Subtract|-%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 4, .resolution = 10, .curve = 2}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::NewSub>, .shownWhen = nd_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_NewMax_band0, .key = "NSNX%2d", .name = "New method Max - band %d",
-     .labels = {"Maximum boost|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 4, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::NewMax>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    float_row(PARAM_Expander_FollowSpeed_band0, "NDFol%2d", "Follow speed - band %d", "Follow speed|%.6f")
+        .decimals(6).range(0.000001, 0.0001).curve(3)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::FollowSpeed>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_NewMul_band0, "NDNM%2d", "New method Multiply - band %d", "Multiply|x%.2f").decimals(2)
+        .range(0.25, 4, 10).curve(1.25)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::NewMul>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_NewSub_band0, "NDNS%2d", "New method Subtract - band %d", "Subtract|-%.2f").decimals(2)
+        .range(0, 4, 10).curve(2)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::NewSub>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_NewMax_band0, "NSNX%2d", "New method Max - band %d", "Maximum boost|%.0f%%")
+        .range(0, 4, 10).times(100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::NewMax>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalInitialBoostFamily = row_family(kNaturalInitialBoost, kBands);
 
 constexpr SectionRow kNaturalPunch[] = {
-    {.cls = RowClass::Bool, .id = PARAM_Expander_PunchOn_band0, .key = "NDDif%2d",
-     .name = "Use Punch detection - band %d", .labels = {"Filter Punch|%s", "Punch|%s"}, .fixedLabels = true,
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::PunchOn>,
-     .shownWhen = nd_band_shown, .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_PunchMultiply_band0, .key = "NDPM%2d",
-     .name = "Punch Multiplier - band %d", .labels = {"Multiply|x%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 2, .resolution = 10, .curve = 1}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::PunchMultiply>, .shownWhen = punch_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_PunchSubtract_band0, .key = "NDPS%2d",
-     .name = "Punch Subtract - band %d", .labels = {"Subtract|-%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2, .resolution = 10, .curve = 2}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::PunchSubtract>, .shownWhen = punch_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::FloatInvDisp, .id = PARAM_Expander_PunchRiseTime_band0, .key = "NDPR%2d",
-     .name = "Punch rise time - band %d", .labels = {"Rise Time|%.4f s (%.0fHz)"}, .fixedLabels = true,
-     .payload = {.decimals = 4, .minimum = 0.0001, .maximum = 0.03, .resolution = 1, .curve = 1, .reference = 0.5,
-                 .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::PunchRiseTime>, .shownWhen = punch_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_PunchSpreadTime_band0, .key = "NDPST%2d",
-     .name = "Punch spread time multiplier - band %d", .labels = {"Spread Time|x%.1f s"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::PunchSpreadTime>, .shownWhen = punch_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::FloatDb, .id = PARAM_Expander_BigSpikeRemoval_band0, .key = "NDBSR%2d",
-     .name = "Punch big spike removal - band %d",
-     .labels = {"Reduce for jump above|%.1f dB (x%.1f)", "Reduce above|%.1f dB (x%.1f)"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.4, .maximum = 10, .resolution = 100, .curve = 1, .reference = 0},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::BigSpikeRemoval>, .shownWhen = punch_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    switch_row(PARAM_Expander_PunchOn_band0, "NDDif%2d", "Use Punch detection - band %d", "Filter Punch|%s", "Punch|%s")
+        
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchOn>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_PunchMultiply_band0, "NDPM%2d", "Punch Multiplier - band %d", "Multiply|x%.2f")
+        .decimals(2).range(0.5, 2, 10)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchMultiply>)
+        .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_PunchSubtract_band0, "NDPS%2d", "Punch Subtract - band %d", "Subtract|-%.2f")
+        .decimals(2).range(0, 2, 10).curve(2)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchSubtract>)
+        .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    item_row(RowClass::FloatInvDisp, PARAM_Expander_PunchRiseTime_band0, "NDPR%2d", "Punch rise time - band %d",
+             "Rise Time|%.4f s (%.0fHz)")
+        .decimals(4).range(0.0001, 0.03).ref(0.5)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchRiseTime>)
+        .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_PunchSpreadTime_band0, "NDPST%2d", "Punch spread time multiplier - band %d",
+              "Spread Time|x%.1f s")
+        .decimals(1).range(1, 5, 10)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PunchSpreadTime>)
+        .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    db_row(PARAM_Expander_BigSpikeRemoval_band0, "NDBSR%2d", "Punch big spike removal - band %d",
+           "Reduce for jump above|%.1f dB (x%.1f)", "Reduce above|%.1f dB (x%.1f)")
+        .decimals(1).range(0.4, 10, 100).ref(0)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::BigSpikeRemoval>)
+        .fixedLabels().shownWhen(punch_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalPunchFamily = row_family(kNaturalPunch, kBands);
 
 constexpr SectionRow kNaturalSmoothing[] = {
-    {.cls = RowClass::Float, .id = PARAM_Expander_SmoothLeft_band0, .key = "NDSmL%2d",
-     .name = "Smooth time Left (dB/ms) - band %d", .labels = {"Rise speed|x%.2f dB/ms"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.05, .maximum = 10, .resolution = 10, .curve = 1.25},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::SmoothLeft>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Expander_SmoothRight_band0, .key = "NDSmR%2d",
-     .name = "Smooth time Right (dB/ms) - band %d", .labels = {"Fadeout speed|x%.2f dB/ms"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.01, .maximum = 1, .resolution = 10, .curve = 1.5},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::SmoothRight>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    float_row(PARAM_Expander_SmoothLeft_band0, "NDSmL%2d", "Smooth time Left (dB/ms) - band %d",
+              "Rise speed|x%.2f dB/ms")
+        .decimals(2).range(0.05, 10, 10).curve(1.25)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::SmoothLeft>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_Expander_SmoothRight_band0, "NDSmR%2d", "Smooth time Right (dB/ms) - band %d",
+              "Fadeout speed|x%.2f dB/ms")
+        .decimals(2).range(0.01, 1, 10).curve(1.5)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::SmoothRight>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalSmoothingFamily = row_family(kNaturalSmoothing, kBands);
 
@@ -634,227 +534,169 @@ constexpr auto kNaturalBands = band_page_rows<&AudioSubchainSettings::vizuror, k
 constexpr RowFamily kNaturalBandsFamily = row_family(kNaturalBands, kBands);
 
 constexpr SectionRow kNaturalDetection[] = {
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_channel_separation_band0, .key = "NDChSe%2d",
-     .name = "Channel separation band %d",
-     .labels = {"Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::bands, &BandRecord::channel_separation>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use,
-     .hook = high_special<kMax, 1.0f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_NATURALDYNAMICS_DetectionType_band0, .key = "NDDete%2d",
-     .name = "Detection type band %d", .labels = {"Detection type|%s", "Detection|%s", "Det|%s"}, .fixedLabels = true,
-     .payload = {.resolution = 20, .options = kDetectionTypes, .optionCount = 7}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::bands,
-     &BandRecord::DetectionType>, .shownWhen = nd_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_lookahead_band0, .key = "NDLook%2d",
-     .name = "Look-ahead time band %d", .labels = {"Look-ahead time|%.1f ms", "Look-ahead|%.1f ms", "Ahead|%.1f ms"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::lookahead>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    float_row(PARAM_NATURALDYNAMICS_channel_separation_band0, "NDChSe%2d", "Channel separation band %d",
+              "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
+        .times(100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::bands, &BandRecord::channel_separation>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use)
+        .hook(high_special<kMax, 1.0f>, kDeclareOnly),
+    enum_row(PARAM_NATURALDYNAMICS_DetectionType_band0, "NDDete%2d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
+        .range(0, 1, 20).options(kDetectionTypes, 7)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::bands, &BandRecord::DetectionType>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_NATURALDYNAMICS_lookahead_band0, "NDLook%2d", "Look-ahead time band %d", "Look-ahead time|%.1f ms",
+              "Look-ahead|%.1f ms", "Ahead|%.1f ms")
+        .decimals(1).range(0, 4, 100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::lookahead>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalDetectionFamily = row_family(kNaturalDetection, kBands);
 
 constexpr SectionRow kNaturalTweaks[] = {
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_RMS_block_size_band0, .key = "NDRmBS%2d",
-     .name = "RMS block size band %d", .labels = {"RMS block size|%.1f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 40, .resolution = 1000, .curve = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::RMS_block_size>, .shownWhen = rms_block_size_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_PEAK_base_value_band0, .key = "NDPkBV%2d",
-     .name = "Peak smoothing ms band %d", .labels = {"Base smoothing|%.2f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_base_value>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_PEAK_bass_sensitivity_band0, .key = "NDPkBS%2d",
-     .name = "Peak bass detection band %d", .labels = {"Base detection|%.0f Hz", "Base|%.0f Hz"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 40, .maximum = 400, .resolution = 1, .curve = 1}, .init = InitSource::Engine,
-     .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics,
-     &BandDynamicsSettings::PEAK_bass_sensitivity>, .shownWhen = nd_band_shown, .enabledWhen = nd_band_used,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Int, .id = PARAM_NATURALDYNAMICS_PEAK_bass_pow_band0, .key = "NDPkBP%2d",
-     .name = "Smoothing bass power band %d", .labels = {"Smooth Base power|%d", "Base pow|%d", "Pow|%d"},
-     .fixedLabels = true, .payload = {.minimum = 0, .maximum = 5, .resolution = 10}, .init = InitSource::Engine,
-     .width = FieldWidth::Int32, .engineAt = record_field<settings_part<&AudioSubchainSettings::vizuror>,
-     &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_bass_pow>, .shownWhen = nd_band_shown,
-     .enabledWhen = nd_band_used, .declareEnabled = band_in_use},
+    float_row(PARAM_NATURALDYNAMICS_RMS_block_size_band0, "NDRmBS%2d", "RMS block size band %d",
+              "RMS block size|%.1f ms")
+        .decimals(1).range(0.1, 40, 1000)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::RMS_block_size>)
+        .fixedLabels().shownWhen(rms_block_size_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_NATURALDYNAMICS_PEAK_base_value_band0, "NDPkBV%2d", "Peak smoothing ms band %d",
+              "Base smoothing|%.2f ms")
+        .decimals(2).range(0.1, 10, 100)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_base_value>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    float_row(PARAM_NATURALDYNAMICS_PEAK_bass_sensitivity_band0, "NDPkBS%2d", "Peak bass detection band %d",
+              "Base detection|%.0f Hz", "Base|%.0f Hz")
+        .range(40, 400)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_bass_sensitivity>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
+    int_row(PARAM_NATURALDYNAMICS_PEAK_bass_pow_band0, "NDPkBP%2d", "Smoothing bass power band %d",
+            "Smooth Base power|%d", "Base pow|%d", "Pow|%d")
+        .range(0, 5, 10).width(FieldWidth::Int32)
+        .fieldAt(record_field<settings_part<&AudioSubchainSettings::vizuror>, &MultibandSection::dynamics, &BandDynamicsSettings::PEAK_bass_pow>)
+        .fixedLabels().shownWhen(nd_band_shown).enabledWhen(nd_band_used).declareEnabled(band_in_use),
 };
 constexpr RowFamily kNaturalTweaksFamily = row_family(kNaturalTweaks, kBands);
 
 
 constexpr SectionRow kNaturalDynamicsRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_DYNAMICS, .labels = {"Dynamics"},
-     .payload = {.level = 1, .title = "Dynamics"}},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALYDYNAMICS3,
-     .labels = {"Vizuror Idiravev", "Nat. Dynamics", "Dynamics"},
-     .payload = {.level = 2, .title = "Vizuror Idiravev"}, .section = &kVizuror},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_NATURALYDYNAMICS3_SUB, .labels = {"Effect"}, .payload = {.style = 1} ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_Compatibility, .labels = {"Compatibility settings"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_BAND_INTERACTIONS, .labels = {"Band interactions"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN, .labels = {"Main"}, .payload = {.style = 1} ,
-      .shownWhen = shown_is<PARAM_NATURALDYNAMICS_On>},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_On, .key = "NDEnab", .name = "Enabled",
-     .labels = {"Vizuror Idiravev|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::on>,
-     .webWidth = 100, .shownWhen = gate_at<13>, .hook = natural_dynamics_on_stored,
-     .hookModes = walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS2, .labels = {"Band frequencies"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS3, .labels = {"Bands"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS4, .labels = {"Settings per band"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_Diff, .key = "NDDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Diff>,
-     .post = kPostEnabledFollowsShown, .webWidth = 50, .shownWhen = on_with_hear<PARAM_NATURALDYNAMICS_On>},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_Hear, .key = "NDHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearNaturalDynamics>,
-     .post = kPostHear, .webWidth = 50, .shownWhen = hear_allowed},
-    {.cls = RowClass::Float, .id = PARAM_Expander_Multiplier_total, .key = "XpMultTt", .name = "Global multiplier",
-     .labels = {"Effect strength|x%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 10, .curve = 2}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Expander_Multiplier_total>,
-     .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1} ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_BANDSETTINGS, .labels = {"Band settings"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Enum, .id = PARAM_NATURALDYNAMICS_Bands, .key = "NDBands", .name = "Number of bands",
-     .labels = {"Bands|%s"},
-     .payload = {.minimum = 1, .maximum = 9, .resolution = 32, .options = kBandCountOptions, .optionCount = 9},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Bands>,
-     .shownWhen = nd_on, .hook = band_count_declared<PARAM_WARNING_NDBANDS>, .hookModes = kDeclareOnly, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_SPEECH, .labels = {"Speech"}, .payload = {.style = 1} ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_voice_effect_allbands, .key = "NDVoic",
-     .name = "Reduce on speech", .labels = {"Reduce Vizuror Idiravev for speech by|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror,
-     &MultibandSection::voice_effect_allbands>, .shownWhen = voice_effect_all_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_COUPLING, .labels = {"Band coupling"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_band_coupling, .key = "NDCoup", .name = "Band coupling",
-     .labels = {"Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror,
-     &MultibandSection::band_coupling>, .shownWhen = nd_on, .hook = coupling_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_loosen_lowest, .key = "NDLoLo",
-     .name = "Band coupling - First band freedom", .labels = {"Lowest band freedom|%.0f%%", "Lo Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror,
-     &MultibandSection::loosen_lowest>, .webWidth = 50,
-     .shownWhen = coupling_freedom_shown, .enabledWhen = band_coupling_regular, .declareEnabled = coupling_regular},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_loosen_highest, .key = "NDLoHi",
-     .name = "Band coupling - Last band freedom", .labels = {"Highest band freedom|%.0f%%", "Hi Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror,
-     &MultibandSection::loosen_highest>, .webWidth = 50,
-     .shownWhen = coupling_freedom_shown, .enabledWhen = band_coupling_regular, .declareEnabled = coupling_regular},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_wavessquared, .key = "NDFlatTp", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::wavessquared>, .webWidth = 50,
-     .shownWhen = nd_on, .hook = flat_tops_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NATURALDYNAMICS_flat_frequency_response, .key = "NDFlat",
-     .name = "Flat frequency response",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vizuror,
-     &MultibandSection::flat_frequency_response>, .webWidth = 50,
-     .shownWhen = flat_response_shown<PARAM_NATURALDYNAMICS_On, PARAM_NATURALDYNAMICS_wavessquared>,
-     .enabledWhen = flat_tops_value_off<PARAM_NATURALDYNAMICS_wavessquared>, .declareEnabled = flat_tops_off},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_protect_weird_shapes, .key = "NDFlatPr",
-     .name = "Flat band tops - Protect weird shapes", .labels = {"Protect|%s", "Prot|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::protect_weird_shapes>,
-     .post = kPostNotInPresets | kPostNotSaved, .shownWhen = on_is<PARAM_NATURALDYNAMICS_wavessquared>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATUALDYNAMICS_CFBD, .labels = {"Band filters"}, .payload = {.style = 1} ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Bool, .id = PARAM_NATURALDYNAMICS_compensate_for_band_distance, .key = "NDCFBD",
-     .name = "Compensate for band distance",
-     .labels = {"Compensate steepness for band distances|%s", "Compensate steepness|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::compensate_for_band_distance>,
-     .shownWhen = nd_on, .deprecated = true, .hook = switch_loaded_at<true>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OVERVIEW_BANDS, .labels = {"Overview"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Family, .family = &kNaturalOverviewFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALYDYNAMICS_FIRST, .labels = {"Strength"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST, .labels = {"Strength"},
-     .payload = {.style = 3}, .webThird = 54, .shownWhen = nd_on ,  .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kNaturalStrengthFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION, .labels = {"Initial boost"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST_DETECTION,
-     .labels = {"Initial detection - Boosts sounds above average level"}, .payload = {.style = 5}, .webThird = 54 ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION_MORE, .labels = {"Initial boost"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalInitialBoostFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALYDYNAMICS_FILTER, .labels = {"Punch filter"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_NATURALYDYNAMICS_FILTER_MORE, .labels = {"Punch filter"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OVERVIEW_FILTER,
-     .labels = {"Punch filter - Removes non-punch boosts from Initial boost"}, .payload = {.style = 7}, .webThird = 54 ,
-      .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalPunchFamily},
-    {.cls = RowClass::TextDisplay, .id = ID_Expander_PunchMultiply_label, .labels = {"Multiply|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .shownWhen = punch_captions_shown},
-    {.cls = RowClass::TextDisplay, .id = ID_Expander_PunchSubtract_label, .labels = {"Subtract|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .shownWhen = punch_captions_shown},
-    {.cls = RowClass::TextDisplay, .id = ID_Expander_PunchRiseTime_label, .labels = {"Rise Time|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .shownWhen = punch_captions_shown},
-    {.cls = RowClass::TextDisplay, .id = ID_Expander_PunchSpreadTime_label, .labels = {"Spread Time|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .shownWhen = punch_captions_shown},
-    {.cls = RowClass::TextDisplay, .id = ID_Expander_BigSpikeRemoval_label, .labels = {"Reduce for jump above|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .shownWhen = punch_captions_shown},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH, .labels = {"Smoothing"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH_MORE, .labels = {"Smoothing"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OVERVIEW_SMOOTH, .labels = {"Filter smoothing"},
-     .payload = {.style = 3}, .webThird = 54 ,  .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalSmoothingFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALDYNAMICS_BANDS3, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS, .labels = {"Bands"},
-     .payload = {.style = 5}, .webThird = 54 ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = PARAM_NATURALDYNAMICS_slope_left, .labels = {"Left slope"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Heading, .id = PARAM_NATURALDYNAMICS_slope_right, .labels = {"Right slope"},
-     .payload = {.style = 1} ,  .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalBandsFamily},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4} ,
-      .shownWhen = nd_on},
+    page_row(ID_SUBLEVEL_DYNAMICS, "Dynamics").depth(1).title("Dynamics"),
+    page_row(ID_SUBLEVEL_NATURALYDYNAMICS3, "Vizuror Idiravev", "Nat. Dynamics", "Dynamics").depth(2)
+        .title("Vizuror Idiravev").in(kVizuror),
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS3_SUB, "Effect").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_Compatibility, "Compatibility settings").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_BAND_INTERACTIONS, "Band interactions").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN, "Main").shownWhen(shown_is<PARAM_NATURALDYNAMICS_On>),
+    switch_row(PARAM_NATURALDYNAMICS_On, "NDEnab", "Enabled", "Vizuror Idiravev|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::on>).shownWhen(gate_at<13>)
+        .web(100).hook(natural_dynamics_on_stored, walk_mode_bit(kWalkStore)),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS2, "Band frequencies").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS3, "Bands").shownWhen(nd_on),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS4, "Settings per band").shownWhen(nd_on),
+    switch_row(PARAM_NATURALDYNAMICS_Diff, "NDDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(on_with_hear<PARAM_NATURALDYNAMICS_On>).web(50),
+    switch_row(PARAM_NATURALDYNAMICS_Hear, "NDHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearNaturalDynamics>)
+        .post(kPostHear).shownWhen(hear_allowed).web(50),
+    float_row(PARAM_Expander_Multiplier_total, "XpMultTt", "Global multiplier", "Effect strength|x%.1f").decimals(1)
+        .range(0, 4, 10).curve(2)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Expander_Multiplier_total>)
+        .shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_NOFBANDS, "Bands").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_BANDSETTINGS, "Band settings").shownWhen(nd_on),
+    enum_row(PARAM_NATURALDYNAMICS_Bands, "NDBands", "Number of bands", "Bands|%s").range(1, 9, 32)
+        .options(kBandCountOptions, 9)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::Bands>).shownWhen(nd_on).clamp()
+        .hook(band_count_declared<PARAM_WARNING_NDBANDS>, kDeclareOnly),
+    heading_row(ID_NATURALDYNAMICS_SPEECH, "Speech").shownWhen(nd_on),
+    float_row(PARAM_NATURALDYNAMICS_voice_effect_allbands, "NDVoic", "Reduce on speech",
+              "Reduce Vizuror Idiravev for speech by|%.0f %%")
+        .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::voice_effect_allbands>)
+        .shownWhen(voice_effect_all_shown),
+    heading_row(ID_OPEN_NATURALDYNAMICS_COUPLING, "Band coupling").shownWhen(nd_on),
+    float_row(PARAM_NATURALDYNAMICS_band_coupling, "NDCoup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
+              "Couple|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::band_coupling>)
+        .shownWhen(nd_on).hook(coupling_declared, kDeclareOnly),
+    float_row(PARAM_NATURALDYNAMICS_loosen_lowest, "NDLoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::loosen_lowest>)
+        .shownWhen(coupling_freedom_shown).enabledWhen(band_coupling_regular).declareEnabled(coupling_regular)
+        .web(50),
+    float_row(PARAM_NATURALDYNAMICS_loosen_highest, "NDLoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::loosen_highest>)
+        .shownWhen(coupling_freedom_shown).enabledWhen(band_coupling_regular).declareEnabled(coupling_regular)
+        .web(50),
+    heading_row(ID_OPEN_NATURALDYNAMICS_FLATNESS, "Flat frequency response").shownWhen(nd_on),
+    switch_row(PARAM_NATURALDYNAMICS_wavessquared, "NDFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::wavessquared>)
+        .shownWhen(nd_on).web(50).hook(flat_tops_declared, kDeclareOnly),
+    float_row(PARAM_NATURALDYNAMICS_flat_frequency_response, "NDFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::flat_frequency_response>)
+        .shownWhen(flat_response_shown<PARAM_NATURALDYNAMICS_On, PARAM_NATURALDYNAMICS_wavessquared>)
+        .enabledWhen(flat_tops_value_off<PARAM_NATURALDYNAMICS_wavessquared>).declareEnabled(flat_tops_off).web(50),
+    switch_row(PARAM_NATURALDYNAMICS_protect_weird_shapes, "NDFlatPr", "Flat band tops - Protect weird shapes",
+               "Protect|%s", "Prot|%s")
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::protect_weird_shapes>)
+        .post(kPostNotInPresets | kPostNotSaved).shownWhen(on_is<PARAM_NATURALDYNAMICS_wavessquared>),
+    heading_row(ID_OPEN_NATUALDYNAMICS_CFBD, "Band filters").shownWhen(nd_on),
+    switch_row(PARAM_NATURALDYNAMICS_compensate_for_band_distance, "NDCFBD", "Compensate for band distance",
+               "Compensate steepness for band distances|%s", "Compensate steepness|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::vizuror, &MultibandSection::compensate_for_band_distance>)
+        .shownWhen(nd_on).deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_BANDS, "Overview"),
+    row_of(RowClass::Family, -1).family(&kNaturalOverviewFamily),
+    page_row(ID_SUBLEVEL_NATURALYDYNAMICS_FIRST, "Strength").depth(3),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST, "Strength").style(3).webThird(54).shownWhen(nd_on)
+        .hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kNaturalStrengthFamily),
+    page_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION, "Initial boost").depth(3),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FIRST_DETECTION,
+                "Initial detection - Boosts sounds above average level")
+        .style(5).webThird(54).shownWhen(nd_on),
+    heading_row(ID_SUBLEVEL_NATURALDYNAMICS_FIRST_DETECTION_MORE, "Initial boost").shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalInitialBoostFamily),
+    page_row(ID_SUBLEVEL_NATURALYDYNAMICS_FILTER, "Punch filter").depth(3),
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_FILTER_MORE, "Punch filter").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_FILTER, "Punch filter - Removes non-punch boosts from Initial boost")
+        .style(7).webThird(54).shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalPunchFamily),
+    row_of(RowClass::TextDisplay, ID_Expander_PunchMultiply_label, "Multiply|").text("")
+        .shownWhen(punch_captions_shown),
+    row_of(RowClass::TextDisplay, ID_Expander_PunchSubtract_label, "Subtract|").text("")
+        .shownWhen(punch_captions_shown),
+    row_of(RowClass::TextDisplay, ID_Expander_PunchRiseTime_label, "Rise Time|").text("")
+        .shownWhen(punch_captions_shown),
+    row_of(RowClass::TextDisplay, ID_Expander_PunchSpreadTime_label, "Spread Time|").text("")
+        .shownWhen(punch_captions_shown),
+    row_of(RowClass::TextDisplay, ID_Expander_BigSpikeRemoval_label, "Reduce for jump above|").text("")
+        .shownWhen(punch_captions_shown),
+    page_row(ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH, "Smoothing").depth(3),
+    heading_row(ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH_MORE, "Smoothing").shownWhen(nd_on),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OVERVIEW_SMOOTH, "Filter smoothing").style(3).webThird(54).shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalSmoothingFamily),
+    page_row(ID_SUBLEVEL_NATURALDYNAMICS_BANDS3, "Bands").depth(3),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS, "Bands").style(5).webThird(54).shownWhen(nd_on),
+    heading_row(PARAM_NATURALDYNAMICS_slope_left, "Left slope").shownWhen(nd_on),
+    heading_row(PARAM_NATURALDYNAMICS_slope_right, "Right slope").shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalBandsFamily),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_GRAPH, "Graph").style(4).shownWhen(nd_on),
     as_row(kBandGraphRow, [](SectionRow& r) {
         r.id = ID_NATURALDYNAMICS_GRAPH;
         r.engine = chain_multiband<&ChainBlocks::naturalDynamics>;
         r.shownWhen = nd_on;
         r.enabledWhen = more_bands_than_one<PARAM_NATURALDYNAMICS_Bands>;
     }),
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALDYNAMICS_DETECTION, .labels = {"Detection"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NATURALDYNAMICS_MAIN_BANDS_DETECTION, .labels = {"Level detection"},
-     .payload = {.style = 5}, .webThird = 54 ,  .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalDetectionFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NATURALDYNAMICS_TRADITIONAL, .labels = {"Non-standard tweaks"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_TRADITIONAL, .labels = {"Non-standard tweaks"},
-     .payload = {.style = 5}, .webThird = 54 ,  .shownWhen = nd_on},
-    {.cls = RowClass::Family, .family = &kNaturalTweaksFamily},
+    page_row(ID_SUBLEVEL_NATURALDYNAMICS_DETECTION, "Detection").depth(3),
+    heading_row(ID_NATURALDYNAMICS_MAIN_BANDS_DETECTION, "Level detection").style(5).webThird(54).shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalDetectionFamily),
+    page_row(ID_SUBLEVEL_NATURALDYNAMICS_TRADITIONAL, "Non-standard tweaks").depth(3),
+    heading_row(ID_OPEN_NATURALDYNAMICS_TRADITIONAL, "Non-standard tweaks").style(5).webThird(54).shownWhen(nd_on),
+    row_of(RowClass::Family, -1).family(&kNaturalTweaksFamily),
 };
 
 // ---- low level boost ----
@@ -908,284 +750,173 @@ void* llb_difference(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).llbB
 
 
 constexpr SectionRow kLowLevelBoostRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LLB, .labels = {"Low Level Boost"},
-     .payload = {.level = 2, .title = "Low Level Boost"}, .section = &kLowLevelBoost},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN2_LLB, .labels = {"General"}, .payload = {.style = 1} ,
-      .shownWhen = shown_is<PARAM_Llb_on>},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_on, .key = "LLBEnab", .name = "Enabled", .labels = {"Low Level Boost|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engine = llb_on, .width = FieldWidth::Byte,
-     .shownWhen = gate_at<20>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_METERBAR, .labels = {"LLB"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_MORE_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1} ,  .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_RATIO3, .labels = {"Behavior"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_MORE_COMPATIBILITY, .labels = {"Compatibility settings"},
-     .payload = {.style = 1} ,  .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_MORE_BEHAVIOR, .labels = {"More behavior settings"},
-     .payload = {.style = 1} ,  .shownWhen = llb_is_on},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_diff, .key = "LLBDiff", .name = "Difference", .labels = {"Difference|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = llb_difference,
-     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .shownWhen = on_with_hear<PARAM_Llb_on>},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_hear, .key = "LLBHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLowLevelBoost>,
-     .post = kPostHear, .shownWhen = hear_allowed},
-    {.cls = RowClass::DisplayTwo, .id = ID_Llb_OutBar,
-     .payload = {.secondAt = meter_record<kLlbMeter, true>, .meter = {1, 24, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 29, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kLlbMeter, false>, .post = kPostTrackBypass, .shownWhen = llb_is_on},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_LLB_Display_DBS, .payload = {.meter = {1, 24, 0, 6, 1}, .extra = 0},
-     .post = kPostTrackBypass, .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_SPEEDS, .labels = {"Levels"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_threshold_stop, .key = "LLBThre", .name = "Threshold stop level",
-     .labels = {"Boost audio below|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 512, .maximum = 16384, .resolution = 524288, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::threshold_stop>, .shownWhen = llb_is_on},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_threshold_max_boost, .key = "LLBMax", .name = "Boost audio max gain",
-     .labels = {"Max boost|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 16, .resolution = 96, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::threshold_max_boost>,
-     .shownWhen = llb_is_on},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_jump_protection_threshold, .key = "LLBJPT",
-     .name = "Jump protection threshold", .labels = {"Sudden jump protection threshold|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 96, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::jump_protection_threshold>,
-     .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Bool, .id = PARAM_LLB_no_symmetry, .key = "LLBNSym", .name = "Legacy mode",
-     .labels = {"Legacy mode|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::no_symmetry>, .shownWhen = llb_is_on, .deprecated = true,
-     .hook = legacy_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_LLB_symmetric_release_threshold_autopow2, .key = "LLBSRTA",
-     .name = "Fix symmetry behavior",
-     .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
-     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::symmetric_release_threshold_autopow2>, .shownWhen = llb_is_on,
-     .deprecated = true, .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_ATTACK, .labels = {"Attack"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_ATTACKRELEASE, .labels = {"Speeds"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Float, .id = PARAM_Llb_downspeed, .key = "LLBDwn", .name = "Attack (time to drop 86%% in ms)",
-     .labels = {"Attack time|%.1f$ ms"},
-     .payload = {.decimals = 0x11FFFFFF, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 3},
-     .init = InitSource::Engine, .engine = llb_band_field<&BandRecord::downspeed>, .shownWhen = llb_is_on,
-     .hook = display_scale<0.25f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Llb_attackSpeedThreshold, .key = "LLBAThre", .name = "Max Attack Speed",
-     .labels = {"Max attack speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::attackSpeedThreshold>,
-     .shownWhen = llb_is_on, .hook = speed_threshold_declared<PARAM_Llb_downspeed, 7500.0f, 0.003f>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_RELEASE, .labels = {"Release"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Float, .id = PARAM_Llb_upspeed, .key = "LLBUps", .name = "Release (time to rise 10 dB in ms)",
-     .labels = {"Release time|%.1f$ ms"},
-     .payload = {.decimals = 0x11FFFFFF, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8},
-     .init = InitSource::Engine, .engine = llb_band_field<&BandRecord::upspeed>, .shownWhen = llb_is_on,
-     .hook = display_scale<0.4f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Llb_releaseSpeedThreshold, .key = "LLBRThre", .name = "Max Release Speed",
-     .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .shownWhen = llb_is_on, .hook = speed_threshold_declared<PARAM_Llb_upspeed, 1260.0f, 0.0018f>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Llb_nonlinearRelease, .key = "LLBNonL", .name = "Exponential Release",
-     .labels = {"Exponential Release|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::nonlinearRelease>, .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_GATE, .labels = {"Release gate"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_GATE_SPEED, .labels = {"More release gate settings"},
-     .payload = {.style = 1} ,  .shownWhen = llb_is_on},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_max_gate_speed, .key = "LLBGSpM", .name = "Release Gate Speed follow RMS",
-     .labels = {"Auto gate speed|%s", "Auto speed|%s", "Auto|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::max_gate_speed>,
-     .shownWhen = llb_gate_speed_switch_shown, .enabledWhen = llb_gate_speed_switch_enabled,
-     .hook = auto_gate_speed_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_gate_threshold_hard, .key = "LLBGStp", .name = "Release Gate Stop",
-     .labels = {"Gate freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::gate_threshold_hard>, .shownWhen = llb_is_on,
-     .hook = low_special<kOff, 0.3f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_gate, .key = "LLBGat", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = llb_band_field<&BandRecord::gate>, .shownWhen = llb_is_on, .hook = gate_declared,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Llb_gate_speed, .key = "LLBGSpd", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::gate_speed>, .shownWhen = llb_gate_speed_shown,
-     .availableWhen = llb_gate_speed_available, .hook = unavailable, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_FEEDBACK, .labels = {"Detection"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_OTHER, .labels = {"Other settings"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_SIDECHAIN2, .labels = {"Side chain settings"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_Llb_itu1770_bass, .key = "LLBB177B", .name = "ITU-BS.1770 Bass",
-     .labels = {"ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = llb_band_field<&BandRecord::itu1770_bass>, .shownWhen = llb_is_on},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_itu1770_head, .key = "LLBB177H", .name = "ITU-BS.1770 Head",
-     .labels = {"ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = llb_band_field<&BandRecord::itu1770_head>, .shownWhen = llb_is_on},
-    {.cls = RowClass::Float, .id = PARAM_Llb_lookahead, .key = "LLBhead", .name = "Lookahead (ms)",
-     .labels = {"Lookahead|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 20, .resolution = 100, .curve = 1}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::lookahead>, .shownWhen = llb_is_on},
-    {.cls = RowClass::Int, .id = PARAM_Llb_rms_size, .key = "LLBRMSsi", .name = "RMS size (ms)",
-     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::rms_size>, .width = FieldWidth::Int32,
-     .shownWhen = llb_is_on, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_RATIO, .labels = {"Behavior"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_RATIO4, .labels = {"Ratio"}, .payload = {.style = 1} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::FloatDb, .id = PARAM_Llb_max_release_speedup, .key = "LLBMRS",
-     .name = "Symmetry: Relative release distance",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::max_release_speedup>, .shownWhen = llb_not_legacy_shown,
-     .enabledWhen = llb_not_legacy, .declareEnabled = not_legacy_mode},
-    {.cls = RowClass::FloatRev, .id = PARAM_Llb_ratio, .key = "LLBRat", .name = "Ratio", .labels = {"Ratio|%.1f$ : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5},
-     .init = InitSource::Engine, .engine = llb_band_field<&BandRecord::ratio>, .shownWhen = llb_is_on,
-     .hook = high_special<kInfinite, 1000.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Llb_covfefe, .key = "LLBovfef", .name = "RMS^2 release compensation",
-     .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::covfefe>,
-     .shownWhen = llb_legacy_shown, .enabledWhen = llb_legacy, .declareEnabled = legacy_mode},
-    {.cls = RowClass::Float, .id = PARAM_Llb_rms_allow_fast_s_db_band0, .key = "LLBAS",
-     .name = "RMS^2 attack slowdown above", .labels = {"Sudden attack slowdown threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 48, .resolution = 96, .curve = 1}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::rms_allow_fast_s_db_band0>,
-     .shownWhen = llb_legacy_shown, .enabledWhen = llb_legacy, .declareEnabled = legacy_mode},
-    {.cls = RowClass::Float, .id = PARAM_Llb_window, .key = "LLBWin", .name = "Window", .labels = {"Window|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::Llb_window>, .shownWhen = llb_is_on,
-     .hook = low_special<kOff, 0.0f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Llb_channel_linking, .key = "LLBhLi", .name = "Channel linking",
-     .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1}, .init = InitSource::Engine,
-     .engine = llb_field<&Compressor2Settings::channel_linking>, .shownWhen = llb_is_on, .hook = high_special<kNone,
-     32.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Llb_lowpass_filter_start, .key = "LLBPFS", .name = "Lowpass Filter frequency",
-     .labels = {"Lowpass below|%.0f"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 65536, .curve = 2},
-     .init = InitSource::Engine, .engine = llb_field<&Compressor2Settings::lowpass_filter_start>,
-     .shownWhen = llb_is_on},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LLB_SIDECHAIN, .labels = {"Side chain"}, .payload = {.level = 3}},
-    {.cls = RowClass::Peq, .id = PARAM_Llb_peq, .key = "LLBPEQ", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = llb_band_field<&BandRecord::peq>, .post = kPostTrackBypass,
-     .shownWhen = on_is<PARAM_Llb_peq_on>, .hook = llb_curve_taken_up, .hookModes = walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LLB_SIDECHAIN, .labels = {"Side chain"}, .payload = {.style = 4} ,
-      .shownWhen = llb_is_on},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_peq_on, .key = "LLBPeqOn", .name = "Peq On",
-     .labels = {"Configurable sidechain|%s", "PEQ|%s"}, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine,
-     .engine = llb_band_field<&BandRecord::peq_on>, .shownWhen = llb_is_on},
-    {.cls = RowClass::Enum, .id = PARAM_Llb_PEQ_on, .key = "ELLOn", .name = "Use parametric equalizer",
-     .labels = {"Parametric EQ|%s", "PEQ|%s"},
-     .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::mode>, .shownWhen = on_is<PARAM_Llb_peq_on>,
-     .hook = side_chain_list_declared,
-     .hookModes = kDeclareAnd34, .published = llb_bands_published},
-    {.cls = RowClass::Heading, .id = ID_Llb_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
-     .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .enabledWhen = llb_side_chain_heading_enabled,
-     .hook = side_chain_heading_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Llb_PEQ_legacy, .key = "ELLLega", .name = "Legacy parametric equalizer",
-     .labels = {"Legacy PEQ (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = llb_peq_field<&PeqSettings::legacy>, .post = kPostEnabledFollowsShown,
-     .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .deprecated = true,
-     .hook = side_chain_legacy_declared,
-     .hookModes = kDeclareOnly, .published = llb_bands_published},
+    page_row(ID_SUBLEVEL_LLB, "Low Level Boost").depth(2).title("Low Level Boost").in(kLowLevelBoost),
+    heading_row(ID_OPEN_SINGLE_GEN2_LLB, "General").shownWhen(shown_is<PARAM_Llb_on>),
+    switch_row(PARAM_Llb_on, "LLBEnab", "Enabled", "Low Level Boost|%s").style(1)
+        .field(llb_on, FieldWidth::Byte).shownWhen(gate_at<20>),
+    heading_row(ID_OPEN_LLB_METERBAR, "LLB").post(kPostEnabledFollowsShown).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_RELEASE, "More release settings").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RATIO3, "Behavior").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_COMPATIBILITY, "Compatibility settings").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_MORE_BEHAVIOR, "More behavior settings").shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_diff, "LLBDiff", "Difference", "Difference|%s")
+        .field(llb_difference, FieldWidth::Byte).post(kPostEnabledFollowsShown)
+        .shownWhen(on_with_hear<PARAM_Llb_on>),
+    switch_row(PARAM_Llb_hear, "LLBHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLowLevelBoost>)
+        .post(kPostHear).shownWhen(hear_allowed),
+    row_of(RowClass::DisplayTwo, ID_Llb_OutBar).secondAt(meter_record<kLlbMeter, true>).meter(1, 24, 0, 6, 1)
+        .color(29).shortText("").extra(4).fieldAt(meter_record<kLlbMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).shownWhen(llb_is_on),
+    row_of(RowClass::DisplayDbs, PARAM_LLB_Display_DBS).meter(1, 24, 0, 6, 1).post(kPostTrackBypass)
+        .shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_SPEEDS, "Levels").shownWhen(llb_is_on),
+    db_row(PARAM_Llb_threshold_stop, "LLBThre", "Threshold stop level", "Boost audio below|%+.1f dB").decimals(1)
+        .range(512, 16384, 524288).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::threshold_stop>)
+        .shownWhen(llb_is_on),
+    db_row(PARAM_Llb_threshold_max_boost, "LLBMax", "Boost audio max gain", "Max boost|%+.1f dB").decimals(1)
+        .range(1, 16, 96).times(100).field(llb_record::field<&Compressor2Settings::threshold_max_boost>)
+        .shownWhen(llb_is_on),
+    db_row(PARAM_Llb_jump_protection_threshold, "LLBJPT", "Jump protection threshold",
+           "Sudden jump protection threshold|%+.1f dB")
+        .decimals(1).range(1, 8, 96).times(100).field(llb_record::field<&Compressor2Settings::jump_protection_threshold>)
+        .shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_SPEEDUP, "Compatibility").shownWhen(llb_is_on),
+    switch_row(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", "Legacy mode|%s")
+        .field(llb_record::field<&Compressor2Settings::no_symmetry>).shownWhen(llb_is_on).deprecated()
+        .hook(legacy_declared, kDeclareOnly),
+    switch_row(PARAM_LLB_symmetric_release_threshold_autopow2, "LLBSRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
+        .field(llb_record::field<&Compressor2Settings::symmetric_release_threshold_autopow2>).shownWhen(llb_is_on)
+        .deprecated().hook(switch_loaded_at<false>, kDeclareOnly),
+    heading_row(ID_OPEN_LLB_ATTACK, "Attack").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_ATTACKRELEASE, "Speeds").shownWhen(llb_is_on),
+    float_row(PARAM_Llb_downspeed, "LLBDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).field(llb_band_record::field<&BandRecord::downspeed>)
+        .shownWhen(llb_is_on).hook(display_scale<0.25f>, kDeclareOnly),
+    float_row(PARAM_Llb_attackSpeedThreshold, "LLBAThre", "Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_record::field<&Compressor2Settings::attackSpeedThreshold>)
+        .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_downspeed, 7500.0f, 0.003f>, kDeclareAnd34),
+    heading_row(ID_OPEN_LLB_RELEASE, "Release").shownWhen(llb_is_on),
+    float_row(PARAM_Llb_upspeed, "LLBUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).field(llb_band_record::field<&BandRecord::upspeed>)
+        .shownWhen(llb_is_on).hook(display_scale<0.4f>, kDeclareOnly),
+    float_row(PARAM_Llb_releaseSpeedThreshold, "LLBRThre", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5).field(llb_record::field<&Compressor2Settings::releaseSpeedThreshold>)
+        .shownWhen(llb_is_on).hook(speed_threshold_declared<PARAM_Llb_upspeed, 1260.0f, 0.0018f>, kDeclareAnd34),
+    float_row(PARAM_Llb_nonlinearRelease, "LLBNonL", "Exponential Release", "Exponential Release|%.0f %%")
+        .times(100).field(llb_record::field<&Compressor2Settings::nonlinearRelease>).shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_GATE, "Release gate").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_GATE_SPEED, "More release gate settings").shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_max_gate_speed, "LLBGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .field(llb_record::field<&Compressor2Settings::max_gate_speed>).shownWhen(llb_gate_speed_switch_shown)
+        .enabledWhen(llb_gate_speed_switch_enabled).hook(auto_gate_speed_declared, kDeclareOnly),
+    db_row(PARAM_Llb_gate_threshold_hard, "LLBGStp", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
+        .range(0, 32768, 33554432).curve(5).ref(32768).field(llb_record::field<&Compressor2Settings::gate_threshold_hard>)
+        .shownWhen(llb_is_on).hook(low_special<kOff, 0.3f>, kDeclareOnly),
+    db_row(PARAM_Llb_gate, "LLBGat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1).range(0, 32768, 33554432)
+        .curve(5).ref(32768).field(llb_band_record::field<&BandRecord::gate>).shownWhen(llb_is_on)
+        .hook(gate_declared, kDeclareAnd34),
+    float_row(PARAM_Llb_gate_speed, "LLBGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(llb_record::field<&Compressor2Settings::gate_speed>)
+        .shownWhen(llb_gate_speed_shown).availableWhen(llb_gate_speed_available).hook(unavailable, kDeclareOnly),
+    heading_row(ID_OPEN_LLB_FEEDBACK, "Detection").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_OTHER, "Other settings"),
+    heading_row(ID_OPEN_LLB_SIDECHAIN2, "Side chain settings"),
+    switch_row(PARAM_Llb_itu1770_bass, "LLBB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
+               "ITU Bass|%s")
+        .field(llb_band_record::field<&BandRecord::itu1770_bass>).shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_itu1770_head, "LLBB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
+               "ITU Head|%s")
+        .field(llb_band_record::field<&BandRecord::itu1770_head>).shownWhen(llb_is_on),
+    float_row(PARAM_Llb_lookahead, "LLBhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1).range(0, 20, 100)
+        .field(llb_record::field<&Compressor2Settings::lookahead>).shownWhen(llb_is_on),
+    int_row(PARAM_Llb_rms_size, "LLBRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
+        .field(llb_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).shownWhen(llb_is_on).clamp(),
+    heading_row(ID_OPEN_LLB_RATIO, "Behavior").shownWhen(llb_is_on),
+    heading_row(ID_OPEN_LLB_RATIO4, "Ratio").shownWhen(llb_is_on),
+    db_row(PARAM_Llb_max_release_speedup, "LLBMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(llb_record::field<&Compressor2Settings::max_release_speedup>)
+        .shownWhen(llb_not_legacy_shown).enabledWhen(llb_not_legacy).declareEnabled(not_legacy_mode),
+    rev_row(PARAM_Llb_ratio, "LLBRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000).range(1, 1000, 10000)
+        .curve(5).field(llb_band_record::field<&BandRecord::ratio>).shownWhen(llb_is_on)
+        .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly),
+    float_row(PARAM_Llb_covfefe, "LLBovfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(llb_record::field<&Compressor2Settings::covfefe>).shownWhen(llb_legacy_shown)
+        .enabledWhen(llb_legacy).declareEnabled(legacy_mode),
+    float_row(PARAM_Llb_rms_allow_fast_s_db_band0, "LLBAS", "RMS^2 attack slowdown above",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(llb_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+        .shownWhen(llb_legacy_shown).enabledWhen(llb_legacy).declareEnabled(legacy_mode),
+    float_row(PARAM_Llb_window, "LLBWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
+        .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::Llb_window>).shownWhen(llb_is_on)
+        .hook(low_special<kOff, 0.0f>, kDeclareOnly),
+    float_row(PARAM_Llb_channel_linking, "LLBhLi", "Channel linking", "Channel linking|%.1f dB", "Linking|%.1f dB")
+        .decimals(1).range(0, 32, 100).field(llb_record::field<&Compressor2Settings::channel_linking>).shownWhen(llb_is_on)
+        .hook(high_special<kNone, 32.0f>, kDeclareOnly),
+    float_row(PARAM_Llb_lowpass_filter_start, "LLBPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
+        .decimals(-1).range(10, 24000, 65536).curve(2).field(llb_record::field<&Compressor2Settings::lowpass_filter_start>)
+        .shownWhen(llb_is_on),
+    page_row(ID_SUBLEVEL_LLB_SIDECHAIN, "Side chain").depth(3),
+    item_row(RowClass::Peq, PARAM_Llb_peq, "LLBPEQ", "PEQ", "PEQ|").source(llb_band_record::field<&BandRecord::peq>)
+        .post(kPostTrackBypass).shownWhen(on_is<PARAM_Llb_peq_on>)
+        .hook(llb_curve_taken_up, walk_mode_bit(kWalkStore)),
+    heading_row(ID_OPEN_LLB_SIDECHAIN, "Side chain").style(4).shownWhen(llb_is_on),
+    switch_row(PARAM_Llb_peq_on, "LLBPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s").style(1)
+        .field(llb_band_record::field<&BandRecord::peq_on>).shownWhen(llb_is_on),
+    enum_row(PARAM_Llb_PEQ_on, "ELLOn", "Use parametric equalizer", "Parametric EQ|%s", "PEQ|%s").range(0, 1, 10)
+        .options(kParametricOptions, 2).field(llb_peq_record::field<&PeqSettings::mode>).shownWhen(on_is<PARAM_Llb_peq_on>)
+        .published(llb_bands_published).hook(side_chain_list_declared, kDeclareAnd34),
+    heading_row(ID_Llb_PEQ, "Parametric settings").style(3).shownWhen(parametric_shown<PARAM_Llb_PEQ_on>)
+        .enabledWhen(llb_side_chain_heading_enabled).hook(side_chain_heading_declared, kDeclareOnly),
+    switch_row(PARAM_Llb_PEQ_legacy, "ELLLega", "Legacy parametric equalizer", "Legacy PEQ (broken)|%s")
+        .field(llb_peq_record::field<&PeqSettings::legacy>).post(kPostEnabledFollowsShown)
+        .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).deprecated().published(llb_bands_published)
+        .hook(side_chain_legacy_declared, kDeclareOnly),
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 5021 + n, 5031 + n, 5041 + n).
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Gain_0, .key = "SLPGain%d", .name = "Parametric equalizer gain %d",
-     .labels = {"Gain|%.1f dB"}, .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::gains>, .engineStep = sizeof(float),
-     .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Frequency_0, .key = "SLPFrq%d",
-     .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"}, .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::frequencies>, .engineStep = sizeof(float),
-     .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Q_0, .key = "SLPQ%d", .name = "Parametric equalizer Q %d",
-     .labels = {"Q|%.2f"}, .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::q>, .engineStep = sizeof(float),
-     .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Gain_LF, .key = "SLLGain", .name = "Parametric equalizer LF gain",
-     .labels = {"LF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = llb_peq_field<&PeqSettings::gains, 10>, .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>,
-     .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Frequency_LF, .key = "SLLFrq",
-     .name = "Parametric equalizer LF frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::lowFrequency>,
-     .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Q_LF, .key = "SLLQ", .name = "Parametric equalizer LF Q",
-     .labels = {"LF Q|%.2f"}, .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine,
-     .engine = llb_peq_field<&PeqSettings::group>, .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on,
-     PARAM_Llb_PEQ_Gain_LF>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Gain_HF, .key = "SLHGain", .name = "Parametric equalizer HF gain",
-     .labels = {"HF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine,
-     .engine = llb_peq_field<&PeqSettings::gains, 11>, .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>,
-     .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Frequency_HF, .key = "SLHFrq",
-     .name = "Parametric equalizer HF frequency", .labels = {"HF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
-     .init = InitSource::Engine, .engine = llb_peq_field<&PeqSettings::highFrequency>,
-     .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>, .published = llb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Q_HF, .key = "SLHQ", .name = "Parametric equalizer HF Q",
-     .labels = {"HF Q|%.2f"}, .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine,
-     .engine = llb_peq_field<&PeqSettings::group, 1>, .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on,
-     PARAM_Llb_PEQ_Gain_HF>, .hook = side_chain_change_report, .hookModes = kDeclareAnd34,
-     .published = llb_bands_published},
+    float_row(PARAM_Llb_PEQ_Gain_0, "SLPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
+        .engineStep(sizeof(float)).shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Frequency_0, "SLPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::frequencies>)
+        .fixedLabels().repeat(6).engineStep(sizeof(float))
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Q_0, "SLPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2).range(0.125, 8, 100)
+        .curve(2).field(llb_peq_record::field<&PeqSettings::q>).fixedLabels().repeat(6).engineStep(sizeof(float))
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Gain_LF, "SLLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains, 10>)
+        .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Frequency_LF, "SLLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::lowFrequency>)
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Q_LF, "SLLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2).range(0.125, 8, 100)
+        .curve(2).field(llb_peq_record::field<&PeqSettings::group>)
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Gain_HF, "SLHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100).field(llb_peq_record::field<&PeqSettings::gains, 11>)
+        .shownWhen(parametric_shown<PARAM_Llb_PEQ_on>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Frequency_HF, "SLHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(llb_peq_record::field<&PeqSettings::highFrequency>)
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>).published(llb_bands_published),
+    float_row(PARAM_Llb_PEQ_Q_HF, "SLHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2).range(0.125, 8, 100)
+        .curve(2).field(llb_peq_record::field<&PeqSettings::group, 1>)
+        .shownWhen(parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>).published(llb_bands_published)
+        .hook(side_chain_change_report, kDeclareAnd34),
 };
 
 
 // Identifiers, keys cut to 8 characters (with the counters expanded as declared) and saved
 // (section, long name) pairs are unique over these tables; every Hear switch stays out of files.
-constexpr RowSpan kBandSpans[] = {{kAutoEqRows, std::size(kAutoEqRows)},
-                                  {kNaturalDynamicsRows, std::size(kNaturalDynamicsRows)},
-                                  {kLowLevelBoostRows, std::size(kLowLevelBoostRows)}};
-static_assert(row_families_well_formed(kBandSpans), "a band family is malformed");
-static_assert(row_ids_unique(kBandSpans), "two banded rows declare one identifier");
-static_assert(row_keys_unique(kBandSpans), "two banded keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kBandSpans), "two saved banded items share section and long name");
-static_assert(row_hears_unsaved(kBandSpans), "a Hear switch of the banded sections would be saved");
+constexpr RowSpan kBandSpans[] = {row_span(kAutoEqRows), row_span(kNaturalDynamicsRows), row_span(kLowLevelBoostRows)};
+static_assert(section_rows_sound(kBandSpans));
 
 }  // namespace
 
-const SectionTable kAutoEqTable{"auto EQ", kAutoEqRows, static_cast<int>(std::size(kAutoEqRows))};
-const SectionTable kNaturalDynamicsTable{"natural dynamics", kNaturalDynamicsRows,
-                                         static_cast<int>(std::size(kNaturalDynamicsRows))};
-const SectionTable kLowLevelBoostTable{"low level boost", kLowLevelBoostRows,
-                                       static_cast<int>(std::size(kLowLevelBoostRows))};
+const SectionTable kAutoEqTable = section_table("auto EQ", kAutoEqRows);
+const SectionTable kNaturalDynamicsTable = section_table("natural dynamics", kNaturalDynamicsRows);
+const SectionTable kLowLevelBoostTable = section_table("low level boost", kLowLevelBoostRows);

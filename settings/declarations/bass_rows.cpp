@@ -26,6 +26,7 @@
 #include "params/param_ids.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -48,18 +49,12 @@ const ParamNames kBassExciterSection = section_names(find_section_names("Bass Ex
 constexpr int kBands = MultibandSection::kBands;
 
 
-template <auto... P>
-constexpr EngineItemFn bass_band_field = record_field<settings_part<&AudioSubchainSettings::bassEq>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn bass_compressor_field = record_field<settings_part<&AudioSubchainSettings::bassEq>,
-&MultibandSection::compressors, P...>;
+using bass_record = settings_record<&AudioSubchainSettings::bassEq>;
 // The Sub Bass Boost's parametric band.
 PeqSettings& sub_bass_bands(Common& c) { return *sub(c).vozaZiri.equalizer.peq.table; }
 PublishedSequence* sub_bass_published(Common& c) { return &sub_bass_bands(c).sequence; }
-template <auto... P>
-constexpr EngineFieldFn sub_bass_bands_field = engine_field<pointee_of<settings_room, &AudioSubchainSettings::vozaZiri,
-&AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq, &peq_data::table>, P...>;
+using sub_bass_bands_record = record_fields<pointee_of<settings_room, &AudioSubchainSettings::vozaZiri,
+        &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq, &peq_data::table>>;
 
 // ---- the builder's context: the Bass EQ's band count N (bands) and matt mode M ----
 
@@ -313,72 +308,82 @@ constexpr char kSubBassMeter[] = "ID_BIYF_Singleband_OutBar";
 
 // ---- the overview page ----
 
+
+// Voza Ziri (TB, its switch on, for the rows without their own), its two bands (B1, B2) and the Sub Bass
+// Boost (EQ, its switch on).
+constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
+
+// The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
+// mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
+// exciter (BE, its switch on, for the rows without their own: its harmonics).
+constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
+
 constexpr SectionRow kOverviewRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSEFFECTS, .labels = {"Bass"},
-     .payload = {.level = 1, .title = "Bass effects"}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHIGHS_ALL, .labels = {"Bass & Highs"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_AllBassHighs_Enabled, .key = "BHEnable",
-     .name = "All bass/highs effects Enabled", .labels = {"All bass/highs effects|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; }, .post = kPostNotSaved,
-     .hook = all_bass_highs_declared, .hookModes = kDeclareOnly, .section = &kVozaZiriSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSTOLVENK, .labels = {"Settings"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSTOLVENK_GEN2, .labels = {"Vidodevez eded"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_TolvenkBass_PLACE_0, .labels = {"Place in chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_BASSTOLVENK,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kVidodevezMeter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 0, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kVidodevezMeter, false>(c, 0); },
-     .post = kPostTrackBypass  },
-    {.cls = RowClass::Heading, .id = ID_BIYF_MAIN_0, .labels = {"Voza Ziri (restores subharmonics)"},
-     .payload = {.style = 1} ,  .section = &kVozaZiriSection},
-    {.cls = RowClass::Heading, .id = ID_BIYF_PLACE_0, .labels = {"Place in chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_TB_AMP_0, .labels = {"Bass before/after"}, .payload = {.style = 1}  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_WB1,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); },
-     .post = kPostTrackBypass | kPostEnabledFollowsShown  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_WB2,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); },
-     .post = kPostTrackBypass | kPostEnabledFollowsShown  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_WB1_AA,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); },
-     .post = kPostTrackBypass | kPostHidden  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_WB2_AA,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); },
-     .post = kPostTrackBypass | kPostHidden  },
-    {.cls = RowClass::Bool, .id = LOCK_BB_VISIBLE, .key = "", .name = "", .labels = {"|%s"},
-     .payload = {.style = 0, .flag = false}, .post = kPostNotSaved, .hook = vudadororeza_lock_declared,
-     .hookModes = kDeclareOnly, .section = &kBassBoostSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_GEN_0, .labels = {"Vudadororeza (adds upper harmonics, deprecated)"},
-     .payload = {.style = 1} ,  .hook = vudadororeza_overview_shared<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_PLACE_0, .labels = {"Place in chain"}, .payload = {.style = 1} ,
-      .hook = vudadororeza_overview_shared<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_AMP_0, .labels = {"Bass before/after"}, .payload = {.style = 1} ,
-      .hook = vudadororeza_overview, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_BB,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kBoostMeter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kBoostMeter, false>(c, 0); }, .post = kPostTrackBypass ,
-      .hook = vudadororeza_overview_shared<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSEXITER, .labels = {"Bass Exciter"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BE_MAIN, .labels = {"Main settings"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER_0, .labels = {"Bass Clipper"}, .payload = {.style = 1} ,
-      .section = &kBassClipperSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSCLIPPER_PLACE_0, .labels = {"Place in chain"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BC_RED_0, .labels = {"Bass reduction"}, .payload = {.style = 1}  },
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_BASSCLIPPER,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kClipperMeter, true>(c, 0); },
-         .meter = {1, -12, 0, 6, 1}, .meterMode = 0, .peakMode = 0 != 0, .color = 14, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kClipperMeter, false>(c, 0); }, .post = kPostTrackBypass  },
+    page_row(ID_SUBLEVEL_BASSEFFECTS, "Bass").depth(1).title("Bass effects"),
+    heading_row(ID_OPEN_BASSHIGHS_ALL, "Bass & Highs"),
+    switch_row(PARAM_AllBassHighs_Enabled, "BHEnable", "All bass/highs effects Enabled", "All bass/highs effects|%s")
+        .style(1).field([](Common& c) -> void* { return &c.engineSettings.allBassHighsEnabled; })
+        .post(kPostNotSaved).hook(all_bass_highs_declared, kDeclareOnly).in(kVozaZiriSection)
+        .shownWhen(all_bass_highs_shown),
+    heading_row(ID_OPEN_BASSTOLVENK, "Settings").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_OPEN_BASSTOLVENK_GEN2, "Vidodevez eded").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_TolvenkBass_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    row_of(RowClass::DisplayTwo, OUTPUT_BASSTOLVENK)
+        .second([](Common& c) -> void* { return meter_record<kVidodevezMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kVidodevezMeter, false>(c, 0); })
+        .post(kPostTrackBypass).shownWhen(front_rules::on_is<PARAM_BassTolvenk_Enabled>),
+    heading_row(ID_BIYF_MAIN_0, "Voza Ziri (restores subharmonics)").in(kVozaZiriSection)
+        .shownWhen(front_rules::shown_is<PARAM_biyf_on>),
+    heading_row(ID_BIYF_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_biyf_on>),
+    heading_row(ID_OPEN_TB_AMP_0, "Bass before/after").shownWhen(front_rules::on_is<PARAM_biyf_on>),
+    row_of(RowClass::DisplayTwo, OUTPUT_WB1)
+        .second([](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); })
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+    row_of(RowClass::DisplayTwo, OUTPUT_WB2)
+        .second([](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); })
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+    row_of(RowClass::DisplayTwo, OUTPUT_WB1_AA)
+        .second([](Common& c) -> void* { return meter_record<kWide1Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kWide1Meter, false>(c, 0); })
+        .post(kPostTrackBypass | kPostHidden).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+    row_of(RowClass::DisplayTwo, OUTPUT_WB2_AA)
+        .second([](Common& c) -> void* { return meter_record<kWide2Meter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kWide2Meter, false>(c, 0); })
+        .post(kPostTrackBypass | kPostHidden).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+    switch_row(LOCK_BB_VISIBLE, "", "", "|%s").post(kPostNotSaved)
+        .hook(vudadororeza_lock_declared, kDeclareOnly).in(kBassBoostSection).shownWhen(p_never),
+    heading_row(ID_OPEN_BB_GEN_0, "Vudadororeza (adds upper harmonics, deprecated)")
+        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
+        .shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
+    heading_row(ID_OPEN_BB_PLACE_0, "Place in chain")
+        .hook(vudadororeza_overview_shared<false>, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+    heading_row(ID_OPEN_BB_AMP_0, "Bass before/after").hook(vudadororeza_overview, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+    row_of(RowClass::DisplayTwo, OUTPUT_BB)
+        .second([](Common& c) -> void* { return meter_record<kBoostMeter, true>(c, 0); }).meter(0, 0, 0, -1, -1)
+        .meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kBoostMeter, false>(c, 0); }).post(kPostTrackBypass)
+        .hook(vudadororeza_overview_shared<true>, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_BassBoost_Enabled>),
+    heading_row(ID_OPEN_BASSEXITER, "Bass Exciter").shownWhen(front_rules::shown_is<PARAM_BE_on>),
+    heading_row(ID_OPEN_BE_MAIN, "Main settings").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BASSCLIPPER_0, "Bass Clipper").in(kBassClipperSection)
+        .shownWhen(front_rules::shown_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BASSCLIPPER_PLACE_0, "Place in chain").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+    heading_row(ID_OPEN_BC_RED_0, "Bass reduction").shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
+    row_of(RowClass::DisplayTwo, OUTPUT_BASSCLIPPER)
+        .second([](Common& c) -> void* { return meter_record<kClipperMeter, true>(c, 0); }).meter(1, -12, 0, 6, 1)
+        .peakMode(0 != 0).color(14).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kClipperMeter, false>(c, 0); }).post(kPostTrackBypass)
+        .shownWhen(front_rules::on_is<PARAM_BassClipper_Enabled>),
 };
 
 // ---- the Bass EQ ----
@@ -392,263 +397,211 @@ const EnumOption kBassBandOptions[] = {{2, "2", "1"}, {3, "3", "2"}, {4, "4", "3
                                        {6, "6", "5"}, {7, "7", "6"}, {8, "8", "7"}, {9, "9", "8"}};
 
 constexpr SectionRow kBassEqOverview[] = {
-    {.cls = RowClass::DisplayTwo, .id = ID_NCME_BASS_OutBar_band0,
-     .payload = {.secondAt = meter_record<kBassEqMeter, true>, .meter = {1, -24, 12, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 27, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBassEqMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_monitor_band0, .key = "NCBMon%d", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::monitor>,
-     .engineStep = 1, .post = kPostNotSaved, .webWidth = 35, .shownWhen = bass_eq_monitor_shown,
-     .declareEnabled = bass_band, .enabledByContext = bass_band},
+    row_of(RowClass::DisplayTwo, ID_NCME_BASS_OutBar_band0).secondAt(meter_record<kBassEqMeter, true>)
+        .meter(1, -24, 12, 6, 1).color(27).shortText("").extra(4).fieldAt(meter_record<kBassEqMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).shownWhen(bass_eq_band_shown<1>)
+        .declareEnabled(bass_band).enabledByContext(bass_band).web(65),
+    switch_row(PARAM_NCME_BASS_monitor_band0, "NCBMon%d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::monitor>).fixedLabels()
+        .engineStep(1).post(kPostNotSaved).shownWhen(bass_eq_monitor_shown).declareEnabled(bass_band)
+        .enabledByContext(bass_band).web(35),
 };
 constexpr RowFamily kBassEqOverviewFamily = row_family(kBassEqOverview, kBands);
 
 // Five items per band (the level rows the page lists).
 constexpr SectionRow kBassEqLevels[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_threshold_band0, .key = "NCBThr%02d",
-     .name = "Relative target band %d", .labels = {"Relative target|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 8192, .maximum = 131072, .resolution = 524288, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine, .engineAt = bass_band_field<&BandRecord::threshold>, .shownWhen = bass_eq_matt_shown,
-     .declareEnabled = matt_band, .enabledByContext = matt_band},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_effect_strength_band0, .key = "NCBEf%02d",
-     .name = "Effect strength band %d", .labels = {"Effect strength|%.0f%%", "Strength|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::effectStrength>, .engineStep = sizeof(float),
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_minimum_level_band0, .key = "NCBEMn%02d", .name = "Max cut band %d",
-     .labels = {"Max cut|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 0, .resolution = 96}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::minimumLevel>,
-     .engineStep = sizeof(float),
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_maximum_level_band0, .key = "NCBEMx%02d",
-     .name = "Max boost band %d", .labels = {"Max boost|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::maximumLevel>,
-     .engineStep = sizeof(float),
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_amplification_out_band0, .key = "NCMAmO%02d",
-     .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = bass_band_field<&BandRecord::amplification_out>,
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band,
-     .hook = band_mix_declared, .hookModes = kDeclareAnd34, .enabledByContext = bass_band},
+    db_row(PARAM_NCME_BASS_threshold_band0, "NCBThr%02d", "Relative target band %d", "Relative target|%+.1f dB")
+        .decimals(1).range(8192, 131072, 524288).curve(5).ref(32768)
+        .fieldAt(bass_record::band<&BandRecord::threshold>).fixedLabels().shownWhen(bass_eq_matt_shown)
+        .declareEnabled(matt_band).enabledByContext(matt_band),
+    float_row(PARAM_NCME_BASS_effect_strength_band0, "NCBEf%02d", "Effect strength band %d", "Effect strength|%.0f%%",
+              "Strength|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::effectStrength>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band)
+        .enabledByContext(bass_band),
+    float_row(PARAM_NCME_BASS_minimum_level_band0, "NCBEMn%02d", "Max cut band %d", "Max cut|%+.1f dB").decimals(1)
+        .range(-12, 0, 96).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::minimumLevel>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band)
+        .enabledByContext(bass_band),
+    float_row(PARAM_NCME_BASS_maximum_level_band0, "NCBEMx%02d", "Max boost band %d", "Max boost|%+.1f dB")
+        .decimals(1).range(0, 24, 96)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::maximumLevel>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band)
+        .enabledByContext(bass_band),
+    db_row(PARAM_NCME_BASS_amplification_out_band0, "NCMAmO%02d", "Output Level band %d", "Band mix|%+.1f dB")
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(bass_record::band<&BandRecord::amplification_out>)
+        .fixedLabels().shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band).enabledByContext(bass_band)
+        .hook(band_mix_declared, kDeclareAnd34),
 };
 constexpr RowFamily kBassEqLevelsFamily = row_family(kBassEqLevels, kBands);
 
 constexpr SectionRow kBassEqSound[] = {
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_channel_linking_band0, .key = "NCBhLi%02d",
-     .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100},
-     .init = InitSource::Engine, .engineAt = bass_compressor_field<&Compressor2Settings::channel_linking>,
-     .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band,
-     .hook = high_special<kNone, 32.0f>, .hookModes = kDeclareOnly, .enabledByContext = bass_band},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_itu1770_bass_band0, .key = "NCB177%02d",
-     .name = "ITU-BS.1770 band %d",
-     .labels = {"ITU-BS.1770|%s", "ITU1770|%s"}, .fixedLabels = true, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engineAt = bass_band_field<&BandRecord::itu1770_bass>,
-     .shownWhen = bass_eq_matt_shown, .declareEnabled = matt_band, .enabledByContext = matt_band},
+    float_row(PARAM_NCME_BASS_channel_linking_band0, "NCBhLi%02d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
+        .decimals(1).range(0, 32, 100).fieldAt(bass_record::compressor<&Compressor2Settings::channel_linking>)
+        .fixedLabels().shownWhen(bass_eq_band_shown<1>).declareEnabled(bass_band).enabledByContext(bass_band)
+        .hook(high_special<kNone, 32.0f>, kDeclareOnly),
+    switch_row(PARAM_NCME_BASS_itu1770_bass_band0, "NCB177%02d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s")
+        .fieldAt(bass_record::band<&BandRecord::itu1770_bass>).fixedLabels().shownWhen(bass_eq_matt_shown)
+        .declareEnabled(matt_band).enabledByContext(matt_band),
 };
 constexpr RowFamily kBassEqSoundFamily = row_family(kBassEqSound, kBands);
 
 constexpr SectionRow kBassEqSilence[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NCME_BASS_gate_threshold_hard_band0, .key = "NCBStp%d",
-     .name = "Silence threshold band %d", .labels = {"Move to center for input below|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.015625, .maximum = 0.5, .resolution = 4}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gateThresholdHardBand>,
-     .engineStep = sizeof(float),
-     .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .hook = low_special<kOff, 0.016f>,
-     .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, .key = "NCBTCS%d",
-     .name = "Silence maximum move to target speed band %d", .labels = {"Reduce level by at most|%.1f dB/s"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::gatePullSpeed>, .engineStep = sizeof(float),
-     .shownWhen = bass_eq_silence_speed_shown, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, .key = "NCBTCR%d",
-     .name = "Silence maximum recovery speed band %d", .labels = {"Increase level by at most|%.1f dB/s"},
-     .fixedLabels = true, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 128},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::gateRecoverySpeed>, .engineStep = sizeof(float),
-     .shownWhen = bass_eq_silence_speed_shown, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
+    db_row(PARAM_NCME_BASS_gate_threshold_hard_band0, "NCBStp%d", "Silence threshold band %d",
+           "Move to center for input below|%+.1f dB")
+        .decimals(1).range(0.015625, 0.5, 4)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gateThresholdHardBand>)
+        .fixedLabels().engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<0>).declareEnabled(band_in_use)
+        .enabledByContext(band_in_use).hook(low_special<kOff, 0.016f>, kDeclareOnly),
+    float_row(PARAM_NCME_BASS_gate_target_max_speed_db_per_second_band0, "NCBTCS%d",
+              "Silence maximum move to target speed band %d", "Reduce level by at most|%.1f dB/s")
+        .decimals(1).range(0, 12, 128)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gatePullSpeed>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(bass_eq_silence_speed_shown).declareEnabled(band_in_use)
+        .enabledByContext(band_in_use),
+    float_row(PARAM_NCME_BASS_gate_recovery_max_speed_db_per_second_band0, "NCBTCR%d",
+              "Silence maximum recovery speed band %d", "Increase level by at most|%.1f dB/s")
+        .decimals(1).range(0, 12, 128)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::gateRecoverySpeed>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(bass_eq_silence_speed_shown).declareEnabled(band_in_use)
+        .enabledByContext(band_in_use),
 };
 constexpr RowFamily kBassEqSilenceFamily = row_family(kBassEqSilence, kBands);
 
 constexpr SectionRow kBassEqBands[] = {
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_Freq_band0, .key = "NCBFrq%02d", .name = "Center frequency band %d",
-     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
-     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Freq_band>,
-     .engineStep = sizeof(float),
-     .webWidth = 120, .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .hook = included,
-     .hookModes = kDeclareOnly, .enabledByContext = band_in_use},
-    {.cls = RowClass::TextDisplay, .id = PARAM_NCME_BASS_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .shownWhen = bass_eq_band_shown<0>,
-     .declareEnabled = matt_band, .hook = frequency_text,
-     .hookModes = kDeclareAndStore, .enabledByContext = matt_band},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_left_band1 - 1, .key = "NCBStL%02d",
-     .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
-     .firstK = 1, .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand>,
-     .engineStep = sizeof(float), .webWidth = 90,
-     .shownWhen = bass_eq_band_shown<0>, .declareEnabled = band_in_use, .enabledByContext = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_steepness_right_band0, .key = "NCBStR%02d",
-     .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
-     .lastK = kBands - 2, .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand,
-     kBands>, .engineStep = sizeof(float),
-     .webWidth = 90, .shownWhen = bass_eq_band_shown<1>, .declareEnabled = bass_band, .enabledByContext = bass_band},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_wavessquaredvalue_band0, .key = "NCBFlV%02d",
-     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::wavessquaredvalue>, .engineStep = sizeof(float),
-     .shownWhen = bass_eq_flat_top_shown, .declareEnabled = flat_top_in_use, .hook = copy_item_size<100>,
-     .hookModes = kPasses34, .enabledByContext = flat_top_in_use},
+    float_row(PARAM_NCME_BASS_Freq_band0, "NCBFrq%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Freq_band>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<0>).declareEnabled(band_in_use)
+        .enabledByContext(band_in_use).web(120).hook(included, kDeclareOnly),
+    row_of(RowClass::TextDisplay, PARAM_NCME_BASS_Label_band0, "%s|").textLength(31).text("").fixedLabels()
+        .shownWhen(bass_eq_band_shown<0>).declareEnabled(matt_band).enabledByContext(matt_band)
+        .hook(frequency_text, kDeclareAndStore),
+    float_row(PARAM_NCME_BASS_steepness_left_band1 - 1, "NCBStL%02d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand>)
+        .firstK(1).labelBase(0).engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<0>)
+        .declareEnabled(band_in_use).enabledByContext(band_in_use).web(90),
+    float_row(PARAM_NCME_BASS_steepness_right_band0, "NCBStR%02d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::perBand, kBands>)
+        .lastK(kBands - 2).labelBase(2).engineStep(sizeof(float)).shownWhen(bass_eq_band_shown<1>)
+        .declareEnabled(bass_band).enabledByContext(bass_band).web(90),
+    float_row(PARAM_NCME_BASS_wavessquaredvalue_band0, "NCBFlV%02d", "Flat band tops value band %d", "Flat tops|%.0f%%")
+        .range(0.5, 1).times(100)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquaredvalue>).fixedLabels()
+        .engineStep(sizeof(float)).shownWhen(bass_eq_flat_top_shown).declareEnabled(flat_top_in_use)
+        .enabledByContext(flat_top_in_use).hook(copy_item_size<100>, kPasses34),
 };
 constexpr RowFamily kBassEqBandsFamily = row_family(kBassEqBands, kBands);
 
 constexpr SectionRow kBassEqRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BASS, .labels = {"Bass EQ"},
-     .payload = {.level = 2, .title = "Bass EQ"} ,  .section = &kBassEqSection},
-    {.cls = RowClass::Enum, .id = PARAM_NCME_BASS_after_mb1, .key = "NCMEAfte", .name = "After multiband",
-     .labels = {"Location|%s"}, .payload = {.resolution = 20, .options = kBassEqPlaceOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::after_mb1>,
-     .width = FieldWidth::Byte,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_BANDSETTINGS, .labels = {"Band settings"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_SPEEDETC, .labels = {"Responsiveness"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_MAIN, .labels = {"Main"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_on, .key = "NCBEnab", .name = "Enabled",
-     .labels = {"Enable Bass EQ|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_Hear, .key = "NCBHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>,
-     .post = kPostHear},
-    {.cls = RowClass::Enum, .id = PARAM_ncme_bass_mode_kelvor, .key = "NCBMatt", .name = "Matt mode",
-     .labels = {"Mode|%s"}, .payload = {.resolution = 20, .options = kMattOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::bass_mode>,
-     .width = FieldWidth::Byte,
-     .hook = matt_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_SPEED, .labels = {"Response speed"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_ReleaseMultiplier, .key = "NCBRelM", .name = "Adjust time",
-     .labels = {"Adjustment time|%.1f sec"},
-     .payload = {.decimals = -2, .minimum = 500, .maximum = 2500, .resolution = 25000, .curve = 2},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::ReleaseMultiplier>,
-     .hook = display_scale<0.001f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_AttackMultiplier, .key = "NCBAttM", .name = "Relative kick time",
-     .labels = {"Acceleration at sudden gain jumps|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 2, .resolution = 1024, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::AttackMultiplier>},
-    {.cls = RowClass::Int, .id = PARAM_NCME_BASS_rms_size, .key = "NCBRMSS", .name = "RMS size (ms)",
-     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::rms_size>,
-     .width = FieldWidth::Int32, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_ABRUPT, .labels = {"Loud bands protection"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_sudden_jump_protection_on, .key = "NCBSJPO",
-     .name = "Abrupt change protection", .labels = {"Reduce boost at sudden jumps (per band) above|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_protection_on>},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_sudden_jump_level_boost, .key = "NCBSJLv",
-     .name = "Abrupt change protection - Reduce effect",
-     .labels = {"Reduce boost at sudden jumps (per band) above|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 6, .resolution = 96}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_MISC, .labels = {"Median display"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_SPEECH, .labels = {"Speech"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_voice_effect_allbands, .key = "NCBEVoic", .name = "Reduce on speech",
-     .labels = {"Reduce Bass EQ for speech by|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::voice_effect_allbands>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Enum, .id = PARAM_NCME_BASS_Bands, .key = "NCBBands", .name = "Number of bands",
-     .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBassBandOptions, .optionCount = 4},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Bands>,
-     .hook = bass_bands_declared,
-     .hookModes = kDeclareAnd34, .storedWhen = bass_eq_count_in_range},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_flat_frequency_response, .key = "NCBFlat",
-     .name = "Flat frequency response",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100}, .initValue = 0,
-     .post = kPostNotInPresets | kPostNotSaved},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_wavessquared, .key = "NCBFlatTp", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquared>,
-     .hook = flat_tops_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_NCME_BASS_flat_frequency_response_new, .key = "NCBFlaN",
-     .name = "Flat frequency response new",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassEq,
-     &MultibandSection::flat_frequency_response>, .declareEnabled = flat_tops_off, .enabledByContext = flat_tops_off},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_protect_weird_shapes, .key = "NCBFlatP",
-     .name = "Flat band tops - Protect weird shapes", .labels = {"Protect|%s", "Prot|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>,
-     .post = kPostNotInPresets | kPostNotSaved},
-    {.cls = RowClass::Bool, .id = PARAM_NCME_BASS_HIDEMEDIAN, .key = "NCBHiMed", .name = "Hide median",
-     .labels = {"Show median display|%s", "Hide|%s"}, .payload = {.style = 0, .flag = true}, .initValue = 0,
-     .post = kPostNotInPresets | kPostNotSaved},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_COMPAT, .labels = {"Compatibility"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_BASSEQ_immediate_attack, .key = "NCBESRIA", .name = "Immediate attack",
-     .labels = {"Legacy attack|%s"}, .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::immediate_attack>, .deprecated = true,
-     .hook = switch_loaded_at<false>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Family, .family = &kBassEqOverviewFamily},
+    page_row(ID_SUBLEVEL_NCME_BASS, "Bass EQ").depth(2).title("Bass EQ").in(kBassEqSection),
+    enum_row(PARAM_NCME_BASS_after_mb1, "NCMEAfte", "After multiband", "Location|%s").range(0, 1, 20)
+        .options(kBassEqPlaceOptions, 2)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::after_mb1>, FieldWidth::Byte)
+        .post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_BASS_BANDSETTINGS, "Band settings"),
+    heading_row(ID_NCME_BASS_SPEEDETC, "Responsiveness"),
+    heading_row(ID_NCME_BASS_MAIN, "Main").shownWhen(front_rules::shown_is<PARAM_NCME_BASS_on>),
+    switch_row(PARAM_NCME_BASS_on, "NCBEnab", "Enabled", "Enable Bass EQ|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::on>).shownWhen(bass_eq_switch_shown),
+    switch_row(PARAM_NCME_BASS_Hear, "NCBHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 27>).post(kPostHear)
+        .shownWhen(front_rules::hear_allowed),
+    enum_row(PARAM_ncme_bass_mode_kelvor, "NCBMatt", "Matt mode", "Mode|%s").range(0, 1, 20)
+        .options(kMattOptions, 2)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::bass_mode>, FieldWidth::Byte)
+        .hook(matt_declared, kDeclareAnd34),
+    heading_row(ID_NCME_BASS_SPEED, "Response speed"),
+    float_row(PARAM_NCME_BASS_ReleaseMultiplier, "NCBRelM", "Adjust time", "Adjustment time|%.1f sec").decimals(-2)
+        .range(500, 2500, 25000).curve(2)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::ReleaseMultiplier>)
+        .hook(display_scale<0.001f>, kDeclareOnly),
+    float_row(PARAM_NCME_BASS_AttackMultiplier, "NCBAttM", "Relative kick time",
+              "Acceleration at sudden gain jumps|%c %.1f")
+        .decimals(1).range(0.1, 2, 1024).curve(2).ratioSlider()
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::AttackMultiplier>),
+    int_row(PARAM_NCME_BASS_rms_size, "NCBRMSS", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::rms_size>, FieldWidth::Int32)
+        .clamp(),
+    heading_row(ID_NCME_BASS_ABRUPT, "Loud bands protection"),
+    switch_row(PARAM_NCME_BASS_sudden_jump_protection_on, "NCBSJPO", "Abrupt change protection",
+               "Reduce boost at sudden jumps (per band) above|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_protection_on>),
+    float_row(PARAM_NCME_BASS_sudden_jump_level_boost, "NCBSJLv", "Abrupt change protection - Reduce effect",
+              "Reduce boost at sudden jumps (per band) above|%.1f dB")
+        .decimals(1).range(0, 6, 96)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::sudden_jump_level_boost>)
+        .shownWhen(bass_eq_jump_shown),
+    heading_row(ID_OPEN_NCME_BASS_MISC, "Median display"),
+    heading_row(ID_NCME_BASS_SPEECH, "Speech"),
+    float_row(PARAM_NCME_BASS_voice_effect_allbands, "NCBEVoic", "Reduce on speech",
+              "Reduce Bass EQ for speech by|%.0f %%")
+        .times(100).field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::voice_effect_allbands>)
+        .shownWhen(bass_eq_voice_shown),
+    heading_row(ID_OPEN_NCME_BASS_NOFBANDS, "Bands"),
+    enum_row(PARAM_NCME_BASS_Bands, "NCBBands", "Number of bands", "Bands|%s").range(0, 1, 32)
+        .options(kBassBandOptions, 4)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::Bands>)
+        .storedWhen(bass_eq_count_in_range).hook(bass_bands_declared, kDeclareAnd34),
+    heading_row(ID_OPEN_NCME_BASS_FLATNESS, "Flat frequency response"),
+    float_row(PARAM_NCME_BASS_flat_frequency_response, "NCBFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).post(kPostNotInPresets | kPostNotSaved),
+    switch_row(PARAM_NCME_BASS_wavessquared, "NCBFlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::wavessquared>)
+        .hook(flat_tops_declared, kDeclareAnd34),
+    float_row(PARAM_NCME_BASS_flat_frequency_response_new, "NCBFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::flat_frequency_response>)
+        .declareEnabled(flat_tops_off).enabledByContext(flat_tops_off).shownWhen(bass_eq_flat_response_shown),
+    switch_row(PARAM_NCME_BASS_protect_weird_shapes, "NCBFlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::protect_weird_shapes>)
+        .post(kPostNotInPresets | kPostNotSaved).shownWhen(front_rules::on_is<PARAM_NCME_BASS_wavessquared>),
+    switch_row(PARAM_NCME_BASS_HIDEMEDIAN, "NCBHiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
+        .post(kPostNotInPresets | kPostNotSaved),
+    heading_row(ID_NCME_BASS_COMPAT, "Compatibility"),
+    switch_row(PARAM_BASSEQ_immediate_attack, "NCBESRIA", "Immediate attack", "Legacy attack|%s").flag(true)
+        .field(settings_field<&AudioSubchainSettings::bassEq, &MultibandSection::immediate_attack>).deprecated()
+        .hook(switch_loaded_at<false>, kDeclareOnly),
+    heading_row(ID_OPEN_NCME_BASS_OVERVIEW, "Overview"),
+    row_of(RowClass::Family, -1).family(&kBassEqOverviewFamily),
     // Levels page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BASS_LEVELS, .labels = {"Levels"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_LEVELS, .labels = {"Levels"}, .payload = {.style = 8} ,
-      .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_BANDCONTROLS3, .labels = {"Levels"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_BANDCONTROLS, .labels = {"Band controls"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Family, .family = &kBassEqLevelsFamily},
+    page_row(ID_SUBLEVEL_NCME_BASS_LEVELS, "Levels").depth(3),
+    heading_row(ID_NCME_BASS_LEVELS, "Levels").style(8).webThird(54),
+    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS3, "Levels"),
+    heading_row(ID_OPEN_NCME_BASS_BANDCONTROLS, "Band controls"),
+    row_of(RowClass::Family, -1).family(&kBassEqLevelsFamily),
     // Sound page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BASS_SOUND, .labels = {"Sound"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_STRENGTH, .labels = {"Strength"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_LIMITS, .labels = {"Limits"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_LINKING, .labels = {"Linking"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_ITU1770, .labels = {"Side chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1}  },
+    page_row(ID_SUBLEVEL_NCME_BASS_SOUND, "Sound").depth(3),
+    heading_row(ID_OPEN_NCME_BASS_STRENGTH, "Strength"),
+    heading_row(ID_OPEN_NCME_BASS_LIMITS, "Limits"),
+    heading_row(ID_OPEN_NCME_BASS_LINKING, "Linking"),
+    heading_row(ID_OPEN_NCME_BASS_ITU1770, "Side chain"),
+    heading_row(ID_OPEN_NCME_BASS_BANDMIX, "Band mix"),
     // Its column count: 2 at the builder's layout width number (-1), 4 only above 1.
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_SOUND, .labels = {"Sound"}, .payload = {.style = 4} ,  .webThird = 54,
-     .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kBassEqSoundFamily},
+    heading_row(ID_NCME_BASS_SOUND, "Sound").style(4).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kBassEqSoundFamily),
     // Silence page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BASS_GATE, .labels = {"Silence"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_GATE, .labels = {"Silence"}, .payload = {.style = 6} ,
-      .webThird = 54, .hook = restyle<6>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kBassEqSilenceFamily},
+    page_row(ID_SUBLEVEL_NCME_BASS_GATE, "Silence").depth(3),
+    heading_row(ID_NCME_BASS_GATE, "Silence").style(6).webThird(54).hook(restyle<6>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kBassEqSilenceFamily),
     // Bands page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NCME_BASS_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_MAIN_BANDS_DETAILS2, .labels = {"Band frequencies"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_MAIN_BANDS_DETAILS3, .labels = {"Band frequencies"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = PARAM_NCME_BASS_slope_left, .labels = {"Left slope"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = PARAM_NCME_BASS_slope_right, .labels = {"Right slope"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Family, .family = &kBassEqBandsFamily},
-    {.cls = RowClass::Heading, .id = ID_NCME_BASS_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}  },
-    {.cls = RowClass::MbBands, .id = ID_NCME_BASS_GRAPH, .engine = chain_multiband<&ChainBlocks::bassEqMultiband>,
-     .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
-     .declareEnabled = bands_above_one, .enabledByContext = bands_above_one},
+    page_row(ID_SUBLEVEL_NCME_BASS_BANDS, "Bands").depth(3),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS, "Bands").style(5),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_DETAILS3, "Band frequencies"),
+    heading_row(PARAM_NCME_BASS_slope_left, "Left slope"),
+    heading_row(PARAM_NCME_BASS_slope_right, "Right slope"),
+    row_of(RowClass::Family, -1).family(&kBassEqBandsFamily),
+    heading_row(ID_NCME_BASS_MAIN_BANDS_GRAPH, "Graph").style(4),
+    row_of(RowClass::MbBands, ID_NCME_BASS_GRAPH).source(chain_multiband<&ChainBlocks::bassEqMultiband>)
+        .post(kPostTrackBypass).declareEnabled(bands_above_one).enabledByContext(bands_above_one).web(400, 450),
 };
 
 // ---- Vidodevez Eded ----
@@ -665,130 +618,118 @@ const EnumOption kVidodevezPlaceOptions[] = {
 // harmonics loop.
 
 constexpr SectionRow kVidodevezRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSTOLVENK, .labels = {"Vidodevez Eded"},
-     .payload = {.level = 2, .title = "Vidodevez Eded"} ,  .section = &kVidodevezSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSTOLVENK_GEN, .labels = {"General"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_BassTolvenk_Enabled, .key = "BMEnable", .name = "Enabled",
-     .labels = {"Vidodevez Eded|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>},
-    {.cls = RowClass::Bool, .id = PARAM_BassTolvenk_Difference, .key = "BMDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::difference>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_BassTolvenk_Hear, .key = "BMHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>,
-     .post = kPostHear},
-    {.cls = RowClass::Heading, .id = ID_BM_PLACE, .labels = {"Place in chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Enum, .id = PARAM_BassTolvenk_place, .key = "BMPlace", .name = "Place in chain",
-     .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = kVidodevezPlaceOptions, .optionCount = 6},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vidodevezEded,
-     &BassEffectSettings::place>, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSTOLVENK_AMP, .labels = {"Bass amplification"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_MAIN, .labels = {"Vidodevez Eded"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_MAIN_STRENGTH, .labels = {"Effect"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_MAIN_INPUT, .labels = {"Input lowpass filter"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_MAIN_OUTPUT, .labels = {"Output bandpass filter"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_IBFILTER, .labels = {"Harmonics levels"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSTOLVENK_INSANE_SETTINGS, .labels = {"Unwanted harmonics settings"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::FloatDb, .id = PARAM_BASSTOLVENK_multiply_effect, .key = "BMMulE", .name = "Strength",
-     .labels = {"Effect strength|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 1, .resolution = 10}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::multiply_effect>},
-    {.cls = RowClass::FloatDb, .id = PARAM_BASSTOLVENK_even_min_amp, .key = "BMMulMiA", .name = "Min amplification",
-     .labels = {"Minimum amplification|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.0625, .maximum = 1, .resolution = 96}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::even_min_amp>},
-    {.cls = RowClass::FloatDb, .id = PARAM_BASSTOLVENK_even_max_amp, .key = "BMMulMaA", .name = "Max amplification",
-     .labels = {"Maximum amplification|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 96}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::even_max_amp>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_lowpass_freq, .key = "BMILPF", .name = "Input lowpass frequency",
-     .labels = {"Frequency|%.0f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::lowpass_freq>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_lowpass_slope, .key = "BMILPS", .name = "Input lowpass slope",
-     .labels = {"Slope|%.1f dB/oct"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 32, .resolution = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::lowpass_slope>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_output_highpass_freq, .key = "BMOHPF",
-     .name = "Output highpass frequency", .labels = {"Highpass frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 100, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_highpass_freq>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_output_highpass_slope, .key = "BMOHPS",
-     .name = "Output highpass slope", .labels = {"Highpass slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 32, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_highpass_slope>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_output_lowpass_freq, .key = "BMOLPF",
-     .name = "Output lowpass frequency", .labels = {"Lowpass frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 250, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_lowpass_freq>},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_output_lowpass_slope, .key = "BMOLPS",
-     .name = "Output lowpass slope", .labels = {"Lowpass slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 32, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_lowpass_slope>},
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_CLEANUP, .labels = {"Harmonics filtering"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_remove_harmonics, .key = "BMClean", .name = "Remove harmonics",
-     .labels = {"Cleanup unwanted harmonics|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vidodevezEded,
-     &BassEffectSettings::remove_harmonics>, .hook = low_special<kNo, 0.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_BASSTOLVENK_remove_all_harmonics_offset, .key = "BMClOff",
-     .name = "Maximum harmonic global offset", .labels = {"Offset|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 64}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>},
-    {.cls = RowClass::Bool, .id = PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, .key = "BMClFilt",
-     .name = "Bypass remove harmonics artifacts",
-     .labels = {"Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded,
-     &BassEffectSettings::bypass_artifact_cleanup_filter>,
-     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled},
-    {.cls = RowClass::Heading, .id = ID_BASSTOLVENK_CLEANUP_MAXLEVELS, .labels = {"Harmonics maximum levels"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, .key = "BMCl" "02",
-     .name = "Maximum harmonic x" "2", .labels = {"Maximum level x" "2" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 2>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x4, .key = "BMCl" "04",
-     .name = "Maximum harmonic x" "4", .labels = {"Maximum level x" "4" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 4>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x6, .key = "BMCl" "06",
-     .name = "Maximum harmonic x" "6", .labels = {"Maximum level x" "6" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 6>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x8, .key = "BMCl" "08",
-     .name = "Maximum harmonic x" "8", .labels = {"Maximum level x" "8" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 8>},
-    {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x10, .key = "BMCl" "10",
-     .name = "Maximum harmonic x" "10", .labels = {"Maximum level x" "10" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 10>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x12, .key = "BMCl" "12",
-     .name = "Maximum harmonic x" "12", .labels = {"Maximum level x" "12" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 12>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x14, .key = "BMCl" "14",
-     .name = "Maximum harmonic x" "14", .labels = {"Maximum level x" "14" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 14>},
-     {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x16, .key = "BMCl" "16",
-     .name = "Maximum harmonic x" "16", .labels = {"Maximum level x" "16" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 16>},
-    {.cls = RowClass::Float, .id = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x18, .key = "BMCl" "18",
-     .name = "Maximum harmonic x" "18", .labels = {"Maximum level x" "18" "|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = -80, .maximum = 0, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 18>},
+    page_row(ID_SUBLEVEL_BASSTOLVENK, "Vidodevez Eded").depth(2).title("Vidodevez Eded").in(kVidodevezSection),
+    heading_row(ID_OPEN_BASSTOLVENK_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassTolvenk_Enabled>),
+    switch_row(PARAM_BassTolvenk_Enabled, "BMEnable", "Enabled", "Vidodevez Eded|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::enabled>)
+        .shownWhen(under_master_shown<kVidodevezGroup>),
+    switch_row(PARAM_BassTolvenk_Difference, "BMDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::difference>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>),
+    switch_row(PARAM_BassTolvenk_Hear, "BMHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 15>).post(kPostHear)
+        .shownWhen(front_rules::hear_allowed),
+    heading_row(ID_BM_PLACE, "Place in chain"),
+    enum_row(PARAM_BassTolvenk_place, "BMPlace", "Place in chain", "Location|%s").range(0, 1, 16)
+        .options(kVidodevezPlaceOptions, 6)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::place>)
+        .post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_BASSTOLVENK_AMP, "Bass amplification"),
+    heading_row(ID_BASSTOLVENK_MAIN, "Vidodevez Eded"),
+    heading_row(ID_BASSTOLVENK_MAIN_STRENGTH, "Effect"),
+    heading_row(ID_BASSTOLVENK_MAIN_INPUT, "Input lowpass filter"),
+    heading_row(ID_BASSTOLVENK_MAIN_OUTPUT, "Output bandpass filter"),
+    heading_row(ID_BASSTOLVENK_IBFILTER, "Harmonics levels"),
+    heading_row(ID_OPEN_BASSTOLVENK_INSANE_SETTINGS, "Unwanted harmonics settings"),
+    db_row(PARAM_BASSTOLVENK_multiply_effect, "BMMulE", "Strength", "Effect strength|%+.1f dB").decimals(1)
+        .range(0.125, 1, 10)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::multiply_effect>),
+    db_row(PARAM_BASSTOLVENK_even_min_amp, "BMMulMiA", "Min amplification", "Minimum amplification|%+.1f dB")
+        .decimals(1).range(0.0625, 1, 96)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::even_min_amp>),
+    db_row(PARAM_BASSTOLVENK_even_max_amp, "BMMulMaA", "Max amplification", "Maximum amplification|%+.1f dB")
+        .decimals(1).range(1, 8, 96)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::even_max_amp>),
+    float_row(PARAM_BASSTOLVENK_lowpass_freq, "BMILPF", "Input lowpass frequency", "Frequency|%.0f Hz")
+        .range(0, 200, 1000)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::lowpass_freq>),
+    float_row(PARAM_BASSTOLVENK_lowpass_slope, "BMILPS", "Input lowpass slope", "Slope|%.1f dB/oct").decimals(1)
+        .range(6, 32, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::lowpass_slope>),
+    float_row(PARAM_BASSTOLVENK_output_highpass_freq, "BMOHPF", "Output highpass frequency",
+              "Highpass frequency|%.0f Hz")
+        .range(0, 100, 1000)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_highpass_freq>),
+    float_row(PARAM_BASSTOLVENK_output_highpass_slope, "BMOHPS", "Output highpass slope", "Highpass slope|%.1f dB/oct")
+        .decimals(1).range(6, 32, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_highpass_slope>),
+    float_row(PARAM_BASSTOLVENK_output_lowpass_freq, "BMOLPF", "Output lowpass frequency", "Lowpass frequency|%.0f Hz")
+        .range(0, 250, 1000)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_lowpass_freq>),
+    float_row(PARAM_BASSTOLVENK_output_lowpass_slope, "BMOLPS", "Output lowpass slope", "Lowpass slope|%.1f dB/oct")
+        .decimals(1).range(6, 32, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::output_lowpass_slope>),
+    heading_row(ID_BASSTOLVENK_CLEANUP, "Harmonics filtering"),
+    float_row(PARAM_BASSTOLVENK_remove_harmonics, "BMClean", "Remove harmonics", "Cleanup unwanted harmonics|%.0f %%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_harmonics>)
+        .hook(low_special<kNo, 0.0f>, kDeclareOnly),
+    float_row(PARAM_BASSTOLVENK_remove_all_harmonics_offset, "BMClOff", "Maximum harmonic global offset",
+              "Offset|%.1f dB")
+        .decimals(1).range(-12, 12, 64)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::remove_all_harmonics_offset>)
+        .shownWhen(cleanup_shown),
+    switch_row(PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, "BMClFilt", "Bypass remove harmonics artifacts",
+               "Bypass artifact cleanup filter (for testing only)|%s", "Bypass artifact cleanup filter|%s")
+        .style(1)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::bypass_artifact_cleanup_filter>)
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).shownWhen(cleanup_shown),
+    heading_row(ID_BASSTOLVENK_CLEANUP_MAXLEVELS, "Harmonics maximum levels").shownWhen(cleanup_shown),
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2, "BMCl" "02", "Maximum harmonic x" "2",
+              "Maximum level x" "2" "|%.1f dB")
+        .decimals(1).range(-80, 0, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 2>)
+        .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x4, "BMCl" "04", "Maximum harmonic x" "4",
+               "Maximum level x" "4" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 4>)
+         .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x6, "BMCl" "06", "Maximum harmonic x" "6",
+               "Maximum level x" "6" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 6>)
+         .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x8, "BMCl" "08", "Maximum harmonic x" "8",
+               "Maximum level x" "8" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 8>)
+         .fixedLabels().shownWhen(cleanup_shown),
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x10, "BMCl" "10", "Maximum harmonic x" "10",
+              "Maximum level x" "10" "|%.1f dB")
+        .decimals(1).range(-80, 0, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 10>)
+        .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x12, "BMCl" "12", "Maximum harmonic x" "12",
+               "Maximum level x" "12" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 12>)
+         .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x14, "BMCl" "14", "Maximum harmonic x" "14",
+               "Maximum level x" "14" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 14>)
+         .fixedLabels().shownWhen(cleanup_shown),
+     float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x16, "BMCl" "16", "Maximum harmonic x" "16",
+               "Maximum level x" "16" "|%.1f dB")
+         .decimals(1).range(-80, 0, 100)
+         .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 16>)
+         .fixedLabels().shownWhen(cleanup_shown),
+    float_row(PARAM_IMMERSIVEBASS_remove_specific_harmonic_x18, "BMCl" "18", "Maximum harmonic x" "18",
+              "Maximum level x" "18" "|%.1f dB")
+        .decimals(1).range(-80, 0, 100)
+        .field(settings_field<&AudioSubchainSettings::vidodevezEded, &BassEffectSettings::harmonic_max_level, 18>)
+        .fixedLabels().shownWhen(cleanup_shown),
 };
 
 // ---- Voza Ziri ----
@@ -803,251 +744,208 @@ const EnumOption kVozaPlaceOptions[] = {{0, "Before Multibands", "Before Multiba
 // The Sub Bass Boost compressor's fields: its band record and its own record.
 
 constexpr SectionRow kVozaZiriRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BIYF, .labels = {"Voza Ziri"},
-     .payload = {.level = 2, .title = "Voza Ziri"} ,  .section = &kVozaZiriSection},
-    {.cls = RowClass::Heading, .id = ID_ALLBASSHIGHS_MAIN4, .labels = {"Bass & Highs"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BIYF_MAIN, .labels = {"General"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_biyf_on, .key = "BiyfOn12", .name = "Enabled", .labels = {"Voza Ziri|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>},
-    {.cls = RowClass::Bool, .id = PARAM_biyf_hear, .key = "BiyfHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>,
-     .post = kPostHear},
-    {.cls = RowClass::Heading, .id = ID_BIYF_PLACE, .labels = {"Place in chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Enum, .id = PARAM_biyf_before_mb, .key = "BiyfBefM", .name = "Before Multibands",
-     .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = kVozaPlaceOptions, .optionCount = 3},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::location>, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_BIYF_HPF, .labels = {"Filter input"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_biyf_relative_non_phase_linear_hpf_frequency, .key = "BiyfHPF",
-     .name = "Non-phase linear relative highpass filter frequency",
-     .labels = {"Relative highpass filter frequency|%.0f%%", "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>},
-    {.cls = RowClass::Heading, .id = ID_BIYF_HPF_COMPATIBILITY, .labels = {"Compatibility"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_biyf_compatibility_legacy_incoming_copy, .key = "BiyfLega",
-     .name = "Legacy incoming_copy", .labels = {"Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::legacy_incoming_copy>,
-     .deprecated = true, .hook = switch_loaded_at<true>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_biyf_SPEECH, .labels = {"Speech"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_BIYF_voice_effect, .key = "BiyfVoic", .name = "Reduce on speech",
-     .labels = {"Reduce Voza Ziri for speech by|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_1, .labels = {"Voza Ziri 1"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_2, .labels = {"Voza Ziri 2"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_BANDS, .labels = {"Voza Ziri bands"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_BANDS_MAIN, .labels = {"Main"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_INSANE_SETTINGS, .labels = {"More Voza Ziri settings"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BIYF1_MAIN, .labels = {"Band " "1"}, .payload = {.style = 1}  },
-     {.cls = RowClass::Bool, .id = PARAM_biyf1_on, .key = "BiyfOn", .name = "Enabled " "1",
-     .labels = {"Band " "1" "|%s", "1" "|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::on>}, {.cls = RowClass::Bool, .id = PARAM_biyf1_diff, .key = "Biyf" "Diff",
-     .name = "Difference " "1", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::diff>, .post = kPostNotSaved},
-     {.cls = RowClass::Float, .id = PARAM_biyf1_volume, .key = "Biyf" "Vol", .name = "Volume " "1",
-     .labels = {"Strength|%.1f"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 32},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::volume>,
-     .hook = quick_scaled<PARAM_QUICK_BIYF>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Heading,
-     .id = ID_BIYF1_INTERNAL, .labels = {"Advanced"}, .payload = {.style = 1}  }, {.cls = RowClass::Float,
-     .id = PARAM_biyf1_lowpass_freq, .key = "Biyf" "LPF", .name = "Peak frequency " "1",
-     .labels = { "Peak frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 20, .maximum = 150, .resolution = 24000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::lowpass_freq>}, {.cls = RowClass::Float, .id = PARAM_biyf1_lpf_pre_filter,
-     .key = "Biyf" "LPPF", .name = "Look at frequencies upto " "1", .labels = { "Look at frequencies up to|%.1f Hz"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 10, .resolution = 128}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::lpf_pre_filter>, .hook = scaled_by<PARAM_biyf1_lowpass_freq>,
-     .hookModes = kDeclareAnd34}, {.cls = RowClass::Float, .id = PARAM_biyf1_drop_per_oct, .key = "Biyf" "LPDP",
-     .name = "Upper slope per octave " "1", .labels = { "Upper slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 12, .maximum = 64, .resolution = 256}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::drop_per_oct>}, {.cls = RowClass::Float, .id = PARAM_biyf1_drop_steepness,
-     .key = "Biyf" "DStp", .name = "Downward drop steepness " "1",
-     .labels = { "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 5, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_steepness>, .webWidth = 50},
-     {.cls = RowClass::Float, .id = PARAM_biyf1_prering_clip_level, .key = "Biyf" "PCL",
-     .name = "Pre-ringing filter level " "1", .labels = { "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 8, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::prering_clip_level>,
-     .webWidth = 50}, {.cls = RowClass::Float, .id = PARAM_biyf1_voice_start_freq, .key = "Biyf" "VSF",
-     .name = "Voice start freq " "1",
-     .labels = { "Assume voices are above|%.0f Hz", "Voices are above|%.0f Hz", "Voices above|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 50, .maximum = 300, .resolution = 24000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::voice_start_freq>, .webWidth = 50}, {.cls = RowClass::Float,
-     .id = PARAM_biyf1_lows_vs_voice_multiplier, .key = "Biyf" "LVM", .name = "Allow voice rumble " "1",
-     .labels = { "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 128}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings,
-     &BassInYourFaceBandSettings::lows_vs_voice_multiplier>, .webWidth = 50},
-    {.cls = RowClass::Heading, .id = ID_BIYF2_MAIN, .labels = {"Band " "2"}, .payload = {.style = 1}  },
-     {.cls = RowClass::Bool, .id = PARAM_biyf2_on, .key = "Biy2On", .name = "Enabled " "2",
-     .labels = {"Band " "2" "|%s", "2" "|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::on>}, {.cls = RowClass::Bool, .id = PARAM_biyf2_diff, .key = "Biy2" "Diff",
-     .name = "Difference " "2", .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::diff>, .post = kPostNotSaved},
-     {.cls = RowClass::Float, .id = PARAM_biyf2_volume, .key = "Biy2" "Vol", .name = "Volume " "2",
-     .labels = {"Strength|%.1f"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 32},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::volume>,
-     .hook = quick_scaled<PARAM_QUICK_BIYF>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Heading,
-     .id = ID_BIYF2_INTERNAL, .labels = {"Advanced band controls"}, .payload = {.style = 1}  }, {.cls = RowClass::Float,
-     .id = PARAM_biyf2_lowpass_freq, .key = "Biy2" "LPF", .name = "Peak frequency " "2",
-     .labels = { "Peak frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 20, .maximum = 150, .resolution = 24000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::lowpass_freq>}, {.cls = RowClass::Float, .id = PARAM_biyf2_lpf_pre_filter,
-     .key = "Biy2" "LPPF", .name = "Look at frequencies upto " "2", .labels = { "Look at frequencies up to|%.1f Hz"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 10, .resolution = 128}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::lpf_pre_filter>, .hook = scaled_by<PARAM_biyf2_lowpass_freq>,
-     .hookModes = kDeclareAnd34}, {.cls = RowClass::Float, .id = PARAM_biyf2_drop_per_oct, .key = "Biy2" "LPDP",
-     .name = "Upper slope per octave " "2", .labels = { "Upper slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 12, .maximum = 96, .resolution = 256}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::drop_per_oct>}, {.cls = RowClass::Float, .id = PARAM_biyf2_drop_steepness,
-     .key = "Biy2" "DStp", .name = "Downward drop steepness " "2",
-     .labels = { "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 5, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_steepness>, .webWidth = 50},
-     {.cls = RowClass::Float, .id = PARAM_biyf2_prering_clip_level, .key = "Biy2" "PCL",
-     .name = "Pre-ringing filter level " "2", .labels = { "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 8, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::prering_clip_level>,
-     .webWidth = 50}, {.cls = RowClass::Float, .id = PARAM_biyf2_voice_start_freq, .key = "Biy2" "VSF",
-     .name = "Voice start freq " "2",
-     .labels = { "Assume voices are above|%.0f Hz", "Voices are above|%.0f Hz", "Voices above|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 50, .maximum = 300, .resolution = 24000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::voice_start_freq>, .webWidth = 50}, {.cls = RowClass::Float,
-     .id = PARAM_biyf2_lows_vs_voice_multiplier, .key = "Biy2" "LVM", .name = "Allow voice rumble " "2",
-     .labels = { "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 128}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings,
-     &BassInYourFaceBandSettings::lows_vs_voice_multiplier>, .webWidth = 50},
+    page_row(ID_SUBLEVEL_BIYF, "Voza Ziri").depth(2).title("Voza Ziri").in(kVozaZiriSection),
+    heading_row(ID_ALLBASSHIGHS_MAIN4, "Bass & Highs").shownWhen(front_rules::shown_always),
+    heading_row(ID_BIYF_MAIN, "General").shownWhen(front_rules::shown_is<PARAM_biyf_on>),
+    switch_row(PARAM_biyf_on, "BiyfOn12", "Enabled", "Voza Ziri|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::on>)
+        .shownWhen(voza_shown),
+    switch_row(PARAM_biyf_hear, "BiyfHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 30>).post(kPostHear)
+        .shownWhen(front_rules::hear_allowed),
+    heading_row(ID_BIYF_PLACE, "Place in chain"),
+    enum_row(PARAM_biyf_before_mb, "BiyfBefM", "Before Multibands", "Location|%s").range(0, 1, 16)
+        .options(kVozaPlaceOptions, 3)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::location>)
+        .post(kPostEnabledFollowsShown),
+    heading_row(ID_BIYF_HPF, "Filter input"),
+    float_row(PARAM_biyf_relative_non_phase_linear_hpf_frequency, "BiyfHPF",
+              "Non-phase linear relative highpass filter frequency", "Relative highpass filter frequency|%.0f%%",
+              "Relative HPF frequency|%.0f%%", "Rel HPF freq|%.0f%%")
+        .range(0, 1, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::relative_hpf_frequency>)
+        .shownWhen(voza_filter_shown),
+    heading_row(ID_BIYF_HPF_COMPATIBILITY, "Compatibility"),
+    switch_row(PARAM_biyf_compatibility_legacy_incoming_copy, "BiyfLega", "Legacy incoming_copy",
+               "Legacy level calculation (bad!)|%s", "Legacy (bad!)|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::legacy_incoming_copy>)
+        .deprecated().hook(switch_loaded_at<true>, kDeclareOnly),
+    heading_row(ID_biyf_SPEECH, "Speech"),
+    float_row(PARAM_BIYF_voice_effect, "BiyfVoic", "Reduce on speech", "Reduce Voza Ziri for speech by|%.0f %%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::voice_effect>)
+        .shownWhen(p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>),
+    heading_row(ID_OPEN_BIYF_1, "Voza Ziri 1"),
+    heading_row(ID_OPEN_BIYF_2, "Voza Ziri 2"),
+    heading_row(ID_OPEN_BIYF_BANDS, "Voza Ziri bands"),
+    heading_row(ID_OPEN_BIYF_BANDS_MAIN, "Main"),
+    heading_row(ID_OPEN_BIYF_INSANE_SETTINGS, "More Voza Ziri settings"),
+    heading_row(ID_BIYF1_MAIN, "Band " "1").shownWhen(front_rules::shown_is<PARAM_biyf1_on>),
+     switch_row(PARAM_biyf1_on, "BiyfOn", "Enabled " "1", "Band " "1" "|%s", "1" "|%s").style(1)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::on>)
+        .shownWhen(front_rules::on_is<PARAM_biyf_on>),
+     switch_row(PARAM_biyf1_diff, "Biyf" "Diff", "Difference " "1", "Difference|%s")
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::diff>)
+         .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_volume, "Biyf" "Vol", "Volume " "1", "Strength|%.1f").decimals(1).range(0, 4, 32)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::volume>)
+         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     heading_row(ID_BIYF1_INTERNAL, "Advanced").shownWhen(front_rules::on_is<PARAM_biyf_on>),
+     float_row(PARAM_biyf1_lowpass_freq, "Biyf" "LPF", "Peak frequency " "1", "Peak frequency|%.0f Hz")
+         .range(20, 150, 24000)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lowpass_freq>)
+        .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_lpf_pre_filter, "Biyf" "LPPF", "Look at frequencies upto " "1",
+               "Look at frequencies up to|%.1f Hz")
+         .decimals(1).range(1, 10, 128)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
+         .hook(scaled_by<PARAM_biyf1_lowpass_freq>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_drop_per_oct, "Biyf" "LPDP", "Upper slope per octave " "1", "Upper slope|%.1f dB/oct")
+         .decimals(1).range(12, 64, 256)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_per_oct>)
+        .shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_drop_steepness, "Biyf" "DStp", "Downward drop steepness " "1",
+               "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
+         .range(0, 5, 100).times(100)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::drop_steepness>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_prering_clip_level, "Biyf" "PCL", "Pre-ringing filter level " "1",
+               "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
+         .range(0, 1, 8).times(100)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::prering_clip_level>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_voice_start_freq, "Biyf" "VSF", "Voice start freq " "1", "Assume voices are above|%.0f Hz",
+               "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
+         .range(50, 300, 24000)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::voice_start_freq>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+     float_row(PARAM_biyf1_lows_vs_voice_multiplier, "Biyf" "LVM", "Allow voice rumble " "1",
+               "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
+         .decimals(1).range(0, 5, 128)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band1_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf1_on>),
+    heading_row(ID_BIYF2_MAIN, "Band " "2").shownWhen(front_rules::shown_is<PARAM_biyf2_on>),
+     switch_row(PARAM_biyf2_on, "Biy2On", "Enabled " "2", "Band " "2" "|%s", "2" "|%s").style(1)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::on>)
+        .shownWhen(front_rules::on_is<PARAM_biyf_on>),
+     switch_row(PARAM_biyf2_diff, "Biy2" "Diff", "Difference " "2", "Difference|%s")
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::diff>)
+         .post(kPostNotSaved).shownWhen(front_rules::on_with_hear<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_volume, "Biy2" "Vol", "Volume " "2", "Strength|%.1f").decimals(1).range(0, 4, 32)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::volume>)
+         .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     heading_row(ID_BIYF2_INTERNAL, "Advanced band controls").shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_lowpass_freq, "Biy2" "LPF", "Peak frequency " "2", "Peak frequency|%.0f Hz")
+         .range(20, 150, 24000)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lowpass_freq>)
+        .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_lpf_pre_filter, "Biy2" "LPPF", "Look at frequencies upto " "2",
+               "Look at frequencies up to|%.1f Hz")
+         .decimals(1).range(1, 10, 128)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lpf_pre_filter>)
+         .hook(scaled_by<PARAM_biyf2_lowpass_freq>, kDeclareAnd34).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_drop_per_oct, "Biy2" "LPDP", "Upper slope per octave " "2", "Upper slope|%.1f dB/oct")
+         .decimals(1).range(12, 96, 256)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_per_oct>)
+        .shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_drop_steepness, "Biy2" "DStp", "Downward drop steepness " "2",
+               "Drop steepness (relative to 300%%/oct)|%.0f%%", "Drop steepness|%.0f%%")
+         .range(0, 5, 100).times(100)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::drop_steepness>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_prering_clip_level, "Biy2" "PCL", "Pre-ringing filter level " "2",
+               "Pre-ringing filter level|%.0f%%", "Pre-ringing|%.0f%%")
+         .range(0, 1, 8).times(100)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::prering_clip_level>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_voice_start_freq, "Biy2" "VSF", "Voice start freq " "2", "Assume voices are above|%.0f Hz",
+               "Voices are above|%.0f Hz", "Voices above|%.0f Hz")
+         .range(50, 300, 24000)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::voice_start_freq>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
+     float_row(PARAM_biyf2_lows_vs_voice_multiplier, "Biy2" "LVM", "Allow voice rumble " "2",
+               "Allowed voice rumble|x%.1f", "Voices rumble|x%.1f")
+         .decimals(1).range(0, 5, 128)
+         .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::band2_settings, &BassInYourFaceBandSettings::lows_vs_voice_multiplier>)
+         .web(50).shownWhen(front_rules::on_is<PARAM_biyf2_on>),
     // Sub Bass Boost.
-    {.cls = RowClass::Heading, .id = ID_BIYF_EQ_MAIN2, .labels = {"Sub Bass Boost"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BIYF_EQ, .labels = {"Sub Bass Boost"}, .payload = {.level = 3}},
-    {.cls = RowClass::Peq, .id = PARAM_biyf_equalizer_peq, .key = "BEqPeq", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq>, .post = kPostTrackBypass},
-    {.cls = RowClass::Heading, .id = ID_BIYF_EQ_MAIN, .labels = {"Equalizer"}, .payload = {.style = 4}  },
-    {.cls = RowClass::Bool, .id = PARAM_biyf_equalizer_on, .key = "BEqOn", .name = "Sub Bass Boost Enabled",
-     .labels = {"Sub Bass Boost|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer,
-     &EqualizerSettings::on>},
-    {.cls = RowClass::Enum, .id = PARAM_BIYF_EQ_PEQ_on, .key = "BEqPOn", .name = "Use parametric equalizer",
-     .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = sub_bass_bands_field<&PeqSettings::mode>,
-     .hook = sub_bass_parametric_declared,
-     .hookModes = kDeclareAnd34, .published = sub_bass_published},
-    {.cls = RowClass::Bool, .id = PARAM_biyf_equalizer_diff, .key = "BiDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer,
-     &EqualizerSettings::difference>, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_biyf_equalizer_hear, .key = "BEqHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>,
-     .post = kPostHear, .hook = copy_item_size<400, 400>, .hookModes = kPasses34},
-    {.cls = RowClass::Heading, .id = ID_BIYF_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 2} ,
-      .hook = sub_bass_parametric_enabled, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Frequency_0, .key = "BStPFrq1",
-     .name = "Parametric equalizer frequency 1", .labels = {"Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 1000, .resolution = 100000, .curve = 2},
-     .init = InitSource::Engine, .engine = sub_bass_bands_field<&PeqSettings::frequencies>,
-     .hook = sub_bass_parametric_enabled,
-     .hookModes = kDeclareAnd34, .published = sub_bass_published},
-    {.cls = RowClass::Float, .id = PARAM_BIYF_EQ_PEQ_Q_0, .key = "BStPQ1", .name = "Parametric equalizer Q 1",
-     .labels = {"Q|%.2f"}, .payload = {.decimals = 2, .minimum = 1, .maximum = 12, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine, .engine = sub_bass_bands_field<&PeqSettings::q>, .hook = sub_bass_parametric_enabled,
-     .hookModes = kDeclareAnd34, .published = sub_bass_published},
-    {.cls = RowClass::Heading, .id = ID_BIYF_EQ_COMPRESSOR_OUTPUT, .labels = {"Effect"}, .payload = {.style = 2}  },
-    {.cls = RowClass::FloatDb, .id = PARAM_biyf_biyfEqualizer_effectStrength, .key = "BeqStre",
-     .name = "Compressor Effect strength", .labels = {"Effect strength|%.1f dB (%.0f %%)"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 32, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerStrength>,
-     .hook = quick_scaled<PARAM_QUICK_BIYF>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::DisplayTwo, .id = ID_BIYF_CompressorEffect,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kSubBassEffectMeter, true>(c, 0); },
-         .meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = 1 != 0, .color = 12, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kSubBassEffectMeter, false>(c, 0); },
-     .post = kPostTrackBypass  },
-    {.cls = RowClass::Float, .id = PARAM_biyf_biyfEqualizer_reduction, .key = "BEqDrop",
-     .name = "Minimum remaining level", .labels = {"Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerReduction>,
-     .hook = both_specials<kOff, 0.0f, kMax, 1.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_BIYF_EQ_COMPRESSOR2, .labels = {"Loudness detection"},
-     .payload = {.style = 2}  },
-    {.cls = RowClass::FloatDb, .id = PARAM_biyf_Singleband_threshold, .key = "BICThre", .name = "Threshold",
-     .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1024, .maximum = 65536, .resolution = 524288, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand,
-     &BandRecord::threshold>},
-    {.cls = RowClass::FloatDb, .id = PARAM_biyf_Singleband_clip, .key = "BICLim", .name = "Limit level",
-     .labels = {"Limiter|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 4096, .maximum = 262144, .resolution = 33554432, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::clip>, .hook = high_special<kOff, 2050000.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_biyf_Singleband_downspeed, .key = "BICDwn",
-     .name = "Attack (time to drop 86%% in ms)", .labels = {"Attack time|%.1f$ ms"},
-     .payload = {.decimals = 0x12000000 - 1, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 3},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::downspeed>, .hook = display_scale<0.25f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_biyf_Singleband_upspeed, .key = "BICUps",
-     .name = "Release (time to rise 10 dB in ms)", .labels = {"Release time|%.1f$ ms"},
-     .payload = {.decimals = 0x12000000 - 1, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::upspeed>, .hook = display_scale<0.4f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatRev, .id = PARAM_biyf_Singleband_ratio, .key = "BICRat", .name = "Ratio",
-     .labels = {"Ratio|%.1f$ : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vozaZiri,
-     &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::ratio>, .hook = high_special<kInfinite, 1000.0f>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_biyf_Singleband_itu1770_bass, .key = "BIC1770", .name = "ITU-BS.1770 Bass",
-     .labels = {"ITU-BS.1770|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand,
-     &BandRecord::itu1770_bass>, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_biyf_Singleband_release_hold, .key = "BICRHold", .name = "Release hold speed",
-     .labels = {"Release hold|%.0f ms"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 2500, .resolution = 1},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressor,
-     &Compressor2Settings::release_hold>, .hook = low_special<kOff, 0.0f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = ID_BIYF_Singleband_OutBar,
-     .payload = {.second = [](Common& c) -> void* { return meter_record<kSubBassMeter, true>(c, 0); },
-         .meter = {1, -24, 0, 6, 1}, .meterMode = 0, .peakMode = 0 != 0, .color = 19, .shortText = "", .extra = 4},
-     .engine = [](Common& c) -> void* { return meter_record<kSubBassMeter, false>(c, 0); }, .post = kPostTrackBypass ,
-      .hook = sub_bass_change_report, .hookModes = kPasses34},
+    heading_row(ID_BIYF_EQ_MAIN2, "Sub Bass Boost"),
+    page_row(ID_SUBLEVEL_BIYF_EQ, "Sub Bass Boost").depth(3),
+    item_row(RowClass::Peq, PARAM_biyf_equalizer_peq, "BEqPeq", "PEQ", "PEQ|")
+        .source(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::peq>)
+        .post(kPostTrackBypass).shownWhen(kSubBassOn),
+    heading_row(ID_BIYF_EQ_MAIN, "Equalizer").style(4).shownWhen(kSubBassOn),
+    switch_row(PARAM_biyf_equalizer_on, "BEqOn", "Sub Bass Boost Enabled", "Sub Bass Boost|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::on>)
+        .shownWhen(sub_bass_shown),
+    enum_row(PARAM_BIYF_EQ_PEQ_on, "BEqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
+        .options(kParametricOptions, 2).field(sub_bass_bands_record::field<&PeqSettings::mode>)
+        .published(sub_bass_published).hook(sub_bass_parametric_declared, kDeclareAnd34).shownWhen(kSubBassOn),
+    switch_row(PARAM_biyf_equalizer_diff, "BiDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizer, &EqualizerSettings::difference>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_biyf_equalizer_on>),
+    switch_row(PARAM_biyf_equalizer_hear, "BEqHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 32>).post(kPostHear)
+        .hook(copy_item_size<400, 400>, kPasses34).shownWhen(front_rules::on_with_hear<PARAM_biyf_on>),
+    heading_row(ID_BIYF_EQ_PEQ, "Parametric equalizer").style(2).hook(sub_bass_parametric_enabled, kDeclareAnd34)
+        .shownWhen(sub_bass_parametric_shown),
+    float_row(PARAM_BIYF_EQ_PEQ_Frequency_0, "BStPFrq1", "Parametric equalizer frequency 1", "Frequency|%.0f Hz")
+        .decimals(-1).range(10, 1000, 100000).curve(2).field(sub_bass_bands_record::field<&PeqSettings::frequencies>)
+        .published(sub_bass_published).hook(sub_bass_parametric_enabled, kDeclareAnd34)
+        .shownWhen(sub_bass_parametric_shown),
+    float_row(PARAM_BIYF_EQ_PEQ_Q_0, "BStPQ1", "Parametric equalizer Q 1", "Q|%.2f").decimals(2).range(1, 12, 100)
+        .curve(2).field(sub_bass_bands_record::field<&PeqSettings::q>).published(sub_bass_published)
+        .hook(sub_bass_parametric_enabled, kDeclareAnd34).shownWhen(sub_bass_parametric_shown),
+    heading_row(ID_BIYF_EQ_COMPRESSOR_OUTPUT, "Effect").style(2).shownWhen(kSubBassOn),
+    db_row(PARAM_biyf_biyfEqualizer_effectStrength, "BeqStre", "Compressor Effect strength",
+           "Effect strength|%.1f dB (%.0f %%)")
+        .decimals(1).range(1, 4, 32).times(100)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerStrength>)
+        .hook(quick_scaled<PARAM_QUICK_BIYF>, kDeclareAnd34).shownWhen(kSubBassOn),
+    row_of(RowClass::DisplayTwo, ID_BIYF_CompressorEffect)
+        .second([](Common& c) -> void* { return meter_record<kSubBassEffectMeter, true>(c, 0); })
+        .meter(0, 0, 0, -1, -1).meterMode(1).peakMode(1 != 0).color(12).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kSubBassEffectMeter, false>(c, 0); })
+        .post(kPostTrackBypass).shownWhen(kSubBassOn),
+    float_row(PARAM_biyf_biyfEqualizer_reduction, "BEqDrop", "Minimum remaining level",
+              "Reduce boost for already loud bass|%.0f %%", "Not if loud|%.0f %%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::equalizerReduction>)
+        .hook(both_specials<kOff, 0.0f, kMax, 1.0f>, kDeclareOnly).shownWhen(kSubBassOn),
+    heading_row(ID_BIYF_EQ_COMPRESSOR2, "Loudness detection").style(2).shownWhen(kSubBassOn),
+    db_row(PARAM_biyf_Singleband_threshold, "BICThre", "Threshold", "Threshold|%.1f dB").decimals(1)
+        .range(1024, 65536, 524288).curve(5).ref(32768)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::threshold>)
+        .shownWhen(kSubBassOn),
+    db_row(PARAM_biyf_Singleband_clip, "BICLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
+        .range(4096, 262144, 33554432).curve(5).ref(32768)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::clip>)
+        .hook(high_special<kOff, 2050000.0f>, kDeclareOnly).shownWhen(kSubBassOn),
+    float_row(PARAM_biyf_Singleband_downspeed, "BICDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .decimals(0x12000000 - 1).range(0.5, 5000, 10000).curve(3)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::downspeed>)
+        .hook(display_scale<0.25f>, kDeclareOnly).shownWhen(kSubBassOn),
+    float_row(PARAM_biyf_Singleband_upspeed, "BICUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .decimals(0x12000000 - 1).range(0.3125, 5000, 1000000).curve(8)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::upspeed>)
+        .hook(display_scale<0.4f>, kDeclareOnly).shownWhen(kSubBassOn),
+    rev_row(PARAM_biyf_Singleband_ratio, "BICRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
+        .range(1, 1000, 10000).curve(5)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::ratio>)
+        .hook(high_special<kInfinite, 1000.0f>, kDeclareOnly).shownWhen(kSubBassOn),
+    switch_row(PARAM_biyf_Singleband_itu1770_bass, "BIC1770", "ITU-BS.1770 Bass", "ITU-BS.1770|%s")
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressorBand, &BandRecord::itu1770_bass>)
+        .hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(kSubBassOn),
+    float_row(PARAM_biyf_Singleband_release_hold, "BICRHold", "Release hold speed", "Release hold|%.0f ms")
+        .range(0, 2500)
+        .field(settings_field<&AudioSubchainSettings::vozaZiri, &AudioSubchainSettings::VozaZiri::compressor, &Compressor2Settings::release_hold>)
+        .hook(low_special<kOff, 0.0f>, kDeclareOnly).shownWhen(kSubBassOn),
+    row_of(RowClass::DisplayTwo, ID_BIYF_Singleband_OutBar)
+        .second([](Common& c) -> void* { return meter_record<kSubBassMeter, true>(c, 0); }).meter(1, -24, 0, 6, 1)
+        .peakMode(0 != 0).color(19).shortText("").extra(4)
+        .source([](Common& c) -> void* { return meter_record<kSubBassMeter, false>(c, 0); }).post(kPostTrackBypass)
+        .hook(sub_bass_change_report, kPasses34).shownWhen(kSubBassOn),
 };
 
 // ---- Vudadororeza and the bass exciter ----
@@ -1066,458 +964,245 @@ const EnumOption kExciterQualityOptions[] = {
 // breakpoints interleave the two harmonics (k = h - 2).
 
 constexpr SectionRow kVudadororezaRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BASSBOOST, .labels = {"Vudadororeza"},
-     .payload = {.level = 2, .title = "Vudadororeza"} ,  .deprecated = true, .hook = bass_boost_page_marked,
-     .hookModes = kPasses34, .section = &kBassBoostSection},
-    {.cls = RowClass::Heading, .id = ID_ALLBASSHIGHS_MAIN3, .labels = {"Bass & Highs"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_GEN, .labels = {"General"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_BassBoost_Enabled, .key = "BbEnable", .name = "Enabled",
-     .labels = {"Veze Vode|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>},
-    {.cls = RowClass::Bool, .id = PARAM_BassBoost_Difference, .key = "BbDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::difference>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_BassBoost_Hear, .key = "BbHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>,
-     .post = kPostHear},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_PLACE, .labels = {"Place in chain"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Enum, .id = PARAM_bassboost_before_mb, .key = "BbBefM", .name = "Location",
-     .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = kBoostPlaceOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassBoost,
-     &BassBoostSettings::location>, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_VUDADOROREZA_BETWEEN_MBS, .labels = {"BS"}, .payload = {.style = 1} ,
-      .hook = boost_place_heading<1>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_VUDADOROREZA_AFTER_MBS, .labels = {"BS"}, .payload = {.style = 1} ,
-      .hook = boost_place_heading<2>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_BASS_BOOST_LEGACY, .labels = {"Compatibility"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_VUDADOROREZA_on, .key = "TardEnab", .name = "Legacy Bass Boost mode",
-     .labels = {"Use legacy mode (Bass Boost)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>,
-     .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_AMP, .labels = {"Bass amplification"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_NCME_VUDADOROREZA_MAIN, .labels = {"Effect"}, .payload = {.style = 1} ,
-      .section = &kVudadororezaSection},
-    {.cls = RowClass::Heading, .id = ID_VUDADOROREZA_FREQUENCIES, .labels = {"Frequency ranges"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::FloatDb, .id = PARAM_VUDADOROREZA_multiply_effect, .key = "BASTMulE", .name = "Strength",
-     .labels = {"Strength|%+.2f dB"}, .payload = {.decimals = 2, .minimum = 0.0625, .maximum = 1, .resolution = 10},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vudadororeza,
-     &BassEffectSettings::multiply_effect>, .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_headroom, .key = "TardHead", .name = "Headroom",
-     .labels = {"Softness|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0.4, .maximum = 10, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vudadororeza,
-     &BassEffectSettings::headroom>, .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_lookahead, .key = "TardLook", .name = "Lookahead",
-     .labels = {"Lookahead|%.1f ms"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 50, .resolution = 1000},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::vudadororeza,
-     &BassEffectSettings::lookahead>, .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_lowpass_freq, .key = "TardILPF",
-     .name = "Input lowpass frequency", .labels = {"Input lowpass frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_freq>,
-     .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_lowpass_slope, .key = "TardILPS", .name = "Input lowpass slope",
-     .labels = {"Input lowpass slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 64, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_slope>,
-     .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_output_lowpass_freq, .key = "TardOLPF",
-     .name = "Output lowpass frequency", .labels = {"Output lowpass frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 250, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_freq>,
-     .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_VUDADOROREZA_output_lowpass_slope, .key = "TardOLPS",
-     .name = "Output lowpass slope", .labels = {"Output lowpass slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 64, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_slope>,
-     .hook = legacy_mode_enabled<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_STRENGTH, .labels = {"Strength"}, .payload = {.style = 1} ,
-      .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34, .section = &kBassBoostSection},
-    {.cls = RowClass::FloatDb, .id = PARAM_BassBoost_Drive, .key = "BbDrive", .name = "Drive",
-     .labels = {"Drive (higher -> lower output)|%.1f dB (%3.f%%)", "Drive|%.1f dB (%3.f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 16, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::drive>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_Strength2, .key = "BbStren", .name = "Strength",
-     .labels = {"Strength|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 3, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>,
-     .hook = legacy_strength_declared<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_FREQS, .labels = {"Frequencies"}, .payload = {.style = 1} ,
-      .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_Freq1, .key = "BbFrq1",
-     .name = "Start lowpass frequency of input filter", .labels = {"Maximum boost from 0 up to|%4.f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_start>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_Freq2, .key = "BbFrq2",
-     .name = "End lowpass frequency of input filter", .labels = {"Then dropping to no boost at|%4.f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_end>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_HarmonicsFreq1, .key = "BbHFrq1",
-     .name = "Start lowpass frequency of output filter", .labels = {"Allow harmonics from 0 up to|%4.f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_start>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_HarmonicsFreq2, .key = "BbHFrq2",
-     .name = "End lowpass frequency of output filter", .labels = {"Then drop to no harmonics at|%4.f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 44100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BB_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 1} ,
-      .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_BassBoost_ClipLevelIsRelative, .key = "BbClpRel",
-     .name = "Clip level is relative to estimated maximum level",
-     .labels = {"Relative to automatically detected peak level|%s", "Relative|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_BassBoost_ClipLevel, .key = "BbClp", .name = "Clip level",
-     .labels = {"Maximum bass peak level|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 2.5, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassBoost,
-     &BassBoostSettings::clip_factor>, .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_BassBoost_PreserveLouderPeaks, .key = "BbPreLou",
-     .name = "Preserve louder peaks",
-     .labels = {"Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::preserve_louder_peaks>,
-     .hook = legacy_mode_enabled<true>, .hookModes = kDeclareAnd34},
+    page_row(ID_SUBLEVEL_BASSBOOST, "Vudadororeza").depth(2).title("Vudadororeza").deprecated()
+        .hook(bass_boost_page_marked, kPasses34).in(kBassBoostSection),
+    heading_row(ID_ALLBASSHIGHS_MAIN3, "Bass & Highs").shownWhen(front_rules::shown_always),
+    heading_row(ID_OPEN_BB_GEN, "General").shownWhen(front_rules::shown_is<PARAM_BassBoost_Enabled>),
+    switch_row(PARAM_BassBoost_Enabled, "BbEnable", "Enabled", "Veze Vode|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::enabled>)
+        .shownWhen(under_master_shown<kBoostGroup>),
+    switch_row(PARAM_BassBoost_Difference, "BbDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::difference>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_BassBoost_Enabled>),
+    switch_row(PARAM_BassBoost_Hear, "BbHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 46>).post(kPostHear)
+        .shownWhen(front_rules::hear_allowed),
+    heading_row(ID_OPEN_BB_PLACE, "Place in chain").shownWhen(kBoostOn),
+    enum_row(PARAM_bassboost_before_mb, "BbBefM", "Location", "Location|%s").range(0, 1, 16)
+        .options(kBoostPlaceOptions, 2)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::location>)
+        .post(kPostEnabledFollowsShown).shownWhen(kBoostOn),
+    heading_row(ID_OPEN_VUDADOROREZA_BETWEEN_MBS, "BS").hook(boost_place_heading<1>, kDeclareAnd34)
+        .shownWhen(front_rules::shown_always),
+    heading_row(ID_OPEN_VUDADOROREZA_AFTER_MBS, "BS").hook(boost_place_heading<2>, kDeclareAnd34)
+        .shownWhen(front_rules::shown_always),
+    heading_row(ID_BASS_BOOST_LEGACY, "Compatibility").shownWhen(kBoostOn),
+    switch_row(PARAM_VUDADOROREZA_on, "TardEnab", "Legacy Bass Boost mode", "Use legacy mode (Bass Boost)|%s")
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::on>)
+        .hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(kBoostOn),
+    heading_row(ID_OPEN_BB_AMP, "Bass amplification").shownWhen(kBoostOn),
+    heading_row(ID_NCME_VUDADOROREZA_MAIN, "Effect").in(kVudadororezaSection).shownWhen(kBoostOn),
+    heading_row(ID_VUDADOROREZA_FREQUENCIES, "Frequency ranges").shownWhen(kBoostOn),
+    db_row(PARAM_VUDADOROREZA_multiply_effect, "BASTMulE", "Strength", "Strength|%+.2f dB").decimals(2)
+        .range(0.0625, 1, 10)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::multiply_effect>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_headroom, "TardHead", "Headroom", "Softness|%.0f %%").range(0.4, 10, 100)
+        .times(100).field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::headroom>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_lookahead, "TardLook", "Lookahead", "Lookahead|%.1f ms").decimals(1)
+        .range(0, 50, 1000)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lookahead>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_lowpass_freq, "TardILPF", "Input lowpass frequency", "Input lowpass frequency|%.0f Hz")
+        .range(0, 200, 1000)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_freq>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_lowpass_slope, "TardILPS", "Input lowpass slope", "Input lowpass slope|%.1f dB/oct")
+        .decimals(1).range(6, 64, 100)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::lowpass_slope>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_output_lowpass_freq, "TardOLPF", "Output lowpass frequency",
+              "Output lowpass frequency|%.0f Hz")
+        .range(0, 250, 1000)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_freq>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    float_row(PARAM_VUDADOROREZA_output_lowpass_slope, "TardOLPS", "Output lowpass slope",
+              "Output lowpass slope|%.1f dB/oct")
+        .decimals(1).range(6, 64, 100)
+        .field(settings_field<&AudioSubchainSettings::vudadororeza, &BassEffectSettings::output_lowpass_slope>)
+        .hook(legacy_mode_enabled<false>, kDeclareAnd34).shownWhen(vudadororeza_current_shown),
+    heading_row(ID_OPEN_BB_STRENGTH, "Strength").hook(legacy_mode_enabled<true>, kDeclareAnd34)
+        .in(kBassBoostSection).shownWhen(bass_boost_legacy_shown),
+    db_row(PARAM_BassBoost_Drive, "BbDrive", "Drive", "Drive (higher -> lower output)|%.1f dB (%3.f%%)",
+           "Drive|%.1f dB (%3.f%%)")
+        .decimals(1).range(0, 16, 100).times(100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::drive>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_Strength2, "BbStren", "Strength", "Strength|%.0f %%").range(0, 3, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::strength>)
+        .hook(legacy_strength_declared<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    heading_row(ID_OPEN_BB_FREQS, "Frequencies").hook(legacy_mode_enabled<true>, kDeclareAnd34)
+        .shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_Freq1, "BbFrq1", "Start lowpass frequency of input filter",
+              "Maximum boost from 0 up to|%4.f Hz")
+        .range(0, 1000, 44100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_start>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_Freq2, "BbFrq2", "End lowpass frequency of input filter",
+              "Then dropping to no boost at|%4.f Hz")
+        .range(0, 1000, 44100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::input_end>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_HarmonicsFreq1, "BbHFrq1", "Start lowpass frequency of output filter",
+              "Allow harmonics from 0 up to|%4.f Hz")
+        .range(0, 1000, 44100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_start>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_HarmonicsFreq2, "BbHFrq2", "End lowpass frequency of output filter",
+              "Then drop to no harmonics at|%4.f Hz")
+        .range(0, 1000, 44100)
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::harmonics_end>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    heading_row(ID_OPEN_BB_BEHAVIOR, "Behavior").hook(legacy_mode_enabled<true>, kDeclareAnd34)
+        .shownWhen(bass_boost_legacy_shown),
+    switch_row(PARAM_BassBoost_ClipLevelIsRelative, "BbClpRel", "Clip level is relative to estimated maximum level",
+               "Relative to automatically detected peak level|%s", "Relative|%s")
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_relative>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    float_row(PARAM_BassBoost_ClipLevel, "BbClp", "Clip level", "Maximum bass peak level|%3.f%%").range(0, 2.5, 10)
+        .times(100).field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::clip_factor>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
+    switch_row(PARAM_BassBoost_PreserveLouderPeaks, "BbPreLou", "Preserve louder peaks",
+               "Preserve louder peaks if needed to preserve bass volume|%s", "Preserve louder|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::bassBoost, &BassBoostSettings::preserve_louder_peaks>)
+        .hook(legacy_mode_enabled<true>, kDeclareAnd34).shownWhen(bass_boost_legacy_shown),
     // The bass exciter.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BE, .labels = {"Bass Exciter"},
-     .payload = {.level = 2, .title = "Bass Exciter"} ,  .section = &kBassExciterSection},
-    {.cls = RowClass::Heading, .id = ID_BE_MAIN, .labels = {"Effect"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Bool, .id = PARAM_BE_on, .key = "BEOn", .name = "Bass Exciter On", .labels = {"Bass Exciter|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>},
-    {.cls = RowClass::Bool, .id = PARAM_BE_diff, .key = "BEDiff", .name = "Difference", .labels = {"Difference|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::difference,
-     &decltype(AudioSubchainSettings::difference)::bassExciter>,
-     .post = kPostEnabledFollowsShown, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = PARAM_BE_hear, .key = "BEHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 55>,
-     .post = kPostHear, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_BE_volume, .key = "BEVol", .name = "Effect strength",
-     .labels = {"Effect strength|%.0f%%", "Strength|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::volume>},
-    {.cls = RowClass::Bool, .id = PARAM_exciter_swap_channels, .key = "BEXSwp", .name = "Swap channels",
-     .labels = {"Swap channels|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::exciter_swap_channels>},
-    {.cls = RowClass::Enum, .id = PARAM_exciter_extreme_quality, .key = "BEXXQ", .name = "Extreme quality",
-     .labels = {"Quality|%s"}, .payload = {.resolution = 16, .options = kExciterQualityOptions, .optionCount = 4},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::quality>},
-    {.cls = RowClass::Float, .id = PARAM_BE_start_at_freq_2, .key = "BEEF", .name = "Maximum working above",
-     .labels = {"Generate bass above|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 48000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_2>},
-    {.cls = RowClass::Float, .id = PARAM_BE_start_at_freq_1, .key = "BESF", .name = "Slope up to",
-     .labels = {"Slope up to|%.0f Hz"}, .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 48000},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_1>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BE_SPEECH, .labels = {"Speech detection"}, .payload = {.style = 1}  },
-    {.cls = RowClass::Float, .id = PARAM_BE_voice_effect, .key = "BEVoic", .name = "Reduce on speech",
-     .labels = {"Reduce Bass Exciter for speech by|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BE_INSANE_SETTINGS, .labels = {"Advanced settings"},
-     .payload = {.style = 1}  },
-    {.cls = RowClass::Heading, .id = ID_BE_MAIN_EXCITER_2, .labels = {"2nd Harmonic"}, .payload = {.style = 1}  },
-     {.cls = RowClass::FloatDb, .id = PARAM_exciter_volume_2, .key = "BEyXV" "2", .name = "Volume " "2",
-     .labels = {"Volume|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_shape_weights>, .hook = harmonic_volume_declared, .hookModes = kDeclareAnd34},
-     {.cls = RowClass::Float, .id = PARAM_exciter_original_start_freq_2, .key = "BEyXOSF" "2",
-     .name = "Original excited start frequency " "2", .labels = {"Up to|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 8 + 0>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_start_2, .key = "BEyXOSM" "2", .name = "Original excited start multiplier " "2",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 0 + 0>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_2>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_mid1_freq_2, .key = "BEyXO1F" "2", .name = "Original excited mix1 frequency " "2",
-     .labels = {"Above|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 10 + 0>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_mid1_2, .key = "BEyXO1M" "2", .name = "Original excited mix1 multiplier " "2",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 2 + 0>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_2>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_mid2_freq_2, .key = "BEyXO2F" "2", .name = "Original excited mix2 frequency " "2",
-     .labels = {"Above|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 12 + 0>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_mid2_2, .key = "BEyXO2M" "2", .name = "Original excited mix2 multiplier " "2",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 4 + 0>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_2>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_end_freq_2, .key = "BEyXOEF" "2", .name = "Original excited end frequency " "2",
-     .labels = {"Stop at|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_limits>, .webWidth = 50}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_invert_phase_2, .key = "bEyXInv" "2", .name = "Invert phase " "2",
-     .labels = {"Phase shift|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = -1, .maximum = 1, .resolution = 2, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::octave_phase>},
-    {.cls = RowClass::Heading, .id = ID_BE_MAIN_EXCITER_3, .labels = {"3rd Harmonic"}, .payload = {.style = 1}  },
-     {.cls = RowClass::FloatDb, .id = PARAM_exciter_volume_3, .key = "BEyXV" "3", .name = "Volume " "3",
-     .labels = {"Volume|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_shape_weights, 1>, .hook = harmonic_volume_declared, .hookModes = kDeclareAnd34},
-     {.cls = RowClass::Float, .id = PARAM_exciter_original_start_freq_3, .key = "BEyXOSF" "3",
-     .name = "Original excited start frequency " "3", .labels = {"Up to|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 8 + 1>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_start_3, .key = "BEyXOSM" "3", .name = "Original excited start multiplier " "3",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 0 + 1>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_3>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_mid1_freq_3, .key = "BEyXO1F" "3", .name = "Original excited mix1 frequency " "3",
-     .labels = {"Above|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 10 + 1>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_mid1_3, .key = "BEyXO1M" "3", .name = "Original excited mix1 multiplier " "3",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 2 + 1>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_3>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_mid2_freq_3, .key = "BEyXO2F" "3", .name = "Original excited mix2 frequency " "3",
-     .labels = {"Above|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 12 + 1>, .webWidth = 50}, {.cls = RowClass::FloatDb,
-     .id = PARAM_exciter_original_mul_mid2_3, .key = "BEyXO2M" "3", .name = "Original excited mix2 multiplier " "3",
-     .labels = {"Effect strength|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_curve, 4 + 1>, .webWidth = 50,
-     .hook = harmonic_multiplier_declared<PARAM_exciter_volume_3>, .hookModes = kDeclareAnd34}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_original_end_freq_3, .key = "BEyXOEF" "3", .name = "Original excited end frequency " "3",
-     .labels = {"Stop at|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 10000, .resolution = 96000, .curve = 2.5},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::bass_limits, 1>, .webWidth = 50}, {.cls = RowClass::Float,
-     .id = PARAM_exciter_invert_phase_3, .key = "bEyXInv" "3", .name = "Invert phase " "3",
-     .labels = {"Phase shift|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = -1, .maximum = 1, .resolution = 2, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::bassExciter,
-     &HighInYourFaceSettings::third_phase>},
+    page_row(ID_SUBLEVEL_BE, "Bass Exciter").depth(2).title("Bass Exciter").in(kBassExciterSection),
+    heading_row(ID_BE_MAIN, "Effect"),
+    switch_row(PARAM_BE_on, "BEOn", "Bass Exciter On", "Bass Exciter|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::on>)
+        .shownWhen(bass_exciter_shown),
+    switch_row(PARAM_BE_diff, "BEDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::difference, &decltype(AudioSubchainSettings::difference)::bassExciter>)
+        .post(kPostEnabledFollowsShown).web(50).shownWhen(front_rules::on_with_hear<PARAM_BE_on>),
+    switch_row(PARAM_BE_hear, "BEHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, 55>).post(kPostHear)
+        .web(50).shownWhen(front_rules::hear_allowed),
+    float_row(PARAM_BE_volume, "BEVol", "Effect strength", "Effect strength|%.0f%%", "Strength|%.0f%%")
+        .range(0, 1, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::volume>),
+    switch_row(PARAM_exciter_swap_channels, "BEXSwp", "Swap channels", "Swap channels|%s")
+        .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::exciter_swap_channels>),
+    enum_row(PARAM_exciter_extreme_quality, "BEXXQ", "Extreme quality", "Quality|%s").range(0, 1, 16)
+        .options(kExciterQualityOptions, 4)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::quality>),
+    float_row(PARAM_BE_start_at_freq_2, "BEEF", "Maximum working above", "Generate bass above|%.0f Hz")
+        .range(0, 1000, 48000)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_2>),
+    float_row(PARAM_BE_start_at_freq_1, "BESF", "Slope up to", "Slope up to|%.0f Hz").range(0, 1000, 48000)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::start_at_freq_1>),
+    heading_row(ID_OPEN_BE_SPEECH, "Speech detection"),
+    float_row(PARAM_BE_voice_effect, "BEVoic", "Reduce on speech", "Reduce Bass Exciter for speech by|%.0f %%")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::voice_effect>)
+        .shownWhen(p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>),
+    heading_row(ID_OPEN_BE_INSANE_SETTINGS, "Advanced settings"),
+    heading_row(ID_BE_MAIN_EXCITER_2, "2nd Harmonic"),
+     db_row(PARAM_exciter_volume_2, "BEyXV" "2", "Volume " "2", "Volume|%+.1f dB (%.0f%%)").decimals(1)
+         .range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights>)
+         .hook(harmonic_volume_declared, kDeclareAnd34),
+     float_row(PARAM_exciter_original_start_freq_2, "BEyXOSF" "2", "Original excited start frequency " "2",
+               "Up to|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 8 + 0>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_start_2, "BEyXOSM" "2", "Original excited start multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 0 + 0>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_mid1_freq_2, "BEyXO1F" "2", "Original excited mix1 frequency " "2",
+               "Above|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 10 + 0>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_mid1_2, "BEyXO1M" "2", "Original excited mix1 multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 2 + 0>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_mid2_freq_2, "BEyXO2F" "2", "Original excited mix2 frequency " "2",
+               "Above|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 12 + 0>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_mid2_2, "BEyXO2M" "2", "Original excited mix2 multiplier " "2",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 4 + 0>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_2>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_end_freq_2, "BEyXOEF" "2", "Original excited end frequency " "2",
+               "Stop at|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_limits>).web(50),
+     float_row(PARAM_exciter_invert_phase_2, "bEyXInv" "2", "Invert phase " "2", "Phase shift|%+4.f deg")
+         .range(-1, 1, 2).times(180)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::octave_phase>),
+    heading_row(ID_BE_MAIN_EXCITER_3, "3rd Harmonic"),
+     db_row(PARAM_exciter_volume_3, "BEyXV" "3", "Volume " "3", "Volume|%+.1f dB (%.0f%%)").decimals(1)
+         .range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_shape_weights, 1>)
+         .hook(harmonic_volume_declared, kDeclareAnd34),
+     float_row(PARAM_exciter_original_start_freq_3, "BEyXOSF" "3", "Original excited start frequency " "3",
+               "Up to|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 8 + 1>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_start_3, "BEyXOSM" "3", "Original excited start multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 0 + 1>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_mid1_freq_3, "BEyXO1F" "3", "Original excited mix1 frequency " "3",
+               "Above|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 10 + 1>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_mid1_3, "BEyXO1M" "3", "Original excited mix1 multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 2 + 1>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_mid2_freq_3, "BEyXO2F" "3", "Original excited mix2 frequency " "3",
+               "Above|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 12 + 1>)
+         .web(50),
+     db_row(PARAM_exciter_original_mul_mid2_3, "BEyXO2M" "3", "Original excited mix2 multiplier " "3",
+            "Effect strength|%+.1f dB (%.0f%%)")
+         .decimals(1).range(0, 1, 10).times(100)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_curve, 4 + 1>)
+         .web(50).hook(harmonic_multiplier_declared<PARAM_exciter_volume_3>, kDeclareAnd34),
+     float_row(PARAM_exciter_original_end_freq_3, "BEyXOEF" "3", "Original excited end frequency " "3",
+               "Stop at|%.0f Hz")
+         .decimals(0x12000000).range(0, 10000, 96000).curve(2.5)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::bass_limits, 1>)
+         .web(50),
+     float_row(PARAM_exciter_invert_phase_3, "bEyXInv" "3", "Invert phase " "3", "Phase shift|%+4.f deg")
+         .range(-1, 1, 2).times(180)
+         .field(settings_field<&AudioSubchainSettings::bassExciter, &HighInYourFaceSettings::third_phase>),
 };
-// ---- the passes' shown conditions (rows the tables do not name keep the table's default) ----
-const PassRule kOverviewRules[] = {
-    {.id = PARAM_AllBassHighs_Enabled, .shown = all_bass_highs_shown},
-    {.id = ID_OPEN_BASSTOLVENK, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_OPEN_BASSTOLVENK_GEN2, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_TolvenkBass_PLACE_0, .shown = front_rules::on_is<PARAM_BassTolvenk_Enabled>},
-    {.id = OUTPUT_BASSTOLVENK, .shown = front_rules::on_is<PARAM_BassTolvenk_Enabled>},
-    {.id = ID_BIYF_MAIN_0, .shown = front_rules::shown_is<PARAM_biyf_on>},
-    {.id = ID_BIYF_PLACE_0, .shown = front_rules::on_is<PARAM_biyf_on>},
-    {.id = ID_OPEN_TB_AMP_0, .shown = front_rules::on_is<PARAM_biyf_on>},
-    {.id = OUTPUT_WB1, .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = OUTPUT_WB2, .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = OUTPUT_WB1_AA, .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = OUTPUT_WB2_AA, .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = LOCK_BB_VISIBLE, .shown = p_never},
-    {.id = ID_OPEN_BB_GEN_0, .shown = front_rules::shown_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BB_PLACE_0, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BB_AMP_0, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = OUTPUT_BB, .shown = front_rules::on_is<PARAM_BassBoost_Enabled>},
-    {.id = ID_OPEN_BASSEXITER, .shown = front_rules::shown_is<PARAM_BE_on>},
-    // The bass exciter's main heading follows the bass clipper's switch, as the overview always did.
-    {.id = ID_OPEN_BE_MAIN, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BASSCLIPPER_0, .shown = front_rules::shown_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BASSCLIPPER_PLACE_0, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = ID_OPEN_BC_RED_0, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-    {.id = OUTPUT_BASSCLIPPER, .shown = front_rules::on_is<PARAM_BassClipper_Enabled>},
-};
-const auto kOverviewRowsWalked = with_pass_rules(kOverviewRows, kOverviewRules, front_rules::shown_always);
+// ---- the rows as the passes walk them: a row without a shown condition takes its page's ----
+const auto kOverviewRowsWalked = with_shown_fallback(kOverviewRows, front_rules::shown_always);
 
-// The Bass EQ's page: E for the rows not named (its families carry their own).
-const PassRule kBassEqRules[] = {
-    {.id = ID_NCME_BASS_MAIN, .shown = front_rules::shown_is<PARAM_NCME_BASS_on>},
-    {.id = PARAM_NCME_BASS_on, .shown = bass_eq_switch_shown},
-    {.id = PARAM_NCME_BASS_Hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_NCME_BASS_sudden_jump_level_boost, .shown = bass_eq_jump_shown},
-    {.id = PARAM_NCME_BASS_voice_effect_allbands, .shown = bass_eq_voice_shown},
-    {.id = PARAM_NCME_BASS_flat_frequency_response_new, .shown = bass_eq_flat_response_shown},
-    {.id = PARAM_NCME_BASS_protect_weird_shapes, .shown = front_rules::on_is<PARAM_NCME_BASS_wavessquared>},
-};
-const auto kBassEqRowsWalked = with_pass_rules(kBassEqRows, kBassEqRules, bass_eq_shown);
+// The Bass EQ's page: E for the rows without their own (its families carry their own).
+const auto kBassEqRowsWalked = with_shown_fallback(kBassEqRows, bass_eq_shown);
+const auto kVidodevezRowsWalked = with_shown_fallback(kVidodevezRows, front_rules::on_is<PARAM_BassTolvenk_Enabled>);
+const auto kVozaZiriRowsWalked = with_shown_fallback(kVozaZiriRows, front_rules::on_is<PARAM_biyf_on>);
+const auto kVudadororezaRowsWalked = with_shown_fallback(kVudadororezaRows, front_rules::on_is<PARAM_BE_on>);
 
-// Vidodevez Eded: its switch on (IB) for the rows not named.
-constexpr int32_t kHarmonicX2 = PARAM_IMMERSIVEBASS_remove_specific_harmonic_x2;
-const PassRule kVidodevezRules[] = {
-    {.id = ID_OPEN_BASSTOLVENK_GEN, .shown = front_rules::shown_is<PARAM_BassTolvenk_Enabled>},
-    {.id = PARAM_BassTolvenk_Enabled, .shown = under_master_shown<kVidodevezGroup>},
-    {.id = PARAM_BassTolvenk_Difference, .shown = front_rules::on_with_hear<PARAM_BassTolvenk_Enabled>},
-    {.id = PARAM_BassTolvenk_Hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_BASSTOLVENK_remove_all_harmonics_offset, .shown = cleanup_shown},
-    {.id = PARAM_BASSTOLVENK_bypass_artifact_cleanup_filter, .shown = cleanup_shown},
-    {.id = ID_BASSTOLVENK_CLEANUP_MAXLEVELS, .shown = cleanup_shown},
-    {.id = kHarmonicX2, .shown = cleanup_shown}, {.id = kHarmonicX2 + 1, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 2, .shown = cleanup_shown},
-    {.id = kHarmonicX2 + 3, .shown = cleanup_shown}, {.id = kHarmonicX2 + 4, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 5, .shown = cleanup_shown},
-    {.id = kHarmonicX2 + 6, .shown = cleanup_shown}, {.id = kHarmonicX2 + 7, .shown = cleanup_shown},
-     {.id = kHarmonicX2 + 8, .shown = cleanup_shown},
-};
-const auto kVidodevezRowsWalked = with_pass_rules(kVidodevezRows, kVidodevezRules,
-    front_rules::on_is<PARAM_BassTolvenk_Enabled>);
-
-// Voza Ziri (TB, its switch on, for the rows not named), its two bands (B1, B2) and the Sub Bass
-// Boost (EQ, its switch on).
-constexpr auto kSubBassOn = front_rules::on_is<PARAM_biyf_equalizer_on>;
-const PassRule kVozaZiriRules[] = {
-    {.id = ID_ALLBASSHIGHS_MAIN4, .shown = front_rules::shown_always},
-    {.id = ID_BIYF_MAIN, .shown = front_rules::shown_is<PARAM_biyf_on>},
-    {.id = PARAM_biyf_on, .shown = voza_shown},
-    {.id = PARAM_biyf_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_biyf_relative_non_phase_linear_hpf_frequency, .shown = voza_filter_shown},
-    {.id = PARAM_BIYF_voice_effect, .shown = p_on_both<PARAM_biyf_on, PARAM_VoiceDetection_On>},
-    // Band 1's advanced heading follows the Voza Ziri switch, band 2's its own band's.
-    {.id = ID_BIYF1_MAIN, .shown = front_rules::shown_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_on,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf1_diff,
-     .shown = front_rules::on_with_hear<PARAM_biyf1_on>}, {.id = PARAM_biyf1_volume,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = ID_BIYF1_INTERNAL,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf1_lowpass_freq,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_lpf_pre_filter,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_drop_per_oct,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_drop_steepness,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_prering_clip_level,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_voice_start_freq,
-     .shown = front_rules::on_is<PARAM_biyf1_on>}, {.id = PARAM_biyf1_lows_vs_voice_multiplier,
-     .shown = front_rules::on_is<PARAM_biyf1_on>},
-    {.id = ID_BIYF2_MAIN, .shown = front_rules::shown_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_on,
-     .shown = front_rules::on_is<PARAM_biyf_on>}, {.id = PARAM_biyf2_diff,
-     .shown = front_rules::on_with_hear<PARAM_biyf2_on>}, {.id = PARAM_biyf2_volume,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = ID_BIYF2_INTERNAL,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lowpass_freq,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lpf_pre_filter,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_drop_per_oct,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_drop_steepness,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_prering_clip_level,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_voice_start_freq,
-     .shown = front_rules::on_is<PARAM_biyf2_on>}, {.id = PARAM_biyf2_lows_vs_voice_multiplier,
-     .shown = front_rules::on_is<PARAM_biyf2_on>},
-    {.id = PARAM_biyf_equalizer_peq, .shown = kSubBassOn},
-    {.id = ID_BIYF_EQ_MAIN, .shown = kSubBassOn},
-    {.id = PARAM_biyf_equalizer_on, .shown = sub_bass_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_on, .shown = kSubBassOn},
-    {.id = PARAM_biyf_equalizer_diff, .shown = front_rules::on_with_hear<PARAM_biyf_equalizer_on>},
-    {.id = PARAM_biyf_equalizer_hear, .shown = front_rules::on_with_hear<PARAM_biyf_on>},
-    {.id = ID_BIYF_EQ_PEQ, .shown = sub_bass_parametric_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_Frequency_0, .shown = sub_bass_parametric_shown},
-    {.id = PARAM_BIYF_EQ_PEQ_Q_0, .shown = sub_bass_parametric_shown},
-    {.id = ID_BIYF_EQ_COMPRESSOR_OUTPUT, .shown = kSubBassOn},
-    {.id = PARAM_biyf_biyfEqualizer_effectStrength, .shown = kSubBassOn},
-    {.id = ID_BIYF_CompressorEffect, .shown = kSubBassOn},
-    {.id = PARAM_biyf_biyfEqualizer_reduction, .shown = kSubBassOn},
-    {.id = ID_BIYF_EQ_COMPRESSOR2, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_threshold, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_clip, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_downspeed, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_upspeed, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_ratio, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_itu1770_bass, .shown = kSubBassOn},
-    {.id = PARAM_biyf_Singleband_release_hold, .shown = kSubBassOn},
-    {.id = ID_BIYF_Singleband_OutBar, .shown = kSubBassOn},
-};
-const auto kVozaZiriRowsWalked = with_pass_rules(kVozaZiriRows, kVozaZiriRules, front_rules::on_is<PARAM_biyf_on>);
-
-// The Vudadororeza page (BB, the bass boost's switch on; the current settings while the legacy
-// mode is shown and off, the legacy ones while the block and the legacy mode are on) and the bass
-// exciter (BE, its switch on, for the rows not named: its harmonics).
-constexpr auto kBoostOn = front_rules::on_is<PARAM_BassBoost_Enabled>;
-const PassRule kVudadororezaRules[] = {
-    {.id = ID_ALLBASSHIGHS_MAIN3, .shown = front_rules::shown_always},
-    {.id = ID_OPEN_BB_GEN, .shown = front_rules::shown_is<PARAM_BassBoost_Enabled>},
-    {.id = PARAM_BassBoost_Enabled, .shown = under_master_shown<kBoostGroup>},
-    {.id = PARAM_BassBoost_Difference, .shown = front_rules::on_with_hear<PARAM_BassBoost_Enabled>},
-    {.id = PARAM_BassBoost_Hear, .shown = front_rules::hear_allowed},
-    {.id = ID_OPEN_BB_PLACE, .shown = kBoostOn},
-    {.id = PARAM_bassboost_before_mb, .shown = kBoostOn},
-    {.id = ID_OPEN_VUDADOROREZA_BETWEEN_MBS, .shown = front_rules::shown_always},
-    {.id = ID_OPEN_VUDADOROREZA_AFTER_MBS, .shown = front_rules::shown_always},
-    {.id = ID_BASS_BOOST_LEGACY, .shown = kBoostOn},
-    {.id = PARAM_VUDADOROREZA_on, .shown = kBoostOn},
-    {.id = ID_OPEN_BB_AMP, .shown = kBoostOn},
-    {.id = ID_NCME_VUDADOROREZA_MAIN, .shown = kBoostOn},
-    {.id = ID_VUDADOROREZA_FREQUENCIES, .shown = kBoostOn},
-    {.id = PARAM_VUDADOROREZA_multiply_effect, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_headroom, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lookahead, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lowpass_freq, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_lowpass_slope, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_output_lowpass_freq, .shown = vudadororeza_current_shown},
-    {.id = PARAM_VUDADOROREZA_output_lowpass_slope, .shown = vudadororeza_current_shown},
-    {.id = ID_OPEN_BB_STRENGTH, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Drive, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Strength2, .shown = bass_boost_legacy_shown},
-    {.id = ID_OPEN_BB_FREQS, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Freq1, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_Freq2, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_HarmonicsFreq1, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_HarmonicsFreq2, .shown = bass_boost_legacy_shown},
-    {.id = ID_OPEN_BB_BEHAVIOR, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_ClipLevelIsRelative, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_ClipLevel, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BassBoost_PreserveLouderPeaks, .shown = bass_boost_legacy_shown},
-    {.id = PARAM_BE_on, .shown = bass_exciter_shown},
-    {.id = PARAM_BE_diff, .shown = front_rules::on_with_hear<PARAM_BE_on>},
-    {.id = PARAM_BE_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_BE_voice_effect, .shown = p_on_both<PARAM_BE_on, PARAM_VoiceDetection_On>},
-};
-const auto kVudadororezaRowsWalked = with_pass_rules(kVudadororezaRows, kVudadororezaRules,
-    front_rules::on_is<PARAM_BE_on>);
-
-constexpr RowSpan kBassSpans[] = {{kOverviewRows, std::size(kOverviewRows)},
-                                  {kBassEqRows, std::size(kBassEqRows)},
-                                  {kVidodevezRows, std::size(kVidodevezRows)},
-                                  {kVozaZiriRows, std::size(kVozaZiriRows)},
-                                  {kVudadororezaRows, std::size(kVudadororezaRows)}};
-static_assert(row_ids_unique(kBassSpans), "two bass rows declare one identifier");
-static_assert(row_hears_unsaved(kBassSpans), "a Hear switch of the bass rows would be saved");
-static_assert(row_keys_unique(kBassSpans), "two bass keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kBassSpans), "two saved bass items share section and long name");
-
+constexpr RowSpan kBassSpans[] = {row_span(kOverviewRows), row_span(kBassEqRows), row_span(kVidodevezRows),
+    row_span(kVozaZiriRows), row_span(kVudadororezaRows)};
+static_assert(section_rows_sound(kBassSpans));
 }  // namespace
 
-const SectionTable kBassOverviewTable{"bass effects overview", kOverviewRowsWalked.data(),
-                                      static_cast<int>(kOverviewRowsWalked.size())};
-const SectionTable kBassEqTable{"bass EQ", kBassEqRowsWalked.data(), static_cast<int>(kBassEqRowsWalked.size())};
-const SectionTable kVidodevezTable{"Vidodevez Eded", kVidodevezRowsWalked.data(),
-                                   static_cast<int>(kVidodevezRowsWalked.size())};
-const SectionTable kVozaZiriTable{"Voza Ziri", kVozaZiriRowsWalked.data(),
-    static_cast<int>(kVozaZiriRowsWalked.size())};
-const SectionTable kVudadororezaTable{"Vudadororeza and bass exciter", kVudadororezaRowsWalked.data(),
-                                      static_cast<int>(kVudadororezaRowsWalked.size())};
+const SectionTable kBassOverviewTable = section_table("bass effects overview", kOverviewRowsWalked);
+const SectionTable kBassEqTable = section_table("bass EQ", kBassEqRowsWalked);
+const SectionTable kVidodevezTable = section_table("Vidodevez Eded", kVidodevezRowsWalked);
+const SectionTable kVozaZiriTable = section_table("Voza Ziri", kVozaZiriRowsWalked);
+const SectionTable kVudadororezaTable = section_table("Vudadororeza and bass exciter", kVudadororezaRowsWalked);
 const SectionTable* const kBassEffectsTables[5] = {&kBassOverviewTable, &kBassEqTable, &kVidodevezTable,
                                                    &kVozaZiriTable, &kVudadororezaTable};

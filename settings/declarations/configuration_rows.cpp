@@ -26,6 +26,7 @@
 #include "platform/cpu.h"
 #include "settings/declarations/configuration_marks.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -40,10 +41,8 @@ const ParamNames kSkinSection = section_record("Skin and sizes");
 const ParamNames kGlobalProcessingSection = section_record("Global processing settings", "Common");
 const ParamNames kPollingSection = section_record("Polling", "Orlavex Dynamic Settings");
 
-template <auto... P>
-constexpr EngineFieldFn history_field = engine_field<pointee_of<engine_room, &Common::history>, P...>;
-template <auto... P>
-constexpr EngineFieldFn skin_field = engine_field<pointee_of<engine_room, &Common::model>, P...>;
+using history_record = record_fields<pointee_of<engine_room, &Common::history>>;
+using skin_record = record_fields<pointee_of<engine_room, &Common::model>>;
 
 
 template <uint32_t Marks>
@@ -116,117 +115,89 @@ double avx2_target_value(Common&, int) { return avx2_target.load() ? 1 : 0; }
 
 
 constexpr SectionRow kGeneralRows[] = {
-    {.cls = RowClass::Marker, .id = ID_BEGIN_ALLSETTINGS_START, .labels = {"---ALLSETTINGS START---"},
-     .post = kPostNotSaved},
-    {.cls = RowClass::Bool, .id = PARAM_HACK_LowLatencyDualProcessingHack, .key = "HACK_Dua",
-     .name = "HACK: LowLatencyDualProcessingHack", .labels = {"LowLatencyDualProcessingHack|%s"},
-     .payload = {.flag = false}, .post = kPostNotSaved | kPostHidden, .section = &kConfigurationSection},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL, .labels = {"Configuration", "Config"},
-     .payload = {.level = 0, .title = "Configuration"}},
-    {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWVERSION, .labels = {"Software version|%s"},
-     .payload = {.textLength = 24, .text = kVersionText}, .hook = version_hook, .hookModes = walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_SWUPTIME, .labels = {"Uptime|%s"},
-     .payload = {.textLength = 64, .text = ""}, .hook = uptime_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_BUTTON_VISITWEBSITE,
-     .labels = {"Visit the Orlavex web site for information and updates|"},
-     .payload = {.action = &Model::OpenHomePage}},
-    {.cls = RowClass::Built, .id = ID_VARNOK_KOEK_ERRORS, .payload = {.make = make_error_list}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BYPASS, .labels = {"Bypass"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Bypass, .key = "GlobByps", .name = "Bypass Orlavex",
-     .labels = {"Bypass processing|%s", "BYPASS|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::bypass>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_LANGUAGE, .labels = {"Language"}, .payload = {.style = 1}},
-    {.cls = RowClass::Enum, .id = PARAM_Language, .key = "LANGUAGE", .name = "Language", .labels = {"Language|%s"},
-     .payload = {.resolution = 256, .optionList = kRuntimeLanguages, .unknownAllowed = true},
-     .init = InitSource::Read, .initRead = language_index, .webWidth = 100, .requiredLevel = 100,
-     .hook = language_hook,
-     .hookModes = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_EXPORT_LANGUAGE, .labels = {"Export language file Export.kzl|"},
-     .payload = {.action = &Model::ExportLanguageFile}, .webWidth = 50},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SYSTEM_UPTIME, .labels = {"System info"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_Debug_Settings, .labels = {"Developer and debugging settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ICONIFY, .labels = {"User interface"}, .payload = {.style = 2}},
-    {.cls = RowClass::Bool, .id = PARAM_Iconify, .key = "AnyIcon", .name = "Iconify on minimize",
-     .labels = {"Minimize to system tray|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = history_field<&History::iconify>},
-    {.cls = RowClass::Bool, .id = PARAM_IconifyAtStartup, .key = "GlobIcon", .name = "Iconify at startup",
-     .labels = {"Start minimized in system tray|%s", "Start in tray|%s"}, .payload = {.flag = false},
-     .init = InitSource::Engine, .engine = history_field<&History::iconifyAtStartup>},
-    {.cls = RowClass::Enum, .id = PARAM_OperatingMode, .key = "MODE", .name = "Operating mode",
-     .labels = {"Operating mode|%s"}, .payload = {.resolution = 16, .optionList = 47}, .init = InitSource::Engine,
-     .engine = common_field<&Common::config, &Common::ConfigSettings::operatingMode>},
-    as_row({.cls = RowClass::Bool, .id = PARAM_GUI_show_tooltips, .key = "GuiToolT", .name = "Show tooltips", .labels = {"Show tooltips|%s"}, .payload = {.flag = false}, .init = InitSource::Engine, .engine = history_field<&History::tooltips>},
+    marker_row(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---").post(kPostNotSaved),
+    switch_row(PARAM_HACK_LowLatencyDualProcessingHack, "HACK_Dua", "HACK: LowLatencyDualProcessingHack",
+               "LowLatencyDualProcessingHack|%s")
+        .post(kPostNotSaved | kPostHidden).in(kConfigurationSection),
+    page_row(ID_SUBLEVEL_GLOBAL, "Configuration", "Config").depth(0).title("Configuration"),
+    row_of(RowClass::TextDisplay, NOSAVEPARAM_SWVERSION, "Software version|%s").textLength(24).text(kVersionText)
+        .hook(version_hook, walk_mode_bit(kWalkStore)),
+    row_of(RowClass::TextDisplay, NOSAVEPARAM_SWUPTIME, "Uptime|%s").textLength(64).text("")
+        .hook(uptime_hook, kDeclareAndAllPasses),
+    row_of(RowClass::Button, NOSAVEPARAM_BUTTON_VISITWEBSITE, "Visit the Orlavex web site for information and updates|")
+        .action(&Model::OpenHomePage),
+    row_of(RowClass::Built, ID_VARNOK_KOEK_ERRORS).make(make_error_list),
+    heading_row(ID_OPEN_BYPASS, "Bypass"),
+    switch_row(PARAM_Bypass, "GlobByps", "Bypass Orlavex", "Bypass processing|%s", "BYPASS|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::bypass>),
+    heading_row(ID_OPEN_LANGUAGE, "Language"),
+    enum_row(PARAM_Language, "LANGUAGE", "Language", "Language|%s").range(0, 1, 256).optionList(kRuntimeLanguages)
+        .unknownAllowed().read(language_index).level(100).web(100)
+        .hook(language_hook, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
+    row_of(RowClass::Button, NOSAVEPARAM_EXPORT_LANGUAGE, "Export language file Export.kzl|")
+        .action(&Model::ExportLanguageFile).web(50),
+    heading_row(ID_OPEN_SYSTEM_UPTIME, "System info"),
+    heading_row(ID_Debug_Settings, "Developer and debugging settings"),
+    heading_row(ID_OPEN_ICONIFY, "User interface").style(2),
+    switch_row(PARAM_Iconify, "AnyIcon", "Iconify on minimize", "Minimize to system tray|%s")
+        .field(history_record::field<&History::iconify>),
+    switch_row(PARAM_IconifyAtStartup, "GlobIcon", "Iconify at startup", "Start minimized in system tray|%s",
+               "Start in tray|%s")
+        .field(history_record::field<&History::iconifyAtStartup>),
+    enum_row(PARAM_OperatingMode, "MODE", "Operating mode", "Operating mode|%s").range(0, 1, 16).optionList(47)
+        .field(common_field<&Common::config, &Common::ConfigSettings::operatingMode>),
+    as_row(switch_row(PARAM_GUI_show_tooltips, "GuiToolT", "Show tooltips", "Show tooltips|%s")
+            .field(history_record::field<&History::tooltips>),
            [](SectionRow& r) { r.shownWhen = tooltips_shown; }),
-    {.cls = RowClass::Bool, .id = PARAM_Force_show_deprecated_settings, .key = "GlobDepr",
-     .name = "Force display deprecated settings", .labels = {"Show deprecated settings|%s", "Show deprecated|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::engineSettings,
-     &Common::EngineSettings::forceShowDeprecated>},
-    {.cls = RowClass::Bool, .id = PARAM_Force_keep_deprecated_settings, .key = "GlobDepK",
-     .name = "Keep deprecated settings",
-     .labels = {"Clean up unused deprecated settings on preset load|%s", "Clean up deprecated|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::engineSettings,
-     &Common::EngineSettings::forceKeepDeprecated>,
-     .hook = marked<kMarkInverted>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_Skin, .key = "Skin", .name = "GUI Skin", .labels = {"Skin|%s"},
-     .payload = {.resolution = 256, .optionList = 52}, .init = InitSource::Engine,
-     .engine = history_field<&History::skin>},
-    {.cls = RowClass::Float, .id = PARAM_Skin_Brightness, .key = "SkinLite", .name = "GUI Brightness",
-     .labels = {"Brightness|%.2f"}, .payload = {.decimals = 2, .minimum = 0.75, .maximum = 1.25, .resolution = 10},
-     .init = InitSource::Engine, .engine = history_field<&History::skinBrightness>},
-    {.cls = RowClass::Bool, .id = PARAM_fullscreen, .key = "GlobFull", .name = "Full screen mode",
-     .labels = {"Full screen mode|%s", "Full screen|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = history_field<&History::fullscreen>},
-    {.cls = RowClass::Bool, .id = PARAM_GUI_draw_waves_half_size, .key = "GlobGWHH",
-     .name = "Draw scopes at half height",
-     .labels = {"Draw scopes at half height|%s", "Half height scopes|%s", "Small scopes|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = history_field<&History::halfSizeWaves>},
-    {.cls = RowClass::Bool, .id = PARAM_GUI_center_texts, .key = "GlobCenT", .name = "Center texts",
-     .labels = {"Center texts|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = history_field<&History::centredTexts>},
-    {.cls = RowClass::Bool, .id = PARAM_GUI_oldmouse, .key = "GlobMou1", .name = "New mouse behavior",
-     .labels = {"Old mouse behavior|%s", "Old mouse|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::guiOldmouse>, .deprecated = true,
-     .hook = marked<kMarkInverted>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_GUI_enable_hear_and_difference, .key = "GlobEHD",
-     .name = "Enable Hear and Difference buttons",
-     .labels = {"Enable Hear and Difference/Monitor buttons|%s", "Enable Hear and Difference|%s",
-                "Enable Hear/Difference|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::entry,
-     &Common::EntrySettings::hearAndDifference>,
-     .width = FieldWidth::AtomicByte},
-    {.cls = RowClass::String, .id = PARAM_NOVST_TITLE_EXTRA_INFO, .key = "XtraInfo", .name = "Extra info in title bar",
-     .labels = {"Title bar info|%s"}, .payload = {.textLength = 31}, .init = InitSource::Read,
-     .initTextRead = [](const Common& c, int) { return c.history ? std::string(c.history->titleText) : std::string(); },
-     .engine = title_text},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ALL_PROCESSING_BLOCK, .labels = {"Processing settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_ALL_collect_immediately, .key = "CollLOCK",
-     .name = "Block all processing when doing difficult calculations",
-     .labels = {"Temporarily block processing chain when changing settings requires long recalculation|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::config,
-     &Common::ConfigSettings::blockDuringRecalculation>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ALL_MEDIAN, .labels = {"Median displays"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_ALL_HIDEMEDIAN, .key = "AllHiMed", .name = "Hide medians",
-     .labels = {"Show median levels|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::config, &Common::ConfigSettings::hideMedians>, .hook = marked<kMarkInverted>,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Button, .id = PARAM_ALL_RESETMEDIAN, .labels = {"Reset medians|"},
-     .payload = {.action = &Model::ResetMedians}, .shownWhen = reset_medians_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ENVIRONMENT, .labels = {"Environment"}, .payload = {.style = 1}},
-    {.cls = RowClass::Enum, .id = PARAM_VMware, .key = "VMWARE", .name = "Running in VMware",
-     .labels = {"Running in VMware|%s"}, .payload = {.resolution = 10, .optionList = 54}, .init = InitSource::Engine,
-     .engine = history_field<&History::virtualMachineMode>},
-    {.cls = RowClass::Heading, .id = ID_CPUFEATURES_SSEAVX, .labels = {"CPU feature support"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_CPUFEATURES_TARGET_SSE2, .key = "CPUSSE2", .name = "CPU FEATURES SSE2",
-     .labels = {"CPU SSE2|%s"}, .payload = {.flag = false}, .init = InitSource::Read, .initRead = sse2_target_value,
-     .post = kPostNotSaved, .shownWhen = sse2_shown, .hook = cpu_feature_hook<false>,
-     .hookModes = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Bool, .id = PARAM_CPUFEATURES_TARGET_AVX2, .key = "CPUAVX2", .name = "CPU FEATURES AVX2",
-     .labels = {"CPU AVX2|%s"}, .payload = {.flag = false}, .init = InitSource::Read, .initRead = avx2_target_value,
-     .post = kPostNotSaved, .shownWhen = avx2_shown, .hook = cpu_feature_hook<true>,
-     .hookModes = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
+    switch_row(PARAM_Force_show_deprecated_settings, "GlobDepr", "Force display deprecated settings",
+               "Show deprecated settings|%s", "Show deprecated|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::forceShowDeprecated>),
+    switch_row(PARAM_Force_keep_deprecated_settings, "GlobDepK", "Keep deprecated settings",
+               "Clean up unused deprecated settings on preset load|%s", "Clean up deprecated|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::forceKeepDeprecated>)
+        .hook(marked<kMarkInverted>, kDeclareOnly),
+    enum_row(PARAM_Skin, "Skin", "GUI Skin", "Skin|%s").range(0, 1, 256).optionList(52)
+        .field(history_record::field<&History::skin>),
+    float_row(PARAM_Skin_Brightness, "SkinLite", "GUI Brightness", "Brightness|%.2f").decimals(2)
+        .range(0.75, 1.25, 10).field(history_record::field<&History::skinBrightness>),
+    switch_row(PARAM_fullscreen, "GlobFull", "Full screen mode", "Full screen mode|%s", "Full screen|%s")
+        .field(history_record::field<&History::fullscreen>),
+    switch_row(PARAM_GUI_draw_waves_half_size, "GlobGWHH", "Draw scopes at half height",
+               "Draw scopes at half height|%s", "Half height scopes|%s", "Small scopes|%s")
+        .field(history_record::field<&History::halfSizeWaves>),
+    switch_row(PARAM_GUI_center_texts, "GlobCenT", "Center texts", "Center texts|%s")
+        .field(history_record::field<&History::centredTexts>),
+    switch_row(PARAM_GUI_oldmouse, "GlobMou1", "New mouse behavior", "Old mouse behavior|%s", "Old mouse|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::guiOldmouse>).deprecated()
+        .hook(marked<kMarkInverted>, kDeclareOnly),
+    switch_row(PARAM_GUI_enable_hear_and_difference, "GlobEHD", "Enable Hear and Difference buttons",
+               "Enable Hear and Difference/Monitor buttons|%s", "Enable Hear and Difference|%s",
+               "Enable Hear/Difference|%s")
+        
+        .field(common_field<&Common::entry, &Common::EntrySettings::hearAndDifference>, FieldWidth::AtomicByte),
+    text_row(PARAM_NOVST_TITLE_EXTRA_INFO, "XtraInfo", "Extra info in title bar", "Title bar info|%s")
+        .textLength(31).source(title_text)
+        .readText([](const Common& c, int) { return c.history ? std::string(c.history->titleText) : std::string(); }),
+    heading_row(ID_OPEN_ALL_PROCESSING_BLOCK, "Processing settings"),
+    switch_row(PARAM_ALL_collect_immediately, "CollLOCK", "Block all processing when doing difficult calculations",
+               "Temporarily block processing chain when changing settings requires long recalculation|%s")
+        .field(common_field<&Common::config, &Common::ConfigSettings::blockDuringRecalculation>),
+    heading_row(ID_OPEN_ALL_MEDIAN, "Median displays"),
+    switch_row(PARAM_ALL_HIDEMEDIAN, "AllHiMed", "Hide medians", "Show median levels|%s")
+        .field(common_field<&Common::config, &Common::ConfigSettings::hideMedians>)
+        .hook(marked<kMarkInverted>, kDeclareOnly),
+    row_of(RowClass::Button, PARAM_ALL_RESETMEDIAN, "Reset medians|").action(&Model::ResetMedians)
+        .shownWhen(reset_medians_shown),
+    heading_row(ID_OPEN_ENVIRONMENT, "Environment"),
+    enum_row(PARAM_VMware, "VMWARE", "Running in VMware", "Running in VMware|%s").range(0, 1, 10).optionList(54)
+        .field(history_record::field<&History::virtualMachineMode>),
+    heading_row(ID_CPUFEATURES_SSEAVX, "CPU feature support"),
+    switch_row(PARAM_CPUFEATURES_TARGET_SSE2, "CPUSSE2", "CPU FEATURES SSE2", "CPU SSE2|%s")
+        .read(sse2_target_value).post(kPostNotSaved).shownWhen(sse2_shown)
+        .hook(cpu_feature_hook<false>, walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
+    switch_row(PARAM_CPUFEATURES_TARGET_AVX2, "CPUAVX2", "CPU FEATURES AVX2", "CPU AVX2|%s")
+        .read(avx2_target_value).post(kPostNotSaved).shownWhen(avx2_shown)
+        .hook(cpu_feature_hook<true>, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
 };
 
 // ---- login section ----
@@ -299,63 +270,47 @@ bool view_logged_in(ParSet& set, Param& item) { return set.LoggedIn(item.singleS
 bool account_changes_pending(ParSet& set, Param&) { return pending_account_changes(set); }
 
 constexpr SectionRow kLoginViewRows[] = {
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_LOGIN1_0, .labels = {"Account"}, .payload = {.style = 1},
-     .requiredLevel = 0, .category = 2, .shownWhen = [](ParSet& s, Param&) {
-         return login_state(s, 0).protection; }, .hook = view_heading<false>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_LOGOUT1_0, .labels = {"Account"}, .payload = {.style = 1},
-     .requiredLevel = 0, .category = 2, .shownWhen = [](ParSet& s, Param&) {
-         return login_state(s, 0).protection; }, .hook = view_heading<true>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_USERNAME2_0, .labels = {"User name|%s"}, .fixedLabels = true,
-     .payload = {.textLength = 32}, .init = InitSource::Read, .initTextRead = view_entered_name_text,
-     .engineAt = view_entered_name, .requiredLevel = 4, .category = 2, .shownWhen = view_protected_or_pending,
-     .hook = view_user_name, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_PASSWORD2_0, .labels = {"Password|%s"}, .fixedLabels = true,
-     .payload = {.textLength = 64}, .requiredLevel = 4, .category = 2, .shownWhen = view_protected_or_pending,
-     .hook = view_password, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_PASSWORD_LOGIN2_0, .labels = {"Log in|"},
-     .payload = {.action = &Model::AcceptUserAccount}, .requiredLevel = 4, .category = 2,
-     .shownWhen = view_login_ready, .hook = view_login_button, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::String, .id = NOPARAM_LoggedInAs_0, .labels = {"Logged in as|%s"}, .fixedLabels = true,
-     .payload = {.textLength = 64}, .requiredLevel = 4, .category = 2, .shownWhen = view_logged_in,
-     .hook = view_logged_in_as, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_PASSWORD_LOGOUT2_0, .labels = {"Log out|"},
-     .payload = {.action = &Model::ResetUserAccount}, .requiredLevel = 4, .category = 2, .shownWhen = view_logged_in,
-     .hook = view_logout_button, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::TextDisplay, .id = NOSAVEPARAM_RIGHTS_ISSUE_0,
-     .labels = {"The entered user does not have the required rights to apply these changes.|"},
-     .payload = {.textLength = 0, .text = ""}, .requiredLevel = 100, .category = 2, .hook = view_rights_issue,
-     .hookModes = kDeclareOnly},
+    heading_row(ID_OPEN_PASSWORD_LOGIN1_0, "Account")
+        .shownWhen([](ParSet& s, Param&) { return login_state(s, 0).protection; })
+        .hook(view_heading<false>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_PASSWORD_LOGOUT1_0, "Account")
+        .shownWhen([](ParSet& s, Param&) { return login_state(s, 0).protection; })
+        .hook(view_heading<true>, kDeclareAndAllPasses),
+    text_row(NOSAVEPARAM_USERNAME2_0, nullptr, nullptr, "User name|%s").textLength(32).fieldAt(view_entered_name)
+        .readText(view_entered_name_text).fixedLabels().level(4).shownWhen(view_protected_or_pending)
+        .hook(view_user_name, kDeclareAndAllPasses),
+    text_row(NOSAVEPARAM_PASSWORD2_0, nullptr, nullptr, "Password|%s").textLength(64).fixedLabels().level(4)
+        .shownWhen(view_protected_or_pending).hook(view_password, kDeclareAndAllPasses),
+    row_of(RowClass::Button, NOSAVEPARAM_PASSWORD_LOGIN2_0, "Log in|").action(&Model::AcceptUserAccount).level(4)
+        .shownWhen(view_login_ready).hook(view_login_button, kDeclareAndAllPasses),
+    text_row(NOPARAM_LoggedInAs_0, nullptr, nullptr, "Logged in as|%s").textLength(64).fixedLabels().level(4)
+        .shownWhen(view_logged_in).hook(view_logged_in_as, kDeclareAndAllPasses),
+    row_of(RowClass::Button, NOSAVEPARAM_PASSWORD_LOGOUT2_0, "Log out|").action(&Model::ResetUserAccount).level(4)
+        .shownWhen(view_logged_in).hook(view_logout_button, kDeclareAndAllPasses),
+    row_of(RowClass::TextDisplay, NOSAVEPARAM_RIGHTS_ISSUE_0,
+           "The entered user does not have the required rights to apply these changes.|")
+        .text("").level(100).hook(view_rights_issue, kDeclareOnly),
 };
 constexpr RowFamily kLoginViews = row_family(kLoginViewRows, Common::kUsers);
 
 bool always(ParSet&, Param&) { return true; }
 
 constexpr SectionRow kLoginRows[] = {
-    {.cls = RowClass::Page, .id = ID_OPEN_ACCOUNT, .labels = {"Account"}, .payload = {.level = 1},
-     .requiredLevel = 0, .category = 2, .hook = account_page, .hookModes = kDeclareAndAllPasses,
-     .section = &kUserRightsSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_INFO, .labels = {"Account"}, .payload = {.style = 1},
-     .requiredLevel = 0, .category = 2, .shownWhen = always, .hook = account_info, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::TextDisplay, .id = ID_OPEN_ACCOUNT_TEXT,
-     .labels = {"No user accounts have been set up. You have full access to all the settings.|"},
-     .payload = {.textLength = 0, .text = ""}, .requiredLevel = 100, .category = 2, .shownWhen = always,
-     .hook = account_info, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .family = &kLoginViews},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_PASSWORD_LOGIN, .labels = {"Password protection"},
-     .payload = {.level = 1}, .requiredLevel = 4, .category = 1},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS, .labels = {"Password protection"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 1},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_PASSWORD_ACCOUNTS, .labels = {"Password protection"},
-     .payload = {.level = 2}, .requiredLevel = 4, .category = 1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_ACCOUNTS_MORE, .labels = {"Password protection"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE, .labels = {"Apply changes"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PASSWORD_LOGIN2A, .labels = {"Modify user accounts"},
-     .payload = {.style = 14}, .requiredLevel = 0, .category = 1},
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_PASSWORD_ACTIVATE, .labels = {"Apply changes (BE CAREFUL!)|"},
-     .payload = {.action = &Model::CheckAdminLoginAction}, .webWidth = 500, .requiredLevel = 4, .category = 1,
-     .shownWhen = account_changes_pending},
+    page_row(ID_OPEN_ACCOUNT, "Account").depth(1).hook(account_page, kDeclareAndAllPasses).in(kUserRightsSection),
+    heading_row(ID_OPEN_PASSWORD_INFO, "Account").shownWhen(always)
+        .hook(account_info, kDeclareAndAllPasses),
+    row_of(RowClass::TextDisplay, ID_OPEN_ACCOUNT_TEXT,
+           "No user accounts have been set up. You have full access to all the settings.|")
+        .text("").level(100).shownWhen(always).hook(account_info, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).family(&kLoginViews),
+    page_row(ID_SUBLEVEL_PASSWORD_LOGIN, "Password protection").depth(1).level(4).category(1),
+    heading_row(ID_SUBLEVEL_PASSWORD_LOGIN_USERACCOUNTS, "Password protection").level(100).category(1),
+    page_row(ID_SUBLEVEL_PASSWORD_ACCOUNTS, "Password protection").depth(2).level(4).category(1),
+    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_MORE, "Password protection").level(100).category(1),
+    heading_row(ID_OPEN_PASSWORD_ACCOUNTS_ACTIVATE, "Apply changes").level(100).category(1),
+    heading_row(ID_OPEN_PASSWORD_LOGIN2A, "Modify user accounts").style(14).category(1),
+    row_of(RowClass::Button, NOSAVEPARAM_PASSWORD_ACTIVATE, "Apply changes (BE CAREFUL!)|")
+        .action(&Model::CheckAdminLoginAction).level(4).category(1).shownWhen(account_changes_pending).web(500),
 };
 
 // ---- skin, sizes and application settings ----
@@ -459,110 +414,84 @@ constexpr MetricsRecord kMetricsDefaults{};
 bool low_latency_exists(const StartupFlags& f) { return f.low_latency_available; }
 
 constexpr SectionRow kSkinRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SKINNING, .labels = {"Skin & sizes"},
-     .payload = {.level = 1, .title = "Skinning"}, .section = &kSkinSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SKINNING, .labels = {"Skin, fonts and sizes"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CUSTOMIZATION_COLORS, .labels = {"Colors"}, .payload = {.style = 1}},
-    {.cls = RowClass::Hex, .id = PARAM_SKIN_MAIN_DARK, .key = "ColDark", .name = "Title bar color",
-     .labels = {"Title bar color|%06X"}, .payload = {.digits = 6}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kSkinDefaults.colors[1 - 1]), .engine = skin_field<&Model::skin,
-     &SkinRecord::colors, 1 - 1>, .hook = colour_declared<1>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Hex, .id = PARAM_SKIN_MAIN_LIGHT, .key = "ColLight", .name = "Light accent color",
-     .labels = {"Light accent color|%06X"}, .payload = {.digits = 6}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kSkinDefaults.colors[2 - 1]), .engine = skin_field<&Model::skin,
-     &SkinRecord::colors, 2 - 1>, .hook = colour_declared<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Hex, .id = PARAM_SKIN_MAIN_ACCENT, .key = "ColAccen", .name = "Main accent color",
-     .labels = {"Main accent color|%06X"}, .payload = {.digits = 6}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kSkinDefaults.colors[3 - 1]), .engine = skin_field<&Model::skin,
-     &SkinRecord::colors, 3 - 1>, .hook = colour_declared<3>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Hex, .id = PARAM_SKIN_BACKGROUND, .key = "ColBack", .name = "Background color",
-     .labels = {"Background color|%06X"}, .payload = {.digits = 6}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kSkinDefaults.colors[4 - 1]), .engine = skin_field<&Model::skin,
-     &SkinRecord::colors, 4 - 1>, .hook = colour_declared<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Hex, .id = PARAM_SKIN_BLOCK, .key = "ColBlock", .name = "Block color",
-     .labels = {"Contrasting color|%06X"}, .payload = {.digits = 6}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kSkinDefaults.colors[5 - 1]), .engine = skin_field<&Model::skin,
-     &SkinRecord::colors, 5 - 1>, .hook = colour_declared<5>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_SKIN_BLOCKFADE, .key = "BlckFade", .name = "Block weight",
-     .labels = {"Block intensity|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .initValue = kSkinDefaults.blockIntensity, .engine = skin_field<&Model::skin,
-     &SkinRecord::blockIntensity>, .hook = style_size_declared<true, true>, .hookModes = kDeclareOnly | kPasses34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CUSTOMIZATION_FONTS, .labels = {"Fonts"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_TINY, .key = "ptTiny", .name = "Font pt Tiny",
-     .labels = {"Size of tiny text|%.2f"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.fontSizes[0], .engine = skin_field<&Model::metrics,
-     &MetricsRecord::fontSizes>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_MEDIUM, .key = "ptSmall", .name = "Font pt Medium",
-     .labels = {"Size of medium text|%.2f"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.fontSizes[1], .engine = skin_field<&Model::metrics,
-     &MetricsRecord::fontSizes, 1>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_NORMAL, .key = "ptNormal", .name = "Font pt Normal",
-     .labels = {"Size of normal text|%.2f"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.fontSizes[2], .engine = skin_field<&Model::metrics,
-     &MetricsRecord::fontSizes, 2>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_HEADER, .key = "ptHeader", .name = "Font pt Header",
-     .labels = {"Size of header text|%.2f"}, .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.fontSizes[3], .engine = skin_field<&Model::metrics,
-     &MetricsRecord::fontSizes, 3>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_PAGEHEADER, .key = "ptPageHe", .name = "Font pt PageHeader",
-     .labels = {"Size of page headers|%.2f"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
-     .initValue = kMetricsDefaults.fontSizes[4], .engine = skin_field<&Model::metrics, &MetricsRecord::fontSizes, 4>,
-     .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_HUGE, .key = "ptSoloIc", .name = "Font pt Huge",
-     .labels = {"Size of big numbers/icons (e.g. keypad)|%.2f"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
-     .initValue = kMetricsDefaults.fontSizes[5], .engine = skin_field<&Model::metrics, &MetricsRecord::fontSizes, 5>,
-     .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_FONT_PT_TOPBAR, .key = "ptTopBar", .name = "Font pt TopBar",
-     .labels = {"Size of top bar contents|%.2f"},
-     .payload = {.decimals = 1, .minimum = 6, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
-     .initValue = kMetricsDefaults.fontSizes[6], .engine = skin_field<&Model::metrics, &MetricsRecord::fontSizes, 6>,
-     .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SIZES_SUPPORTLEGACY, .labels = {"Sizes"}, .payload = {.level = 2}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CUSTOMIZATION_SIZES, .labels = {"Dimensions"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_Zoom, .key = "TomZoomt", .name = "Zoom", .labels = {"Zoom|%3.f%%"},
-     .payload = {.decimals = -1, .minimum = 0.5, .maximum = 2, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.zoom, .engine = skin_field<&Model::metrics,
-     &MetricsRecord::zoom>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly | kPasses34},
-    {.cls = RowClass::Float, .id = PARAM_Compact, .key = "TomKrimp", .name = "Compactness",
-     .labels = {"Compactness|%3.f%%"},
-     .payload = {.decimals = -1, .minimum = 0.25, .maximum = 1.25, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.compactness, .engine = skin_field<&Model::metrics,
-     &MetricsRecord::compactness>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly | kPasses34},
-    {.cls = RowClass::Float, .id = PARAM_BlockSpacing, .key = "TomSpace", .name = "Spacing",
-     .labels = {"Default margin and spacing|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 10, .resolution = 25, .multiplier = 1},
-     .init = InitSource::Engine, .initValue = kMetricsDefaults.spacing, .engine = skin_field<&Model::metrics,
-     &MetricsRecord::spacing>, .hook = style_size_declared<false, false>, .hookModes = kDeclareOnly | kPasses34},
-    {.cls = RowClass::Dec, .id = PARAM_BlocksPerLine, .key = "TomPlopt", .name = "Max blocks per line",
-     .labels = {"Maximum number of setting blocks in a row|%d"}, .payload = {.digits = 1}, .init = InitSource::Engine,
-     .initValue = static_cast<double>(kMetricsDefaults.blocksPerRow), .engine = skin_field<&Model::metrics,
-     &MetricsRecord::blocksPerRow>, .hook = blocks_per_line_declared,
-     .hookModes = kDeclareOnly | kPasses34},
+    page_row(ID_SUBLEVEL_SKINNING, "Skin & sizes").depth(1).title("Skinning").in(kSkinSection),
+    heading_row(ID_OPEN_SKINNING, "Skin, fonts and sizes"),
+    heading_row(ID_OPEN_CUSTOMIZATION_COLORS, "Colors"),
+    item_row(RowClass::Hex, PARAM_SKIN_MAIN_DARK, "ColDark", "Title bar color", "Title bar color|%06X").digits(6)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 1 - 1>)
+        .value(static_cast<double>(kSkinDefaults.colors[1 - 1])).hook(colour_declared<1>, kDeclareOnly),
+    item_row(RowClass::Hex, PARAM_SKIN_MAIN_LIGHT, "ColLight", "Light accent color", "Light accent color|%06X")
+        .digits(6).field(skin_record::field<&Model::skin, &SkinRecord::colors, 2 - 1>)
+        .value(static_cast<double>(kSkinDefaults.colors[2 - 1])).hook(colour_declared<2>, kDeclareOnly),
+    item_row(RowClass::Hex, PARAM_SKIN_MAIN_ACCENT, "ColAccen", "Main accent color", "Main accent color|%06X")
+        .digits(6).field(skin_record::field<&Model::skin, &SkinRecord::colors, 3 - 1>)
+        .value(static_cast<double>(kSkinDefaults.colors[3 - 1])).hook(colour_declared<3>, kDeclareOnly),
+    item_row(RowClass::Hex, PARAM_SKIN_BACKGROUND, "ColBack", "Background color", "Background color|%06X").digits(6)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 4 - 1>)
+        .value(static_cast<double>(kSkinDefaults.colors[4 - 1])).hook(colour_declared<4>, kDeclareOnly),
+    item_row(RowClass::Hex, PARAM_SKIN_BLOCK, "ColBlock", "Block color", "Contrasting color|%06X").digits(6)
+        .field(skin_record::field<&Model::skin, &SkinRecord::colors, 5 - 1>)
+        .value(static_cast<double>(kSkinDefaults.colors[5 - 1])).hook(colour_declared<5>, kDeclareOnly),
+    float_row(PARAM_SKIN_BLOCKFADE, "BlckFade", "Block weight", "Block intensity|%.0f %%").range(0, 1, 100)
+        .times(100).field(skin_record::field<&Model::skin, &SkinRecord::blockIntensity>).value(kSkinDefaults.blockIntensity)
+        .hook(style_size_declared<true, true>, kDeclareOnly | kPasses34),
+    heading_row(ID_OPEN_CUSTOMIZATION_FONTS, "Fonts"),
+    float_row(PARAM_FONT_PT_TINY, "ptTiny", "Font pt Tiny", "Size of tiny text|%.2f").decimals(1).range(6, 30, 100)
+        .field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes>).value(kMetricsDefaults.fontSizes[0])
+        .hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_MEDIUM, "ptSmall", "Font pt Medium", "Size of medium text|%.2f").decimals(1)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 1>)
+        .value(kMetricsDefaults.fontSizes[1]).hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_NORMAL, "ptNormal", "Font pt Normal", "Size of normal text|%.2f").decimals(1)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 2>)
+        .value(kMetricsDefaults.fontSizes[2]).hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_HEADER, "ptHeader", "Font pt Header", "Size of header text|%.2f").decimals(1)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 3>)
+        .value(kMetricsDefaults.fontSizes[3]).hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_PAGEHEADER, "ptPageHe", "Font pt PageHeader", "Size of page headers|%.2f").decimals(1)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 4>)
+        .value(kMetricsDefaults.fontSizes[4]).hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_HUGE, "ptSoloIc", "Font pt Huge", "Size of big numbers/icons (e.g. keypad)|%.2f")
+        .decimals(1).range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 5>)
+        .value(kMetricsDefaults.fontSizes[5]).hook(style_size_declared<false, false>, kDeclareOnly),
+    float_row(PARAM_FONT_PT_TOPBAR, "ptTopBar", "Font pt TopBar", "Size of top bar contents|%.2f").decimals(1)
+        .range(6, 30, 100).field(skin_record::field<&Model::metrics, &MetricsRecord::fontSizes, 6>)
+        .value(kMetricsDefaults.fontSizes[6]).hook(style_size_declared<false, false>, kDeclareOnly),
+    page_row(ID_SUBLEVEL_SIZES_SUPPORTLEGACY, "Sizes").depth(2),
+    heading_row(ID_OPEN_CUSTOMIZATION_SIZES, "Dimensions"),
+    float_row(PARAM_Zoom, "TomZoomt", "Zoom", "Zoom|%3.f%%").decimals(-1).range(0.5, 2, 10).times(100)
+        .field(skin_record::field<&Model::metrics, &MetricsRecord::zoom>).value(kMetricsDefaults.zoom)
+        .hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
+    float_row(PARAM_Compact, "TomKrimp", "Compactness", "Compactness|%3.f%%").decimals(-1).range(0.25, 1.25, 10)
+        .times(100).field(skin_record::field<&Model::metrics, &MetricsRecord::compactness>)
+        .value(kMetricsDefaults.compactness).hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
+    float_row(PARAM_BlockSpacing, "TomSpace", "Spacing", "Default margin and spacing|%.1f").decimals(1)
+        .range(1, 10, 25).field(skin_record::field<&Model::metrics, &MetricsRecord::spacing>)
+        .value(kMetricsDefaults.spacing).hook(style_size_declared<false, false>, kDeclareOnly | kPasses34),
+    item_row(RowClass::Dec, PARAM_BlocksPerLine, "TomPlopt", "Max blocks per line",
+             "Maximum number of setting blocks in a row|%d")
+        .digits(1).field(skin_record::field<&Model::metrics, &MetricsRecord::blocksPerRow>)
+        .value(static_cast<double>(kMetricsDefaults.blocksPerRow))
+        .hook(blocks_per_line_declared, kDeclareOnly | kPasses34),
     // The application-settings page: headings that group items of other builders.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SYSTEM, .labels = {"Application settings"}, .payload = {.level = 1},
-     .section = &kConfigurationSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SYSTEM2, .labels = {"System"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SYSTEM, .labels = {"Firmware"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SYSTEM_SETTINGS, .labels = {"Preferences"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_UI_SETTINGS, .labels = {"User interface settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_UI_DRAW_SETTINGS, .labels = {"Graphical settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY_LQLL, .labels = {"Low latency monitoring"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY_MENU_LQLL, .labels = {"Processing latency"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_QUALITY_MENU_LQLL, .labels = {"Audio quality"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY, .labels = {"Processing latency"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_QUALITY, .labels = {"Audio quality"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_LATENCY_FMNORMAL, .labels = {"FM / HD"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_SOUNDCARDS_IO, .labels = {"Audio I/O"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SOUNDCARDS_IO, .labels = {"I/O"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SAMPLERATE, .labels = {"Sample rate"}, .payload = {.style = 1}},
+    page_row(ID_SUBLEVEL_SYSTEM, "Application settings").depth(1).in(kConfigurationSection),
+    heading_row(ID_OPEN_SYSTEM2, "System"),
+    heading_row(ID_OPEN_SYSTEM, "Firmware"),
+    heading_row(ID_OPEN_SYSTEM_SETTINGS, "Preferences"),
+    heading_row(ID_OPEN_UI_SETTINGS, "User interface settings"),
+    heading_row(ID_OPEN_UI_DRAW_SETTINGS, "Graphical settings"),
+    heading_row(ID_OPEN_KZX_IO_LATENCY_LQLL, "Low latency monitoring").exists(low_latency_exists)
+        .shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_KZX_IO_LATENCY_MENU_LQLL, "Processing latency").exists(low_latency_exists)
+        .shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_KZX_IO_QUALITY_MENU_LQLL, "Audio quality").exists(low_latency_exists)
+        .shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_KZX_IO_LATENCY, "Processing latency"),
+    heading_row(ID_OPEN_KZX_IO_QUALITY, "Audio quality"),
+    heading_row(ID_OPEN_KZX_IO_LATENCY_FMNORMAL, "FM / HD"),
+    heading_row(ID_SUBLEVEL_SOUNDCARDS_IO, "Audio I/O"),
+    heading_row(ID_OPEN_SOUNDCARDS_IO, "I/O"),
+    heading_row(ID_OPEN_SAMPLERATE, "Sample rate"),
 };
 
 // ---- CPU and latency page ----
@@ -596,20 +525,16 @@ void* affinity_mask(Common& c, int k) {
 constexpr SectionRow core_choice(int32_t id, const char* key, const char* name, EngineItemFn field, const char* l0,
     const char* l1 = nullptr,
                                  const char* l2 = nullptr) {
-    return {.cls = RowClass::Enum, .id = id, .key = key, .name = name, .labels = {l0, l1, l2},
-            .payload = {.resolution = 1024, .optionList = kRuntimeCpuCores, .unknownAllowed = true},
-            .init = InitSource::Engine, .engineAt = field, .requiredLevel = 3, .category = 512,
-            .hook = cpu_io_affinity_hook, .hookModes = kDeclareAndAllPasses};
+    return enum_row(id, key, name, l0, l1, l2).range(0, 1, 1024).optionList(kRuntimeCpuCores).unknownAllowed()
+            .fieldAt(field).level(3).category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses);
 }
 constexpr SectionRow core_mask(int32_t id, const char* key, const char* name, EngineItemFn field) {
-    return {.cls = RowClass::Hex, .id = id, .key = key, .name = name, .labels = {"Mask|%llX"},
-            .payload = {.digits = 16}, .init = InitSource::Engine, .engineAt = field, .requiredLevel = 3,
-            .category = 512, .hook = cpu_io_affinity_hook, .hookModes = kDeclareAndAllPasses};
+    return item_row(RowClass::Hex, id, key, name, "Mask|%llX").digits(16).fieldAt(field).level(3).category(512)
+            .hook(cpu_io_affinity_hook, kDeclareAndAllPasses);
 }
 constexpr SectionRow meter(int32_t id, int32_t level, const char* label) {
-    return {.cls = RowClass::DisplayOne, .id = id, .labels = {label},
-            .payload = {.meter = {2, 100, 0, 25, 5}, .meterMode = 34, .extra = -1, .labelShowsValue = true},
-            .requiredLevel = level, .category = 512};
+    return row_of(RowClass::DisplayOne, id, label).meter(2, 100, 0, 25, 5).meterMode(34).extra(-1).labelShowsValue()
+            .level(level).category(512);
 }
 // A member of a thread family: counted from 0 in its key, from 1 in its long name (thread 0's
 // name has no number), with the pass hook and pass-3 condition of its row.
@@ -690,150 +615,101 @@ constexpr SectionRow kLowLatencyThreadRows[] = {
 constexpr RowFamily kLowLatencyThreads = row_family(kLowLatencyThreadRows, 3);
 
 constexpr SectionRow kCpuRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_CPU, .labels = {"CPU & Latency", "CPU"},
-     .payload = {.level = 1, .title = "CPU"}, .requiredLevel = 0, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU_LQLL, .labels = {"Low latency monitoring"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .requiredLevel = 100, .category = 512,
-     .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_CPU_MENU_LQLL, .labels = {"Processing resources"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .requiredLevel = 100, .category = 512,
-     .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES, .labels = {"Resource usage"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_APP, .labels = {"Application"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU, .labels = {"Resource allocation"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU_PROCESS, .labels = {"Processing"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU_GUI, .labels = {"Graphical User Interface"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU_WEB, .labels = {"Webserver"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_RESOURCES_CPU_IO, .labels = {"I/O"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_IO_CPU, .labels = {"Processing resources"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CPU_AND_LATENCY, .labels = {"CPU and latency"}, .payload = {.style = 1},
-     .requiredLevel = 0, .category = 512},
-    {.cls = RowClass::Enum, .id = PARAM_CPU_PRESETS, .key = "GlobCPUS", .name = "CPU preset",
-     .labels = {"CPU usage|%s"},
-     .payload = {.resolution = 256, .optionList = kRuntimeCpuPresets, .unknownAllowed = true},
-     .init = InitSource::Engine,
-     .engine = common_field<&Common::config, &Common::ConfigSettings::cpuPreset>, .requiredLevel = 100, .category = 512,
-     .hook = cpu_presets_hook,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Enum, .id = PARAM_CPU_PREFERENCES, .key = "GlobCPUP", .name = "CPU preferences",
-     .labels = {"Processing thread distribution|%s", "Prefer|%s"}, .payload = {.resolution = 256, .optionList = 93},
-     .init = InitSource::Engine, .engine = common_field<&Common::config, &Common::ConfigSettings::cpuPreference>,
-     .requiredLevel = 1, .category = 512,
-     .hook = cpu_preference_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Enum, .id = PARAM_CPU_OPT_THRGHPT, .key = "GlobCPUT", .name = "CPU opt throughput",
-     .labels = {"Number of CPU cores|%s"},
-     .payload = {.resolution = 256, .optionList = kRuntimeCpuThroughput, .unknownAllowed = true},
-     .init = InitSource::Engine,
-     .engine = common_field<&Common::config, &Common::ConfigSettings::throughputChoice>, .requiredLevel = 1,
-     .category = 512,
-     .shownWhen = cpu_throughput_shown, .hook = cpu_throughput_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Enum, .id = PARAM_CPU_OPT_LATENCY, .key = "GlobCPUL", .name = "CPU opt latency",
-     .labels = {"Number of CPU cores|%s"},
-     .payload = {.resolution = 256, .optionList = kRuntimeCpuLatency, .unknownAllowed = true},
-     .init = InitSource::Engine,
-     .engine = common_field<&Common::config, &Common::ConfigSettings::latencyChoice>, .requiredLevel = 1,
-     .category = 512,
-     .shownWhen = cpu_latency_shown, .hook = cpu_latency_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_CPU_MULTIPLE, .key = "GlobCPUM", .name = "No affinities",
-     .labels = {"Assign threads to preferred CPU cores|%s", "Set affinities|%s"}, .payload = {.flag = false},
-     .init = InitSource::Engine, .engine = common_field<&Common::config, &Common::ConfigSettings::assignCores>,
-     .requiredLevel = 1, .category = 512,
-     .shownWhen = cpu_multiple_shown, .hook = cpu_multiple_hook, .hookModes = kDeclareAndAllPasses},
+    page_row(ID_SUBLEVEL_GLOBAL_CPU, "CPU & Latency", "CPU").depth(1).title("CPU").category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_LQLL, "Low latency monitoring").exists(low_latency_exists)
+        .level(100).category(512).shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_KZX_IO_CPU_MENU_LQLL, "Processing resources").exists(low_latency_exists).level(100)
+        .category(512).shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_KZX_RESOURCES, "Resource usage").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_APP, "Application").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU, "Resource allocation").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_PROCESS, "Processing").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_GUI, "Graphical User Interface").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_WEB, "Webserver").level(100).category(512),
+    heading_row(ID_OPEN_KZX_RESOURCES_CPU_IO, "I/O").level(100).category(512),
+    heading_row(ID_OPEN_KZX_IO_CPU, "Processing resources").level(100).category(512),
+    heading_row(ID_OPEN_CPU_AND_LATENCY, "CPU and latency").category(512),
+    enum_row(PARAM_CPU_PRESETS, "GlobCPUS", "CPU preset", "CPU usage|%s").range(0, 1, 256)
+        .optionList(kRuntimeCpuPresets).unknownAllowed()
+        .field(common_field<&Common::config, &Common::ConfigSettings::cpuPreset>).level(100).category(512)
+        .hook(cpu_presets_hook, kDeclareAndAllPasses),
+    enum_row(PARAM_CPU_PREFERENCES, "GlobCPUP", "CPU preferences", "Processing thread distribution|%s", "Prefer|%s")
+        .range(0, 1, 256).optionList(93)
+        .field(common_field<&Common::config, &Common::ConfigSettings::cpuPreference>).level(1).category(512)
+        .hook(cpu_preference_hook, kDeclareAndAllPasses),
+    enum_row(PARAM_CPU_OPT_THRGHPT, "GlobCPUT", "CPU opt throughput", "Number of CPU cores|%s").range(0, 1, 256)
+        .optionList(kRuntimeCpuThroughput).unknownAllowed()
+        .field(common_field<&Common::config, &Common::ConfigSettings::throughputChoice>).level(1).category(512)
+        .shownWhen(cpu_throughput_shown).hook(cpu_throughput_hook, kDeclareAndAllPasses),
+    enum_row(PARAM_CPU_OPT_LATENCY, "GlobCPUL", "CPU opt latency", "Number of CPU cores|%s").range(0, 1, 256)
+        .optionList(kRuntimeCpuLatency).unknownAllowed()
+        .field(common_field<&Common::config, &Common::ConfigSettings::latencyChoice>).level(1).category(512)
+        .shownWhen(cpu_latency_shown).hook(cpu_latency_hook, kDeclareAndAllPasses),
+    switch_row(PARAM_CPU_MULTIPLE, "GlobCPUM", "No affinities", "Assign threads to preferred CPU cores|%s",
+               "Set affinities|%s")
+        .field(common_field<&Common::config, &Common::ConfigSettings::assignCores>).level(1)
+        .category(512).shownWhen(cpu_multiple_shown).hook(cpu_multiple_hook, kDeclareAndAllPasses),
     // Real-time scheduling: kept as settings of the page; no engine field takes them.
-    {.cls = RowClass::Bool, .id = PARAM_PROCESS_PRIORITY_RT, .key = "GlobPrRt",
-     .name = "Processing CPU priority: Real-time scheduling", .labels = {"Realtime|%s"}, .payload = {.flag = false},
-     .post = kPostNotSaved, .exists = not_vlk, .requiredLevel = 100, .category = 512, .hook = cpu_priority_hook,
-     .hookModes = walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Built, .id = PARAM_PROCESS_PRIORITY_RT_VALUE, .key = "GlobRtVl",
-     .name = "Processing CPU priority: Real-time Priority", .labels = {"Priority|%lld"},
-     .payload = {.resolution = 1024, .make = make_priority}, .post = kPostNotSaved, .exists = not_vlk,
-     .requiredLevel = 100, .category = 512, .shownWhen = cpu_priority_value_shown, .hook = cpu_priority_hook,
-     .hookModes = walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Enum, .id = PARAM_QualityLatency_BlockSize, .key = "GlobLate", .name = "Latency (samples)",
-     .labels = {"Processing latency|%s"}, .payload = {.minimum = 7, .maximum = 12, .resolution = 20, .optionList = 25},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::blockSize>,
-     .requiredLevel = 0, .category = 512,
-     .section = &kGlobalProcessingSection, .clamp = true},
-    {.cls = RowClass::Float, .id = PARAM_QualityLatency_Quality2, .key = "GlobQual",
-     .name = "CPU usage - Quality (new style)", .labels = {"Audio quality|%3.f%%", "Quality|%.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.2, .maximum = 1.5, .resolution = 2, .multiplier = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::engineSettings, &Common::EngineSettings::quality2>,
-     .requiredLevel = 0, .category = 512,
-     .hook = cpu_vlk_marks, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_block_heavy_processing, .key = "BlockHea", .name = "Block heavy CPU processing",
-     .labels = {"Limit CPU|%s"}, .payload = {.resolution = 16, .optionList = 29}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::blockHeavyProcessing>, .requiredLevel = 0,
-     .category = 512,
-     .hook = cpu_vlk_marks, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_process_at_38K, .key = "Glob38K", .name = "Ignore high frequencies",
-     .labels = {"Don't process high frequencies above lowpass filter|%s", "Don't process high freqs|%s",
-                "Don't process highs|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::engineSettings,
-     &Common::EngineSettings::processAt38K>,
-     .requiredLevel = 0, .category = 512, .hook = cpu_vlk_marks, .hookModes = kDeclareOnly,
-     .section = &kConfigurationSection},
-    {.cls = RowClass::Bool, .id = PARAM_process_at_38K_auto_target, .key = "Glob38KA",
-     .name = "Ignore high frequencies automatic frequency",
-     .labels = {"Automatic frequency|%s", "Auto frequency|%s", "Auto freq|%s"}, .payload = {.flag = false},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::autoTarget>,
-     .post = kPostNotSaved,
-     .webWidth = 100, .requiredLevel = 100, .category = 512, .shownWhen = cpu_auto_target_shown},
+    switch_row(PARAM_PROCESS_PRIORITY_RT, "GlobPrRt", "Processing CPU priority: Real-time scheduling", "Realtime|%s")
+        .post(kPostNotSaved).exists(not_vlk).level(100).category(512)
+        .hook(cpu_priority_hook, walk_mode_bit(kWalkLoad)),
+    item_row(RowClass::Built, PARAM_PROCESS_PRIORITY_RT_VALUE, "GlobRtVl",
+             "Processing CPU priority: Real-time Priority", "Priority|%lld")
+        .range(0, 1, 1024).make(make_priority).post(kPostNotSaved).exists(not_vlk).level(100).category(512)
+        .shownWhen(cpu_priority_value_shown).hook(cpu_priority_hook, walk_mode_bit(kWalkLoad)),
+    enum_row(PARAM_QualityLatency_BlockSize, "GlobLate", "Latency (samples)", "Processing latency|%s")
+        .range(7, 12, 20).optionList(25)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::blockSize>).category(512).clamp()
+        .in(kGlobalProcessingSection),
+    float_row(PARAM_QualityLatency_Quality2, "GlobQual", "CPU usage - Quality (new style)", "Audio quality|%3.f%%",
+              "Quality|%.f%%")
+        .range(0.2, 1.5, 2).times(100)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::quality2>).category(512)
+        .hook(cpu_vlk_marks, kDeclareOnly),
+    enum_row(PARAM_block_heavy_processing, "BlockHea", "Block heavy CPU processing", "Limit CPU|%s").range(0, 1, 16)
+        .optionList(29).field(common_field<&Common::planSettings, &Common::PlanSettings::blockHeavyProcessing>)
+        .category(512).hook(cpu_vlk_marks, kDeclareOnly),
+    switch_row(PARAM_process_at_38K, "Glob38K", "Ignore high frequencies",
+               "Don't process high frequencies above lowpass filter|%s", "Don't process high freqs|%s",
+               "Don't process highs|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38K>)
+        .category(512).hook(cpu_vlk_marks, kDeclareOnly).in(kConfigurationSection),
+    switch_row(PARAM_process_at_38K_auto_target, "Glob38KA", "Ignore high frequencies automatic frequency",
+               "Automatic frequency|%s", "Auto frequency|%s", "Auto freq|%s")
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::autoTarget>)
+        .post(kPostNotSaved).level(100).category(512).shownWhen(cpu_auto_target_shown).web(100),
     // Any frequency up to 192000 Hz is kept; the slider covers 16000 to 24000 Hz.
-    {.cls = RowClass::Int, .id = PARAM_process_at_38K_target, .key = "Glob38KF",
-     .name = "Ignore high frequencies above",
-     .labels = {"Frequency|%d Hz", "Freq|%d Hz"},
-     .payload = {.minimum = 16000, .maximum = 192000, .resolution = 192000},
-     .init = InitSource::Engine, .engine = common_field<&Common::engineSettings,
-     &Common::EngineSettings::processAt38KTarget>, .width = FieldWidth::Int32,
-     .post = kPostNotSaved, .webWidth = 34, .requiredLevel = 100, .category = 512, .shownWhen = cpu_target_shown,
-     .hook = cpu_target_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCREENUPDATESPEED, .labels = {"Screen updates"}, .payload = {.style = 1},
-     .requiredLevel = 3, .category = 512},
-    {.cls = RowClass::Float, .id = PARAM_Framerate, .key = "TomFrmrt", .name = "Framerate",
-     .labels = {"Framerate|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 60, .resolution = 500}, .init = InitSource::Engine,
-     .engine = history_field<&History::frameRate>, .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Float, .id = PARAM_ScreenUpdate, .key = "GlobRefr", .name = "CPU usage - Screen refresh speed",
-     .labels = {"Display refresh speed (CPU load)|%3.f%%", "Display refresh|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::config, &Common::ConfigSettings::screenRefresh>,
-     .webWidth = 100, .requiredLevel = 1,
-     .category = 512},
-    {.cls = RowClass::Bool, .id = PARAM_ScreenUpdate_auto, .key = "GlobRefA",
-     .name = "CPU usage - Screen refresh speed - Automatically adjust", .labels = {"Auto|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::engineSettings,
-     &Common::EngineSettings::screenUpdateAuto>,
-     .webWidth = 30, .requiredLevel = 4, .category = 512},
-    {.cls = RowClass::Bool, .id = OUTPUT_FM_RF_On, .key = "VwRf",
-     .name = "CPU usage - Show GUI elements that are CPU heavy",
-     .labels = {"Hide CPU heavy monitoring|%s"}, .payload = {.flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::outputFmRfOn>, .exists = not_plm,
-     .requiredLevel = 0, .category = 512,
-     .hook = marked<kMarkInverted>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_OVERRULE_GUI_BEHAVIOR, .key = "GlobRefT",
-     .name = "CPU usage - Screen refresh optimize for low latency",
-     .labels = {"Safe drawing for extreme low latency|%s", "Safe drawing for latency|%s"}, .payload = {.flag = false},
-     .init = InitSource::Engine, .engine = history_field<&History::guiOverride>, .requiredLevel = 4, .category = 512},
-    {.cls = RowClass::Float, .id = PARAM_OVERRULE_GUI_BEHAVIOR_LINES_PER_STEP, .key = "GlobRefL",
-     .name = "CPU usage - Screen refresh x1000 pixels per ms", .labels = {"Drawing speed|%.1f Mpixels/sec"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 100, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = history_field<&History::linesPerStep>, .requiredLevel = 4, .category = 512,
-     .shownWhen = cpu_drawing_speed_shown},
-    {.cls = RowClass::Bool, .id = PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW, .key = "Redraw",
-     .name = "Unlimited draw mode", .labels = {"Avoid screen tearing (can cause hiccups on lowest latencies)|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::config,
-     &Common::ConfigSettings::unlimitedDraw>,
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AFFINITY0, .labels = {"I/O - CPU core selection"}, .payload = {.style = 1},
-     .requiredLevel = 3, .category = 512},
+    int_row(PARAM_process_at_38K_target, "Glob38KF", "Ignore high frequencies above", "Frequency|%d Hz", "Freq|%d Hz")
+        .range(16000, 192000, 192000)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::processAt38KTarget>, FieldWidth::Int32)
+        .post(kPostNotSaved).level(100).category(512).shownWhen(cpu_target_shown).web(34)
+        .hook(cpu_target_declared, kDeclareOnly),
+    heading_row(ID_OPEN_SCREENUPDATESPEED, "Screen updates").level(3).category(512),
+    float_row(PARAM_Framerate, "TomFrmrt", "Framerate", "Framerate|%.1f").decimals(1).range(1, 60, 500)
+        .field(history_record::field<&History::frameRate>).level(100).category(512),
+    float_row(PARAM_ScreenUpdate, "GlobRefr", "CPU usage - Screen refresh speed",
+              "Display refresh speed (CPU load)|%3.f%%", "Display refresh|%3.f%%")
+        .times(100).field(common_field<&Common::config, &Common::ConfigSettings::screenRefresh>).level(1)
+        .category(512).web(100),
+    switch_row(PARAM_ScreenUpdate_auto, "GlobRefA", "CPU usage - Screen refresh speed - Automatically adjust", "Auto|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::screenUpdateAuto>)
+        .level(4).category(512).web(30),
+    switch_row(OUTPUT_FM_RF_On, "VwRf", "CPU usage - Show GUI elements that are CPU heavy",
+               "Hide CPU heavy monitoring|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::outputFmRfOn>)
+        .exists(not_plm).category(512).hook(marked<kMarkInverted>, kDeclareOnly),
+    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR, "GlobRefT", "CPU usage - Screen refresh optimize for low latency",
+               "Safe drawing for extreme low latency|%s", "Safe drawing for latency|%s")
+        .field(history_record::field<&History::guiOverride>).level(4).category(512),
+    float_row(PARAM_OVERRULE_GUI_BEHAVIOR_LINES_PER_STEP, "GlobRefL", "CPU usage - Screen refresh x1000 pixels per ms",
+              "Drawing speed|%.1f Mpixels/sec")
+        .decimals(1).range(0, 100, 1000).field(history_record::field<&History::linesPerStep>).level(4).category(512)
+        .shownWhen(cpu_drawing_speed_shown),
+    switch_row(PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW, "Redraw", "Unlimited draw mode",
+               "Avoid screen tearing (can cause hiccups on lowest latencies)|%s")
+        .field(common_field<&Common::config, &Common::ConfigSettings::unlimitedDraw>).level(100)
+        .category(512),
+    heading_row(ID_OPEN_AFFINITY0, "I/O - CPU core selection").level(3).category(512),
     core_choice(PARAM_CPU_AFFINITY_INPUT_E, "GlobAInp", "Affinity Input - list", affinity_choice<22, 0>,
         "Audio input thread CPU core|%s", "Input affinity|%s", "Input|%s"),
     core_mask(PARAM_CPU_AFFINITY_INPUT, "GlobAInM", "Affinity Input", affinity_mask<22, 0>),
@@ -854,8 +730,7 @@ constexpr SectionRow kCpuRows[] = {
                r.shownWhen = cpu_low_latency_shown;
                r.hook = cpu_io_affinity_always_hook;
            }),
-    {.cls = RowClass::Heading, .id = ID_OPEN_AFFINITY1, .labels = {"GUI - CPU core selection"}, .payload = {.style = 1},
-     .requiredLevel = 3, .category = 512},
+    heading_row(ID_OPEN_AFFINITY1, "GUI - CPU core selection").level(3).category(512),
     core_choice(PARAM_CPU_AFFINITY_GUI_E, "GlobAGui", "Affinity GUI - list", affinity_choice<21, 0>,
         "GUI Thread CPU core|%s",
                  "GUI|%s"),
@@ -863,61 +738,47 @@ constexpr SectionRow kCpuRows[] = {
     core_choice(PARAM_CPU_AFFINITY_SERVER_E, "GlobASer", "Affinity Server - list", affinity_choice<20, 0>,
         "Server thread CPU core|%s", "Server|%s"),
     core_mask(PARAM_CPU_AFFINITY_SERVER, "GlobASeM", "Affinity Server", affinity_mask<20, 0>),
-    {.cls = RowClass::Heading, .id = ID_OPEN_AFFINITY, .labels = {"Processing - CPU core selection"},
-     .payload = {.style = 3}, .requiredLevel = 3, .category = 512},
-    {.cls = RowClass::Enum, .id = PARAM_cpu_nof_threads, .key = "GlobTHRD", .name = "CPU threads",
-     .labels = {"Parallel threads (adds latency)|%s", "Threads (adds latency)|%s", "Threads|%s"},
-     .payload = {.resolution = 1024, .optionList = 11}, .init = InitSource::Engine,
-     .engine = common_field<&Common::entry, &Common::EntrySettings::workerCount>, .width = FieldWidth::AtomicInt32,
-     .requiredLevel = 3, .category = 512, .hook = cpu_io_affinity_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_ALLOW_MULTICORE_new, .key = "GlobMCor",
-     .name = "Allow multicore processing (new)",
-     .labels = {"Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::planSettings,
-     &Common::PlanSettings::allowMulticore>,
-     .requiredLevel = 3, .category = 512, .hook = cpu_io_affinity_hook, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::TextDisplay, .id = PARAM_CPU_AFFINITY_1, .labels = {"Main thread CPU core|"},
-     .payload = {.textLength = 0, .text = ""}, .requiredLevel = 100, .category = 512,
-     .shownWhen = cpu_main_caption_shown},
-    {.cls = RowClass::TextDisplay, .id = PARAM_CPU_AFFINITY_2, .labels = {"Second thread CPU core|"},
-     .payload = {.textLength = 0, .text = ""}, .requiredLevel = 100, .category = 512,
-     .shownWhen = cpu_second_caption_shown},
-    {.cls = RowClass::Family, .family = &kCpuThreads},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PER_THREAD_SETTINGS_ALWAYS, .labels = {"Threads and CPU core selection"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512, .hook = cpu_manual_heading_hook,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PER_THREAD_SETTINGS, .labels = {"Threads and CPU core selection"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512, .hook = cpu_automatic_heading_hook,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SHARED_PER_THREAD_SETTINGS, .labels = {"Threads and CPU core selection"},
-     .payload = {.style = 1}, .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_KZX_CPU_AND_LATENCY_VIEW, .labels = {"CPU usage"}, .payload = {.style = 1},
-     .requiredLevel = 100, .category = 512},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CPU_AND_LATENCY_VIEW, .labels = {"Percentage of time in processing"},
-     .payload = {.style = 1}, .requiredLevel = 0, .category = 512},
+    heading_row(ID_OPEN_AFFINITY, "Processing - CPU core selection").style(3).level(3).category(512),
+    enum_row(PARAM_cpu_nof_threads, "GlobTHRD", "CPU threads", "Parallel threads (adds latency)|%s",
+             "Threads (adds latency)|%s", "Threads|%s")
+        .range(0, 1, 1024).optionList(11)
+        .field(common_field<&Common::entry, &Common::EntrySettings::workerCount>, FieldWidth::AtomicInt32).level(3)
+        .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
+    switch_row(PARAM_ALLOW_MULTICORE_new, "GlobMCor", "Allow multicore processing (new)",
+               "Use subthread per channel|%s", "Subthread per channel|%s", "Subthread / channel|%s")
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::allowMulticore>).level(3)
+        .category(512).hook(cpu_io_affinity_hook, kDeclareAndAllPasses),
+    row_of(RowClass::TextDisplay, PARAM_CPU_AFFINITY_1, "Main thread CPU core|").text("").level(100).category(512)
+        .shownWhen(cpu_main_caption_shown),
+    row_of(RowClass::TextDisplay, PARAM_CPU_AFFINITY_2, "Second thread CPU core|").text("").level(100).category(512)
+        .shownWhen(cpu_second_caption_shown),
+    row_of(RowClass::Family, -1).family(&kCpuThreads),
+    heading_row(ID_OPEN_PER_THREAD_SETTINGS_ALWAYS, "Threads and CPU core selection").level(100)
+        .category(512).hook(cpu_manual_heading_hook, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_PER_THREAD_SETTINGS, "Threads and CPU core selection").level(100).category(512)
+        .hook(cpu_automatic_heading_hook, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SHARED_PER_THREAD_SETTINGS, "Threads and CPU core selection").level(100)
+        .category(512),
+    heading_row(ID_OPEN_KZX_CPU_AND_LATENCY_VIEW, "CPU usage").level(100).category(512),
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW, "Percentage of time in processing").category(512),
     as_row(meter(ID_CPU_ACTUAL_INTERNAL_THREAD_0, 0, "Thread %d|%%.1f %%%%"), [](SectionRow& r) {
         r.repeat = 7;
         r.shownWhen = cpu_meter_shown;
     }),
     meter(ID_CPU_ACTUAL, 100, "CPU usage|%.1f %%"),
-    {.cls = RowClass::Heading, .id = ID_OPEN_CPU_AND_LATENCY_VIEW2, .labels = {"Percentage of time in GUI display"},
-     .payload = {.style = 1}, .requiredLevel = 0, .category = 512},
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW2, "Percentage of time in GUI display").category(512),
     meter(ID_CPU_GUI, 0, "CPU usage (GUI)|%.1f %%"),
-    {.cls = RowClass::Heading, .id = ID_OPEN_THREADS_LQLL, .labels = {"LQLL number of threads"},
-     .payload = {.style = 1},
-     .exists = low_latency_exists, .requiredLevel = 3, .category = 512, .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Enum, .id = PARAM_cpu_nof_threads_LQLL, .key = "GloLTHRD", .name = "CPU threads LQLL",
-     .labels = {"Low latency threads|%s", "Threads|%s"}, .payload = {.resolution = 1024, .optionList = 12},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::cpuThreadsLqll>,
-     .exists = low_latency_exists,
-     .requiredLevel = 4, .category = 512, .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AFFINITY_LQLL, .labels = {"Low latency CPU core selection"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .requiredLevel = 0, .category = 512,
-     .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CPU_AND_LATENCY_VIEW_LQLL, .labels = {"Percentage of time in processing"},
-     .payload = {.style = 1}, .exists = low_latency_exists, .requiredLevel = 100, .category = 512,
-     .shownWhen = cpu_low_latency_shown},
-    {.cls = RowClass::Family, .exists = low_latency_exists, .family = &kLowLatencyThreads},
+    heading_row(ID_OPEN_THREADS_LQLL, "LQLL number of threads").exists(low_latency_exists).level(3)
+        .category(512).shownWhen(cpu_low_latency_shown),
+    enum_row(PARAM_cpu_nof_threads_LQLL, "GloLTHRD", "CPU threads LQLL", "Low latency threads|%s", "Threads|%s")
+        .range(0, 1, 1024).optionList(12)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::cpuThreadsLqll>)
+        .exists(low_latency_exists).level(4).category(512).shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_AFFINITY_LQLL, "Low latency CPU core selection").exists(low_latency_exists)
+        .category(512).shownWhen(cpu_low_latency_shown),
+    heading_row(ID_OPEN_CPU_AND_LATENCY_VIEW_LQLL, "Percentage of time in processing")
+        .exists(low_latency_exists).level(100).category(512).shownWhen(cpu_low_latency_shown),
+    row_of(RowClass::Family, -1).exists(low_latency_exists).family(&kLowLatencyThreads),
     as_row(low_latency_only(meter(ID_CPU_ACTUAL_LQLL, 100, "|%.1f %%")),
            [](SectionRow& r) { r.shownWhen = cpu_low_latency_shown; }),
 };
@@ -964,93 +825,68 @@ bool schedule_active_shown(ParSet& set, Param&) {
 std::string poll_file_text(const Common& c, int) { return std::string(c.config.pollFile); }
 
 constexpr SectionRow kScheduleEntryRows[] = {
-    {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsTimeScheduleTime_0, .key = "GlPS%4d", .name = "Schedule time %d",
-     .labels = {"Time|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.textLength = 31},
-     .init = InitSource::Read, .initTextRead = schedule_time_text, .engineAt = schedule_time,
-     .post = kPostNotInPresets, .shownWhen = schedule_on},
+    text_row(NOSAVEPARAM_PollKzsTimeScheduleTime_0, "GlPS%4d", "Schedule time %d", "Time|%s").textLength(31)
+        .fieldAt(schedule_time).readText(schedule_time_text).fixedLabels().textBase(0).post(kPostNotInPresets)
+        .shownWhen(schedule_on),
     // A file path chosen here is the program's to open: kept out of presets, so that a preset
     // from elsewhere cannot point the scheduler at another file.
-    {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsTimeScheduleFile_0, .key = "GlPT%4d", .name = "Schedule file %d",
-     .labels = {"File|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.textLength = 256},
-     .init = InitSource::Read, .initTextRead = schedule_file_text, .engineAt = schedule_file,
-     .post = kPostNotInPresets, .shownWhen = schedule_on},
-    {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsTimeSchedule_Test_0, .key = "GlTT%4d", .name = "Test scheduler %d",
-     .labels = {"Test|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engineAt = schedule_test, .post = kPostNotSaved, .webWidth = 50,
-     .shownWhen = schedule_on},
-    {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsTimeSchedule_Active_0, .labels = {"Active|%s"},
-     .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false}, .init = InitSource::Read,
-     .initRead = schedule_active_value, .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50,
-     .shownWhen = schedule_active_shown,
-     .hook = schedule_entry_statements, .hookModes = kDeclareOnly | kPasses34},
+    text_row(NOSAVEPARAM_PollKzsTimeScheduleFile_0, "GlPT%4d", "Schedule file %d", "File|%s").textLength(256)
+        .fieldAt(schedule_file).readText(schedule_file_text).fixedLabels().textBase(0).post(kPostNotInPresets)
+        .shownWhen(schedule_on),
+    switch_row(NOSAVEPARAM_PollKzsTimeSchedule_Test_0, "GlTT%4d", "Test scheduler %d", "Test|%s").style(1)
+        .fieldAt(schedule_test).fixedLabels().textBase(0).post(kPostNotSaved).shownWhen(schedule_on)
+        .web(50),
+    switch_row(NOSAVEPARAM_PollKzsTimeSchedule_Active_0, nullptr, nullptr, "Active|%s").style(1)
+        .read(schedule_active_value).fixedLabels().textBase(0).post(kPostNotSaved | kPostNotIncluded)
+        .shownWhen(schedule_active_shown).web(50).hook(schedule_entry_statements, kDeclareOnly | kPasses34),
 };
 constexpr RowFamily kScheduleEntries = row_family(kScheduleEntryRows, 12);
 
 constexpr SectionRow kSchedulerRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_SCHEDULER, .labels = {"Scheduler"},
-     .payload = {.level = 1, .title = "Scheduler"}, .exists = scheduler_exists, .section = &kPollingSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULE, .labels = {"Preset file polling"}, .payload = {.style = 1},
-     .exists = scheduler_exists},
-    {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsFileEnabled, .key = "GlobPolE", .name = "Poll KZS Enabled",
-     .labels = {"Poll KZS file|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::pollKzsFileEnabled>,
-     .exists = scheduler_exists},
+    page_row(ID_SUBLEVEL_GLOBAL_SCHEDULER, "Scheduler").depth(1).title("Scheduler").exists(scheduler_exists)
+        .in(kPollingSection),
+    heading_row(ID_OPEN_SCHEDULE, "Preset file polling").exists(scheduler_exists),
+    switch_row(NOSAVEPARAM_PollKzsFileEnabled, "GlobPolE", "Poll KZS Enabled", "Poll KZS file|%s").style(1)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::pollKzsFileEnabled>)
+        .exists(scheduler_exists),
     // The polled file, like the schedule's files, stays out of presets.
-    {.cls = RowClass::String, .id = NOSAVEPARAM_PollKzsFileName, .key = "GlobPolF", .name = "Poll KZS File name",
-     .labels = {"Poll KZS file path|%s"}, .payload = {.textLength = 256}, .init = InitSource::Read,
-     .initTextRead = poll_file_text, .engine = ROW_TEXT_FIELD(c.config.pollFile, 256), .post = kPostNotInPresets,
-     .exists = scheduler_exists, .shownWhen = poll_file_on},
-    {.cls = RowClass::Bool, .id = NOSAVEPARAM_PollKzsFileLoadAll, .key = "GlobPolA",
-     .name = "Poll KZS Load all settings",
-     .labels = {"Include configuration settings (can overwrite polling settings)|%s",
-                "Also configuration settings (risky)|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::config,
-     &Common::ConfigSettings::pollLoadAll>,
-     .exists = scheduler_exists, .shownWhen = poll_file_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULED_POLLING, .labels = {"Scheduled preset file switching"},
-     .payload = {.style = 1}, .exists = scheduler_exists},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULED_POLLING_MODAL, .labels = {"Time schedule settings"},
-     .payload = {.style = 1}, .exists = scheduler_exists, .shownWhen = schedule_on},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCHEDULE2,
-     .labels = {"Time schedule (example times: 'mon 10:30', '22:45', 'sat sun 12:00')"}, .payload = {.style = 3},
-     .exists = scheduler_exists, .shownWhen = schedule_on},
-    {.cls = RowClass::Bool, .id = PARAM_PollKzsTimeSchedule, .key = "GlobPolS", .name = "Scheduler Enabled",
-     .labels = {"Time schedule|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::scheduler, &Scheduler::enabled>, .exists = scheduler_exists},
-    {.cls = RowClass::Bool, .id = PARAM_PollKzsTimeScheduleLoadAll, .key = "GlobPoSA", .name = "Scheduler load config",
-     .labels = {"Include configuration settings (can overwrite scheduling settings)|%s",
-                "Also configuration settings (risky)|%s"},
-     .payload = {.flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::scheduler,
-     &Scheduler::loadAll>,
-     .exists = scheduler_exists, .shownWhen = schedule_on},
-    {.cls = RowClass::Built, .id = PARAM_LISTMANAGER_TIMESCHEDULE, .key = "GlobPolN", .name = "Scheduler items shown",
-     .payload = {.minimum = 1, .maximum = 12, .resolution = 127, .make = make_schedule_manager},
-     .exists = scheduler_exists, .shownWhen = schedule_on, .hook = schedule_count_hook,
-     .hookModes = walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Family, .exists = scheduler_exists, .family = &kScheduleEntries},
+    text_row(NOSAVEPARAM_PollKzsFileName, "GlobPolF", "Poll KZS File name", "Poll KZS file path|%s").textLength(256)
+        .source(ROW_TEXT_FIELD(c.config.pollFile, 256)).readText(poll_file_text).post(kPostNotInPresets)
+        .exists(scheduler_exists).shownWhen(poll_file_on),
+    switch_row(NOSAVEPARAM_PollKzsFileLoadAll, "GlobPolA", "Poll KZS Load all settings",
+               "Include configuration settings (can overwrite polling settings)|%s",
+               "Also configuration settings (risky)|%s")
+        .field(common_field<&Common::config, &Common::ConfigSettings::pollLoadAll>)
+        .exists(scheduler_exists).shownWhen(poll_file_on),
+    heading_row(ID_OPEN_SCHEDULED_POLLING, "Scheduled preset file switching").exists(scheduler_exists),
+    heading_row(ID_OPEN_SCHEDULED_POLLING_MODAL, "Time schedule settings").exists(scheduler_exists)
+        .shownWhen(schedule_on),
+    heading_row(ID_OPEN_SCHEDULE2, "Time schedule (example times: 'mon 10:30', '22:45', 'sat sun 12:00')").style(3)
+        .exists(scheduler_exists).shownWhen(schedule_on),
+    switch_row(PARAM_PollKzsTimeSchedule, "GlobPolS", "Scheduler Enabled", "Time schedule|%s").style(1)
+        .field(common_field<&Common::scheduler, &Scheduler::enabled>).exists(scheduler_exists),
+    switch_row(PARAM_PollKzsTimeScheduleLoadAll, "GlobPoSA", "Scheduler load config",
+               "Include configuration settings (can overwrite scheduling settings)|%s",
+               "Also configuration settings (risky)|%s")
+        .field(common_field<&Common::scheduler, &Scheduler::loadAll>).exists(scheduler_exists)
+        .shownWhen(schedule_on),
+    item_row(RowClass::Built, PARAM_LISTMANAGER_TIMESCHEDULE, "GlobPolN", "Scheduler items shown").range(1, 12, 127)
+        .make(make_schedule_manager).exists(scheduler_exists).shownWhen(schedule_on)
+        .hook(schedule_count_hook, walk_mode_bit(kWalkStore) | walk_mode_bit(kWalkLoad)),
+    row_of(RowClass::Family, -1).exists(scheduler_exists).family(&kScheduleEntries),
 };
 
 
-constexpr RowSpan kConfigurationSpans[] = {{kGeneralRows, std::size(kGeneralRows)},
-                                           {kLoginRows, std::size(kLoginRows)},
-                                           {kSkinRows, std::size(kSkinRows)},
-                                           {kCpuRows, std::size(kCpuRows)},
-                                           {kSchedulerRows, std::size(kSchedulerRows)}};
-static_assert(row_ids_unique(kConfigurationSpans), "two configuration rows declare one identifier");
-static_assert(row_keys_unique(kConfigurationSpans), "two configuration keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kConfigurationSpans), "two saved configuration items share section and long name");
-static_assert(row_families_well_formed(kConfigurationSpans), "a configuration family is malformed");
+constexpr RowSpan kConfigurationSpans[] = {row_span(kGeneralRows), row_span(kLoginRows), row_span(kSkinRows),
+    row_span(kCpuRows), row_span(kSchedulerRows)};
+static_assert(section_rows_sound(kConfigurationSpans));
 
 }  // namespace
 
-template <int N>
-constexpr SectionTable config_table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
-const SectionTable kGeneralTable = config_table("configuration", kGeneralRows);
-const SectionTable kLoginTable = config_table("login", kLoginRows);
-const SectionTable kSkinTable = config_table("skin and application settings", kSkinRows);
-const SectionTable kCpuTable = config_table("CPU and latency", kCpuRows);
-const SectionTable kSchedulerTable = config_table("scheduler", kSchedulerRows);
+const SectionTable kGeneralTable = section_table("configuration", kGeneralRows);
+const SectionTable kLoginTable = section_table("login", kLoginRows);
+const SectionTable kSkinTable = section_table("skin and application settings", kSkinRows);
+const SectionTable kCpuTable = section_table("CPU and latency", kCpuRows);
+const SectionTable kSchedulerTable = section_table("scheduler", kSchedulerRows);
 
 const ParamNames& configuration_section_record() { return kConfigurationSection; }

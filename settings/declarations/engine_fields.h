@@ -12,6 +12,7 @@
 // is what an item (or the first item of a numbered run) binds to.
 #include <type_traits>
 
+#include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "settings/declarations/section_rows.h"
@@ -86,3 +87,26 @@ template <auto... P>
 constexpr EngineFieldFn common_field = engine_field<engine_room, P...>;
 template <auto... P>
 constexpr EngineFieldFn settings_field = engine_field<settings_room, P...>;
+
+// The fields of one record, named by its room: `field` a field of the record itself and, for a
+// banded section (MultibandSection), item k's field in its band, detector or compressor record,
+// or in one fixed compressor record. A section file names each of its records once:
+//
+//   using mb = settings_record<&AudioSubchainSettings::multiband1>;
+//   ... .field(mb::field<&MultibandSection::bandCount>) ... .fieldAt(mb::band<&BandRecord::threshold>) ...
+template <auto Room>
+struct record_fields {
+    template <auto... P>
+    static constexpr EngineFieldFn field = engine_field<Room, P...>;
+    template <auto... P>
+    static constexpr EngineItemFn band = record_field<Room, &MultibandSection::bands, P...>;
+    template <auto... P>
+    static constexpr EngineItemFn detector = record_field<Room, &MultibandSection::dynamics, P...>;
+    template <auto... P>
+    static constexpr EngineItemFn compressor = record_field<Room, &MultibandSection::compressors, P...>;
+    template <int Index, auto... P>
+    static constexpr EngineFieldFn compressor_of = record_field_of<Room, &MultibandSection::compressors, Index, P...>;
+};
+// A record of the subchain settings.
+template <auto Member>
+using settings_record = record_fields<settings_part<Member>>;

@@ -36,6 +36,7 @@
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
@@ -67,8 +68,7 @@ constexpr int kRdsLiveTextBytes = 65;
 constexpr int32_t kUecpConnectedIds[] = {NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM_UECP_CONNECTED_1,
                                          NOSAVEPARAM_UECP_CONNECTED_2, NOSAVEPARAM_UECP_CONNECTED_3};
 
-template <auto... P>
-constexpr EngineFieldFn fm_field = engine_field<settings_part<&AudioSubchainSettings::fm>, P...>;
+using fm_record = settings_record<&AudioSubchainSettings::fm>;
 // An initial value from the stored RDS settings (k the item's counter); 0 without them.
 
 // After the audio settings object took the item's value, the entry copy takes it too.
@@ -160,26 +160,16 @@ Param* make_rds_status(ParSet& set, const SectionRow&, int32_t id, const ParamNa
     return new PRds(set.GetModel(), set.TextPool(), id, engine ? engine->rdsSettings : nullptr, 2);
 }
 
-constexpr SectionRow heading(int32_t id, const char* caption, int style = 1) {
-    return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = style}};
-}
 // A heading whose settings are open while the switch declared before it is on.
 template <int32_t Switch>
-constexpr SectionRow heading_open_while(int32_t id, const char* caption) {
-    SectionRow row = heading(id, caption);
-    row.hook = open_while_on<Switch>;
-    row.hookModes = kDeclareOnly;
-    return row;
-}
-constexpr SectionRow page(int32_t id, int level, const char* title, const char* label) {
-    return {.cls = RowClass::Page, .id = id, .labels = {label}, .payload = {.level = level, .title = title}};
+constexpr Row heading_open_while(int32_t id, const char* caption) {
+    return heading_row(id, caption).hook(open_while_on<Switch>, kDeclareOnly);
 }
 
 
 // A note that points to another page: a text display without a text of its own.
-constexpr SectionRow note(int32_t id, const char* label, uint32_t post = 0) {
-    return {.cls = RowClass::TextDisplay, .id = id, .labels = {label}, .payload = {.textLength = 0, .text = ""},
-            .post = post};
+constexpr Row note(int32_t id, const char* label, uint32_t post = 0) {
+    return row_of(RowClass::TextDisplay, id, label).text("").post(post);
 }
 
 // The shared copy item shows beside the transmitter's clipping headings while the advanced
@@ -575,26 +565,21 @@ constexpr SectionRow rds_row(SectionRow row) {
 
 // The five multiple lists of method B: a main, a same-programme and a regional text each.
 constexpr SectionRow kAfListRows[] = {
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0, .key = "FmRABM%d",
-     .name = "RDS AF B Multiple %d Main", .labels = {"Main|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
-     .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<0>}),
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, .key = "FmRABS%d",
-     .name = "RDS AF B Multiple %d Same", .labels = {"Same|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
-     .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<1>, .webWidth = 250}),
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0, .key = "FmRABR%d",
-     .name = "RDS AF B Multiple %d Regional", .labels = {"Regional|%s"}, .fixedLabels = true, .textBase = 0,
-     .nameShift = 1, .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
-     .initTextRead = af_list_text<2>, .webWidth = 250}),
+    rds_row(text_row(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0, "FmRABM%d", "RDS AF B Multiple %d Main", "Main|%s")
+            .textLength(kRdsAfBTextField).text("").readText(af_list_text<0>).fixedLabels().textBase(0).nameShift(1)),
+    rds_row(text_row(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, "FmRABS%d", "RDS AF B Multiple %d Same", "Same|%s")
+            .textLength(kRdsAfBTextField).text("").readText(af_list_text<1>).fixedLabels().textBase(0).nameShift(1)
+            .web(250)),
+    rds_row(text_row(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0, "FmRABR%d", "RDS AF B Multiple %d Regional", "Regional|%s")
+            .textLength(kRdsAfBTextField).text("").readText(af_list_text<2>).fixedLabels().textBase(0).nameShift(1)
+            .web(250)),
 };
 constexpr int kAfLists = 5;
 constexpr RowFamily kAfListFamily = row_family(kAfListRows, kAfLists);
 
 // One EON entry, numbered from 0 in its keys and names.
 constexpr SectionRow eon_row(RowClass cls, int32_t id, const char* key, const char* name, const char* label) {
-    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {label}, .fixedLabels = true, .textBase = 0,
-            .payload = {.style = 0, .flag = false}, .init = InitSource::Read};
+    return item_row(cls, id, key, name, label).flag(false).init(InitSource::Read).fixedLabels().textBase(0);
 }
 constexpr SectionRow kEonRows[] = {
     // The list manager keeps at least its first entry in use and switches that entry's Enable on
@@ -1185,8 +1170,7 @@ bool rds_range_shown(ParSet& set, Param& item) {
 }
 
 
-template <auto... P>
-constexpr EngineFieldFn uecp_field = engine_field<part_of<engine_room, &Common::uecp>, P...>;
+using uecp_record = record_fields<part_of<engine_room, &Common::uecp>>;
 // An address filter switch and an address of the remote inputs.
 
 // ---- what the visibility pass shows of the transmitter pages ----
@@ -1339,988 +1323,709 @@ bool value_is(ParSet& set, Param&) {
 using front_rules::on_is;
 using front_rules::shown_always;
 using front_rules::shown_is;
-const PassRule kFmSignalRules[] = {
-    {.id = PARAM_SpikeProtection_preemphasize_on_FM, .shown = lossy_fm_shown},
-    {.id = PARAM_SpikeProtection_preemphasize_emphasis_FM, .shown = on_is<PARAM_SpikeProtection_preemphasize_on_FM>},
-    {.id = ID_OPEN_FM_MAIN, .shown = was<kFmWas>},
-    {.id = ID_OPEN_FM_AUDIO, .shown = was<kFmWas>},
-    {.id = ID_OPEN_FM_EXTRA_AUDIO, .shown = was<kFmWas>},
-    {.id = ID_OPEN_FM_STEREO, .shown = was<kFmWas>},
-    {.id = ID_OPEN_FM_STEREO_CARRIER, .shown = was<kStereoWas>},
-    {.id = ID_OPEN_FM_EXTRA_STEREO, .shown = was<kStereoWas>},
-    {.id = ID_OPEN_FM_RDS, .shown = was<kRdsWas>},
-    {.id = ID_OPEN_FM_EXTRA_RDS, .shown = was<kRdsWas>},
-    {.id = ID_OPEN_FM, .shown = was<kFmWas>},
-    // The engine offers FM from its start.
-    {.id = PARAM_FM_Enabled, .shown = shown_always},
-    {.id = PARAM_FM_LowpassFilterFrequency_Enabled, .shown = fm_on_shown},
-    {.id = PARAM_FM_LowpassFilterFrequency, .shown = on_is<PARAM_FM_LowpassFilterFrequency_Enabled>},
-    {.id = PARAM_MultipathStereo_on, .shown = fm_with_clipper},
-    {.id = PARAM_MultipathStereo_diff, .shown = front_rules::on_with_hear<PARAM_MultipathStereo_on>},
-    {.id = PARAM_MultipathStereo_Filter1, .shown = on_is<PARAM_MultipathStereo_on>},
-    {.id = PARAM_MultipathStereo_Filter2, .shown = on_is<PARAM_MultipathStereo_on>},
-    {.id = PARAM_MultipathStereo_MaxAngle, .shown = on_is<PARAM_MultipathStereo_on>},
-    {.id = PARAM_MultipathStereo_StereoCenterBass, .shown = fm_with_clipper},
-    {.id = PARAM_MultipathStereo_StereoCenterBass_Freq, .shown = on_is<PARAM_MultipathStereo_StereoCenterBass>},
-    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE, .shown = on_is<PARAM_MultipathStereo_on>,
-     .enabled = value_is<PARAM_MultipathStereo_on>},
-    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, .shown = on_is<PARAM_MultipathStereo_on>},
-    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE_BASS, .shown = on_is<PARAM_MultipathStereo_StereoCenterBass>,
-     .enabled = value_is<PARAM_MultipathStereo_StereoCenterBass>},
-    {.id = ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, .shown = on_is<PARAM_MultipathStereo_StereoCenterBass>},
-    {.id = ID_OPEN_FMPREEMP, .shown = fm_on_shown},
-    {.id = PARAM_FM_PreemphasisEnabled, .shown = fm_on_shown},
-    {.id = PARAM_FM_PreemphasisTime, .shown = preemphasis_time_shown},
-    {.id = PARAM_FM_PreemphasizeOutput, .shown = preemphasized_output_shown},
-    {.id = PARAM_FM_NonLinearDeemphasis, .shown = nonlinear_deemphasis_shown},
-    {.id = ID_OPEN_RF1, .shown = shown_always},
-    {.id = OUTPUT_FM_RF, .shown = rf_display_shown},
-    {.id = ID_OPEN_FMSTEREO, .shown = fm_on_shown},
-    {.id = PARAM_FM_StereoEncoder, .shown = fm_on_shown},
-    {.id = PARAM_FM_PilotVolume, .shown = was<kStereoWas>},
-    {.id = PARAM_FM_StereoEncoder_Polar, .shown = was<kStereoWas>},
-    {.id = ID_OPEN_FMRDS1, .shown = fm_on_shown},
-    {.id = ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, .shown = rds_switch_shown},
-    {.id = PARAM_FM_RdsEncoder, .shown = rds_switch_shown},
-    {.id = PARAM_FM_RdsVolume, .shown = was<kRdsWas>},
-    {.id = PARAM_FM_RdsEncoderQuadrature, .shown = quadrature_shown},
-    {.id = ID_OPEN_FMDRIVE, .shown = fm_on_shown},
-    {.id = PARAM_FM_overdrive_volume, .shown = overdrive_shown},
-    {.id = ID_OVERDRIVE_bar, .shown = overdrive_bar_shown},
-    {.id = PARAM_FM_MPX_oversampling, .shown = fm_on_shown},
-    {.id = ID_OPEN_FMOUTPUT, .shown = fm_on_shown},
-    {.id = PARAM_always_encode_for_high_sample_rate, .shown = fm_on_shown},
-    {.id = OUTPUT_FM_MPX, .shown = mpx_display_shown},
-    {.id = OUTPUT_FM_RDS_BOTH, .shown = was<kRdsWas>},
-    {.id = ID_SUBLEVEL_FM_SCA, .enabled = sca_page_enabled},
-    {.id = ID_OPEN_FMSCA, .shown = fm_on_shown},
-    {.id = PARAM_FM_Sca1On, .shown = sca_switch_shown},
-    {.id = PARAM_FM_Sca2On, .shown = sca_switch_shown},
-    {.id = PARAM_FM_Sca1Volume, .shown = on_is<PARAM_FM_Sca1On>},
-    {.id = PARAM_FM_Sca1Frequency, .shown = on_is<PARAM_FM_Sca1On>},
-    {.id = PARAM_FM_Sca2Volume, .shown = on_is<PARAM_FM_Sca2On>},
-    {.id = PARAM_FM_Sca2Frequency, .shown = on_is<PARAM_FM_Sca2On>},
-    {.id = PARAM_FM_ScaLowpass, .shown = sca_lowpass_shown},
-    {.id = ID_OPEN_412_GEN, .shown = fm_on_shown},
-    {.id = PARAM_bs412_on, .shown = fm_on_shown},
-    {.id = ID_OPEN_412_GEN_AUDIO, .shown = on_is<PARAM_bs412_on>},
-    {.id = ID_OPEN_412_TARGET, .shown = on_is<PARAM_bs412_on>},
-    {.id = ID_GOTO_BS412_FM, .shown = on_is<PARAM_bs412_on>},
-    {.id = ID_GOTO_BS412_AUDIO, .shown = on_is<PARAM_bs412_on>},
-    {.id = PARAM_bs412_target_level, .shown = on_is<PARAM_bs412_on>},
-    {.id = PARAM_bs412_maxdev, .shown = on_is<PARAM_bs412_on>},
-    {.id = PARAM_clipper_tirvane, .shown = tirvane_allowed},
-    {.id = ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, .shown = tirvane_shown, .enabled = tirvane_value},
-    {.id = ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, .shown = tirvane_shown, .enabled = tirvane_value},
-    {.id = ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, .shown = tirvane_shown},
-    {.id = PARAM_force_tirvane_even_if_no_composite_bad, .shown = tirvane_force_shown},
-    {.id = PARAM_clipper_tirvane_loosen, .shown = tirvane_composite_shown},
-    {.id = PARAM_tirvan_move_mask_up, .shown = tirvane_composite_shown},
-    {.id = PARAM_tirvan_audioquality, .shown = tirvane_composite_shown},
-    {.id = PARAM_tirvan_UseArea, .shown = tirvane_composite_shown},
-    {.id = PARAM_tirvane_before902_legacy_mode, .shown = tirvane_shown},
-    {.id = PARAM_tirvane_final_strict_filter, .shown = tirvane_strict_shown},
-    {.id = PARAM_tirvan_sides_level, .shown = tirvane_shown},
-    {.id = ID_OPEN_CLIPTIRVAN2, .shown = fm_with_clipper},
-    {.id = ID_OPEN_CLIPTIRVAN2_FM, .shown = on_is<PARAM_FM_StereoEncoder>},
-    {.id = ID_NEEDS_COMPOSITE_CLIPPER, .shown = fm_with_clipper, .available = composite_off_value},
-    {.id = ID_NEEDS_COMPOSITE_CLIPPER_FM, .shown = on_is<PARAM_FM_StereoEncoder>, .available = composite_off_value},
-    {.id = ID_OPEN_TIRVAN_CPU2, .shown = clipper_now},
-    {.id = ID_OPEN_RF2, .shown = shown_always},
-    {.id = ID_OPEN_COMPOSITE, .shown = fm_with_clipper},
-    {.id = ID_OPEN_COMPOSITE_FM, .shown = was<kStereoWas>},
-    {.id = PARAM_composite_clipper_on, .shown = composite_switch_shown},
-    {.id = ID_NEEDS_STEREO_ENCODING, .shown = fm_with_clipper, .available = stereo_was_off},
-    {.id = ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, .shown = on_is<PARAM_FM_StereoEncoder>, .available = high_rate_needed},
-    {.id = PARAM_Loudness_composite, .shown = composite_drive_shown},
-    {.id = PARAM_new_clip_method_mirror_drom, .shown = composite_shown},
-    {.id = PARAM_clipper_quality_composite_drom, .shown = on_is<PARAM_new_clip_method_mirror_drom>},
-    {.id = PARAM_clipper_quality_composite_drom_reps_upsampled, .shown = mirror_reps_shown},
-    {.id = PARAM_clipper_quality_composite, .shown = composite_not_mirror_shown},
-    {.id = PARAM_composite_clipper_normal_also, .shown = composite_shown},
-    {.id = PARAM_composite_clipper_normal_also_level, .shown = on_is<PARAM_composite_clipper_normal_also>},
-    {.id = PARAM_composite_low_frequencies_traditional_method, .shown = composite_shown},
-    {.id = PARAM_composite_high_frequencies_traditional_method, .shown = composite_high_shown},
-    {.id = PARAM_preclip_oversample_x16, .shown = composite_shown},
-    {.id = PARAM_composite_ssb_on, .shown = composite_ssb_shown},
-    {.id = PARAM_composite_ssb_type, .shown = on_is<PARAM_composite_ssb_on>},
-    {.id = PARAM_multipath_clipper_on, .shown = multipath_clipper_shown},
-    {.id = PARAM_multipath_clipper, .shown = on_is<PARAM_multipath_clipper_on>},
-    {.id = ID_OPEN_ALLOWQUADRATURE, .shown = quadrature_add_shown},
-    {.id = PARAM_composite_add_quadrature, .shown = quadrature_add_shown},
-    {.id = PARAM_composite_add_quadrature_steps, .shown = quadrature_steps_shown},
-    {.id = PARAM_composite_add_quadrature_cliplevel, .shown = on_is<PARAM_composite_add_quadrature>},
-    {.id = ID_OPEN_MULTIPATH_STEREO, .shown = composite_shown},
-    {.id = ID_OPEN_GENCOM_AM, .shown = on_is<PARAM_AM_Enabled>},
-    {.id = PARAM_AM_Enabled, .shown = am_switch_shown},
-    {.id = PARAM_AM_LowpassFilterFrequency_Enabled, .shown = am_on_shown},
-    {.id = PARAM_AM_LowpassFilterFrequency, .shown = on_is<PARAM_AM_LowpassFilterFrequency_Enabled>},
-    {.id = ID_OPEN_GENCOM_AM3, .shown = am_on_shown},
-    {.id = PARAM_AM_Preemphasis, .shown = am_on_shown},
-    {.id = PARAM_AM_Preemphasize_output, .shown = on_is<PARAM_AM_Preemphasis>,
-     .enabled = value_is<PARAM_AM_Preemphasis>},
-    {.id = ID_OPEN_GENCOM_AM4, .shown = am_on_shown},
-    {.id = PARAM_AM_Downmix, .shown = am_on_shown},
-    {.id = PARAM_AM_Stereo, .shown = am_stereo_shown},
-    {.id = ID_OPEN_GENCOM_AM2, .shown = shown_is<PARAM_AM_AsymmetryEnabled>},
-    {.id = PARAM_AM_AsymmetryEnabled, .shown = asymmetry_shown},
-    {.id = PARAM_AM_AsymmetryDirection, .shown = on_is<PARAM_AM_AsymmetryEnabled>,
-     .enabled = value_is<PARAM_AM_AsymmetryEnabled>},
-    {.id = PARAM_AM_AsymmetryStrength, .shown = on_is<PARAM_AM_AsymmetryEnabled>},
-    {.id = PARAM_AM_AsymmetryHeadroom, .shown = on_is<PARAM_AM_AsymmetryEnabled>,
-     .enabled = value_is<PARAM_AM_AsymmetryEnabled>},
-    {.id = PARAM_AM_Asymmetry_AlsoForFM, .shown = asymmetry_for_fm_shown},
-    {.id = ID_NO_HD_MESSAGE, .shown = shown_always, .enabled = no_hd_enabled},
-    {.id = PARAM_MAIN_loudness_oversampling_on, .shown = streaming_oversampling_shown},
-    {.id = PARAM_SpikeProtection_preemphasize_on, .shown = streaming_with_clipper},
-    {.id = PARAM_SpikeProtection_preemphasize_emphasis, .shown = on_is<PARAM_SpikeProtection_preemphasize_on>},
-    {.id = PARAM_override_optimize_for_lossy_codec, .shown = streaming_shown},
-    {.id = PARAM_StreamingStereo_on, .shown = streaming_with_clipper},
-    {.id = ID_OPEN_STREAMING_STEREO2_MORE, .shown = on_is<PARAM_StreamingStereo_on>,
-     .enabled = value_is<PARAM_StreamingStereo_on>},
-    {.id = ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_diff, .shown = front_rules::on_with_hear<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_Filter1, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_Filter2, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_MultPhase, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_MultSeparation, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_MaxAngle, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_StereoCenterBass, .shown = on_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingStereo_StereoCenterBass_Freq, .shown = on_is<PARAM_StreamingStereo_StereoCenterBass>},
-    {.id = ID_OPEN_STREAMING_STEREO2_MORE_BASS, .shown = on_is<PARAM_StreamingStereo_StereoCenterBass>,
-     .enabled = value_is<PARAM_StreamingStereo_StereoCenterBass>},
-    {.id = ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, .shown = on_is<PARAM_StreamingStereo_StereoCenterBass>},
-    {.id = PARAM_StreamingOutput_HD_deemphasize_on, .shown = shown_is<PARAM_StreamingStereo_on>},
-    {.id = PARAM_StreamingOutput_HD_deemphasize_emphasis, .shown = on_is<PARAM_StreamingOutput_HD_deemphasize_on>},
-};
 
 constexpr SectionRow kFmSignalRows[] = {
-    as_row(page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
-           [](SectionRow& r) {
-               r.hook = take_transmitter_states;
-               r.hookModes = kPasses34;
-           }),
-    as_row(page(ID_SUBLEVEL_FM, 1, "FM transmitter", "FM signal settings"),
-           [](SectionRow& r) {
-               r.hook = transmitter_page_declared;
-               r.hookModes = kDeclareOnly;
-               r.section = &kFmTransmitter;
-           }),
-    page(ID_SUBLEVEL_FM_SIGNAL, 2, "FM transmitter - FM signal", "FM signal"),
-    page(ID_SUBLEVEL_FM_SIGNAL_LEVELS, 3, "FM transmitter - FM signal - pilot and RDS", "Pilot and RDS"),
-    {.cls = RowClass::Bool, .id = PARAM_SpikeProtection_preemphasize_on_FM, .key = "LoEnabFM", .name = "Enabled FM",
-     .labels = {"Extra FM pre/de-emphasis (bad!)|%s", "Extra FM pre/de-emph|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::planSettings,
-     &Common::PlanSettings::spikePreemphOnFm>,
-     .section = &kLossyFm},
-    {.cls = RowClass::Float, .id = PARAM_SpikeProtection_preemphasize_emphasis_FM, .key = "LoTimeFM",
-     .name = "Spike Protation pre-emphasis time FM",
-     .labels = {"Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 40, .resolution = 100}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphEmphasisFm>},
-    as_row(heading(ID_OPEN_FM_MAIN, "Main"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
-    heading(ID_OPEN_FM_AUDIO, "Audio settings"),
-    heading(ID_OPEN_FM_EXTRA_AUDIO, "More audio settings"),
-    heading(ID_OPEN_FM_STEREO, "Encode stereo"),
-    heading(ID_OPEN_FM_STEREO_CARRIER, "Stereo carrier settings"),
-    heading(ID_OPEN_FM_EXTRA_STEREO, "More stereo coder settings"),
-    heading(ID_OPEN_FM_RDS, "RDS carrier settings"),
-    heading(ID_OPEN_FM_EXTRA_RDS, "More carrier settings"),
-    heading(ID_OPEN_FM, "General"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_Enabled, .key = "FmEnab", .name = "Enabled", .labels = {"Enabled|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::enabled>,
-     .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::Bool, .id = PARAM_FM_LowpassFilterFrequency_Enabled, .key = "FmLowPEn",
-     .name = "FM lowpass enabled", .labels = {"Lowpass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::filters,
-     &AudioSubchainSettings::Filters::fmLowpassOn>, .webWidth = 40},
-    {.cls = RowClass::Float, .id = PARAM_FM_LowpassFilterFrequency, .key = "FmLowP", .name = "FM lowpass frequency",
-     .labels = {"Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 16400, .resolution = 3840000},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::filters,
-     &AudioSubchainSettings::Filters::fmLowpassFrequency>, .webWidth = 60},
-    {.cls = RowClass::Bool, .id = PARAM_MultipathStereo_on, .key = "MPImagEn", .name = "Multipath Stereo Enabled",
-     .labels = {"Mono reception compatibility|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::multipathStereo,
-     &StereoSettings::enabled>, .hook = copy_to_entry,
-     .hookModes = kOnStore, .section = &kCompositeBs412},
-    {.cls = RowClass::Bool, .id = PARAM_MultipathStereo_diff, .key = "MPImDiff", .name = "Multipath Stereo Difference",
-     .labels = {"Multipath Stereo Difference|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::multipathStereo,
-     &StereoSettings::diff>, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Float, .id = PARAM_MultipathStereo_Filter1, .key = "MpImagF1",
-     .name = "Normal phase difference below",
-     .labels = {"Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterStart>},
-    {.cls = RowClass::Float, .id = PARAM_MultipathStereo_Filter2, .key = "MpImagF2",
-     .name = "No phase difference above",
-     .labels = {"No phase difference above|%.0f Hz", "No phase diff below|%.0f Hz", "None below|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterEnd>},
-    {.cls = RowClass::Float, .id = PARAM_MultipathStereo_MaxAngle, .key = "MpImagMA", .name = "Limit angle",
-     .labels = {"Limit phase difference|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::multipathStereo,
-     &StereoSettings::maxAngle>},
-    {.cls = RowClass::Bool, .id = PARAM_MultipathStereo_StereoCenterBass, .key = "MpImCBas", .name = "Mono bass",
-     .labels = {"Center bass|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassAtFrequency>,
-     .webWidth = 100},
-    {.cls = RowClass::Float, .id = PARAM_MultipathStereo_StereoCenterBass_Freq, .key = "MpImBasF",
-     .name = "Mono bass upto frequency", .labels = {"Up to|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassFrequency>,
-     .webWidth = 50},
+    page_row(ID_SUBLEVEL_SIGNAL, "Broadcasting").depth(0).title("Broadcasting").hook(take_transmitter_states, kPasses34),
+    page_row(ID_SUBLEVEL_FM, "FM signal settings").depth(1).title("FM transmitter").hook(transmitter_page_declared, kDeclareOnly).in(kFmTransmitter),
+    page_row(ID_SUBLEVEL_FM_SIGNAL, "FM signal").depth(2).title("FM transmitter - FM signal"),
+    page_row(ID_SUBLEVEL_FM_SIGNAL_LEVELS, "Pilot and RDS").depth(3).title("FM transmitter - FM signal - pilot and RDS"),
+    switch_row(PARAM_SpikeProtection_preemphasize_on_FM, "LoEnabFM", "Enabled FM", "Extra FM pre/de-emphasis (bad!)|%s",
+               "Extra FM pre/de-emph|%s")
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphOnFm>)
+        .in(kLossyFm).shownWhen(lossy_fm_shown),
+    float_row(PARAM_SpikeProtection_preemphasize_emphasis_FM, "LoTimeFM", "Spike Protation pre-emphasis time FM",
+              "Pre-emphasis time|%.1f \xC2\xB5s", "Pre-emphasis|%.1f \xC2\xB5s")
+        .decimals(1).range(0, 40, 100)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::spikePreemphEmphasisFm>)
+        .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on_FM>),
+    heading_row(ID_OPEN_FM_MAIN, "Main").in(kFmTransmitter).shownWhen(was<kFmWas>),
+    heading_row(ID_OPEN_FM_AUDIO, "Audio settings").shownWhen(was<kFmWas>),
+    heading_row(ID_OPEN_FM_EXTRA_AUDIO, "More audio settings").shownWhen(was<kFmWas>),
+    heading_row(ID_OPEN_FM_STEREO, "Encode stereo").shownWhen(was<kFmWas>),
+    heading_row(ID_OPEN_FM_STEREO_CARRIER, "Stereo carrier settings").shownWhen(was<kStereoWas>),
+    heading_row(ID_OPEN_FM_EXTRA_STEREO, "More stereo coder settings").shownWhen(was<kStereoWas>),
+    heading_row(ID_OPEN_FM_RDS, "RDS carrier settings").shownWhen(was<kRdsWas>),
+    heading_row(ID_OPEN_FM_EXTRA_RDS, "More carrier settings").shownWhen(was<kRdsWas>),
+    heading_row(ID_OPEN_FM, "General").shownWhen(was<kFmWas>),
+    switch_row(PARAM_FM_Enabled, "FmEnab", "Enabled", "Enabled|%s").style(1)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::enabled>).hook(copy_to_entry, kOnStore)
+        .shownWhen(shown_always),
+    switch_row(PARAM_FM_LowpassFilterFrequency_Enabled, "FmLowPEn", "FM lowpass enabled", "Lowpass|%s")
+        .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassOn>)
+        .web(40).shownWhen(fm_on_shown),
+    float_row(PARAM_FM_LowpassFilterFrequency, "FmLowP", "FM lowpass frequency", "Lowpass filter|%.0f Hz",
+              "Lowpass|%.0f Hz")
+        .decimals(0x12000000).range(0, 16400, 3840000)
+        .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::fmLowpassFrequency>)
+        .web(60).shownWhen(on_is<PARAM_FM_LowpassFilterFrequency_Enabled>),
+    switch_row(PARAM_MultipathStereo_on, "MPImagEn", "Multipath Stereo Enabled", "Mono reception compatibility|%s")
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::enabled>)
+        .hook(copy_to_entry, kOnStore).in(kCompositeBs412).shownWhen(fm_with_clipper),
+    switch_row(PARAM_MultipathStereo_diff, "MPImDiff", "Multipath Stereo Difference", "Multipath Stereo Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_MultipathStereo_on>),
+    float_row(PARAM_MultipathStereo_Filter1, "MpImagF1", "Normal phase difference below",
+              "Normal phase difference below|%.0f Hz", "Normal phase diff below|%.0f Hz", "Normal below|%.0f Hz")
+        .range(0, 15000, 3840000)
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterStart>)
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
+    float_row(PARAM_MultipathStereo_Filter2, "MpImagF2", "No phase difference above",
+              "No phase difference above|%.0f Hz", "No phase diff below|%.0f Hz", "None below|%.0f Hz")
+        .range(0, 15000, 3840000)
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::filterEnd>)
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
+    float_row(PARAM_MultipathStereo_MaxAngle, "MpImagMA", "Limit angle", "Limit phase difference|%+4.f deg")
+        .times(180).field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::maxAngle>)
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
+    switch_row(PARAM_MultipathStereo_StereoCenterBass, "MpImCBas", "Mono bass", "Center bass|%s")
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassAtFrequency>)
+        .web(100).shownWhen(fm_with_clipper),
+    float_row(PARAM_MultipathStereo_StereoCenterBass_Freq, "MpImBasF", "Mono bass upto frequency", "Up to|%.0f Hz")
+        .range(0, 200, 1000)
+        .field(settings_field<&AudioSubchainSettings::multipathStereo, &StereoSettings::centerBassFrequency>)
+        .web(50).shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>),
     heading_open_while<PARAM_MultipathStereo_on>(ID_OPEN_MULTIPATH_STEREO2_MORE,
-                           "Mono reception compatibility settings"),
-    heading(ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, "Mono reception compatibility settings"),
+                           "Mono reception compatibility settings").shownWhen(on_is<PARAM_MultipathStereo_on>)
+        .enabledWhen(value_is<PARAM_MultipathStereo_on>),
+    heading_row(ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, "Mono reception compatibility settings")
+        .shownWhen(on_is<PARAM_MultipathStereo_on>),
     heading_open_while<PARAM_MultipathStereo_StereoCenterBass>(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS,
-                           "Center bass settings"),
-    heading(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
-    as_row(heading(ID_OPEN_FMPREEMP, "Pre-emp"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
-    {.cls = RowClass::Bool, .id = PARAM_FM_PreemphasisEnabled, .key = "FmPreOn", .name = "Pre-emphasize",
-     .labels = {"Pre-emphasis|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>, .hook = copy_to_entry,
-     .hookModes = kOnStore},
-    {.cls = RowClass::Enum, .id = PARAM_FM_PreemphasisTime, .key = "FmPreTm", .name = "Pre-emphasis time",
-     .labels = {"Pre-emphasis|%s"}, .payload = {.resolution = 1, .optionList = 33},
-     .init = InitSource::Engine, .engine = common_field<&Common::entry, &Common::EntrySettings::fmPreemphasisTime>,
-     .width = FieldWidth::AtomicFloat},
-    {.cls = RowClass::Bool, .id = PARAM_FM_PreemphasizeOutput, .key = "FmPreOut", .name = "Output is pre-emphasized",
-     .labels = {"Pre-emphasize output|%s", "Pre-emph output|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = fm_field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_FM_NonLinearDeemphasis, .key = "FmDeNPL",
-     .name = "Non-phase linear de-emphasis", .labels = {"Non-phase linear deemphasis|%s", "Non-phase linear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>,
-     .post = kPostEnabledFollowsShown, .hook = copy_to_entry, .hookModes = kOnStore},
-    heading(ID_OPEN_RF1, "RF spectrum analyzer"),
-    {.cls = RowClass::Built, .id = OUTPUT_FM_RF, .labels = {"|"}, .payload = {.make = make_rf},
-     .post = kPostEnabledFollowsShown, .webHeight = 100},
-    heading(ID_OPEN_FMSTEREO, "Stereo"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_StereoEncoder, .key = "FmEncSte", .name = "Stereo encoder enabled",
-     .labels = {"Encode Stereo|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>},
-    {.cls = RowClass::Float, .id = PARAM_FM_PilotVolume, .key = "FmPilVol", .name = "Pilot signal volume",
-     .labels = {"Pilot injection level|%.1f%%"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 18, .resolution = 100}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::pilotVolume>, .hook = copy_to_entry,
-     .hookModes = kOnStore},
-    {.cls = RowClass::Bool, .id = PARAM_FM_StereoEncoder_Polar, .key = "FmEncStP", .name = "Polar stereo",
-     .labels = {"Polar stereo (Eastern Europe OIRT band stations, 64-73 MHz)|%s", "Polar stereo (Eastern Europe)|%s",
-                "Polar stereo|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>},
-    heading(ID_OPEN_FMRDS1, "RDS"),
-    heading(ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, "Encode RDS"),
-    {.cls = RowClass::Bool, .id = PARAM_FM_RdsEncoder, .key = "FmEncRds", .name = "RDS encoder enabled",
-     .labels = {"Encode RDS|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::rdsEncoder>},
-    {.cls = RowClass::Float, .id = PARAM_FM_RdsVolume, .key = "FmRdsVol", .name = "RDS signal volume",
-     .labels = {"RDS injection level|%.1f%%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 9, .resolution = 100}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::rdsVolume>, .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::Bool, .id = PARAM_FM_RdsEncoderQuadrature, .key = "FmEncRQm",
-     .name = "RDS encoder quadrature mode",
-     .labels = {"Use quadrature mode for slightly more audio loudness|%s", "Quadrature|%s"},
-     .payload = {.style = 0, .flag = false}, .hook = quadrature_hook, .hookModes = kQuadratureModes},
-    heading(ID_OPEN_FMDRIVE, "Drive"),
-    {.cls = RowClass::Float, .id = PARAM_FM_overdrive_volume, .key = "FmOverdr", .name = "FM overdrive volume",
-     .labels = {"FM composite limiter overdrive|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 1.2, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::entry, &Common::EntrySettings::fmOverdriveVolume>,
-     .width = FieldWidth::AtomicFloat,
-     .webWidth = 100, .deprecated = true},
-    {.cls = RowClass::DisplayOne, .id = ID_OVERDRIVE_bar, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 0, .peakMode = false, .color = 13, .extra = -1},
-     .engine = [](Common& c) -> void* {
-         return c.analysis ? &c.analysis->records[analysis_track::kOverdrive] : nullptr;
-     },
-     .post = kPostTrackBypass, .webWidth = 100},
-    {.cls = RowClass::Enum, .id = PARAM_FM_MPX_oversampling, .key = "FmMpxOv", .name = "MPX Oversampling mode",
-     .labels = {"MPX Oversampling mode|%s", "MPX Oversampling|%s"},
-     .payload = {.resolution = 10, .optionList = 30}, .initValue = 2,
-     .post = kPostNotSaved},
-    heading(ID_OPEN_FMOUTPUT, "Output signal"),
-    {.cls = RowClass::Bool, .id = PARAM_always_encode_for_high_sample_rate, .key = "FmAlways",
-     .name = "Calculate FM signal even if no FM high samplerate output is generated",
-     .labels = {"Force generate Composite even if no output (for testing only, not saved)|%s",
-                "Force generate Composite|%s", "Force Composite|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::alwaysEncodeForHighSampleRate>,
-     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled},
-    {.cls = RowClass::Built, .id = OUTPUT_FM_MPX, .payload = {.make = make_mpx}, .post = kPostEnabledFollowsShown,
-     .webHeight = 200},
-    {.cls = RowClass::Built, .id = OUTPUT_FM_RDS_BOTH, .labels = {"|"}, .payload = {.make = make_rds_status}},
+                           "Center bass settings").shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>)
+        .enabledWhen(value_is<PARAM_MultipathStereo_StereoCenterBass>),
+    heading_row(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings")
+        .shownWhen(on_is<PARAM_MultipathStereo_StereoCenterBass>),
+    heading_row(ID_OPEN_FMPREEMP, "Pre-emp").in(kFmTransmitter).shownWhen(fm_on_shown),
+    switch_row(PARAM_FM_PreemphasisEnabled, "FmPreOn", "Pre-emphasize", "Pre-emphasis|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasisEnabled>).hook(copy_to_entry, kOnStore)
+        .shownWhen(fm_on_shown),
+    enum_row(PARAM_FM_PreemphasisTime, "FmPreTm", "Pre-emphasis time", "Pre-emphasis|%s").optionList(33)
+        .field(common_field<&Common::entry, &Common::EntrySettings::fmPreemphasisTime>, FieldWidth::AtomicFloat)
+        .shownWhen(preemphasis_time_shown),
+    switch_row(PARAM_FM_PreemphasizeOutput, "FmPreOut", "Output is pre-emphasized", "Pre-emphasize output|%s",
+               "Pre-emph output|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::preemphasizeOutput>)
+        .post(kPostEnabledFollowsShown).shownWhen(preemphasized_output_shown),
+    switch_row(PARAM_FM_NonLinearDeemphasis, "FmDeNPL", "Non-phase linear de-emphasis",
+               "Non-phase linear deemphasis|%s", "Non-phase linear|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::nonLinearDeemphasis>)
+        .post(kPostEnabledFollowsShown).hook(copy_to_entry, kOnStore).shownWhen(nonlinear_deemphasis_shown),
+    heading_row(ID_OPEN_RF1, "RF spectrum analyzer").shownWhen(shown_always),
+    row_of(RowClass::Built, OUTPUT_FM_RF, "|").make(make_rf).post(kPostEnabledFollowsShown).web(-1, 100)
+        .shownWhen(rf_display_shown),
+    heading_row(ID_OPEN_FMSTEREO, "Stereo").shownWhen(fm_on_shown),
+    switch_row(PARAM_FM_StereoEncoder, "FmEncSte", "Stereo encoder enabled", "Encode Stereo|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoder>).shownWhen(fm_on_shown),
+    float_row(PARAM_FM_PilotVolume, "FmPilVol", "Pilot signal volume", "Pilot injection level|%.1f%%").decimals(2)
+        .range(0, 18, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::pilotVolume>)
+        .hook(copy_to_entry, kOnStore).shownWhen(was<kStereoWas>),
+    switch_row(PARAM_FM_StereoEncoder_Polar, "FmEncStP", "Polar stereo",
+               "Polar stereo (Eastern Europe OIRT band stations, 64-73 MHz)|%s", "Polar stereo (Eastern Europe)|%s",
+               "Polar stereo|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::stereoEncoderPolar>).shownWhen(was<kStereoWas>),
+    heading_row(ID_OPEN_FMRDS1, "RDS").shownWhen(fm_on_shown),
+    heading_row(ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, "Encode RDS").shownWhen(rds_switch_shown),
+    switch_row(PARAM_FM_RdsEncoder, "FmEncRds", "RDS encoder enabled", "Encode RDS|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsEncoder>).shownWhen(rds_switch_shown),
+    float_row(PARAM_FM_RdsVolume, "FmRdsVol", "RDS signal volume", "RDS injection level|%.1f%%").decimals(1)
+        .range(0, 9, 100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::rdsVolume>)
+        .hook(copy_to_entry, kOnStore).shownWhen(was<kRdsWas>),
+    switch_row(PARAM_FM_RdsEncoderQuadrature, "FmEncRQm", "RDS encoder quadrature mode",
+               "Use quadrature mode for slightly more audio loudness|%s", "Quadrature|%s")
+        .hook(quadrature_hook, kQuadratureModes).shownWhen(quadrature_shown),
+    heading_row(ID_OPEN_FMDRIVE, "Drive").shownWhen(fm_on_shown),
+    float_row(PARAM_FM_overdrive_volume, "FmOverdr", "FM overdrive volume", "FM composite limiter overdrive|%.0f%%")
+        .range(1, 1.2, 10).times(100)
+        .field(common_field<&Common::entry, &Common::EntrySettings::fmOverdriveVolume>, FieldWidth::AtomicFloat)
+        .deprecated().web(100).shownWhen(overdrive_shown),
+    row_of(RowClass::DisplayOne, ID_OVERDRIVE_bar, "|").meter(0, 0, 0, -1, -1).color(13).extra(-1)
+        .source([](Common& c) -> void* { return c.analysis ? &c.analysis->records[analysis_track::kOverdrive] : nullptr; })
+        .post(kPostTrackBypass).web(100).shownWhen(overdrive_bar_shown),
+    enum_row(PARAM_FM_MPX_oversampling, "FmMpxOv", "MPX Oversampling mode", "MPX Oversampling mode|%s",
+             "MPX Oversampling|%s")
+        .range(0, 1, 10).optionList(30).value(2).post(kPostNotSaved).shownWhen(fm_on_shown),
+    heading_row(ID_OPEN_FMOUTPUT, "Output signal").shownWhen(fm_on_shown),
+    switch_row(PARAM_always_encode_for_high_sample_rate, "FmAlways",
+               "Calculate FM signal even if no FM high samplerate output is generated",
+               "Force generate Composite even if no output (for testing only, not saved)|%s",
+               "Force generate Composite|%s", "Force Composite|%s")
+        
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::alwaysEncodeForHighSampleRate>)
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).shownWhen(fm_on_shown),
+    row_of(RowClass::Built, OUTPUT_FM_MPX).make(make_mpx).post(kPostEnabledFollowsShown).web(-1, 200)
+        .shownWhen(mpx_display_shown),
+    row_of(RowClass::Built, OUTPUT_FM_RDS_BOTH, "|").make(make_rds_status).shownWhen(was<kRdsWas>),
     // The subcarrier page.
-    as_row(page(ID_SUBLEVEL_FM_SCA, 3, "FM transmitter - FM signal - SCA", "SCA"),
-           [](SectionRow& r) {
-               r.exists = sca_exists;
-               r.hook = sca_page_declared;
-               r.hookModes = kDeclareOnly;
-           }),
-    as_row(heading(ID_OPEN_FMSCA, "SCA", 2), [](SectionRow& r) { r.exists = sca_exists; }),
-    {.cls = RowClass::Bool, .id = PARAM_FM_Sca1On, .key = "FmSca1En", .name = "Channel 1 Enabled",
-     .labels = {"SCA Channel 1 Enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca1On>, .exists = sca_exists,
-     .section = &kFmSca},
-    {.cls = RowClass::Bool, .id = PARAM_FM_Sca2On, .key = "FmSca2En", .name = "Channel 2 Enabled",
-     .labels = {"SCA Channel 2 Enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca2On>, .exists = sca_exists},
-    {.cls = RowClass::Float, .id = PARAM_FM_Sca1Volume, .key = "FmSca1Vo", .name = "Channel 1 Volume",
-     .labels = {"SCA 1 injection|%.1f%%"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 20, .resolution = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca1Volume>,
-     .exists = sca_exists},
-    {.cls = RowClass::Float, .id = PARAM_FM_Sca2Volume, .key = "FmSca2Vo", .name = "Channel 2 Volume",
-     .labels = {"SCA 2 injection|%.1f%%"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 20, .resolution = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca2Volume>,
-     .exists = sca_exists},
-    {.cls = RowClass::Float, .id = PARAM_FM_Sca1Frequency, .key = "FmSca1Fr", .name = "Channel 1 Frequency",
-     .labels = {"SCA 1 frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 96000, .resolution = 192000}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca1Frequency>, .exists = sca_exists},
-    {.cls = RowClass::Float, .id = PARAM_FM_Sca2Frequency, .key = "FmSca2Fr", .name = "Channel 2 Frequency",
-     .labels = {"SCA 2 frequency|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 96000, .resolution = 192000}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::sca2Frequency>, .exists = sca_exists},
-    {.cls = RowClass::Float, .id = PARAM_FM_ScaLowpass, .key = "FmScaLow", .name = "Lowpass frequency",
-     .labels = {"SCA lowpass|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 22050, .resolution = 22050},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings, &Common::PlanSettings::scaLowpass>,
-     .webWidth = 200,
-     .exists = sca_exists},
+    page_row(ID_SUBLEVEL_FM_SCA, "SCA").depth(3).title("FM transmitter - FM signal - SCA").exists(sca_exists).hook(sca_page_declared, kDeclareOnly)
+        .enabledWhen(sca_page_enabled),
+    heading_row(ID_OPEN_FMSCA, "SCA").style(2).exists(sca_exists).shownWhen(fm_on_shown),
+    switch_row(PARAM_FM_Sca1On, "FmSca1En", "Channel 1 Enabled", "SCA Channel 1 Enabled|%s").style(1)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::sca1On>).exists(sca_exists).in(kFmSca)
+        .shownWhen(sca_switch_shown),
+    switch_row(PARAM_FM_Sca2On, "FmSca2En", "Channel 2 Enabled", "SCA Channel 2 Enabled|%s").style(1)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::sca2On>).exists(sca_exists)
+        .shownWhen(sca_switch_shown),
+    float_row(PARAM_FM_Sca1Volume, "FmSca1Vo", "Channel 1 Volume", "SCA 1 injection|%.1f%%").decimals(1)
+        .range(0, 20, 100).field(common_field<&Common::planSettings, &Common::PlanSettings::sca1Volume>)
+        .exists(sca_exists).shownWhen(on_is<PARAM_FM_Sca1On>),
+    float_row(PARAM_FM_Sca2Volume, "FmSca2Vo", "Channel 2 Volume", "SCA 2 injection|%.1f%%").decimals(1)
+        .range(0, 20, 100).field(common_field<&Common::planSettings, &Common::PlanSettings::sca2Volume>)
+        .exists(sca_exists).shownWhen(on_is<PARAM_FM_Sca2On>),
+    float_row(PARAM_FM_Sca1Frequency, "FmSca1Fr", "Channel 1 Frequency", "SCA 1 frequency|%.0f Hz")
+        .range(0, 96000, 192000).field(common_field<&Common::planSettings, &Common::PlanSettings::sca1Frequency>)
+        .exists(sca_exists).shownWhen(on_is<PARAM_FM_Sca1On>),
+    float_row(PARAM_FM_Sca2Frequency, "FmSca2Fr", "Channel 2 Frequency", "SCA 2 frequency|%.0f Hz")
+        .range(0, 96000, 192000).field(common_field<&Common::planSettings, &Common::PlanSettings::sca2Frequency>)
+        .exists(sca_exists).shownWhen(on_is<PARAM_FM_Sca2On>),
+    float_row(PARAM_FM_ScaLowpass, "FmScaLow", "Lowpass frequency", "SCA lowpass|%.0f Hz").decimals(0x12000000)
+        .range(0, 22050, 22050).field(common_field<&Common::planSettings, &Common::PlanSettings::scaLowpass>)
+        .exists(sca_exists).web(200).shownWhen(sca_lowpass_shown),
 
     // BS412, the RF bandwidth limiter and composite clipping.
-    as_row(page(ID_SUBLEVEL_FM_BS412, 3, "FM transmitter - FM signal - BS412", "BS412"),
-           [](SectionRow& r) { r.section = &kFmBs412; }),
-    heading(ID_OPEN_412_GEN, "BS412"),
-    {.cls = RowClass::Bool, .id = PARAM_bs412_on, .key = "B412On", .name = "BS412 Enabled", .altName = "Enabled",
-     .labels = {"BS412|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::bs412On>},
-    heading(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings"),
-    heading(ID_OPEN_412_TARGET, "Target level"),
-    note(ID_GOTO_BS412_FM, "More under Broadcasting > FM signal settings > BS412|"),
-    note(ID_GOTO_BS412_AUDIO, "More under Processing > Limiting & Clipping > BS412 Limiter|"),
-    {.cls = RowClass::Float, .id = PARAM_bs412_target_level, .key = "B412Tar", .name = "Target maximum level (dB)",
-     .labels = {"Target maximum level (60 s)|%+.1f dBr"},
-     .payload = {.decimals = 1, .minimum = -3, .maximum = 7, .resolution = 20}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::target_level>},
-    {.cls = RowClass::Float, .id = PARAM_bs412_maxdev, .key = "B412Dev", .name = "Max MPX deviation",
-     .labels = {"Max MPX deviation|%.0f kHz"},
-     .payload = {.decimals = 0, .minimum = 37.5, .maximum = 75, .resolution = 100}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::max_deviation>},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_TIRVAN2, .labels = {"Tirvane", "Tirvan"},
-     .payload = {.level = 3, .title = "FM transmitter - FM signal - Tirvane"}, .section = &kFmTransmitter},
-    {.cls = RowClass::Bool, .id = PARAM_clipper_tirvane, .key = "LdTirvan", .name = "Extra loudness - Tirvane enabled",
-     .labels = {"RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s"}, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engine = fm_field<&decltype(AudioSubchainSettings::fm)::tirvane>,
-     .section = &kFmCommon},
-    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
-    heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings"),
-    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
-    {.cls = RowClass::Bool, .id = PARAM_force_tirvane_even_if_no_composite_bad, .key = "LdTirvFo",
-     .name = "Extra loudness - Tirvane enabled even if not using composite clipping",
-     .labels = {"Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
-                "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::forceTirvane>,
-     .deprecated = true},
-    {.cls = RowClass::FloatDb, .id = PARAM_clipper_tirvane_loosen, .key = "TirvLoos",
-     .name = "Extra loudness - Tirvane - Allow some overshoots", .labels = {"Allow overshoots|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 2, .resolution = 10}, .initValue = 1, .post = kPostNotSaved},
-    {.cls = RowClass::Float, .id = PARAM_tirvan_move_mask_up, .key = "TirvMUp",
-     .name = "Extra loudness - Tirvane - Move mask",
-     .labels = {"Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = -6, .maximum = 6, .resolution = 32}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskMove>},
-    {.cls = RowClass::Int, .id = PARAM_tirvan_audioquality, .key = "LdTirvAQ",
-     .name = "Extra loudness - Tirvane - CPU - audio quality", .labels = {"Strictness (CPU)|%d"},
-     .payload = {.minimum = 0, .maximum = 3, .resolution = 10}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskAudioQuality>, .width = FieldWidth::Int32},
-    {.cls = RowClass::Float, .id = PARAM_tirvan_UseArea, .key = "LdTirvUA",
-     .name = "Extra loudness - Tirvane - CPU - use area",
-     .labels = {"Use area (CPU)|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskUseArea>},
-    {.cls = RowClass::Bool, .id = PARAM_tirvane_before902_legacy_mode, .key = "LdTirvMn",
-     .name = "Extra loudness - Tirvane - Legacy mode (bad)",
-     .labels = {"Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskLegacy>,
-     .deprecated = true, .hook = tirvane_legacy_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_tirvane_final_strict_filter, .key = "LdTirvSF",
-     .name = "Extra loudness - Tirvane - Strict post filter",
-     .labels = {"Strict post filter (CPU)|%s", "Post filter|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskStrictPostFilter>},
-    {.cls = RowClass::Float, .id = PARAM_tirvan_sides_level, .key = "LdTirvSL",
-     .name = "Extra loudness - Tirvane - Sides level", .labels = {"Sides level|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 36, .maximum = 40, .resolution = 50}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::maskSidesLevel>},
-    as_row(heading(ID_OPEN_CLIPTIRVAN2, "FM reception optimization: RF bandwidth limiting"),
-           [](SectionRow& r) { r.section = &kFmBs412; }),
-    as_row(heading(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting"),
-           [](SectionRow& r) {
-               r.hook = copy_item_without_clipper;
-               r.hookModes = kOnStore;
-           }),
-    note(ID_NEEDS_COMPOSITE_CLIPPER, "Requires composite clipper|", kPostHidden | kPostDisabled),
-    note(ID_NEEDS_COMPOSITE_CLIPPER_FM, "Requires composite clipper|", kPostHidden | kPostDisabled),
-    heading(ID_OPEN_TIRVAN_CPU2, "Tirvane CPU usage"),
-    heading(ID_OPEN_RF2, "RF spectrum analyzer", 2),
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_COMPOSITE, .labels = {"Composite Clipping", "Clipping"},
-     .payload = {.level = 3, .title = "FM transmitter - FM signal - Composite clipping"}, .section = &kCompositeBs412},
-    heading(ID_OPEN_COMPOSITE, "Composite clipping"),
-    as_row(heading(ID_OPEN_COMPOSITE_FM, "Composite clipping"),
-           [](SectionRow& r) {
-               r.hook = copy_item_without_clipper;
-               r.hookModes = kOnStore;
-           }),
-    {.cls = RowClass::Bool, .id = PARAM_composite_clipper_on, .key = "COMPOS", .name = "Use composite clipping",
-     .labels = {"Composite clipping|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>},
-    note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|"),
-    as_row(note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|"),
-           [](SectionRow& r) {
-               r.hook = high_rate_note_declared;
-               r.hookModes = kDeclareOnly;
-           }),
-    {.cls = RowClass::FloatDb, .id = PARAM_Loudness_composite, .key = "LdValCom",
-     .name = "Compposite clipping - Extra loudness", .labels = {"Extra drive|%+.2f dB (%.2fx)"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 1.2, .resolution = 2}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::loudnessComposite>},
-    {.cls = RowClass::Bool, .id = PARAM_new_clip_method_mirror_drom, .key = "LdMQDrom",
-     .name = "Extra loudness - Drom's CPU load trick",
-     .labels = {"Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::new_clip_method_mirror_vantor>,
-     .deprecated = true},
-    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite_drom, .key = "LdQualCL",
-     .name = "Composite clipping - Extra loudness - Drom's clipping strictness",
-     .labels = {"Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d"},
-     .payload = {.minimum = 0, .maximum = 18, .resolution = 50}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite_vantor>,
-     .width = FieldWidth::Int32, .webWidth = 50},
-    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite_drom_reps_upsampled, .key = "LdQualUp",
-     .name = "Composite clipping - Extra loudness - Drom's clipping Upsample quality",
-     .labels = {"True Peak precision (Drom) (CPU)|%d", "True Peak (Drom)|%d"},
-     .payload = {.minimum = 1, .maximum = 12, .resolution = 50}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper,
-     &ClipSettings::clipper_quality_composite_vantor_reps_upsampled>, .width = FieldWidth::Int32,
-     .webWidth = 50},
-    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite, .key = "LdQualCo",
-     .name = "Composite clipping - Extra loudness - Clipping strictness",
-     .labels = {"Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d"},
-     .payload = {.minimum = 0, .maximum = 20, .resolution = 50}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite>,
-     .width = FieldWidth::Int32,
-     .deprecated = true},
-    {.cls = RowClass::Bool, .id = PARAM_composite_clipper_normal_also, .key = "COMPLimP",
-     .name = "Composite clipper - Clip demodulated peaks",
-     .labels = {"Clip demodulated peaks|%s", "Clip demod peaks|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::normalAlso>,
-     .webWidth = 50},
-    {.cls = RowClass::FloatDb, .id = PARAM_composite_clipper_normal_also_level, .key = "COMPLimV",
-     .name = "Compposite clipping - Clip demodulated peaks at",
-     .labels = {"Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)",
-                "Clip at|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 1.5, .resolution = 2, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::normalAlsoLevel>, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = PARAM_composite_low_frequencies_traditional_method, .key = "COMPOST",
-     .name = "Composite clipping - Not for low frequencies",
-     .labels = {"Also composite clip low frequencies (CPU!)|%s", "Also low freqs (CPU!)|%s", "Also lows|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper,
-     &ClipSettings::composite_low_frequencies_traditional_method>, .webWidth = 33},
-    {.cls = RowClass::Bool, .id = PARAM_composite_high_frequencies_traditional_method, .key = "COMPOSH",
-     .name = "Composite clipping - Also for high frequencies",
-     .labels = {"Also composite clip high frequencies (CPU!)|%s", "Also high freqs (CPU!)|%s", "Also highs|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper,
-     &ClipSettings::composite_high_frequencies_traditional_method>, .webWidth = 34},
-    {.cls = RowClass::Bool, .id = PARAM_preclip_oversample_x16, .key = "COMPMpPO",
-     .name = "Composite clipping - Use oversampling during pre-clipping",
-     .labels = {"Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::preclip_oversample_x16>, .webWidth = 33},
-    {.cls = RowClass::Bool, .id = PARAM_composite_ssb_on, .key = "COMPOSSB",
-     .name = "Composite clipping - Single Side Band mode", .labels = {"Single Side Band (SSB)|%s", "SSB|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::ssbOn>, .webWidth = 50},
-    {.cls = RowClass::Enum, .id = PARAM_composite_ssb_type, .key = "COMPSSBT",
-     .name = "Composite clipper - Single sideband type", .labels = {"Single sideband|%s"},
-     .payload = {.resolution = 16, .optionList = 43}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::composite_ssb_type>, .webWidth = 50},
-    {.cls = RowClass::Bool, .id = PARAM_multipath_clipper_on, .key = "COMPMpOn",
-     .name = "Composite clipping - Multipath clipper", .labels = {"Multipath clipper|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = fm_field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>,
-     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_multipath_clipper, .key = "COMPMp", .name = "Multipath clipper - level",
-     .labels = {"Multipath clipper level|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 2, .resolution = 5, .multiplier = 100},
-     .init = InitSource::Engine, .engine = fm_field<&decltype(AudioSubchainSettings::fm)::multipathClipper>,
-     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled, .webWidth = 50},
-    heading(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!"),
-    {.cls = RowClass::Bool, .id = PARAM_composite_add_quadrature, .key = "COMPQ",
-     .name = "Composite clipping - Allow L-R asymmetry", .labels = {"L-R asymmetry|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>},
-    {.cls = RowClass::Int, .id = PARAM_composite_add_quadrature_steps, .key = "COMPQSt",
-     .name = "Composite clipping - Allow L-R asymmetry - Extra steps",
-     .labels = {"Extra L-R asymmetry steps (more CPU)|%d"}, .payload = {.minimum = 0, .maximum = 6, .resolution = 50},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::quadratureSteps>, .width = FieldWidth::Int32},
-    {.cls = RowClass::Float, .id = PARAM_composite_add_quadrature_cliplevel, .key = "COMPQLvl",
-     .name = "Composite clipping - Allow L-R asymmetry - Maximum level", .labels = {"Allow L-R asymmetry|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 0.3, .resolution = 2, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::composite,
-     &decltype(AudioSubchainSettings::composite)::quadratureClipLevel>},
-    heading(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover"),
+    page_row(ID_SUBLEVEL_FM_BS412, "BS412").depth(3).title("FM transmitter - FM signal - BS412").in(kFmBs412),
+    heading_row(ID_OPEN_412_GEN, "BS412").shownWhen(fm_on_shown),
+    switch_row(PARAM_bs412_on, "B412On", "BS412 Enabled", "BS412|%s").style(1)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::bs412On>).altName("Enabled")
+        .shownWhen(fm_on_shown),
+    heading_row(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings").shownWhen(on_is<PARAM_bs412_on>),
+    heading_row(ID_OPEN_412_TARGET, "Target level").shownWhen(on_is<PARAM_bs412_on>),
+    note(ID_GOTO_BS412_FM, "More under Broadcasting > FM signal settings > BS412|").shownWhen(on_is<PARAM_bs412_on>),
+    note(ID_GOTO_BS412_AUDIO, "More under Processing > Limiting & Clipping > BS412 Limiter|")
+        .shownWhen(on_is<PARAM_bs412_on>),
+    float_row(PARAM_bs412_target_level, "B412Tar", "Target maximum level (dB)", "Target maximum level (60 s)|%+.1f dBr")
+        .decimals(1).range(-3, 7, 20)
+        .field(settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::target_level>)
+        .shownWhen(on_is<PARAM_bs412_on>),
+    float_row(PARAM_bs412_maxdev, "B412Dev", "Max MPX deviation", "Max MPX deviation|%.0f kHz").range(37.5, 75, 100)
+        .field(settings_field<&AudioSubchainSettings::bs412, &Bs412Settings::max_deviation>)
+        .shownWhen(on_is<PARAM_bs412_on>),
+    page_row(ID_SUBLEVEL_LOUDNESS_TIRVAN2, "Tirvane", "Tirvan").depth(3)
+        .title("FM transmitter - FM signal - Tirvane").in(kFmTransmitter),
+    switch_row(PARAM_clipper_tirvane, "LdTirvan", "Extra loudness - Tirvane enabled",
+               "RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s")
+        .style(1).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::tirvane>).in(kFmCommon)
+        .shownWhen(tirvane_allowed),
+    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings")
+        .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
+    heading_row(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings").shownWhen(tirvane_shown),
+    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings")
+        .shownWhen(tirvane_shown).enabledWhen(tirvane_value),
+    switch_row(PARAM_force_tirvane_even_if_no_composite_bad, "LdTirvFo",
+               "Extra loudness - Tirvane enabled even if not using composite clipping",
+               "Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
+               "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::forceTirvane>).deprecated()
+        .shownWhen(tirvane_force_shown),
+    db_row(PARAM_clipper_tirvane_loosen, "TirvLoos", "Extra loudness - Tirvane - Allow some overshoots",
+           "Allow overshoots|%.1f dB")
+        .decimals(1).range(1, 2, 10).value(1).post(kPostNotSaved).shownWhen(tirvane_composite_shown),
+    float_row(PARAM_tirvan_move_mask_up, "TirvMUp", "Extra loudness - Tirvane - Move mask",
+              "Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB")
+        .decimals(1).range(-6, 6, 32)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskMove>)
+        .shownWhen(tirvane_composite_shown),
+    int_row(PARAM_tirvan_audioquality, "LdTirvAQ", "Extra loudness - Tirvane - CPU - audio quality",
+            "Strictness (CPU)|%d")
+        .range(0, 3, 10)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskAudioQuality>, FieldWidth::Int32)
+        .shownWhen(tirvane_composite_shown),
+    float_row(PARAM_tirvan_UseArea, "LdTirvUA", "Extra loudness - Tirvane - CPU - use area", "Use area (CPU)|%.0f%%")
+        .range(0.5, 1, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskUseArea>)
+        .shownWhen(tirvane_composite_shown),
+    switch_row(PARAM_tirvane_before902_legacy_mode, "LdTirvMn", "Extra loudness - Tirvane - Legacy mode (bad)",
+               "Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskLegacy>)
+        .deprecated().hook(tirvane_legacy_declared, kDeclareOnly).shownWhen(tirvane_shown),
+    switch_row(PARAM_tirvane_final_strict_filter, "LdTirvSF", "Extra loudness - Tirvane - Strict post filter",
+               "Strict post filter (CPU)|%s", "Post filter|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskStrictPostFilter>)
+        .shownWhen(tirvane_strict_shown),
+    float_row(PARAM_tirvan_sides_level, "LdTirvSL", "Extra loudness - Tirvane - Sides level", "Sides level|%.1f dB")
+        .decimals(1).range(36, 40, 50)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::maskSidesLevel>)
+        .shownWhen(tirvane_shown),
+    heading_row(ID_OPEN_CLIPTIRVAN2, "FM reception optimization: RF bandwidth limiting").in(kFmBs412)
+        .shownWhen(fm_with_clipper),
+    heading_row(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting").hook(copy_item_without_clipper, kOnStore)
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>),
+    note(ID_NEEDS_COMPOSITE_CLIPPER, "Requires composite clipper|", kPostHidden | kPostDisabled)
+        .shownWhen(fm_with_clipper).availableWhen(composite_off_value),
+    note(ID_NEEDS_COMPOSITE_CLIPPER_FM, "Requires composite clipper|", kPostHidden | kPostDisabled)
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(composite_off_value),
+    heading_row(ID_OPEN_TIRVAN_CPU2, "Tirvane CPU usage").shownWhen(clipper_now),
+    heading_row(ID_OPEN_RF2, "RF spectrum analyzer").style(2).shownWhen(shown_always),
+    page_row(ID_SUBLEVEL_LOUDNESS_COMPOSITE, "Composite Clipping", "Clipping").depth(3)
+        .title("FM transmitter - FM signal - Composite clipping").in(kCompositeBs412),
+    heading_row(ID_OPEN_COMPOSITE, "Composite clipping").shownWhen(fm_with_clipper),
+    heading_row(ID_OPEN_COMPOSITE_FM, "Composite clipping").hook(copy_item_without_clipper, kOnStore)
+        .shownWhen(was<kStereoWas>),
+    switch_row(PARAM_composite_clipper_on, "COMPOS", "Use composite clipping", "Composite clipping|%s").style(1)
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::compositeClipperOn>)
+        .shownWhen(composite_switch_shown),
+    note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|").shownWhen(fm_with_clipper).availableWhen(stereo_was_off),
+    note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|").hook(high_rate_note_declared, kDeclareOnly)
+        .shownWhen(on_is<PARAM_FM_StereoEncoder>).availableWhen(high_rate_needed),
+    db_row(PARAM_Loudness_composite, "LdValCom", "Compposite clipping - Extra loudness", "Extra drive|%+.2f dB (%.2fx)")
+        .decimals(2).range(1, 1.2, 2)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::loudnessComposite>)
+        .shownWhen(composite_drive_shown),
+    switch_row(PARAM_new_clip_method_mirror_drom, "LdMQDrom", "Extra loudness - Drom's CPU load trick",
+               "Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::new_clip_method_mirror_vantor>)
+        .deprecated().shownWhen(composite_shown),
+    int_row(PARAM_clipper_quality_composite_drom, "LdQualCL",
+            "Composite clipping - Extra loudness - Drom's clipping strictness",
+            "Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d")
+        .range(0, 18, 50)
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite_vantor>, FieldWidth::Int32)
+        .web(50).shownWhen(on_is<PARAM_new_clip_method_mirror_drom>),
+    int_row(PARAM_clipper_quality_composite_drom_reps_upsampled, "LdQualUp",
+            "Composite clipping - Extra loudness - Drom's clipping Upsample quality",
+            "True Peak precision (Drom) (CPU)|%d", "True Peak (Drom)|%d")
+        .range(1, 12, 50)
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite_vantor_reps_upsampled>, FieldWidth::Int32)
+        .web(50).shownWhen(mirror_reps_shown),
+    int_row(PARAM_clipper_quality_composite, "LdQualCo", "Composite clipping - Extra loudness - Clipping strictness",
+            "Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d")
+        .range(0, 20, 50)
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::clipper_quality_composite>, FieldWidth::Int32)
+        .deprecated().shownWhen(composite_not_mirror_shown),
+    switch_row(PARAM_composite_clipper_normal_also, "COMPLimP", "Composite clipper - Clip demodulated peaks",
+               "Clip demodulated peaks|%s", "Clip demod peaks|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::normalAlso>)
+        .web(50).shownWhen(composite_shown),
+    db_row(PARAM_composite_clipper_normal_also_level, "COMPLimV", "Compposite clipping - Clip demodulated peaks at",
+           "Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)",
+           "Clip at|%+.1f dB (%.0f%%)")
+        .decimals(1).range(1, 1.5, 2).times(100)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::normalAlsoLevel>)
+        .web(50).shownWhen(on_is<PARAM_composite_clipper_normal_also>),
+    switch_row(PARAM_composite_low_frequencies_traditional_method, "COMPOST",
+               "Composite clipping - Not for low frequencies", "Also composite clip low frequencies (CPU!)|%s",
+               "Also low freqs (CPU!)|%s", "Also lows|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_low_frequencies_traditional_method>)
+        .web(33).shownWhen(composite_shown),
+    switch_row(PARAM_composite_high_frequencies_traditional_method, "COMPOSH",
+               "Composite clipping - Also for high frequencies", "Also composite clip high frequencies (CPU!)|%s",
+               "Also high freqs (CPU!)|%s", "Also highs|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_high_frequencies_traditional_method>)
+        .web(34).shownWhen(composite_high_shown),
+    switch_row(PARAM_preclip_oversample_x16, "COMPMpPO", "Composite clipping - Use oversampling during pre-clipping",
+               "Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s")
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::preclip_oversample_x16>)
+        .web(33).shownWhen(composite_shown),
+    switch_row(PARAM_composite_ssb_on, "COMPOSSB", "Composite clipping - Single Side Band mode",
+               "Single Side Band (SSB)|%s", "SSB|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::ssbOn>).web(50).shownWhen(composite_ssb_shown),
+    enum_row(PARAM_composite_ssb_type, "COMPSSBT", "Composite clipper - Single sideband type", "Single sideband|%s")
+        .range(0, 1, 16).optionList(43)
+        .field(settings_field<&AudioSubchainSettings::extra, &AudioSubchainExtra::composite_ssb_type>).web(50)
+        .shownWhen(on_is<PARAM_composite_ssb_on>),
+    switch_row(PARAM_multipath_clipper_on, "COMPMpOn", "Composite clipping - Multipath clipper", "Multipath clipper|%s")
+        .field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipperOn>)
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50)
+        .shownWhen(multipath_clipper_shown),
+    float_row(PARAM_multipath_clipper, "COMPMp", "Multipath clipper - level", "Multipath clipper level|%.0f%%")
+        .range(1, 2, 5).times(100).field(fm_record::field<&decltype(AudioSubchainSettings::fm)::multipathClipper>)
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).web(50)
+        .shownWhen(on_is<PARAM_multipath_clipper_on>),
+    heading_row(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!").shownWhen(quadrature_add_shown),
+    switch_row(PARAM_composite_add_quadrature, "COMPQ", "Composite clipping - Allow L-R asymmetry", "L-R asymmetry|%s")
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::composite_add_quadrature>)
+        .shownWhen(quadrature_add_shown),
+    int_row(PARAM_composite_add_quadrature_steps, "COMPQSt", "Composite clipping - Allow L-R asymmetry - Extra steps",
+            "Extra L-R asymmetry steps (more CPU)|%d")
+        .range(0, 6, 50)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureSteps>, FieldWidth::Int32)
+        .shownWhen(quadrature_steps_shown),
+    float_row(PARAM_composite_add_quadrature_cliplevel, "COMPQLvl",
+              "Composite clipping - Allow L-R asymmetry - Maximum level", "Allow L-R asymmetry|%.0f%%")
+        .range(0, 0.3, 2).times(100)
+        .field(settings_field<&AudioSubchainSettings::composite, &decltype(AudioSubchainSettings::composite)::quadratureClipLevel>)
+        .shownWhen(on_is<PARAM_composite_add_quadrature>),
+    heading_row(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover").shownWhen(composite_shown),
 
     // What the RDS encoder sends now, and the RDS data page.
-    rds_row(as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; })),
-    rds_row({.cls = RowClass::Hex, .id = OUTPUT_FM_RDS_PI, .key = "", .name = "", .labels = {"Current PI code|%X"},
-     .payload = {.digits = 4}, .post = kPostNotIncluded | kPostNotSaved}),
-    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_PS, .key = "", .name = "", .labels = {"Current PS text|%s"},
-     .payload = {.textLength = 8, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled}),
-    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_RT, .key = "", .name = "", .labels = {"Current RadioText|%s"},
-     .payload = {.textLength = 64, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled}),
-    rds_row({.cls = RowClass::String, .id = OUTPUT_FM_RDS_CLOCKTIME, .key = "", .name = "", .labels = {"Latest ClockTime|%s"},
-     .payload = {.textLength = 65, .text = ""}, .post = kPostNotIncluded | kPostNotSaved}),
-    rds_row(page(ID_SUBLEVEL_FM_RDS, 2, "RDS data", "RDS data")),
-    rds_row(heading(ID_OPEN_FMRDS, "RDS", 5)),
-    rds_row(heading(ID_OPEN_FMRDS_VISIBLE, "Basic visible data")),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_PI, .key = "FmRdsPi", .name = "RDS PI", .labels = {"PI code|%X", "PI|%X"},
-     .payload = {.digits = 4}}),
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsPS, .key = "FmRdsPS", .name = "RDS PS text",
-     .labels = {"PS text|%s", "PS text|%s", "PS|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 330}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_DecodeLatin, .key = "FmRdsLat", .name = "RDS decode Windows-1252",
-     .labels = {"Windows-1252 input|%s", "Windows-1252|%s", "Win-1252|%s"}, .payload = {.style = 0, .flag = false},
-     .webWidth = 70}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_RadioTextEnabled, .key = "FmRdsRad", .name = "RDS RadioText Enabled",
-     .labels = {"RDS RadioText on|%s", "RadioText on|%s", "RT on|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsRadioText, .key = "FmRdsRT", .name = "RDS RadioText text",
-     .labels = {"RadioText|%s", "RadioText|%s", "RT|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 400}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PTY, .key = "FmRdsPty", .name = "RDS PTY", .labels = {"PTY|%s"},
-     .payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_DynamicPTY, .key = "FmRdsDPt", .name = "RDS Dynamic PTY",
-     .labels = {"Dynamic PTY|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_PTYNEnabled, .key = "FmRdsPNE", .name = "RDS PTYN Enabled",
-     .labels = {"Send PTYN|%s", "PTYN on|%s", "PTYN|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::String, .id = NOSAVEPARAM_RdsPtynText, .key = "FmRdsPNT", .name = "RDS PTYN text",
-     .labels = {"Send PTYN text|%s", "PTYN|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
-     .webWidth = 200}),
-    rds_row(heading(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TP, .key = "FmRdsTp", .name = "RDS TP",
-     .labels = {"Traffic Protocol (TP)|%s", "TP|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA, .key = "FmRdsTa", .name = "RDS TA",
-     .labels = {"Traffic Announcement (TA)|%s", "TA|%s"}, .payload = {.style = 0, .flag = false},
-     .post = kPostNotSaved}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_TIMEOUT_ON, .key = "FmRdsTaT", .name = "RDS TA timeout on",
-     .labels = {"Use TA timeout|%s", "Use timeout|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Float, .id = PARAM_FM_RDS_TA_TIMEOUT_VALUE, .key = "FmRdsTaV", .name = "RDS TA timeout",
-     .labels = {"Turn off TA after|%.0f sec", "Timeout|%.0f sec"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 300, .resolution = 3600}, .initValue = kRdsFactoryTaTimeout}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_DISPLAY, .key = "FmRdsTaO", .name = "",
-     .labels = {"Sending TA now|%s", "Sending|%s"}, .payload = {.style = 2, .flag = false}, .initValue = 1}),
-    rds_row(heading(ID_OPEN_FMRDS_METADATA, "Basic metadata")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_Music, .key = "FmRdsMus", .name = "RDS Music", .labels = {"Music|%s"},
-     .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ArtificialHead, .key = "FmRdsArt", .name = "RDS Artificial Head",
-     .labels = {"Artificial Head|%s", "Art Hd|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_Compressed, .key = "FmRdsCom", .name = "RDS Compressed",
-     .labels = {"Compressed|%s", "Compr|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ClockTimeEnabled, .key = "FmRdsClo", .name = "RDS ClockTime Enabled",
-     .labels = {"Transmit ClockTime|%s", "ClockTime|%s", "Time|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::Bool, .id = NOSAVEPARAM_UECP_CONNECTED, .key = "", .name = "",
-     .labels = {"UECP is connected|%s", "UECP connected|%s", "UECP|%s"}, .fixedLabels = true, .repeat = 4,
-     .ids = kUecpConnectedIds, .payload = {.style = 2, .flag = false}, .post = kPostNotIncluded | kPostNotSaved,
-     .webWidth = 25}),
-    rds_row(heading(ID_OPEN_FMRDSADVANCED, "Advanced RDS", 5)),
-    rds_row(heading(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs")),
-    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input")),
-    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input")),
-    rds_row(heading(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_ECC_ON, .key = "FmRdsECO", .name = "Transmit ECC", .labels = {"ECC on|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::rdsCodes,
-     &Common::RdsCodes::eccOn>}),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_ECC, .key = "FmRdsECC", .name = "ECC value",
-     .labels = {"Extended Country Code (ECC)|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::ecc>}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_LAN_ON, .key = "FmRdsLAO", .name = "Transmit Language code",
-     .labels = {"Language code on|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::languageOn>}),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_LAN, .key = "FmRdsLAN", .name = "Language code value",
-     .labels = {"Language code|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::language>}),
-    rds_row(heading(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_EWS_ON, .key = "FmRdsEWO", .name = "Transmit EWS", .labels = {"EWS on|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = common_field<&Common::rdsCodes,
-     &Common::RdsCodes::ewsOn>}),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_FM_RDS_EWS, .key = "FmRdsEWS", .name = "EWS value",
-     .labels = {"Emergency Warning System (EWS) value|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::ews>}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_PIN_ON, .key = "FmRdsPiO", .name = "Transmit PIN",
-     .labels = {"Program Item Number (PIN)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::pinOn>}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_DAY, .key = "FmRdAPiD", .name = "PIN day", .labels = {"Day|%s"},
-     .payload = {.resolution = 32, .optionCount = 31, .optionList = kPinDays}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::pinDay>, .post = kPostEnabledFollowsShown}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_HOUR, .key = "FmRdAPiH", .name = "PIN hour", .labels = {"Hour|%s"},
-     .payload = {.resolution = 24, .optionCount = 24, .optionList = kPinHours}, .init = InitSource::Engine,
-     .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::pinHour>, .post = kPostEnabledFollowsShown}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_MINUTE, .key = "FmRdAPiM", .name = "PIN minute",
-     .labels = {"Minute|%s"}, .payload = {.resolution = 60, .optionCount = 60, .optionList = kPinMinutes},
-     .init = InitSource::Engine, .engine = common_field<&Common::rdsCodes, &Common::RdsCodes::pinMinute>,
-     .post = kPostEnabledFollowsShown}),
-    rds_row(heading(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_FM_RDS_GS_ON, .key = "FmRdsGSO", .name = "Enable Group Sequence",
-     .labels = {"Enable Group Sequence|%s"}, .payload = {.style = 0, .flag = false}}),
-    rds_row({.cls = RowClass::String, .id = PARAM_FM_RDS_GS, .key = "FmRdsGS", .name = "Group sequence",
-     .labels = {"Group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""}, .webWidth = 250}),
-    rds_row({.cls = RowClass::String, .id = PARAM_FM_RDS_EXGS, .key = "FmRdsEGS", .name = "Extended group sequence",
-     .labels = {"Extended group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""},
-     .webWidth = 150}),
+    rds_row(heading_row(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data").in(kFmTransmitter))
+        ,
+    rds_row(item_row(RowClass::Hex, OUTPUT_FM_RDS_PI, "", "", "Current PI code|%X").digits(4)
+            .post(kPostNotIncluded | kPostNotSaved)),
+    rds_row(text_row(OUTPUT_FM_RDS_PS, "", "", "Current PS text|%s").textLength(8).text("")
+            .post(kPostNotIncluded | kPostNotSaved | kPostDisabled)),
+    rds_row(text_row(OUTPUT_FM_RDS_RT, "", "", "Current RadioText|%s").textLength(64).text("")
+            .post(kPostNotIncluded | kPostNotSaved | kPostDisabled)),
+    rds_row(text_row(OUTPUT_FM_RDS_CLOCKTIME, "", "", "Latest ClockTime|%s").textLength(65).text("")
+            .post(kPostNotIncluded | kPostNotSaved)),
+    rds_row(page_row(ID_SUBLEVEL_FM_RDS, "RDS data").depth(2).title("RDS data")),
+    rds_row(heading_row(ID_OPEN_FMRDS, "RDS").style(5)),
+    rds_row(heading_row(ID_OPEN_FMRDS_VISIBLE, "Basic visible data")),
+    rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_PI, "FmRdsPi", "RDS PI", "PI code|%X", "PI|%X").digits(4)),
+    rds_row(text_row(NOSAVEPARAM_RdsPS, "FmRdsPS", "RDS PS text", "PS text|%s", "PS text|%s", "PS|%s")
+            .textLength(kRdsTextField).text("").web(330)),
+    rds_row(switch_row(PARAM_FM_RDS_DecodeLatin, "FmRdsLat", "RDS decode Windows-1252", "Windows-1252 input|%s", "Windows-1252|%s", "Win-1252|%s")
+            .web(70)),
+    rds_row(switch_row(PARAM_FM_RDS_RadioTextEnabled, "FmRdsRad", "RDS RadioText Enabled", "RDS RadioText on|%s", "RadioText on|%s", "RT on|%s")
+            ),
+    rds_row(text_row(NOSAVEPARAM_RdsRadioText, "FmRdsRT", "RDS RadioText text", "RadioText|%s", "RadioText|%s", "RT|%s")
+            .textLength(kRdsTextField).text("").web(400)),
+    rds_row(enum_row(PARAM_FM_RDS_PTY, "FmRdsPty", "RDS PTY", "PTY|%s").range(0, 1, 64).optionCount(32)
+            .optionList(kRdsProgrammeTypes)),
+    rds_row(switch_row(PARAM_FM_RDS_DynamicPTY, "FmRdsDPt", "RDS Dynamic PTY", "Dynamic PTY|%s")),
+    rds_row(switch_row(PARAM_FM_RDS_PTYNEnabled, "FmRdsPNE", "RDS PTYN Enabled", "Send PTYN|%s", "PTYN on|%s", "PTYN|%s")
+            ),
+    rds_row(text_row(NOSAVEPARAM_RdsPtynText, "FmRdsPNT", "RDS PTYN text", "Send PTYN text|%s", "PTYN|%s")
+            .textLength(kRdsTextField).text("").web(200)),
+    rds_row(heading_row(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)")),
+    rds_row(switch_row(PARAM_FM_RDS_TP, "FmRdsTp", "RDS TP", "Traffic Protocol (TP)|%s", "TP|%s")),
+    rds_row(switch_row(PARAM_FM_RDS_TA, "FmRdsTa", "RDS TA", "Traffic Announcement (TA)|%s", "TA|%s")
+            .post(kPostNotSaved)),
+    rds_row(switch_row(PARAM_FM_RDS_TA_TIMEOUT_ON, "FmRdsTaT", "RDS TA timeout on", "Use TA timeout|%s", "Use timeout|%s")
+            ),
+    rds_row(float_row(PARAM_FM_RDS_TA_TIMEOUT_VALUE, "FmRdsTaV", "RDS TA timeout", "Turn off TA after|%.0f sec", "Timeout|%.0f sec")
+            .range(0, 300, 3600).value(kRdsFactoryTaTimeout)),
+    rds_row(switch_row(PARAM_FM_RDS_TA_DISPLAY, "FmRdsTaO", "", "Sending TA now|%s", "Sending|%s").style(2)
+            .value(1)),
+    rds_row(heading_row(ID_OPEN_FMRDS_METADATA, "Basic metadata")),
+    rds_row(switch_row(PARAM_FM_RDS_Music, "FmRdsMus", "RDS Music", "Music|%s")),
+    rds_row(switch_row(PARAM_FM_RDS_ArtificialHead, "FmRdsArt", "RDS Artificial Head", "Artificial Head|%s", "Art Hd|%s")
+            ),
+    rds_row(switch_row(PARAM_FM_RDS_Compressed, "FmRdsCom", "RDS Compressed", "Compressed|%s", "Compr|%s")
+            ),
+    rds_row(switch_row(PARAM_FM_RDS_ClockTimeEnabled, "FmRdsClo", "RDS ClockTime Enabled", "Transmit ClockTime|%s", "ClockTime|%s", "Time|%s")
+            ),
+    rds_row(switch_row(NOSAVEPARAM_UECP_CONNECTED, "", "", "UECP is connected|%s", "UECP connected|%s", "UECP|%s")
+            .style(2).fixedLabels().repeat(4).ids(kUecpConnectedIds)
+            .post(kPostNotIncluded | kPostNotSaved).web(25)),
+    rds_row(heading_row(ID_OPEN_FMRDSADVANCED, "Advanced RDS").style(5)),
+    rds_row(heading_row(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs")),
+    rds_row(heading_row(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input")),
+    rds_row(heading_row(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input")),
+    rds_row(heading_row(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input")),
+    rds_row(switch_row(PARAM_FM_RDS_ECC_ON, "FmRdsECO", "Transmit ECC", "ECC on|%s")
+            .field(common_field<&Common::rdsCodes, &Common::RdsCodes::eccOn>)),
+    rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_ECC, "FmRdsECC", "ECC value", "Extended Country Code (ECC)|%llX")
+            .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::ecc>)),
+    rds_row(switch_row(PARAM_FM_RDS_LAN_ON, "FmRdsLAO", "Transmit Language code", "Language code on|%s")
+            .field(common_field<&Common::rdsCodes, &Common::RdsCodes::languageOn>)),
+    rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_LAN, "FmRdsLAN", "Language code value", "Language code|%llX")
+            .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::language>)),
+    rds_row(heading_row(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata")),
+    rds_row(switch_row(PARAM_FM_RDS_EWS_ON, "FmRdsEWO", "Transmit EWS", "EWS on|%s")
+            .field(common_field<&Common::rdsCodes, &Common::RdsCodes::ewsOn>)),
+    rds_row(item_row(RowClass::Hex, PARAM_FM_RDS_EWS, "FmRdsEWS", "EWS value", "Emergency Warning System (EWS) value|%llX")
+            .digits(2).field(common_field<&Common::rdsCodes, &Common::RdsCodes::ews>)),
+    rds_row(switch_row(PARAM_FM_RDS_PIN_ON, "FmRdsPiO", "Transmit PIN", "Program Item Number (PIN)|%s")
+            .field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinOn>)),
+    rds_row(enum_row(PARAM_FM_RDS_PIN_DAY, "FmRdAPiD", "PIN day", "Day|%s").range(0, 1, 32).optionCount(31)
+            .optionList(kPinDays).field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinDay>)
+            .post(kPostEnabledFollowsShown)),
+    rds_row(enum_row(PARAM_FM_RDS_PIN_HOUR, "FmRdAPiH", "PIN hour", "Hour|%s").range(0, 1, 24).optionCount(24)
+            .optionList(kPinHours).field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinHour>)
+            .post(kPostEnabledFollowsShown)),
+    rds_row(enum_row(PARAM_FM_RDS_PIN_MINUTE, "FmRdAPiM", "PIN minute", "Minute|%s").range(0, 1, 60).optionCount(60)
+            .optionList(kPinMinutes).field(common_field<&Common::rdsCodes, &Common::RdsCodes::pinMinute>)
+            .post(kPostEnabledFollowsShown)),
+    rds_row(heading_row(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence")),
+    rds_row(switch_row(PARAM_FM_RDS_GS_ON, "FmRdsGSO", "Enable Group Sequence", "Enable Group Sequence|%s")
+            ),
+    rds_row(text_row(PARAM_FM_RDS_GS, "FmRdsGS", "Group sequence", "Group sequence|%s")
+            .textLength(kRdsSequenceField).text("").web(250)),
+    rds_row(text_row(PARAM_FM_RDS_EXGS, "FmRdsEGS", "Extended group sequence", "Extended group sequence|%s")
+            .textLength(kRdsSequenceField).text("").web(150)),
 
     // The alternative frequencies.
-    rds_row(page(ID_SUBLEVEL_RDS_AF, 3, "RDS data - Alternative Frequencies (AF)", "AF")),
-    rds_row(heading(ID_OPEN_RDS_AF_AB, "Alternative Frequencies (AF)")),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method",
-     .labels = {"AF method|%s"}, .payload = {.resolution = 8, .optionList = kAfMethods}, .init = InitSource::Read,
-     .initRead = [](Common& c,
-         [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfMethod()) : 0.0; }}),
-    rds_row(heading(ID_OPEN_RDS_AF_A_FREQS, "AF method A shared frequencies", 5)),
-    rds_row({.cls = RowClass::Enum, .id = kAfEntryA1, .key = "FmRAF%d", .name = "RDS Alternative frequency %d",
-     .labels = {"RDS Alt Freq {%d}|%%s", "Alt Freq {%d}|%%s", "AF{%2d}|%%s"}, .repeat = kAfEntriesA,
-     .payload = {.resolution = 512, .optionList = kAfCodesEurope}, .init = InitSource::Read,
-     .initRead = [](Common& c,
-         [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfEntryA(k)) : 0.0; }}),
-    rds_row(heading(ID_OPEN_RDS_AF_B_MYFREQ, "AF method B tuning frequency")),
+    rds_row(page_row(ID_SUBLEVEL_RDS_AF, "AF").depth(3).title("RDS data - Alternative Frequencies (AF)")),
+    rds_row(heading_row(ID_OPEN_RDS_AF_AB, "Alternative Frequencies (AF)")),
+    rds_row(enum_row(PARAM_FM_RDS_AFAB, "FmRdAFAB", "AF method", "AF method|%s").range(0, 1, 8)
+            .optionList(kAfMethods)
+            .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfMethod()) : 0.0; })),
+    rds_row(heading_row(ID_OPEN_RDS_AF_A_FREQS, "AF method A shared frequencies").style(5)),
+    rds_row(enum_row(kAfEntryA1, "FmRAF%d", "RDS Alternative frequency %d", "RDS Alt Freq {%d}|%%s", "Alt Freq {%d}|%%s", "AF{%2d}|%%s")
+            .range(0, 1, 512).optionList(kAfCodesEurope)
+            .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfEntryA(k)) : 0.0; })
+            .repeat(kAfEntriesA)),
+    rds_row(heading_row(ID_OPEN_RDS_AF_B_MYFREQ, "AF method B tuning frequency")),
     // Of the codes only the FM channels (-1 to 204).
-    rds_row({.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFB_TUNINGFREQ, .key = "FmRAFBT",
-     .name = "RDS AF method B tuning frequency", .labels = {"Tuning frequency|%s"},
-     .payload = {.resolution = 512, .optionCount = 206, .optionList = kAfCodesEurope}, .init = InitSource::Read,
-     .initRead = [](Common& c,
-         [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfBTuningFrequency()) : 0.0; }}),
-    rds_row(page(ID_SUBLEVEL_RDS_AF_B_SAME, 4, "", "AF B Same")),
-    rds_row(heading(ID_OPEN_RDS_AF_B_SAME, "RDS AF method B - Same program", 13)),
-    rds_row({.cls = RowClass::Built, .id = PARAM_RDS_AFB_SAME_875, .repeat = kAfChannels, .ids = kAfSameIds.data(),
-     .payload = {.style = 0, .flag = false, .make = make_af_flag<0>}}),
-    rds_row(page(ID_SUBLEVEL_RDS_AF_B_LOCAL, 4, "", "AF B Regional")),
-    rds_row(heading(ID_OPEN_RDS_AF_B_LOCAL, "RDS AF method B - Regional variants", 13)),
-    rds_row({.cls = RowClass::Built, .id = PARAM_RDS_AFB_LOCAL_875, .repeat = kAfChannels, .ids = kAfLocalIds.data(),
-     .payload = {.style = 0, .flag = false, .make = make_af_flag<1>}}),
-    rds_row(page(ID_SUBLEVEL_RDS_AF_B_MULTIPLE, 4, "", "AF B multiple")),
-    rds_row(heading(ID_OPEN_RDS_AF_B_MULTIPLE, "RDS AF method B - Multiple lists (Advanced RDS)", 6)),
-    {.cls = RowClass::Family, .family = &kAfListFamily},
+    rds_row(enum_row(PARAM_FM_RDS_AFB_TUNINGFREQ, "FmRAFBT", "RDS AF method B tuning frequency", "Tuning frequency|%s")
+            .range(0, 1, 512).optionCount(206).optionList(kAfCodesEurope)
+            .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetAfBTuningFrequency()) : 0.0; })),
+    rds_row(page_row(ID_SUBLEVEL_RDS_AF_B_SAME, "AF B Same").depth(4).title("")),
+    rds_row(heading_row(ID_OPEN_RDS_AF_B_SAME, "RDS AF method B - Same program").style(13)),
+    rds_row(row_of(RowClass::Built, PARAM_RDS_AFB_SAME_875).flag(false).make(make_af_flag<0>).repeat(kAfChannels)
+            .ids(kAfSameIds.data())),
+    rds_row(page_row(ID_SUBLEVEL_RDS_AF_B_LOCAL, "AF B Regional").depth(4).title("")),
+    rds_row(heading_row(ID_OPEN_RDS_AF_B_LOCAL, "RDS AF method B - Regional variants").style(13)),
+    rds_row(row_of(RowClass::Built, PARAM_RDS_AFB_LOCAL_875).flag(false).make(make_af_flag<1>).repeat(kAfChannels)
+            .ids(kAfLocalIds.data())),
+    rds_row(page_row(ID_SUBLEVEL_RDS_AF_B_MULTIPLE, "AF B multiple").depth(4).title("")),
+    rds_row(heading_row(ID_OPEN_RDS_AF_B_MULTIPLE, "RDS AF method B - Multiple lists (Advanced RDS)").style(6)),
+    row_of(RowClass::Family, -1).family(&kAfListFamily),
 
     // Enhanced other networks.
-    rds_row(page(ID_SUBLEVEL_GLOBAL_EON, 3, "RDS data - EON", "EON")),
-    rds_row(heading(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)", 13)),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_EonPsnSelection_on, .key = "EonOn", .name = "Enable EON",
-     .labels = {"Transmit EON data|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-     .initRead = [](Common& c,
-         [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonPsnSelectionOn()) : 0.0; }}),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_EonFilterOnPSN, .key = "EonFPsn", .name = "Filter EON PSN",
-     .labels = {"Filter UECP PSN|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-     .initRead = [](Common& c,
-         [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonFilterPsn()) : 0.0; }}),
-    rds_row(heading(ID_OPEN_EON, "EON settings")),
-    rds_row({.cls = RowClass::Built, .id = PARAM_LISTMANAGER_EON, .key = "EonNAct", .name = "Number of active EON items",
-     .payload = {.minimum = kEonEntriesAlwaysUsed, .maximum = kEonEntries, .resolution = 127,
-         .make = make_eon_manager}}),
-    {.cls = RowClass::Family, .family = &kEonFamily},
+    rds_row(page_row(ID_SUBLEVEL_GLOBAL_EON, "EON").depth(3).title("RDS data - EON")),
+    rds_row(heading_row(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)").style(13)),
+    rds_row(switch_row(PARAM_UECP_EonPsnSelection_on, "EonOn", "Enable EON", "Transmit EON data|%s")
+            .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonPsnSelectionOn()) : 0.0; })),
+    rds_row(switch_row(PARAM_UECP_EonFilterOnPSN, "EonFPsn", "Filter EON PSN", "Filter UECP PSN|%s")
+            .read([](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->GetEonFilterPsn()) : 0.0; })),
+    rds_row(heading_row(ID_OPEN_EON, "EON settings")),
+    rds_row(item_row(RowClass::Built, PARAM_LISTMANAGER_EON, "EonNAct", "Number of active EON items")
+            .range(kEonEntriesAlwaysUsed, kEonEntries, 127).make(make_eon_manager)),
+    row_of(RowClass::Family, -1).family(&kEonFamily),
 
     // Remote control and monitoring.
-    rds_row(heading(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring")),
-    rds_row({.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_UECP, .labels = {"UECP (Remote)", "UECP"},
-     .payload = {.level = 3, .title = "RDS data - UECP (Remote)"}}),
-    rds_row(heading(ID_OPEN_UECP, "UECP (Remote)", 2)),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_Enable, .key = "UECPEnab", .name = "Enable UECP",
-     .labels = {"Enable UECP|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::enable>, .width = FieldWidth::AtomicByte, .webWidth = 50}),
-    rds_row({.cls = RowClass::Bool, .id = kUecpEnable1, .key = "UECPEna%d", .name = "Enable UECP %d",
-     .labels = {"Enable UECP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::enable, 1>,
-     .width = FieldWidth::AtomicByte, .engineStep = sizeof(Relaxed<uint8_t>), .webWidth = 50}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_UECP_Mode, .key = "UECPMode", .name = "Mode", .labels = {"Mode|%s"},
-     .payload = {.resolution = 16, .optionList = kUecpModes}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::mode>, .width = FieldWidth::AtomicInt32, .webWidth = 50}),
-    rds_row({.cls = RowClass::Enum, .id = kUecpMode1, .key = "UECPMod%d", .name = "Mode %d", .labels = {"Mode|%s"},
-     .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.resolution = 16, .optionList = kUecpModes},
-     .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::mode, 1>, .width = FieldWidth::AtomicInt32,
-     .engineStep = sizeof(Relaxed<int32_t>), .webWidth = 50}),
-    rds_row({.cls = RowClass::Enum, .id = PARAM_UECP_TCPUDP, .key = "UECPTCP", .name = "TCP/UDP", .labels = {"TCP/UDP|%s"},
-     .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::udp>, .width = FieldWidth::AtomicInt32, .webWidth = 50}),
+    rds_row(heading_row(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring")),
+    rds_row(page_row(ID_SUBLEVEL_GLOBAL_UECP, "UECP (Remote)", "UECP").depth(3).title("RDS data - UECP (Remote)")),
+    rds_row(heading_row(ID_OPEN_UECP, "UECP (Remote)").style(2)),
+    rds_row(switch_row(PARAM_UECP_Enable, "UECPEnab", "Enable UECP", "Enable UECP|%s")
+            .field(uecp_record::field<&UecpConfig::enable>, FieldWidth::AtomicByte).web(50)),
+    rds_row(switch_row(kUecpEnable1, "UECPEna%d", "Enable UECP %d", "Enable UECP|%s")
+            .field(uecp_record::field<&UecpConfig::enable, 1>, FieldWidth::AtomicByte).fixedLabels()
+            .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<uint8_t>)).web(50)),
+    rds_row(enum_row(PARAM_UECP_Mode, "UECPMode", "Mode", "Mode|%s").range(0, 1, 16).optionList(kUecpModes)
+            .field(uecp_record::field<&UecpConfig::mode>, FieldWidth::AtomicInt32).web(50)),
+    rds_row(enum_row(kUecpMode1, "UECPMod%d", "Mode %d", "Mode|%s").range(0, 1, 16).optionList(kUecpModes)
+            .field(uecp_record::field<&UecpConfig::mode, 1>, FieldWidth::AtomicInt32).fixedLabels()
+            .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
+    rds_row(enum_row(PARAM_UECP_TCPUDP, "UECPTCP", "TCP/UDP", "TCP/UDP|%s").range(0, 1, 16)
+            .optionList(kUecpTransports).field(uecp_record::field<&UecpConfig::udp>, FieldWidth::AtomicInt32).web(50)),
     // Files of the other inputs spell their transports "UCP/UDP".
-    rds_row({.cls = RowClass::Enum, .id = kUecpTransport1, .key = "UECPTCP%d", .name = "UCP/UDP %d",
-     .labels = {"TCP/UDP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
-     .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::udp, 1>, .width = FieldWidth::AtomicInt32,
-     .engineStep = sizeof(Relaxed<int32_t>),
-     .webWidth = 50}),
-    rds_row({.cls = RowClass::Dec, .id = PARAM_UECP_Port, .key = "UECPPort", .name = "UECP Port", .labels = {"Port|%d"},
-     .payload = {.digits = 5}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::port>,
-     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
-    rds_row({.cls = RowClass::Dec, .id = kUecpPort1, .key = "UECPPor%d", .name = "UECP Port %d", .labels = {"Port|%d"},
-     .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.digits = 5}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::port, 1>, .width = FieldWidth::AtomicInt32,
-     .engineStep = sizeof(Relaxed<int32_t>),
-     .webWidth = 50}),
-    rds_row(heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2)),
-    rds_row({.cls = RowClass::Bool, .id = kUecpTextProtection0, .key = "UECPHac%d",
-     .name = "Protect UECP %d against text hacking", .labels = {"Block access to text fields|%%s"},
-     .repeat = kUecpServerSlots, .textBase = 0, .nameShift = 1, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::blockTexts>, .width = FieldWidth::AtomicByte,
-     .engineStep = sizeof(Relaxed<uint8_t>)}),
-    rds_row({.cls = RowClass::Dec, .id = NOSAVEPARAM_UECP_COUNT, .key = "", .name = "", .labels = {"Packets|%d"},
-     .fixedLabels = true, .repeat = kUecpServerSlots, .ids = kUecpCountIds, .payload = {.digits = 10},
-     .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50}),
-    rds_row(heading(ID_OPEN_UECP_SELVORN, "Customer specific features")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_selvorn_block_access_to_slow_labeling_groups, .key = "SELVORN",
-     .name = "UECP block access to EWS and ECC (Selvorn)", .labels = {"Block access to EWS and ECC|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::blockSlowLabelling>,
-     .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved, .declareAvailable = never}),
-    rds_row(heading(ID_OPEN_UECP_SPECIFIC, "Specific address")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_Specific, .key = "UESpecOn",
-     .name = "UECP listen on specific encoder address", .labels = {"Specific address|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::specific>,
-     .width = FieldWidth::AtomicByte}),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_SFilter0, .key = "UESpSO0", .name = "UECP filter on Site Address", .labels = {"Filter|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteFilterOn>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_SiteAddress, .key = "UESpSiAd", .name = "UECP Site Address", .labels = {"Allow traffic for site |0x%llX"}, .payload = {.digits = 4}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteAddress>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_SFilter1, .key = "UESpSO1", .name = "UECP filter on site 1", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteFilterOn, 1>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_SiteAddress1, .key = "UESpSiA1", .name = "UECP Site Address 1", .labels = {"or|0x%llX"}, .payload = {.digits = 4}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteAddress, 1>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_SFilter2, .key = "UESpSO2", .name = "UECP filter on site 2", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteFilterOn, 2>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_SiteAddress2, .key = "UESpSiA2", .name = "UECP Site Address 2", .labels = {"or|0x%llX"}, .payload = {.digits = 4}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteAddress, 2>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_SFilter3, .key = "UESpSO3", .name = "UECP filter on site 3", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteFilterOn, 3>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_SiteAddress3, .key = "UESpSiA3", .name = "UECP Site Address 3", .labels = {"or|0x%llX"}, .payload = {.digits = 4}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::siteAddress, 3>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_EFilter0, .key = "UESpEO0", .name = "UECP filter on encoder", .labels = {"Filter|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderFilterOn>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_EncoderAddress, .key = "UESpEnAd", .name = "UECP Encoder Address", .labels = {"Allow traffic for Encoder Address|0x%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderAddress>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_EFilter1, .key = "UESpEO1", .name = "UECP filter on encoder 1", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderFilterOn, 1>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_EncoderAddress1, .key = "UESpEnA1", .name = "UECP Encoder Address 1", .labels = {"or|0x%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderAddress, 1>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_EFilter2, .key = "UESpEO2", .name = "UECP filter on encoder 2", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderFilterOn, 2>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_EncoderAddress2, .key = "UESpEnA2", .name = "UECP Encoder Address 2", .labels = {"or|0x%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderAddress, 2>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row(SectionRow { .cls = RowClass::Bool, .id = PARAM_UECP_EFilter3, .key = "UESpEO3", .name = "UECP filter on encoder 3", .labels = {"Filter (or)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderFilterOn, 3>, .width = FieldWidth::AtomicByte, .webWidth = 40 }),
-    rds_row(SectionRow { .cls = RowClass::Hex, .id = PARAM_UECP_EncoderAddress3, .key = "UESpEnA3", .name = "UECP Encoder Address 3", .labels = {"or|0x%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::encoderAddress, 3>, .width = FieldWidth::AtomicInt32, .webWidth = 60 }),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_UECP_DSN, .key = "UESpDsn", .name = "UECP DSN", .labels = {"DSN|0x%llX"},
-     .payload = {.digits = 3}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::dsn>,
-     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
-    rds_row({.cls = RowClass::Hex, .id = PARAM_UECP_PSN, .key = "UESpPsn", .name = "UECP PSN", .labels = {"PSN|0x%llX"},
-     .payload = {.digits = 3}, .init = InitSource::Engine, .engine = uecp_field<&UecpConfig::psn>,
-     .width = FieldWidth::AtomicInt32, .webWidth = 50}),
-    rds_row(heading(ID_OPEN_UECP_ERROR, "Error behavior")),
-    rds_row({.cls = RowClass::Bool, .id = PARAM_UECP_UseStandardRdsSettingsWhenClosed, .key = "UERevert",
-     .name = "UECP use standard RDS settings when connection closed",
-     .labels = {"Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s",
-                "Standard when connection closed|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = uecp_field<&UecpConfig::useStandardSettingsWhenClosed>, .width = FieldWidth::AtomicByte}),
-    rds_row({.cls = RowClass::Page, .id = ID_SUBLEVEL_RDS_GROUPCOUNT, .labels = {"Monitoring", "Monitor"},
-     .payload = {.level = 3, .title = ""}}),
-    rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4)),
-    rds_row({.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0A, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsA.data(),
-     .payload = {.textLength = kGroupCountText, .make = make_group_counter<0>}}),
-    rds_row(heading(ID_OPEN_RDS_GROUPCOUNT_B, "Monitoring", 4)),
-    rds_row({.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0B, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsB.data(),
-     .payload = {.textLength = kGroupCountText, .make = make_group_counter<1>}}),
-    rds_row(heading(ID_OPEN_FMOUTPUT3, "Control & Current output", 4)),
-    rds_row({.cls = RowClass::Button, .id = PARAM_RDS_RESET_COUNTERS, .labels = {"RESET COUNTERS|"},
-     .payload = {.action = &Model::ResetRdsGroupCounters}}),
+    rds_row(enum_row(kUecpTransport1, "UECPTCP%d", "UCP/UDP %d", "TCP/UDP|%s").range(0, 1, 16)
+            .optionList(kUecpTransports).field(uecp_record::field<&UecpConfig::udp, 1>, FieldWidth::AtomicInt32)
+            .fixedLabels().repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
+    rds_row(item_row(RowClass::Dec, PARAM_UECP_Port, "UECPPort", "UECP Port", "Port|%d").digits(5)
+            .field(uecp_record::field<&UecpConfig::port>, FieldWidth::AtomicInt32).web(50)),
+    rds_row(item_row(RowClass::Dec, kUecpPort1, "UECPPor%d", "UECP Port %d", "Port|%d").digits(5)
+            .field(uecp_record::field<&UecpConfig::port, 1>, FieldWidth::AtomicInt32).fixedLabels()
+            .repeat(kUecpServerSlots - 1).engineStep(sizeof(Relaxed<int32_t>)).web(50)),
+    rds_row(heading_row(ID_OPEN_UECP_CONNECTED, "Connected?").style(2)),
+    rds_row(switch_row(kUecpTextProtection0, "UECPHac%d", "Protect UECP %d against text hacking", "Block access to text fields|%%s")
+            .field(uecp_record::field<&UecpConfig::blockTexts>, FieldWidth::AtomicByte).repeat(kUecpServerSlots)
+            .textBase(0).nameShift(1).engineStep(sizeof(Relaxed<uint8_t>))),
+    rds_row(item_row(RowClass::Dec, NOSAVEPARAM_UECP_COUNT, "", "", "Packets|%d").digits(10).fixedLabels()
+            .repeat(kUecpServerSlots).ids(kUecpCountIds).post(kPostNotSaved | kPostNotIncluded).web(50)),
+    rds_row(heading_row(ID_OPEN_UECP_SELVORN, "Customer specific features")),
+    rds_row(switch_row(PARAM_selvorn_block_access_to_slow_labeling_groups, "SELVORN", "UECP block access to EWS and ECC (Selvorn)", "Block access to EWS and ECC|%s")
+            .field(uecp_record::field<&UecpConfig::blockSlowLabelling>, FieldWidth::AtomicByte)
+            .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never)),
+    rds_row(heading_row(ID_OPEN_UECP_SPECIFIC, "Specific address")),
+    rds_row(switch_row(PARAM_UECP_Specific, "UESpecOn", "UECP listen on specific encoder address", "Specific address|%s")
+            .field(uecp_record::field<&UecpConfig::specific>, FieldWidth::AtomicByte)),
+    rds_row(switch_row(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s")
+            .field(uecp_record::field<&UecpConfig::siteFilterOn>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX")
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX")
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 1>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX")
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 2>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::siteFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX")
+            .digits(4).field(uecp_record::field<&UecpConfig::siteAddress, 3>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s")
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address", "Allow traffic for Encoder Address|0x%llX")
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 1>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX")
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 1>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 2>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX")
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 2>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(switch_row(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s")
+            .field(uecp_record::field<&UecpConfig::encoderFilterOn, 3>, FieldWidth::AtomicByte).web(40)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX")
+            .digits(2).field(uecp_record::field<&UecpConfig::encoderAddress, 3>, FieldWidth::AtomicInt32).web(60)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_DSN, "UESpDsn", "UECP DSN", "DSN|0x%llX").digits(3)
+            .field(uecp_record::field<&UecpConfig::dsn>, FieldWidth::AtomicInt32).web(50)),
+    rds_row(item_row(RowClass::Hex, PARAM_UECP_PSN, "UESpPsn", "UECP PSN", "PSN|0x%llX").digits(3)
+            .field(uecp_record::field<&UecpConfig::psn>, FieldWidth::AtomicInt32).web(50)),
+    rds_row(heading_row(ID_OPEN_UECP_ERROR, "Error behavior")),
+    rds_row(switch_row(PARAM_UECP_UseStandardRdsSettingsWhenClosed, "UERevert", "UECP use standard RDS settings when connection closed", "Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s", "Standard when connection closed|%s")
+            .field(uecp_record::field<&UecpConfig::useStandardSettingsWhenClosed>, FieldWidth::AtomicByte)),
+    rds_row(page_row(ID_SUBLEVEL_RDS_GROUPCOUNT, "Monitoring", "Monitor").depth(3).title("")),
+    rds_row(heading_row(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring").style(4)),
+    rds_row(row_of(RowClass::Built, NOSAVEPARAM_RDS_COUNT_0A).textLength(kGroupCountText)
+            .make(make_group_counter<0>).repeat(kRdsGroupTypes).ids(kGroupCountIdsA.data())),
+    rds_row(heading_row(ID_OPEN_RDS_GROUPCOUNT_B, "Monitoring").style(4)),
+    rds_row(row_of(RowClass::Built, NOSAVEPARAM_RDS_COUNT_0B).textLength(kGroupCountText)
+            .make(make_group_counter<1>).repeat(kRdsGroupTypes).ids(kGroupCountIdsB.data())),
+    rds_row(heading_row(ID_OPEN_FMOUTPUT3, "Control & Current output").style(4)),
+    rds_row(row_of(RowClass::Button, PARAM_RDS_RESET_COUNTERS, "RESET COUNTERS|")
+            .action(&Model::ResetRdsGroupCounters)),
 
     // The AM transmitter.
-    as_row(page(ID_SUBLEVEL_AM, 1, "AM transmitter", "AM signal settings"),
-           [](SectionRow& r) {
-               r.hook = transmitter_page_declared;
-               r.hookModes = kDeclareOnly;
-               r.section = &kAmTransmitter;
-           }),
-    heading(ID_OPEN_GENCOM_AM, "Main"),
-    {.cls = RowClass::Bool, .id = PARAM_AM_Enabled, .key = "AmOn", .name = "AM Enabled", .labels = {"AM signal|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::enabled>},
-    {.cls = RowClass::Bool, .id = PARAM_AM_LowpassFilterFrequency_Enabled, .key = "AmLowPEn",
-     .name = "AM lowpass enabled", .labels = {"Lowpass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::filters,
-     &AudioSubchainSettings::Filters::amLowpassOn>, .webWidth = 40},
-    {.cls = RowClass::Float, .id = PARAM_AM_LowpassFilterFrequency, .key = "AmLowP", .name = "AM lowpass frequency",
-     .labels = {"Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz"},
-     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 15000, .resolution = 3840000},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::filters,
-     &AudioSubchainSettings::Filters::amLowpassFrequency>, .webWidth = 60},
-    heading(ID_OPEN_GENCOM_AM3, "AM Pre-emphasis"),
-    {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasis, .key = "AmPreemp", .name = "AM modified 75us Pre-emphasis",
-     .labels = {"NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
-                "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasis>,
-     .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasize_output, .key = "AmPreOut", .name = "Pre-emphasized AM output",
-     .labels = {"Pre-emphasize output|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasizeOutput>,
-     .hook = open_while_on<PARAM_AM_Preemphasis>,
-     .hookModes = kDeclareOnly},
-    heading(ID_OPEN_GENCOM_AM4, "AM Stereo"),
-    {.cls = RowClass::Bool, .id = PARAM_AM_Downmix, .key = "AmMono", .name = "AM mono output",
-     .labels = {"AM Downmix to mono|%s", "AM Mono|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::am,
-     &decltype(AudioSubchainSettings::am)::downmix>, .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::Bool, .id = PARAM_AM_Stereo, .key = "AmStQUAM", .name = "AM Stereo C-QUAM",
-     .labels = {"AM Stereo (C-QUAM) clipping/limiting|%s", "AM Stereo (C-QUAM)|%s", "AM Stereo|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>},
-    heading(ID_OPEN_GENCOM_AM2, "AM asymmetry"),
-    {.cls = RowClass::Bool, .id = PARAM_AM_AsymmetryEnabled, .key = "AmAsymOn", .name = "Asymmetry Enabled",
-     .labels = {"AM asymmetric limiting and clipping|%s", "AM asymmetric lim/clip|%s", "AM asymmetric|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryEnabled>,
-     .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::Enum, .id = PARAM_AM_AsymmetryDirection, .key = "AmAsymDr", .name = "Asymmetry Direction",
-     .labels = {"Allow bigger peaks to|%s", "Bigger peaks to|%s", "To|%s"},
-     .payload = {.resolution = 2, .optionList = kAmAsymmetryDirections}, .init = InitSource::Engine,
-     .engine = common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryDirection>,
-     .width = FieldWidth::Byte,
-     .hook = open_while_on<PARAM_AM_AsymmetryEnabled>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_AM_AsymmetryStrength, .key = "AmAsymSt", .name = "Asymmetry Strength",
-     .labels = {"Asymmetry Strength|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 2, .resolution = 3, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::am,
-     &decltype(AudioSubchainSettings::am)::asymmetryStrength>, .hook = copy_to_entry, .hookModes = kOnStore},
-    {.cls = RowClass::FloatDb, .id = PARAM_AM_AsymmetryHeadroom, .key = "AmAsymHd",
-     .name = "Volume reduction for asymmetry headroom",
-     .labels = {"Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings,
-     &Common::PlanSettings::amAsymmetryHeadroom>,
-     .deprecated = true, .hook = am_headroom_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_AM_Asymmetry_AlsoForFM, .key = "AmAsymFM", .name = "Asymmetry also for FM",
-     .labels = {"Use asymmetry settings also for FM (Experimental)|%s",
-                "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::amAsymmetryAlsoForFm>,
-     .post = kPostNotInPresets | kPostNotSaved,
-     .declareAvailable = never},
+    page_row(ID_SUBLEVEL_AM, "AM signal settings").depth(1).title("AM transmitter").hook(transmitter_page_declared, kDeclareOnly).in(kAmTransmitter),
+    heading_row(ID_OPEN_GENCOM_AM, "Main").shownWhen(on_is<PARAM_AM_Enabled>),
+    switch_row(PARAM_AM_Enabled, "AmOn", "AM Enabled", "AM signal|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::enabled>)
+        .shownWhen(am_switch_shown),
+    switch_row(PARAM_AM_LowpassFilterFrequency_Enabled, "AmLowPEn", "AM lowpass enabled", "Lowpass|%s")
+        .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassOn>)
+        .web(40).shownWhen(am_on_shown),
+    float_row(PARAM_AM_LowpassFilterFrequency, "AmLowP", "AM lowpass frequency", "Lowpass filter|%.0f Hz",
+              "Lowpass|%.0f Hz")
+        .decimals(0x12000000).range(0, 15000, 3840000)
+        .field(settings_field<&AudioSubchainSettings::filters, &AudioSubchainSettings::Filters::amLowpassFrequency>)
+        .web(60).shownWhen(on_is<PARAM_AM_LowpassFilterFrequency_Enabled>),
+    heading_row(ID_OPEN_GENCOM_AM3, "AM Pre-emphasis").shownWhen(am_on_shown),
+    switch_row(PARAM_AM_Preemphasis, "AmPreemp", "AM modified 75us Pre-emphasis",
+               "NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
+               "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasis>)
+        .hook(copy_to_entry, kOnStore).shownWhen(am_on_shown),
+    switch_row(PARAM_AM_Preemphasize_output, "AmPreOut", "Pre-emphasized AM output", "Pre-emphasize output|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::preemphasizeOutput>)
+        .hook(open_while_on<PARAM_AM_Preemphasis>, kDeclareOnly).shownWhen(on_is<PARAM_AM_Preemphasis>)
+        .enabledWhen(value_is<PARAM_AM_Preemphasis>),
+    heading_row(ID_OPEN_GENCOM_AM4, "AM Stereo").shownWhen(am_on_shown),
+    switch_row(PARAM_AM_Downmix, "AmMono", "AM mono output", "AM Downmix to mono|%s", "AM Mono|%s")
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::downmix>)
+        .hook(copy_to_entry, kOnStore).shownWhen(am_on_shown),
+    switch_row(PARAM_AM_Stereo, "AmStQUAM", "AM Stereo C-QUAM", "AM Stereo (C-QUAM) clipping/limiting|%s",
+               "AM Stereo (C-QUAM)|%s", "AM Stereo|%s")
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::stereo>)
+        .shownWhen(am_stereo_shown),
+    heading_row(ID_OPEN_GENCOM_AM2, "AM asymmetry").shownWhen(shown_is<PARAM_AM_AsymmetryEnabled>),
+    switch_row(PARAM_AM_AsymmetryEnabled, "AmAsymOn", "Asymmetry Enabled", "AM asymmetric limiting and clipping|%s",
+               "AM asymmetric lim/clip|%s", "AM asymmetric|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryEnabled>)
+        .hook(copy_to_entry, kOnStore).shownWhen(asymmetry_shown),
+    enum_row(PARAM_AM_AsymmetryDirection, "AmAsymDr", "Asymmetry Direction", "Allow bigger peaks to|%s",
+             "Bigger peaks to|%s", "To|%s")
+        .range(0, 1, 2).optionList(kAmAsymmetryDirections)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryDirection>, FieldWidth::Byte)
+        .hook(open_while_on<PARAM_AM_AsymmetryEnabled>, kDeclareOnly).shownWhen(on_is<PARAM_AM_AsymmetryEnabled>)
+        .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
+    float_row(PARAM_AM_AsymmetryStrength, "AmAsymSt", "Asymmetry Strength", "Asymmetry Strength|%.0f %%")
+        .range(1, 2, 3).times(100)
+        .field(settings_field<&AudioSubchainSettings::am, &decltype(AudioSubchainSettings::am)::asymmetryStrength>)
+        .hook(copy_to_entry, kOnStore).shownWhen(on_is<PARAM_AM_AsymmetryEnabled>),
+    db_row(PARAM_AM_AsymmetryHeadroom, "AmAsymHd", "Volume reduction for asymmetry headroom",
+           "Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)")
+        .decimals(1).range(0.5, 1).times(100)
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::amAsymmetryHeadroom>).deprecated()
+        .hook(am_headroom_declared, kDeclareOnly).shownWhen(on_is<PARAM_AM_AsymmetryEnabled>)
+        .enabledWhen(value_is<PARAM_AM_AsymmetryEnabled>),
+    switch_row(PARAM_AM_Asymmetry_AlsoForFM, "AmAsymFM", "Asymmetry also for FM",
+               "Use asymmetry settings also for FM (Experimental)|%s",
+               "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::amAsymmetryAlsoForFm>)
+        .post(kPostNotInPresets | kPostNotSaved).declareAvailable(never).shownWhen(asymmetry_for_fm_shown),
 
     // The HD signal.
-    as_row(page(ID_SUBLEVEL_HD, 1, "HD Signal", "HD signal settings"),
-           [](SectionRow& r) { r.section = &kClipperCommon; }),
-    as_row(note(ID_NO_HD_MESSAGE, "Not currently outputting HD/Normal signal|"),
-           [](SectionRow& r) {
-               r.hook = no_hd_note_declared;
-               r.hookModes = kDeclareOnly;
-           }),
-    {.cls = RowClass::Bool, .id = PARAM_MAIN_loudness_oversampling_on, .key = "OvEnab", .name = "Oversample limiters",
-     .labels = {"Oversampled limiting and clipping|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = common_field<&Common::planSettings,
-     &Common::PlanSettings::mainLoudnessOversampling>},
-    {.cls = RowClass::Bool, .id = PARAM_SpikeProtection_preemphasize_on, .key = "LoEnab", .name = "Enabled",
-     .labels = {"Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
-                "Pre-emphasize|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisOn>,
-     .width = FieldWidth::AtomicByte, .section = &kClipperLossy},
-    {.cls = RowClass::Float, .id = PARAM_SpikeProtection_preemphasize_emphasis, .key = "LoTime",
-     .name = "Spike Protation pre-emphasis time",
-     .labels = {"Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
-     .engine = common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisTime>,
-     .width = FieldWidth::AtomicFloat},
+    page_row(ID_SUBLEVEL_HD, "HD signal settings").depth(1).title("HD Signal").in(kClipperCommon),
+    note(ID_NO_HD_MESSAGE, "Not currently outputting HD/Normal signal|").hook(no_hd_note_declared, kDeclareOnly)
+        .shownWhen(shown_always).enabledWhen(no_hd_enabled),
+    switch_row(PARAM_MAIN_loudness_oversampling_on, "OvEnab", "Oversample limiters",
+               "Oversampled limiting and clipping|%s")
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::mainLoudnessOversampling>)
+        .shownWhen(streaming_oversampling_shown),
+    switch_row(PARAM_SpikeProtection_preemphasize_on, "LoEnab", "Enabled",
+               "Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
+               "Pre-emphasize|%s")
+        
+        .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisOn>, FieldWidth::AtomicByte)
+        .in(kClipperLossy).shownWhen(streaming_with_clipper),
+    float_row(PARAM_SpikeProtection_preemphasize_emphasis, "LoTime", "Spike Protation pre-emphasis time",
+              "Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s")
+        .decimals(1).range(0, 30, 100)
+        .field(common_field<&Common::entry, &Common::EntrySettings::spikePreemphasisTime>, FieldWidth::AtomicFloat)
+        .shownWhen(on_is<PARAM_SpikeProtection_preemphasize_on>),
     // The clipper record's switch: the clipper's channel engines read it.
-    {.cls = RowClass::Bool, .id = PARAM_override_optimize_for_lossy_codec, .key = "FiLossy",
-     .name = "Optimize clipper for lossy compression",
-     .labels = {"Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
-                "Optimize for lossy compress|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::clipper, &ClipSettings::override_optimize_for_lossy_codec>},
-    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_on, .key = "STImagEn",
-     .name = "Stream - Streaming Stereo Enabled",
-     .labels = {"Reduce parts of the stereo to help low bitrate codecs|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>,
-     .hook = copy_to_entry, .hookModes = kOnStore, .section = &kClipperCommon},
+    switch_row(PARAM_override_optimize_for_lossy_codec, "FiLossy", "Optimize clipper for lossy compression",
+               "Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
+               "Optimize for lossy compress|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::clipper, &ClipSettings::override_optimize_for_lossy_codec>)
+        .shownWhen(streaming_shown),
+    switch_row(PARAM_StreamingStereo_on, "STImagEn", "Stream - Streaming Stereo Enabled",
+               "Reduce parts of the stereo to help low bitrate codecs|%s")
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::enabled>)
+        .hook(copy_to_entry, kOnStore).in(kClipperCommon).shownWhen(streaming_with_clipper),
     heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
-                           "Stereo reduction for streaming settings"),
-    heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),
-    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_diff, .key = "STImDiff",
-     .name = "Stream - Streaming Stereo Difference", .labels = {"Streaming Stereo Difference|%s", "Difference|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_Filter1, .key = "STImagF1",
-     .name = "Stream - Normal phase difference below", .labels = {"Normal stereo below|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterStart>},
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_Filter2, .key = "STImagF2",
-     .name = "Stream - No phase difference above", .labels = {"Minimum stereo above|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterEnd>},
+                           "Stereo reduction for streaming settings").shownWhen(on_is<PARAM_StreamingStereo_on>)
+        .enabledWhen(value_is<PARAM_StreamingStereo_on>),
+    heading_row(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings")
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
+    switch_row(PARAM_StreamingStereo_diff, "STImDiff", "Stream - Streaming Stereo Difference",
+               "Streaming Stereo Difference|%s", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingStereo_Filter1, "STImagF1", "Stream - Normal phase difference below",
+              "Normal stereo below|%.0f Hz")
+        .range(0, 15000, 3840000)
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterStart>)
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingStereo_Filter2, "STImagF2", "Stream - No phase difference above",
+              "Minimum stereo above|%.0f Hz")
+        .range(0, 15000, 3840000)
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::filterEnd>)
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
     // Two items share this long name in the section; their keys tell them apart.
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MultPhase, .key = "STImagMP",
-     .name = "Stream - Reduce stereo to", .labels = {"Reduce stereo phase differences to|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::streamingStereo,
-     &StereoSettings::amplifier>},
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MultSeparation, .key = "STImagMS",
-     .name = "Stream - Reduce stereo to", .labels = {"Reduce stereo separation to|%.0f %%"}, .sharedName = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::streamingStereo,
-     &StereoSettings::width>},
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MaxAngle, .key = "STImagMA", .name = "Stream - Limit angle",
-     .labels = {"Limit phase difference|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::streamingStereo,
-     &StereoSettings::maxAngle>},
-    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_StereoCenterBass, .key = "STImCBas",
-     .name = "Stream - Mono bass",
-     .labels = {"Center bass|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassAtFrequency>,
-     .webWidth = 100},
-    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_StereoCenterBass_Freq, .key = "STImBasF",
-     .name = "Stream - Mono bass upto frequency", .labels = {"Up to|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassFrequency>,
-     .webWidth = 50},
+    float_row(PARAM_StreamingStereo_MultPhase, "STImagMP", "Stream - Reduce stereo to",
+              "Reduce stereo phase differences to|%.0f %%")
+        .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::amplifier>)
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingStereo_MultSeparation, "STImagMS", "Stream - Reduce stereo to",
+              "Reduce stereo separation to|%.0f %%")
+        .times(100).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::width>)
+        .sharedName().shownWhen(on_is<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingStereo_MaxAngle, "STImagMA", "Stream - Limit angle", "Limit phase difference|%+4.f deg")
+        .times(180).field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::maxAngle>)
+        .shownWhen(on_is<PARAM_StreamingStereo_on>),
+    switch_row(PARAM_StreamingStereo_StereoCenterBass, "STImCBas", "Stream - Mono bass", "Center bass|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassAtFrequency>)
+        .web(100).shownWhen(on_is<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingStereo_StereoCenterBass_Freq, "STImBasF", "Stream - Mono bass upto frequency",
+              "Up to|%.0f Hz")
+        .range(0, 200, 1000)
+        .field(settings_field<&AudioSubchainSettings::streamingStereo, &StereoSettings::centerBassFrequency>)
+        .web(50).shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>),
     heading_open_while<PARAM_StreamingStereo_StereoCenterBass>(ID_OPEN_STREAMING_STEREO2_MORE_BASS,
-                           "Center bass settings"),
-    heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
-    {.cls = RowClass::Bool, .id = PARAM_StreamingOutput_HD_deemphasize_on, .key = "StAtHDEn",
-     .name = "De-emhpasize stream", .labels = {"Reduce brightness to protect codec|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>,
-     .section = &kHd},
-    {.cls = RowClass::Float, .id = PARAM_StreamingOutput_HD_deemphasize_emphasis, .key = "StAtHDTi",
-     .name = "De-emhpasize stream time", .labels = {"Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 25, .resolution = 100}, .init = InitSource::Engine,
-     .engine = common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeTime>},
+                           "Center bass settings").shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>)
+        .enabledWhen(value_is<PARAM_StreamingStereo_StereoCenterBass>),
+    heading_row(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings")
+        .shownWhen(on_is<PARAM_StreamingStereo_StereoCenterBass>),
+    switch_row(PARAM_StreamingOutput_HD_deemphasize_on, "StAtHDEn", "De-emhpasize stream",
+               "Reduce brightness to protect codec|%s")
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeOn>)
+        .in(kHd).shownWhen(shown_is<PARAM_StreamingStereo_on>),
+    float_row(PARAM_StreamingOutput_HD_deemphasize_emphasis, "StAtHDTi", "De-emhpasize stream time",
+              "Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s")
+        .decimals(1).range(0, 25, 100)
+        .field(common_field<&Common::engineSettings, &Common::EngineSettings::streamingHdDeemphasizeTime>)
+        .shownWhen(on_is<PARAM_StreamingOutput_HD_deemphasize_on>),
     // No item: the builder after this one starts in the watermarking section.
     {.exists = [](const StartupFlags&) { return false; }, .section = &kWatermarking},
 };
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
-constexpr RowSpan kFmSpans[] = {{kFmSignalRows, std::size(kFmSignalRows)}};
-static_assert(row_saved_names_unique(kFmSpans), "two saved FM items share section and long name");
+constexpr RowSpan kFmSpans[] = {row_span(kFmSignalRows)};
+static_assert(section_rows_sound(kFmSpans, kKeysMayAgree));
 
 }  // namespace
 
 namespace {
 // The transmitter rows as the passes walk them: the RDS range keeps its own condition, the rows
-// the rules do not name are always shown.
-const auto kFmSignalRowsWalked = with_pass_rules(kFmSignalRows, kFmSignalRules, front_rules::shown_always);
+// without a shown condition of their own are always shown.
+const auto kFmSignalRowsWalked = with_shown_fallback(kFmSignalRows, front_rules::shown_always);
 }  // namespace
-const SectionTable kFmTable{"FM transmitter", kFmSignalRowsWalked.data(), static_cast<int>(kFmSignalRowsWalked.size())};
+const SectionTable kFmTable = section_table("FM transmitter", kFmSignalRowsWalked);

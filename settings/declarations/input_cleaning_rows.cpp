@@ -39,6 +39,7 @@
 #include "settings/declarations/engine_fields.h"
 #include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -86,58 +87,10 @@ void* gate_track_b(Common& c, int k) {
     return c.analysis ? static_cast<void*>(&c.analysis->records[analysis_track::kNoiseGate + 2 * k + 1]) : nullptr;
 }
 
-// ---- a row and its columns, set one by one ----
-struct Row {
-    SectionRow r;
-    constexpr operator SectionRow() const { return r; }
-    constexpr Row lvl(int32_t level) const { Row x = *this; x.r.requiredLevel = level; return x; }
-    constexpr Row cat(int32_t category) const { Row x = *this; x.r.category = category; return x; }
-    constexpr Row when(ConditionFn f) const { Row x = *this; x.r.shownWhen = f; return x; }
-    constexpr Row post(uint32_t p) const { Row x = *this; x.r.post |= p; return x; }
-    constexpr Row web(int32_t w, int32_t h = -1) const {
-        Row x = *this;
-        x.r.webWidth = w;
-        x.r.webHeight = h;
-        return x;
-    }
-    constexpr Row field(EngineFieldFn f, FieldWidth w = FieldWidth::Natural) const {
-        Row x = *this;
-        x.r.engine = f;
-        x.r.width = w;
-        if (x.r.init == InitSource::Constant && x.r.cls != RowClass::DisplayOne && x.r.cls != RowClass::DisplayTwo)
-            x.r.init = InitSource::Engine;
-        return x;
-    }
-    constexpr Row second(void* (*f)(Common&)) const { Row x = *this; x.r.payload.second = f; return x; }
-    constexpr Row constant(double v) const {
-        Row x = *this;
-        x.r.init = InitSource::Constant;
-        x.r.initValue = v;
-        return x;
-    }
-    constexpr Row read(double (*f)(Common&, int)) const {
-        Row x = *this;
-        x.r.init = InitSource::Read;
-        x.r.initRead = f;
-        return x;
-    }
-    constexpr Row hook(RowHookFn f, uint32_t modes = kDeclareAndAllPasses) const {
-        Row x = *this;
-        x.r.hook = f;
-        x.r.hookModes = modes;
-        return x;
-    }
-    constexpr Row in(const ParamNames& section) const { Row x = *this; x.r.section = &section; return x; }
-    constexpr Row published() const { Row x = *this; x.r.published = noise_gate_sequence; return x; }
-};
+// ---- the section's makers, over the shared row makers ----
 
-constexpr Row base(RowClass cls, int32_t id) {
-    Row x{};
-    x.r.cls = cls;
-    x.r.id = id;
-    x.r.category = 8;
-    return x;
-}
+// Every row of the section needs the processing right (category 8).
+constexpr Row base(RowClass cls, int32_t id) { return row_of(cls, id).category(8); }
 constexpr Row page(int32_t id, int32_t level, const char* title, const char* label) {
     Row x = base(RowClass::Page, id);
     x.r.labels[0] = label;
@@ -639,17 +592,17 @@ constexpr SectionRow kNoiseBandRows[] = {
         Row x = db(PARAM_NoiseGate_Band1, "NoisLvl%d", "Relative noise gate level - Band %d", 0, 0, 10, 100, 100, 1,
                    "Relative band {%d} noise removal|%%+.0f dB")
                     .field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::noise_band, 1>)
-                    .published()
+                    .published(noise_gate_sequence)
                     .web(50)
-                    .lvl(1)
-                    .when(kGate)
-                    .hook(noise_band);
+                    .level(1)
+                    .shownWhen(kGate)
+                    .hook(noise_band, kDeclareAndAllPasses);
         x.r.payload.curve = 4;
         x.r.engineStep = sizeof(float);
         return x.r;
     }(),
     [] {
-        Row x = built(PARAM_NoiseGate_Label_Band1, make_band_label).lvl(100).when(kGate);
+        Row x = built(PARAM_NoiseGate_Label_Band1, make_band_label).level(100).shownWhen(kGate);
         x.r.labels[0] = "%d Hz|";
         x.r.fixedLabels = true;
         return x.r;
@@ -658,9 +611,9 @@ constexpr SectionRow kNoiseBandRows[] = {
         Row x = base(RowClass::DisplayTwo, PARAM_NoiseGate_OutBar_Band1)
                     .post(kPostTrackBypass | kPostEnabledFollowsShown)
                     .web(50)
-                    .lvl(1)
-                    .when(kGate)
-                    .hook(band_meter);
+                    .level(1)
+                    .shownWhen(kGate)
+                    .hook(band_meter, kDeclareAndAllPasses);
         x.r.payload.meter[0] = 1;
         x.r.payload.meter[1] = -18;
         x.r.payload.meter[2] = 0;
@@ -678,135 +631,135 @@ constexpr RowFamily kNoiseBands = row_family(kNoiseBandRows, 7);
 
 constexpr SectionRow kRows[] = {
     // Home banners and the zivirazid's left-channel waveforms.
-    head(ID_OPEN_KZX_HOME_NAME, "Varnok Orlavex").post(kPostEnabledFollowsShown).lvl(100).in(kGlobal),
+    head(ID_OPEN_KZX_HOME_NAME, "Varnok Orlavex").post(kPostEnabledFollowsShown).level(100).in(kGlobal),
     head(ID_OPEN_KZX_LOW_LATENCY_MODE, "Varnok Orlavex - Extreme low latency mode activated")
-        .post(kPostEnabledFollowsShown).lvl(100).when(never),
+        .post(kPostEnabledFollowsShown).level(100).shownWhen(never),
     head(ID_OPEN_KZX_LOW_LATENCY_MODE_GLITCHES,
         "Meter displays are disabled to protect against possible audio glitches")
-        .post(kPostEnabledFollowsShown).lvl(100).when(never),
+        .post(kPostEnabledFollowsShown).level(100).shownWhen(never),
     head(ID_OPEN_KZX_HOME_NAME_ENABLEDISABLE, "Extreme low latency, show meters anyway")
-        .post(kPostEnabledFollowsShown).lvl(100).when(never),
-    built(PARAM_DCWAVE_IN, wave<-1, false>).post(kWave).web(50, 400).lvl(100).when(kZivOn),
-    built(PARAM_DCWAVE_VEIL, wave<PARAM_DCWAVE_IN, true>).post(kWave).web(33, 400).lvl(100).when(kZivOn),
-    built(PARAM_DCWAVE_OUT, wave<PARAM_DCWAVE_VEIL, false>).post(kWave).web(50, 400).lvl(100).when(kZivOn),
+        .post(kPostEnabledFollowsShown).level(100).shownWhen(never),
+    built(PARAM_DCWAVE_IN, wave<-1, false>).post(kWave).web(50, 400).level(100).shownWhen(kZivOn),
+    built(PARAM_DCWAVE_VEIL, wave<PARAM_DCWAVE_IN, true>).post(kWave).web(33, 400).level(100).shownWhen(kZivOn),
+    built(PARAM_DCWAVE_OUT, wave<PARAM_DCWAVE_VEIL, false>).post(kWave).web(50, 400).level(100).shownWhen(kZivOn),
     // The repair overview.
     page(ID_SUBLEVEL_TOP1, 0, "Repair", "Repair"),
-    head(ID_OPEN_PNR_OVERVIEW, "Devovodi noise and hum removal").when(active<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_OVERVIEW, "Devovodi noise and hum removal").shownWhen(active<PARAM_pnr_on>),
     head(ID_OPEN_DECLIPMAIN_OVERVIEW, "Zivirazid"),
-    head(ID_OPEN_DEQUANTMAIN_OVERVIEW, "Dequantizer").when(active<PARAM_dequantizer_on>),
-    head(ID_OPEN_DADIRUZADUD, "Settings").lvl(100).when(active<PARAM_DadiruzadudEnabled>),
-    head(ID_OPEN_DADIRUZADUDMAIN_OVERVIEW, "Dadiruzadud (MP3/MPEG2 repair)").when(active<PARAM_DadiruzadudEnabled>),
-    spectrum(INPUT_MP3HOLE_2, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).when(kHole),
-    spectrum(OUTPUT_MP3HOLE_2, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).when(kHole),
-    head(ID_OPEN_NOISEGATEMAIN_OVERVIEW, "Noise gate").when(active<PARAM_NoiseEnabled>),
+    head(ID_OPEN_DEQUANTMAIN_OVERVIEW, "Dequantizer").shownWhen(active<PARAM_dequantizer_on>),
+    head(ID_OPEN_DADIRUZADUD, "Settings").level(100).shownWhen(active<PARAM_DadiruzadudEnabled>),
+    head(ID_OPEN_DADIRUZADUDMAIN_OVERVIEW, "Dadiruzadud (MP3/MPEG2 repair)").shownWhen(active<PARAM_DadiruzadudEnabled>),
+    spectrum(INPUT_MP3HOLE_2, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).shownWhen(kHole),
+    spectrum(OUTPUT_MP3HOLE_2, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(50, 355).shownWhen(kHole),
+    head(ID_OPEN_NOISEGATEMAIN_OVERVIEW, "Noise gate").shownWhen(active<PARAM_NoiseEnabled>),
     // The scopes: audio and FM, audio, repair.
     marker(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
     marker(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
     marker(ID_BEGIN_REPAIR_START, "---REPAIR START---"),
 
     // ---- the dehummer ----
-    page(ID_SUBLEVEL_PNR, 1, "Devovodi", "Devovodi").lvl(1).in(kPnr).hook(dehummer_page),
-    head(ID_OPEN_PNR, "General").when(active<PARAM_pnr_on>),
+    page(ID_SUBLEVEL_PNR, 1, "Devovodi", "Devovodi").level(1).in(kPnr).hook(dehummer_page, kDeclareAndAllPasses),
+    head(ID_OPEN_PNR, "General").shownWhen(active<PARAM_pnr_on>),
     sw(PARAM_pnr_on, "PnEnable", "Enabled", 1, "Devovodi|%s").field(settings_field<&AudioSubchainSettings::dehummer,
         &PnrSettings::on>, FieldWidth::Byte)
-        .when(not_heard_before<kHearDehummer>),
-    head(ID_OPEN_PNR_SOUND, "Sound").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_LEARNING, "Training").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_FILTERING, "Filtering").lvl(100).when(on<PARAM_pnr_on>),
-    status(NOSAVEPARAM_devovodi_status).when(on<PARAM_pnr_on>).hook(dehummer_status),
+        .shownWhen(not_heard_before<kHearDehummer>),
+    head(ID_OPEN_PNR_SOUND, "Sound").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_LEARNING, "Training").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTERING, "Filtering").level(100).shownWhen(on<PARAM_pnr_on>),
+    status(NOSAVEPARAM_devovodi_status).shownWhen(on<PARAM_pnr_on>).hook(dehummer_status, kDeclareAndAllPasses),
     sw(PARAM_pnr_diff, "PnDiff", "Differenec", 0,
         "Difference|%s").field(settings_field<&AudioSubchainSettings::dehummer, &PnrSettings::diff>, FieldWidth::Byte)
-        .post(kPostEnabledFollowsShown).lvl(1).when(pnr_diff),
+        .post(kPostEnabledFollowsShown).level(1).shownWhen(pnr_diff),
     sw(PARAM_pnr_hear, "PnHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
-        &SingleChoiceFlags::flags, kHearDehummer>).post(kPostHear).lvl(1)
-        .when(hear_and_difference),
+        &SingleChoiceFlags::flags, kHearDehummer>).post(kPostHear).level(1)
+        .shownWhen(hear_and_difference),
     choice(PARAM_pnr_after_zivirazid, "PnAftDc", "After zivirazid", kPlacementOptions, 2, 1, "Location|%s")
         .field(common_field<&Common::planSettings, &Common::PlanSettings::pnrAfterZivirazid>,
-            FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(3)
-        .when(pnr_place),
+            FieldWidth::Byte).post(kPostEnabledFollowsShown).level(3)
+        .shownWhen(pnr_place),
     db(PARAM_pnr_min_multiplier, "PnMiMul", "Minimum Multiplier", 1, 0.25, 2, 10, 1, 100,
        "Minimum Multiplier|%+.1f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::dehummer,
-       &PnrSettings::minimumWeight>).lvl(3).when(pnr_on_usable),
+       &PnrSettings::minimumWeight>).level(3).shownWhen(pnr_on_usable),
     db(PARAM_pnr_avg_multiplier, "PnAvMul", "AVG Multiplier", 1, 0.25, 2, 10, 1, 100,
        "AVG Multiplier|%+.1f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::dehummer,
-       &PnrSettings::meanWeight>).lvl(2).when(pnr_on_usable),
+       &PnrSettings::meanWeight>).level(2).shownWhen(pnr_on_usable),
     flt(PARAM_pnr_sigma_multiplier, "PnSiMul", "Sigma", 1, 0, 5, 10, 1, "Sigma (variance multiplier)|%+.1f",
         "Sigma|%+.1f").field(settings_field<&AudioSubchainSettings::dehummer,
-        &PnrSettings::sigmaMultiplier>).lvl(2).when(pnr_on_usable),
+        &PnrSettings::sigmaMultiplier>).level(2).shownWhen(pnr_on_usable),
     flt(PARAM_pnr_sigma_steepness, "PnSiStp", "Sigma Steepness", 0, 0, 1, 1, 100, "Sigma Steepness|%.0f%%")
         .field(settings_field<&AudioSubchainSettings::dehummer,
-            &PnrSettings::sigmaSteepness>).lvl(3).when(pnr_on_usable),
-    head(ID_OPEN_PNR_ANALYSIS, "ANALYSIS STEP").when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_ANALYSIS_LEARN, "Train").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS, "Training parameters").lvl(100).when(on<PARAM_pnr_on>),
+            &PnrSettings::sigmaSteepness>).level(3).shownWhen(pnr_on_usable),
+    head(ID_OPEN_PNR_ANALYSIS, "ANALYSIS STEP").shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN, "Train").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS, "Training parameters").level(100).shownWhen(on<PARAM_pnr_on>),
     head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2, "Parameters that affect training - must be set before training")
-        .lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_FILTER_SETTINGS, "Devovodi filter strength").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_FILTER_SETTINGS2, "Devovodi active filtering settings").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN, "Minimum value").lvl(100).when(on<PARAM_pnr_on>),
-    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE, "Average and Sigma values").lvl(100).when(on<PARAM_pnr_on>),
+        .level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTER_SETTINGS, "Devovodi filter strength").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTER_SETTINGS2, "Devovodi active filtering settings").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN, "Minimum value").level(100).shownWhen(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE, "Average and Sigma values").level(100).shownWhen(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_min_median_position, "PnAnMMP", "Minimum Median Position", 0, 0, 1, 1, 100,
         "Ignore lowest measurements for minimum|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
-        &PnrSettings::medianPosition>).lvl(3).when(on<PARAM_pnr_on>),
+        &PnrSettings::medianPosition>).level(3).shownWhen(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_ignore_lowest_values, "PnAnILV", "Ignore lowest values", 0, 0, 0.5, 1, 100,
         "Ignore lowest measurements|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
-        &PnrSettings::ignoreLowest>).lvl(3).when(on<PARAM_pnr_on>),
+        &PnrSettings::ignoreLowest>).level(3).shownWhen(on<PARAM_pnr_on>),
     flt(PARAM_pnr_analysis_ignore_highest_values, "PnAnIHV", "Ignore highest values", 0, 0, 0.5, 1, 100,
         "Ignore highest measurements|%.0f%%").field(settings_field<&AudioSubchainSettings::dehummer,
-        &PnrSettings::ignoreHighest>).lvl(3).when(on<PARAM_pnr_on>),
+        &PnrSettings::ignoreHighest>).level(3).shownWhen(on<PARAM_pnr_on>),
     // The training switches: both show the engine's learning request (pass 5 loads it at each),
     // only a user's change writes it.
     sw(PARAM_analysis_collect_data, "PnCollec", "Collect Data", 1, "Train with current input|%s")
-        .read(learning_requested).post(kPostNotSaved).when(training).hook(first_training_switch),
+        .read(learning_requested).post(kPostNotSaved).shownWhen(training).hook(first_training_switch, kDeclareAndAllPasses),
     sw(PARAM_analysis_collect_data_add, "PnColle2", "Collect Data", 1,
        "Train with current input, add to existing training data|%s")
-        .read(learning_requested).post(kPostNotSaved).when(training).hook(adding_training_switch),
-    button(PARAM_PNR_RESET, &Model::ClearDevovodiTraining, "Clear training data|").when(print_learned),
-    head(ID_OPEN_PNR_CONTINUOUS, "Continuous Learning").when(on<PARAM_pnr_on>),
+        .read(learning_requested).post(kPostNotSaved).shownWhen(training).hook(adding_training_switch, kDeclareAndAllPasses),
+    button(PARAM_PNR_RESET, &Model::ClearDevovodiTraining, "Clear training data|").shownWhen(print_learned),
+    head(ID_OPEN_PNR_CONTINUOUS, "Continuous Learning").shownWhen(on<PARAM_pnr_on>),
     sw(PARAM_pnr_continuous_learning, "PnCont", "Continuous learning", 1, "Continuous learning (EXTREME CPU)|%s",
        "Continuous (HIGH CPU)|%s").field(settings_field<&AudioSubchainSettings::dehummer,
-       &PnrSettings::continuousLearning>, FieldWidth::Byte).lvl(3).when(on<PARAM_pnr_on>),
+       &PnrSettings::continuousLearning>, FieldWidth::Byte).level(3).shownWhen(on<PARAM_pnr_on>),
     flt(PARAM_pnr_continuous_learning_time, "PnCLTime", "Continuous learning interval", 1, 0.1, 0.5, 3600, 1,
         "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
         .field(settings_field<&AudioSubchainSettings::dehummer,
-            &PnrSettings::learningTime>).lvl(3).when(on<PARAM_pnr_continuous_learning>),
+            &PnrSettings::learningTime>).level(3).shownWhen(on<PARAM_pnr_continuous_learning>),
     sw(PARAM_pnr_new_valid_data_available, "PnExtern", "External PNR data available", 0,
-       "External Devovodi data available|%s").constant(0).lvl(100).when(on<PARAM_pnr_on>).hook(external_data),
+       "External Devovodi data available|%s").value(0).init(InitSource::Constant).level(100).shownWhen(on<PARAM_pnr_on>).hook(external_data, kDeclareAndAllPasses),
     head(ID_OPEN_DEVOVODI_SPECTRA, "Devovodi"),
-    head(ID_OPEN_DEVOVODI_SPECTRA_0, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 0>),
-    head(ID_OPEN_DEVOVODI_SPECTRA_1, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 1>),
-    spectrum(INPUT_DEVOVODI_INPUT, 0, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).when(pnr_on_usable),
-    spectrum(INPUT_DEVOVODI_OUTPUT, 1, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).when(pnr_on_usable),
+    head(ID_OPEN_DEVOVODI_SPECTRA_0, "Devovodi").level(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 0>, kDeclareAndAllPasses),
+    head(ID_OPEN_DEVOVODI_SPECTRA_1, "Devovodi").level(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 1>, kDeclareAndAllPasses),
+    spectrum(INPUT_DEVOVODI_INPUT, 0, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).shownWhen(pnr_on_usable),
+    spectrum(INPUT_DEVOVODI_OUTPUT, 1, chain_spectrum<&ProcessingChain::pnrSpectrum>).web(50, 600).shownWhen(pnr_on_usable),
 
     // ---- the zivirazid ----
-    page(ID_SUBLEVEL_ZIVIRAZID, 1, "Zivirazid", "Zivirazid").lvl(1).in(kZivirazid),
-    head(ID_OPEN_DECLIPMAIN, "General").when(active<PARAM_zivirazid_on>),
+    page(ID_SUBLEVEL_ZIVIRAZID, 1, "Zivirazid", "Zivirazid").level(1).in(kZivirazid),
+    head(ID_OPEN_DECLIPMAIN, "General").shownWhen(active<PARAM_zivirazid_on>),
     sw(PARAM_zivirazid_on, "DcEnable", "Enabled", 1,
         "Zivirazid|%s").field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::on>,
         FieldWidth::Byte)
-        .when(not_heard_before<kHearZivirazid>),
+        .shownWhen(not_heard_before<kHearZivirazid>),
     sw(PARAM_zivirazid_Hear, "DcHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
-        &SingleChoiceFlags::flags, kHearZivirazid>).post(kPostHear).lvl(1)
-        .when(hear_and_difference),
-    built(OUTPUT_ZIVIRAZID, make_zivirazid_meter).post(kWave).when(kZivOn),
-    page(ID_SUBLEVEL_ZIVIRAZID_TYPE, 2, nullptr, "Input").lvl(1),
-    head(ID_OPEN_DECLIPANALOG, "Input signal").lvl(1).when(kZivOn),
+        &SingleChoiceFlags::flags, kHearZivirazid>).post(kPostHear).level(1)
+        .shownWhen(hear_and_difference),
+    built(OUTPUT_ZIVIRAZID, make_zivirazid_meter).post(kWave).shownWhen(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_TYPE, 2, nullptr, "Input").level(1),
+    head(ID_OPEN_DECLIPANALOG, "Input signal").level(1).shownWhen(kZivOn),
     sw(PARAM_zivirazid_analog_input, "DcAnalog", "Analog input", 0, "Input is analog or resampled|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::analogInput>,
-            FieldWidth::Byte).lvl(1).when(kZivOn),
-    head(ID_OPEN_DECLIPMP3, "Input MP3").lvl(1).when(kMp3),
+            FieldWidth::Byte).level(1).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPMP3, "Input MP3").level(1).shownWhen(kMp3),
     sw(PARAM_zivirazid_mp3, "DcMp3", "MP3 input", 0, "Input might be lossy (MP3, AAC etc.)|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::mp3>,
-            FieldWidth::Byte).lvl(1).when(kZivOn),
-    head(ID_OPEN_DECLIPANALOG_MORE, "Lossy input settings").post(kPostEnabledFollowsShown).lvl(100).when(kMp3),
+            FieldWidth::Byte).level(1).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPANALOG_MORE, "Lossy input settings").post(kPostEnabledFollowsShown).level(100).shownWhen(kMp3),
     [] {
         Row x = named(base(RowClass::Int, PARAM_zivirazid_mp3_margin_samples), "DcMp3Smp", "MP3 number of samples",
                       "Smearing by lossy codec|%d samples", nullptr, nullptr)
                     .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::mp3MarginSamples>,
                         FieldWidth::Int32)
                     .web(50)
-                    .lvl(2)
-                    .when(kMp3);
+                    .level(2)
+                    .shownWhen(kMp3);
         x.r.payload.minimum = 0;
         x.r.payload.maximum = 10;
         x.r.payload.resolution = 100;
@@ -814,266 +767,266 @@ constexpr SectionRow kRows[] = {
     }(),
     db(PARAM_zivirazid_mp3_margin, "DcMp3Mar", "MP3 margin", 2, 0.70710677, 1, 1, 1, 100,
        "Expect lossy overshoots up to|%+.2f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::mp3Margin>).web(50).lvl(2).when(lossy_margin),
-    head(ID_OPEN_DECLIPTILT, "Input tilt").lvl(1).when(kTilt),
+       &ZivirazidSettings::mp3Margin>).web(50).level(2).shownWhen(lossy_margin),
+    head(ID_OPEN_DECLIPTILT, "Input tilt").level(1).shownWhen(kTilt),
     sw(PARAM_tilt_level_detection, "DcTiltOn", "Tilt level detection enabled", 0, "Input might be tilted|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::tiltLevelDetection>,
-            FieldWidth::Byte).lvl(1).when(kZivOn),
+            FieldWidth::Byte).level(1).shownWhen(kZivOn),
     sw(PARAM_only_declip_if_tilt_found, "DcChkTil", "Only declip if tilt can be determined", 0,
        "Stop declipping if no tilt level (including 0) can be detected|%s", "No declipping if no tilt|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::onlyIfTiltFound>,
-            FieldWidth::Byte).lvl(2).when(kTilt),
+            FieldWidth::Byte).level(2).shownWhen(kTilt),
     flt(PARAM_default_center_tilt, "DcTilDef", "Tilt default level", 1, -0.125, 0.125, 2, 180, "Default tilt|%.1f deg")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::defaultCenterTilt>).lvl(2).when(kTilt),
+            &ZivirazidSettings::defaultCenterTilt>).level(2).shownWhen(kTilt),
     flt(PARAM_tilt_minimum_level, "DcTilMin", "Tilt minimum level", 1, -0.5, 0.5, 2, 180,
         "Lowest possible tilt|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::tiltMinimumLevel>).lvl(2).when(kTilt),
+        &ZivirazidSettings::tiltMinimumLevel>).level(2).shownWhen(kTilt),
     flt(PARAM_tilt_maximum_level, "DcTilMax", "Tilt maximum level", 1, -0.5, 0.5, 2, 180,
         "Highest possible tilt|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::tiltMaximumLevel>).lvl(2).when(kTilt),
+        &ZivirazidSettings::tiltMaximumLevel>).level(2).shownWhen(kTilt),
     flt(PARAM_tilt_maximum_motion, "DcTilMov", "Tilt maximum adjustment per measurement", 1, 0, 1, 1, 180,
         "Max tilt adjustment per measurement|%.1f deg").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::tiltMaximumMotion>).lvl(2).when(kTilt),
-    head(ID_OPEN_DECLIPTILTDISPLAY, "Input and detilted").when(kTilt),
-    page(ID_SUBLEVEL_ZIVIRAZID_RESTORATION, 2, nullptr, "Restoration").lvl(1),
-    head(ID_OPEN_ZIVIRAZID_RESTORATION, "Restoration").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPSETTINGS, "CPU usage").lvl(1).when(kZivOn),
+        &ZivirazidSettings::tiltMaximumMotion>).level(2).shownWhen(kTilt),
+    head(ID_OPEN_DECLIPTILTDISPLAY, "Input and detilted").shownWhen(kTilt),
+    page(ID_SUBLEVEL_ZIVIRAZID_RESTORATION, 2, nullptr, "Restoration").level(1),
+    head(ID_OPEN_ZIVIRAZID_RESTORATION, "Restoration").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS, "CPU usage").level(1).shownWhen(kZivOn),
     flt(PARAM_zivirazid_stepreduction, "DcStepRd", "Reduction precision", 0, 0, 0.98, 1, 100,
         "Quality (increases CPU load)|%3.f%%").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::stepReduction>).lvl(1).when(kZivOn),
+        &ZivirazidSettings::stepReduction>).level(1).shownWhen(kZivOn),
     flt(PARAM_zivirazid_quality, "DcQual", "Quality", 3, 1, 40, 100, 0.1,
         "Quality / Precision (increases CPU load)|%3.1f").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::quality>).lvl(4).when(kZivOn),
+        &ZivirazidSettings::quality>).level(4).shownWhen(kZivOn),
     flt(PARAM_zivirazid_maxdistortion, "DcMaxDis", "Maximum expected distortion level", 1, 0.01, 0.25, 1, 100,
         "Max. input distortion (increases CPU load)|%5.2f%%", "Max distortion|%5.2f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::maxDistortion>).lvl(4).when(kZivOn),
-    head(ID_OPEN_DECLIPSETTINGS_SOUND, "Sound").lvl(1).when(kZivOn),
+            &ZivirazidSettings::maxDistortion>).level(4).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS_SOUND, "Sound").level(1).shownWhen(kZivOn),
     db(PARAM_zivirazid_AllowAddDynamics_static, "DcDynSta", "Allow more dynamics (static)", 1, 1, 4, 128, 1, 1,
        "Maximum constant allowed increase of tone levels|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::allowAddDynamics>).lvl(1).when(kZivOn),
+       &ZivirazidSettings::allowAddDynamics>).level(1).shownWhen(kZivOn),
     flt(PARAM_zivirazid_AllowAddDynamics_dynamic, "DcDynDyn", "Allow more dynamics (dynamic)", 0, 0, 1, 1, 100,
         "Extra dynamic allowed increase of tone levels per waveform peak increase|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::allowAddDynamicsDynamic>).lvl(1).when(kZivOn),
-    head(ID_OPEN_DECLIPMAX, "Peak restoration").lvl(2).when(kZivOn),
+            &ZivirazidSettings::allowAddDynamicsDynamic>).level(1).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPMAX, "Peak restoration").level(2).shownWhen(kZivOn),
     sw(PARAM_zivirazid_do_not_allow_peaks_to_become_lower, "DcForHi",
        "Do not allow restored peaks to be lower than clipped signal", 0,
        "Force restored samples to be higher than original (bad)|%s", "Force higher|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::doNotAllowPeaksLower>,
-            FieldWidth::Byte).lvl(2).when(kZivOn),
+            FieldWidth::Byte).level(2).shownWhen(kZivOn),
     db(PARAM_zivirazid_max_restored_peak, "DcMaxPk", "Maximum restored peak", 1, 1, 8, 25, 1, 100,
        "Maximum peak restoration|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::maxRestoredPeak>).lvl(2).when(kZivOn),
-    head(ID_OPEN_DECLIPMAX_OUTPUT, "Output").when(kZivOn),
-    page(ID_SUBLEVEL_ZIVIRAZID_DETECTION, 2, nullptr, "Detection").lvl(2),
-    head(ID_OPEN_DECLIPDETECT, "Clipping detection", 2).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_EXTRA, "Clipping detection settings").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_SCOPES, "Input and output scopes").post(kPostEnabledFollowsShown).lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_SCOPES_LEFT, "Left channel").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_SCOPES_RIGHT, "Right channel").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPTILT_EXTRA, "Input tilt detection settings").post(kPostEnabledFollowsShown).lvl(100).when(kTilt),
-    head(ID_OPEN_DECLIPVEIL_EXTRA, "Veil settings").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPINSANE, "Waveform straight line detection").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPINSANE_EXTRA, "Waveform straight line detection settings").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_EXTRA_STOP, "Verify that audio quality has improved").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_EXTRA_DETECT, "Thresholds").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_EXTRA_PROTECT_AGAINST_ARTIFACTS, "Artifact protection").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPDETECT_EXTRA_CPU, "CPU usage settings").lvl(100).when(kZivOn),
-    head(ID_OPEN_DECLIPSETTINGS_SOUND_EXTRA, "More restoration settings").lvl(100).when(kZivOn),
+       &ZivirazidSettings::maxRestoredPeak>).level(2).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPMAX_OUTPUT, "Output").shownWhen(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_DETECTION, 2, nullptr, "Detection").level(2),
+    head(ID_OPEN_DECLIPDETECT, "Clipping detection", 2).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA, "Clipping detection settings").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES, "Input and output scopes").post(kPostEnabledFollowsShown).level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES_LEFT, "Left channel").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES_RIGHT, "Right channel").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPTILT_EXTRA, "Input tilt detection settings").post(kPostEnabledFollowsShown).level(100).shownWhen(kTilt),
+    head(ID_OPEN_DECLIPVEIL_EXTRA, "Veil settings").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPINSANE, "Waveform straight line detection").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPINSANE_EXTRA, "Waveform straight line detection settings").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_STOP, "Verify that audio quality has improved").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_DETECT, "Thresholds").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_PROTECT_AGAINST_ARTIFACTS, "Artifact protection").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_CPU, "CPU usage settings").level(100).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS_SOUND_EXTRA, "More restoration settings").level(100).shownWhen(kZivOn),
     flt(PARAM_declipping_do_not_declip_if_not_needed_strength, "DcIncStr",
         "Do not reconstruct if reconstructed signal resembles original - threshold", 0, 0, 3, 32, 100,
         "Do not declip if resuling peaks are below|%3.f%% of input", "Peaks must increase above|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::notIfNotNeededStrength>).when(kZivOn),
+            &ZivirazidSettings::notIfNotNeededStrength>).shownWhen(kZivOn),
     flt(PARAM_declipping_do_not_declip_if_not_needed_strength_more, "DcIncTxt",
         "Do not reconstruct if reconstructed signal resembles original - texture threshold", 0, 0, 2, 32, 100,
         "Do not declip if resulting texture is below|%3.f%% of input", "Texture must increase above|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::notIfNotNeededStrengthMore>).when(kZivOn),
+            &ZivirazidSettings::notIfNotNeededStrengthMore>).shownWhen(kZivOn),
     flt(PARAM_declip_margin_definitely, "DcMarDef", "Definitely clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample definitely clipped if above|%3.f%%", "Definitely clipped|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::marginDefinitely>).web(120).when(kZivOn),
+            &ZivirazidSettings::marginDefinitely>).web(120).shownWhen(kZivOn),
     flt(PARAM_declip_margin_likely, "DcMarLik", "Probably clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample probably clipped if above|%3.f%%", "Probably clipped above|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::marginLikely>).web(120).when(kZivOn),
+            &ZivirazidSettings::marginLikely>).web(120).shownWhen(kZivOn),
     sw(PARAM_dynamically_adjust_likely, "DcDynLik", "Dynamically increase probably clipped level", 0,
        "Dynamically increase probably clipped level|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
        &ZivirazidSettings::adjustLikely>, FieldWidth::Byte).web(80)
-        .when(kZivOn),
+        .shownWhen(kZivOn),
     flt(PARAM_declip_margin_maybe, "DcMarMay", "Maybe clipped if below (relative)", 0, 0.5, 1, 1, 100,
         "Sample possibly clipped if above|%3.f%%", "Possibly clipped above|%3.f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::marginMaybe>).web(120).when(kZivOn),
+            &ZivirazidSettings::marginMaybe>).web(120).shownWhen(kZivOn),
     sw(PARAM_dynamically_adjust_maybe, "DcDynMay", "Dynamically increase maybe clipped level", 0,
        "Dynamically increase possibly clipped level|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
        &ZivirazidSettings::adjustMaybe>, FieldWidth::Byte).web(80)
-        .when(kZivOn),
+        .shownWhen(kZivOn),
     db(PARAM_not_clipped_if_below, "DcNotBel", "Not clipped if below (absolute)", 1, 0, 32768, 32768, 32768, 1,
        "Sample is not clipped if below|%.1f dB", "Never clipped below|%.1f dB")
-        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::notClippedIfBelow>).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::notClippedIfBelow>).shownWhen(kZivOn),
     flt(PARAM_straight_line_margin, "DcStrMar", "Clipping straight line margin", 0, 0, 1, 1, 100,
         "Sample is not clipped if distance from a straight line is more than|%3.f%%", "Straight line|%3.f%%")
-        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::straightLineMargin>).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::straightLineMargin>).shownWhen(kZivOn),
     sw(PARAM_clipped_if_below_short_term_margin_on, "DcShoMOn", "Clipped if below short term margin Enabled", 0,
        "Sample is not clipped if surrounding higher peaks|%s", "No higher peaks|%s")
         .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::clippedIfBelowShortTermOn>,
-            FieldWidth::Byte).when(kZivOn),
+            FieldWidth::Byte).shownWhen(kZivOn),
     flt(PARAM_clipped_if_below_short_term_margin, "DcShoMar", "Clipped if below short term margin", 0, 0, 1, 1, 100,
         "Sample is not clipped if it is surrounded by spikes that are at least|%3.f%% higher",
         "Higher peaks margin|%3.f%%").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::clippedIfBelowShortTermMargin>).when(kZivOn),
+        &ZivirazidSettings::clippedIfBelowShortTermMargin>).shownWhen(kZivOn),
     flt(PARAM_percentage_of_samples_in_history_to_remove, "DcLMIgnL", "Amount of peak samples to remove - long term",
         2, 0, 1, 1, 1, "Peak level measurement: Long term: Ignore loudest|%4.2f%%", "Ignore loudest (long)|%4.2f%%")
-        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::percentageToRemove>).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::percentageToRemove>).shownWhen(kZivOn),
     flt(PARAM_percentage_of_samples_in_history_to_remove_short, "DcLMIgnS",
         "Amount of peak samples to remove - short term", 2, 0, 1, 1, 1,
         "Peak level measurement: Short term: Ignore loudest|%4.2f%%", "Ignore loudest (short)|%4.2f%%")
         .field(settings_field<&AudioSubchainSettings::zivirazid,
-            &ZivirazidSettings::percentageToRemoveShort>).when(kZivOn),
+            &ZivirazidSettings::percentageToRemoveShort>).shownWhen(kZivOn),
     choice(PARAM_declip_if, "DcIfType", "Declip if (type)", kDeclipIfOptions, 4, 10, "Declip if|%s")
-        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::declipIf>).when(kZivOn),
+        .field(settings_field<&AudioSubchainSettings::zivirazid, &ZivirazidSettings::declipIf>).shownWhen(kZivOn),
     db(PARAM_declip_if_long_margin, "DcIfMar", "Declip if type 4 long term margin", 2, 0, 1, 1, 1, 100,
        "Long term vs short term margin|%+.2f dB (%.0f%%)").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::declipIfLongMargin>).when(kZivOn),
+       &ZivirazidSettings::declipIfLongMargin>).shownWhen(kZivOn),
     sw(PARAM_histogram_clipping_must_be_symmetrical, "DcChkSym",
         "Only declip if clipping histogram spike is symmetrical",
        0, "Only detect clipping if noise above and below line is symmetrical|%s",
        "Only detect symmetrical histogram clipping|%s").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::histogramSymmetrical>, FieldWidth::Byte).when(kZivOn),
-    page(ID_SUBLEVEL_ZIVIRAZID_VEIL, 2, nullptr, "Veil").lvl(2),
-    head(ID_OPEN_DECLIPVEIL, "Veil").when(kZivOn),
+       &ZivirazidSettings::histogramSymmetrical>, FieldWidth::Byte).shownWhen(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_VEIL, 2, nullptr, "Veil").level(2),
+    head(ID_OPEN_DECLIPVEIL, "Veil").shownWhen(kZivOn),
     flt(PARAM_veil_normal_downspeed_dB_ms, "DcVeiNDw", "Veil normal down speed (dB/ms)", 1, 0, 5, 64, 1,
         "Steepness|%.1f (dB/ms)").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::veilNormalDownspeed>).when(kZivOn),
+        &ZivirazidSettings::veilNormalDownspeed>).shownWhen(kZivOn),
     flt(PARAM_veil_after_spike_downspeed_dB_ms, "DcVeiSDw", "Veil after spike down speed (dB/ms)", 1, 0, 5, 64, 1,
         "Higher steepness near spikes|%.1f (dB/ms)").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::veilAfterSpikeDownspeed>).when(kZivOn),
+        &ZivirazidSettings::veilAfterSpikeDownspeed>).shownWhen(kZivOn),
     flt(PARAM_veil_downspeed_reduction_time_ms, "DcVeiS2N", "Veil speed drop time reduction time after spike (ms)", 1,
         0, 10, 64, 1,
         "Width around spikes for higher steepness|%.1f ms").field(settings_field<&AudioSubchainSettings::zivirazid,
-        &ZivirazidSettings::veilReductionTime>).when(kZivOn),
+        &ZivirazidSettings::veilReductionTime>).shownWhen(kZivOn),
     db(PARAM_veil_margin, "DcVeiMar", "Veil margin", 1, 0.5, 1, 1, 1, 100,
        "Treat samples as clipped if distance to veil is less than|%+.1f dB").field(settings_field<&AudioSubchainSettings::zivirazid,
-       &ZivirazidSettings::veilMargin>).when(kZivOn),
-    head(ID_OPEN_DECLIPDISPLAY_LV_3, "Display (Left)").when(kZivOn),
+       &ZivirazidSettings::veilMargin>).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_LV_3, "Display (Left)").shownWhen(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY, 2, nullptr, "Display (L, hor)"),
-    head(ID_OPEN_ZIVIRAZID_DISPLAY_IN_LEFT, "Zivirazid input (L)").lvl(100),
-    head(ID_OPEN_ZIVIRAZID_DISPLAY_OUT_LEFT, "Zivirazid output (L)").lvl(100),
-    head(ID_OPEN_DECLIPDISPLAY, "Display (Left)", 9).when(kZivOn),
+    head(ID_OPEN_ZIVIRAZID_DISPLAY_IN_LEFT, "Zivirazid input (L)").level(100),
+    head(ID_OPEN_ZIVIRAZID_DISPLAY_OUT_LEFT, "Zivirazid output (L)").level(100),
+    head(ID_OPEN_DECLIPDISPLAY, "Display (Left)", 9).shownWhen(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY_R, 3, nullptr, "Display (R, hor)"),
-    head(ID_OPEN_DECLIPDISPLAY_R, "Display (Right)", 9).when(kZivOn),
-    built(PARAM_DCWAVE_IN_R, wave<PARAM_DCWAVE_IN, false>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
-    built(PARAM_DCWAVE_VEIL_R, wave<PARAM_DCWAVE_VEIL, true>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
-    built(PARAM_DCWAVE_OUT_R, wave<PARAM_DCWAVE_OUT, false>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_R, "Display (Right)", 9).shownWhen(kZivOn),
+    built(PARAM_DCWAVE_IN_R, wave<PARAM_DCWAVE_IN, false>).post(kPostTrackBypass).web(300, 1200).shownWhen(kZivOn),
+    built(PARAM_DCWAVE_VEIL_R, wave<PARAM_DCWAVE_VEIL, true>).post(kPostTrackBypass).web(300, 1200).shownWhen(kZivOn),
+    built(PARAM_DCWAVE_OUT_R, wave<PARAM_DCWAVE_OUT, false>).post(kPostTrackBypass).web(300, 1200).shownWhen(kZivOn),
     page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY_LV, 3, nullptr, "Display (L+R)"),
-    head(ID_OPEN_DECLIPDISPLAY_LV, "Display (Left)", 9).when(kZivOn),
-    head(ID_OPEN_DECLIPDISPLAY_LV_R, "Display (Right)", 9).when(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_LV, "Display (Left)", 9).shownWhen(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_LV_R, "Display (Right)", 9).shownWhen(kZivOn),
 
     // ---- the dequantizer ----
-    page(ID_SUBLEVEL_DEQUANTIZER, 1, "Dequantizer", "Dequantizer").lvl(1).in(kDequantizer),
-    head(ID_OPEN_DEQUANTIZER, "Dequantizer").lvl(100).when(on<PARAM_dequantizer_on>),
-    head(ID_OPEN_DEQUANTMAIN, "General").when(active<PARAM_dequantizer_on>),
+    page(ID_SUBLEVEL_DEQUANTIZER, 1, "Dequantizer", "Dequantizer").level(1).in(kDequantizer),
+    head(ID_OPEN_DEQUANTIZER, "Dequantizer").level(100).shownWhen(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTMAIN, "General").shownWhen(active<PARAM_dequantizer_on>),
     sw(PARAM_dequantizer_on, "DqEnable", "Enabled", 1,
         "Dequantizer|%s").field(settings_field<&AudioSubchainSettings::dequantizer, &DequantizerSettings::on>,
         FieldWidth::Byte)
-        .when(not_heard_before<kHearDequantizer>),
+        .shownWhen(not_heard_before<kHearDequantizer>),
     sw(PARAM_dequantizer_Hear, "DqHear", "Hear", 0,
         "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
-        kHearDequantizer>).post(kPostHear).lvl(1)
-        .when(hear_and_difference),
+        kHearDequantizer>).post(kPostHear).level(1)
+        .shownWhen(hear_and_difference),
     flt(PARAM_dequantizer_bits, "DqBits", "Input bits", 1, 1, 20, 100, 1, "Input|%5.1f bit")
         .field(settings_field<&AudioSubchainSettings::dequantizer,
-            &DequantizerSettings::bits>).when(on<PARAM_dequantizer_on>),
-    head(ID_OPEN_DEQUANTIZER_MORE, "More Dequantizer settings").lvl(100).when(on<PARAM_dequantizer_on>),
-    head(ID_OPEN_DEQUANTIZER_MORE2, "Behavior").lvl(100).when(on<PARAM_dequantizer_on>),
-    head(ID_OPEN_DEQUANTIZER_CPU, "CPU usage").lvl(100).when(on<PARAM_dequantizer_on>),
-    head(ID_OPEN_DEQUANTSETTINGS, "Reduction strength").lvl(3).when(on<PARAM_dequantizer_on>),
+            &DequantizerSettings::bits>).shownWhen(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_MORE, "More Dequantizer settings").level(100).shownWhen(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_MORE2, "Behavior").level(100).shownWhen(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_CPU, "CPU usage").level(100).shownWhen(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTSETTINGS, "Reduction strength").level(3).shownWhen(on<PARAM_dequantizer_on>),
     flt(PARAM_dequantizer_maximum_reduction_multiplier, "DqMxRed", "Maximum reduction", 2, 0, 20, 100, 1,
         "Maximum reduction|x%5.2f").field(settings_field<&AudioSubchainSettings::dequantizer,
-        &DequantizerSettings::maxReductionMultiplier>).lvl(3).when(on<PARAM_dequantizer_on>),
+        &DequantizerSettings::maxReductionMultiplier>).level(3).shownWhen(on<PARAM_dequantizer_on>),
     flt(PARAM_dequantizer_reduction_start_multiplier, "DqRdStar", "Reduction start", 2, 0, 20, 100, 1,
         "Reduction start|x%5.2f").field(settings_field<&AudioSubchainSettings::dequantizer,
-        &DequantizerSettings::reductionStartMultiplier>).lvl(4).when(on<PARAM_dequantizer_on>),
+        &DequantizerSettings::reductionStartMultiplier>).level(4).shownWhen(on<PARAM_dequantizer_on>),
     flt(PARAM_dequanter_stepreduction, "DqStepRd", "Reduction precision", 0, 0, 0.99, 1, 100,
         "Precision (increases CPU load)|%3.f%%").field(settings_field<&AudioSubchainSettings::dequantizer,
-        &DequantizerSettings::stepReduction>).lvl(4).when(on<PARAM_dequantizer_on>),
+        &DequantizerSettings::stepReduction>).level(4).shownWhen(on<PARAM_dequantizer_on>),
     flt(PARAM_dequanter_quality, "DqQual", "Quality", -1, 0, 1, 1, 100,
         "Quality / Precision (increases CPU load)|%3.0f%%",
         "Quality|%3.0f%%").field(settings_field<&AudioSubchainSettings::dequantizer,
-        &DequantizerSettings::quality>).lvl(4).when(on<PARAM_dequantizer_on>),
+        &DequantizerSettings::quality>).level(4).shownWhen(on<PARAM_dequantizer_on>),
     choice(PARAM_dequanter_sizes, "DqSizes", "Block sizes", kBlockSizeOptions, 3, 20, "Block sizes|%s", "Sizes|%s")
         .field(settings_field<&AudioSubchainSettings::dequantizer,
-            &DequantizerSettings::sizes>).lvl(4).when(on<PARAM_dequantizer_on>),
+            &DequantizerSettings::sizes>).level(4).shownWhen(on<PARAM_dequantizer_on>),
 
     // ---- the dadiruzadud ----
-    page(ID_SUBLEVEL_DADIRUZADUD, 1, "Dadiruzadud", "Dadiruzadud").lvl(1).in(kDadiruzadud),
+    page(ID_SUBLEVEL_DADIRUZADUD, 1, "Dadiruzadud", "Dadiruzadud").level(1).in(kDadiruzadud),
     head(ID_OPEN_DADIRUZADUDMAIN0, "Dadiruzadud"),
     sw(PARAM_DadiruzadudEnabled, "DlEnab", "Enabled", 1,
         "Dadiruzadud|%s").field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::enabled>,
         FieldWidth::Byte)
-        .when(not_heard_before<kHearDadiruzadud>),
-    head(ID_OPEN_DADIRUZADUDMAIN, "Dadiruzadud").lvl(100),
-    head(ID_OPEN_DADIRUZADUDDETECT, "MPEG").lvl(100),
-    head(ID_OPEN_DADIRUZADUD_PRERINGING, "Pre-ringing killer").when(on<PARAM_DadiruzadudEnabled>),
-    head(ID_OPEN_DADIRUZADUD_PRERINGING_SETTINGS, "More pre-ringing killer settings").lvl(100)
-        .when(on<PARAM_DadiruzadudEnabled>),
+        .shownWhen(not_heard_before<kHearDadiruzadud>),
+    head(ID_OPEN_DADIRUZADUDMAIN, "Dadiruzadud").level(100),
+    head(ID_OPEN_DADIRUZADUDDETECT, "MPEG").level(100),
+    head(ID_OPEN_DADIRUZADUD_PRERINGING, "Pre-ringing killer").shownWhen(on<PARAM_DadiruzadudEnabled>),
+    head(ID_OPEN_DADIRUZADUD_PRERINGING_SETTINGS, "More pre-ringing killer settings").level(100)
+        .shownWhen(on<PARAM_DadiruzadudEnabled>),
     sw(PARAM_Dadiruzadud_PreringingKiller_Enabled, "DLPrEnab", "Pre-ringing killer enabled", 1,
        "Kill pre-ringing (adds latency)|%s").field(settings_field<&AudioSubchainSettings::dadiruzadud,
-       &DaDiruzadudSettings::preringingKillerOn>, FieldWidth::Byte).when(preringing),
+       &DaDiruzadudSettings::preringingKillerOn>, FieldWidth::Byte).shownWhen(preringing),
     sw(PARAM_Dadiruzadud_PreringingKiller_Diff, "DLPrDiff", "Difference", 0, "Difference|%s")
         .field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::preringingKillerDiff>,
             FieldWidth::Byte).post(kUnsavedHidden | kPostEnabledFollowsShown)
-        .web(50).lvl(1).when(preringing_diff),
+        .web(50).level(1).shownWhen(preringing_diff),
     sw(PARAM_Dadiruzadud_PreringingKiller_Hear, "DLPrHear", "Hear", 0,
         "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
         kHearDadiruzadud>)
-        .post(kUnsavedHidden | kPostHear).web(50).lvl(1).when(hear_and_difference),
+        .post(kUnsavedHidden | kPostHear).web(50).level(1).shownWhen(hear_and_difference),
     flt(PARAM_Dadiruzadud_volume_effect_strength, "DLPrEff", "Maximum relative volume reduction", 0, 1, 3, 10, 100,
         "Effect strength|%.0f%%", "Max rel volume reduction|%.0f%%", "Max. rel. vol. reduction|%.0f%%")
         .field(settings_field<&AudioSubchainSettings::dadiruzadud,
-            &DaDiruzadudSettings::volumeEffectStrength>).post(kPostEnabledFollowsShown).lvl(2)
-        .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
+            &DaDiruzadudSettings::volumeEffectStrength>).post(kPostEnabledFollowsShown).level(2)
+        .shownWhen(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
     sw(PARAM_DadiruzadudTestLeftOnly, "DLPrTEST", "Left channel only (testing)", 0, "Left channel only (testing)|%s")
         .field(settings_field<&AudioSubchainSettings::dadiruzadud, &DaDiruzadudSettings::testLeftOnly>,
-            FieldWidth::Byte).post(kUnsavedHidden).lvl(3)
-        .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
-    head(ID_OPEN_DADIRUZADUDSPECTRAL, "Spectral hole filler").when(kHole),
-    head(ID_OPEN_DADIRUZADUDSPECTRAL_SETTINGS, "More spectral hole filler settings").lvl(100).when(kHole),
+            FieldWidth::Byte).post(kUnsavedHidden).level(3)
+        .shownWhen(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
+    head(ID_OPEN_DADIRUZADUDSPECTRAL, "Spectral hole filler").shownWhen(kHole),
+    head(ID_OPEN_DADIRUZADUDSPECTRAL_SETTINGS, "More spectral hole filler settings").level(100).shownWhen(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_On, "DLPrHole", "Spectral hole filler - Enabled", 1, "Fill spectral holes|%s")
         .field(settings_field<&AudioSubchainSettings::spectralHoleFiller, &HighInYourFaceSettings::on>,
-            FieldWidth::Byte).when(hole_filler),
-    head(ID_OPEN_DADIRUZADUD_MP3, "MP3").lvl(100).when(kHole),
-    sw(PARAM_Dadiruzadud_SpectralHole_Diff, "", "Difference", 0, "Difference|%s").constant(0).post(kPostNotSaved)
-        .lvl(100).when(never).hook(unsaved_reset_on_load),
+            FieldWidth::Byte).shownWhen(hole_filler),
+    head(ID_OPEN_DADIRUZADUD_MP3, "MP3").level(100).shownWhen(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_Diff, "", "Difference", 0, "Difference|%s").value(0).init(InitSource::Constant).post(kPostNotSaved)
+        .level(100).shownWhen(never).hook(unsaved_reset_on_load, kDeclareAndAllPasses),
     sw(PARAM_Dadiruzadud_SpectralHole_Hear, "DLPrHoHe", "Spectral hole filler - Hear", 0, "Hear|%s")
         .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
-            kHearHoleFiller>).post(kPostHear).web(50).lvl(1).when(hear_and_difference),
+            kHearHoleFiller>).post(kPostHear).web(50).level(1).shownWhen(hear_and_difference),
     flt(PARAM_Dadiruzadud_SpectralHole_Volume, "DLPrHoVo", "Spectral hole filler - strength", 0, 1, 2, 10, 100,
         "Effect strength|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-        &HighInYourFaceSettings::volume>).lvl(2).when(kHole),
+        &HighInYourFaceSettings::volume>).level(2).shownWhen(kHole),
     flt(PARAM_Dadiruzadud_SpectralHole_Threshold, "DLPrHoTh", "Spectral hole filler - threshold", 0, 1, 10, 100, 100,
         "Aggressiveness|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-        &HighInYourFaceSettings::threshold>).lvl(2).when(kHole),
+        &HighInYourFaceSettings::threshold>).level(2).shownWhen(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3, "DLPrDMP3", "Spectral hole filler - Detect MPEG", 0,
        "Detect MPEG|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-       &HighInYourFaceSettings::detect_mpeg>, FieldWidth::Byte).web(50).lvl(2).when(kHole),
+       &HighInYourFaceSettings::detect_mpeg>, FieldWidth::Byte).web(50).level(2).shownWhen(kHole),
     [] {
         Row x = meter1(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3_VIEW, "MPEG-ness|", 0, 0, 0, -1, -1, true, 6)
                     .post(kPostTrackBypass | kPostEnabledFollowsShown)
                     .web(50)
-                    .lvl(2)
-                    .when(on<PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3>);
+                    .level(2)
+                    .shownWhen(on<PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3>);
         x.r.engine = track<analysis_track::kDadiruzadud>;
         return x.r;
     }(),
     flt(PARAM_Dadiruzadud_SpectralHole_Maximum_gap_size, "DLPrHoGp", "Spectral hole filler - maximum gap size", 0, 0, 1,
         1, 100, "Maximum gap size|%.0f%%",
         "Max gap|%.0f%%").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-        &HighInYourFaceSettings::max_gap_size>).web(50).lvl(2).when(kHole),
+        &HighInYourFaceSettings::max_gap_size>).web(50).level(2).shownWhen(kHole),
     [] {
         Row x = db(PARAM_Dadiruzadud_SpectralHole_background_noise, "DLPrHoBg",
                    "Spectral hole filler - detection background noise level", 0, 0, 1, 1, 1, 1,
@@ -1081,381 +1034,379 @@ constexpr SectionRow kRows[] = {
                     .field(settings_field<&AudioSubchainSettings::extra,
                         &AudioSubchainExtra::Dadiruzadud_SpectralHole_background_noise>)
                     .web(50)
-                    .lvl(2)
-                    .when(kHole);
+                    .level(2)
+                    .shownWhen(kHole);
         x.r.payload.curve = 4;
         return x.r;
     }(),
     flt(PARAM_Dadiruzadud_SpectralHole_start_at_freq_2, "DLHF", "Spectral hole filler - Minimum frequency", 0, 200,
         2000, 48000, 1,
         "No reconstruction below|%.0f Hz").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-        &HighInYourFaceSettings::start_at_freq_2>).lvl(2).when(kHole),
+        &HighInYourFaceSettings::start_at_freq_2>).level(2).shownWhen(kHole),
     choice(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_type, "DLPrHoT2",
            "Spectral hole filler - Reconstruct top style", kTopStyleOptions, 3, 32, "Generate highest frequencies|%s")
         .field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-            &HighInYourFaceSettings::top_type>).lvl(4).when(kHole),
+            &HighInYourFaceSettings::top_type>).level(4).shownWhen(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby, "DLPrHoTN",
        "Spectral hole filler - Reconstruct top part if likely", 0, "Do not reconstruct top part|%s")
-        .constant(0).post(kPostNotSaved).lvl(100).when(kHole).hook(reset_on_load),
+        .value(0).init(InitSource::Constant).post(kPostNotSaved).level(100).shownWhen(kHole).hook(reset_on_load, kDeclareAndAllPasses),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up, "DLPrHoTS",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise", 0, "Ignore short spikes in spectrum|%s")
         .field(settings_field<&AudioSubchainSettings::spectralHoleFiller, &HighInYourFaceSettings::slow_up>,
-            FieldWidth::Byte).lvl(3).when(slow_rise).hook(first_top_style_row),
+            FieldWidth::Byte).level(3).shownWhen(slow_rise).hook(first_top_style_row, kDeclareAndAllPasses),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter, "DLPrHoTF",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter", 0,
        "Avoid highs flutter|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-       &HighInYourFaceSettings::flutter>, FieldWidth::Byte).web(50).lvl(3).when(flutter)
-        .hook(top_style_rows),
+       &HighInYourFaceSettings::flutter>, FieldWidth::Byte).web(50).level(3).shownWhen(flutter)
+        .hook(top_style_rows, kDeclareAndAllPasses),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter_stronger, "DLPrHFTS",
        "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter - Stronger", 0,
        "Stronger flutter protection|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-       &HighInYourFaceSettings::stronger_flutter>, FieldWidth::Byte).web(50).lvl(3)
-        .when(on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up>).hook(top_style_rows),
+       &HighInYourFaceSettings::stronger_flutter>, FieldWidth::Byte).web(50).level(3)
+        .shownWhen(on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up>).hook(top_style_rows, kDeclareAndAllPasses),
     sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_part, "DLPrHoTp", "Spectral hole filler - Reconstruct top part",
         0,
-       "Reconstruct top part|%s").constant(0).post(kPostNotSaved).lvl(100).when(top_part).hook(reset_on_load),
-    head(ID_MP3HOLE_MAIN_INSPECTRUM, "Input spectrum").when(kHole),
-    spectrum(INPUT_MP3HOLE, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
+       "Reconstruct top part|%s").value(0).init(InitSource::Constant).post(kPostNotSaved).level(100).shownWhen(top_part).hook(reset_on_load, kDeclareAndAllPasses),
+    head(ID_MP3HOLE_MAIN_INSPECTRUM, "Input spectrum").shownWhen(kHole),
+    spectrum(INPUT_MP3HOLE, 0, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).shownWhen(kHole),
     sw(PARAM_Dadiruzadud_SpectralHole_ShowHistograms, "DLPrHist", "Spectral hole filler - Show histograms", 0,
        "Show histograms|%s").field(settings_field<&AudioSubchainSettings::spectralHoleFiller,
-       &HighInYourFaceSettings::show_histograms>, FieldWidth::Byte).lvl(3).when(kHole),
-    head(ID_MP3HOLE_MAIN_OUTSPECTRUM, "Output spectrum").when(kHole),
-    spectrum(OUTPUT_MP3HOLE, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).when(kHole),
+       &HighInYourFaceSettings::show_histograms>, FieldWidth::Byte).level(3).shownWhen(kHole),
+    head(ID_MP3HOLE_MAIN_OUTSPECTRUM, "Output spectrum").shownWhen(kHole),
+    spectrum(OUTPUT_MP3HOLE, 1, chain_spectrum<&ProcessingChain::holeSpectrum>).web(-1, 355).shownWhen(kHole),
 
     // ---- DeReverb ----
-    page(ID_SUBLEVEL_DEREVERB, 1, "DeReverb", "DeReverb").lvl(4).in(kDeReverb),
-    head(ID_OPEN_DEREVERB_MAIN, "DeReverb").when(on<PARAM_DeReverb_Enabled>),
+    page(ID_SUBLEVEL_DEREVERB, 1, "DeReverb", "DeReverb").level(4).in(kDeReverb),
+    head(ID_OPEN_DEREVERB_MAIN, "DeReverb").shownWhen(on<PARAM_DeReverb_Enabled>),
     sw(PARAM_DeReverb_Enabled, "bDerEna", "Enabled", 1,
         "DeReverb|%s").field(settings_field<&AudioSubchainSettings::deReverb, &DeReverbSettings::enabled>,
         FieldWidth::Byte),
     sw(PARAM_DeReverb_Diff, "DeReDiff", "Difference", 0,
         "Difference|%s").field(settings_field<&AudioSubchainSettings::deReverb, &DeReverbSettings::diff>,
         FieldWidth::Byte)
-        .post(kPostEnabledFollowsShown).lvl(1).when(dereverb_diff),
+        .post(kPostEnabledFollowsShown).level(1).shownWhen(dereverb_diff),
     db(PARAM_DeReverb_reverb_level, "bDerLev", "Reverb level", 1, 0, 10, 100, 1, 1, "Reverb level|%+.0f dB")
         .field(settings_field<&AudioSubchainSettings::deReverb,
-            &DeReverbSettings::reverbLevel>).when(on<PARAM_DeReverb_Enabled>),
+            &DeReverbSettings::reverbLevel>).shownWhen(on<PARAM_DeReverb_Enabled>),
     flt(PARAM_DeReverb_reverb_6dBfade_ms, "bDerDrp", "Reverb 6 dB drop speed", 1, 0, 2000, 10000, 1,
         "Reverb drop speed|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
         .field(settings_field<&AudioSubchainSettings::deReverb,
-            &DeReverbSettings::fadeMs>).lvl(3).when(on<PARAM_DeReverb_Enabled>),
+            &DeReverbSettings::fadeMs>).level(3).shownWhen(on<PARAM_DeReverb_Enabled>),
 
     // ---- the noise gate (its record is read whole by the processing) ----
-    page(ID_SUBLEVEL_NOISE, 1, "Noise gate", "Noise gate").lvl(1).in(kNoiseGate),
+    page(ID_SUBLEVEL_NOISE, 1, "Noise gate", "Noise gate").level(1).in(kNoiseGate),
     head(ID_OPEN_NOISEGATEMAIN, "Noise gate"),
     sw(PARAM_NoiseEnabled, "NoisEnab", "Enabled", 1,
         "Noise gate|%s").field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::enabled>,
         FieldWidth::Byte)
-        .published().when(not_heard_before<kHearNoiseGate>),
+        .published(noise_gate_sequence).shownWhen(not_heard_before<kHearNoiseGate>),
     sw(PARAM_NoiseDiff, "NoisDiff", "Difference", 0,
         "Difference|%s").field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::difference>,
         FieldWidth::Byte)
-        .published().post(kPostEnabledFollowsShown).lvl(1).when(noise_diff),
+        .published(noise_gate_sequence).post(kPostEnabledFollowsShown).level(1).shownWhen(noise_diff),
     sw(PARAM_NoiseHear, "NoisHear", "Hear", 0, "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice,
-        &SingleChoiceFlags::flags, kHearNoiseGate>).post(kPostHear).lvl(1)
-        .when(hear_and_difference),
-    head(ID_OPEN_NOISEGATELEVELS, "Noise gate").when(kGate),
-    head(ID_OPEN_NOISEGATE_SETTINGS, "Settings").lvl(100).when(kGate),
+        &SingleChoiceFlags::flags, kHearNoiseGate>).post(kPostHear).level(1)
+        .shownWhen(hear_and_difference),
+    head(ID_OPEN_NOISEGATELEVELS, "Noise gate").shownWhen(kGate),
+    head(ID_OPEN_NOISEGATE_SETTINGS, "Settings").level(100).shownWhen(kGate),
     [] {
         Row x = db(PARAM_NoiseLevel, "NoisLevl", "Noise level", 0, 0, 10, 100, 100, 1, "Total noise removal|%+.0f dB")
                     .field(settings_field<&AudioSubchainSettings::noiseGate, &Multiband2Settings::noise_level>)
-                    .published()
-                    .when(kGate);
+                    .published(noise_gate_sequence)
+                    .shownWhen(kGate);
         x.r.payload.curve = 4;
         return x.r;
     }(),
-    head(ID_OPEN_NOISEGATELEVELBAND_BAND, "Filtering per band").lvl(100).when(kGate),
-    head(ID_OPEN_NOISEGATELEVELBAND, "Noise gate level per band").lvl(1).when(kGate),
-    {.cls = RowClass::Family, .family = &kNoiseBands},
+    head(ID_OPEN_NOISEGATELEVELBAND_BAND, "Filtering per band").level(100).shownWhen(kGate),
+    head(ID_OPEN_NOISEGATELEVELBAND, "Noise gate level per band").level(1).shownWhen(kGate),
+    row_of(RowClass::Family, -1).family(&kNoiseBands),
 
     // ---- FM hiss ----
-    page(ID_OPEN_FMNOISE, 1, "FM hiss", "FM hiss").lvl(3).in(kFmHiss),
-    head(ID_OPEN_FMHISSMAIN, "FM Hiss (removes FM hiss in the INPUT signal)").lvl(3).when(kHiss),
+    page(ID_OPEN_FMNOISE, 1, "FM hiss", "FM hiss").level(3).in(kFmHiss),
+    head(ID_OPEN_FMHISSMAIN, "FM Hiss (removes FM hiss in the INPUT signal)").level(3).shownWhen(kHiss),
     sw(PARAM_FmHiss_on, "FmHiEnab", "Enabled", 1, "FM Stereo hiss removal|%s", "FM Hiss|%s")
-        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::on>, FieldWidth::Byte).lvl(3),
-    head(ID_OPEN_FMNOISE_METERBAR, "FM").lvl(100),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::on>, FieldWidth::Byte).level(3),
+    head(ID_OPEN_FMNOISE_METERBAR, "FM").level(100),
     sw(PARAM_FmHiss_diff, "FmHiDiff", "Difference", 0,
         "Difference|%s").field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::diff>, FieldWidth::Byte)
-        .post(kPostEnabledFollowsShown).lvl(3).when(kHiss),
-    built(OUTPUT_FMHISS, make_fm_hiss).lvl(3).when(kHiss),
-    head(ID_OPEN_FMHISSSETTINGS, "Settings").lvl(3).when(kHiss),
+        .post(kPostEnabledFollowsShown).level(3).shownWhen(kHiss),
+    built(OUTPUT_FMHISS, make_fm_hiss).level(3).shownWhen(kHiss),
+    head(ID_OPEN_FMHISSSETTINGS, "Settings").level(3).shownWhen(kHiss),
     flt(PARAM_FmHiss_measure_median_pos, "FmHiMed", "FM median pos", 0, 0, 100, 1000, 1,
         "FM median pos: Ordered histogram position that determines noise level|%.0f%%", "Median pos|%.0f%%")
-        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianPosition>).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianPosition>).level(3).shownWhen(kHiss),
     flt(PARAM_FmHiss_measure_max_multiplier, "FmHiMMul", "FM measure max multiplier", 2, 0, 5, 10, 1,
         "Multiply median at most with|%.2fx",
         "Median multiplier|%.2fx").field(settings_field<&AudioSubchainSettings::fmHiss,
-        &FmHissSettings::maxMultiplier>).lvl(3)
-        .when(kHiss),
+        &FmHissSettings::maxMultiplier>).level(3)
+        .shownWhen(kHiss),
     flt(PARAM_FmHiss_fm_reduce, "FmHiRed", "FM reduce", 0, 0, 300, 1000, 1,
         "Reduction strength of estimated FM hiss level|%.0f%%", "Reduction strength|%.0f%%")
-        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::reduction>).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::reduction>).level(3).shownWhen(kHiss),
     flt(PARAM_FmHiss_fm_delay, "FmHiHist", "FM delay", 1, 0, 10, 60, 1, "History size (Response speed)|%.1f sec",
         "History|%.1f sec").field(settings_field<&AudioSubchainSettings::fmHiss,
-        &FmHissSettings::delay>).lvl(3).when(kHiss),
+        &FmHissSettings::delay>).level(3).shownWhen(kHiss),
     flt(PARAM_FmHiss_fm_delay_median, "FmHiHiMe", "FM delay median", 0, 0, 100, 100, 1,
         "Rough/smooth: Median position in ordered history histogram|%.0f%%", "History median|%.0f%%")
-        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianDelay>).lvl(3).when(kHiss),
+        .field(settings_field<&AudioSubchainSettings::fmHiss, &FmHissSettings::medianDelay>).level(3).shownWhen(kHiss),
 
     // ---- phase issues, the end of the repair scope and the processing scope ----
     page(ID_SUBLEVEL_STEREO_PHASEERRORS, 1, "Phase issues", "Phase issues").in(kStereo),
     page(ID_SUBLEVEL_STEREO_AZIMUTH, 2, "Azimuth correction", "Azimuth correction"),
-    head(ID_OPEN_STEREO_AZIM, "Azimuth").when(on<PARAM_StereoAzimuth_Enabled>),
+    head(ID_OPEN_STEREO_AZIM, "Azimuth").shownWhen(on<PARAM_StereoAzimuth_Enabled>),
     sw(PARAM_StereoAzimuth_Enabled, "StAzimEn", "Stereo AZIMUTH Enabled", 1, "Auto-detect and fix Azimuth errors|%s")
         .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::azimuthEnabled>,
-            FieldWidth::Byte).when(not_heard_before<kHearPhase>),
-    head(ID_OPEN_STEREO_AZIM_METERBAR, "Azimuth").lvl(100),
+            FieldWidth::Byte).shownWhen(not_heard_before<kHearPhase>),
+    head(ID_OPEN_STEREO_AZIM_METERBAR, "Azimuth").level(100),
     flt(PARAM_StereoLimitAzimuth, "StAzLim", "AZIMUTH limit", 0, 0, 100, 1000, 1, "Azimuth limit|%.0f µm")
         .field(settings_field<&AudioSubchainSettings::azimuth,
-            &StereoSettings::limitAzimuth>).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+            &StereoSettings::limitAzimuth>).level(2).shownWhen(on<PARAM_StereoAzimuth_Enabled>),
     flt(PARAM_StereoAzimuthChangeSpeed, "StAzSpd", "AZIMUTH change speed", 2, 0, 2, 10, 1,
         "Azimuth change speed|%.2f µm/s").field(settings_field<&AudioSubchainSettings::azimuth,
-        &StereoSettings::azimuthChangeSpeed>).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+        &StereoSettings::azimuthChangeSpeed>).level(2).shownWhen(on<PARAM_StereoAzimuth_Enabled>),
     built(OUTPUT_AZIMUTH, make_azimuth).post(kPostTrackBypass | kPostEnabledFollowsShown)
-        .when(on<PARAM_StereoAzimuth_Enabled>),
+        .shownWhen(on<PARAM_StereoAzimuth_Enabled>),
     page(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE, 2, "Single instrument phase errors", "Single instrument phase errors"),
-    head(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE2, "Single instrument phase errors").when(on<PARAM_StereoFixPhase_on>),
+    head(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE2, "Single instrument phase errors").shownWhen(on<PARAM_StereoFixPhase_on>),
     sw(PARAM_StereoFixPhase_on, "StPhasLi", "Limit Phase Enabled", 1, "Limit maximum phase offset|%s")
         .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::fixPhaseOn>,
-            FieldWidth::Byte).when(not_heard_before<kHearPhase>),
+            FieldWidth::Byte).shownWhen(not_heard_before<kHearPhase>),
     flt(PARAM_StereoFixPhase_MaxPhase, "StPhasMx", "Limit Phase Maximum angle", 0, 0, 1, 1, 180,
         "Limit maximum phase offset below|%+4.f deg").field(settings_field<&AudioSubchainSettings::azimuth,
-        &StereoSettings::maxAngle>).when(on<PARAM_StereoFixPhase_on>),
+        &StereoSettings::maxAngle>).shownWhen(on<PARAM_StereoFixPhase_on>),
     flt(PARAM_StereoFixPhase_MaxPhase_to_0, "StPhasM0", "Remove phase difference above angle", 0, 0, 1, 1, 180,
         "Fully move to center if above|%+4.f deg").field(settings_field<&AudioSubchainSettings::azimuth,
-        &StereoSettings::strength>).when(on<PARAM_StereoFixPhase_on>),
-    page(ID_OPEN_STEREO_IMAGE_PHASEFIX, 2, "Phase inversion", "Phase inversion").lvl(2),
-    head(ID_OPEN_STEREO_IMAGE_PHASEFIX2, "Phase inversion").lvl(100).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
+        &StereoSettings::strength>).shownWhen(on<PARAM_StereoFixPhase_on>),
+    page(ID_OPEN_STEREO_IMAGE_PHASEFIX, 2, "Phase inversion", "Phase inversion").level(2),
+    head(ID_OPEN_STEREO_IMAGE_PHASEFIX2, "Phase inversion").level(100).shownWhen(on<PARAM_StereoImage_PhaseFix_Enabled>),
     sw(PARAM_StereoImage_PhaseFix_Enabled, "StImagPh", "Auto-detect and fix phase inversion", 1,
        "Auto-detect and fix input phase inversion|%s").field(settings_field<&AudioSubchainSettings::azimuth,
-       &StereoSettings::phaseFixEnabled>, FieldWidth::Byte).lvl(2)
-        .when(not_heard_before<kHearPhase>),
+       &StereoSettings::phaseFixEnabled>, FieldWidth::Byte).level(2)
+        .shownWhen(not_heard_before<kHearPhase>),
     flt(PARAM_StereoImage_PhaseFix_BadThreshold, "StImPhBS", "Auto detect and fix phase inversion - sensitivity", 0,
         120, 180, 180, 1,
         "Flip if phase offset stays above|%.0f for 5 seconds").field(settings_field<&AudioSubchainSettings::azimuth,
         &StereoSettings::phaseFixBadThreshold>)
-        .lvl(2).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
-    status(NOSAVEPARAM_stereo_phase_inversion).when(on<PARAM_StereoImage_PhaseFix_Enabled>).hook(phase_status),
-    head(ID_OPEN_STEREO_PHASE_DIFF, "Difference").lvl(2),
+        .level(2).shownWhen(on<PARAM_StereoImage_PhaseFix_Enabled>),
+    status(NOSAVEPARAM_stereo_phase_inversion).shownWhen(on<PARAM_StereoImage_PhaseFix_Enabled>).hook(phase_status, kDeclareAndAllPasses),
+    head(ID_OPEN_STEREO_PHASE_DIFF, "Difference").level(2),
     sw(PARAM_StereoPhaseFilters_diff, "StPhDiff", "Limit Phase Difference", 0, "Difference (combined)|%s")
         .field(settings_field<&AudioSubchainSettings::azimuth, &StereoSettings::diff>,
-            FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(1).when(phase_diff),
+            FieldWidth::Byte).post(kPostEnabledFollowsShown).level(1).shownWhen(phase_diff),
     sw(PARAM_StereoAzimuth_hear, "StAzHear", "Hear", 0,
         "Hear|%s").field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags,
-        kHearPhase>).post(kPostHear).lvl(1)
-        .when(hear_and_difference),
+        kHearPhase>).post(kPostHear).level(1)
+        .shownWhen(hear_and_difference),
     marker(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
     marker(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
     page(ID_SUBLEVEL_TOP2, 0, "Processing", "Processing"),
 
     // ---- the amplifiers ----
     db(PARAM_PreAmp, "MainPreA", "Pre amplifier", 1, 0, 40, 100, 1, 100, "Pre amplifier|%+.1f dB (%.1f%%)")
-        .field(common_field<&Common::planSettings, &Common::PlanSettings::preAmp>).lvl(100).in(kGlobal),
+        .field(common_field<&Common::planSettings, &Common::PlanSettings::preAmp>).level(100).in(kGlobal),
     db(PARAM_PostAmp, "MainPosA", "Post amplifier", 1, 0, 10, 100, 1, 100, "Post amplifier|%+.1f dB (%.1f%%)")
-        .field(common_field<&Common::entry, &Common::EntrySettings::outputGain>, FieldWidth::AtomicFloat).lvl(100),
+        .field(common_field<&Common::entry, &Common::EntrySettings::outputGain>, FieldWidth::AtomicFloat).level(100),
     sw(PARAM_PostAmpLimit, "MainPosL", "Post amplifier - Limit at 0 dB", 0, "Don't allow above 0 dB|%s",
-       "Not above 0 dB|%s", "Max 0 dB|%s").field(post_amp_limit, FieldWidth::Byte).lvl(100).hook(post_amp_rule),
+       "Not above 0 dB|%s", "Max 0 dB|%s").field(post_amp_limit, FieldWidth::Byte).level(100).hook(post_amp_rule, kDeclareAndAllPasses),
 
     // ---- Quick adjust ----
-    head(ID_SUBLEVEL_NONAME, "").lvl(100).cat(4).in(kQuick),
-    head(ID_SUBLEVEL_QUICKADJUST, "Quick Adjust").lvl(100).cat(4),
-    head(ID_SUBLEVEL_PROCESSING_TOGGLES, "Processing overview").lvl(100).cat(4),
-    head(ID_OPEN_PROCESSING_TOGGLES, "Processing overview").lvl(100).cat(4),
-    head(ID_SUBLEVEL_REPAIR_TOGGLES, "Repair overview").lvl(100).cat(4),
-    head(ID_OPEN_REPAIR_TOGGLES, "Repair overview").lvl(100).cat(4),
-    head(ID_QUICK_SETUP0, "Loudness", 2).cat(4),
+    head(ID_SUBLEVEL_NONAME, "").level(100).category(4).in(kQuick),
+    head(ID_SUBLEVEL_QUICKADJUST, "Quick Adjust").level(100).category(4),
+    head(ID_SUBLEVEL_PROCESSING_TOGGLES, "Processing overview").level(100).category(4),
+    head(ID_OPEN_PROCESSING_TOGGLES, "Processing overview").level(100).category(4),
+    head(ID_SUBLEVEL_REPAIR_TOGGLES, "Repair overview").level(100).category(4),
+    head(ID_OPEN_REPAIR_TOGGLES, "Repair overview").level(100).category(4),
+    head(ID_QUICK_SETUP0, "Loudness", 2).category(4),
     db(PARAM_QUICK_ExtraLoudness, "QLoud", "Loudness", 1, 0.70710677, 1.4142135, 100, 1, 1, "Loudness|%+.1f dB")
         .field(common_field<&Common::quickAdjust,
-            &Common::QuickAdjust::extraLoudness>).web(200).cat(4).when(on<PARAM_LoudnessOn>).hook(quick_loudness,
+            &Common::QuickAdjust::extraLoudness>).web(200).category(4).shownWhen(on<PARAM_LoudnessOn>).hook(quick_loudness,
             kAllPasses),
-    head(ID_QUICK_SETUP1, "Texture", 2).cat(4),
+    head(ID_QUICK_SETUP1, "Texture", 2).category(4),
     [] {
         Row x = flt(PARAM_QUICK_Aggressiveness, "QAggress", "Aggressiveness", 1, 0.5, 2, 100, 1,
                     "Attack/Release speeds|%c %.1f")
                     .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::aggressiveness>)
-                    .cat(4)
-                    .when(multibands);
+                    .category(4)
+                    .shownWhen(multibands);
         x.r.payload.curve = 2;
         x.r.payload.ratioSlider = true;
         return x.r;
     }(),
     db(PARAM_QUICK_Density, "QDensity", "Density", 1, 0.5, 2, 100, 1, 1,
         "Density|%+.1f dB").field(common_field<&Common::quickAdjust, &Common::QuickAdjust::density>)
-        .cat(4).when(multibands),
-    head(ID_QUICK_SETUP2, "Audio spectrum", 2).cat(4),
+        .category(4).shownWhen(multibands),
+    head(ID_QUICK_SETUP2, "Audio spectrum", 2).category(4),
     db(PARAM_QUICK_Bass_Density, "QBaDens", "Lows Density", 1, 0.5, 2, 100, 1, 1, "Lows density|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassDensity>).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassDensity>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Bass_BandMix, "QBaBM", "Lows Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Lows gain|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassBandMix>).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bassBandMix>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_BIYF, "QBIYF", "Bass In Your Face", 1, 0.5, 2, 100, 1, 1, "Deep bass synthesis|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::biyf>).cat(4).when(deep_bass),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::biyf>).category(4).shownWhen(deep_bass),
     db(PARAM_QUICK_BB, "QBB", "Bass harmonics", 1, 0.5, 2, 100, 1, 1,
         "Veze Vode|%+.1f dB").field(common_field<&Common::quickAdjust, &Common::QuickAdjust::bb>)
-        .post(kPostHidden).cat(4).when(on<PARAM_BassBoost_Enabled>).hook(quick_bb),
+        .post(kPostHidden).category(4).shownWhen(on<PARAM_BassBoost_Enabled>).hook(quick_bb, kDeclareAndAllPasses),
     db(PARAM_QUICK_Mids_Density, "QMiDens", "Mids Density", 1, 0.5, 2, 100, 1, 1, "Mids density|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsDensity>).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsDensity>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Mids_BandMix, "QMiBM", "Mids Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Mids gain|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsBandMix>).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::midsBandMix>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Presence_Density, "QPrDens", "Presence Density", 1, 0.5, 2, 100, 1, 1,
        "Presence density|%+.1f dB").field(common_field<&Common::quickAdjust,
-       &Common::QuickAdjust::presenceDensity>).cat(4).when(multibands),
+       &Common::QuickAdjust::presenceDensity>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Presence_BandMix, "QPrBM", "Presence Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
        "Presence gain|%+.1f dB").field(common_field<&Common::quickAdjust,
-       &Common::QuickAdjust::presenceBandMix>).cat(4).when(multibands),
+       &Common::QuickAdjust::presenceBandMix>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Highs_Density, "QHiDens", "Highs Density", 1, 0.5, 2, 100, 1, 1, "Highs density|%+.1f dB")
-        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::highsDensity>).cat(4).when(multibands),
+        .field(common_field<&Common::quickAdjust, &Common::QuickAdjust::highsDensity>).category(4).shownWhen(multibands),
     db(PARAM_QUICK_Highs_BandMix, "QHiBM", "Highs Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
        "Highs gain|%+.1f dB").field(common_field<&Common::quickAdjust,
-       &Common::QuickAdjust::highsBandMix>).cat(4).when(multibands).hook(quick_hand_over),
+       &Common::QuickAdjust::highsBandMix>).category(4).shownWhen(multibands).hook(quick_hand_over, kDeclareAndAllPasses),
 
     // ---- levels and the loudness meters ----
-    head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal).hook(copy_beside_levels),
-    head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).lvl(2).hook(copy_hidden),
+    head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal).hook(copy_beside_levels, kDeclareAndAllPasses),
+    head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).level(2).hook(copy_hidden, kDeclareAndAllPasses),
     sw(PARAM_itu1770_Display, "ITU177On", "Measure ITU.1770", 1, "Measure ITU.1770|%s", "Measure|%s")
         .field(common_field<&Common::engineSettings,
-            &Common::EngineSettings::itu1770Display>).post(kPostNotInPresets | kPostNotSaved).lvl(2)
-        .hook(loudness_switch),
-    button(PARAM_itu1170_Reset, &Model::ResetLoudnessMeter, "Reset ITU.1770 measurement|", "Reset|").lvl(2),
-    meter1(ID_r128_normal_level, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness>)
-        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
-    meter1(ID_r128_normal_level_400ms, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 1>)
-        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
-    meter1(ID_r128_normal_level_3s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 2>)
-        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
-    meter1(ID_r128_normal_level_10s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 3>)
-        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
-    meter1(ID_r128_normal_level_30s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 4>)
-        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+            &Common::EngineSettings::itu1770Display>).post(kPostNotInPresets | kPostNotSaved).level(2)
+        .hook(loudness_switch, kDeclareAndAllPasses),
+    button(PARAM_itu1170_Reset, &Model::ResetLoudnessMeter, "Reset ITU.1770 measurement|", "Reset|").level(2),
+    meter1(ID_r128_normal_level, "|", 1, 30, -30, 6, 1, false, 4).source(track<analysis_track::kLoudness>)
+        .post(kPostEnabledFollowsShown).web(200).level(2).shownWhen(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_400ms, "|", 1, 30, -30, 6, 1, false, 4).source(track<analysis_track::kLoudness + 1>)
+        .post(kPostEnabledFollowsShown).web(200).level(2).shownWhen(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_3s, "|", 1, 30, -30, 6, 1, false, 4).source(track<analysis_track::kLoudness + 2>)
+        .post(kPostEnabledFollowsShown).web(200).level(2).shownWhen(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_10s, "|", 1, 30, -30, 6, 1, false, 4).source(track<analysis_track::kLoudness + 3>)
+        .post(kPostEnabledFollowsShown).web(200).level(2).shownWhen(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_30s, "|", 1, 30, -30, 6, 1, false, 4).source(track<analysis_track::kLoudness + 4>)
+        .post(kPostEnabledFollowsShown).web(200).level(2).shownWhen(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
     [] {
         Row x = meter1(ID_r128_normal_level_400m_3s, "|", 1, 30, -30, 6, 1, false, 4)
-                    .field(track<analysis_track::kLoudness + 5>)
+                    .source(track<analysis_track::kLoudness + 5>)
                     .post(kPostEnabledFollowsShown)
                     .web(200)
-                    .lvl(100)
-                    .when(cpu_heavy_shown)
+                    .level(100)
+                    .shownWhen(cpu_heavy_shown)
                     .hook(loudness_meter, kAllPasses);
         x.r.payload.meterMode = 1;
         x.r.payload.labelShowsValue = true;
         return x.r;
     }(),
     [] {
-        Row x = base(RowClass::DisplayDbs, ID_r128_normal_level_DBS).post(kPostEnabledFollowsShown).lvl(100)
-                    .when(cpu_heavy_shown);
+        Row x = base(RowClass::DisplayDbs, ID_r128_normal_level_DBS).post(kPostEnabledFollowsShown).level(100)
+                    .shownWhen(cpu_heavy_shown);
         x.r.payload.meter[1] = 30;
         x.r.payload.meter[2] = -30;
         x.r.payload.meter[3] = 6;
         x.r.payload.meter[4] = 1;
         return x.r;
     }(),
-    head(ID_NATURALDYNAMICS_MAIN_2, "Vizuror Idiravev").hook(copy_normal_width),
-    head(ID_OPEN_PR_GEN_2, "Phase Rotator").when(active<PARAM_PhaseRotator_Enabled>),
+    head(ID_NATURALDYNAMICS_MAIN_2, "Vizuror Idiravev").hook(copy_normal_width, kDeclareAndAllPasses),
+    head(ID_OPEN_PR_GEN_2, "Phase Rotator").shownWhen(active<PARAM_PhaseRotator_Enabled>),
     head(ID_OPEN_AUTOEQ_2, "Auto EQ"),
-    head(ID_OPEN_AGC_2, "AGC").when(active<PARAM_DualbandEnabled>),
+    head(ID_OPEN_AGC_2, "AGC").shownWhen(active<PARAM_DualbandEnabled>),
     head(ID_OPEN_STEREO_AZIMUTHOVERVIEW_2, "Stereo"),
     head(ID_EQ_MAIN_2, "Equalizer"),
     head(ID_MULTIBAND3_MAIN_2, "Multiband compressor 1"),
     head(ID_MULTIBAND5_MAIN_2, "Multiband compressor 2"),
     head(ID_OPEN_AUTOEQ_BASS_2, "Bass EQ"),
     head(ID_HIYF_MAIN_2, "Dezedere Rediv"),
-    head(ID_OPEN_OUTPUT_GEN_2, "Bandpass filter").when(active<PARAM_LowpassFilterEnabled>),
-    head(ID_OPEN_SINGLE_GEN2_2, "Wideband compressor").when(active<PARAM_Singleband2_on>),
+    head(ID_OPEN_OUTPUT_GEN_2, "Bandpass filter").shownWhen(active<PARAM_LowpassFilterEnabled>),
+    head(ID_OPEN_SINGLE_GEN2_2, "Wideband compressor").shownWhen(active<PARAM_Singleband2_on>),
     head(ID_BIYF_MAIN_2, "Bass effects"),
     head(ID_OPEN_CLIPPER_GEN_2, "Clipping"),
 
     // ---- speech detection ----
-    page(ID_SUBLEVEL_VOICEDETECTION, 1, "Speech detection", "Speech detection").lvl(1).in(kSpeech),
+    page(ID_SUBLEVEL_VOICEDETECTION, 1, "Speech detection", "Speech detection").level(1).in(kSpeech),
     head(ID_VOICEDETECTION_MAIN, "Main"),
     sw(PARAM_VoiceDetection_On, "VDEnab", "Enabled", 1,
         "Speech detection|%s").field(settings_field<&AudioSubchainSettings::voiceDetection,
         &VoiceDetectionSettings::on>, FieldWidth::Byte),
-    speech_meter(ID_VoiceDetection_decision_is_voice, "Voice|").field(track<analysis_track::kVoice + 6>)
-        .when(on<PARAM_VoiceDetection_On>),
-    head(ID_VOICEDETECTION_VOICE_STEREO, "Stereo/mono detection").when(on<PARAM_VoiceDetection_On>),
+    speech_meter(ID_VoiceDetection_decision_is_voice, "Voice|").source(track<analysis_track::kVoice + 6>)
+        .shownWhen(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_VOICE_STEREO, "Stereo/mono detection").shownWhen(on<PARAM_VoiceDetection_On>),
     sw(PARAM_VoiceDetection_VoiceMonoOn, "VDMOEnab", "Mono test Enabled", 1, "Check mono|%s")
         .field(settings_field<&AudioSubchainSettings::voiceDetection, &VoiceDetectionSettings::monoDetection>,
-            FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
-    head(ID_SPEECHDETECTION_MONO_SETTINGS, "Mono detection settings").lvl(100).when(on<PARAM_VoiceDetection_On>),
-    head(ID_OPEN_SPEECHDETECTION_OUT3, "SD").lvl(100).hook(speech_heading),
-    speech_meter(ID_VoiceDetection_voice_stereo_is_music, "Stereo is music|").field(track<analysis_track::kVoice + 5>)
-        .when(kMono),
+            FieldWidth::Byte).shownWhen(on<PARAM_VoiceDetection_On>),
+    head(ID_SPEECHDETECTION_MONO_SETTINGS, "Mono detection settings").level(100).shownWhen(on<PARAM_VoiceDetection_On>),
+    head(ID_OPEN_SPEECHDETECTION_OUT3, "SD").level(100).hook(speech_heading, kDeclareAndAllPasses),
+    speech_meter(ID_VoiceDetection_voice_stereo_is_music, "Stereo is music|").source(track<analysis_track::kVoice + 5>)
+        .shownWhen(kMono),
     flt(PARAM_VoiceDetection_mono_adjust_time_seconds, "VDMOAdjT", "Stereo detection adjustment time", 1, 0.1, 5, 60,
         1, "Measure time interval|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::monoAdjustTime>).lvl(1).when(kMono),
+        &VoiceDetectionSettings::monoAdjustTime>).level(1).shownWhen(kMono),
     flt(PARAM_VoiceDetection_stereo_voice_below, "VDMOVoBe", "Stereo level voice below", 0, -90, 0, 200, 1,
         "Input is speech if stereo more than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::stereoVoiceBelow>).lvl(1).when(kMono)
+        &VoiceDetectionSettings::stereoVoiceBelow>).level(1).shownWhen(kMono)
         .hook(display_scale<-1.0f>, kDeclareOnly),
     flt(PARAM_VoiceDetection_stereo_music_above, "VDMOMuAb", "Stereo level music above", 0, -90, 0, 200, 1,
         "Input is music if stereo less than|%.0f dB below mono").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::stereoMusicAbove>).lvl(1).when(kMono)
+        &VoiceDetectionSettings::stereoMusicAbove>).level(1).shownWhen(kMono)
         .hook(display_scale<-1.0f>, kDeclareOnly),
     head(ID_VOICEDETECTION_VOICE_SIBILANCE,
-        "Vowel/sibilance anticorrelation detection").when(on<PARAM_VoiceDetection_On>),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SETTINGS, "Vowel/sibilance anticorrelation detection settings").lvl(100)
-        .when(on<PARAM_VoiceDetection_On>),
+        "Vowel/sibilance anticorrelation detection").shownWhen(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SETTINGS, "Vowel/sibilance anticorrelation detection settings").level(100)
+        .shownWhen(on<PARAM_VoiceDetection_On>),
     sw(PARAM_VoiceDetection_VoiceSibilanceOn, "VDVSEnab", "Vowel/sibilance anticorrelation test Enabled", 1,
        "Check anticorrelation|%s").field(settings_field<&AudioSubchainSettings::voiceDetection,
-       &VoiceDetectionSettings::sibilanceDetection>, FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
-    speech_meter(ID_VoiceDetection_voice_sillables_follower, "Decision|").field(track<analysis_track::kVoice + 4>)
-        .when(kSibilance),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE_FREQUENCIES, "Frequencies and speeds").lvl(3).when(kSibilance),
+       &VoiceDetectionSettings::sibilanceDetection>, FieldWidth::Byte).shownWhen(on<PARAM_VoiceDetection_On>),
+    speech_meter(ID_VoiceDetection_voice_sillables_follower, "Decision|").source(track<analysis_track::kVoice + 4>)
+        .shownWhen(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_FREQUENCIES, "Frequencies and speeds").level(3).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_VoiceVowelsStart, "VDVSVSta", "Vowels start frequency", 0, 0, 16000, 24000, 1,
         "Vowels start frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::vowelsFrom>).lvl(3).when(kSibilance),
+        &VoiceDetectionSettings::vowelsFrom>).level(3).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_VoiceVowelsStop, "VDVSVSto", "Vowels stop frequency", 0, 0, 16000, 24000, 1,
         "Vowels stop frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::vowelsTo>).lvl(3).when(kSibilance),
+        &VoiceDetectionSettings::vowelsTo>).level(3).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_VoiceSiliblesStart, "VDVSSSta", "Sibilances start frequency", 0, 0, 16000, 24000, 1,
         "Sibilances start frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::sibilantsFrom>).lvl(3).when(kSibilance),
+        &VoiceDetectionSettings::sibilantsFrom>).level(3).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_VoiceSiliblesStop, "VDVSSSto", "Sibilances stop frequency", 0, 0, 16000, 24000, 1,
         "Sibilances stop frequency|%.0f Hz").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::sibilantsTo>).lvl(3).when(kSibilance),
+        &VoiceDetectionSettings::sibilantsTo>).level(3).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_time_to_move_top_sliders_seconds, "VDVSTMTS", "Vocals/sibilances adjust time", 1, 0.1, 5,
         60, 1, "Vowels/sibilances adjust time|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::topSliderTime>).lvl(3).when(kSibilance),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE_VOCALS, "Vowels").lvl(1).when(kSibilance),
+        &VoiceDetectionSettings::topSliderTime>).level(3).shownWhen(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_VOCALS, "Vowels").level(1).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_threshold_vocals, "VDVSTVoc", "Vocals threshold", -1, 0, 1, 2, 100,
         "Measure sibilances if vowels level above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::vowelThreshold>).lvl(1).when(kSibilance),
-    speech_meter(ID_VoiceDetection_moving_level_vocals, "Vowels|").field(track<analysis_track::kVoice + 1>)
-        .when(kSibilance),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SIBILANCES, "Sibilances").lvl(1).when(kSibilance),
+        &VoiceDetectionSettings::vowelThreshold>).level(1).shownWhen(kSibilance),
+    speech_meter(ID_VoiceDetection_moving_level_vocals, "Vowels|").source(track<analysis_track::kVoice + 1>)
+        .shownWhen(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SIBILANCES, "Sibilances").level(1).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_threshold_sillables, "VDVSTSil", "Sibilances threshold", -1, 0, 1, 2, 100,
         "Measure vowels if sibilance level above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::sibilantThreshold>).lvl(1).when(kSibilance),
+        &VoiceDetectionSettings::sibilantThreshold>).level(1).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_sil_multiplier, "VDVSTSiM", "Sibilances level multiplier", 1, 0.5, 2.5, 10, 1,
         "Sibilance/Vowels multiplier|x %.1f").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::sibilantMultiplier>).lvl(3).when(kSibilance),
-    speech_meter(ID_VoiceDetection_moving_level_sillables, "Silables|").field(track<analysis_track::kVoice + 2>)
-        .when(kSibilance),
-    head(ID_VOICEDETECTION_VOICE_SIBILANCE_CONCLUSION, "Conclusion").lvl(1).when(kSibilance),
+        &VoiceDetectionSettings::sibilantMultiplier>).level(3).shownWhen(kSibilance),
+    speech_meter(ID_VoiceDetection_moving_level_sillables, "Silables|").source(track<analysis_track::kVoice + 2>)
+        .shownWhen(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_CONCLUSION, "Conclusion").level(1).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_voice_threshold, "VDVSVThr", "Speech if below threshold", 0, 0.01, 1, 2, 100,
         "Input is speech if below|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::voiceThreshold>).lvl(1).when(kSibilance),
+        &VoiceDetectionSettings::voiceThreshold>).level(1).shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_music_threshold, "VDVSMThr", "Music if above threshold", 0, 0.01, 1, 2, 100,
         "Input is music if above|%.0f %%").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::musicThreshold>).lvl(1).when(kSibilance),
-    speech_meter(ID_VoiceDetection_maximum_level, "Maximum level|").field(track<analysis_track::kVoice + 3>)
-        .when(kSibilance),
+        &VoiceDetectionSettings::musicThreshold>).level(1).shownWhen(kSibilance),
+    speech_meter(ID_VoiceDetection_maximum_level, "Maximum level|").source(track<analysis_track::kVoice + 3>)
+        .shownWhen(kSibilance),
     flt(PARAM_VoiceDetection_voice_decided_speed_seconds, "VDVSVDSS", "Speech detected adjust time", 1, 0.1, 5, 60, 1,
         "Result adjust time|%.1f sec").field(settings_field<&AudioSubchainSettings::voiceDetection,
-        &VoiceDetectionSettings::decisionSpeed>).lvl(3).when(kSibilance),
-    head(ID_VOICEDETECTION_EFFECTS, "Vizuror Idiravev").lvl(100).when(on<PARAM_VoiceDetection_On>),
-    head(ID_VOICEDETECTION_NATURALYDYNAMICS3, "Effect strength").lvl(100).when(speech_and<PARAM_NATURALDYNAMICS_On>),
-    head(ID_VOICEDETECTION_NCME, "Auto EQ").lvl(100).when(speech_and<PARAM_NCME_on>),
-    head(ID_VOICEDETECTION_AGC, "AGC").lvl(100).when(speech_and<PARAM_DualbandEnabled>),
-    head(ID_VOICEDETECTION_NCME_BASS, "Bass EQ").lvl(100).when(speech_and<PARAM_NCME_BASS_on>),
-    head(ID_VOICEDETECTION_BIYF, "Voza Ziri").lvl(100).when(speech_and<PARAM_biyf_on>),
-    head(ID_VOICEDETECTION_BE, "Bass Exciter").lvl(100).when(speech_and<PARAM_BE_on>),
+        &VoiceDetectionSettings::decisionSpeed>).level(3).shownWhen(kSibilance),
+    head(ID_VOICEDETECTION_EFFECTS, "Vizuror Idiravev").level(100).shownWhen(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_NATURALYDYNAMICS3, "Effect strength").level(100).shownWhen(speech_and<PARAM_NATURALDYNAMICS_On>),
+    head(ID_VOICEDETECTION_NCME, "Auto EQ").level(100).shownWhen(speech_and<PARAM_NCME_on>),
+    head(ID_VOICEDETECTION_AGC, "AGC").level(100).shownWhen(speech_and<PARAM_DualbandEnabled>),
+    head(ID_VOICEDETECTION_NCME_BASS, "Bass EQ").level(100).shownWhen(speech_and<PARAM_NCME_BASS_on>),
+    head(ID_VOICEDETECTION_BIYF, "Voza Ziri").level(100).shownWhen(speech_and<PARAM_biyf_on>),
+    head(ID_VOICEDETECTION_BE, "Bass Exciter").level(100).shownWhen(speech_and<PARAM_BE_on>),
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_ids_unique(kSpans), "two input-cleaning rows declare one identifier");
-static_assert(row_hears_unsaved(kSpans), "a Hear switch of the input cleaning would be saved");
-static_assert(row_saved_names_unique(kSpans), "two saved input-cleaning items share section and long name");
+constexpr RowSpan kSpans[] = {row_span(kRows)};
+static_assert(section_rows_sound(kSpans, kKeysMayAgree));
 
 }  // namespace
 
-const SectionTable kInputCleaningTable{"input cleaning", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kInputCleaningTable = section_table("input cleaning", kRows);

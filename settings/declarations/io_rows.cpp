@@ -52,6 +52,7 @@
 #include "platform/published_record.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
@@ -95,16 +96,15 @@ struct Labels {
     const char* c = nullptr;
 };
 constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
-    return {.cls = RowClass::Page, .id = id, .labels = {l.a, l.b}, .payload = {.level = level, .title = title}};
+    return page_row(id, l.a, l.b).depth(level).title(title);
 }
 constexpr SectionRow heading(int32_t id, const char* caption) {
-    return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = 1}};
+    return heading_row(id, caption);
 }
 // An integer the engine hands back out of the item's range loads as the nearest limit.
 constexpr bool integer_class(RowClass cls) { return cls == RowClass::Int || cls == RowClass::Hex || cls == RowClass::Dec; }
 constexpr SectionRow item(RowClass cls, int32_t id, const char* key, const char* name, Labels l, RowPayload p) {
-    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p,
-            .clampOnLoad = integer_class(cls)};
+    return item_row(cls, id, key, name, l.a, l.b, l.c).payload(p).clampOnLoad(integer_class(cls));
 }
 // A switch (style 1), check box (0) or status lamp (2).
 constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labels l, int style = 0) {
@@ -167,9 +167,8 @@ constexpr SectionRow constant(SectionRow r, double v) {
 }
 // A buffer-usage display of an I/O route (its I/O index).
 constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
-    return {.cls = RowClass::DisplayOne, .id = id, .labels = {label},
-            .payload = {.meter = {2, 100, 0, 25, 5}, .extra = io, .labelShowsValue = true},
-            .post = kPostEnabledFollowsShown};
+    return row_of(RowClass::DisplayOne, id, label).meter(2, 100, 0, 25, 5).extra(io).labelShowsValue()
+            .post(kPostEnabledFollowsShown);
 }
 
 // ---- who sees the I/O items (pass 2) ----
@@ -295,8 +294,7 @@ constexpr SectionRow marked(SectionRow r) {
 // ---- engine fields ----
 
 // A field of the I/O record that pass 4 stores and pass 5 loads; the item keeps its own start.
-template <auto... P>
-constexpr EngineFieldFn io_settings_field = engine_field<pointee_of<engine_room, &Common::ioSettings>, P...>;
+using io_settings_record = record_fields<pointee_of<engine_room, &Common::ioSettings>>;
 constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = FieldWidth::Natural) {
     r.engine = fn;
     r.width = w;
@@ -304,10 +302,8 @@ constexpr SectionRow io_field(SectionRow r, EngineFieldFn fn, FieldWidth w = Fie
 }
 // The collect loop's output values (route slots: 2 the HD output, 3 the low-latency output, 4 the
 // FM output device), which the block start hands to the collect thread.
-template <auto... P>
-constexpr EngineFieldFn collect_field = engine_field<part_of<engine_room, &Common::collect>, P...>;
-template <auto... P>
-constexpr EngineFieldFn codec_field = engine_field<settings_part<&AudioSubchainSettings::codec>, P...>;
+using collect_record = record_fields<part_of<engine_room, &Common::collect>>;
+using codec_record = settings_record<&AudioSubchainSettings::codec>;
 // The calibration record (points, running test, test tone) is read whole by the output stage:
 // pass 4 writes it behind its sequence count.
 PublishedSequence* calibration_published(Common& c) { return c.settings ? &c.settings->fmCalibrationSequence : nullptr; }
@@ -946,9 +942,8 @@ Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNa
     return choice;
 }
 constexpr SectionRow device(int32_t id, const char* key, const char* label, bool input) {
-    return {.cls = RowClass::Built, .id = id, .key = key, .name = "Device ID", .labels = {label},
-            .payload = {.resolution = 1024, .make = input ? make_device<true> : make_device<false>},
-            .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly};
+    return item_row(RowClass::Built, id, key, "Device ID", label).range(0, 1, 1024)
+            .make(input ? make_device<true> : make_device<false>).hook(marks<kResetIndividually>, kDeclareOnly);
 }
 // The JACK port enumerations of a route (Route its I/O index, Channel 0 left, 1 right): the
 // hardware port of the channel, numbered in the server's order (their lists come with the JACK
@@ -1016,10 +1011,9 @@ Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamName
 }
 constexpr SectionRow wave(int32_t id, void* (*ring)(Common&), const char* key, const char* name, int32_t follows,
                           int height) {
-    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name,
-        .payload = {.second = ring, .make = make_wave},
-                 .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
-                 .webWidth = 50, .webHeight = height};
+    SectionRow r = item_row(RowClass::Built, id, key, name).second(ring).make(make_wave).initItem(follows)
+            .init(InitSource::Constant).post(kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u))
+            .web(50, height);
     return r;
 }
 
@@ -1063,8 +1057,8 @@ constexpr SectionRow aoip_channel_row(const char* key, int input) {
                                                           int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[0].port) : (5001); }
                                                                  : [](Common& c,
                                                                      int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[1].port) : (5001); }),
-                                            input == 0 ? io_settings_field<&IoSettings::aoip, 0,
-                                            &IoSettings::Aoip::port> : io_settings_field<&IoSettings::aoip, 1,
+                                            input == 0 ? io_settings_record::field<&IoSettings::aoip, 0,
+                                            &IoSettings::Aoip::port> : io_settings_record::field<&IoSettings::aoip, 1,
                                             &IoSettings::Aoip::port>,
                                             FieldWidth::Int32),
                                    kPostEnabledFollowsShown),
@@ -1234,8 +1228,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                 {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10)),
            display_sync_options, kDeclareOnly),
     heading(ID_SOUND_CARDS_RESTART, "Restart sound cards"),
-    {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"},
-     .payload = {.action = &Model::RestartSoundCards}},
+    row_of(RowClass::Button, PARAM_SOUND_CARDS_RESTART, "Restart sound cards|").action(&Model::RestartSoundCards),
     heading(ID_OPEN_SC_OUTPUTS, "Outputs"),
 
     // Sample rate.
@@ -1279,7 +1272,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                                   "AES67 Subrange", {"Subrange|%d"}, digits(3)),
                                                              [](Common& c,
                                                                  int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[0].multicastSubrange) : (192); }),
-                                                   io_settings_field<&IoSettings::aoip, 0,
+                                                   io_settings_record::field<&IoSettings::aoip, 0,
                                                    &IoSettings::Aoip::multicastSubrange>, FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
@@ -1293,14 +1286,14 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                           "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
                                   [](Common& c,
                                       int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->pavolenDiscovery) : (1); }),
-                        io_settings_field<&IoSettings::pavolenDiscovery>),
+                        io_settings_record::field<&IoSettings::pavolenDiscovery>),
                50),
          outside_vlk),
     only(width(io_field(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
                                           "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
                                   [](Common& c,
                                       int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->danteDiscovery) : (0); }),
-                        io_settings_field<&IoSettings::danteDiscovery>),
+                        io_settings_record::field<&IoSettings::danteDiscovery>),
                50),
          outside_vlk),
     only(width(hooked(io_field(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
@@ -1308,7 +1301,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                  {"Enable Ravenna discovery|%s"}),
                                          [](Common& c,
                                              int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->ravennaDiscovery) : (1); }),
-                               io_settings_field<&IoSettings::ravennaDiscovery>),
+                               io_settings_record::field<&IoSettings::ravennaDiscovery>),
                       discovery_switches),
                50),
          outside_vlk),
@@ -1344,10 +1337,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->inputFollower.adjust_speed) : (0.005); }),
                  enabled_while_following<PARAM_sample_rate_follow_enabled>),
           50),
-    {.cls = RowClass::Built, .id = PARAM_resample_view, .labels = {"|"},
-     .payload = {.make = make_resample<-1, PARAM_sample_rate_follow_speed, false>}, .webWidth = 50,
-     .hook = resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>,
-     .hookModes = kDeclareAndAllPasses},
+    row_of(RowClass::Built, PARAM_resample_view, "|").make(make_resample<-1, PARAM_sample_rate_follow_speed, false>)
+        .web(50)
+        .hook(resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>, kDeclareAndAllPasses),
     width(hooked(read_from(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality, "ScFmFoQu",
                                 "Synchronize to output - Quality", {"Resampling quality|%d"}, int_range(4, 32, 256)),
                            [](Common& c,
@@ -1357,11 +1349,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     heading(ID_OPEN_INPUTSOUNDCARDTILT, "Input tilt"),
     bound(boolean(PARAM_inputtilt_on, "ScInTiEn", "Tilt correction - Enabled", {"Tilt correction enabled|%s"}),
           [](Common& c) -> void* { return &c.entry.inputTiltOn; }, FieldWidth::AtomicByte),
-    hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc, .key = "ScInRc", .name = "Tilt correction - RC",
-            .labels = {"Lows tilt correction (RC)|%s"},
-            .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                        .second = [](Common& c) -> void* { return c.tiltInput1; }},
-            .initValue = Tilt::kOff},
+    hooked(item_row(RowClass::Tilt, PARAM_inputtilt_rc, "ScInRc", "Tilt correction - RC", "Lows tilt correction (RC)|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput1; }).value(Tilt::kOff),
            tilt_bound<0, kTiltRc, rc_changed<PARAM_inputtilt_rc, PARAM_inputtilt_rc2>>),
     width(hooked(constant(item(RowClass::Bool, PARAM_inputtilt_rc2_link_to_rc, "ScInRcCp",
                                "Tilt correction - Use RC value for RC2",
@@ -1373,11 +1362,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                             second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
                             PARAM_inputtilt_rc2>>),
           50),
-    width(hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc2, .key = "ScInRc2", .name = "Tilt correction - RC 2",
-                  .labels = {"Override second lows tilt correction stage|%s"},
-                  .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                              .second = [](Common& c) -> void* { return c.tiltInput1; }},
-                  .initValue = 5.0},
+    width(hooked(item_row(RowClass::Tilt, PARAM_inputtilt_rc2, "ScInRc2", "Tilt correction - RC 2", "Override second lows tilt correction stage|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput1; }).value(5.0),
                  tilt_bound<0, kTiltRc2, rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc,
                  PARAM_inputtilt_rc2>>),
           50),
@@ -1450,7 +1436,7 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                                   "AES67 Subrange", {"Subrange|%d"}, digits(3)),
                                                              [](Common& c,
                                                                  int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->aoip[1].multicastSubrange) : (192); }),
-                                                   io_settings_field<&IoSettings::aoip, 1,
+                                                   io_settings_record::field<&IoSettings::aoip, 1,
                                                    &IoSettings::Aoip::multicastSubrange>, FieldWidth::Int32),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
@@ -1484,11 +1470,9 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       enabled_while_following<PARAM_input2_sample_rate_follow_enabled>),
                50),
          outside_plm),
-    only({.cls = RowClass::Built, .id = PARAM_input2_resample_view, .labels = {"|"},
-          .payload = {.make = make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>}, .webWidth = 50,
-          .hook = resample_view_statement<PARAM_input2_sample_rate_follow_enabled,
-                                          PARAM_input2_sample_rate_follow_speed, -1>,
-          .hookModes = kDeclareAndAllPasses},
+    only(row_of(RowClass::Built, PARAM_input2_resample_view, "|")
+            .make(make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>).web(50)
+            .hook(resample_view_statement<PARAM_input2_sample_rate_follow_enabled, PARAM_input2_sample_rate_follow_speed, -1>, kDeclareAndAllPasses),
          outside_plm),
     only(width(hooked(constant(item(RowClass::Int, PARAM_input2_sample_rate_follow_resample_quality, "ScFmF2Qu",
                                     "Synchronize to output - Quality", {"Resampling quality|%d"},
@@ -1502,11 +1486,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                      [](Common& c) -> void* { return &c.entry.input2TiltOn; }, FieldWidth::AtomicByte),
                kPostDisabled),
          outside_plm),
-    only(hooked(posts({.cls = RowClass::Tilt, .id = PARAM_inputtilt2_rc, .key = "ScI2Rc",
-                       .name = "Tilt correction - RC", .labels = {"RC|%s"},
-                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                                   .second = [](Common& c) -> void* { return c.tiltInput2; }},
-                       .initValue = Tilt::kOff},
+    only(hooked(posts(item_row(RowClass::Tilt, PARAM_inputtilt2_rc, "ScI2Rc", "Tilt correction - RC", "RC|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltInput2; }).value(Tilt::kOff),
                       kPostDisabled),
                 tilt_bound<1, kTiltRc, marks<kResetIndividually>>),
          outside_plm),
@@ -1602,14 +1583,10 @@ constexpr SectionRow kIoRowsDeclared[] = {
                       enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
                50),
          outside_plm_vlk),
-    only({.cls = RowClass::Built, .id = PARAM_resample_view_NORMAL, .labels = {"|"},
-          .payload = {.make = make_resample<PARAM_sample_rate_follow_maxchange_NORMAL,
-                                            PARAM_sample_rate_follow_speed_NORMAL, true>},
-          .webWidth = 50,
-          .hook = resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL,
-                                          PARAM_sample_rate_follow_speed_NORMAL,
-                                          PARAM_sample_rate_follow_maxchange_NORMAL>,
-          .hookModes = kDeclareAndAllPasses},
+    only(row_of(RowClass::Built, PARAM_resample_view_NORMAL, "|")
+            .make(make_resample<PARAM_sample_rate_follow_maxchange_NORMAL, PARAM_sample_rate_follow_speed_NORMAL, true>)
+            .web(50)
+            .hook(resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL, PARAM_sample_rate_follow_speed_NORMAL, PARAM_sample_rate_follow_maxchange_NORMAL>, kDeclareAndAllPasses),
          outside_plm_vlk),
     only(hooked(constant(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality_NORMAL, "ScFmFoQN",
                               "Synchronize via FM sample rate - Quality", {"Resampling quality|%d"},
@@ -1709,11 +1686,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(bound(boolean(PARAM_fmoutputtilt_on, "ScFmTiEn", "Tilt correction - Enabled", {"Correction enabled|%s"}),
                [](Common& c) -> void* { return &c.entry.fmOutputTiltOn; }, FieldWidth::AtomicByte),
          outside_vlk),
-    only(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc, .key = "ScFmRc", .name = "Tilt correction - RC",
-                 .labels = {"Lows tilt correction (RC)|%s", "RC|%s"},
-                 .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                             .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
-                 .initValue = Tilt::kOff},
+    only(hooked(item_row(RowClass::Tilt, PARAM_fmoutputtilt_rc, "ScFmRc", "Tilt correction - RC", "Lows tilt correction (RC)|%s", "RC|%s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltFmOutput; }).value(Tilt::kOff),
                 tilt_bound<2, kTiltRc, rc_changed<PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2>>),
          outside_vlk),
     only(width(hooked(constant(item(RowClass::Bool, PARAM_fmoutputtilt_rc2_link_to_rc, "ScFmTiCp",
@@ -1727,12 +1701,8 @@ constexpr SectionRow kIoRowsDeclared[] = {
                                                      PARAM_fmoutputtilt_rc2>>),
                50),
          outside_vlk),
-    only(width(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc2, .key = "ScFmRc2",
-                       .name = "Tilt correction - RC 2",
-                       .labels = {"Override second lows tilt correction stage|(%s) %s", "RC2|(%s) %s"},
-                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
-                                   .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
-                       .initValue = 5.0},
+    only(width(hooked(item_row(RowClass::Tilt, PARAM_fmoutputtilt_rc2, "ScFmRc2", "Tilt correction - RC 2", "Override second lows tilt correction stage|(%s) %s", "RC2|(%s) %s")
+            .decimals(6).range(0, 5, 50).second([](Common& c) -> void* { return c.tiltFmOutput; }).value(5.0),
                       tilt_bound<2, kTiltRc2,
                                  rc2_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
                                              PARAM_fmoutputtilt_rc2>>),
@@ -1812,21 +1782,21 @@ constexpr SectionRow kIoRowsDeclared[] = {
     only(heading(ID_OPEN_SCFM_SYNC3, "Single Frequency Networks (SFN)"), outside_vlk),
     only(bound(boolean(PARAM_fm_mpx12_sync_on, "ScFmM12O", "Delay one of the MPX outputs",
                        {"Delay one of the MPX outputs|%s", "Delay one MPX|%s", "Delay MPX|%s"}),
-               collect_field<&Common::CollectSettings::delayOn>, FieldWidth::AtomicByte),
+               collect_record::field<&Common::CollectSettings::delayOn>, FieldWidth::AtomicByte),
          outside_vlk),
     only(width(bound(item(RowClass::Enum, PARAM_fm_mpx12_sync_channel, "ScFm12C",
                           "Delay one of the MPX outpus - channel", {"Channel|%s"}, enum_list(kMpxChannels, 64)),
-                     collect_field<&Common::CollectSettings::delayChannel>, FieldWidth::AtomicInt32),
+                     collect_record::field<&Common::CollectSettings::delayChannel>, FieldWidth::AtomicInt32),
                60),
          outside_vlk),
     only(width(bound(boolean(PARAM_fm_mpx12_invert, "ScFmMInv", "Invert one of the MPX outputs", {"Invert|%s"}),
-                     collect_field<&Common::CollectSettings::polarity>, FieldWidth::AtomicByte),
+                     collect_record::field<&Common::CollectSettings::polarity>, FieldWidth::AtomicByte),
                40),
          outside_vlk),
     only(bound(item(RowClass::Float, PARAM_fm_mpx12_sync_delay, "ScFmM12D",
                     "Delay one of the MPX outputs - Delay (samples)", {"Delay|%.0f samples", "Delay|%.0f smp"},
                     float_range(0, 192, 1, 65536)),
-               collect_field<&Common::CollectSettings::delay>, FieldWidth::AtomicFloat),
+               collect_record::field<&Common::CollectSettings::delay>, FieldWidth::AtomicFloat),
          outside_vlk),
     only(heading(ID_OPEN_FMSOUNDCARD_RESTART, "Restart on buffer issues"), outside_vlk),
     only(boolean(PARAM_FMOUTPUT_AutoRestart, "ScFmAuto", "Auto-restart", {"Auto-restart on buffer issues|%s", "Restart|%s"}),
@@ -1997,31 +1967,23 @@ template <int B>
 constexpr std::array<SectionRow, 5> band_rows() {
     constexpr int f = kBandHz[B];
     return {{
-        {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
-         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .requiredLevel = 100,
-         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = band_frequency_text<B>,
-         .hookModes = kDeclareAndAllPasses},
-        {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
-         .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
-         .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
-         .init = InitSource::Read, .initRead = band_volume<B>, .engine = band_volume_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = marks<kResetIndividually>,
-         .hookModes = kDeclareOnly, .published = calibration_published},
-        {.cls = RowClass::Bool, .id = kVolumeTestBase + B, .labels = {"Vol test|%s", "Vol|%s"}, .fixedLabels = true,
-         .payload = {.style = 0, .flag = false}, .init = InitSource::Read, .initRead = volume_test<B>,
-         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
-         .shownWhen = on<PARAM_FM_Calibrate_Enabled>, .hook = tone_switch<1, B>,
-         .hookModes = kAllPasses},
-        {.cls = RowClass::Float, .id = kPhaseBase + B, .key = "FmCaP%d",
-         .name = "FM Transmitter Calibration - Phase shift %d Hz", .labels = {"Phase {%d} Hz|%%.2f deg"},
-         .textBase = B, .labelBase = f, .nameShift = f - B, .payload = float_range(-0.25, 0.25, 2, 2, 180),
-         .init = InitSource::Read, .initRead = band_phase<B>, .engine = band_phase_field<B>, .webWidth = 100,
-         .exists = outside_vlk, .shownWhen = phase_shown<B>, .hook = marks<kResetIndividually>,
-         .hookModes = kDeclareOnly, .published = calibration_published},
-        {.cls = RowClass::Bool, .id = kPhaseTestBase + B, .labels = {"Phase test|%s", "Phase|%s", "Ph|%s"},
-         .fixedLabels = true, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
-         .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk,
-         .shownWhen = phase_shown<B>, .hook = phase_tone_switch<B>, .hookModes = kAllPasses},
+        row_of(RowClass::TextDisplay, kBandFrequencyBase + B, "%s|").textLength(31).text("").fixedLabels()
+            .exists(outside_vlk).level(100).shownWhen(on<PARAM_FM_Calibrate_Enabled>)
+            .hook(band_frequency_text<B>, kDeclareAndAllPasses),
+        db_row(kVolumeBase + B, "FmCaV%d", "FM Transmitter Calibration - Volume %d Hz", "Volume|%.2f dB (%.2f%%)")
+            .payload(db_range(0, 2, 2, 10)).source(band_volume_field<B>).read(band_volume<B>).fixedLabels()
+            .textBase(B).nameShift(f - B).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>)
+            .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
+        switch_row(kVolumeTestBase + B, nullptr, nullptr, "Vol test|%s", "Vol|%s").read(volume_test<B>)
+            .fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(on<PARAM_FM_Calibrate_Enabled>).web(50)
+            .hook(tone_switch<1, B>, kAllPasses),
+        float_row(kPhaseBase + B, "FmCaP%d", "FM Transmitter Calibration - Phase shift %d Hz", "Phase {%d} Hz|%%.2f deg")
+            .payload(float_range(-0.25, 0.25, 2, 2, 180)).source(band_phase_field<B>).read(band_phase<B>)
+            .textBase(B).labelBase(f).nameShift(f - B).exists(outside_vlk).shownWhen(phase_shown<B>)
+            .published(calibration_published).web(100).hook(marks<kResetIndividually>, kDeclareOnly),
+        switch_row(kPhaseTestBase + B, nullptr, nullptr, "Phase test|%s", "Phase|%s", "Ph|%s")
+            .read(phase_test<B>).fixedLabels().post(kPostNotSaved).exists(outside_vlk).shownWhen(phase_shown<B>)
+            .web(50).hook(phase_tone_switch<B>, kAllPasses),
     }};
 }
 template <int... I>
@@ -2051,7 +2013,7 @@ constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
              outside_vlk),
         only(heading(ID_FM_Calibrate_Testing, "Testing"), outside_vlk),
         only(heading(ID_FM_Calibrate_Frequency, "Frequency"), outside_vlk),
-        SectionRow{.cls = RowClass::Family, .exists = outside_vlk, .family = &kBandFamilies[I]}...,
+        row_of(RowClass::Family, -1).exists(outside_vlk).family(&kBandFamilies[I])...,
         only(width(hooked(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_0, nullptr, nullptr,
                                                   {"Test right silence|%s", "Right silence|%s", "R. silence|%s"}),
                                           stereo_test<-1>),
@@ -2290,29 +2252,24 @@ void destination_declared(ParSet& set, Param&, int, int number) {
 
 
 constexpr SectionRow kDestinationRowsDeclared[] = {
-    {.cls = RowClass::Bool, .id = kDestinationEnabled0, .key = "QLXOn%d", .name = "Varnok Quillex Enabled %d",
-     .labels = {"On|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engineAt = [](Common& c, int k) -> void* {
-         return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr;
-     }},
-    {.cls = RowClass::String, .id = kDestinationHost0, .key = "QLXIP%d", .name = "Varnok Quillex IP %d",
-     .labels = {"IP|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(64), .engineAt =
-         [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotHost[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Dec, .id = kDestinationPort0, .key = "QLXPo%d", .name = "Varnok Quillex Port %d",
-     .labels = {"Port|%d"}, .fixedLabels = true, .textBase = 0, .payload = digits(5), .init = InitSource::Engine,
-     .width = FieldWidth::Int32,
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; },
-     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly, .clampOnLoad = true},
-    {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
-     .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
-     .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; },
-     .hook = marks<kKeptNumber>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::String, .id = kDestinationName0, .key = "QLXDe%d", .name = "Varnok Quillex target description %d",
-     .labels = {"Description (for info only)|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(32),
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
-     .hook = destination_declared, .hookModes = kDeclareAndAllPasses},
+    switch_row(kDestinationEnabled0, "QLXOn%d", "Varnok Quillex Enabled %d", "On|%s").style(1)
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr; })
+        .fixedLabels().textBase(0),
+    text_row(kDestinationHost0, "QLXIP%d", "Varnok Quillex IP %d", "IP|%s").payload(text(64))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotHost[k] : nullptr; })
+        .init(InitSource::Constant).fixedLabels().textBase(0).hook(marks<kResetIndividually>, kDeclareOnly),
+    item_row(RowClass::Dec, kDestinationPort0, "QLXPo%d", "Varnok Quillex Port %d", "Port|%d").payload(digits(5))
+        .width(FieldWidth::Int32)
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; })
+        .fixedLabels().textBase(0).clampOnLoad().hook(marks<kResetIndividually>, kDeclareOnly),
+    enum_row(kDestinationInterface0, "QLXIf%d", "Varnok Quillex Interface %d", "NIC|%s")
+        .payload(enum_list(0, 256, true))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; })
+        .fixedLabels().textBase(0).hook(marks<kKeptNumber>, kDeclareOnly),
+    text_row(kDestinationName0, "QLXDe%d", "Varnok Quillex target description %d", "Description (for info only)|%s")
+        .payload(text(32))
+        .fieldAt([](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; })
+        .init(InitSource::Constant).fixedLabels().textBase(0).hook(destination_declared, kDeclareAndAllPasses),
 };
 // ---- what the codec pages show (pass 3) ----
 // E: the encoder is on; V the codec version; R: error correction is in use (E, a delay and an
@@ -2455,59 +2412,59 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_SUBLEVEL_QLX_PHR_TOP, "Stream"),
     heading(ID_SUBLEVEL_QLX_PHR, "Quality settings"),
     hooked(bound(boolean(PARAM_QLX_Encoder_Enabled, "QLXOn", "Varnok Quillex Enabled", {"Quillex Enabled|%s"}, 1),
-                 codec_field<&QuillexSettingsArea::encoderEnabled>),
+                 codec_record::field<&QuillexSettingsArea::encoderEnabled>),
            codec_enabled),
     // Why the codec sends nothing, while it does not (the main loop's watch of what the chain
     // hands it: ModelServices::UpdateCodecFeed).
     posts(item(RowClass::String, NOSAVEPARAM_QLX_FEED_INFO, nullptr, nullptr, {"Status|%s"}, text(160)), kStatusText),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
                       enum_list(kCodecVersions, 1024)),
-                 codec_field<&QuillexSettingsArea::streamFormat>),
+                 codec_record::field<&QuillexSettingsArea::streamFormat>),
            codec_version_loaded, kDeclareOnly),
     bound(boolean(PARAM_QLX_PlusEnabled, "QLXPlus", "Use Varnok Quillex Plus",
                   {"Encode Quillex+ (very low bitrates)|%s", "Encode Quillex+|%s", "Quillex+|%s"}),
-          codec_field<&QuillexSettingsArea::plusEnabled>),
+          codec_record::field<&QuillexSettingsArea::plusEnabled>),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V0, "QLXBaud", "Varnok Quillex Bitrate", {"Bitrate (V1)|%s"},
                       enum_list(kBitratesV0, 4096)),
-                 codec_field<&QuillexSettingsArea::bitrateV0>),
+                 codec_record::field<&QuillexSettingsArea::bitrateV0>),
            bitrate_v0),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V1, "QLXBau1", "Varnok Quillex Bitrate V2", {"Bitrate|%s"},
                       enum_list(kBitratesV1, 4096)),
-                 codec_field<&QuillexSettingsArea::bitrateV1>),
+                 codec_record::field<&QuillexSettingsArea::bitrateV1>),
            bitrate_v1),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V4PLUS, "QLXBa4P", "Varnok Quillex Bitrate Quillex Plus",
                       {"Bitrate|%s"}, enum_list(kBitratesPlus, 4096)),
-                 codec_field<&QuillexSettingsArea::bitratePlus>),
+                 codec_record::field<&QuillexSettingsArea::bitratePlus>),
            plus_only),
     hooked(bound(boolean(PARAM_QLX_VariableBitrate, "QLXVBR", "Use Varnok Quillex Plus variable bitrate",
                          {"Variable bitrate|%s"}),
-                 codec_field<&QuillexSettingsArea::variableBitrate>),
+                 codec_record::field<&QuillexSettingsArea::variableBitrate>),
            plus_only),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateBits, "QLXVBRB",
                       "Use Varnok Quillex Plus variable bitrate - Noise level", {"VBR noise threshold|%s"},
                       enum_list(kVbrNoise, 32768)),
-                 codec_field<&QuillexSettingsArea::vbrBits>),
+                 codec_record::field<&QuillexSettingsArea::vbrBits>),
            vbr_only),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateQuality, "QLXVBRM",
                       "Use Varnok Quillex Plus variable bitrate - Maximum bitrate",
                       {"VBR maximum bitrate|%s", "VBR max|%s", "Max|%s"}, enum_list(kVbrMaximum, 4096)),
-                 codec_field<&QuillexSettingsArea::vbrQuality>),
+                 codec_record::field<&QuillexSettingsArea::vbrQuality>),
            vbr_only),
     bound(item(RowClass::Float, PARAM_QLX_ResetInterval, "QLXRInt", "Varnok Quillex Reset packet interval",
                {"Keyframe interval|%.1f sec", "Keyframe|%.1f sec"}, float_range(0, 5, 1, 3600)),
-          codec_field<&QuillexSettingsArea::resetInterval>),
+          codec_record::field<&QuillexSettingsArea::resetInterval>),
     heading(ID_OPEN_QLX_SETTINGS_SENDTOHOST, "HD output"),
     heading(ID_SUBLEVEL_QLX_PHR_RECOVERY, "Error correction"),
     bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketDelay, "QLXRPD", "Varnok Quillex Redundancy packet delay",
                {"Send error recovery data every|%d packets", "Span|%d packets"}, int_range(0, 255, 4096)),
-          codec_field<&QuillexSettingsArea::redundancyPacketDelay>, FieldWidth::Int32),
+          codec_record::field<&QuillexSettingsArea::redundancyPacketDelay>, FieldWidth::Int32),
     bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketOverhead, "QLXRPO", "Varnok Quillex Redundancy packet overhead",
                {"Number of errror recovery packets to send|%d packets", "Overhead|%d packets"},
                int_range(0, 255, 4096)),
-          codec_field<&QuillexSettingsArea::redundancyPacketOverhead>, FieldWidth::Int32),
+          codec_record::field<&QuillexSettingsArea::redundancyPacketOverhead>, FieldWidth::Int32),
     bound(item(RowClass::Int, PARAM_QLX_VXPMaxBytesPerSecond, "QLXVMBS", "Varnok Quillex Rate limiter",
                {"Limit total bitrate to|%d kbit/s"}, int_range(0, 512, 16384)),
-          codec_field<&QuillexSettingsArea::maxKbitPerSecond>, FieldWidth::Int32),
+          codec_record::field<&QuillexSettingsArea::maxKbitPerSecond>, FieldWidth::Int32),
     hooked(posts(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_FEC_INFO, nullptr, nullptr, {"%s|"}, text(95)),
                  kPostEnabledFollowsShown),
            fec_info),
@@ -2515,34 +2472,31 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_OPEN_QLX_SECURITY_TOP, "Security"),
     hooked(bound(boolean(PARAM_QLX_PasswordProtectStream, "QLXPWP", "Password protect stream",
                          {"Password protect stream|%s", "Protect stream|%s"}),
-                 codec_field<&QuillexSettingsArea::passwordProtect>),
+                 codec_record::field<&QuillexSettingsArea::passwordProtect>),
            key_aside),
     // The stream key is the instance's own: written to its settings file, never to a preset.
-    hooked(posts({.cls = RowClass::String, .id = PARAM_QLX_Key, .key = "QLXPWKe", .name = "Stream hash key",
-                  .labels = {"Active hash|%s", "Active|%s"}, .payload = text(32),
-                  .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.key : nullptr; }},
+    hooked(posts(text_row(PARAM_QLX_Key, "QLXPWKe", "Stream hash key", "Active hash|%s", "Active|%s")
+            .payload(text(32))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.key : nullptr; }),
                  kPostNotIncluded | kPostNotInPresets),
            stream_key),
     hooked(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_NOHASH, nullptr, nullptr,
                 {"Password protection requires a hash code|"}, text(0)),
            key_missing),
-    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Password, .key = "QLXPW", .name = "Password (unsaved)",
-           .labels = {"New password|%s", "Password|%s", "Pwd|%s"}, .payload = text(128),
-           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }},
+    posts(text_row(NOSAVEPARAM_QLX_Password, "QLXPW", "Password (unsaved)", "New password|%s", "Password|%s", "Pwd|%s")
+            .payload(text(128))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }),
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Password_Apply, .labels = {"Password to hash|"},
-     .payload = {.action = &Model::CodecPasswordToKey}},
-    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Hash, .key = "QLXKE", .name = "Hash key (unsaved)",
-           .labels = {"New hash|%s", "Hash|%s"}, .payload = text(32),
-           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_Password_Apply, "Password to hash|").action(&Model::CodecPasswordToKey),
+    posts(text_row(NOSAVEPARAM_QLX_Hash, "QLXKE", "Hash key (unsaved)", "New hash|%s", "Hash|%s").payload(text(32))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }),
           kPostNotSaved),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Hash_Apply, .labels = {"Activate hash|"},
-     .payload = {.action = &Model::CodecActivateKey}},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_Hash_Apply, "Activate hash|").action(&Model::CodecActivateKey),
     hooked(as_row(heading(ID_OPEN_QLX, "Destinations"), [](SectionRow& r) { r.payload.style = 5; }),
            destinations_style),
-    {.cls = RowClass::Built, .id = PARAM_QLX_OUTPUTCOUNT, .key = "qlxNofO", .name = "Number of active outputs",
-     .payload = {.minimum = 1, .maximum = kDestinations, .resolution = 1000, .make = make_destination_list}},
-    {.cls = RowClass::Family, .family = &kDestinationFamily},
+    item_row(RowClass::Built, PARAM_QLX_OUTPUTCOUNT, "qlxNofO", "Number of active outputs")
+        .range(1, kDestinations, 1000).make(make_destination_list),
+    row_of(RowClass::Family, -1).family(&kDestinationFamily),
 
     // GPS time stamping.
     page(ID_SUBLEVEL_QLX_GPS, 2, nullptr, {"GPS"}),
@@ -2551,29 +2505,29 @@ constexpr SectionRow kCodecRowsDeclared[] = {
     heading(ID_OPEN_QLX_SETTINGS_GPS, "GPS synchronization"),
     bound(boolean(PARAM_QLX_gps_stamping_enabled, "QLXGPSON", "Varnok Quillex GPS time stamping enabled",
                   {"GPS time stamping|%s"}, 1),
-          codec_field<&QuillexSettingsArea::gpsStamping>),
+          codec_record::field<&QuillexSettingsArea::gpsStamping>),
     heading(ID_OPEN_QLX_GPS_NMEA_PPS, "GPS USB device"),
     marked<kResetIndividually>(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceSelection, "QLXGPSSe",
                                           "Varnok Quillex GPS NMEA device", {"GPS NMEA device|%s", "NMEA device|%s"},
                                           enum_list(kGpsDevices, 256)),
-                                     codec_field<&QuillexSettingsArea::gpsDevice>)),
-    hooked({.cls = RowClass::String, .id = PARAM_QLX_GpsNmeaDeviceName, .key = "QLXGPSDe",
-            .name = "Varnok Quillex GPS NMEA device name", .labels = {"Device name|%s"}, .payload = text(256),
-            .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }},
+                                     codec_record::field<&QuillexSettingsArea::gpsDevice>)),
+    hooked(text_row(PARAM_QLX_GpsNmeaDeviceName, "QLXGPSDe", "Varnok Quillex GPS NMEA device name", "Device name|%s")
+            .payload(text(256))
+            .source([](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }),
            gps_device_name),
     hooked(bound(item(RowClass::Float, PARAM_QLX_GpsSystemClockOffset, "QLXGPSCO",
                       "Varnok Quillex GPS System clock offset", {"System clock offset vs GPS clock|%+.2f s"},
                       float_range(-1, 1, 2, 10)),
-                 codec_field<&QuillexSettingsArea::gpsClockOffset>),
+                 codec_record::field<&QuillexSettingsArea::gpsClockOffset>),
            gps_clock_offset),
     hooked(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceBaudrate, "QLXGPSBa",
                       "Varnok Quillex GPS NMEA device baud rate", {"Baudrate|%s"}, enum_list(kGpsBaudRates, 256000)),
-                 codec_field<&QuillexSettingsArea::gpsBaudRate>),
+                 codec_record::field<&QuillexSettingsArea::gpsBaudRate>),
            gps_baud_rate),
     bound(item(RowClass::Float, PARAM_QLX_GpsStampingDelay, "QLXGPSSO",
                "Varnok Quillex GPS NMEA USB timestamp reception delay", {"USB reception delay|%.3f s"},
                float_range(0, 0.25, 3, 10)),
-          codec_field<&QuillexSettingsArea::gpsStampingDelay>),
+          codec_record::field<&QuillexSettingsArea::gpsStampingDelay>),
     posts(heading(ID_OPEN_QLX_GPS_STATUS, "Status"), kPostEnabledFollowsShown),
     hooked(read_from(boolean(NOSAVEPARAM_has_gps_lock, nullptr, nullptr, {"GPS lock|%s"}, 2), gps_lock),
            enabled_while_stamping),
@@ -2601,18 +2555,18 @@ constexpr SectionRow kCodecRowsDeclared[] = {
                       text(33)),
                  kStatusText),
            average_bitrate),
-    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"},
-     .payload = {.action = &Model::ResetCodecMeasurements}},
+    row_of(RowClass::Button, NOSAVEPARAM_QLX_STATS_RESET, "RESET MEASUREMENTS|")
+        .action(&Model::ResetCodecMeasurements),
 };
 constexpr auto kCodecRows = codec_shown(rights_of(kCodecRowsDeclared));
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
 // Each table writes under sections of its own, so each is checked alone; the codec's
 // destinations carry their number in their names.
-constexpr RowSpan kWebSpan[] = {{kWebRows.data(), kWebRows.size()}};
-constexpr RowSpan kIoSpan[] = {{kIoRows.data(), kIoRows.size()}};
-constexpr RowSpan kCalibrationSpan[] = {{kCalibrationRows.data(), kCalibrationRows.size()}};
-constexpr RowSpan kTailSpan[] = {{kOutputTailRows.data(), kOutputTailRows.size()}};
+constexpr RowSpan kWebSpan[] = {row_span(kWebRows)};
+constexpr RowSpan kIoSpan[] = {row_span(kIoRows)};
+constexpr RowSpan kCalibrationSpan[] = {row_span(kCalibrationRows)};
+constexpr RowSpan kTailSpan[] = {row_span(kOutputTailRows)};
 static_assert(row_saved_names_unique(kWebSpan), "two saved web interface items share section and long name");
 static_assert(row_saved_names_unique(kIoSpan), "two saved I/O items share section and long name");
 static_assert(row_saved_names_unique(kCalibrationSpan), "two saved calibration items share section and long name");
@@ -2620,13 +2574,11 @@ static_assert(row_saved_names_unique(kTailSpan), "two saved I/O items share sect
 
 }  // namespace
 
-const SectionTable kIoWebTable{"I/O web interface", kWebRows.data(), static_cast<int>(kWebRows.size())};
-const SectionTable kIoTable{"I/O", kIoRows.data(), static_cast<int>(kIoRows.size())};
-const SectionTable kIoCalibrationTable{"I/O FM output calibration", kCalibrationRows.data(),
-                                       static_cast<int>(kCalibrationRows.size())};
-const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows.data(),
-                                      static_cast<int>(kOutputTailRows.size())};
-const SectionTable kIoCodecTable{"I/O codec", kCodecRows.data(), static_cast<int>(kCodecRows.size())};
+const SectionTable kIoWebTable = section_table("I/O web interface", kWebRows);
+const SectionTable kIoTable = section_table("I/O", kIoRows);
+const SectionTable kIoCalibrationTable = section_table("I/O FM output calibration", kCalibrationRows);
+const SectionTable kIoOutputTailTable = section_table("I/O low latency and self test", kOutputTailRows);
+const SectionTable kIoCodecTable = section_table("I/O codec", kCodecRows);
 
 std::string codec_bitrate_text(double bitsPerSecond) {
     char text[32];

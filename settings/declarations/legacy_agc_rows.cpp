@@ -21,6 +21,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
@@ -37,19 +38,14 @@ constexpr uint32_t kMatrixBlocks = 1u << 19;    // legacy AGC without its matrix
 constexpr uint32_t kBs412Prepare = 1u << 20;    // legacy AGC, BS412 on, matrix mode off
 
 
-template <auto... P>
-constexpr EngineFieldFn legacy_agc_field = engine_field<settings_part<&AudioSubchainSettings::agcMultiband>, P...>;
-template <auto... P>
-constexpr EngineFieldFn bass_agc_field = engine_field<settings_part<&AudioSubchainSettings::agcBass>, P...>;
-template <auto... P>
-constexpr EngineFieldFn extra_field = engine_field<settings_part<&AudioSubchainSettings::extra>, P...>;
+using legacy_agc_record = settings_record<&AudioSubchainSettings::agcMultiband>;
+using bass_agc_record = settings_record<&AudioSubchainSettings::agcBass>;
+using extra_record = settings_record<&AudioSubchainSettings::extra>;
 
 // ---- declare-time conditions ----
 
-constexpr bool agc1(const BuildContext& c, int, int) { return c.Flag(kBuildAgc1); }
-constexpr bool agc2(const BuildContext& c, int, int) { return c.Flag(kBuildAgc2); }
-constexpr bool matrix_blocks(const BuildContext& c, int, int) { return c.Flag(kMatrixBlocks); }
-constexpr bool bs412_prepare(const BuildContext& c, int, int) { return c.Flag(kBs412Prepare); }
+constexpr DeclarePredicate matrix_blocks = flag_set<kMatrixBlocks>;
+constexpr DeclarePredicate bs412_prepare = flag_set<kBs412Prepare>;
 constexpr bool legacy_links(const BuildContext& c, int, int) {
     return c.Flag(kBuildAgc1) && c.counts[kBuildAgc1Bands] > 1;
 }
@@ -64,15 +60,15 @@ constexpr bool legacy_band(const BuildContext& c, int, int) {
 // The page's flags from the legacy matrix mode and the BS412 limiter's switch (the engine's copy
 // where the switch is not declared).
 void general_page_declared(ParSet& set, Param&, int, int) {
-    const bool agc1 = set.build.Flag(kBuildAgc1);
+    const bool agc1_selected = set.build.Flag(kBuildAgc1);
     const bool matrix = permitted_and_on(set, PARAM_multibandAgc_matrix);
     bool bs412 = false;
     if (set.GetParam(PARAM_bs412_on))
         bs412 = permitted_and_on(set, PARAM_bs412_on);
     else if (Common* engine = set.GetEngine(); engine && engine->settings)
         bs412 = engine->settings->fm.bs412On != 0;
-    set.build.SetFlag(kMatrixBlocks, agc1 && !matrix);
-    set.build.SetFlag(kBs412Prepare, agc1 && bs412 && !matrix);
+    set.build.SetFlag(kMatrixBlocks, agc1_selected && !matrix);
+    set.build.SetFlag(kBs412Prepare, agc1_selected && bs412 && !matrix);
 }
 // Deprecated, and still shown while deprecated settings are shown.
 void deprecated_kept(ParSet& set, Param& item, int, int) {
@@ -155,429 +151,10 @@ constexpr RowPayload kAttackColumns = {.decimals = -1, .minimum = 0, .maximum = 
 constexpr RowPayload kDecayColumns = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10,
     .multiplier = 37279.5625};
 
-constexpr SectionRow kLegacyAgcRows[] = {
-    // The legacy AGC's "General" page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BEHAVIOR, .labels = {"General"}, .payload = {.level = 3},
-     .declareAvailable = agc1, .hook = general_page_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCGATE, .labels = {"Gate"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Agc_gating_no_preamp, .key = "AgGateBf",
-     .name = "Gating based on volume before Pre Amp",
-     .labels = {"Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::gating_before_preamp>, .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_GatingLevel, .key = "AgGate", .name = "Gating level",
-     .labels = {"Gate slowdown|%5.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 87100, .resolution = 1000000, .curve = 2, .reference = 87100,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::gating_level>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSPIKES, .labels = {"Sudden jump protection"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_rms_jump_threshold, .key = "AgJmpTr",
-     .name = "Level jump protection threshold", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::jump_threshold>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_rms_jump_steepness, .key = "AgJmpSt",
-     .name = "Level jump protection threshold width", .labels = {"Slope|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2.5, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::jump_steepness>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSETT, .labels = {"Behavior"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_agc_reduce_loud_freqs, .key = "AgLoudVo",
-     .name = "Allow louder female voices", .labels = {"Allow louder female voices|%4.2f dB", "Loud voices|%4.2f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 0.3, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::reduce_loud_frequencies>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCBS412, .labels = {"BS412"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_agc_bs412_prepare_on, .key = "AgBS412", .name = "Prepare for BS412",
-     .labels = {"Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::bs412_prepare>, .declareAvailable = bs412_prepare},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSTART, .labels = {"Misc"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_agc_startup_input_level, .key = "AgStart", .name = "Startup input level",
-     .labels = {"Startup input level|%+3.f%%", "Start lvl|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::startup_input_level>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_UpPush, .key = "AgUpPush", .name = "Minimum attack speed near top",
-     .labels = {"Minimum attack speed when not compressing|x%3.1f", "Minimum attack|x%3.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::up_push>, .declareAvailable = agc1},
-    // The current AGC's voice-tracking pre-AGC.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_PRE, .labels = {"Pre-AGC"}, .payload = {.level = 3},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_PRE, .labels = {"Voice tracking pre-AGC"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandEnabled_PRE, .key = "PAEnable", .name = "Pre-AGC Enabled",
-     .labels = {"Pre-AGC|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = extra_field<&AudioSubchainExtra::DualbandEnabled_PRE>, .declareAvailable = agc2},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandHear_PRE, .key = "PAHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }, .post = kPostHear,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDS3_PRE, .labels = {"Levels"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol1_PRE, .key = "PATarget", .name = "Pre-AGC relative threshold",
-     .labels = {"Relative threshold|%+4.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 36, .resolution = 100, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::DualbandVol1_PRE>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK3_PRE, .labels = {"Attack"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed_PRE, .key = "PAAttX", .name = "Pre-AGC Attack speedup",
-     .labels = {"Attack speedup|x%.2f$"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 40, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::AGC2_downspeed_PRE>,
-     .declareAvailable = agc2},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE3_PRE, .labels = {"Release"}, .payload = {.style = 1},
-     .declareAvailable = agc2},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed_PRE, .key = "PARelX", .name = "Pre-AGC Release speedup",
-     .labels = {"Release speedup|x%.2f$"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = extra_field<&AudioSubchainExtra::AGC2_upspeed_PRE>,
-     .declareAvailable = agc2},
-    // The legacy AGC's "Bands" page: bands 1 and 2 share their items, band 3 has its own.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_BANDS, .labels = {"Band control"}, .payload = {.style = 4},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, .labels = {"Remaining peaks"},
-     .payload = {.style = 1}, .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualbandAtt1, .key = "AgUp_B01", .name = "Attack speed - Band 1",
-     .labels = {"Band 1+2 upspeed|%7.5f dB/sec/6 dB", "Up1+2|%5.7f dB/sec/6 dB"},
-     .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::rise_speed>, .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::Float, .id = PARAM_DualbandDec1, .key = "AgDn_B01", .name = "Decay speed - Band 1",
-     .labels = {"Band 1+2 downspeed|%7.5f dB/sec/6 dB", "Down1+2|%7.5f dB/sec/6 dB"},
-     .payload = kDecayColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::fall_speed>, .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_RemoveRemainingPeaksAbove, .key = "AgRmPA1",
-     .name = "Remove remaining peaks above (relative to maximum volume)",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::peak_allowance>,
-     .declareEnabled = legacy_band<1>},
-    {.cls = RowClass::TextDisplay, .id = PARAM_DUALBAND_BANDLABEL12, .labels = {"%s|"},
-     .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<1>,
-     .hook = band12_text, .hookModes = kDeclareAndStore},
-    {.cls = RowClass::Float, .id = PARAM_DualbandAtt2, .key = "AgUp_B03", .name = "Attack speed - Band 3",
-     .labels = {"Band 3 upspeed|%7.5f dB/sec/6 dB", "Up3|%5.7f dB/sec/6 dB"},
-     .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::rise_speed, 1>, .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::Float, .id = PARAM_DualbandDec2, .key = "AgDn_B03", .name = "Decay speed - Band 3",
-     .labels = {"Band 3 downspeed|%7.5f dB/sec/6 dB", "Down3|%7.5f dB/sec/6 dB"},
-     .payload = kDecayColumns, .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::fall_speed,
-     1>, .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_RemoveRemainingPeaksAbove2, .key = "AgRmPA2",
-     .name = "Remove remaining peaks above (relative to maximum volume) - band 2",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::peak_allowance, 1>,
-     .declareEnabled = legacy_band<3>},
-    {.cls = RowClass::TextDisplay, .id = PARAM_DUALBAND_BANDLABEL3, .labels = {"%s|"},
-     .payload = {.textLength = 32, .text = "", .textType = 46}, .declareEnabled = legacy_band<3>,
-     .hook = band3_text, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_NEWSTYLE, .labels = {"Compatibility & behavior"},
-     .payload = {.style = 1}, .declareEnabled = agc1, .declareVisible = agc1, .hook = compatibility_heading_marked,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC_improved_release, .key = "AgImpRel", .name = "Improved Release",
-     .labels = {"Improved Release|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::improved_release>, .deprecated = true, .declareEnabled = agc1,
-     .declareVisible = agc1,
-     .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_AgcBlockLatencySize, .key = "AgBLat", .name = "AGC block size",
-     .labels = {"Block size|%s"}, .payload = {.resolution = 20, .options = kBlockSizes, .optionCount = 4},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::block_size>, .deprecated = true,
-     .declareEnabled = agc1,
-     .declareVisible = agc1},
-    // The legacy AGC's "Band links" page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_LINKS, .labels = {"Band links"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCSTEREO, .labels = {"Stereo"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_ChannelSeparation, .key = "AgChSep", .name = "Channel separation",
-     .labels = {"Channel separation|%+3.f%%", "Separation|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::channel_separation>,
-     .declareEnabled = matrix_blocks,
-     .declareVisible = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_RemoveRemainingPeaksMono, .key = "AgRmPMo",
-     .name = "Remove remaining peaks in mono",
-     .labels = {"Combine remove remaining peaks channels|%s", "Remove peaks mono|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::peaks_mono>, .declareEnabled = matrix_blocks,
-     .declareVisible = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGCMISC, .labels = {"Band links"}, .payload = {.style = 1},
-     .declareAvailable = legacy_links},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_HighsRelativeVolume, .key = "AgRelHi",
-     .name = "Relative expected volume of highs",
-     .labels = {"Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_relative_volume>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_HighsMaxRelativeVolume, .key = "AgRelMHi",
-     .name = "Relative maximum volume of highs",
-     .labels = {"But never raise band 2 more than this above band 1|%4.f%%", "Max raise 2|%4.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_max_relative_volume>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Agc_Dualband_LockBassToBand2Strength, .key = "AgBasLcS",
-     .name = "Lock bass to band 2 strength",
-     .labels = {"Keep band 1 at band 2 level if it stays less than this above band 2|%3.f%%",
-         "Lock 2 to 1 below|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::lock_bass_to_band2>,
-     .declareAvailable = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_VeryHighsMaxRelativeVolume, .key = "AgReVHi",
-     .name = "Relative maximum volume of very highs",
-     .labels = {"Reduce band 3 further if its volume gets above|%3.f%%", "Reduce 3 above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::very_highs_relative_volume>,
-     .declareAvailable = agc1},
-    // The AGC's side chain: its equalizer curve, drawn by hand or from its parametric bands.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_SIDECHAIN, .labels = {"Side chain"}, .payload = {.level = 3}},
-    {.cls = RowClass::Peq, .id = PARAM_Dualband_peq, .key = "AgPEQ", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = [](Common& c) -> void* { return sub(c).agc.peq; },
-     .post = kPostTrackBypass, .hook = side_chain_taken_up, .hookModes = walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SIDECHAIN, .labels = {"Side chain"}, .payload = {.style = 4}},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_peq_on, .key = "AgPeqOn", .name = "Peq On",
-     .labels = {"Use sidechain|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).agcCore.peq_on; }},
-    {.cls = RowClass::Enum, .id = PARAM_AGC2_PEQ_on, .key = "AgPOn", .name = "Use parametric equalizer",
-     .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->mode) : nullptr; },
-     .hook = parametric_on_declared, .hookModes = kDeclareAnd34, .published = side_chain_published},
-    {.cls = RowClass::Heading, .id = ID_AGC2_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
-     .hook = parametric_heading_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_PEQ_legacy, .key = "AgPLega", .name = "Legacy parametric equalizer",
-     .labels = {"Legacy mode (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; },
-     .post = kPostEnabledFollowsShown, .deprecated = true,
-     .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly, .published = side_chain_published},
-    // The six parametric bands: identifiers 4915 + n, 4925 + n, 4935 + n for n = 1 to 6.
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_0, .key = "AgPGain%d", .name = "Parametric equalizer gain %d",
-     .labels = {"Gain|%.1f dB"}, .fixedLabels = true,
-     .repeat = 6,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_0, .key = "AgPFrq%d",
-     .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"},
-     .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->frequencies[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_0, .key = "AgPQ%d", .name = "Parametric equalizer Q %d",
-     .labels = {"Q|%.2f"}, .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->q[0]) : nullptr; },
-     .engineStep = sizeof(float), .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_LF, .key = "AgLGain", .name = "Parametric equalizer LF gain",
-     .labels = {"LF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[10]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_LF, .key = "AgLFrq",
-     .name = "Parametric equalizer LF frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->lowFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_LF, .key = "AgLQ", .name = "Parametric equalizer LF Q",
-     .labels = {"LF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[0]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_HF, .key = "AgHGain", .name = "Parametric equalizer HF gain",
-     .labels = {"HF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[11]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_HF, .key = "AgHFrq",
-     .name = "Parametric equalizer HF frequency", .labels = {"HF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->highFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_HF, .key = "AgHQ", .name = "Parametric equalizer HF Q",
-     .labels = {"HF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[1]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Gain_LF_SLOPE, .key = "AgGainO",
-     .name = "Parametric equalizer LF slope gain", .labels = {"LF Gain (slope)|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[12]) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Frequency_LF_SLOPE, .key = "AgFrqOR",
-     .name = "Parametric equalizer LF slope frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->slopeFrequency) : nullptr; },
-     .published = side_chain_published},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_PEQ_Q_LF_SLOPE, .key = "AgQOR", .name = "Parametric equalizer LF slope",
-     .labels = {"LF Slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; },
-     .hook = side_chain_change_report, .hookModes = kDeclareAnd34, .published = side_chain_published},
-    // The legacy AGC's "Power Bass" and "Power Highs".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.level = 3},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NEW_AGC_BASS, .labels = {"Power Bass"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass, .key = "AgSepBOn", .name = "New style bass AGC",
-     .labels = {"Power Bass|%s", "Bass|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_bass>, .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass_diff, .key = "AgSepBDf",
-     .name = "New style bass AGC - Difference", .labels = {"Difference|%s", "Diff|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_difference>, .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateBass_agcbass_offset, .key = "AgSepOff",
-     .name = "New style bass AGC - extra bass offset", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_offset>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateBass_agcbass_extra_loudness, .key = "AgSepBXL",
-     .name = "New style bass AGC - maximum extra bass", .labels = {"Maximum boost|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_extra>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateBass_freq, .key = "AgSepBFr",
-     .name = "New style bass AGC - bass frequency", .labels = {"Lowpass|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 20, .maximum = 200, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_freq>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateBass_freq_steepness, .key = "AgSepBFS",
-     .name = "New style bass AGC - bass slope", .labels = {"Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 24, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_steepness>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualBand_SeparateBass_increase_release, .key = "AgSepBIR",
-     .name = "New style bass AGC - increase release speed", .labels = {"Boost release|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 100, .resolution = 100, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::bass_release_boost>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateBass_aggressive_sc_mode, .key = "AgSepBAg",
-     .name = "New style bass AGC - Ignore side chain", .labels = {"Ignore side chain|%s", "No side chain|%s"},
-     .payload = {.style = 0, .flag = false}, .initValue = 0, .post = kPostNotSaved,
-     .hook = ignored_side_chain_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NEW_AGC_HIGH, .labels = {"Power Highs"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_Dualband_SeparateHigh, .key = "AHSepHOn", .name = "New style highs AGC",
-     .labels = {"Power Highs|%s", "Highs|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = legacy_agc_field<&AgcMultibandSettings::separate_highs>, .declareAvailable = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateHigh_agchigh_offset, .key = "AHSepOff",
-     .name = "New style highs AGC - extra highs offset", .labels = {"Threshold|%.1f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_offset>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, .key = "AHSepHXL",
-     .name = "New style highs AGC - maximum extra highs", .labels = {"Maximum boost|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_extra>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateHigh_freq, .key = "AHSepHFr",
-     .name = "New style highs AGC - highs frequency", .labels = {"Highpass|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 1000, .maximum = 20000, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_freq>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_Dualband_SeparateHigh_freq_steepness, .key = "AHSepHFS",
-     .name = "New style highs AGC - highs slope",
-     .labels = {"Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 24, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_steepness>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_DualBand_SeparateHigh_increase_release, .key = "AgSepHIR",
-     .name = "New style highs AGC - increase release speed", .labels = {"Boost release|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 100, .resolution = 100, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = legacy_agc_field<&AgcMultibandSettings::highs_release_boost>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    // The deprecated bass AGC, in a settings-file section of its own.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_BASS, .labels = {"Bass AGC (Deprecated)"}, .payload = {.level = 3},
-     .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_page_marked, .hookModes = kDeclareAnd34,
-     .section = &kBassAgcSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC, .labels = {"General"}, .payload = {.style = 1},
-     .declareAvailable = agc1},
-    {.cls = RowClass::Bool, .id = PARAM_PreCompBass_on, .key = "AbEnab", .name = "Enabled",
-     .labels = {"Bass AGC (Deprecated)|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::on>,
-     .deprecated = true, .declareEnabled = agc1, .declareVisible = agc1, .hook = bass_agc_on_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC_TARGET, .labels = {"Target level"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::FloatDb, .id = PARAM_PreCompBass_MaxRelVolume, .key = "AbRelMax",
-     .name = "Maximum relative volume",
-     .labels = {"Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = bass_agc_field<&AgcBassSettings::max_relative_volume>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBass,
-     .payload = {.secondAt = meter_record<kBassMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBassMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::TextDisplay, .id = PARAM_PreCompBass_BANDLABEL, .labels = {"Bass AGC|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}, .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSAGC_COMP, .labels = {"Compression"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_UpSpeed, .key = "AbUp", .name = "Attack speed",
-     .labels = {"Upspeed|%7.5f"}, .payload = kAttackColumns, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::rise_speed>, .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_DownSpeed, .key = "AbDn", .name = "Decay speed",
-     .labels = {"Downspeed|%7.5f"}, .payload = kDecayColumns, .init = InitSource::Engine,
-     .engine = bass_agc_field<&AgcBassSettings::fall_speed>, .post = kPostEnabledFollowsShown, .declareVisible = agc1},
-    {.cls = RowClass::Float, .id = PARAM_PreCompBass_RemoveRemainingPeaksAbove, .key = "AbRmPA",
-     .name = "Remove remaining peaks above (relative to maximum volume)",
-     .labels = {"Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = bass_agc_field<&AgcBassSettings::peak_allowance>,
-     .post = kPostEnabledFollowsShown,
-     .declareVisible = agc1},
-};
-
 // ---- passes 3 and 4 ----
 // From current values and shown states (T the AGC type, N1 the legacy band count, PM the side
-// chain's parametric bands in force); every item the rules do not name is shown while the AGC is
-// on.
+// chain's parametric bands in force); every item without a shown condition of its own is shown
+// while the AGC is on.
 using front_rules::hear_buttons;
 using front_rules::on;
 
@@ -619,120 +196,321 @@ bool power_switch_shown(ParSet& set, Param&) { return agc_pass_on(set) && t1(set
 bool power_bass_difference_shown(ParSet& set,
     Param&) { return on(set, PARAM_Dualband_SeparateBass) && hear_buttons(set); }
 
-constexpr PassRule with_id(int32_t id, PassRule r) {
-    r.id = id;
-    return r;
-}
-constexpr PassRule kLegacyOnly = {.id = 0, .available = p_t1};
-constexpr PassRule kPreOnly = {.id = 0, .available = p_t2};
-constexpr PassRule kPreItem = {.id = 0, .shown = p_on_is<PARAM_DualbandEnabled_PRE>, .available = p_t2};
-constexpr PassRule kPowerBassItem = {.id = 0, .shown = p_on_is<PARAM_Dualband_SeparateBass>, .visible = p_t1};
-constexpr PassRule kPowerHighsItem = {.id = 0, .shown = p_on_is<PARAM_Dualband_SeparateHigh>, .visible = p_t1};
-constexpr PassRule kBassAgcItem = {.id = 0, .shown = p_on_is<PARAM_PreCompBass_on>, .visible = p_t1};
-constexpr PassRule kPmItem = {.id = 0, .shown = pm_shown};
-constexpr PassRule kBand1Item = {.id = 0, .shown = legacy_band_shown<1>, .enabled = legacy_band_used<1>};
-constexpr PassRule kBand3Item = {.id = 0, .shown = legacy_band_shown<3>, .enabled = legacy_band_used<3>};
-const PassRule kLegacyAgcPassRules[] = {
-    // General.
-    with_id(ID_SUBLEVEL_AGC_BEHAVIOR, kLegacyOnly),
-    with_id(ID_OPEN_AGCGATE, kLegacyOnly), with_id(ID_OPEN_AGCSPIKES, kLegacyOnly),
-    with_id(ID_OPEN_AGCSETT, kLegacyOnly),
-    with_id(ID_OPEN_AGCBS412, kLegacyOnly), with_id(ID_OPEN_AGCSTART, kLegacyOnly),
-    with_id(PARAM_Agc_gating_no_preamp, kLegacyOnly), with_id(PARAM_Dualband_GatingLevel, kLegacyOnly),
-    with_id(PARAM_agc_rms_jump_threshold, kLegacyOnly),
-    with_id(PARAM_agc_rms_jump_steepness, kLegacyOnly), with_id(PARAM_agc_reduce_loud_freqs, kLegacyOnly),
-    with_id(PARAM_agc_startup_input_level, kLegacyOnly),
-    with_id(PARAM_Dualband_UpPush, kLegacyOnly),
-    {.id = PARAM_agc_bs412_prepare_on, .shown = bs412_shown, .available = bs412_available},
-    // Pre-AGC.
-    with_id(ID_SUBLEVEL_AGC_PRE, kPreOnly),
-    with_id(ID_OPEN_AGC_PRE, kPreOnly),
-    {.id = PARAM_DualbandEnabled_PRE, .shown = pre_switch_shown, .available = p_t2},
-    {.id = PARAM_DualbandHear_PRE, .shown = p_hear, .available = p_t2},
-    with_id(ID_OPEN_AGC2_SPEEDS3_PRE, kPreItem), with_id(ID_OPEN_AGC2_ATTACK3_PRE, kPreItem),
-    with_id(ID_OPEN_AGC2_RELEASE3_PRE, kPreItem),
-    with_id(PARAM_DualbandVol1_PRE, kPreItem), with_id(PARAM_AGC2_downspeed_PRE, kPreItem),
-    with_id(PARAM_AGC2_upspeed_PRE, kPreItem),
-    // Bands.
-    with_id(ID_SUBLEVEL_AGC_BANDS, kLegacyOnly),
-    with_id(ID_OPEN_AGC_NOFBANDS, kLegacyOnly), with_id(ID_OPEN_AGC_BANDS, kLegacyOnly),
-    with_id(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, kLegacyOnly),
-    with_id(PARAM_DualbandAtt1, kBand1Item), with_id(PARAM_DualbandDec1, kBand1Item),
-    with_id(PARAM_Dualband_RemoveRemainingPeaksAbove, kBand1Item), with_id(PARAM_DUALBAND_BANDLABEL12, kBand1Item),
-    with_id(PARAM_DualbandAtt2, kBand3Item), with_id(PARAM_DualbandDec2, kBand3Item),
-    with_id(PARAM_Dualband_RemoveRemainingPeaksAbove2, kBand3Item), with_id(PARAM_DUALBAND_BANDLABEL3, kBand3Item),
-    {.id = ID_OPEN_AGC_NEWSTYLE, .visible = p_t1, .enabled = p_t1},
-    {.id = PARAM_AGC_improved_release, .visible = p_t1, .enabled = p_t1},
-    {.id = PARAM_AgcBlockLatencySize, .visible = p_t1, .enabled = p_t1},
-    // Band links.
-    with_id(ID_SUBLEVEL_AGC_LINKS, kLegacyOnly),
-    with_id(ID_OPEN_AGCSTEREO, kLegacyOnly),
-    with_id(PARAM_Dualband_ChannelSeparation,
-        (PassRule{.id = 0, .shown = stereo_shown, .visible = p_t1, .enabled = stereo_enabled})),
-    with_id(PARAM_Dualband_RemoveRemainingPeaksMono,
-        (PassRule{.id = 0, .shown = stereo_shown, .visible = p_t1, .enabled = stereo_enabled})),
-    {.id = ID_OPEN_AGCMISC, .shown = links_shown<1>, .available = links_heading_available},
-    with_id(PARAM_Dualband_HighsRelativeVolume, (PassRule{.id = 0, .shown = links_shown<1>, .available = p_t1})),
-    with_id(PARAM_Dualband_HighsMaxRelativeVolume, (PassRule{.id = 0, .shown = links_shown<1>, .available = p_t1})),
-    with_id(PARAM_Agc_Dualband_LockBassToBand2Strength,
-        (PassRule{.id = 0, .shown = links_shown<1>, .available = p_t1})),
-    {.id = PARAM_Dualband_VeryHighsMaxRelativeVolume, .shown = links_shown<2>, .available = p_t1},
-    // Side chain.
-    {.id = PARAM_Dualband_peq, .shown = side_chain_switch_shown},
-    {.id = PARAM_AGC2_PEQ_on, .shown = side_chain_switch_shown},
-    with_id(ID_AGC2_PEQ, kPmItem), with_id(PARAM_AGC2_PEQ_legacy, kPmItem),
-    with_id(PARAM_AGC2_PEQ_Gain_0, kPmItem),
-    with_id(PARAM_AGC2_PEQ_Frequency_0,
-        (PassRule{.id = 0, .shown = front_rules::parametric_band_shown<PARAM_AGC2_PEQ_on, PARAM_AGC2_PEQ_Gain_0>})),
-    with_id(PARAM_AGC2_PEQ_Q_0,
-        (PassRule{.id = 0, .shown = front_rules::parametric_band_shown<PARAM_AGC2_PEQ_on, PARAM_AGC2_PEQ_Gain_0>})),
-    with_id(PARAM_AGC2_PEQ_Gain_LF, kPmItem),
-    with_id(PARAM_AGC2_PEQ_Frequency_LF, (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_LF>})),
-    with_id(PARAM_AGC2_PEQ_Q_LF, (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_LF>})),
-    with_id(PARAM_AGC2_PEQ_Gain_HF, kPmItem),
-    with_id(PARAM_AGC2_PEQ_Frequency_HF, (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_HF>})),
-    with_id(PARAM_AGC2_PEQ_Q_HF, (PassRule{.id = 0, .shown = pm_audible_shown<PARAM_AGC2_PEQ_Gain_HF>})),
-    {.id = PARAM_AGC2_PEQ_Gain_LF_SLOPE, .shown = slope_shown},
-    with_id(PARAM_AGC2_PEQ_Frequency_LF_SLOPE, (PassRule{.id = 0, .shown = slope_band_shown})),
-    with_id(PARAM_AGC2_PEQ_Q_LF_SLOPE, (PassRule{.id = 0, .shown = slope_band_shown})),
-    // Power Bass and Power Highs.
-    with_id(ID_SUBLEVEL_NEW_AGC_BASS, kLegacyOnly),
-    {.id = ID_OPEN_NEW_AGC_BASS, .shown = power_bass_heading_shown, .available = p_t1},
-    {.id = PARAM_Dualband_SeparateBass, .shown = power_switch_shown, .available = p_t1},
-    {.id = PARAM_Dualband_SeparateBass_diff, .shown = power_bass_difference_shown, .visible = p_t1},
-    with_id(PARAM_Dualband_SeparateBass_agcbass_offset, kPowerBassItem),
-    with_id(PARAM_Dualband_SeparateBass_agcbass_extra_loudness, kPowerBassItem),
-    with_id(PARAM_Dualband_SeparateBass_freq, kPowerBassItem),
-    with_id(PARAM_Dualband_SeparateBass_freq_steepness, kPowerBassItem),
-    with_id(PARAM_DualBand_SeparateBass_increase_release, kPowerBassItem),
-    {.id = PARAM_Dualband_SeparateBass_aggressive_sc_mode, .shown = p_on_is<PARAM_Dualband_SeparateBass>},
-    with_id(ID_OPEN_NEW_AGC_HIGH, kLegacyOnly),
-    {.id = PARAM_Dualband_SeparateHigh, .shown = power_switch_shown, .available = p_t1},
-    with_id(PARAM_Dualband_SeparateHigh_agchigh_offset, kPowerHighsItem),
-    with_id(PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, kPowerHighsItem),
-    with_id(PARAM_Dualband_SeparateHigh_freq, kPowerHighsItem),
-    with_id(PARAM_Dualband_SeparateHigh_freq_steepness, kPowerHighsItem),
-    with_id(PARAM_DualBand_SeparateHigh_increase_release, kPowerHighsItem),
-    // The deprecated bass AGC.
-    {.id = ID_SUBLEVEL_AGC_BASS, .visible = p_t1, .enabled = p_t1},
-    with_id(ID_OPEN_BASSAGC, kLegacyOnly),
-    {.id = PARAM_PreCompBass_on, .visible = p_t1, .enabled = p_t1},
-    with_id(ID_OPEN_BASSAGC_TARGET, kBassAgcItem), with_id(ID_Agc_OutBass, kBassAgcItem),
-    with_id(ID_OPEN_BASSAGC_COMP, kBassAgcItem),
-    with_id(PARAM_PreCompBass_MaxRelVolume, kBassAgcItem), with_id(PARAM_PreCompBass_UpSpeed, kBassAgcItem),
-    with_id(PARAM_PreCompBass_DownSpeed, kBassAgcItem),
-    with_id(PARAM_PreCompBass_RemoveRemainingPeaksAbove, kBassAgcItem),
-    {.id = PARAM_PreCompBass_BANDLABEL, .shown = p_on_is<PARAM_PreCompBass_on>},
+
+constexpr SectionRow kLegacyAgcRows[] = {
+    // The legacy AGC's "General" page.
+    page_row(ID_SUBLEVEL_AGC_BEHAVIOR, "General").depth(3).declareAvailable(agc1_selected)
+        .hook(general_page_declared, kDeclareOnly).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCGATE, "Gate").declareAvailable(agc1_selected).availableWhen(p_t1),
+    switch_row(PARAM_Agc_gating_no_preamp, "AgGateBf", "Gating based on volume before Pre Amp",
+               "Gating based on volume before Pre Amp|%s", "Gating Before Pre Amp|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::gating_before_preamp>).declareAvailable(agc1_selected)
+        .availableWhen(p_t1),
+    db_row(PARAM_Dualband_GatingLevel, "AgGate", "Gating level", "Gate slowdown|%5.1f dB").decimals(2)
+        .range(0, 87100, 1000000).curve(2).ref(87100).field(legacy_agc_record::field<&AgcMultibandSettings::gating_level>)
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSPIKES, "Sudden jump protection").declareAvailable(agc1_selected).availableWhen(p_t1),
+    db_row(PARAM_agc_rms_jump_threshold, "AgJmpTr", "Level jump protection threshold", "Threshold|%.1f dB")
+        .decimals(1).range(0, 5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_threshold>)
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    db_row(PARAM_agc_rms_jump_steepness, "AgJmpSt", "Level jump protection threshold width", "Slope|%.1f dB")
+        .decimals(1).range(0, 2.5, 10).field(legacy_agc_record::field<&AgcMultibandSettings::jump_steepness>)
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSETT, "Behavior").declareAvailable(agc1_selected).availableWhen(p_t1),
+    db_row(PARAM_agc_reduce_loud_freqs, "AgLoudVo", "Allow louder female voices", "Allow louder female voices|%4.2f dB",
+           "Loud voices|%4.2f dB")
+        .decimals(2).range(0, 0.3).field(legacy_agc_record::field<&AgcMultibandSettings::reduce_loud_frequencies>)
+        .declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCBS412, "BS412").declareAvailable(agc1_selected).availableWhen(p_t1),
+    switch_row(PARAM_agc_bs412_prepare_on, "AgBS412", "Prepare for BS412",
+               "Prepare for BS412 if BS412 limiter enabled|%s", "Prepare for BS412|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::bs412_prepare>).declareAvailable(bs412_prepare)
+        .shownWhen(bs412_shown).availableWhen(bs412_available),
+    heading_row(ID_OPEN_AGCSTART, "Misc").declareAvailable(agc1_selected).availableWhen(p_t1),
+    float_row(PARAM_agc_startup_input_level, "AgStart", "Startup input level", "Startup input level|%+3.f%%",
+              "Start lvl|%3.f%%")
+        .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::startup_input_level>).declareAvailable(agc1_selected)
+        .availableWhen(p_t1),
+    float_row(PARAM_Dualband_UpPush, "AgUpPush", "Minimum attack speed near top",
+              "Minimum attack speed when not compressing|x%3.1f", "Minimum attack|x%3.1f")
+        .decimals(1).range(0, 10).field(legacy_agc_record::field<&AgcMultibandSettings::up_push>).declareAvailable(agc1_selected)
+        .availableWhen(p_t1),
+    // The current AGC's voice-tracking pre-AGC.
+    page_row(ID_SUBLEVEL_AGC_PRE, "Pre-AGC").depth(3).declareAvailable(agc2_selected).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC_PRE, "Voice tracking pre-AGC").declareAvailable(agc2_selected).availableWhen(p_t2),
+    switch_row(PARAM_DualbandEnabled_PRE, "PAEnable", "Pre-AGC Enabled", "Pre-AGC|%s").style(1)
+        .field(extra_record::field<&AudioSubchainExtra::DualbandEnabled_PRE>).declareAvailable(agc2_selected)
+        .shownWhen(pre_switch_shown).availableWhen(p_t2),
+    switch_row(PARAM_DualbandHear_PRE, "PAHear", "Hear", "Hear|%s")
+        .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPreAgc]; }).post(kPostHear)
+        .declareAvailable(agc2_selected).shownWhen(p_hear).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_PRE, "Levels").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+        .availableWhen(p_t2),
+    db_row(PARAM_DualbandVol1_PRE, "PATarget", "Pre-AGC relative threshold", "Relative threshold|%+4.1f dB")
+        .decimals(1).range(1, 36, 100).curve(2).field(extra_record::field<&AudioSubchainExtra::DualbandVol1_PRE>)
+        .declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_ATTACK3_PRE, "Attack").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+        .availableWhen(p_t2),
+    float_row(PARAM_AGC2_downspeed_PRE, "PAAttX", "Pre-AGC Attack speedup", "Attack speedup|x%.2f$").decimals(1)
+        .range(1, 40, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_downspeed_PRE>).declareAvailable(agc2_selected)
+        .shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
+    heading_row(ID_OPEN_AGC2_RELEASE3_PRE, "Release").declareAvailable(agc2_selected).shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>)
+        .availableWhen(p_t2),
+    float_row(PARAM_AGC2_upspeed_PRE, "PARelX", "Pre-AGC Release speedup", "Release speedup|x%.2f$").decimals(1)
+        .range(1, 20, 1000).field(extra_record::field<&AudioSubchainExtra::AGC2_upspeed_PRE>).declareAvailable(agc2_selected)
+        .shownWhen(p_on_is<PARAM_DualbandEnabled_PRE>).availableWhen(p_t2),
+    // The legacy AGC's "Bands" page: bands 1 and 2 share their items, band 3 has its own.
+    page_row(ID_SUBLEVEL_AGC_BANDS, "Bands").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGC_NOFBANDS, "Bands").declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGC_BANDS, "Band control").style(4).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_DUALBAND_REMOVEREMAININGPEAKS, "Remaining peaks").declareAvailable(agc1_selected).availableWhen(p_t1),
+    float_row(PARAM_DualbandAtt1, "AgUp_B01", "Attack speed - Band 1", "Band 1+2 upspeed|%7.5f dB/sec/6 dB",
+              "Up1+2|%5.7f dB/sec/6 dB")
+        .payload(kAttackColumns).field(legacy_agc_record::field<&AgcMultibandSettings::rise_speed>)
+        .declareEnabled(legacy_band<1>).shownWhen(legacy_band_shown<1>).enabledWhen(legacy_band_used<1>),
+    float_row(PARAM_DualbandDec1, "AgDn_B01", "Decay speed - Band 1", "Band 1+2 downspeed|%7.5f dB/sec/6 dB",
+              "Down1+2|%7.5f dB/sec/6 dB")
+        .payload(kDecayColumns).field(legacy_agc_record::field<&AgcMultibandSettings::fall_speed>)
+        .declareEnabled(legacy_band<1>).shownWhen(legacy_band_shown<1>).enabledWhen(legacy_band_used<1>),
+    float_row(PARAM_Dualband_RemoveRemainingPeaksAbove, "AgRmPA1",
+              "Remove remaining peaks above (relative to maximum volume)", "Remove remaining peaks above|%3.f%%",
+              "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::peak_allowance>)
+        .declareEnabled(legacy_band<1>).shownWhen(legacy_band_shown<1>).enabledWhen(legacy_band_used<1>),
+    row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL12, "%s|").textLength(32).text("")
+        .declareEnabled(legacy_band<1>).hook(band12_text, kDeclareAndStore).shownWhen(legacy_band_shown<1>)
+        .enabledWhen(legacy_band_used<1>),
+    float_row(PARAM_DualbandAtt2, "AgUp_B03", "Attack speed - Band 3", "Band 3 upspeed|%7.5f dB/sec/6 dB",
+              "Up3|%5.7f dB/sec/6 dB")
+        .payload(kAttackColumns).field(legacy_agc_record::field<&AgcMultibandSettings::rise_speed, 1>)
+        .declareEnabled(legacy_band<3>).shownWhen(legacy_band_shown<3>).enabledWhen(legacy_band_used<3>),
+    float_row(PARAM_DualbandDec2, "AgDn_B03", "Decay speed - Band 3", "Band 3 downspeed|%7.5f dB/sec/6 dB",
+              "Down3|%7.5f dB/sec/6 dB")
+        .payload(kDecayColumns).field(legacy_agc_record::field<&AgcMultibandSettings::fall_speed, 1>)
+        .declareEnabled(legacy_band<3>).shownWhen(legacy_band_shown<3>).enabledWhen(legacy_band_used<3>),
+    float_row(PARAM_Dualband_RemoveRemainingPeaksAbove2, "AgRmPA2",
+              "Remove remaining peaks above (relative to maximum volume) - band 2",
+              "Remove remaining peaks above|%3.f%%", "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::peak_allowance, 1>)
+        .declareEnabled(legacy_band<3>).shownWhen(legacy_band_shown<3>).enabledWhen(legacy_band_used<3>),
+    row_of(RowClass::TextDisplay, PARAM_DUALBAND_BANDLABEL3, "%s|").textLength(32).text("")
+        .declareEnabled(legacy_band<3>).hook(band3_text, kDeclareOnly).shownWhen(legacy_band_shown<3>)
+        .enabledWhen(legacy_band_used<3>),
+    heading_row(ID_OPEN_AGC_NEWSTYLE, "Compatibility & behavior").declareEnabled(agc1_selected).declareVisible(agc1_selected)
+        .hook(compatibility_heading_marked, kDeclareAnd34).visibleWhen(p_t1).enabledWhen(p_t1),
+    switch_row(PARAM_AGC_improved_release, "AgImpRel", "Improved Release", "Improved Release|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::improved_release>).deprecated().declareEnabled(agc1_selected)
+        .declareVisible(agc1_selected).hook(switch_loaded_at<false>, kDeclareOnly).visibleWhen(p_t1).enabledWhen(p_t1),
+    enum_row(PARAM_AgcBlockLatencySize, "AgBLat", "AGC block size", "Block size|%s").range(0, 1, 20)
+        .options(kBlockSizes, 4).field(legacy_agc_record::field<&AgcMultibandSettings::block_size>).deprecated()
+        .declareEnabled(agc1_selected).declareVisible(agc1_selected).visibleWhen(p_t1).enabledWhen(p_t1),
+    // The legacy AGC's "Band links" page.
+    page_row(ID_SUBLEVEL_AGC_LINKS, "Band links").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_AGCSTEREO, "Stereo").declareAvailable(agc1_selected).availableWhen(p_t1),
+    float_row(PARAM_Dualband_ChannelSeparation, "AgChSep", "Channel separation", "Channel separation|%+3.f%%",
+              "Separation|%3.f%%")
+        .times(100).field(legacy_agc_record::field<&AgcMultibandSettings::channel_separation>).declareEnabled(matrix_blocks)
+        .declareVisible(agc1_selected).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
+    switch_row(PARAM_Dualband_RemoveRemainingPeaksMono, "AgRmPMo", "Remove remaining peaks in mono",
+               "Combine remove remaining peaks channels|%s", "Remove peaks mono|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::peaks_mono>).declareEnabled(matrix_blocks)
+        .declareVisible(agc1_selected).shownWhen(stereo_shown).visibleWhen(p_t1).enabledWhen(stereo_enabled),
+    heading_row(ID_OPEN_AGCMISC, "Band links").declareAvailable(legacy_links).shownWhen(links_shown<1>)
+        .availableWhen(links_heading_available),
+    float_row(PARAM_Dualband_HighsRelativeVolume, "AgRelHi", "Relative expected volume of highs",
+              "Raise band 2 output level above band 1 if its volume drops below|%3.f%%", "Raise 2|%3.f%%")
+        .range(0.01, 1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_relative_volume>)
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
+    float_row(PARAM_Dualband_HighsMaxRelativeVolume, "AgRelMHi", "Relative maximum volume of highs",
+              "But never raise band 2 more than this above band 1|%4.f%%", "Max raise 2|%4.f%%")
+        .range(0.01, 10, 100).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_max_relative_volume>)
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
+    float_row(PARAM_Agc_Dualband_LockBassToBand2Strength, "AgBasLcS", "Lock bass to band 2 strength",
+              "Keep band 1 at band 2 level if it stays less than this above band 2|%3.f%%", "Lock 2 to 1 below|%3.f%%")
+        .range(0.01, 5, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::lock_bass_to_band2>)
+        .declareAvailable(agc1_selected).shownWhen(links_shown<1>).availableWhen(p_t1),
+    float_row(PARAM_Dualband_VeryHighsMaxRelativeVolume, "AgReVHi", "Relative maximum volume of very highs",
+              "Reduce band 3 further if its volume gets above|%3.f%%", "Reduce 3 above|%3.f%%")
+        .range(0.01, 1).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::very_highs_relative_volume>)
+        .declareAvailable(agc1_selected).shownWhen(links_shown<2>).availableWhen(p_t1),
+    // The AGC's side chain: its equalizer curve, drawn by hand or from its parametric bands.
+    page_row(ID_SUBLEVEL_AGC_SIDECHAIN, "Side chain").depth(3),
+    item_row(RowClass::Peq, PARAM_Dualband_peq, "AgPEQ", "PEQ", "PEQ|")
+        .source([](Common& c) -> void* { return sub(c).agc.peq; }).post(kPostTrackBypass)
+        .hook(side_chain_taken_up, walk_mode_bit(kWalkStore)).shownWhen(side_chain_switch_shown),
+    heading_row(ID_OPEN_AGC2_SIDECHAIN, "Side chain").style(4),
+    switch_row(PARAM_Dualband_peq_on, "AgPeqOn", "Peq On", "Use sidechain|%s").style(1)
+        .field([](Common& c) -> void* { return &sub(c).agcCore.peq_on; }),
+    enum_row(PARAM_AGC2_PEQ_on, "AgPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
+        .options(kParametricOptions, 2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->mode) : nullptr; })
+        .published(side_chain_published).hook(parametric_on_declared, kDeclareAnd34)
+        .shownWhen(side_chain_switch_shown),
+    heading_row(ID_AGC2_PEQ, "Parametric settings").style(3).hook(parametric_heading_declared, kDeclareAnd34)
+        .shownWhen(pm_shown),
+    switch_row(PARAM_AGC2_PEQ_legacy, "AgPLega", "Legacy parametric equalizer", "Legacy mode (broken)|%s")
+        
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->legacy) : nullptr; })
+        .post(kPostEnabledFollowsShown).deprecated().published(side_chain_published)
+        .hook(switch_loaded_at<true>, kDeclareOnly).shownWhen(pm_shown),
+    // The six parametric bands: identifiers 4915 + n, 4925 + n, 4935 + n for n = 1 to 6.
+    float_row(PARAM_AGC2_PEQ_Gain_0, "AgPGain%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published).shownWhen(pm_shown),
+    float_row(PARAM_AGC2_PEQ_Frequency_0, "AgPFrq%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->frequencies[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_AGC2_PEQ_on, PARAM_AGC2_PEQ_Gain_0>),
+    float_row(PARAM_AGC2_PEQ_Q_0, "AgPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2).range(0.125, 8, 100)
+        .curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->q[0]) : nullptr; })
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(side_chain_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_AGC2_PEQ_on, PARAM_AGC2_PEQ_Gain_0>),
+    float_row(PARAM_AGC2_PEQ_Gain_LF, "AgLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[10]) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_shown),
+    float_row(PARAM_AGC2_PEQ_Frequency_LF, "AgLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->lowFrequency) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_audible_shown<PARAM_AGC2_PEQ_Gain_LF>),
+    float_row(PARAM_AGC2_PEQ_Q_LF, "AgLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[0]) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_audible_shown<PARAM_AGC2_PEQ_Gain_LF>),
+    float_row(PARAM_AGC2_PEQ_Gain_HF, "AgHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB").decimals(2)
+        .range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[11]) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_shown),
+    float_row(PARAM_AGC2_PEQ_Frequency_HF, "AgHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->highFrequency) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_audible_shown<PARAM_AGC2_PEQ_Gain_HF>),
+    float_row(PARAM_AGC2_PEQ_Q_HF, "AgHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[1]) : nullptr; })
+        .published(side_chain_published).shownWhen(pm_audible_shown<PARAM_AGC2_PEQ_Gain_HF>),
+    float_row(PARAM_AGC2_PEQ_Gain_LF_SLOPE, "AgGainO", "Parametric equalizer LF slope gain", "LF Gain (slope)|%.2f dB")
+        .decimals(2).range(-12, 12, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->gains[12]) : nullptr; })
+        .published(side_chain_published).shownWhen(slope_shown),
+    float_row(PARAM_AGC2_PEQ_Frequency_LF_SLOPE, "AgFrqOR", "Parametric equalizer LF slope frequency",
+              "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->slopeFrequency) : nullptr; })
+        .published(side_chain_published).shownWhen(slope_band_shown),
+    float_row(PARAM_AGC2_PEQ_Q_LF_SLOPE, "AgQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
+        .decimals(1).range(3, 32, 100)
+        .field([](Common& c) -> void* { peq_data* peq = sub(c).agc.peq; return peq && peq->table ? static_cast<void*>(&peq->table->group[3]) : nullptr; })
+        .published(side_chain_published).hook(side_chain_change_report, kDeclareAnd34).shownWhen(slope_band_shown),
+    // The legacy AGC's "Power Bass" and "Power Highs".
+    page_row(ID_SUBLEVEL_NEW_AGC_BASS, "Power Bass").depth(3).declareAvailable(agc1_selected).availableWhen(p_t1),
+    heading_row(ID_OPEN_NEW_AGC_BASS, "Power Bass").declareAvailable(agc1_selected).shownWhen(power_bass_heading_shown)
+        .availableWhen(p_t1),
+    switch_row(PARAM_Dualband_SeparateBass, "AgSepBOn", "New style bass AGC", "Power Bass|%s", "Bass|%s").style(1)
+        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_bass>).declareAvailable(agc1_selected)
+        .shownWhen(power_switch_shown).availableWhen(p_t1),
+    switch_row(PARAM_Dualband_SeparateBass_diff, "AgSepBDf", "New style bass AGC - Difference", "Difference|%s",
+               "Diff|%s")
+        .field(legacy_agc_record::field<&AgcMultibandSettings::separate_difference>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(power_bass_difference_shown).visibleWhen(p_t1),
+    db_row(PARAM_Dualband_SeparateBass_agcbass_offset, "AgSepOff", "New style bass AGC - extra bass offset",
+           "Threshold|%.1f dB")
+        .decimals(2).range(0, 1, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_offset>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .visibleWhen(p_t1),
+    db_row(PARAM_Dualband_SeparateBass_agcbass_extra_loudness, "AgSepBXL", "New style bass AGC - maximum extra bass",
+           "Maximum boost|%.1f dB")
+        .decimals(1).range(1, 8, 100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_extra>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_Dualband_SeparateBass_freq, "AgSepBFr", "New style bass AGC - bass frequency", "Lowpass|%.0f Hz")
+        .range(20, 200, 1000).field(legacy_agc_record::field<&AgcMultibandSettings::bass_freq>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_Dualband_SeparateBass_freq_steepness, "AgSepBFS", "New style bass AGC - bass slope",
+              "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
+        .decimals(1).range(3, 24, 100).field(legacy_agc_record::field<&AgcMultibandSettings::bass_steepness>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_DualBand_SeparateBass_increase_release, "AgSepBIR", "New style bass AGC - increase release speed",
+              "Boost release|%.1f")
+        .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_record::field<&AgcMultibandSettings::bass_release_boost>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateBass>)
+        .visibleWhen(p_t1),
+    switch_row(PARAM_Dualband_SeparateBass_aggressive_sc_mode, "AgSepBAg", "New style bass AGC - Ignore side chain",
+               "Ignore side chain|%s", "No side chain|%s")
+        .post(kPostNotSaved).hook(ignored_side_chain_declared, kDeclareOnly)
+        .shownWhen(p_on_is<PARAM_Dualband_SeparateBass>),
+    heading_row(ID_OPEN_NEW_AGC_HIGH, "Power Highs").declareAvailable(agc1_selected).availableWhen(p_t1),
+    switch_row(PARAM_Dualband_SeparateHigh, "AHSepHOn", "New style highs AGC", "Power Highs|%s", "Highs|%s")
+        .style(1).field(legacy_agc_record::field<&AgcMultibandSettings::separate_highs>).declareAvailable(agc1_selected)
+        .shownWhen(power_switch_shown).availableWhen(p_t1),
+    db_row(PARAM_Dualband_SeparateHigh_agchigh_offset, "AHSepOff", "New style highs AGC - extra highs offset",
+           "Threshold|%.1f dB")
+        .decimals(2).range(0, 3, 10).times(100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_offset>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .visibleWhen(p_t1),
+    db_row(PARAM_Dualband_SeparateHigh_agchigh_extra_loudness, "AHSepHXL", "New style highs AGC - maximum extra highs",
+           "Maximum boost|%.1f dB")
+        .decimals(1).range(1, 8, 100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_extra>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_Dualband_SeparateHigh_freq, "AHSepHFr", "New style highs AGC - highs frequency", "Highpass|%.0f Hz")
+        .range(1000, 20000, 1000).field(legacy_agc_record::field<&AgcMultibandSettings::highs_freq>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_Dualband_SeparateHigh_freq_steepness, "AHSepHFS", "New style highs AGC - highs slope",
+              "Slope (steepness)|%3.1f dB/oct", "Steepness|%3.1f dB/oct")
+        .decimals(1).range(3, 24, 100).field(legacy_agc_record::field<&AgcMultibandSettings::highs_steepness>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .visibleWhen(p_t1),
+    float_row(PARAM_DualBand_SeparateHigh_increase_release, "AgSepHIR", "New style highs AGC - increase release speed",
+              "Boost release|%.1f")
+        .decimals(1).range(1, 100, 100).curve(3).field(legacy_agc_record::field<&AgcMultibandSettings::highs_release_boost>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_Dualband_SeparateHigh>)
+        .visibleWhen(p_t1),
+    // The deprecated bass AGC, in a settings-file section of its own.
+    page_row(ID_SUBLEVEL_AGC_BASS, "Bass AGC (Deprecated)").depth(3).declareEnabled(agc1_selected).declareVisible(agc1_selected)
+        .hook(bass_page_marked, kDeclareAnd34).in(kBassAgcSection).visibleWhen(p_t1).enabledWhen(p_t1),
+    heading_row(ID_OPEN_BASSAGC, "General").declareAvailable(agc1_selected).availableWhen(p_t1),
+    switch_row(PARAM_PreCompBass_on, "AbEnab", "Enabled", "Bass AGC (Deprecated)|%s").style(1)
+        .field(bass_agc_record::field<&AgcBassSettings::on>).deprecated().declareEnabled(agc1_selected).declareVisible(agc1_selected)
+        .hook(bass_agc_on_declared, kDeclareOnly).visibleWhen(p_t1).enabledWhen(p_t1),
+    heading_row(ID_OPEN_BASSAGC_TARGET, "Target level").post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
+        .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
+    db_row(PARAM_PreCompBass_MaxRelVolume, "AbRelMax", "Maximum relative volume",
+           "Bass AGC target output level|%+4.2f dB (%.2fx)", "Bass AGC Target|%+4.2f dB")
+        .decimals(2).range(0, 2, 10).field(bass_agc_record::field<&AgcBassSettings::max_relative_volume>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>)
+        .visibleWhen(p_t1),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBass).secondAt(meter_record<kBassMeter, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kBassMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).declareVisible(agc1_selected)
+        .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
+    row_of(RowClass::TextDisplay, PARAM_PreCompBass_BANDLABEL, "Bass AGC|").text("").post(kPostEnabledFollowsShown)
+        .declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>),
+    heading_row(ID_OPEN_BASSAGC_COMP, "Compression").post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
+        .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
+    float_row(PARAM_PreCompBass_UpSpeed, "AbUp", "Attack speed", "Upspeed|%7.5f").payload(kAttackColumns)
+        .field(bass_agc_record::field<&AgcBassSettings::rise_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
+        .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
+    float_row(PARAM_PreCompBass_DownSpeed, "AbDn", "Decay speed", "Downspeed|%7.5f").payload(kDecayColumns)
+        .field(bass_agc_record::field<&AgcBassSettings::fall_speed>).post(kPostEnabledFollowsShown).declareVisible(agc1_selected)
+        .shownWhen(p_on_is<PARAM_PreCompBass_on>).visibleWhen(p_t1),
+    float_row(PARAM_PreCompBass_RemoveRemainingPeaksAbove, "AbRmPA",
+              "Remove remaining peaks above (relative to maximum volume)", "Remove remaining peaks above|%3.f%%",
+              "Remove above|%3.f%%")
+        .range(1, 5, 10).times(100).field(bass_agc_record::field<&AgcBassSettings::peak_allowance>)
+        .post(kPostEnabledFollowsShown).declareVisible(agc1_selected).shownWhen(p_on_is<PARAM_PreCompBass_on>)
+        .visibleWhen(p_t1),
 };
-const auto kLegacyAgcRowsWalked = with_pass_rules(kLegacyAgcRows, kLegacyAgcPassRules, agc_on_condition);
+const auto kLegacyAgcRowsWalked = with_shown_fallback(kLegacyAgcRows, agc_on_condition);
 
-constexpr RowSpan kLegacyAgcSpans[] = {{kLegacyAgcRows, std::size(kLegacyAgcRows)}};
-static_assert(row_ids_unique(kLegacyAgcSpans), "two legacy AGC rows declare one identifier");
-static_assert(row_keys_unique(kLegacyAgcSpans), "two legacy AGC keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kLegacyAgcSpans), "two saved legacy AGC items share section and long name");
-static_assert(row_hears_unsaved(kLegacyAgcSpans), "a Hear switch of the legacy AGC rows would be saved");
-
+constexpr RowSpan kLegacyAgcSpans[] = {row_span(kLegacyAgcRows)};
+static_assert(section_rows_sound(kLegacyAgcSpans));
 }  // namespace
 
-const SectionTable kLegacyAgcTable{"legacy AGC", kLegacyAgcRowsWalked.data(),
-                                   static_cast<int>(kLegacyAgcRowsWalked.size())};
+const SectionTable kLegacyAgcTable = section_table("legacy AGC", kLegacyAgcRowsWalked);

@@ -31,6 +31,7 @@
 #include "settings/declarations/engine_fields.h"
 #include "settings/declarations/microphone_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -55,20 +56,9 @@ const MultibandSection* mb(ParSet& set) {
     return e && e->settings ? &e->settings->micMultiband : nullptr;
 }
 
-template <auto... P>
-constexpr EngineFieldFn mic_multiband_field = engine_field<settings_part<&AudioSubchainSettings::micMultiband>, P...>;
-template <auto... P>
-constexpr EngineItemFn mic_band_field = record_field<settings_part<&AudioSubchainSettings::micMultiband>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mic_compressor_field = record_field<settings_part<&AudioSubchainSettings::micMultiband>,
-&MultibandSection::compressors, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_singleband_field = engine_field<settings_part<&AudioSubchainSettings::micSingleband3>,
-P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_singleband_core_field = engine_field<settings_part<&AudioSubchainSettings::micSingleband3Band>,
-P...>;
+using mic_multiband_record = settings_record<&AudioSubchainSettings::micMultiband>;
+using mic_singleband_record = settings_record<&AudioSubchainSettings::micSingleband3>;
+using mic_singleband_core_record = settings_record<&AudioSubchainSettings::micSingleband3Band>;
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb(c).compressors[k] : nullptr;
     return d ? &d->sequence : nullptr;
@@ -376,903 +366,671 @@ constexpr int32_t kTimeDecimals = 0x12000000 - 1;
 
 // ---- multiband: the overview, band by band ----
 constexpr SectionRow kOverviewRows[] = {
-    {.cls = RowClass::DisplayTwo, .id = ID_MULTIBAND3_MIC_OutBar_band0,
-     .payload = {.secondAt = meter_record<kBandMeter, true>, .meter = {1, -24, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBandMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_monitor_band0, .key = "bMbMon%2d", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true,
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mic_multiband_field<&MultibandSection::monitor>,
-     .engineStep = sizeof(uint8_t), .post = kPostNotSaved, .webWidth = 35, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band_hd, .hook = band_item,
-     .hookModes = kDeclareAndAllPasses},
+    row_of(RowClass::DisplayTwo, ID_MULTIBAND3_MIC_OutBar_band0).secondAt(meter_record<kBandMeter, true>)
+        .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kBandMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(mb_band).web(65).hook(band_item, kDeclareAndAllPasses),
+    switch_row(PARAM_MULTIBAND3_MIC_monitor_band0, "bMbMon%2d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
+        .field(mic_multiband_record::field<&MultibandSection::monitor>).fixedLabels()
+        .engineStep(sizeof(uint8_t)).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(mb_band_hd).web(35).hook(band_item, kDeclareAndAllPasses),
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverviewRows, kBands);
 
 constexpr SectionRow kAttackRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_downspeed_band0, .key = "bSi2Dw%02d",
-     .name = "Attack (time to drop 86% in ms) band %d", .labels = {"Attack time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = kTimeDecimals, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 2},
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::downspeed>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band, .hook = attack_time,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, .key = "bMMAT%2d",
-     .name = "Max Attack Speed band %d", .labels = {"Max attack speed|%.3f dB/s"}, .fixedLabels = true,
-     .payload = kSpeedColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::attackSpeedThreshold>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band,
-     .hook = (band_speed<PARAM_MULTIBAND3_MIC_downspeed_band0, 3000.0f, 0.003f>), .hookModes = kDeclareAndAllPasses,
-     .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_attackResistance_band0, .key = "bMMNSA%2d",
-     .name = "Attack Shape band %d", .labels = {"Attack Shape|%4.1f", "Shape|%4.1f"}, .fixedLabels = true,
-     .payload = kShapeColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::attackResistance>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = mb_band, .hook = band_shape<0>,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    float_row(PARAM_MULTIBAND3_MIC_downspeed_band0, "bSi2Dw%02d", "Attack (time to drop 86% in ms) band %d",
+              "Attack time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.5, 5000, 10000).curve(2).fieldAt(mic_multiband_record::band<&BandRecord::downspeed>)
+        .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(attack_time, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_attackSpeedThreshold_band0, "bMMAT%2d", "Max Attack Speed band %d",
+              "Max attack speed|%.3f dB/s")
+        .payload(kSpeedColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::attackSpeedThreshold>)
+        .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence)
+        .hook((band_speed<PARAM_MULTIBAND3_MIC_downspeed_band0, 3000.0f, 0.003f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_attackResistance_band0, "bMMNSA%2d", "Attack Shape band %d", "Attack Shape|%4.1f",
+              "Shape|%4.1f")
+        .payload(kShapeColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::attackResistance>).fixedLabels()
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_shape<0>, kDeclareAndAllPasses),
 };
 constexpr RowFamily kAttackFamily = row_family(kAttackRows, kBands);
 
 constexpr SectionRow kReleaseRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_upspeed_band0, .key = "MMUps%2d",
-     .name = "Release (time to rise 10 dB in ms) band %d", .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = kTimeDecimals, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8},
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::upspeed>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band, .hook = release_time,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_releaseSpeedThreshold_band0, .key = "MMRTh%2d",
-     .name = "Max Release Speed band %d", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .fixedLabels = true,
-     .payload = kSpeedColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::releaseSpeedThreshold>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band,
-     .hook = (band_speed<PARAM_MULTIBAND3_MIC_upspeed_band0, 1260.0f, 0.0018f>), .hookModes = kDeclareAndAllPasses,
-     .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_releaseResistance_band0, .key = "bMMNR%2d",
-     .name = "Release Shape band %d", .labels = {"Release Shape|%4.1f", "Shape|%4.1f"}, .fixedLabels = true,
-     .payload = kShapeColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::releaseResistance>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = mb_band, .hook = band_shape<1>,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_nonlinearRelease_band0, .key = "bMMRNL%2d",
-     .name = "Exponential Release band %d", .labels = {"Exponential Release|%.0f %%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::nonlinearRelease>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    float_row(PARAM_MULTIBAND3_MIC_upspeed_band0, "MMUps%2d", "Release (time to rise 10 dB in ms) band %d",
+              "Release time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8).fieldAt(mic_multiband_record::band<&BandRecord::upspeed>)
+        .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(release_time, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_releaseSpeedThreshold_band0, "MMRTh%2d", "Max Release Speed band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .payload(kSpeedColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::releaseSpeedThreshold>)
+        .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence)
+        .hook((band_speed<PARAM_MULTIBAND3_MIC_upspeed_band0, 1260.0f, 0.0018f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_releaseResistance_band0, "bMMNR%2d", "Release Shape band %d", "Release Shape|%4.1f",
+              "Shape|%4.1f")
+        .payload(kShapeColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::releaseResistance>).fixedLabels()
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_shape<1>, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_nonlinearRelease_band0, "bMMRNL%2d", "Exponential Release band %d",
+              "Exponential Release|%.0f %%")
+        .times(100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::nonlinearRelease>).fixedLabels()
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
 };
 constexpr RowFamily kReleaseFamily = row_family(kReleaseRows, kBands);
 
 constexpr SectionRow kGateRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_gate_speed_band0, .key = "bMMGSp%2d",
-     .name = "Release Gate Speed band %d", .labels = {"Gate speed|x %.1f", "Speed|x %.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100}, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::gate_speed>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = mb_band, .hook = band_gate_speed,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0, .key = "bMMGSt%2d",
-     .name = "Release Gate Stop band %d", .labels = {"Gate freeze|%+.1f dB"}, .fixedLabels = true,
-     .payload = kGateColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::gate_threshold_hard>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band, .hook = band_freeze,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0, .key = "bMMGSl%2d",
-     .name = "Release Gate Slowdown band %d", .labels = {"Gate slowdown|%+.1f dB"}, .fixedLabels = true,
-     .payload = kGateColumns, .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::gate>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_slowdown, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    float_row(PARAM_MULTIBAND3_MIC_gate_speed_band0, "bMMGSp%2d", "Release Gate Speed band %d", "Gate speed|x %.1f",
+              "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::gate_speed>).fixedLabels()
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_gate_speed, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard_band0, "bMMGSt%2d", "Release Gate Stop band %d",
+           "Gate freeze|%+.1f dB")
+        .payload(kGateColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::gate_threshold_hard>)
+        .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_freeze, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_soft_band0, "bMMGSl%2d", "Release Gate Slowdown band %d",
+           "Gate slowdown|%+.1f dB")
+        .payload(kGateColumns).fieldAt(mic_multiband_record::band<&BandRecord::gate>).fixedLabels()
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook(band_slowdown, kDeclareAndAllPasses),
 };
 constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
 
 constexpr SectionRow kLevelRows[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_DensityDrive_band0, .key = "bMbMDD%2d",
-     .name = "Density drive band %d", .labels = {"Density|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 4, .resolution = 1024, .curve = 2.5},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::DensityDrive>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_level_scaled<true>, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_threshold_band0, .key = "bMbMTh%2d",
-     .name = "Threshold level band %d", .labels = {"Threshold|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1024, .maximum = 65536, .resolution = 524288, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::threshold>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_threshold_stop_band0, .key = "MbMST%2d",
-     .name = "Relative stop threshold level band %d",
-     .labels = {"Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 131072, .resolution = 16, .curve = 5, .reference = 32768},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::threshold_stop>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band,
-     .hook = (band_high_special<kOff, 130072.0f>), .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_knee_band0, .key = "bMbKn%2d", .name = "Knee band %d",
-     .labels = {"Knee|%.1f dB", "Knee|%.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100}, .init = InitSource::Engine,
-     .engineAt = mic_band_field<&BandRecord::knee>, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = mb_band, .hook = band_item, .hookModes = kDeclareAndAllPasses,
-     .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_amplification_out_band0, .key = "bMbMAO%2d",
-     .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::amplification_out>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_level_scaled<false>, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    db_row(PARAM_MULTIBAND3_MIC_DensityDrive_band0, "bMbMDD%2d", "Density drive band %d", "Density|%+.1f dB")
+        .decimals(1).range(0.25, 4, 1024).curve(2.5)
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::DensityDrive>).fixedLabels()
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_level_scaled<true>, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_threshold_band0, "bMbMTh%2d", "Threshold level band %d", "Threshold|%+.1f dB")
+        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mic_multiband_record::band<&BandRecord::threshold>)
+        .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_threshold_stop_band0, "MbMST%2d", "Relative stop threshold level band %d",
+           "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
+        .decimals(1).range(0, 131072, 16).curve(5).ref(32768)
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::threshold_stop>).fixedLabels()
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook((band_high_special<kOff, 130072.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_knee_band0, "bMbKn%2d", "Knee band %d", "Knee|%.1f dB", "Knee|%.1f").decimals(1)
+        .range(0, 32, 100).fieldAt(mic_multiband_record::band<&BandRecord::knee>).fixedLabels().exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook(band_item, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_amplification_out_band0, "bMbMAO%2d", "Output Level band %d", "Band mix|%+.1f dB")
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mic_multiband_record::band<&BandRecord::amplification_out>)
+        .fixedLabels().exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_level_scaled<false>, kDeclareAndAllPasses),
 };
 constexpr RowFamily kLevelFamily = row_family(kLevelRows, kBands);
 
 constexpr SectionRow kLimitRows[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_clip_band0, .key = "bMbMLi%2d", .name = "Limit level band %d",
-     .labels = {"Limiter|%+.1f dB"}, .fixedLabels = true, .payload = kLimitColumns,
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::clip>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band, .hook = (band_high_special<kOff, 2050000.0f>),
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_limit_speed_band0, .key = "bMMLTI%2d",
-     .name = "Limit speed band %d", .labels = {"Limit time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 50, .resolution = 1000, .curve = 2},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::limit_speed>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = band_clips,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_limit_before_compress_band0, .key = "bMMLBC%2d",
-     .name = "Limit before compress band %d", .labels = {"Limit before compress|%s", "Before compress|%s", "Before|%s"},
-     .fixedLabels = true,
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engineAt = mic_band_field<&BandRecord::limit_before_compress>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = band_clips, .hook = band_item,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_clip_instead_band0, .key = "bMMCLP%2d",
-     .name = "Clip level band %d", .labels = {"Clipper|%+.1f dB"}, .fixedLabels = true,
-     .payload = kLimitColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::clip_instead>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band, .hook = (band_high_special<kOff, 2050000.0f>),
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    db_row(PARAM_MULTIBAND3_MIC_clip_band0, "bMbMLi%2d", "Limit level band %d", "Limiter|%+.1f dB")
+        .payload(kLimitColumns).fieldAt(mic_multiband_record::band<&BandRecord::clip>).fixedLabels()
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook((band_high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_limit_speed_band0, "bMMLTI%2d", "Limit speed band %d", "Limit time|%.1f$ ms")
+        .decimals(1).range(0.1, 50, 1000).curve(2).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::limit_speed>)
+        .fixedLabels().exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(band_clips)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    switch_row(PARAM_MULTIBAND3_MIC_limit_before_compress_band0, "bMMLBC%2d", "Limit before compress band %d",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+        .fieldAt(mic_multiband_record::band<&BandRecord::limit_before_compress>).fixedLabels()
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(band_clips)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_clip_instead_band0, "bMMCLP%2d", "Clip level band %d", "Clipper|%+.1f dB")
+        .payload(kLimitColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::clip_instead>).fixedLabels()
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook((band_high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
 };
 constexpr RowFamily kLimitFamily = row_family(kLimitRows, kBands);
 
 constexpr SectionRow kDetectionRows[] = {
-    {.cls = RowClass::Enum, .id = PARAM_MULTIBAND3_MIC_DetectionType_band0, .key = "bMbMDe%2d",
-     .name = "Detection type band %d", .labels = {"Detection type|%s", "Detection|%s", "Det|%s"}, .fixedLabels = true,
-     .payload = {.resolution = 20, .flag = false, .options = kDetectionTypes, .optionCount = 7, .enumType = 12},
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::DetectionType>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Int, .id = PARAM_MULTIBAND3_MIC_rms_size_band0, .key = "bMMRS%2d",
-     .name = "RMS size (ms) band %d", .labels = {"RMS size|%d ms"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 40, .resolution = 500}, .init = InitSource::Engine,
-     .width = FieldWidth::Int32, .engineAt = mic_compressor_field<&Compressor2Settings::rms_size>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = rms_sized,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_lookahead_band0, .key = "bMMAh%2d",
-     .name = "Lookahead (ms) band %d", .labels = {"Lookahead|%.1f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 100}, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::lookahead>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band, .hook = band_item,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    enum_row(PARAM_MULTIBAND3_MIC_DetectionType_band0, "bMbMDe%2d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
+        .range(0, 1, 20).flag(false).options(kDetectionTypes, 7).fieldAt(mic_multiband_record::band<&BandRecord::DetectionType>)
+        .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    int_row(PARAM_MULTIBAND3_MIC_rms_size_band0, "bMMRS%2d", "RMS size (ms) band %d", "RMS size|%d ms")
+        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::rms_size>)
+        .fixedLabels().exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(rms_sized)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_lookahead_band0, "bMMAh%2d", "Lookahead (ms) band %d", "Lookahead|%.1f ms")
+        .decimals(1).range(0, 5, 100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::lookahead>).fixedLabels()
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
 };
 constexpr RowFamily kDetectionFamily = row_family(kDetectionRows, kBands);
 
 constexpr SectionRow kBehaviourRows[] = {
-    {.cls = RowClass::FloatRev, .id = PARAM_MULTIBAND3_MIC_ratio_band0, .key = "bMbMRa%2d", .name = "Ratio band %d",
-     .labels = {"Ratio|%.1f$ : 1"}, .fixedLabels = true, .payload = kRatioColumns,
-     .init = InitSource::Engine, .engineAt = mic_band_field<&BandRecord::ratio>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band, .hook = (band_high_special<kInfinite, 1000.0f>),
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatRev, .id = PARAM_MULTIBAND3_MIC_ratio_band0_max, .key = "bMbMRM%2d",
-     .name = "Ratio max band %d", .labels = {"Max Ratio|%.1f : 1"}, .fixedLabels = true,
-     .payload = kRatioColumns, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::ratio_max>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band, .hook = (band_high_special<kInfinite, 1000.0f>),
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_ratio_band0_max_at, .key = "bMbMM%2d",
-     .name = "Ratio max position band %d", .labels = {"Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine,
-     .engineAt = mic_compressor_field<&Compressor2Settings::ratio_max_at>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = band_ratio_below_max, .hook = band_item,
-     .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_max_release_speedup_band0, .key = "bMbMRS%2d",
-     .name = "Symmetry: Relative release distance band %d",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::max_release_speedup>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = band_symmetric,
-     .hook = band_item, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    rev_row(PARAM_MULTIBAND3_MIC_ratio_band0, "bMbMRa%2d", "Ratio band %d", "Ratio|%.1f$ : 1")
+        .payload(kRatioColumns).fieldAt(mic_multiband_record::band<&BandRecord::ratio>).fixedLabels()
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook((band_high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
+    rev_row(PARAM_MULTIBAND3_MIC_ratio_band0_max, "bMbMRM%2d", "Ratio max band %d", "Max Ratio|%.1f : 1")
+        .payload(kRatioColumns).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::ratio_max>).fixedLabels()
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band).publishedAt(band_sequence)
+        .hook((band_high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_ratio_band0_max_at, "bMbMM%2d", "Ratio max position band %d",
+              "Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::ratio_max_at>)
+        .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(band_ratio_below_max)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_max_release_speedup_band0, "bMbMRS%2d", "Symmetry: Relative release distance band %d",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::max_release_speedup>)
+        .fixedLabels().exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(band_symmetric)
+        .publishedAt(band_sequence).hook(band_item, kDeclareAndAllPasses),
     // The band presets hold a window of 100, beyond the item's range: the items start "off".
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_window_band0, .key = "bMbMWi%2d", .name = "Window band %d",
-     .labels = {"Window|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20}, .initValue = 0,
-     .engineAt = mic_compressor_field<&Compressor2Settings::window>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = mb_band,
-     .hook = (band_low_special<kOff, 0.0f>), .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, .key = "bMMLPF%2d",
-     .name = "Lowpass Filter frequency band %d", .labels = {"Lowpass below|%.0f"}, .fixedLabels = true,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 65536, .curve = 2},
-     .init = InitSource::Engine, .engineAt = mic_compressor_field<&Compressor2Settings::lowpass_filter_start>,
-     .exists = microphone_chain_offered, .requiredLevel = 4, .category = kProcessing, .shownWhen = mb_band,
-     .hook = behaviour_end, .hookModes = kDeclareAndAllPasses, .publishedAt = band_sequence},
+    float_row(PARAM_MULTIBAND3_MIC_window_band0, "bMbMWi%2d", "Window band %d", "Window|%.1f dB").decimals(1)
+        .range(0, 12, 20).fieldAt(mic_multiband_record::compressor<&Compressor2Settings::window>).init(InitSource::Constant)
+        .fixedLabels().exists(microphone_chain_offered).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook((band_low_special<kOff, 0.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_lowpass_filter_start_band0, "bMMLPF%2d", "Lowpass Filter frequency band %d",
+              "Lowpass below|%.0f")
+        .decimals(-1).range(10, 24000, 65536).curve(2)
+        .fieldAt(mic_multiband_record::compressor<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
+        .exists(microphone_chain_offered).level(4).category(kProcessing).shownWhen(mb_band)
+        .publishedAt(band_sequence).hook(behaviour_end, kDeclareAndAllPasses),
 };
 constexpr RowFamily kBehaviourFamily = row_family(kBehaviourRows, kBands);
 
 // The bands page: band 1 has no left slope, band 9 no right slope. A slope's labels name the
 // neighbouring band.
 constexpr SectionRow kBandRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_Freq_band0, .key = "bMbMFr%02d",
-     .name = "Center frequency band %d", .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
-     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::Freq_band>,
-     .engineStep = sizeof(float), .webWidth = 120, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = mb_band, .hook = band_frequency, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::TextDisplay, .id = ID_MULTIBAND3_MIC_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = mb_band, .hook = band_label,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_steepness_left_band1 - 1, .key = "bMbMSt%2d",
-     .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
-     .firstK = 1, .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::perBand>,
-     .engineStep = sizeof(float), .webWidth = 90, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = mb_band, .hook = band_item, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_steepness_right_band0, .key = "bMbMS%2d",
-     .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
-     .lastK = kBands - 2, .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256},
-     .init = InitSource::Engine,
-     .engine = mic_multiband_field<&MultibandSection::perBand, kBands>, .engineStep = sizeof(float), .webWidth = 90,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_band_before_last,
-     .hook = band_right_slope, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0, .key = "bMbMFV%2d",
-     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::wavessquaredvalue>,
-     .engineStep = sizeof(float), .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = mb_band_flat_tops, .hook = band_flat_top, .hookModes = kDeclareAndAllPasses},
+    float_row(PARAM_MULTIBAND3_MIC_Freq_band0, "bMbMFr%02d", "Center frequency band %d", "Frequency|%.0f Hz",
+              "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mic_multiband_record::field<&MultibandSection::Freq_band>)
+        .fixedLabels().engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
+        .shownWhen(mb_band).web(120).hook(band_frequency, kDeclareAndAllPasses),
+    row_of(RowClass::TextDisplay, ID_MULTIBAND3_MIC_Label_band0, "%s|").textLength(31).text("").fixedLabels()
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_band)
+        .hook(band_label, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_steepness_left_band1 - 1, "bMbMSt%2d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mic_multiband_record::field<&MultibandSection::perBand>).firstK(1).labelBase(0)
+        .engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
+        .shownWhen(mb_band).web(90).hook(band_item, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_steepness_right_band0, "bMbMS%2d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mic_multiband_record::field<&MultibandSection::perBand, kBands>).lastK(kBands - 2)
+        .labelBase(2).engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
+        .shownWhen(mb_band_before_last).web(90).hook(band_right_slope, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_wavessquaredvalue_band0, "bMbMFV%2d", "Flat band tops value band %d",
+              "Flat tops|%.0f%%")
+        .range(0.5, 1).times(100).field(mic_multiband_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+        .engineStep(sizeof(float)).exists(microphone_chain_offered).level(2).category(kProcessing)
+        .shownWhen(mb_band_flat_tops).hook(band_flat_top, kDeclareAndAllPasses),
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
 
 constexpr SectionRow kRows[] = {
     // ---- multiband compressor: the section page ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC, .labels = {"Multiband"},
-     .payload = {.level = 1, .title = "The ZIVO - Multiband Compressor"}, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = nullptr,
-     .section = &kMultiband},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN, .labels = {"Main"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = active_of<PARAM_MULTIBAND3_MIC_on>},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_on, .key = "bMbMEnab", .name = "Enabled",
-     .labels = {"Multiband 2|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mic_multiband_field<&MultibandSection::on>, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = zivo},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_Hear, .key = "MbMHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .post = kPostHear | kPostDisabled,
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = mb_hd,
-     .hook = hear_reset, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS, .labels = {"Band settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_OUT3, .labels = {"Multiband"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = enabled_when_on<PARAM_MULTIBAND3_MIC_on>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_LINKING_COUPLING, .labels = {"Band interactions"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MISC, .labels = {"Miscellaneous"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MISC_MORE, .labels = {"More miscellaneous settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS4, .labels = {"Band controls"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_GATE_SPEED, .labels = {"More gate settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK, .labels = {"More attack settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_DETECTION, .labels = {"Detection"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SPEEDUP, .labels = {"Speedups"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_THRESHOLD, .labels = {"More threshold settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND3_MIC_RATIO, .labels = {"Ratio"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_LIMIT, .labels = {"Limit"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_LIMITER, .labels = {"More limiter settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND3_MIC_HOLD, .labels = {"Gating"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION, .labels = {"More detection settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION_LOOKAHEAD, .labels = {"Lookahead"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_BEHAVIOR, .labels = {"More behavior settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_SIDECHAIN, .labels = {"Side chain settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_GATE, .labels = {"More gate settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MORE_GATE_SPEED, .labels = {"Gate speed"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_QUICKADJUST, .labels = {"Speeds"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_DensityDrive, .key = "bMbMDens", .name = "Density",
-     .labels = {"Density|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 4, .resolution = 1024, .curve = 2.5},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::DensityDrive>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_TotalMultiplier, .key = "bMbMAggr", .name = "Aggressiveness",
-     .labels = {"Hotter|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::TotalMultiplier>,
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband3_MIC_Compatibility, .labels = {"Compatibility"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_allow_SPEEDUP, .key = "bMbMFast", .name = "Low CPU",
-     .labels = {"Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s"},
-     .payload = {.style = 0, .flag = true},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::allow_SPEEDUP>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kMB,
-     .deprecated = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_MAINLEVELS, .labels = {"Levels"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_Drive, .key = "bMbMDriv", .name = "Drive",
-     .labels = {"Drive|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 32, .resolution = 1024, .curve = 2.5},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::Drive>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_Amplification, .key = "bMbMAmp", .name = "Output level",
-     .labels = {"Output level|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 1, .resolution = 32, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::Amplification>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_AttackMultiplier, .key = "bMbMAttM",
-     .name = "Attack multiplier",
-     .labels = {"Master attack time|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::AttackMultiplier>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_ReleaseMultiplier, .key = "bMbMRelM",
-     .name = "Release multiplier",
-     .labels = {"Master release time|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::ReleaseMultiplier>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_HIDEMEDIAN, .key = "bMbMHiMe", .name = "Hide median",
-     .labels = {"Show median display|%s", "Hide|%s"}, .payload = {.style = 0, .flag = true},
-     .post = kPostNotInPresets | kPostNotSaved, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = kMB, .hook = hear_reset, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Enum, .id = PARAM_MULTIBAND3_MIC_Bands, .key = "bMbMBand", .name = "Number of bands",
-     .labels = {"Bands|%s"},
-     .payload = {.resolution = 32, .flag = false, .options = kBandCountOptions, .optionCount = 9, .enumType = 12},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::Bands>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_count, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = kMB},
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC, "Multiband").depth(1).title("The ZIVO - Multiband Compressor")
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kMultiband),
+    heading_row(ID_MULTIBAND3_MIC_MAIN, "Main").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(active_of<PARAM_MULTIBAND3_MIC_on>),
+    switch_row(PARAM_MULTIBAND3_MIC_on, "bMbMEnab", "Enabled", "Multiband 2|%s").style(1)
+        .field(mic_multiband_record::field<&MultibandSection::on>).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(zivo),
+    switch_row(PARAM_MULTIBAND3_MIC_Hear, "MbMHear", "Hear", "Hear|%s").post(kPostHear | kPostDisabled)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_hd)
+        .hook(hear_reset, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS, "Band settings").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_OUT3, "Multiband").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(nullptr)
+        .hook(enabled_when_on<PARAM_MULTIBAND3_MIC_on>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING_COUPLING, "Band interactions")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC, "Miscellaneous").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MISC_MORE, "More miscellaneous settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDSETTINGS4, "Band controls").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_BANDMIX, "Band mix").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_GATE_SPEED, "More gate settings").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK, "More attack settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_ATTACK_SHAPE, "Shape").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE, "More release settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_DETECTION, "Detection")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SHAPE, "Shape").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_RELEASE_SPEEDUP, "Speedups").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_THRESHOLD, "More threshold settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_RATIO, "Ratio").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LIMIT, "Limit").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_LIMITER, "More limiter settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_SUBLEVEL_MULTIBAND3_MIC_HOLD, "Gating").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION, "More detection settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_DETECTION_LOOKAHEAD, "Lookahead")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_BEHAVIOR, "More behavior settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_SIDECHAIN, "Side chain settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE, "More gate settings").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MORE_GATE_SPEED, "Gate speed").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_QUICKADJUST, "Speeds").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB),
+    db_row(PARAM_MULTIBAND3_MIC_DensityDrive, "bMbMDens", "Density", "Density|%+.1f dB").decimals(1)
+        .range(0.25, 4, 1024).curve(2.5).field(mic_multiband_record::field<&MultibandSection::DensityDrive>)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_TotalMultiplier, "bMbMAggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_multiband_record::field<&MultibandSection::TotalMultiplier>)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(ID_OPEN_Multiband3_MIC_Compatibility, "Compatibility").exists(microphone_chain_offered)
+        .level(3).category(kProcessing).shownWhen(kMB),
+    switch_row(PARAM_MULTIBAND3_MIC_allow_SPEEDUP, "bMbMFast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
+        .field(mic_multiband_record::field<&MultibandSection::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kMB).deprecated(),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_MAINLEVELS, "Levels").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kMB),
+    db_row(PARAM_MULTIBAND3_MIC_Drive, "bMbMDriv", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024)
+        .curve(2.5).field(mic_multiband_record::field<&MultibandSection::Drive>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB),
+    db_row(PARAM_MULTIBAND3_MIC_Amplification, "bMbMAmp", "Output level", "Output level|%+.1f dB").decimals(1)
+        .range(0.125, 1, 32).times(100).field(mic_multiband_record::field<&MultibandSection::Amplification>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_AttackMultiplier, "bMbMAttM", "Attack multiplier", "Master attack time|%c %.1f")
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
+        .field(mic_multiband_record::field<&MultibandSection::AttackMultiplier>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_ReleaseMultiplier, "bMbMRelM", "Release multiplier", "Master release time|%c %.1f")
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
+        .field(mic_multiband_record::field<&MultibandSection::ReleaseMultiplier>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kMB),
+    switch_row(PARAM_MULTIBAND3_MIC_HIDEMEDIAN, "bMbMHiMe", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
+        .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(kMB).hook(hear_reset, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_NOFBANDS, "Bands").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB),
+    enum_row(PARAM_MULTIBAND3_MIC_Bands, "bMbMBand", "Number of bands", "Bands|%s").range(0, 1, 32).flag(false)
+        .options(kBandCountOptions, 9).field(mic_multiband_record::field<&MultibandSection::Bands>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB)
+        .hook(band_count, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_FLATNESS, "Flat frequency response")
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
     // The old flat response: never saved, always 0 after a load.
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_flat_frequency_response, .key = "bMbMFlat",
-     .name = "Flat frequency response",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .post = kPostNotInPresets | kPostNotSaved, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = kMB,
-     .hook = flat_response_reset, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_wavessquared, .key = "bMbMFltT", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::wavessquared>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_flat_frequency_response_new, .key = "bMbMFlaN",
-     .name = "Flat frequency response new",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::flat_frequency_response>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_not_flat_tops,
-     .hook = flat_new, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_protect_weird_shapes, .key = "bMbMFltP",
-     .name = "Flat band tops - Protect weird shapes", .labels = {"Protect|%s", "Prot|%s"},
-     .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::protect_weird_shapes>,
-     .post = kPostNotInPresets | kPostNotSaved, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = flat_tops_on},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC__compatibility_skip_flat_frequency, .key = "bMbMFltB",
-     .name = "Flat Frequency Response compatibility mode (bad)",
-     .labels = {"Compatibility mode (bad)|%s", "Compatibility (bad)|%s", "Compatibility|%s"},
-     .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::skip_flat_frequency>,
-     .exists = microphone_chain_offered, .requiredLevel = 4, .category = kProcessing, .shownWhen = ffrn,
-     .deprecated = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_WIDEBAND_GATE, .labels = {"Wideband release gate"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_gate_threshold_hard, .key = "bMMGStpW",
-     .name = "Release Gate Stop", .labels = {"Gate freeze|%+.1f dB", "Freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 524288, .resolution = 33554432, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::gate_threshold_hard>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB,
-     .hook = (low_special<kOff, 0.3f>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::FloatDb, .id = PARAM_MULTIBAND3_MIC_gate, .key = "bMbMGatW", .name = "Gate level",
-     .labels = {"Gate slowdown|%+4.1f dB", "Gate|%+4.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 524288, .resolution = 524288, .curve = 5, .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::gate>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB,
-     .hook = wide_gate, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_gate_speed, .key = "bMMGSpdW", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100}, .init = InitSource::Engine,
-     .engine = mic_multiband_field<&MultibandSection::gate_speed>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = gr,
-     .hook = wide_gate_speed, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_COUPLING, .labels = {"Band coupling"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_band_coupling, .key = "bMbMCoup", .name = "Band coupling",
-     .labels = {"Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::band_coupling>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_band_coupling_only_pull_down, .key = "bMbMCoDo",
-     .name = "Band coupling - only pull down", .labels = {"Only pull down|%s", "Only down|%s"},
-     .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::band_coupling_only_pull_down>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_coupled,
-     .hook = enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_loosen_lowest, .key = "bMbMLoLo",
-     .name = "Band coupling - First band freedom", .labels = {"Lowest band freedom|%.0f%%", "Lo Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::loosen_lowest>, .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_coupled,
-     .hook = enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_loosen_highest, .key = "bMbMLoHi",
-     .name = "Band coupling - Last band freedom", .labels = {"Highest band freedom|%.0f%%", "Hi Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::loosen_highest>, .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_coupled,
-     .hook = enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_LINKING, .labels = {"Band linking"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_MIC_link_method, .key = "bMbMNonL",
-     .name = "Band coupling - Non-linear", .labels = {"Non-linear|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::link_method>,
-     .width = FieldWidth::Int32, .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_link_1_0, .key = "bMbML1_0", .name = "Band coupling - 2 -> 1",
-     .labels = {"Link 2->1|%.0f%%", "2->1|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::link_1_0>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_bands_above<1>},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_link_2_1, .key = "bMbML2_1", .name = "Band coupling - 3 -> 2",
-     .labels = {"Link 3->2|%.0f%%", "3->2|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::link_2_1>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_bands_above<3>},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_link_Nm2_Nm1, .key = "bMbMLN2N",
-     .name = "Band coupling - N-2 -> N-1",
-     .labels = {"Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
-                "N - 2 -> N - 1|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::link_Nm2_Nm1>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_bands_above<3>},
-    {.cls = RowClass::Float, .id = PARAM_MULTIBAND3_MIC_link_Nm1_N, .key = "bMbMLN1N",
-     .name = "Band coupling - N-1 -> N",
-     .labels = {"Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_multiband_field<&MultibandSection::link_Nm1_N>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = mb_bands_above<1>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MIC_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kOverviewFamily},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MULTIBAND3_MIC_Display_DBS,
-     .payload = {.meter = {0, -24, 0, 6, 1}, .extra = 0}, .post = kPostTrackBypass, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_OVERVIEW, .labels = {"Quick overview"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_OVERVIEW, .labels = {"Quick overview"}, .payload = {.style = 9},
-     .webThird = 54, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kMB},
+    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response, "bMbMFlat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB).hook(flat_response_reset, kDeclareAndAllPasses),
+    switch_row(PARAM_MULTIBAND3_MIC_wavessquared, "bMbMFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(mic_multiband_record::field<&MultibandSection::wavessquared>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_flat_frequency_response_new, "bMbMFlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::flat_frequency_response>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_not_flat_tops)
+        .hook(flat_new, kDeclareAndAllPasses),
+    switch_row(PARAM_MULTIBAND3_MIC_protect_weird_shapes, "bMbMFltP", "Flat band tops - Protect weird shapes",
+               "Protect|%s", "Prot|%s")
+        .field(mic_multiband_record::field<&MultibandSection::protect_weird_shapes>)
+        .post(kPostNotInPresets | kPostNotSaved).exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(flat_tops_on),
+    switch_row(PARAM_MULTIBAND3_MIC__compatibility_skip_flat_frequency, "bMbMFltB",
+               "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
+               "Compatibility (bad)|%s", "Compatibility|%s")
+        .field(mic_multiband_record::field<&MultibandSection::skip_flat_frequency>)
+        .exists(microphone_chain_offered).level(4).category(kProcessing).shownWhen(ffrn).deprecated(),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_WIDEBAND_GATE, "Wideband release gate")
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kMB),
+    db_row(PARAM_MULTIBAND3_MIC_gate_threshold_hard, "bMMGStpW", "Release Gate Stop", "Gate freeze|%+.1f dB",
+           "Freeze|%+.1f dB")
+        .decimals(1).range(0, 524288, 33554432).curve(5).ref(32768)
+        .field(mic_multiband_record::field<&MultibandSection::gate_threshold_hard>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kMB).hook((low_special<kOff, 0.3f>), kDeclareAndAllPasses),
+    db_row(PARAM_MULTIBAND3_MIC_gate, "bMbMGatW", "Gate level", "Gate slowdown|%+4.1f dB", "Gate|%+4.1f")
+        .decimals(1).range(0, 524288, 524288).curve(5).ref(32768)
+        .field(mic_multiband_record::field<&MultibandSection::gate>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB).hook(wide_gate, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_gate_speed, "bMMGSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(mic_multiband_record::field<&MultibandSection::gate_speed>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(gr)
+        .hook(wide_gate_speed, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_COUPLING, "Band coupling").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_band_coupling, "bMbMCoup", "Band coupling", "Band coupling|%.0f%%",
+              "Coupling|%.0f%%", "Couple|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::band_coupling>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kMB).hook((low_special<kOff, 0.0f>), kDeclareAndAllPasses),
+    switch_row(PARAM_MULTIBAND3_MIC_band_coupling_only_pull_down, "bMbMCoDo", "Band coupling - only pull down",
+               "Only pull down|%s", "Only down|%s")
+        .field(mic_multiband_record::field<&MultibandSection::band_coupling_only_pull_down>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(mb_coupled)
+        .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_loosen_lowest, "bMbMLoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::loosen_lowest>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_coupled).web(50)
+        .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
+    float_row(PARAM_MULTIBAND3_MIC_loosen_highest, "bMbMLoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::loosen_highest>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_coupled).web(50)
+        .hook(enabled_when_regular<PARAM_MULTIBAND3_MIC_band_coupling>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_LINKING, "Band linking").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB),
+    switch_row(PARAM_MULTIBAND3_MIC_link_method, "bMbMNonL", "Band coupling - Non-linear", "Non-linear|%s")
+        .field(mic_multiband_record::field<&MultibandSection::link_method>, FieldWidth::Int32)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kMB),
+    float_row(PARAM_MULTIBAND3_MIC_link_1_0, "bMbML1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_1_0>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_bands_above<1>),
+    float_row(PARAM_MULTIBAND3_MIC_link_2_1, "bMbML2_1", "Band coupling - 3 -> 2", "Link 3->2|%.0f%%", "3->2|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_2_1>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_bands_above<3>),
+    float_row(PARAM_MULTIBAND3_MIC_link_Nm2_Nm1, "bMbMLN2N", "Band coupling - N-2 -> N-1",
+              "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
+              "N - 2 -> N - 1|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_Nm2_Nm1>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_bands_above<3>),
+    float_row(PARAM_MULTIBAND3_MIC_link_Nm1_N, "bMbMLN1N", "Band coupling - N-1 -> N",
+              "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
+        .times(100).field(mic_multiband_record::field<&MultibandSection::link_Nm1_N>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(mb_bands_above<1>),
+    heading_row(ID_OPEN_MULTIBAND3_MIC_OVERVIEW, "Overview").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(nullptr),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kOverviewFamily),
+    row_of(RowClass::DisplayDbs, PARAM_MULTIBAND3_MIC_Display_DBS).meter(0, -24, 0, 6, 1).post(kPostTrackBypass)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kMB),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_OVERVIEW, "Quick overview").depth(2).title(nullptr)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_OVERVIEW, "Quick overview").style(9).webThird(54).exists(microphone_chain_offered)
+        .level(1).category(kProcessing).shownWhen(kMB),
 
     // ---- multiband compressor: the band pages ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_ATTACK, .labels = {"Attack"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_ATTACK, .labels = {"Attack"}, .payload = {.style = 7},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<2>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kAttackFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_RELEASE, .labels = {"Release"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_RELEASE, .labels = {"Release"}, .payload = {.style = 8},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<2>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kReleaseFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_GATE, .labels = {"Release Gate", "Gate"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_GATE, .labels = {"Release Gate"}, .payload = {.style = 5},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<4>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kGateFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_LEVELS, .labels = {"Levels"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_LEVELS, .labels = {"Levels"}, .payload = {.style = 7},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<6>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kLevelFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_LIMIT, .labels = {"Limit / Clip"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_LIMIT, .labels = {"Limiters and clippers"},
-     .payload = {.style = 5}, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = kMB, .hook = band_heading<4>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kLimitFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_SOUND, .labels = {"Detection"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_SOUND, .labels = {"Detection"}, .payload = {.style = 13},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<2>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_CHANNELS, .labels = {"Channels"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kDetectionFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_BEHAVIOR, .labels = {"Behavior"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 4},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kMB,
-     .hook = band_heading<6>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kBehaviourFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_ATTACK, "Attack").depth(2).title(nullptr).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_ATTACK, "Attack").style(7).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kMB).hook(band_heading<2>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kAttackFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_RELEASE, "Release").depth(2).title(nullptr).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_RELEASE, "Release").style(8).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB).hook(band_heading<2>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kReleaseFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_GATE, "Release Gate", "Gate").depth(2).title(nullptr)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_GATE, "Release Gate").style(5).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB).hook(band_heading<4>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kGateFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_LEVELS, "Levels").depth(2).title(nullptr).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_LEVELS, "Levels").style(7).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kMB).hook(band_heading<6>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kLevelFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_LIMIT, "Limit / Clip").depth(2).title(nullptr)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_LIMIT, "Limiters and clippers").style(5).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB).hook(band_heading<4>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kLimitFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_SOUND, "Detection").depth(2).title(nullptr).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_SOUND, "Detection").style(13).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB).hook(band_heading<2>, kDeclareAndAllPasses),
+    heading_row(ID_MULTIBAND3_MIC_CHANNELS, "Channels").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kDetectionFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_BEHAVIOR, "Behavior").depth(2).title(nullptr)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_BEHAVIOR, "Behavior").style(4).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kMB).hook(band_heading<6>, kDeclareAndAllPasses),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kBehaviourFamily),
 
     // ---- multiband compressor: the bands page ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_MIC_BANDS, .labels = {"Bands"},
-     .payload = {.level = 2, .title = nullptr}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5},
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS2, .labels = {"Bands"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS3, .labels = {"Band frequencies"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND3_MIC_slope_left, .labels = {"Left slope"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kMB},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND3_MIC_slope_right, .labels = {"Right slope"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kMB},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kBandFamily},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MIC_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kMB},
+    page_row(ID_SUBLEVEL_MULTIBAND3_MIC_BANDS, "Bands").depth(2).title(nullptr).exists(microphone_chain_offered)
+        .level(1).category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS, "Bands").style(5).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS2, "Bands").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_DETAILS3, "Band frequencies").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    heading_row(PARAM_MULTIBAND3_MIC_slope_left, "Left slope").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kMB),
+    heading_row(PARAM_MULTIBAND3_MIC_slope_right, "Right slope").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kMB),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kBandFamily),
+    heading_row(ID_MULTIBAND3_MIC_MAIN_BANDS_GRAPH, "Graph").style(4).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kMB),
     // The band graph of the microphone compressor's bands.
-    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_MIC_GRAPH, .engine = chain_multiband<&ChainBlocks::micMultiband>,
-     .post = kPostTrackBypass, .webWidth = 400,
-     .webHeight = 450, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing,
-     .shownWhen = kMB, .hook = graph_enabled, .hookModes = kDeclareAndAllPasses},
+    row_of(RowClass::MbBands, ID_MULTIBAND3_MIC_GRAPH).source(chain_multiband<&ChainBlocks::micMultiband>)
+        .post(kPostTrackBypass).exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kMB)
+        .web(400, 450).hook(graph_enabled, kDeclareAndAllPasses),
 
     // ---- wideband compressor ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND2_MIC, .labels = {"Wideband Compressor"},
-     .payload = {.level = 1, .title = "The ZIVO - Wideband Compressor"}, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = nullptr,
-     .section = &kWideband},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN2_MIC, .labels = {"General"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = active_of<PARAM_Singleband2_on_MIC>},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_on_MIC, .key = "bSiEnab", .name = "Enabled",
-     .labels = {"Wideband compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = wideband_on,
-     .width = FieldWidth::Byte, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = zivo, .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND2_OUT3_MIC, .labels = {"SB"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = enabled_when_on<PARAM_Singleband2_on_MIC>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_diff_MIC, .key = "bSiDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = wideband_difference,
-     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = sb_hd, .published = wideband_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_hear_MIC, .key = "Si2HearM", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .post = kPostHear, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = mb_hd,
-     .hook = hear_reset, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND_OTHER_MIC, .labels = {"Other settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY_MIC, .labels = {"Compatibility settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND2_QUICKADJUST_MIC, .labels = {"Quick adjust"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_DensityDrive_MIC, .key = "bSiDens", .name = "Density",
-     .labels = {"Density|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 4, .resolution = 1024, .curve = 2.5},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::gains>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband2_TotalMultiplier_MIC, .key = "bSiAggr", .name = "Aggressiveness",
-     .labels = {"Hotter|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::gains, 1>,
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::DisplayTwo, .id = ID_Singleband2_OutBar_MIC,
-     .payload = {.secondAt = meter_record<kWidebandMeter, true>, .meter = {1, -24, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kWidebandMeter, false>, .post = kPostTrackBypass, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_SBNEW_Display_DBS_MIC,
-     .payload = {.meter = {0, -24, 0, 6, 1}, .extra = 0}, .post = kPostTrackBypass, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Singleband3_SPEEDUP_MIC, .labels = {"Compatibility"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband3_allow_SPEEDUP_MIC, .key = "bSbFast", .name = "Low CPU",
-     .labels = {"Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s"},
-     .payload = {.style = 0, .flag = true},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::allow_SPEEDUP>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kSB,
-     .deprecated = true,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_SPEEDS3_MIC, .labels = {"Levels"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_MORE_THRESHOLD_MIC, .labels = {"More threshold settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_amplification_MIC, .key = "bSiAmp", .name = "Singleband Drive",
-     .labels = {"Drive|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 8, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::gains, 4>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_amplification_out_MIC, .key = "bSiAmpO", .name = "Output Level",
-     .labels = {"Output Level|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 1, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::amplification_out>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_threshold_MIC, .key = "bSiThre", .name = "Threshold level",
-     .labels = {"Threshold|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 4096, .maximum = 32768, .resolution = 524288, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::threshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband3_threshold_stop_MIC, .key = "bSiThrS",
-     .name = "Threshold stop level", .labels = {"Threshold stop|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1024, .maximum = 131072, .resolution = 524288, .curve = 5,
-         .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::threshold_stop>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband2_knee_MIC, .key = "bSiKnee", .name = "Knee",
-     .labels = {"Knee|%.1f dB"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::knee>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_LIMIT3_MIC, .labels = {"Limit"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_clip_MIC, .key = "bSiLim", .name = "Limit level",
-     .labels = {"Limiter|%+.1f dB"}, .payload = kLimitColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_core_field<&BandRecord::clip>, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = kSB,
-     .hook = (high_special<kOff, 2050000.0f>), .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_limit_speed_MIC, .key = "bSiLTIME", .name = "Limit speed",
-     .labels = {"Limit time|%.1f$ ms"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 50, .resolution = 1000, .curve = 2},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::limit_speed>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = sb_clips,
-     .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_limit_speed_right_MIC, .key = "bSiLTIMR",
-     .name = "Limit speed to the future", .labels = {"Relative limit time to the right|x %.2f"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 50, .resolution = 1000, .curve = 2},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::limit_speed_right>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = sb_clips_not_legacy,
-     .hook = sb_limit_right, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband3_limit_before_compress_MIC, .key = "bSiLBC",
-     .name = "Limit before compress", .labels = {"Limit before compress|%s", "Before compress|%s", "Before|%s"},
-     .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::limit_before_compress>,
-     .webWidth = 50, .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing,
-     .shownWhen = sb_clips, .hook = sb_limit_follower, .hookModes = kDeclareAndAllPasses,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_MORE_LIMITER_MIC, .labels = {"More limiter settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = sb_clips, .hook = sb_limit_follower, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband3_legacy_limiter_MIC, .key = "bSiLEGLI", .name = "Legacy limiter",
-     .labels = {"Limit type|%s"},
-     .payload = {.resolution = 16, .flag = false, .options = kLimitTypes, .optionCount = 3, .enumType = 12},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::legacy_limiter>, .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = sb_clips,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_ATTACK3_MIC, .labels = {"Attack"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB},
+    page_row(ID_SUBLEVEL_SINGLEBAND2_MIC, "Wideband Compressor").depth(1).title("The ZIVO - Wideband Compressor")
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kWideband),
+    heading_row(ID_OPEN_SINGLE_GEN2_MIC, "General").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(active_of<PARAM_Singleband2_on_MIC>),
+    switch_row(PARAM_Singleband2_on_MIC, "bSiEnab", "Enabled", "Wideband compressor|%s").style(1)
+        .field(wideband_on, FieldWidth::Byte).exists(microphone_chain_offered).category(kProcessing).shownWhen(zivo)
+        .published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLEBAND2_OUT3_MIC, "SB").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(nullptr)
+        .hook(enabled_when_on<PARAM_Singleband2_on_MIC>, kDeclareAndAllPasses),
+    switch_row(PARAM_Singleband2_diff_MIC, "bSiDiff", "Difference", "Difference|%s")
+        .field(wideband_difference, FieldWidth::Byte).post(kPostEnabledFollowsShown)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(sb_hd)
+        .published(wideband_sequence),
+    switch_row(PARAM_Singleband2_hear_MIC, "Si2HearM", "Hear", "Hear|%s").post(kPostHear)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(mb_hd)
+        .hook(hear_reset, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND_OTHER_MIC, "Other settings").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_COMPATIBILITY_MIC, "Compatibility settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLEBAND2_QUICKADJUST_MIC, "Quick adjust").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kSB),
+    db_row(PARAM_Singleband2_DensityDrive_MIC, "bSiDens", "Density", "Density|%+.1f dB").decimals(1)
+        .range(0.25, 4, 1024).curve(2.5).field(mic_singleband_core_record::field<&BandRecord::gains>)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    float_row(PARAM_Singleband2_TotalMultiplier_MIC, "bSiAggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mic_singleband_core_record::field<&BandRecord::gains, 1>)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB)
+        .published(wideband_sequence),
+    row_of(RowClass::DisplayTwo, ID_Singleband2_OutBar_MIC).secondAt(meter_record<kWidebandMeter, true>)
+        .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kWidebandMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kSB),
+    row_of(RowClass::DisplayDbs, PARAM_SBNEW_Display_DBS_MIC).meter(0, -24, 0, 6, 1).post(kPostTrackBypass)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_Singleband3_SPEEDUP_MIC, "Compatibility").exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kSB),
+    switch_row(PARAM_Singleband3_allow_SPEEDUP_MIC, "bSbFast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
+        .field(mic_singleband_record::field<&Compressor2Settings::allow_SPEEDUP>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kSB).deprecated().published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLE_SPEEDS3_MIC, "Levels").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_THRESHOLD_MIC, "More threshold settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    db_row(PARAM_Singleband2_amplification_MIC, "bSiAmp", "Singleband Drive", "Drive|%+.1f dB").decimals(1)
+        .range(0.5, 8, 100).curve(2).field(mic_singleband_core_record::field<&BandRecord::gains, 4>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    db_row(PARAM_Singleband2_amplification_out_MIC, "bSiAmpO", "Output Level", "Output Level|%+.1f dB").decimals(1)
+        .range(0.125, 1, 100).times(100).field(mic_singleband_core_record::field<&BandRecord::amplification_out>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    db_row(PARAM_Singleband2_threshold_MIC, "bSiThre", "Threshold level", "Threshold|%+.1f dB").decimals(1)
+        .range(4096, 32768, 524288).curve(5).ref(32768).field(mic_singleband_core_record::field<&BandRecord::threshold>)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    db_row(PARAM_Singleband3_threshold_stop_MIC, "bSiThrS", "Threshold stop level", "Threshold stop|%+.1f dB")
+        .decimals(1).range(1024, 131072, 524288).curve(5).ref(32768)
+        .field(mic_singleband_record::field<&Compressor2Settings::threshold_stop>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    float_row(PARAM_Singleband2_knee_MIC, "bSiKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
+        .field(mic_singleband_core_record::field<&BandRecord::knee>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLE_LIMIT3_MIC, "Limit").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kSB),
+    db_row(PARAM_Singleband2_clip_MIC, "bSiLim", "Limit level", "Limiter|%+.1f dB").payload(kLimitColumns)
+        .field(mic_singleband_core_record::field<&BandRecord::clip>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((high_special<kOff, 2050000.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_limit_speed_MIC, "bSiLTIME", "Limit speed", "Limit time|%.1f$ ms").decimals(1)
+        .range(0.1, 50, 1000).curve(2).field(mic_singleband_record::field<&Compressor2Settings::limit_speed>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_clips)
+        .published(wideband_sequence),
+    float_row(PARAM_Singleband3_limit_speed_right_MIC, "bSiLTIMR", "Limit speed to the future",
+              "Relative limit time to the right|x %.2f")
+        .decimals(2).range(1, 50, 1000).curve(2)
+        .field(mic_singleband_record::field<&Compressor2Settings::limit_speed_right>).exists(microphone_chain_offered)
+        .level(3).category(kProcessing).shownWhen(sb_clips_not_legacy).published(wideband_sequence)
+        .hook(sb_limit_right, kDeclareAndAllPasses),
+    switch_row(PARAM_Singleband3_limit_before_compress_MIC, "bSiLBC", "Limit before compress",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s")
+        .field(mic_singleband_core_record::field<&BandRecord::limit_before_compress>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(sb_clips)
+        .published(wideband_sequence).web(50).hook(sb_limit_follower, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_LIMITER_MIC, "More limiter settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(sb_clips)
+        .hook(sb_limit_follower, kDeclareAndAllPasses),
+    enum_row(PARAM_Singleband3_legacy_limiter_MIC, "bSiLEGLI", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
+        .flag(false).options(kLimitTypes, 3).field(mic_singleband_record::field<&Compressor2Settings::legacy_limiter>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_clips)
+        .published(wideband_sequence).web(50),
+    heading_row(ID_OPEN_SINGLE_ATTACK3_MIC, "Attack").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB),
     // The long name carries its two percent signs as they stand.
-    {.cls = RowClass::Float, .id = PARAM_Singleband2_downspeed_MIC, .key = "bSiDwn",
-     .name = "Attack (time to drop 86%% in ms)", .labels = {"Attack time|%.1f$ ms"},
-     .payload = {.decimals = kTimeDecimals, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 3},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::downspeed>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .hook = display_scale<0.25f>, .hookModes = walk_mode_bit(kWalkDeclare), .published = wideband_sequence},
+    float_row(PARAM_Singleband2_downspeed_MIC, "bSiDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.5, 5000, 10000).curve(3)
+        .field(mic_singleband_core_record::field<&BandRecord::downspeed>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook(display_scale<0.25f>, walk_mode_bit(kWalkDeclare)),
     // Its key of nine characters is stored as its first eight.
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_attackSpeedThreshold_MIC, .key = "bSiAThres",
-     .name = "Max Attack Speed", .labels = {"Max attack speed|%.3f dB/s"}, .payload = kSpeedColumns,
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::attackSpeedThreshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .hook = (sb_speed<PARAM_Singleband2_downspeed_MIC, 7500.0f, 0.003f>), .hookModes = kDeclareAndAllPasses,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_MORE_ATTACK_MIC, .labels = {"More attack settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_attackResistance_MIC, .key = "bSiNSlA", .name = "Attack Shape",
-     .labels = {"Attack Shape|%4.1f", "Shape|%4.1f"}, .payload = kShapeColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_field<&Compressor2Settings::attackResistance>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kSB,
-     .hook = sb_shape<0>, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_RELEASE3_MIC, .labels = {"Release"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Float, .id = PARAM_Singleband2_upspeed_MIC, .key = "bSiUps",
-     .name = "Release (time to rise 10 dB in ms)", .labels = {"Release time|%.1f$ ms"},
-     .payload = {.decimals = kTimeDecimals, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::upspeed>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .hook = sb_release_time, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_releaseSpeedThreshold_MIC, .key = "bSiRThre",
-     .name = "Max Release Speed", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .payload = kSpeedColumns,
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .hook = (sb_speed<PARAM_Singleband2_upspeed_MIC, 1260.0f, 0.0018f>), .hookModes = kDeclareAndAllPasses,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_MORE_RELEASE_MIC, .labels = {"More release settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_releaseResistance_MIC, .key = "bSiNSloR", .name = "Release Shape",
-     .labels = {"Release Shape|%4.1f", "Shape|%4.1f"}, .payload = kShapeColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_field<&Compressor2Settings::releaseResistance>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kSB,
-     .hook = sb_shape<1>, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_nonlinearRelease_MIC, .key = "bSiRNonL",
-     .name = "Exponential Release", .labels = {"Exponential Release|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::nonlinearRelease>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GATE3_MIC, .labels = {"Release Gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND3_GATE_SPEED_MIC, .labels = {"More gate settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband3_gate_threshold_hard_MIC, .key = "bSiGStp",
-     .name = "Release Gate Stop", .labels = {"Gate freeze|%+.1f dB"}, .payload = kGateColumns,
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::gate_threshold_hard>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .hook = (low_special<kOff, 0.3f>), .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband2_gate_MIC, .key = "bSiGat", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB"}, .payload = kGateColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_core_field<&BandRecord::gate>, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = kSB, .hook = sb_gate, .hookModes = kDeclareAndAllPasses,
-     .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_gate_speed_MIC, .key = "bSiGSpd", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100}, .init = InitSource::Engine,
-     .engine = mic_singleband_field<&Compressor2Settings::gate_speed>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = sb_gate_regular,
-     .hook = sb_gate_speed, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_FEEDBACK3_MIC, .labels = {"Detection"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE2_MORE_DETECTION_MIC, .labels = {"More behavior settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE2_MORE_BEHAVIOR_MIC, .labels = {"More behavior settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_TRADITIONAL_MIC, .labels = {"Non-standard tweaks"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSB},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband2_DetectionType_MIC, .key = "bSiDete", .name = "Detection type",
-     .labels = {"Detection type|%s", "Detection|%s"},
-     .payload = {.resolution = 20, .flag = false, .options = kDetectionTypes, .optionCount = 7, .enumType = 12},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::DetectionType>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_itu1770_bass_MIC, .key = "bSiB177B", .name = "ITU-BS.1770 Bass",
-     .labels = {"ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::itu1770_bass>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband2_itu1770_head_MIC, .key = "bSiB177H", .name = "ITU-BS.1770 Head",
-     .labels = {"ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_singleband_core_field<&BandRecord::itu1770_head>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_lookahead_MIC, .key = "bSiAhead", .name = "Lookahead (ms)",
-     .labels = {"Lookahead|%.1f ms"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 100},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::lookahead>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_RATIO4_MIC, .labels = {"Ratio"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_RATIO3_MIC, .labels = {"Behavior"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_CHANNELS_MIC, .labels = {"Channels"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kSB},
-    {.cls = RowClass::FloatRev, .id = PARAM_Singleband2_ratio_MIC, .key = "bSiRat", .name = "Ratio",
-     .labels = {"Ratio|%.1f$ : 1"}, .payload = kRatioColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_core_field<&BandRecord::ratio>, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = kSB,
-     .hook = (high_special<kInfinite, 1000.0f>), .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::FloatRev, .id = PARAM_Singleband3_ratio_max_MIC, .key = "bSiRatM", .name = "Ratio Max",
-     .labels = {"Max Ratio|%.1f : 1"}, .payload = kRatioColumns, .init = InitSource::Engine,
-     .engine = mic_singleband_field<&Compressor2Settings::ratio_max>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .hook = (high_special<kInfinite, 1000.0f>), .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_ratio_max_at_MIC, .key = "bSiRatMX", .name = "Ratio max position",
-     .labels = {"Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::ratio_max_at>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = sb_ratio_below_max,
-     .published = wideband_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband3_max_release_speedup_MIC, .key = "bSiMRS",
-     .name = "Symmetry: Relative release distance",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::max_release_speedup>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = sb_symmetric,
-     .hook = sb_symmetry, .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
+    float_row(PARAM_Singleband3_attackSpeedThreshold_MIC, "bSiAThres", "Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::attackSpeedThreshold>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((sb_speed<PARAM_Singleband2_downspeed_MIC, 7500.0f, 0.003f>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_ATTACK_MIC, "More attack settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    float_row(PARAM_Singleband3_attackResistance_MIC, "bSiNSlA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
+        .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::attackResistance>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook(sb_shape<0>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLE_RELEASE3_MIC, "Release").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB),
+    float_row(PARAM_Singleband2_upspeed_MIC, "bSiUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .decimals(kTimeDecimals).range(0.3125, 5000, 1000000).curve(8)
+        .field(mic_singleband_core_record::field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook(sb_release_time, kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_releaseSpeedThreshold_MIC, "bSiRThre", "Max Release Speed",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .payload(kSpeedColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseSpeedThreshold>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((sb_speed<PARAM_Singleband2_upspeed_MIC, 1260.0f, 0.0018f>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND3_MORE_RELEASE_MIC, "More release settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    float_row(PARAM_Singleband3_releaseResistance_MIC, "bSiNSloR", "Release Shape", "Release Shape|%4.1f", "Shape|%4.1f")
+        .payload(kShapeColumns).field(mic_singleband_record::field<&Compressor2Settings::releaseResistance>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook(sb_shape<1>, kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_nonlinearRelease_MIC, "bSiRNonL", "Exponential Release", "Exponential Release|%.0f %%")
+        .times(100).field(mic_singleband_record::field<&Compressor2Settings::nonlinearRelease>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLE_GATE3_MIC, "Release Gate").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLEBAND3_GATE_SPEED_MIC, "More gate settings").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kSB),
+    db_row(PARAM_Singleband3_gate_threshold_hard_MIC, "bSiGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
+        .payload(kGateColumns).field(mic_singleband_record::field<&Compressor2Settings::gate_threshold_hard>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((low_special<kOff, 0.3f>), kDeclareAndAllPasses),
+    db_row(PARAM_Singleband2_gate_MIC, "bSiGat", "Gate level", "Gate slowdown|%+.1f dB").payload(kGateColumns)
+        .field(mic_singleband_core_record::field<&BandRecord::gate>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence).hook(sb_gate, kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_gate_speed_MIC, "bSiGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(mic_singleband_record::field<&Compressor2Settings::gate_speed>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_gate_regular)
+        .published(wideband_sequence).hook(sb_gate_speed, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLE_FEEDBACK3_MIC, "Detection").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLE2_MORE_DETECTION_MIC, "More behavior settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLE2_MORE_BEHAVIOR_MIC, "More behavior settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLE_TRADITIONAL_MIC, "Non-standard tweaks").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kSB),
+    enum_row(PARAM_Singleband2_DetectionType_MIC, "bSiDete", "Detection type", "Detection type|%s", "Detection|%s")
+        .range(0, 1, 20).flag(false).options(kDetectionTypes, 7)
+        .field(mic_singleband_core_record::field<&BandRecord::DetectionType>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    switch_row(PARAM_Singleband2_itu1770_bass_MIC, "bSiB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s",
+               "ITU1770 Bass|%s", "ITU Bass|%s")
+        .field(mic_singleband_core_record::field<&BandRecord::itu1770_bass>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    switch_row(PARAM_Singleband2_itu1770_head_MIC, "bSiB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s",
+               "ITU1770 Head|%s", "ITU Head|%s")
+        .field(mic_singleband_core_record::field<&BandRecord::itu1770_head>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    float_row(PARAM_Singleband3_lookahead_MIC, "bSiAhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1)
+        .range(0, 5, 100).field(mic_singleband_record::field<&Compressor2Settings::lookahead>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLE_RATIO4_MIC, "Ratio").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLE_RATIO3_MIC, "Behavior").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB),
+    heading_row(ID_OPEN_SINGLE_CHANNELS_MIC, "Channels").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kSB),
+    rev_row(PARAM_Singleband2_ratio_MIC, "bSiRat", "Ratio", "Ratio|%.1f$ : 1").payload(kRatioColumns)
+        .field(mic_singleband_core_record::field<&BandRecord::ratio>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
+    rev_row(PARAM_Singleband3_ratio_max_MIC, "bSiRatM", "Ratio Max", "Max Ratio|%.1f : 1").payload(kRatioColumns)
+        .field(mic_singleband_record::field<&Compressor2Settings::ratio_max>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((high_special<kInfinite, 1000.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_ratio_max_at_MIC, "bSiRatMX", "Ratio max position", "Max ratio at|-%.1f dB",
+              "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).field(mic_singleband_record::field<&Compressor2Settings::ratio_max_at>)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(sb_ratio_below_max)
+        .published(wideband_sequence),
+    db_row(PARAM_Singleband3_max_release_speedup_MIC, "bSiMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(mic_singleband_record::field<&Compressor2Settings::max_release_speedup>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(sb_symmetric)
+        .published(wideband_sequence).hook(sb_symmetry, kDeclareAndAllPasses),
     // The preset's window of 100 lies beyond the item's range: the item starts "off".
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_window_MIC, .key = "bSiWin", .name = "Window",
-     .labels = {"Window|%.1f dB"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20},
-     .initValue = 0, .engine = mic_singleband_field<&Compressor2Settings::window>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = kSB,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareAndAllPasses, .published = wideband_sequence},
-    {.cls = RowClass::Float, .id = PARAM_Singleband3_lowpass_filter_start_MIC, .key = "bSiLPFS",
-     .name = "Lowpass Filter frequency", .labels = {"Lowpass below|%.0f"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 65536, .curve = 2},
-     .init = InitSource::Engine, .engine = mic_singleband_field<&Compressor2Settings::lowpass_filter_start>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kSB,
-     .published = wideband_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE2_SIDECHAIN_MIC, .labels = {"Side chain"}, .payload = {.style = 3},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kSB},
+    float_row(PARAM_Singleband3_window_MIC, "bSiWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
+        .source(mic_singleband_record::field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kSB).published(wideband_sequence)
+        .hook((low_special<kOff, 0.0f>), kDeclareAndAllPasses),
+    float_row(PARAM_Singleband3_lowpass_filter_start_MIC, "bSiLPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
+        .decimals(-1).range(10, 24000, 65536).curve(2)
+        .field(mic_singleband_record::field<&Compressor2Settings::lowpass_filter_start>).exists(microphone_chain_offered)
+        .level(2).category(kProcessing).shownWhen(kSB).published(wideband_sequence),
+    heading_row(ID_OPEN_SINGLE2_SIDECHAIN_MIC, "Side chain").style(3).exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kSB),
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a microphone compressor family is malformed");
-static_assert(row_ids_unique(kSpans), "two microphone compressor rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two microphone compressor keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved microphone compressor items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "a microphone compressor's Hear switch would be saved");
+constexpr RowSpan kSpans[] = {row_span(kRows)};
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
-const SectionTable kMicrophoneCompressorTable{"microphone compressors", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMicrophoneCompressorTable = section_table("microphone compressors", kRows);

@@ -34,6 +34,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
@@ -86,18 +87,12 @@ Multiband2Settings* gate(ParSet& set) {
     return e && e->settings ? &e->settings->micNoiseGate : nullptr;
 }
 
-template <auto... P>
-constexpr EngineFieldFn mixer_field = engine_field<settings_part<&AudioSubchainSettings::micMixer>, P...>;
-template <auto... P>
-constexpr EngineFieldFn pnr_field = engine_field<settings_part<&AudioSubchainSettings::micDehummer>, P...>;
-template <auto... P>
-constexpr EngineFieldFn dereverb_field = engine_field<settings_part<&AudioSubchainSettings::micDeReverb>, P...>;
-template <auto... P>
-constexpr EngineFieldFn gate_field = engine_field<settings_part<&AudioSubchainSettings::micNoiseGate>, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_agc_field = engine_field<settings_part<&AudioSubchainSettings::micAgc>, P...>;
-template <auto... P>
-constexpr EngineFieldFn mic_agc_core_field = engine_field<settings_part<&AudioSubchainSettings::micAgcBand>, P...>;
+using mixer_record = settings_record<&AudioSubchainSettings::micMixer>;
+using pnr_record = settings_record<&AudioSubchainSettings::micDehummer>;
+using dereverb_record = settings_record<&AudioSubchainSettings::micDeReverb>;
+using gate_record = settings_record<&AudioSubchainSettings::micNoiseGate>;
+using mic_agc_record = settings_record<&AudioSubchainSettings::micAgc>;
+using mic_agc_core_record = settings_record<&AudioSubchainSettings::micAgcBand>;
 // The AGC's switch: the first byte of its band record's first word.
 void* agc_on(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).micAgcBand.ints[0]); }
 PublishedSequence* gate_sequence(Common& c) { return &sub(c).micNoiseGate.sequence; }
@@ -310,466 +305,348 @@ constexpr char kAgcMeter[] = "ID_Agc_OutBar_2_MIC";
 
 // The two channel strips, microphone by microphone.
 constexpr SectionRow kStripRows[] = {
-    {.cls = RowClass::Heading, .id = PARAM_MIC_NAME_0, .labels = {"%d"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Bool, .id = PARAM_MIC_Virtual_0_on, .key = "MicEna%02d", .name = "Mic %d enabled",
-     .labels = {"ON|%s"}, .fixedLabels = true, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mixer_field<&MicMixerSettings::enable>, .engineStep = sizeof(uint8_t), .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kM},
+    heading_row(PARAM_MIC_NAME_0, "%d").exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(kM),
+    switch_row(PARAM_MIC_Virtual_0_on, "MicEna%02d", "Mic %d enabled", "ON|%s").style(1)
+        .field(mixer_record::field<&MicMixerSettings::enable>).fixedLabels().engineStep(sizeof(uint8_t))
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM).web(50),
     // Both balances are named "Balance" in one section: stored files carry two such lines, the
     // first for microphone 1.
-    {.cls = RowClass::Float, .id = PARAM_MIC_Virtual_0_balance, .key = "MicBal%02d", .name = "Balance",
-     .labels = {"Balance|%+.2f", "Bal|%+.2f"}, .fixedLabels = true, .sharedName = true,
-     .payload = {.decimals = 1, .minimum = -1, .maximum = 1, .resolution = 1}, .init = InitSource::Engine,
-     .engine = mixer_field<&MicMixerSettings::pan>, .engineStep = sizeof(float), .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = balance_shown,
-     .hook = balance_enabled, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::FloatDb, .id = PARAM_MIC_Virtual_0_level, .key = "MicLvl%02d", .name = "Mic %d level",
-     .labels = {"Gain|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 100}, .init = InitSource::Engine,
-     .engine = mixer_field<&MicMixerSettings::gain>, .engineStep = sizeof(float), .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = strip_on<PARAM_MIC_Virtual_0_level>},
-    {.cls = RowClass::DisplayTwo, .id = PARAM_MIC_Virtual_0_OUTPUT,
-     .payload = {.secondAt = meter_record<kStripMeter, true>, .meter = {1, 36, -36, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kStripMeter, false>, .webWidth = 50,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = strip_on<PARAM_MIC_Virtual_0_OUTPUT>},
-    {.cls = RowClass::DisplayTwo, .id = PARAM_MIC_Virtual_0_OUTPUT_TOP,
-     .payload = {.secondAt = meter_record<kStripTopMeter, true>, .meter = {1, 36, -36, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kStripTopMeter, false>,
-     .post = kPostEnabledFollowsShown, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = strip_on<PARAM_MIC_Virtual_0_OUTPUT_TOP>},
+    float_row(PARAM_MIC_Virtual_0_balance, "MicBal%02d", "Balance", "Balance|%+.2f", "Bal|%+.2f").decimals(1)
+        .range(-1, 1).field(mixer_record::field<&MicMixerSettings::pan>).fixedLabels().sharedName()
+        .engineStep(sizeof(float)).exists(microphone_chain_offered).category(kProcessing).shownWhen(balance_shown)
+        .web(50).hook(balance_enabled, kDeclareAndAllPasses),
+    db_row(PARAM_MIC_Virtual_0_level, "MicLvl%02d", "Mic %d level", "Gain|%.1f dB").decimals(1).range(0, 1, 100)
+        .field(mixer_record::field<&MicMixerSettings::gain>).fixedLabels().engineStep(sizeof(float))
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(strip_on<PARAM_MIC_Virtual_0_level>)
+        .web(50),
+    row_of(RowClass::DisplayTwo, PARAM_MIC_Virtual_0_OUTPUT).secondAt(meter_record<kStripMeter, true>)
+        .meter(1, 36, -36, 6, 1).peakMode().color(4).shortText("").extra(4)
+        .fieldAt(meter_record<kStripMeter, false>).init(InitSource::Constant).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(strip_on<PARAM_MIC_Virtual_0_OUTPUT>).web(50),
+    row_of(RowClass::DisplayTwo, PARAM_MIC_Virtual_0_OUTPUT_TOP).secondAt(meter_record<kStripTopMeter, true>)
+        .meter(1, 36, -36, 6, 1).peakMode().color(4).shortText("").extra(4)
+        .fieldAt(meter_record<kStripTopMeter, false>).init(InitSource::Constant).post(kPostEnabledFollowsShown)
+        .exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(strip_on<PARAM_MIC_Virtual_0_OUTPUT_TOP>),
 };
 constexpr RowFamily kStripFamily = row_family(kStripRows, 2);
 
 // The noise gate's seven bands, band by band.
 constexpr SectionRow kBandRows[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_NoiseGate_Band1_MIC, .key = "bNoisLv%d",
-     .name = "Relative noise gate level - Band %d", .labels = {"Relative band {%d} noise removal|%%+.0f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 4, .reference = 100},
-     .init = InitSource::Engine, .engine = gate_field<&Multiband2Settings::noise_band, 1>, .engineStep = sizeof(float),
-     .webWidth = 50, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kNg,
-     .hook = band_level, .hookModes = kDeclareAndAllPasses,
-     .published = gate_sequence},
-    {.cls = RowClass::Built, .id = PARAM_NoiseGate_Label_Band1_MIC,
-     .payload = {.textLength = 0, .text = "", .textType = 46, .make = make_band_label},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kNg},
-    {.cls = RowClass::DisplayTwo, .id = PARAM_NoiseGate_OutBar_Band1_MIC,
-     .payload = {.secondAt = meter_record<kBandMeter, true>, .meter = {1, -18, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 6, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kBandMeter, false>, .post = kPostTrackBypass,
-     .webWidth = 50, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kNg,
-     .hook = band_caption, .hookModes = kDeclareAndAllPasses},
+    db_row(PARAM_NoiseGate_Band1_MIC, "bNoisLv%d", "Relative noise gate level - Band %d",
+           "Relative band {%d} noise removal|%%+.0f dB")
+        .decimals(1).range(0, 10, 100).curve(4).ref(100).field(gate_record::field<&Multiband2Settings::noise_band, 1>)
+        .engineStep(sizeof(float)).exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kNg)
+        .published(gate_sequence).web(50).hook(band_level, kDeclareAndAllPasses),
+    row_of(RowClass::Built, PARAM_NoiseGate_Label_Band1_MIC).text("").make(make_band_label)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kNg),
+    row_of(RowClass::DisplayTwo, PARAM_NoiseGate_OutBar_Band1_MIC).secondAt(meter_record<kBandMeter, true>)
+        .meter(1, -18, 0, 6, 1).color(6).shortText("").extra(4).fieldAt(meter_record<kBandMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kNg).web(50).hook(band_caption, kDeclareAndAllPasses),
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, 7);
 
 constexpr SectionRow kRows[] = {
     // ---- overview and virtual console ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_ZIVO, .labels = {"The ZIVO"},
-     .payload = {.level = 0, .title = "The ZIVO"}, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_ZIVO_TOGGLES, .labels = {"The ZIVO"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM,
-     .section = &kMicrophone},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_TOGGLES, .labels = {"ZIVO overview"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO, .labels = {"Generic"}, .payload = {.style = 2},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Enum, .id = PARAM_ZIVO_InputSelection, .key = "MicSelec", .name = "Use channels",
-     .labels = {"Use channels|%s"},
-     .payload = {.resolution = 32, .flag = false, .options = kInputSelection, .optionCount = 4, .enumType = 12},
-     .init = InitSource::Engine, .engine = mixer_field<&MicMixerSettings::mode>, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::FloatDb, .id = PARAM_ZIVO_OutputLevel, .key = "MicPosA", .name = "Microphone injection level",
-     .labels = {"Post-processing injection level|%+.1f dB (%.0f%%)", "Injection level|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mixer_field<&MicMixerSettings::master_gain>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_OUT, .labels = {"ZIVO"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_OUT2, .labels = {"ZIVO"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_MICROPHONES, .labels = {"Microphones"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Heading, .id = PARAM_MIC_NAMES, .labels = {"Mic"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_VIRTUAL_CONSOLE, .labels = {"Virtual console"},
-     .payload = {.style = 2}, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = kM},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kStripFamily},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MIC_DBS, .payload = {.meter = {0, 36, -36, 6, 1}, .extra = 0},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MIC_DBS_TOP, .payload = {.meter = {0, 36, -36, 6, 1}, .extra = 0},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kM,
-     .hook = top_scale_enabled, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_ZIVO_VIRTUAL_CONSOLE, .labels = {"Virtual console", "Console"},
-     .payload = {.level = 1, .title = "The ZIVO - Virtual console"},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = nullptr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ZIVO_VIRTUAL_CONSOLE2, .labels = {"Virtual console"},
-     .payload = {.style = 4}, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = nullptr},
+    page_row(ID_SUBLEVEL_ZIVO, "The ZIVO").depth(0).title("The ZIVO").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_SUBLEVEL_ZIVO_TOGGLES, "The ZIVO").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kM).in(kMicrophone),
+    heading_row(ID_OPEN_ZIVO_TOGGLES, "ZIVO overview").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kM),
+    heading_row(ID_OPEN_ZIVO, "Generic").style(2).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kM),
+    enum_row(PARAM_ZIVO_InputSelection, "MicSelec", "Use channels", "Use channels|%s").range(0, 1, 32).flag(false)
+        .options(kInputSelection, 4).field(mixer_record::field<&MicMixerSettings::mode>).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kM),
+    db_row(PARAM_ZIVO_OutputLevel, "MicPosA", "Microphone injection level",
+           "Post-processing injection level|%+.1f dB (%.0f%%)", "Injection level|%+.1f dB (%.0f%%)")
+        .decimals(1).range(0, 10, 100).times(100).field(mixer_record::field<&MicMixerSettings::master_gain>)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
+    heading_row(ID_OPEN_ZIVO_OUT, "ZIVO").exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(nullptr),
+    heading_row(ID_OPEN_ZIVO_OUT2, "ZIVO").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(nullptr),
+    heading_row(ID_OPEN_ZIVO_MICROPHONES, "Microphones").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kM),
+    heading_row(PARAM_MIC_NAMES, "Mic").exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(kM),
+    heading_row(ID_OPEN_ZIVO_VIRTUAL_CONSOLE, "Virtual console").style(2).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kM),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kStripFamily),
+    row_of(RowClass::DisplayDbs, PARAM_MIC_DBS).meter(0, 36, -36, 6, 1).exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kM),
+    row_of(RowClass::DisplayDbs, PARAM_MIC_DBS_TOP).meter(0, 36, -36, 6, 1).exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kM).hook(top_scale_enabled, kDeclareAndAllPasses),
+    page_row(ID_SUBLEVEL_ZIVO_VIRTUAL_CONSOLE, "Virtual console", "Console").depth(1)
+        .title("The ZIVO - Virtual console").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(nullptr),
+    heading_row(ID_OPEN_ZIVO_VIRTUAL_CONSOLE2, "Virtual console").style(4).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(nullptr),
 
     // ---- dehummer ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_PNR_MIC, .labels = {"Devovodi"},
-     .payload = {.level = 1, .title = "The ZIVO - Devovodi"}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr, .hook = dehummer_entered,
-     .hookModes = kDeclareAndAllPasses, .section = &kDevovodi},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_MIC, .labels = {"Devovodi main"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = active_of<PARAM_pnr_on_MIC>},
-    {.cls = RowClass::Bool, .id = PARAM_pnr_on_MIC, .key = "bPnEnabl", .name = "Enabled", .labels = {"Devovodi|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = pnr_field<&PnrSettings::on>, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_SOUND_MIC, .labels = {"Sound"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_LEARNING_MIC, .labels = {"Training"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_FILTERING_MIC, .labels = {"Filtering"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::String, .id = NOSAVEPARAM_devovodi_status_MIC, .key = "", .name = "", .labels = {"Status|%s"},
-     .payload = {.textLength = 128, .text = ""}, .post = kPostNotSaved | kPostNotIncluded,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kPnr,
-     .hook = dehummer_status, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_pnr_hear_MIC, .key = "PnHearMC", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .post = kPostHear, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = hd_only,
-     .hook = loaded_false, .hookModes = walk_mode_bit(kWalkLoad)},
-    {.cls = RowClass::Bool, .id = PARAM_pnr_diff_MIC, .key = "bPnDiff", .name = "Differenec",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = pnr_field<&PnrSettings::diff>, .post = kPostEnabledFollowsShown, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = pnr_hd},
-    {.cls = RowClass::FloatDb, .id = PARAM_pnr_min_multiplier_MIC, .key = "bPnMiMul", .name = "Minimum Multiplier",
-     .labels = {"Minimum Multiplier|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 2, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::minimumWeight>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = pnr_usable},
-    {.cls = RowClass::FloatDb, .id = PARAM_pnr_avg_multiplier_MIC, .key = "bPnAvMul", .name = "AVG Multiplier",
-     .labels = {"AVG Multiplier|%+.1f dB (%.0f%%)"},
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 2, .resolution = 10, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::meanWeight>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = pnr_usable},
-    {.cls = RowClass::Float, .id = PARAM_pnr_sigma_multiplier_MIC, .key = "bPnSiMul", .name = "Sigma",
-     .labels = {"Sigma (variance multiplier)|%+.1f", "Sigma|%+.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 10}, .init = InitSource::Engine,
-     .engine = pnr_field<&PnrSettings::sigmaMultiplier>, .exists = microphone_chain_offered, .requiredLevel = 2,
-     .category = kProcessing, .shownWhen = pnr_usable},
-    {.cls = RowClass::Float, .id = PARAM_pnr_sigma_steepness_MIC, .key = "bPnSiStp", .name = "Sigma Steepness",
-     .labels = {"Sigma Steepness|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::sigmaSteepness>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = pnr_usable},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_MIC, .labels = {"ANALYSIS STEP"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_LEARN_MIC, .labels = {"Train"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS_MIC, .labels = {"Training parameters"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MIC,
-     .labels = {"Parameters that affect training - must be set before training"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_FILTER_SETTINGS_MIC, .labels = {"Devovodi filter strength"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_FILTER_SETTINGS2_MIC, .labels = {"Devovodi active filtering settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN_MIC, .labels = {"Minimum value"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kPnr},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE_MIC,
-     .labels = {"Average and Sigma values"}, .payload = {.style = 1}, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Float, .id = PARAM_pnr_analysis_min_median_position_MIC, .key = "bPnAnMMP",
-     .name = "Minimum Median Position", .labels = {"Ignore lowest measurements for minimum|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::medianPosition>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Float, .id = PARAM_pnr_analysis_ignore_lowest_values_MIC, .key = "bPnAnILV",
-     .name = "Ignore lowest values", .labels = {"Ignore lowest measurements|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 0.5, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::ignoreLowest>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Float, .id = PARAM_pnr_analysis_ignore_highest_values_MIC, .key = "bPnAnIHV",
-     .name = "Ignore highest values", .labels = {"Ignore highest measurements|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 0.5, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::ignoreHighest>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kPnr},
+    page_row(ID_SUBLEVEL_PNR_MIC, "Devovodi").depth(1).title("The ZIVO - Devovodi").exists(microphone_chain_offered)
+        .level(1).category(kProcessing).shownWhen(nullptr).hook(dehummer_entered, kDeclareAndAllPasses)
+        .in(kDevovodi),
+    heading_row(ID_OPEN_PNR_MIC, "Devovodi main").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(active_of<PARAM_pnr_on_MIC>),
+    switch_row(PARAM_pnr_on_MIC, "bPnEnabl", "Enabled", "Devovodi|%s").style(1)
+        .field(pnr_record::field<&PnrSettings::on>).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM),
+    heading_row(ID_OPEN_PNR_SOUND_MIC, "Sound").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_LEARNING_MIC, "Training").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_FILTERING_MIC, "Filtering").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kPnr),
+    text_row(NOSAVEPARAM_devovodi_status_MIC, "", "", "Status|%s").textLength(128).text("")
+        .post(kPostNotSaved | kPostNotIncluded).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kPnr).hook(dehummer_status, kDeclareAndAllPasses),
+    switch_row(PARAM_pnr_hear_MIC, "PnHearMC", "Hear", "Hear|%s").post(kPostHear)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(hd_only)
+        .hook(loaded_false, walk_mode_bit(kWalkLoad)),
+    switch_row(PARAM_pnr_diff_MIC, "bPnDiff", "Differenec", "Difference|%s")
+        .field(pnr_record::field<&PnrSettings::diff>).post(kPostEnabledFollowsShown).exists(microphone_chain_offered)
+        .level(1).category(kProcessing).shownWhen(pnr_hd),
+    db_row(PARAM_pnr_min_multiplier_MIC, "bPnMiMul", "Minimum Multiplier", "Minimum Multiplier|%+.1f dB (%.0f%%)")
+        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_record::field<&PnrSettings::minimumWeight>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(pnr_usable),
+    db_row(PARAM_pnr_avg_multiplier_MIC, "bPnAvMul", "AVG Multiplier", "AVG Multiplier|%+.1f dB (%.0f%%)")
+        .decimals(1).range(0.25, 2, 10).times(100).field(pnr_record::field<&PnrSettings::meanWeight>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(pnr_usable),
+    float_row(PARAM_pnr_sigma_multiplier_MIC, "bPnSiMul", "Sigma", "Sigma (variance multiplier)|%+.1f", "Sigma|%+.1f")
+        .decimals(1).range(0, 5, 10).field(pnr_record::field<&PnrSettings::sigmaMultiplier>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(pnr_usable),
+    float_row(PARAM_pnr_sigma_steepness_MIC, "bPnSiStp", "Sigma Steepness", "Sigma Steepness|%.0f%%").times(100)
+        .field(pnr_record::field<&PnrSettings::sigmaSteepness>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(pnr_usable),
+    heading_row(ID_OPEN_PNR_ANALYSIS_MIC, "ANALYSIS STEP").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_MIC, "Train").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS_MIC, "Training parameters")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MIC, "Parameters that affect training - must be set before training")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_FILTER_SETTINGS_MIC, "Devovodi filter strength")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_FILTER_SETTINGS2_MIC, "Devovodi active filtering settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN_MIC, "Minimum value")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    heading_row(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE_MIC, "Average and Sigma values")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr),
+    float_row(PARAM_pnr_analysis_min_median_position_MIC, "bPnAnMMP", "Minimum Median Position",
+              "Ignore lowest measurements for minimum|%.0f%%")
+        .times(100).field(pnr_record::field<&PnrSettings::medianPosition>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kPnr),
+    float_row(PARAM_pnr_analysis_ignore_lowest_values_MIC, "bPnAnILV", "Ignore lowest values",
+              "Ignore lowest measurements|%.0f%%")
+        .range(0, 0.5).times(100).field(pnr_record::field<&PnrSettings::ignoreLowest>).exists(microphone_chain_offered)
+        .level(3).category(kProcessing).shownWhen(kPnr),
+    float_row(PARAM_pnr_analysis_ignore_highest_values_MIC, "bPnAnIHV", "Ignore highest values",
+              "Ignore highest measurements|%.0f%%")
+        .range(0, 0.5).times(100).field(pnr_record::field<&PnrSettings::ignoreHighest>).exists(microphone_chain_offered)
+        .level(3).category(kProcessing).shownWhen(kPnr),
     // The training switches show the engine's collecting flag and hand it changes in their
     // common rule (no plain store: the engine clears the flag when a training ends).
-    {.cls = RowClass::Bool, .id = PARAM_analysis_collect_data_MIC, .key = "PnColleM", .name = "Collect Data",
-     .labels = {"Train with current input|%s"}, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Read, .initRead = collecting, .post = kPostNotSaved, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = pnr_not_continuous,
-     .hook = plain_training, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Bool, .id = PARAM_analysis_collect_data_add_MIC, .key = "PnCollM2", .name = "Collect Data",
-     .labels = {"Train with current input, add to existing training data|%s"}, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Read, .initRead = collecting, .post = kPostNotSaved, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = pnr_not_continuous,
-     .hook = adding_training, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Button, .id = PARAM_PNR_RESET_MIC, .labels = {"Clear training data|"},
-     .payload = {.action = &Model::ClearMicDevovodiTraining}, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = print_learned},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PNR_CONTINUOUS_MIC, .labels = {"Continuous Learning"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = kPnr},
-    {.cls = RowClass::Bool, .id = PARAM_pnr_continuous_learning_MIC, .key = "bPnCont", .name = "Continuous learning",
-     .labels = {"Continuous learning (EXTREME CPU)|%s", "Continuous (HIGH CPU)|%s"},
-     .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engine = pnr_field<&PnrSettings::continuousLearning>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kPnr},
-    {.cls = RowClass::Float, .id = PARAM_pnr_continuous_learning_time_MIC, .key = "bPnCLTm",
-     .name = "Continuous learning interval",
-     .labels = {"Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 0.5, .resolution = 3600}, .init = InitSource::Engine,
-     .engine = pnr_field<&PnrSettings::learningTime>, .exists = microphone_chain_offered, .requiredLevel = 3,
-     .category = kProcessing, .shownWhen = kCl},
-    {.cls = RowClass::Bool, .id = PARAM_pnr_new_valid_data_available_MIC, .key = "bPnExter",
-     .name = "External PNR data available", .labels = {"External Devovodi data available|%s"},
-     .payload = {.style = 0, .flag = false},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kPnr,
-     .hook = never_reset, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_DEVOVODI_SPECTRA_MIC, .labels = {"Devovodi"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = spectra_heading, .hookModes = kDeclareAndAllPasses},
+    switch_row(PARAM_analysis_collect_data_MIC, "PnColleM", "Collect Data", "Train with current input|%s").style(1)
+        .read(collecting).post(kPostNotSaved).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(pnr_not_continuous).hook(plain_training, kDeclareAndAllPasses),
+    switch_row(PARAM_analysis_collect_data_add_MIC, "PnCollM2", "Collect Data",
+               "Train with current input, add to existing training data|%s")
+        .style(1).read(collecting).post(kPostNotSaved).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(pnr_not_continuous).hook(adding_training, kDeclareAndAllPasses),
+    row_of(RowClass::Button, PARAM_PNR_RESET_MIC, "Clear training data|").action(&Model::ClearMicDevovodiTraining)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(print_learned),
+    heading_row(ID_OPEN_PNR_CONTINUOUS_MIC, "Continuous Learning").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kPnr),
+    switch_row(PARAM_pnr_continuous_learning_MIC, "bPnCont", "Continuous learning",
+               "Continuous learning (EXTREME CPU)|%s", "Continuous (HIGH CPU)|%s")
+        .style(1).field(pnr_record::field<&PnrSettings::continuousLearning>).exists(microphone_chain_offered)
+        .level(3).category(kProcessing).shownWhen(kPnr),
+    float_row(PARAM_pnr_continuous_learning_time_MIC, "bPnCLTm", "Continuous learning interval",
+              "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
+        .decimals(1).range(0.1, 0.5, 3600).field(pnr_record::field<&PnrSettings::learningTime>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kCl),
+    switch_row(PARAM_pnr_new_valid_data_available_MIC, "bPnExter", "External PNR data available",
+               "External Devovodi data available|%s")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kPnr)
+        .hook(never_reset, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_DEVOVODI_SPECTRA_MIC, "Devovodi").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(nullptr).hook(spectra_heading, kDeclareAndAllPasses),
     // The microphone dehummer's spectra before and after it.
-    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_INPUT_MIC, .payload = {.style = 0},
-     .engine = chain_spectrum<&ProcessingChain::micPnrSpectrum>, .post = kPostTrackBypass,
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = pnr_usable},
-    {.cls = RowClass::Spectrum, .id = INPUT_DEVOVODI_OUTPUT_MIC, .payload = {.style = 1},
-     .engine = chain_spectrum<&ProcessingChain::micPnrSpectrum>, .post = kPostTrackBypass,
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = pnr_usable},
+    row_of(RowClass::Spectrum, INPUT_DEVOVODI_INPUT_MIC).source(chain_spectrum<&ProcessingChain::micPnrSpectrum>)
+        .post(kPostTrackBypass).exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(pnr_usable),
+    row_of(RowClass::Spectrum, INPUT_DEVOVODI_OUTPUT_MIC).style(1)
+        .source(chain_spectrum<&ProcessingChain::micPnrSpectrum>).post(kPostTrackBypass)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(pnr_usable),
 
     // ---- DeReverb ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_DEREVERB_MIC, .labels = {"DeReverb"},
-     .payload = {.level = 1, .title = "The ZIVO - DeReverb"}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr, .section = &kDeReverb},
-    {.cls = RowClass::Heading, .id = ID_OPEN_DEREVERB_MAIN_MIC, .labels = {"Mic DeReverb"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kDr},
-    {.cls = RowClass::Bool, .id = PARAM_DeReverb_Enabled_MIC, .key = "bDerMEna", .name = "Enabled",
-     .labels = {"DeReverb|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = dereverb_field<&DeReverbSettings::enabled>, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = kM},
-    {.cls = RowClass::FloatDb, .id = PARAM_DeReverb_reverb_level_MIC, .key = "bDerMLev", .name = "Reverb level",
-     .labels = {"Reverb level|%+.0f dB"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100},
-     .init = InitSource::Engine, .engine = dereverb_field<&DeReverbSettings::reverbLevel>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kDr},
-    {.cls = RowClass::Float, .id = PARAM_DeReverb_reverb_6dBfade_ms_MIC, .key = "bDerMDrp",
-     .name = "Reverb 6 dB drop speed",
-     .labels = {"Reverb fadeout|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2000, .resolution = 10000}, .init = InitSource::Engine,
-     .engine = dereverb_field<&DeReverbSettings::fadeMs>, .exists = microphone_chain_offered, .requiredLevel = 3,
-     .category = kProcessing, .shownWhen = kDr},
+    page_row(ID_SUBLEVEL_DEREVERB_MIC, "DeReverb").depth(1).title("The ZIVO - DeReverb")
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kDeReverb),
+    heading_row(ID_OPEN_DEREVERB_MAIN_MIC, "Mic DeReverb").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kDr),
+    switch_row(PARAM_DeReverb_Enabled_MIC, "bDerMEna", "Enabled", "DeReverb|%s").style(1)
+        .field(dereverb_record::field<&DeReverbSettings::enabled>).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kM),
+    db_row(PARAM_DeReverb_reverb_level_MIC, "bDerMLev", "Reverb level", "Reverb level|%+.0f dB").decimals(1)
+        .range(0, 10, 100).field(dereverb_record::field<&DeReverbSettings::reverbLevel>).exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kDr),
+    float_row(PARAM_DeReverb_reverb_6dBfade_ms_MIC, "bDerMDrp", "Reverb 6 dB drop speed",
+              "Reverb fadeout|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
+        .decimals(1).range(0, 2000, 10000).field(dereverb_record::field<&DeReverbSettings::fadeMs>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kDr),
 
     // ---- noise gate ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_NOISE_MIC, .labels = {"Noise gate"},
-     .payload = {.level = 1, .title = "The ZIVO - Noise gate"}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr, .section = &kNoiseGate},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_NoiseGate_Display_DBS_MIC,
-     .payload = {.meter = {0, -18, 0, 6, 1}, .extra = 0}, .post = kPostTrackBypass, .exists = microphone_chain_offered,
-     .requiredLevel = 100, .category = kProcessing, .shownWhen = kNg},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATEMAIN_MIC, .labels = {"Mic Noise gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = active_of<PARAM_NoiseEnabled_MIC>},
-    {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled_MIC, .key = "bNoisEna", .name = "Enabled",
-     .labels = {"Noise gate|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = gate_field<&Multiband2Settings::enabled>, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = kM, .published = gate_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_NoiseDiff_MIC, .key = "bNoisDif", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = gate_field<&Multiband2Settings::difference>, .post = kPostEnabledFollowsShown,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = ng_hd,
-     .published = gate_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATELEVELS_MIC, .labels = {"Noise gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kNg},
-    {.cls = RowClass::FloatDb, .id = PARAM_NoiseLevel_MIC, .key = "bNoisLev", .name = "Noise level",
-     .labels = {"Total noise removal|%+.0f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 4, .reference = 100},
-     .init = InitSource::Engine, .engine = gate_field<&Multiband2Settings::noise_level>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kNg,
-     .published = gate_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATELEVELBAND_BAND_MIC, .labels = {"Filtering per band"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kNg},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATELEVELBAND_MIC, .labels = {"Noise gate level per band"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing,
-     .shownWhen = kNg},
-    {.cls = RowClass::Family, .exists = microphone_chain_offered, .family = &kBandFamily},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATE_OUT3_MIC, .labels = {"Noise gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = nullptr,
-     .hook = gate_closed_heading, .hookModes = kDeclareAndAllPasses},
+    page_row(ID_SUBLEVEL_NOISE_MIC, "Noise gate").depth(1).title("The ZIVO - Noise gate")
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(nullptr).in(kNoiseGate),
+    row_of(RowClass::DisplayDbs, PARAM_NoiseGate_Display_DBS_MIC).meter(0, -18, 0, 6, 1).post(kPostTrackBypass)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kNg),
+    heading_row(ID_OPEN_NOISEGATEMAIN_MIC, "Mic Noise gate").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(active_of<PARAM_NoiseEnabled_MIC>),
+    switch_row(PARAM_NoiseEnabled_MIC, "bNoisEna", "Enabled", "Noise gate|%s").style(1)
+        .field(gate_record::field<&Multiband2Settings::enabled>).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kM).published(gate_sequence),
+    switch_row(PARAM_NoiseDiff_MIC, "bNoisDif", "Difference", "Difference|%s")
+        .field(gate_record::field<&Multiband2Settings::difference>).post(kPostEnabledFollowsShown)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(ng_hd).published(gate_sequence),
+    heading_row(ID_OPEN_NOISEGATELEVELS_MIC, "Noise gate").exists(microphone_chain_offered)
+        .category(kProcessing).shownWhen(kNg),
+    db_row(PARAM_NoiseLevel_MIC, "bNoisLev", "Noise level", "Total noise removal|%+.0f dB").decimals(1)
+        .range(0, 10, 100).curve(4).ref(100).field(gate_record::field<&Multiband2Settings::noise_level>)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kNg).published(gate_sequence),
+    heading_row(ID_OPEN_NOISEGATELEVELBAND_BAND_MIC, "Filtering per band").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kNg),
+    heading_row(ID_OPEN_NOISEGATELEVELBAND_MIC, "Noise gate level per band")
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kNg),
+    row_of(RowClass::Family, -1).exists(microphone_chain_offered).family(&kBandFamily),
+    heading_row(ID_OPEN_NOISEGATE_OUT3_MIC, "Noise gate").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(nullptr).hook(gate_closed_heading, kDeclareAndAllPasses),
 
     // ---- AGC ----
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC_MIC, .labels = {"AGC"},
-     .payload = {.level = 1, .title = "The ZIVO - AGC"}, .exists = microphone_chain_offered, .requiredLevel = 1,
-     .category = kProcessing, .shownWhen = nullptr, .section = &kAgc},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_MIC, .labels = {"Main"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing,
-     .shownWhen = active_of<PARAM_DualbandEnabled_MIC>},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandEnabled_MIC, .key = "bAgEnabl", .name = "Enabled", .labels = {"AGC|%s"},
-     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = agc_on, .width = FieldWidth::Byte, .exists = microphone_chain_offered, .requiredLevel = 0,
-     .category = kProcessing, .shownWhen = kM, .published = agc_sequence},
-    {.cls = RowClass::Bool, .id = PARAM_DualbandDiff_MIC, .key = "bAgDif", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false},
-     .post = kPostNotSaved | kPostHidden, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = agc_hd, .hook = agc_difference, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayTwo, .id = ID_Agc_OutBar_2_MIC,
-     .payload = {.secondAt = meter_record<kAgcMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 9, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kAgcMeter, false>, .post = kPostTrackBypass, .exists = microphone_chain_offered,
-     .requiredLevel = 0, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT3_METERBAR_MIC, .labels = {"AGC"}, .payload = {.style = 1},
-     .post = kPostEnabledFollowsShown, .exists = microphone_chain_offered, .requiredLevel = 100,
-     .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_AGC_Display_DBS2_MIC, .payload = {.meter = {0, -36, 0, 6, 1}, .extra = 1},
-     .post = kPostTrackBypass, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE_MIC, .labels = {"Release gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK_MIC, .labels = {"Attack"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE_MIC, .labels = {"Release"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_WINDOW_MIC, .labels = {"Window"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SPEEDS3_MIC, .labels = {"Levels"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandDrive_MIC, .key = "bAgDrive", .name = "Drive",
-     .labels = {"Drive|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 32, .resolution = 100, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::gains, 4>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kAgcOn,
-     .published = agc_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol1_MIC, .key = "bAgTarge", .name = "Maximum volume - Band 1",
-     .labels = {"Target level|%+4.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1000, .maximum = 150000, .resolution = 327680, .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::threshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 0, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = display_scale<0.3838f>, .hookModes = kDeclareOnly, .published = agc_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_ATTACK3_MIC, .labels = {"Attack"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn},
+    page_row(ID_SUBLEVEL_AGC_MIC, "AGC").depth(1).title("The ZIVO - AGC").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(nullptr).in(kAgc),
+    heading_row(ID_OPEN_AGC_MIC, "Main").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(active_of<PARAM_DualbandEnabled_MIC>),
+    switch_row(PARAM_DualbandEnabled_MIC, "bAgEnabl", "Enabled", "AGC|%s").style(1)
+        .field(agc_on, FieldWidth::Byte).exists(microphone_chain_offered).category(kProcessing).shownWhen(kM)
+        .published(agc_sequence),
+    switch_row(PARAM_DualbandDiff_MIC, "bAgDif", "Difference", "Difference|%s")
+        .post(kPostNotSaved | kPostHidden).exists(microphone_chain_offered).level(100).category(kProcessing)
+        .shownWhen(agc_hd).hook(agc_difference, kAllPasses),
+    row_of(RowClass::DisplayTwo, ID_Agc_OutBar_2_MIC).secondAt(meter_record<kAgcMeter, true>).meter(1, -36, 0, 6, 1)
+        .color(9).shortText("").extra(4).fieldAt(meter_record<kAgcMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass).exists(microphone_chain_offered).category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC_OUT3_METERBAR_MIC, "AGC").post(kPostEnabledFollowsShown)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kAgcOn),
+    row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS2_MIC).meter(0, -36, 0, 6, 1).extra(1).post(kPostTrackBypass)
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_GATE_MIC, "Release gate").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_ATTACK_MIC, "Attack").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_RELEASE_MIC, "Release").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_WINDOW_MIC, "Window").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_SPEEDS3_MIC, "Levels").exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kAgcOn),
+    db_row(PARAM_DualbandDrive_MIC, "bAgDrive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 100).times(100)
+        .field(mic_agc_core_record::field<&BandRecord::gains, 4>).exists(microphone_chain_offered).category(kProcessing)
+        .shownWhen(kAgcOn).published(agc_sequence),
+    db_row(PARAM_DualbandVol1_MIC, "bAgTarge", "Maximum volume - Band 1", "Target level|%+4.1f dB").decimals(1)
+        .range(1000, 150000, 327680).ref(32768).field(mic_agc_core_record::field<&BandRecord::threshold>)
+        .exists(microphone_chain_offered).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(display_scale<0.3838f>, kDeclareOnly),
+    heading_row(ID_OPEN_AGC2_ATTACK3_MIC, "Attack").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn),
     // The long name carries its two percent signs as they stand.
-    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed_MIC, .key = "bSi2Dwn",
-     .name = "Attack (time to drop 86%% in ms)",
-     .labels = {"Attack time|%.1f$ ms"},
-     .payload = {.decimals = 0x12000000 - 1, .minimum = 0, .maximum = 8000, .resolution = 10000, .curve = 3},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::downspeed>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = display_scale<0.25f>, .hookModes = kDeclareOnly, .published = agc_sequence},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold_MIC, .key = "bA2AThre", .name = "Max Attack Speed",
-     .labels = {"Max attack speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::attackSpeedThreshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, .hookModes = kDeclareAndAllPasses,
-     .published = agc_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MIC, .labels = {"Sudden jump protection"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing,
-     .shownWhen = kAgcOn},
-    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_jump_protection_on_MIC, .key = "bA2SJPOn",
-     .name = "Sudden Jump Protection", .labels = {"Sudden Jump Protection|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::sudden_jump_protection_on>,
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn,
-     .published = agc_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MIC_MORE, .labels = {"Sudden jump protection settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSjp},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MIC_MORE2, .labels = {"Sudden jump protection"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kSjp},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, .key = "bA2SJPTM",
-     .name = "Sudden Jump Protection Minimum detection threshold", .labels = {"Minimum detection threshold|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine,
-     .engine = mic_agc_field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kSjp,
-     .published = agc_sequence},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_full_detection_threshold_MIC, .key = "bA2SJPTF",
-     .name = "Sudden Jump Protection Full detection threshold", .labels = {"Full detection threshold|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96}, .init = InitSource::Engine,
-     .engine = mic_agc_field<&Compressor2Settings::sudden_jump_full_detection_threshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kSjp,
-     .hook = full_threshold,
-     .hookModes = kDeclareAndAllPasses, .published = agc_sequence},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost_MIC, .key = "bA2SJPTB",
-     .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96}, .init = InitSource::Engine,
-     .engine = mic_agc_field<&Compressor2Settings::sudden_jump_level_boost>, .exists = microphone_chain_offered,
-     .requiredLevel = 3, .category = kProcessing, .shownWhen = kSjp, .published = agc_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RELEASE3_MIC, .labels = {"Release"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed_MIC, .key = "bAg2Ups",
-     .name = "Release (time to rise 10 dB in ms)",
-     .labels = {"Release time|%.1f$ ms"},
-     .payload = {.decimals = 0x12000000 - 1, .minimum = 0.001, .maximum = 100000, .resolution = 1000000, .curve = 8},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::upspeed>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = display_scale<0.4f>, .hookModes = kDeclareOnly, .published = agc_sequence},
-    {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold_MIC, .key = "bA2RThre", .name = "Max Release Speed",
-     .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5},
-     .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, .hookModes = kDeclareAndAllPasses,
-     .published = agc_sequence},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_GATE3_MIC, .labels = {"Release Gate"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate_threshold_hard_MIC, .key = "bAg2GStp", .name = "Release Gate Stop",
-     .labels = {"Gate freeze|%+.1f dB", "Freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 524288, .resolution = 33554432, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::gate_threshold_hard>,
-     .exists = microphone_chain_offered, .requiredLevel = 2, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = low_special<kOff, 0.3f>, .hookModes = kDeclareOnly, .published = agc_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate_MIC, .key = "bAg2Gat", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB", "Gate|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 524288, .resolution = 33554432, .curve = 5,
-                 .reference = 32768},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::gate>, .exists = microphone_chain_offered,
-     .requiredLevel = 2, .category = kProcessing, .shownWhen = kAgcOn, .hook = gate_level,
-     .hookModes = kDeclareAndAllPasses, .published = agc_sequence},
+    float_row(PARAM_AGC2_downspeed_MIC, "bSi2Dwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .decimals(0x12000000 - 1).range(0, 8000, 10000).curve(3).field(mic_agc_core_record::field<&BandRecord::downspeed>)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(display_scale<0.25f>, kDeclareOnly),
+    float_row(PARAM_AGC2_attackSpeedThreshold_MIC, "bA2AThre", "Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(mic_agc_record::field<&Compressor2Settings::attackSpeedThreshold>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(speed_scale<PARAM_AGC2_downspeed_MIC, 7500.0f, 0.003f>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_AGC2_SJP_MIC, "Sudden jump protection").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn),
+    switch_row(PARAM_AGC2_sudden_jump_protection_on_MIC, "bA2SJPOn", "Sudden Jump Protection",
+               "Sudden Jump Protection|%s")
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_protection_on>)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence),
+    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE, "Sudden jump protection settings")
+        .exists(microphone_chain_offered).level(100).category(kProcessing).shownWhen(kSjp),
+    heading_row(ID_OPEN_AGC2_SJP_MIC_MORE2, "Sudden jump protection").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kSjp),
+    float_row(PARAM_AGC2_sudden_jump_minimum_detection_threshold_MIC, "bA2SJPTM",
+              "Sudden Jump Protection Minimum detection threshold", "Minimum detection threshold|%.1f")
+        .decimals(1).range(0, 24, 96)
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_minimum_detection_threshold>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence),
+    float_row(PARAM_AGC2_sudden_jump_full_detection_threshold_MIC, "bA2SJPTF",
+              "Sudden Jump Protection Full detection threshold", "Full detection threshold|%.1f")
+        .decimals(1).range(0, 24, 96)
+        .field(mic_agc_record::field<&Compressor2Settings::sudden_jump_full_detection_threshold>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence)
+        .hook(full_threshold, kDeclareAndAllPasses),
+    float_row(PARAM_AGC2_sudden_jump_level_boost_MIC, "bA2SJPTB", "Sudden Jump Protection Use Level Boost",
+              "Level boost|%.1f")
+        .decimals(1).range(0, 12, 96).field(mic_agc_record::field<&Compressor2Settings::sudden_jump_level_boost>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kSjp).published(agc_sequence),
+    heading_row(ID_OPEN_AGC2_RELEASE3_MIC, "Release").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn),
+    float_row(PARAM_AGC2_upspeed_MIC, "bAg2Ups", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .decimals(0x12000000 - 1).range(0.001, 100000, 1000000).curve(8)
+        .field(mic_agc_core_record::field<&BandRecord::upspeed>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(display_scale<0.4f>, kDeclareOnly),
+    float_row(PARAM_AGC2_releaseSpeedThreshold_MIC, "bA2RThre", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(mic_agc_record::field<&Compressor2Settings::releaseSpeedThreshold>).exists(microphone_chain_offered).level(3)
+        .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(speed_scale<PARAM_AGC2_upspeed_MIC, 1260.0f, 0.0018f>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_AGC2_GATE3_MIC, "Release Gate").exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kAgcOn),
+    db_row(PARAM_AGC2_gate_threshold_hard_MIC, "bAg2GStp", "Release Gate Stop", "Gate freeze|%+.1f dB",
+           "Freeze|%+.1f dB")
+        .decimals(1).range(0, 524288, 33554432).curve(5).ref(32768)
+        .field(mic_agc_record::field<&Compressor2Settings::gate_threshold_hard>).exists(microphone_chain_offered).level(2)
+        .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(low_special<kOff, 0.3f>, kDeclareOnly),
+    db_row(PARAM_AGC2_gate_MIC, "bAg2Gat", "Gate level", "Gate slowdown|%+.1f dB", "Gate|%+.1f dB").decimals(1)
+        .range(0, 524288, 33554432).curve(5).ref(32768).field(mic_agc_core_record::field<&BandRecord::gate>)
+        .exists(microphone_chain_offered).level(2).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(gate_level, kDeclareAndAllPasses),
     // A heading numbered among the page's value identifiers.
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_FEEDBACK3_MIC, .labels = {"Behavior"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_DETECTION4_MIC, .labels = {"Detection settings"},
-     .payload = {.style = 1}, .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing,
-     .shownWhen = kAgcOn},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_RATIO3_MIC, .labels = {"Ratio"}, .payload = {.style = 1},
-     .exists = microphone_chain_offered, .requiredLevel = 100, .category = kProcessing, .shownWhen = kAgcOn},
-    {.cls = RowClass::FloatRev, .id = PARAM_Dualband_Ratio_MIC, .key = "bAgRat", .name = "Ratio",
-     .labels = {"Ratio|%.1f : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5},
-     .init = InitSource::Engine, .engine = mic_agc_core_field<&BandRecord::ratio>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn,
-     .hook = high_special<kOff, 1000.0f>, .hookModes = kDeclareOnly, .published = agc_sequence},
-    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_max_release_speedup_MIC, .key = "bA2MRS",
-     .name = "Symmetry: Relative release distance",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mic_agc_field<&Compressor2Settings::max_release_speedup>,
-     .exists = microphone_chain_offered, .requiredLevel = 3, .category = kProcessing, .shownWhen = kAgcOn,
-     .published = agc_sequence},
+    heading_row(ID_OPEN_AGC2_FEEDBACK3_MIC, "Behavior").exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_DETECTION4_MIC, "Detection settings").exists(microphone_chain_offered)
+        .level(100).category(kProcessing).shownWhen(kAgcOn),
+    heading_row(ID_OPEN_AGC2_RATIO3_MIC, "Ratio").exists(microphone_chain_offered).level(100)
+        .category(kProcessing).shownWhen(kAgcOn),
+    rev_row(PARAM_Dualband_Ratio_MIC, "bAgRat", "Ratio", "Ratio|%.1f : 1").decimals(0x11000000)
+        .range(1, 1000, 10000).curve(5).field(mic_agc_core_record::field<&BandRecord::ratio>)
+        .exists(microphone_chain_offered).level(1).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence)
+        .hook(high_special<kOff, 1000.0f>, kDeclareOnly),
+    db_row(PARAM_AGC2_max_release_speedup_MIC, "bA2MRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(mic_agc_record::field<&Compressor2Settings::max_release_speedup>)
+        .exists(microphone_chain_offered).level(3).category(kProcessing).shownWhen(kAgcOn).published(agc_sequence),
     // The stage's preset holds a window of 100, beyond the item's range: the item starts "off".
-    {.cls = RowClass::Float, .id = PARAM_Dualband_Window_MIC, .key = "bAgWin", .name = "Window",
-     .labels = {"Window|%.1f dB"}, .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20},
-     .initValue = 0, .engine = mic_agc_field<&Compressor2Settings::window>, .exists = microphone_chain_offered,
-     .requiredLevel = 1, .category = kProcessing, .shownWhen = kAgcOn, .hook = low_special<kOff, 0.0f>,
-     .hookModes = kDeclareOnly, .published = agc_sequence},
+    float_row(PARAM_Dualband_Window_MIC, "bAgWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
+        .source(mic_agc_record::field<&Compressor2Settings::window>).exists(microphone_chain_offered).level(1)
+        .category(kProcessing).shownWhen(kAgcOn).published(agc_sequence).hook(low_special<kOff, 0.0f>, kDeclareOnly),
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a microphone family is malformed");
-static_assert(row_ids_unique(kSpans), "two microphone rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two microphone keys agree in their first 8 characters");
+constexpr RowSpan kSpans[] = {row_span(kRows)};
 // The balances are the one pair that shares a name (marked sharedName).
-static_assert(row_saved_names_unique(kSpans), "two saved microphone items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the microphone dehummer's Hear switch would be saved");
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
-const SectionTable kMicrophoneTable{"microphone", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMicrophoneTable = section_table("microphone", kRows);

@@ -30,6 +30,7 @@
 #include "settings/declarations/engine_fields.h"
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -70,17 +71,7 @@ constexpr int kChangedBands = 0;
 
 MultibandSection& mb(Common& c) { return sub(c).multiband1; }
 
-template <auto... P>
-constexpr EngineFieldFn mb_field = engine_field<settings_part<&AudioSubchainSettings::multiband1>, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_band_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_detector_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::dynamics, P...>;
-template <auto... P>
-constexpr EngineItemFn mb_compressor_field = record_field<settings_part<&AudioSubchainSettings::multiband1>,
-&MultibandSection::compressors, P...>;
+using mb_record = settings_record<&AudioSubchainSettings::multiband1>;
 // The band's compressor record and its band record are read whole behind the compressor's count.
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb(c).compressors[k] : nullptr;
@@ -91,13 +82,13 @@ constexpr char kOverviewMeter[] = "ID_Multiband3_OutBar_band0";
 constexpr char kDropMeter[] = "ID_Multiband4_OUT_SDP_band0";
 
 // ---- declare-time conditions ----
-constexpr bool is_old(const BuildContext& c, int, int) { return c.Flag(kOld); }
+constexpr DeclarePredicate is_old = flag_set<kOld>;
 constexpr bool is_new(const BuildContext& c, int, int) { return !c.Flag(kOld); }
 constexpr bool type_ok(const BuildContext& c, int, int) { return !c.Flag(kType3); }
 constexpr bool new_type_ok(const BuildContext& c, int, int) { return !c.Flag(kOld) && !c.Flag(kType3); }
-constexpr bool type3(const BuildContext& c, int, int) { return c.Flag(kType3); }
+constexpr DeclarePredicate type3 = flag_set<kType3>;
 constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingOn>;
 constexpr bool shown_old(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kOld); }
 constexpr bool shown_new(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && !c.Flag(kOld); }
 constexpr bool shown_new_ok(const BuildContext& c, int k, int j) { return shown_new(c, k, j) && !c.Flag(kType3); }
@@ -792,15 +783,12 @@ constexpr RowPayload kBandBool = {.style = 0, .flag = false};
 // ---- the section page ----
 
 constexpr SectionRow kOverview[] = {
-    {.cls = RowClass::DisplayTwo, .id = ID_Multiband3_OutBar_band0,
-     .payload = {.secondAt = meter_record<kOverviewMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kOverviewMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_monitor_band0, .key = "MbMon%02d", .name = "Monitor",
-     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::monitor>, .engineStep = 1, .post = kPostNotSaved,
-     .webWidth = 35, .declareEnabled = band_in_use},
+    row_of(RowClass::DisplayTwo, ID_Multiband3_OutBar_band0).secondAt(meter_record<kOverviewMeter, true>)
+        .meter(1, -36, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kOverviewMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).declareEnabled(band_in_use).web(65),
+    switch_row(PARAM_Multiband3_monitor_band0, "MbMon%02d", "Monitor", "Monitor|%s", "Mon|%s", "M|%s").style(1)
+        .field(mb_record::field<&MultibandSection::monitor>).fixedLabels().engineStep(1).post(kPostNotSaved)
+        .declareEnabled(band_in_use).web(35),
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
 const auto kOverviewWalked = for_passes(kOverview);
@@ -809,97 +797,64 @@ const RowFamily kOverviewFamilyWalked = row_family(kOverviewWalked, kBands);
 // ---- old type: speeds and levels ----
 
 constexpr SectionRow kSpeeds[] = {
-    {.cls = RowClass::FloatRev, .id = PARAM_Multiband3_ratio_band0, .key = "Mb3Rat%02d", .name = "Ratio band %d",
-     .labels = {"Ratio|%.1f$ : 1"}, .fixedLabels = true,
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::ratio>, .declareEnabled = band_in_use,
-     .hook = ratio_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_ratio_progressive_band0, .key = "MB3RaP%02d",
-     .name = "Ratio progressive band %d", .labels = {"Progressive ratio|%s"}, .fixedLabels = true, .payload = kBandBool,
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::ratio_progressive>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_ratio_progressive_UPDATED_band0, .key = "MB3RaU%02d",
-     .name = "Ratio progressive band %d __UPDATED__", .labels = {"Progressive ratio __UPDATED__|%s"},
-     .fixedLabels = true, .payload = kBandBool,
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::ratio_progressive_UPDATED>,
-     .declareEnabled = never, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatRev, .id = PARAM_Multiband3_ratio_band0_max, .key = "Mb3RaM%02d",
-     .name = "Ratio max band %d", .labels = {"Max Ratio|%.1f : 1"}, .fixedLabels = true,
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::ratio_max>,
-     .declareEnabled = shown_new,
-     .hook = ratio_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_ratio_band0_max_at, .key = "Mb3RMA%02d",
-     .name = "Ratio max position band %d", .labels = {"Max ratio at|-%.1f dB", "Max at|-%.1f dB", "At|-%.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::ratio_max_at>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_downspeed_band0, .key = "Mb3Dwn%02d",
-     .name = "Attack (time to drop 86%% in ms) band %d", .labels = {"Attack time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = 0x11FFFFFF, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 3,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::downspeed>,
-     .declareEnabled = band_in_use, .hook = speed_scale<kAttackFactor>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_upspeed_band0, .key = "Mb3Ups%02d",
-     .name = "Release (time to rise 10 dB in ms) band %d", .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = 0x11FFFFFF, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::upspeed>,
-     .declareEnabled = band_in_use, .hook = speed_scale<kReleaseFactor>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_brake_band0, .key = "Mb3Brk%02d",
-     .name = "Soft release start band %d", .labels = {"Release hold|%.2f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1000, .resolution = 10000, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::brake>,
-     .declareEnabled = shown_old,
-     .hook = speed_scale<kHoldFactor>, .hookModes = kDeclareOnly},
+    rev_row(PARAM_Multiband3_ratio_band0, "Mb3Rat%02d", "Ratio band %d", "Ratio|%.1f$ : 1").decimals(0x11000000)
+        .range(1, 1000, 10000).curve(5).fieldAt(mb_record::band<&BandRecord::ratio>).fixedLabels()
+        .declareEnabled(band_in_use).hook(ratio_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband3_ratio_progressive_band0, "MB3RaP%02d", "Ratio progressive band %d",
+               "Progressive ratio|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive>).fixedLabels()
+        .declareEnabled(shown_new),
+    switch_row(PARAM_Multiband3_ratio_progressive_UPDATED_band0, "MB3RaU%02d", "Ratio progressive band %d __UPDATED__",
+               "Progressive ratio __UPDATED__|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>)
+        .fixedLabels().declareEnabled(never).hook(switch_loaded_at<false>, kDeclareOnly),
+    rev_row(PARAM_Multiband3_ratio_band0_max, "Mb3RaM%02d", "Ratio max band %d", "Max Ratio|%.1f : 1")
+        .decimals(0x11000000).range(1, 1000, 10000).curve(5)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::ratio_max>).fixedLabels().declareEnabled(shown_new)
+        .hook(ratio_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_ratio_band0_max_at, "Mb3RMA%02d", "Ratio max position band %d", "Max ratio at|-%.1f dB",
+              "Max at|-%.1f dB", "At|-%.1f dB")
+        .decimals(1).range(0, 24, 96).fieldAt(mb_record::compressor<&Compressor2Settings::ratio_max_at>).fixedLabels()
+        .declareEnabled(shown_new),
+    float_row(PARAM_Multiband3_downspeed_band0, "Mb3Dwn%02d", "Attack (time to drop 86%% in ms) band %d",
+              "Attack time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.5, 5000, 10000).curve(3).fieldAt(mb_record::band<&BandRecord::downspeed>)
+        .fixedLabels().declareEnabled(band_in_use).hook(speed_scale<kAttackFactor>, kDeclareOnly),
+    float_row(PARAM_Multiband3_upspeed_band0, "Mb3Ups%02d", "Release (time to rise 10 dB in ms) band %d",
+              "Release time|%.1f$ ms")
+        .decimals(0x11FFFFFF).range(0.3125, 5000, 1000000).curve(8).fieldAt(mb_record::band<&BandRecord::upspeed>)
+        .fixedLabels().declareEnabled(band_in_use).hook(speed_scale<kReleaseFactor>, kDeclareOnly),
+    float_row(PARAM_Multiband3_brake_band0, "Mb3Brk%02d", "Soft release start band %d", "Release hold|%.2f ms")
+        .decimals(1).range(0, 1000, 10000).curve(3).fieldAt(mb_record::detector<&BandDynamicsSettings::brake>)
+        .fixedLabels().declareEnabled(shown_old).hook(speed_scale<kHoldFactor>, kDeclareOnly),
 };
 constexpr RowFamily kSpeedsFamily = row_family(kSpeeds, kBands);
 const auto kSpeedsWalked = for_passes(kSpeeds);
 const RowFamily kSpeedsFamilyWalked = row_family(kSpeedsWalked, kBands);
 
 constexpr SectionRow kLevels[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_threshold_band0, .key = "Mb3Thr%02d",
-     .name = "Threshold level band %d", .labels = {"Threshold|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1024, .maximum = 65536, .resolution = 524288, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::threshold>, .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_knee_band0, .key = "Mb3Kne%02d", .name = "Knee band %d",
-     .labels = {"Knee|%.1f dB", "Knee|%.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::knee>, .declareEnabled = band_in_use},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_gate_band0, .key = "Mb3Gat%02d", .name = "Gate level band %d",
-     .labels = {"Input gate slowdown|%+4.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 524288, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::gate>, .declareEnabled = band_in_use,
-     .hook = (low_special<kOff, 0.3f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_clip_band0, .key = "Mb3Lim%02d", .name = "Limit level band %d",
-     .labels = {"Limiter|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 4096, .maximum = 262144, .resolution = 33554432, .curve = 5,
-         .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::clip>, .declareEnabled = never,
-     .hook = (high_special<kOff, 2050000.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_limit_before_compress_band0, .key = "M4LBC%02d",
-     .name = "Limit before compress band %d", .labels = {"Limit before compress|%s", "Before compress|%s", "Before|%s"},
-     .fixedLabels = true, .payload = kBandBool,
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::limit_before_compress>,
-     .declareEnabled = never},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_clip_release_band0, .key = "Mb3LmR%02d",
-     .name = "Limiter Maximum Release (time to rise 10 dB in ms) band %d",
-     .labels = {"Override limiter release|%+.2f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.001, .maximum = 500, .resolution = 1000000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::clip_release>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_amplification_out_band0, .key = "Mb3AmO%02d",
-     .name = "Output Level band %d", .labels = {"Band mix|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 100, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::amplification_out>,
-     .declareEnabled = band_in_use,
-     .hook = band_display_declared<false>, .hookModes = kDeclareOnly},
+    db_row(PARAM_Multiband3_threshold_band0, "Mb3Thr%02d", "Threshold level band %d", "Threshold|%+.1f dB")
+        .decimals(1).range(1024, 65536, 524288).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::threshold>)
+        .fixedLabels().declareEnabled(band_in_use),
+    float_row(PARAM_Multiband3_knee_band0, "Mb3Kne%02d", "Knee band %d", "Knee|%.1f dB", "Knee|%.1f").decimals(1)
+        .range(0, 32, 100).fieldAt(mb_record::band<&BandRecord::knee>).fixedLabels().declareEnabled(band_in_use),
+    db_row(PARAM_Multiband3_gate_band0, "Mb3Gat%02d", "Gate level band %d", "Input gate slowdown|%+4.1f dB")
+        .decimals(1).range(0, 32768, 524288).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::gate>)
+        .fixedLabels().declareEnabled(band_in_use).hook((low_special<kOff, 0.3f>), kDeclareOnly),
+    db_row(PARAM_Multiband3_clip_band0, "Mb3Lim%02d", "Limit level band %d", "Limiter|%+.1f dB").decimals(1)
+        .range(4096, 262144, 33554432).curve(5).ref(32768).fieldAt(mb_record::band<&BandRecord::clip>).fixedLabels()
+        .declareEnabled(never).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
+    switch_row(PARAM_Multiband3_limit_before_compress_band0, "M4LBC%02d", "Limit before compress band %d",
+               "Limit before compress|%s", "Before compress|%s", "Before|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::limit_before_compress>).fixedLabels()
+        .declareEnabled(never),
+    float_row(PARAM_Multiband3_clip_release_band0, "Mb3LmR%02d",
+              "Limiter Maximum Release (time to rise 10 dB in ms) band %d", "Override limiter release|%+.2f ms")
+        .range(0.001, 500, 1000000).curve(2).fieldAt(mb_record::detector<&BandDynamicsSettings::clip_release>)
+        .fixedLabels().declareEnabled(shown_old),
+    db_row(PARAM_Multiband3_amplification_out_band0, "Mb3AmO%02d", "Output Level band %d", "Band mix|%+.1f dB")
+        .decimals(1).range(0.5, 2, 100).times(100).fieldAt(mb_record::band<&BandRecord::amplification_out>)
+        .fixedLabels().declareEnabled(band_in_use).hook(band_display_declared<false>, kDeclareOnly),
 };
 constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
 const auto kLevelsWalked = for_passes(kLevels);
@@ -908,64 +863,51 @@ const RowFamily kLevelsFamilyWalked = row_family(kLevelsWalked, kBands);
 // ---- old type: behavior and burst protection ----
 
 constexpr SectionRow kBehaviorOld[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_attack_gamma_band0, .key = "MbAtG%02d",
-     .name = "Attack Gamma band %d", .labels = {"Attack Gamma|%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 5, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::attack_gamma>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_release_gamma_band0, .key = "MbRlG%02d",
-     .name = "Release Gamma band %d", .labels = {"Release Gamma|%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 10, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::release_gamma>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_up_travel_factor_band0, .key = "Mb3UT%02d",
-     .name = "Inertia band %d", .labels = {"Release Inertia|%.2f", "Rel Inertia|%.2f", "R.Inertia|%.2f"},
-     .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::up_travel_factor>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_continuous_release_band0, .key = "MB3Spr%02d",
-     .name = "Gass mode band %d", .labels = {"Continuous Release|%.0f%%", "Cont.Rel|%.0f%%", "C.Rel|%.0f%%"},
-     .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::continuous_release>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_attack_compatibility_mode_band0, .key = "MB3AtC%02d",
-     .name = "Attack compatibility mode band %d",
-     .labels = {"7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .initValue = 0,
-     .post = kPostNotSaved, .hook = compat_declared, .hookModes = kDeclareOnly},
+    float_row(PARAM_Multiband3_attack_gamma_band0, "MbAtG%02d", "Attack Gamma band %d", "Attack Gamma|%.2f")
+        .decimals(2).range(0.5, 5, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::attack_gamma>).fixedLabels()
+        .declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_release_gamma_band0, "MbRlG%02d", "Release Gamma band %d", "Release Gamma|%.2f")
+        .decimals(2).range(0.5, 10, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::release_gamma>)
+        .fixedLabels().declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_up_travel_factor_band0, "Mb3UT%02d", "Inertia band %d", "Release Inertia|%.2f",
+              "Rel Inertia|%.2f", "R.Inertia|%.2f")
+        .decimals(2).range(0, 2, 32).fieldAt(mb_record::detector<&BandDynamicsSettings::up_travel_factor>)
+        .fixedLabels().declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_continuous_release_band0, "MB3Spr%02d", "Gass mode band %d", "Continuous Release|%.0f%%",
+              "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
+        .times(100).fieldAt(mb_record::detector<&BandDynamicsSettings::continuous_release>).fixedLabels()
+        .declareEnabled(shown_old),
+    switch_row(PARAM_Multiband3_attack_compatibility_mode_band0, "MB3AtC%02d", "Attack compatibility mode band %d",
+               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s").flag(true)
+        .payload(kBandBool).fixedLabels().post(kPostNotSaved).hook(compat_declared, kDeclareOnly),
 };
 constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
 const auto kBehaviorOldWalked = for_passes(kBehaviorOld);
 const RowFamily kBehaviorOldFamilyWalked = row_family(kBehaviorOldWalked, kBands);
 
 constexpr SectionRow kBurst[] = {
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_fast_attack_on_band0, .key = "Mb3FAO%02d",
-     .name = "Fast Attack enabled band %d", .labels = {"Loud burst protection|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_detector_field<&BandDynamicsSettings::fast_attack_on>, .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_fast_attack_ratio_band0, .key = "Mb3FAR%02d",
-     .name = "Fast Attack Ratio band %d", .labels = {"Burst threshold|%.2f : 1"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 1.1, .maximum = 8, .resolution = 16, .curve = 1.5, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::fast_attack_ratio>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_fast_attack_faster_band0, .key = "Mb3FAF%02d",
-     .name = "Fast Attack band %d", .labels = {"Burst Attack|%.2f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1000, .resolution = 10000, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::fast_attack_faster>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_fast_release_faster_band0, .key = "Mb3FRF%02d",
-     .name = "Fast Release speedup band %d", .labels = {"Release speedup|x%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 500, .resolution = 2000, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::fast_release_faster>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_fast_enable_minimum_drop_band0, .key = "Mb3FMi%02d",
-     .name = "Loud burst minimum drop band %d", .labels = {"Minimum drop|%4.2f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 16, .resolution = 64, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::fast_enable_minimum_drop>,
-     .declareEnabled = shown_old},
+    switch_row(PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
+               "Loud burst protection|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_on>).fixedLabels()
+        .declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_fast_attack_ratio_band0, "Mb3FAR%02d", "Fast Attack Ratio band %d",
+              "Burst threshold|%.2f : 1")
+        .decimals(2).range(1.1, 8, 16).curve(1.5)
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_ratio>).fixedLabels()
+        .declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_fast_attack_faster_band0, "Mb3FAF%02d", "Fast Attack band %d", "Burst Attack|%.2f ms")
+        .decimals(1).range(0, 1000, 10000).curve(3)
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_attack_faster>).fixedLabels()
+        .declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_fast_release_faster_band0, "Mb3FRF%02d", "Fast Release speedup band %d",
+              "Release speedup|x%.2f")
+        .range(1, 500, 2000).curve(8).fieldAt(mb_record::detector<&BandDynamicsSettings::fast_release_faster>)
+        .fixedLabels().declareEnabled(shown_old),
+    db_row(PARAM_Multiband3_fast_enable_minimum_drop_band0, "Mb3FMi%02d", "Loud burst minimum drop band %d",
+           "Minimum drop|%4.2f dB")
+        .decimals(2).range(1, 16, 64).curve(2)
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::fast_enable_minimum_drop>).fixedLabels()
+        .declareEnabled(shown_old),
 };
 constexpr RowFamily kBurstFamily = row_family(kBurst, kBands);
 const auto kBurstWalked = for_passes(kBurst);
@@ -974,92 +916,75 @@ const RowFamily kBurstFamilyWalked = row_family(kBurstWalked, kBands);
 // ---- new type: attack and release ----
 
 constexpr SectionRow kAttack[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_attackSpeedThreshold_band0, .key = "M4AThr%02d",
-     .name = "Max Attack Speed band %d", .labels = {"Max attack speed|%.3f dB/s"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::attackSpeedThreshold>,
-     .declareEnabled = shown_new_ok, .hook = attack_speed_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_peak_mode_attack_speedup_band0, .key = "M4AFasA%d",
-     .name = "Speedup start of attack band %d", .labels = {"Start attack immediately|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::peak_mode_attack_speedup>,
-     .declareEnabled = shown_new_ok, .hook = attack_start_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_attackResistance_AutoFix_band0, .key = "M4NSAA%02d",
-     .name = "Auto Fix Attack Shape band %d", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
-     .fixedLabels = true, .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::attackResistance_AutoFix>,
-     .hook = auto_fix_declared<kAttackManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_attackResistance_band0, .key = "M4NSlA%02d",
-     .name = "Attack Shape band %d", .labels = {"Attack Shape|%4.1f", "Shape|%4.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.25, .maximum = 500, .resolution = 16384, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::attackResistance>,
-     .declareEnabled = shown_new_ok, .hook = (shape_declared<PARAM_Multiband4_attackResistance_AutoFix_band0, 0>),
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_attackSpeedLetThrough_band0, .key = "M4ASlw%02d",
-     .name = "Attack Oil Temperature Effect band %d",
-     .labels = {"Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::attackSpeedLetThrough>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_attack_oil_temperature_rise_speed_band0, .key = "M4ATSp%d",
-     .name = "Attack Oil Temperature Rise Speed band %d",
-     .labels = {"Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f"}, .fixedLabels = true,
-     .payload = {.decimals = 3, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 30, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::attack_oil_temperature_rise_speed>,
-     .declareEnabled = final_pass_decides},
+    float_row(PARAM_Multiband4_attackSpeedThreshold_band0, "M4AThr%02d", "Max Attack Speed band %d",
+              "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::attackSpeedThreshold>).fixedLabels()
+        .declareEnabled(shown_new_ok).hook(attack_speed_declared, kDeclareOnly),
+    float_row(PARAM_Multiband4_peak_mode_attack_speedup_band0, "M4AFasA%d", "Speedup start of attack band %d",
+              "Start attack immediately|%.0f%%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>).fixedLabels()
+        .declareEnabled(shown_new_ok).hook(attack_start_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband4_attackResistance_AutoFix_band0, "M4NSAA%02d", "Auto Fix Attack Shape band %d",
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::attackResistance_AutoFix>)
+        .fixedLabels().hook(auto_fix_declared<kAttackManual>, kDeclareOnly),
+    float_row(PARAM_Multiband4_attackResistance_band0, "M4NSlA%02d", "Attack Shape band %d", "Attack Shape|%4.1f",
+              "Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).fieldAt(mb_record::compressor<&Compressor2Settings::attackResistance>)
+        .fixedLabels().declareEnabled(shown_new_ok)
+        .hook((shape_declared<PARAM_Multiband4_attackResistance_AutoFix_band0, 0>), kDeclareOnly),
+    float_row(PARAM_Multiband4_attackSpeedLetThrough_band0, "M4ASlw%02d", "Attack Oil Temperature Effect band %d",
+              "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::attackSpeedLetThrough>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_attack_oil_temperature_rise_speed_band0, "M4ATSp%d",
+              "Attack Oil Temperature Rise Speed band %d", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f",
+              "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).fieldAt(mb_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>)
+        .fixedLabels().declareEnabled(final_pass_decides),
 };
 constexpr RowFamily kAttackFamily = row_family(kAttack, kBands);
 const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamilyWalked = row_family(kAttackWalked, kBands);
 
 constexpr SectionRow kRelease[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_releaseSpeedThreshold_band0, .key = "M4RThr%d",
-     .name = "Max Release Speed band %d", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .declareEnabled = shown_new_ok, .hook = release_speed_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_release_hold_band0, .key = "M4RHold%d",
-     .name = "Release hold 2 speed band %d", .labels = {"Release hold|%.0f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 2500, .resolution = 10000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::release_hold>,
-     .declareEnabled = shown_new, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, .key = "M4RThM%d",
-     .name = "Progressive release band %d", .labels = {"Release type|%s", "Type|%s"}, .fixedLabels = true,
-     .payload = {.resolution = 16, .options = kReleaseTypes, .optionCount = 4},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>,
-     .declareEnabled = shown_new_ok},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_releaseResistance_AutoFix_band0, .key = "M4NSAR%d",
-     .name = "Auto Fix Release Shape band %d", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
-     .fixedLabels = true, .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::releaseResistance_AutoFix>,
-     .hook = auto_fix_declared<kReleaseManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_releaseResistance_band0, .key = "M4NSlR%d",
-     .name = "Release Shape band %d", .labels = {"Release Shape|%4.1f", "Shape|%4.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.25, .maximum = 500, .resolution = 16384, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::releaseResistance>,
-     .declareEnabled = shown_new_ok, .hook = (shape_declared<PARAM_Multiband4_releaseResistance_AutoFix_band0, 1>),
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_releaseSpeedLetThrough_band0, .key = "M4RSlw%d",
-     .name = "Release Oil Temperature Effect band %d",
-     .labels = {"Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::releaseSpeedLetThrough>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_release_oil_temperature_rise_speed_band0, .key = "M4RTSp%d",
-     .name = "Release Oil Temperature Rise Speed band %d",
-     .labels = {"Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f"}, .fixedLabels = true,
-     .payload = {.decimals = 3, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 30, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::release_oil_temperature_rise_speed>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_nonlinearRelease_band0, .key = "M4RNoL%d",
-     .name = "Exponential Release band %d", .labels = {"Exponential Release|%.0f %%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::nonlinearRelease>,
-     .declareEnabled = shown_new},
+    float_row(PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d",
+              "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedThreshold>).fixedLabels()
+        .declareEnabled(shown_new_ok).hook(release_speed_declared, kDeclareOnly),
+    float_row(PARAM_Multiband4_release_hold_band0, "M4RHold%d", "Release hold 2 speed band %d", "Release hold|%.0f ms")
+        .range(0, 2500, 10000).fieldAt(mb_record::compressor<&Compressor2Settings::release_hold>).fixedLabels()
+        .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    enum_row(PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, "M4RThM%d", "Progressive release band %d",
+             "Release type|%s", "Type|%s")
+        .range(0, 1, 16).options(kReleaseTypes, 4)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>).fixedLabels()
+        .declareEnabled(shown_new_ok),
+    switch_row(PARAM_Multiband4_releaseResistance_AutoFix_band0, "M4NSAR%d", "Auto Fix Release Shape band %d",
+               "Auto compensate|%s", "Auto Shape|%s", "Auto|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::releaseResistance_AutoFix>)
+        .fixedLabels().hook(auto_fix_declared<kReleaseManual>, kDeclareOnly),
+    float_row(PARAM_Multiband4_releaseResistance_band0, "M4NSlR%d", "Release Shape band %d", "Release Shape|%4.1f",
+              "Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).fieldAt(mb_record::compressor<&Compressor2Settings::releaseResistance>)
+        .fixedLabels().declareEnabled(shown_new_ok)
+        .hook((shape_declared<PARAM_Multiband4_releaseResistance_AutoFix_band0, 1>), kDeclareOnly),
+    float_row(PARAM_Multiband4_releaseSpeedLetThrough_band0, "M4RSlw%d", "Release Oil Temperature Effect band %d",
+              "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_release_oil_temperature_rise_speed_band0, "M4RTSp%d",
+              "Release Oil Temperature Rise Speed band %d", "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f",
+              "Exc.Rise|%8.6f")
+        .decimals(3).curve(30)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>).fixedLabels()
+        .declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_nonlinearRelease_band0, "M4RNoL%d", "Exponential Release band %d",
+              "Exponential Release|%.0f %%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::nonlinearRelease>).fixedLabels()
+        .declareEnabled(shown_new),
 };
 constexpr RowFamily kReleaseFamily = row_family(kRelease, kBands);
 const auto kReleaseWalked = for_passes(kRelease);
@@ -1068,98 +993,77 @@ const RowFamily kReleaseFamilyWalked = row_family(kReleaseWalked, kBands);
 // ---- new type: dynamic speeds and release gate ----
 
 constexpr SectionRow kDynamicRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, .key = "M4ADA%02d",
-     .name = "Maximum dynamic attack/release speed adjustment band %d",
-     .labels = {"Max dynamic attack/release adjustment|factor %.2f", "Max dyn adjustment|%.2fx/"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 4, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>,
-     .declareEnabled = shown_new_ok,
-     .hook = dynamic_change_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0,
-     .key = "M4ADF%02d", .name = "Dynamic attack/release speed prefer slow moving band %d",
-     .labels = {"Reduce fast movements|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0,
-     .key = "M4ADS%02d", .name = "Dynamic attack/release speed dislike slow moving band %d",
-     .labels = {"Reduce slow movements|%.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>,
-     .hook = dynamic_changes_taken, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
-     .key = "M4ARF%02d", .name = "Override relative attack/release speedup band %d",
-     .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
-     .hook = relative_override_declared<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
-     .key = "M4ARS%02d", .name = "Override relative attack/release slowdown band %d",
-     .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
-     .hook = relative_override_declared<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, .key = "M4GSpI%d",
-     .name = "Override fast attack for relative attack/release band %d", .labels = {"Use fast speed for attack|%s"},
-     .fixedLabels = true, .payload = kBandBool,
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>,
-     .declareEnabled = final_pass_decides},
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, "M4ADA%02d",
+              "Maximum dynamic attack/release speed adjustment band %d",
+              "Max dynamic attack/release adjustment|factor %.2f", "Max dyn adjustment|%.2fx/")
+        .decimals(2).range(1, 4, 100)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>).fixedLabels()
+        .declareEnabled(shown_new_ok).hook(dynamic_change_declared, kDeclareOnly),
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0, "M4ADF%02d",
+              "Dynamic attack/release speed prefer slow moving band %d", "Reduce fast movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0, "M4ADS%02d",
+              "Dynamic attack/release speed dislike slow moving band %d", "Reduce slow movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .fixedLabels().hook(dynamic_changes_taken, kDeclareOnly),
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M4ARF%02d",
+              "Override relative attack/release speedup band %d", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+        .decimals(1).range(0, 2, 32)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .fixedLabels().hook(relative_override_declared<true>, kDeclareOnly),
+    float_row(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M4ARS%02d",
+              "Override relative attack/release slowdown band %d", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+        .decimals(1).range(0, 2, 32)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .fixedLabels().hook(relative_override_declared<false>, kDeclareOnly),
+    switch_row(PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, "M4GSpI%d",
+               "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s").flag(true)
+        .payload(kBandBool)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>).fixedLabels()
+        .declareEnabled(final_pass_decides),
 };
 constexpr RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
 const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamilyWalked = row_family(kDynamicRowsWalked, kBands);
 
 constexpr SectionRow kGateRows[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_gate_threshold_hard_band0, .key = "M4GStp%d",
-     .name = "Release Gate Stop band %d", .labels = {"Input gate freeze|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::gate_threshold_hard>,
-     .declareEnabled = shown_new, .hook = band_gate_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_max_gate_speed_band0, .key = "M4GSpM%d",
-     .name = "Release Gate Speed follow RMS band %d", .labels = {"Auto gate speed|%s", "Auto speed|%s", "Auto|%s"},
-     .fixedLabels = true, .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::max_gate_speed>,
-     .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_gate_speed_band0, .key = "M4GSpd%d",
-     .name = "Release Gate Speed band %d", .labels = {"Gate speed|x %.1f", "Speed|x %.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::gate_speed>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, .key = "M4GTDS%d",
-     .name = "Release Gate dynamic move to target speed band %d", .labels = {"Dynamic speed|%.0f%% / s"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::gate_target_dynamic_speed_part_per_second>,
-     .declareEnabled = shown_new, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, .key = "M4GTCS%d",
-     .name = "Release Gate maximum move to target speed band %d", .labels = {"Max speed|%.1f dB / s"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 128, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::gate_target_max_speed_db_per_second>,
-     .declareEnabled = shown_new, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_gate_target_level_band0, .key = "M4GTar%d",
-     .name = "Release Gate target level band %d", .labels = {"Target level|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 1, .resolution = 16, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::gate_target_level>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, .key = "M4GTHo%d",
-     .name = "Release Gate target level hold time band %d", .labels = {"Response delay|%.1f sec"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 120, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::gate_move_to_target_hold_speed_seconds>,
-     .declareEnabled = shown_new},
+    db_row(PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d",
+           "Input gate freeze|%+.1f dB")
+        .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_threshold_hard>).fixedLabels()
+        .declareEnabled(shown_new).hook(band_gate_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband4_max_gate_speed_band0, "M4GSpM%d", "Release Gate Speed follow RMS band %d",
+               "Auto gate speed|%s", "Auto speed|%s", "Auto|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::max_gate_speed>).fixedLabels()
+        .hook(switch_loaded_at<false>, kDeclareOnly),
+    float_row(PARAM_Multiband4_gate_speed_band0, "M4GSpd%d", "Release Gate Speed band %d", "Gate speed|x %.1f",
+              "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).fieldAt(mb_record::compressor<&Compressor2Settings::gate_speed>).fixedLabels()
+        .declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, "M4GTDS%d",
+              "Release Gate dynamic move to target speed band %d", "Dynamic speed|%.0f%% / s")
+        .decimals(1).times(100)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_dynamic_speed_part_per_second>).fixedLabels()
+        .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    float_row(PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, "M4GTCS%d",
+              "Release Gate maximum move to target speed band %d", "Max speed|%.1f dB / s")
+        .decimals(1).range(0, 24, 128)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_max_speed_db_per_second>).fixedLabels()
+        .declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    db_row(PARAM_Multiband4_gate_target_level_band0, "M4GTar%d", "Release Gate target level band %d",
+           "Target level|%+.1f dB")
+        .decimals(1).range(0.125, 1, 16).fieldAt(mb_record::compressor<&Compressor2Settings::gate_target_level>)
+        .fixedLabels().declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, "M4GTHo%d",
+              "Release Gate target level hold time band %d", "Response delay|%.1f sec")
+        .decimals(1).range(0, 10, 120)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::gate_move_to_target_hold_speed_seconds>).fixedLabels()
+        .declareEnabled(shown_new),
 };
 constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
 const auto kGateRowsWalked = for_passes(kGateRows);
@@ -1168,79 +1072,55 @@ const RowFamily kGateFamilyWalked = row_family(kGateRowsWalked, kBands);
 // ---- new type: levels, limit / clip, detection ----
 
 constexpr SectionRow kLevelsNew[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_DensityDrive_band0, .key = "Mb4Den%d",
-     .name = "Density drive band %d", .labels = {"Density|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 4, .resolution = 1024, .curve = 2.5, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::DensityDrive>,
-     .declareEnabled = shown_new,
-     .hook = band_display_declared<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_threshold_stop_band0, .key = "Mb3ST%d",
-     .name = "Relative stop threshold level band %d",
-     .labels = {"Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 131072, .resolution = 16, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::threshold_stop>,
-     .declareEnabled = shown_new, .hook = relative_stop_declared, .hookModes = kDeclareOnly},
+    db_row(PARAM_Multiband4_DensityDrive_band0, "Mb4Den%d", "Density drive band %d", "Density|%+.1f dB").decimals(1)
+        .range(0.25, 4, 1024).curve(2.5).fieldAt(mb_record::compressor<&Compressor2Settings::DensityDrive>)
+        .fixedLabels().declareEnabled(shown_new).hook(band_display_declared<true>, kDeclareOnly),
+    db_row(PARAM_Multiband3_threshold_stop_band0, "Mb3ST%d", "Relative stop threshold level band %d",
+           "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB")
+        .decimals(1).range(0, 131072, 16).curve(5).ref(32768)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::threshold_stop>).fixedLabels().declareEnabled(shown_new)
+        .hook(relative_stop_declared, kDeclareOnly),
 };
 constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNew, kBands);
 const auto kLevelsNewWalked = for_passes(kLevelsNew);
 const RowFamily kLevelsNewFamilyWalked = row_family(kLevelsNewWalked, kBands);
 
 constexpr SectionRow kLimit[] = {
-    {.cls = RowClass::Enum, .id = PARAM_Multiband4_legacy_limiter_band0, .key = "M4LEGL%d", .name = "Legacy limiter %d",
-     .labels = {"Limit Type|%s"}, .fixedLabels = true,
-     .payload = {.minimum = 0, .maximum = 2, .resolution = 16, .options = kLimiterTypes, .optionCount = 3},
-     .init = InitSource::Engine, .width = FieldWidth::Int32,
-     .engineAt = mb_compressor_field<&Compressor2Settings::legacy_limiter>,
-     .declareEnabled = shown_new, .clamp = true},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_limit_speed_band0, .key = "M4LTIM%d", .name = "Limit speed band %d",
-     .labels = {"Limit time|%.1f$ ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 50, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::limit_speed>,
-     .hook = limit_speed_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_clip_instead_band0, .key = "M4CLP%d",
-     .name = "Clip level band %d", .labels = {"Clipper|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 4096, .maximum = 262144, .resolution = 33554432, .curve = 5,
-         .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::clip_instead>,
-     .declareEnabled = shown_new,
-     .hook = (high_special<kOff, 2050000.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_clip_soft_band0, .key = "M4CLS%d", .name = "Soft clipping band %d",
-     .labels = {"Soft clipping|%s", "Soft|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine, .engine = mb_field<&MultibandSection::clip_soft>,
-     .engineStep = 1,
-     .declareEnabled = shown_new, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
+    enum_row(PARAM_Multiband4_legacy_limiter_band0, "M4LEGL%d", "Legacy limiter %d", "Limit Type|%s")
+        .range(0, 2, 16).options(kLimiterTypes, 3).width(FieldWidth::Int32)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::legacy_limiter>).fixedLabels().declareEnabled(shown_new)
+        .clamp(),
+    float_row(PARAM_Multiband4_limit_speed_band0, "M4LTIM%d", "Limit speed band %d", "Limit time|%.1f$ ms")
+        .decimals(1).range(0.1, 50, 1000).fieldAt(mb_record::compressor<&Compressor2Settings::limit_speed>)
+        .fixedLabels().hook(limit_speed_declared, kDeclareOnly),
+    db_row(PARAM_Multiband4_clip_instead_band0, "M4CLP%d", "Clip level band %d", "Clipper|%+.1f dB").decimals(1)
+        .range(4096, 262144, 33554432).curve(5).ref(32768)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::clip_instead>).fixedLabels().declareEnabled(shown_new)
+        .hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
+    switch_row(PARAM_Multiband4_clip_soft_band0, "M4CLS%d", "Soft clipping band %d", "Soft clipping|%s", "Soft|%s").flag(true)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::clip_soft>).fixedLabels().engineStep(1)
+        .declareEnabled(shown_new).hook(switch_loaded_at<false>, kDeclareOnly),
 };
 constexpr RowFamily kLimitFamily = row_family(kLimit, kBands);
 const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamilyWalked = row_family(kLimitWalked, kBands);
 
 constexpr SectionRow kSound[] = {
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_feedback_pow2_band0, .key = "M4FB2%d", .name = "Feedback^2 band %d",
-     .labels = {"Feedback²|%s", "^2|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::feedback_pow2>, .declareEnabled = shown_new_ok,
-     .hook = feedback_pow2_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Int, .id = PARAM_Multiband3_rms_size_band0, .key = "bM3RS%2d", .name = "RMS size (ms) band %d",
-     .labels = {"RMS size|%d ms"}, .fixedLabels = true,
-     .payload = {.minimum = 0, .maximum = 40, .resolution = 500}, .init = InitSource::Engine,
-     .width = FieldWidth::Int32, .engineAt = mb_compressor_field<&Compressor2Settings::rms_size>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_peak_mode_band0, .key = "M4Peak%d", .name = "Peak mode band %d",
-     .labels = {"Peak mode|%.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 50, .resolution = 128, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::peak_mode>,
-     .hook = peak_mode_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_itu1770_bass_band0, .key = "M4B177%d", .name = "ITU-BS.1770 band %d",
-     .labels = {"ITU-BS.1770|%s", "ITU1770|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::itu1770_bass>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_lookahead_band0, .key = "M4Ahea%d",
-     .name = "Lookahead (ms) band %d", .labels = {"Lookahead|%.1f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::lookahead>,
-     .declareEnabled = shown_new},
+    switch_row(PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::feedback_pow2>).fixedLabels()
+        .declareEnabled(shown_new_ok).hook(feedback_pow2_declared, kDeclareOnly),
+    int_row(PARAM_Multiband3_rms_size_band0, "bM3RS%2d", "RMS size (ms) band %d", "RMS size|%d ms")
+        .range(0, 40, 500).width(FieldWidth::Int32).fieldAt(mb_record::compressor<&Compressor2Settings::rms_size>)
+        .fixedLabels().declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_peak_mode_band0, "M4Peak%d", "Peak mode band %d", "Peak mode|%.1f").decimals(1)
+        .range(1, 50, 128).fieldAt(mb_record::compressor<&Compressor2Settings::peak_mode>).fixedLabels()
+        .hook(peak_mode_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband4_itu1770_bass_band0, "M4B177%d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::band<&BandRecord::itu1770_bass>).fixedLabels()
+        .declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_lookahead_band0, "M4Ahea%d", "Lookahead (ms) band %d", "Lookahead|%.1f ms")
+        .decimals(1).range(0, 5, 100).fieldAt(mb_record::compressor<&Compressor2Settings::lookahead>).fixedLabels()
+        .declareEnabled(shown_new),
 };
 constexpr RowFamily kSoundFamily = row_family(kSound, kBands);
 const auto kSoundWalked = for_passes(kSound);
@@ -1249,85 +1129,60 @@ const RowFamily kSoundFamilyWalked = row_family(kSoundWalked, kBands);
 // ---- new type: behavior and level drops ----
 
 constexpr SectionRow kBehaviorNew[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_max_release_speedup_band0, .key = "Mb3MRS%d",
-     .name = "Symmetry: Relative release distance band %d",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::max_release_speedup>,
-     .declareEnabled = shown_new, .hook = real_rms_collected,
-     .hookModes = kPasses34},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_covfefe_band0, .key = "M4Covf%d",
-     .name = "RMS^2 release compensation band %d",
-     .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::covfefe>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_rms_allow_fast_s_db_band0, .key = "M4AS%d",
-     .name = "RMS^2 attack slowdown above band %d", .labels = {"Sudden attack slowdown threshold|%.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 48, .resolution = 96, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_window_band0, .key = "M4Win%d", .name = "Window band %d",
-     .labels = {"Window|%.1f dB"}, .fixedLabels = true,
-     // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1, .multiplier = 1},
-     .initValue = 0, .engineAt = mb_compressor_field<&Compressor2Settings::window>, .declareEnabled = shown_new,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_channel_linking_band0, .key = "M4ChLi%d",
-     .name = "Channel linking band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB", "Lnk|%.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::channel_linking>,
-     .declareEnabled = shown_new, .hook = (high_special<kNone, 32.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_keep_sum_of_channels_constant_band0, .key = "M4ChCon%d",
-     .name = "Keep sum of channels constant band %d", .labels = {"Constant sum|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::keep_sum_of_channels_constant>,
-     .declareEnabled = shown_new,
-     .hook = constant_sum_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_lowpass_filter_start_band0, .key = "M4LPFS%d",
-     .name = "Lowpass Filter frequency band %d", .labels = {"Lowpass below|%.0f"}, .fixedLabels = true,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 65536, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::lowpass_filter_start>,
-     .declareEnabled = shown_new},
+    db_row(PARAM_Multiband3_max_release_speedup_band0, "Mb3MRS%d", "Symmetry: Relative release distance band %d",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::max_release_speedup>)
+        .fixedLabels().declareEnabled(shown_new).hook(real_rms_collected, kPasses34),
+    float_row(PARAM_Multiband4_covfefe_band0, "M4Covf%d", "RMS^2 release compensation band %d",
+              "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).fieldAt(mb_record::compressor<&Compressor2Settings::covfefe>).fixedLabels()
+        .declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_rms_allow_fast_s_db_band0, "M4AS%d", "RMS^2 attack slowdown above band %d",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).fieldAt(mb_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
+    float_row(PARAM_Multiband4_window_band0, "M4Win%d", "Window band %d", "Window|%.1f dB").fixedLabels()
+        .decimals(1).range(0, 12, 20).fieldAt(mb_record::compressor<&Compressor2Settings::window>)
+        .init(InitSource::Constant).declareEnabled(shown_new).hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    float_row(PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB",
+              "Linking|%.1f dB", "Lnk|%.1f dB")
+        .decimals(1).range(0, 32, 100).fieldAt(mb_record::compressor<&Compressor2Settings::channel_linking>)
+        .fixedLabels().declareEnabled(shown_new).hook((high_special<kNone, 32.0f>), kDeclareOnly),
+    float_row(PARAM_Multiband4_keep_sum_of_channels_constant_band0, "M4ChCon%d",
+              "Keep sum of channels constant band %d", "Constant sum|%.0f%%")
+        .times(100).fieldAt(mb_record::compressor<&Compressor2Settings::keep_sum_of_channels_constant>).fixedLabels()
+        .declareEnabled(shown_new).hook(constant_sum_declared, kDeclareOnly),
+    float_row(PARAM_Multiband4_lowpass_filter_start_band0, "M4LPFS%d", "Lowpass Filter frequency band %d",
+              "Lowpass below|%.0f")
+        .decimals(-1).range(10, 24000, 65536).curve(2)
+        .fieldAt(mb_record::compressor<&Compressor2Settings::lowpass_filter_start>).fixedLabels()
+        .declareEnabled(shown_new),
 };
 constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNew, kBands);
 const auto kBehaviorNewWalked = for_passes(kBehaviorNew);
 const RowFamily kBehaviorNewFamilyWalked = row_family(kBehaviorNewWalked, kBands);
 
 constexpr SectionRow kDrops[] = {
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_sudden_drop_protection_band0, .key = "M4RSDPn%d",
-     .name = "Sudden Drop Protection - band %d", .labels = {"Sudden Drop Protection|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine,
-     .engineAt = mb_compressor_field<&Compressor2Settings::allow_SPEEDUP>, .declareEnabled = shown_new,
-     .hook = drop_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_sdp_threshold_band0, .key = "M42SDPh%d",
-     .name = "Sudden Drop Protection - Threshold - band %d", .labels = {"Start speedup below|%+.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.001953125, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::sdp_threshold>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_sdp_threshold_end_band0, .key = "M42SDPe%d",
-     .name = "Sudden Drop Protection - Threshold end - band %d", .labels = {"Maximum speedup below|%+.1f dB"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.001953125, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::sdp_threshold_end>,
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_sdp_speedup_band0, .key = "M42SDPR%d",
-     .name = "Sudden Drop Protection - Relative Speedup - band %d",
-     .labels = {"Relative speedup (of Max Speed)|%.0f %%", "Relative speedup|%.0f %%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_compressor_field<&Compressor2Settings::sdp_speedup, 1>,
-     .hook = drop_speedup_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = ID_Multiband4_OUT_SDP_band0,
-     .payload = {.secondAt = meter_record<kDropMeter, true>, .meter = {0, 0, 0, -1, -1}, .meterMode = 0,
-                 .peakMode = false, .color = 31, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kDropMeter, false>, .post = kPostTrackBypass, .hook = final_pass,
-     .hookModes = kDeclareOnly},
+    switch_row(PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
+               "Sudden Drop Protection|%s").flag(true)
+        .payload(kBandBool).fieldAt(mb_record::compressor<&Compressor2Settings::allow_SPEEDUP>).fixedLabels()
+        .declareEnabled(shown_new).hook(drop_declared, kDeclareOnly),
+    db_row(PARAM_Multiband4_sdp_threshold_band0, "M42SDPh%d", "Sudden Drop Protection - Threshold - band %d",
+           "Start speedup below|%+.1f dB")
+        .decimals(1).range(0.001953125, 1).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_threshold>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    db_row(PARAM_Multiband4_sdp_threshold_end_band0, "M42SDPe%d", "Sudden Drop Protection - Threshold end - band %d",
+           "Maximum speedup below|%+.1f dB")
+        .decimals(1).range(0.001953125, 1).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_threshold_end>)
+        .fixedLabels().declareEnabled(final_pass_decides),
+    float_row(PARAM_Multiband4_sdp_speedup_band0, "M42SDPR%d", "Sudden Drop Protection - Relative Speedup - band %d",
+              "Relative speedup (of Max Speed)|%.0f %%", "Relative speedup|%.0f %%")
+        .range(0, 1, 10).times(100).fieldAt(mb_record::compressor<&Compressor2Settings::sdp_speedup, 1>).fixedLabels()
+        .hook(drop_speedup_declared, kDeclareOnly),
+    row_of(RowClass::DisplayTwo, ID_Multiband4_OUT_SDP_band0).secondAt(meter_record<kDropMeter, true>)
+        .meter(0, 0, 0, -1, -1).color(31).shortText("").extra(4).fieldAt(meter_record<kDropMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).hook(final_pass, kDeclareOnly),
 };
 constexpr RowFamily kDropsFamily = row_family(kDrops, kBands);
 const auto kDropsWalked = for_passes(kDrops);
@@ -1336,95 +1191,67 @@ const RowFamily kDropsFamilyWalked = row_family(kDropsWalked, kBands);
 // ---- both types: bands, spectral balance, band coupling ----
 
 constexpr SectionRow kBandRows[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_Freq_band0, .key = "Mb3Frq%02d", .name = "Center frequency band %d",
-     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true,
-     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::Freq_band>, .engineStep = sizeof(float), .webWidth = 120,
-     .declareEnabled = band_in_use,
-     .hook = included, .hookModes = kDeclareOnly},
-    {.cls = RowClass::TextDisplay, .id = ID_Multiband3_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .declareEnabled = band_in_use,
-     .hook = frequency_text, .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_steepness_left_band0, .key = "Mb3StL%d",
-     .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
-     .firstK = 1, .labelBase = 0,
-     .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::perBand>, .engineStep = sizeof(float), .webWidth = 90,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_steepness_right_band0, .key = "Mb3StR%d",
-     .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
-     .lastK = kBands - 2, .labelBase = 2,
-     .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::perBand, kBands>, .engineStep = sizeof(float), .webWidth = 90,
-     .declareEnabled = band_before_last},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_wavessquaredvalue_band0, .key = "Mb3FlV%d",
-     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::wavessquaredvalue>, .engineStep = sizeof(float),
-     .declareEnabled = flat_top_in_use},
+    float_row(PARAM_Multiband3_Freq_band0, "Mb3Frq%02d", "Center frequency band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
+        .decimals(-1).range(0, 24000, 44100).curve(-3).field(mb_record::field<&MultibandSection::Freq_band>).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(band_in_use).web(120).hook(included, kDeclareOnly),
+    row_of(RowClass::TextDisplay, ID_Multiband3_Label_band0, "%s|").textLength(31).text("").fixedLabels()
+        .declareEnabled(band_in_use).hook(frequency_text, kDeclareOnly | walk_mode_bit(kWalkStore)),
+    float_row(PARAM_Multiband3_steepness_left_band0, "Mb3StL%d", "Steepness left band %d",
+              "Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mb_record::field<&MultibandSection::perBand>).firstK(1).labelBase(0)
+        .engineStep(sizeof(float)).declareEnabled(band_in_use).web(90),
+    float_row(PARAM_Multiband3_steepness_right_band0, "Mb3StR%d", "Steepness right band %d",
+              "Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct")
+        .range(3, 48, 256).field(mb_record::field<&MultibandSection::perBand, kBands>).lastK(kBands - 2).labelBase(2)
+        .engineStep(sizeof(float)).declareEnabled(band_before_last).web(90),
+    float_row(PARAM_Multiband3_wavessquaredvalue_band0, "Mb3FlV%d", "Flat band tops value band %d", "Flat tops|%.0f%%")
+        .range(0.5, 1).times(100).field(mb_record::field<&MultibandSection::wavessquaredvalue>).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(flat_top_in_use),
 };
 constexpr RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
 const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kSpectralBalance[] = {
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_on, .key = "Mb4SOn%d",
-     .name = "Spectral Balance Compensation on",
-     .labels = {"Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s"}, .fixedLabels = true,
-     .idStep = 0, .lastK = 0, .payload = kBandBool, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::spectral_balance_on>,
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_smoothstart, .key = "Mb5SSm%d",
-     .name = "Spectral Balance Compensation  - Start from 100%",
-     .labels = {"Smooth slope from 100%%|%s", "Smooth slope|%s"},
-     .fixedLabels = true, .idStep = 0, .firstK = 1, .lastK = 1, .payload = kBandBool, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::smooth_start>, .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_compress2_spectral_balance_threshold_0, .key = "Mb4STh%d",
-     .name = "Band %d SBC threshold", .labels = {"Threshold|%.0f%%", "|Thres%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 4, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::spectral_balance_threshold>, .engineStep = sizeof(float),
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_compress2_spectral_balance_slope_0, .key = "Mb4SSl%d",
-     .name = "Band %d SBC slope", .labels = {"Slope|%.1f", "|Slop%.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::spectral_balance_slope>, .engineStep = sizeof(float),
-     .declareEnabled = shown_new},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_compress2_spectral_balance_power_0, .key = "Mb4SPw%d",
-     .name = "Band %d SBC power", .labels = {"Power|%.1f", "|Pow%.1f"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::spectral_balance_power>, .engineStep = sizeof(float),
-     .declareEnabled = shown_new},
+    switch_row(PARAM_Multiband4_compress2_spectral_balance_on, "Mb4SOn%d", "Spectral Balance Compensation on",
+               "Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s").flag(true)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::spectral_balance_on>).fixedLabels().idStep(0).lastK(0)
+        .declareEnabled(shown_new),
+    switch_row(PARAM_Multiband4_compress2_spectral_balance_smoothstart, "Mb5SSm%d",
+               "Spectral Balance Compensation  - Start from 100%", "Smooth slope from 100%%|%s", "Smooth slope|%s").flag(true)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::smooth_start>).fixedLabels().idStep(0).firstK(1)
+        .lastK(1).declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_compress2_spectral_balance_threshold_0, "Mb4STh%d", "Band %d SBC threshold",
+              "Threshold|%.0f%%", "|Thres%.0f%%")
+        .range(1, 4, 10).times(100).field(mb_record::field<&MultibandSection::spectral_balance_threshold>).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_compress2_spectral_balance_slope_0, "Mb4SSl%d", "Band %d SBC slope", "Slope|%.1f",
+              "|Slop%.1f")
+        .decimals(1).range(0, 4, 10).field(mb_record::field<&MultibandSection::spectral_balance_slope>).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(shown_new),
+    float_row(PARAM_Multiband4_compress2_spectral_balance_power_0, "Mb4SPw%d", "Band %d SBC power", "Power|%.1f",
+              "|Pow%.1f")
+        .decimals(1).range(0, 4, 10).field(mb_record::field<&MultibandSection::spectral_balance_power>).fixedLabels()
+        .engineStep(sizeof(float)).declareEnabled(shown_new),
 };
 constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
 const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamilyWalked = row_family(kSpectralBalanceWalked, kBands);
 
 constexpr SectionRow kCoupling[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_BandCouplingMatrix_1_1, .key = "Mb3Cp%d-%d",
-     .name = "Band %d coupling to band %d", .labels = {"Coupl|%.1f%%", "|%.1f%%", "|%.0f"}, .fixedLabels = true,
-     .idStep = 10, .inner = kBands, .idStep2 = 1,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::couplingMatrixStored, 0>, .engineStep = kBands * sizeof(float),
-     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use, .hook = matrix_row_refreshed, .hookModes = kPasses34,
-     .storedWhen = cell_stored},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_BandCouplingMatrix_Auto_1, .key = "Mb3CpA%d",
-     .name = "Band %d coupling automatic", .labels = {"Auto|%s", "Au|%s", "A|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine, .engine = mb_field<&MultibandSection::matrixAuto>,
-     .engineStep = 1,
-     .declareEnabled = band_in_use},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_BandCouplingMatrix_Norm_1, .key = "Mb3CpN%d",
-     .name = "Band %d coupling normalize", .labels = {"Norm|%s", "No|%s", "N|%s"}, .fixedLabels = true,
-     .payload = kBandBool, .init = InitSource::Engine, .engine = mb_field<&MultibandSection::matrixNorm>,
-     .engineStep = 1,
-     .declareEnabled = band_in_use},
+    float_row(PARAM_Multiband3_BandCouplingMatrix_1_1, "Mb3Cp%d-%d", "Band %d coupling to band %d", "Coupl|%.1f%%",
+              "|%.1f%%", "|%.0f")
+        .decimals(1).range(0, 1, 10).times(100).field(mb_record::field<&MultibandSection::couplingMatrixStored, 0>)
+        .fixedLabels().idStep(10).inner(kBands).engineStep(kBands * sizeof(float)).engineStep2(sizeof(float))
+        .declareEnabled(cell_in_use).storedWhen(cell_stored).hook(matrix_row_refreshed, kPasses34),
+    switch_row(PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s",
+               "A|%s").flag(true)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixAuto>).fixedLabels().engineStep(1)
+        .declareEnabled(band_in_use),
+    switch_row(PARAM_Multiband3_BandCouplingMatrix_Norm_1, "Mb3CpN%d", "Band %d coupling normalize", "Norm|%s", "No|%s",
+               "N|%s").flag(true)
+        .payload(kBandBool).field(mb_record::field<&MultibandSection::matrixNorm>).fixedLabels().engineStep(1)
+        .declareEnabled(band_in_use),
 };
 constexpr RowFamily kCouplingFamily = row_family(kCoupling, kBands);
 const auto kCouplingWalked = for_passes(kCoupling);
@@ -1433,58 +1260,44 @@ const RowFamily kCouplingFamilyWalked = row_family(kCouplingWalked, kBands);
 // ---- old type: detection and non-standard tweaks ----
 
 constexpr SectionRow kDetectionOld[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_channel_separation_band0, .key = "Mb3ChS%d",
-     .name = "Channel separation band %d",
-     .labels = {"Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::channel_separation>,
-     .declareEnabled = band_in_use, .hook = (high_special<kMax, 1.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Enum, .id = PARAM_Multiband3_DetectionType_band0, .key = "Mb3Det%d",
-     .name = "Detection type band %d", .labels = {"Detection type|%s", "Detection|%s", "Det|%s"}, .fixedLabels = true,
-     .payload = {.resolution = 20, .options = kDetectionTypes, .optionCount = 7},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::DetectionType>, .declareEnabled = in_range_ok,
-     .hook = detection_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_feedback_band0, .key = "Mb3FB%d", .name = "Feedback band %d",
-     .labels = {"Feedback|%.0f%%", "FB|%.0f%%"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_band_field<&BandRecord::feedback>, .declareEnabled = in_range_ok},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_lookahead_band0, .key = "Mb3Lk%d",
-     .name = "Look-ahead time band %d", .labels = {"Look-ahead|%.1f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::lookahead>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_limiter_attack_distortion_band0, .key = "Mb3LmD%d",
-     .name = "Limiter attack distortion band %d", .labels = {"Limiter distortion|%.1f%%", "Lim distort|%.1f%%"},
-     .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.002, .maximum = 0.2, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::limiter_attack_distortion>,
-     .declareEnabled = shown_old},
+    float_row(PARAM_Multiband3_channel_separation_band0, "Mb3ChS%d", "Channel separation band %d",
+              "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%")
+        .times(100).fieldAt(mb_record::band<&BandRecord::channel_separation>).fixedLabels()
+        .declareEnabled(band_in_use).hook((high_special<kMax, 1.0f>), kDeclareOnly),
+    enum_row(PARAM_Multiband3_DetectionType_band0, "Mb3Det%d", "Detection type band %d", "Detection type|%s",
+             "Detection|%s", "Det|%s")
+        .range(0, 1, 20).options(kDetectionTypes, 7).fieldAt(mb_record::band<&BandRecord::DetectionType>)
+        .fixedLabels().declareEnabled(in_range_ok).hook(detection_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_feedback_band0, "Mb3FB%d", "Feedback band %d", "Feedback|%.0f%%", "FB|%.0f%%")
+        .times(100).fieldAt(mb_record::band<&BandRecord::feedback>).fixedLabels().declareEnabled(in_range_ok),
+    float_row(PARAM_Multiband3_lookahead_band0, "Mb3Lk%d", "Look-ahead time band %d", "Look-ahead|%.1f ms")
+        .decimals(1).range(0, 4, 100).fieldAt(mb_record::detector<&BandDynamicsSettings::lookahead>).fixedLabels()
+        .declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_limiter_attack_distortion_band0, "Mb3LmD%d", "Limiter attack distortion band %d",
+              "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
+        .decimals(1).range(0.002, 0.2).times(100)
+        .fieldAt(mb_record::detector<&BandDynamicsSettings::limiter_attack_distortion>).fixedLabels()
+        .declareEnabled(shown_old),
 };
 constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOld, kBands);
 const auto kDetectionOldWalked = for_passes(kDetectionOld);
 const RowFamily kDetectionOldFamilyWalked = row_family(kDetectionOldWalked, kBands);
 
 constexpr SectionRow kTweaks[] = {
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_RMS_block_size_band0, .key = "MB3RBS%d",
-     .name = "RMS block size band %d", .labels = {"RMS block size|%.1f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 40, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::RMS_block_size>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_PEAK_base_value_band0, .key = "MB3PBV%d",
-     .name = "Peak smoothing band %d", .labels = {"Peak smoothing|%.2f ms"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::PEAK_base_value>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_PEAK_bass_sensitivity_band0, .key = "MB3PBS%d",
-     .name = "Peak bass detection band %d", .labels = {"Base detection|%.0f Hz", "Base|%.0f Hz"}, .fixedLabels = true,
-     .payload = {.decimals = 0, .minimum = 40, .maximum = 400, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb_detector_field<&BandDynamicsSettings::PEAK_bass_sensitivity>,
-     .declareEnabled = shown_old},
-    {.cls = RowClass::Int, .id = PARAM_Multiband3_PEAK_bass_pow_band0, .key = "MB3PBP%d",
-     .name = "Smoothing bass power band %d", .labels = {"Smooth Base power|%d", "Base pow|%d", "Pow|%d"},
-     .fixedLabels = true, .payload = {.minimum = 0, .maximum = 5, .resolution = 10},
-     .init = InitSource::Engine, .width = FieldWidth::Int32,
-     .engineAt = mb_detector_field<&BandDynamicsSettings::PEAK_bass_pow>, .declareEnabled = shown_old},
+    float_row(PARAM_Multiband3_RMS_block_size_band0, "MB3RBS%d", "RMS block size band %d", "RMS block size|%.1f ms")
+        .decimals(1).range(0.1, 40, 1000).fieldAt(mb_record::detector<&BandDynamicsSettings::RMS_block_size>)
+        .fixedLabels().declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_PEAK_base_value_band0, "MB3PBV%d", "Peak smoothing band %d", "Peak smoothing|%.2f ms")
+        .decimals(2).range(0.1, 10, 100).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_base_value>)
+        .fixedLabels().declareEnabled(shown_old),
+    float_row(PARAM_Multiband3_PEAK_bass_sensitivity_band0, "MB3PBS%d", "Peak bass detection band %d",
+              "Base detection|%.0f Hz", "Base|%.0f Hz")
+        .range(40, 400).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_bass_sensitivity>).fixedLabels()
+        .declareEnabled(shown_old),
+    int_row(PARAM_Multiband3_PEAK_bass_pow_band0, "MB3PBP%d", "Smoothing bass power band %d", "Smooth Base power|%d",
+            "Base pow|%d", "Pow|%d")
+        .range(0, 5, 10).width(FieldWidth::Int32).fieldAt(mb_record::detector<&BandDynamicsSettings::PEAK_bass_pow>)
+        .fixedLabels().declareEnabled(shown_old),
 };
 constexpr RowFamily kTweaksFamily = row_family(kTweaks, kBands);
 const auto kTweaksWalked = for_passes(kTweaks);
@@ -1492,413 +1305,264 @@ const RowFamily kTweaksFamilyWalked = row_family(kTweaksWalked, kBands);
 
 
 constexpr SectionRow kRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3, .labels = {"Multiband Compressor 1", "Multiband 1"},
-     .payload = {.level = 2, .title = "Multiband Compressor 1"}, .hook = clear_flags<kAllFlags>,
-     .hookModes = kDeclareOnly,
-     .section = &kSection},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_multiband3_on, .key = "Mb3Enab", .name = "Enabled",
-     .labels = {"Multiband compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::on>,
-     .hook = on_walked, .hookModes = kPasses34},
-    {.cls = RowClass::Bool, .id = PARAM_multiband3_Hear, .key = "Mb3Hear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; },
-     .post = kPostHear},
-    {.cls = RowClass::Enum, .id = PARAM_Multiband34_Type12, .key = "Mb34", .name = "Compressor Type",
-     .labels = {"Compressor type|%s", "Type|%s"},
-     .payload = {.minimum = 1, .maximum = 3, .resolution = 20, .options = kTypes, .optionCount = 2},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::Type12>, .width = FieldWidth::Int32,
-     .deprecated = true,
-     .hook = type_declared, .hookModes = kDeclareOnly, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_BANDSETTINGS, .labels = {"Band settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_BANDSETTINGS4, .labels = {"Band controls"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MISC, .labels = {"Miscellaneous"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MISC_MORE, .labels = {"More miscellaneous settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_QUICKADJUST, .labels = {"Speeds"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_DensityDrive, .key = "Mb3Dens", .name = "Density",
-     .labels = {"Density|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.25, .maximum = 4, .resolution = 1024, .curve = 2.5, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::DensityDrive>,
-     .hook = density_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_TotalMultiplier, .key = "Mb3Aggr", .name = "Aggressiveness",
-     .labels = {"Hotter|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::TotalMultiplier>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband4_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband4_COMPATIBILITY_MORE, .labels = {"Legacy modes"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_allow_SPEEDUP, .key = "Mb4Fast", .name = "Low CPU",
-     .labels = {"Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s"},
-     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::allow_SPEEDUP>, .deprecated = true,
-     .declareEnabled = is_new, .declareVisible = is_new, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4_symmetric_release_threshold_autopow2, .key = "Mb4SRTA",
-     .name = "Fix symmetry behavior",
-     .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
-     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::symmetric_release_threshold_autopow2>, .deprecated = true,
-     .declareEnabled = is_new,
-     .declareVisible = is_new, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MB3_SPEECH, .labels = {"Speech detection"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_voice_link_1_0, .key = "M3VoBass",
-     .name = "Extra band coupling 2 -> 1 on speech", .labels = {"Link band 2->1 more for speech|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::voice_link>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MAINLEVELS, .labels = {"Levels"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_Drive, .key = "Mb3Drive", .name = "Drive",
-     .labels = {"Drive|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 32, .resolution = 1024, .curve = 2.5, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::Drive>},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband3_Amplification, .key = "Mb3Amp", .name = "Output level",
-     .labels = {"Output level|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 1, .resolution = 32, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::Amplification>},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_AttackMultiplier, .key = "Mb3AttM", .name = "Attack multiplier",
-     .labels = {"Master attack time|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::AttackMultiplier>,
-     .hook = attack_multiplier_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_ReleaseMultiplier, .key = "Mb3RelM", .name = "Release multiplier",
-     .labels = {"Master release time|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::ReleaseMultiplier>,
-     .hook = release_multiplier_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_ReleaseHoldMultiplier, .key = "Mb3ReHM",
-     .name = "Release Hold multiplier", .labels = {"Master release hold|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::ReleaseHoldMultiplier>,
-     .declareAvailable = is_old,
-     .hook = release_multiplier_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_HIDEMEDIAN, .key = "Mb3HiMed", .name = "Hide median",
-     .labels = {"Show median display|%s", "Hide|%s"},
-     .payload = {.style = 0, .flag = true}, .initValue = 0, .post = kPostNotInPresets | kPostNotSaved},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_CFBD, .labels = {"Band filters"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_MULTIBAND3_compensate_for_band_distance, .key = "Mb3CFBD",
-     .name = "Compensate for band distance",
-     .labels = {"Compensate steepness for band distances|%s", "Compensate steepness|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::compensate_for_band_distance>, .deprecated = true,
-     .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband3_Emphasis, .labels = {"Pre-emphasized compress"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_Preemphasis, .key = "Mb3Preem", .name = "MB pre-emphasis",
-     .labels = {"Pre-emphasis|%.0f µs", "Pre-emp|%.0f µs"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 75, .resolution = 512, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::Preemphasis>, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_Preemphasis_upto, .key = "Mb3PreeE",
-     .name = "MB pre-emphasis up to", .labels = {"Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 10000, .maximum = 24000, .resolution = 96000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::Preemphasis_upto>,
-     .hook = preemphasis_upto_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1}},
-    {.cls = RowClass::Enum, .id = PARAM_Multiband3_Bands, .key = "Mb3Bands", .name = "Number of bands",
-     .labels = {"Bands|%s"},
-     .payload = {.minimum = 1, .maximum = 9, .resolution = 32, .options = kBandCountOptions, .optionCount = 9},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::Bands>, .width = FieldWidth::Int32,
-     .hook = band_count_declared, .hookModes = kDeclareOnly,
-     .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_flat_frequency_response, .key = "Mb3Flat",
-     .name = "Flat frequency response",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .initValue = 0, .post = kPostNotSaved | kPostHidden | kPostDisabled,
-     .hook = retired_in_passes, .hookModes = kPasses34},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_wavessquared, .key = "Mb3FlatTp", .name = "Flat band tops",
-     .labels = {"Flat band tops|%s", "Flat tops|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::wavessquared>, .hook = flat_tops_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_flat_frequency_response_new, .key = "Mb3FlaN",
-     .name = "Flat frequency response new",
-     .labels = {"Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::flat_frequency_response>,
-     .declareEnabled = flat_tops_off},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_protect_weird_shapes, .key = "Mb3FlatP",
-     .name = "Flat band tops - Protect weird shapes", .labels = {"Protect|%s", "Prot|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::protect_weird_shapes>, .post = kPostNotInPresets | kPostNotSaved},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband4__compatibility_skip_flat_frequency, .key = "Mb4FlatBF",
-     .name = "Flat Frequency Response compatibility mode (bad)",
-     .labels = {"Compatibility mode (bad)|%s", "Compatibility (bad)|%s", "Compatibility|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::skip_flat_frequency>, .deprecated = true,
-     .hook = skip_flat_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband3_Compatibility, .labels = {"Compatibility settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_WIDEBAND_GATE, .labels = {"Wideband release gate"},
-     .payload = {.style = 1}, .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_GATE_SPEED, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_gate_threshold_hard, .key = "M4GStpW",
-     .name = "Release Gate Stop", .labels = {"Gate freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::gate_threshold_hard>,
-     .declareAvailable = is_new, .hook = (low_special<kOff, 0.3f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband4_gate, .key = "Mb4GatW", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 524288, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::gate>,
-     .declareAvailable = is_new, .hook = wide_gate_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Multiband4_gate_speed, .key = "M4GSpdW", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::gate_speed>,
-     .hook = wide_gate_speed_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_LINKING_COUPLING, .labels = {"Band interactions"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_COUPLING, .labels = {"Band coupling"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_band_coupling, .key = "Mb3Coup", .name = "Band coupling",
-     .labels = {"Band coupling|%.0f%%", "Coupling|%.0f%%", "Couple|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::band_coupling>, .hook = coupling_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_band_coupling_only_pull_down, .key = "Mb3CoDo",
-     .name = "Band coupling - only pull down", .labels = {"Only pull down|%s", "Only down|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::band_coupling_only_pull_down>,
-     .declareEnabled = coupling_regular},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_loosen_lowest, .key = "Mb3LoLo",
-     .name = "Band coupling - First band freedom", .labels = {"Lowest band freedom|%.0f%%", "Lo Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::loosen_lowest>, .webWidth = 50, .declareEnabled = coupling_regular},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_loosen_highest, .key = "Mb3LoHi",
-     .name = "Band coupling - Last band freedom", .labels = {"Highest band freedom|%.0f%%", "Hi Free|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::loosen_highest>, .webWidth = 50, .declareEnabled = coupling_regular},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_LINKING, .labels = {"Band linking"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband3_link_method, .key = "Mb3NonLi", .name = "Band coupling - Non-linear",
-     .labels = {"Non-linear|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = mb_field<&MultibandSection::link_method>, .width = FieldWidth::Int32, .declareAvailable = type_ok},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_link_1_0, .key = "Mb3L1_0", .name = "Band coupling - 2 -> 1",
-     .labels = {"Link 2->1|%.0f%%", "2->1|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::link_1_0>, .declareAvailable = type_ok},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_link_2_1, .key = "Mb3L2_1", .name = "Band coupling - 3 -> 2",
-     .labels = {"Link 3->2|%.0f%%", "3->2|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::link_2_1>, .declareAvailable = type_ok},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_link_Nm2_Nm1, .key = "Mb3LN2N1",
-     .name = "Band coupling - N-2 -> N-1",
-     .labels = {"Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
-         "N - 2 -> N - 1|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::link_Nm2_Nm1>, .declareAvailable = type_ok},
-    {.cls = RowClass::Float, .id = PARAM_Multiband3_link_Nm1_N, .key = "Mb3LN1N", .name = "Band coupling - N-1 -> N",
-     .labels = {"Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = mb_field<&MultibandSection::link_Nm1_N>, .declareAvailable = type_ok},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kOverviewFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND3, "Multiband Compressor 1", "Multiband 1").depth(2)
+        .title("Multiband Compressor 1").hook(clear_flags<kAllFlags>, kDeclareOnly).in(kSection),
+    heading_row(ID_MULTIBAND3_MAIN, "Main"),
+    switch_row(PARAM_multiband3_on, "Mb3Enab", "Enabled", "Multiband compressor|%s").style(1)
+        .field(mb_record::field<&MultibandSection::on>).hook(on_walked, kPasses34),
+    switch_row(PARAM_multiband3_Hear, "Mb3Hear", "Hear", "Hear|%s")
+        .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; })
+        .post(kPostHear),
+    enum_row(PARAM_Multiband34_Type12, "Mb34", "Compressor Type", "Compressor type|%s", "Type|%s").range(1, 3, 20)
+        .options(kTypes, 2).field(mb_record::field<&MultibandSection::Type12>, FieldWidth::Int32).deprecated().clamp()
+        .hook(type_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings"),
+    heading_row(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls"),
+    heading_row(ID_OPEN_MULTIBAND3_MAIN, "Main"),
+    heading_row(ID_OPEN_MULTIBAND3_MISC, "Miscellaneous"),
+    heading_row(ID_OPEN_MULTIBAND3_MISC_MORE, "More miscellaneous settings"),
+    heading_row(ID_OPEN_MULTIBAND3_QUICKADJUST, "Speeds"),
+    db_row(PARAM_Multiband3_DensityDrive, "Mb3Dens", "Density", "Density|%+.1f dB").decimals(1).range(0.25, 4, 1024)
+        .curve(2.5).field(mb_record::field<&MultibandSection::DensityDrive>).hook(density_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_TotalMultiplier, "Mb3Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(mb_record::field<&MultibandSection::TotalMultiplier>),
+    heading_row(ID_OPEN_Multiband4_SPEEDUP, "Compatibility").declareAvailable(is_new),
+    heading_row(ID_OPEN_Multiband4_COMPATIBILITY_MORE, "Legacy modes"),
+    switch_row(PARAM_Multiband4_allow_SPEEDUP, "Mb4Fast", "Low CPU", "Heavy CPU (compatibility)|%s",
+               "Heavy CPU (old)|%s", "Heavy CPU|%s").flag(true)
+        .field(mb_record::field<&MultibandSection::allow_SPEEDUP>).deprecated().declareEnabled(is_new)
+        .declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
+    switch_row(PARAM_Multiband4_symmetric_release_threshold_autopow2, "Mb4SRTA", "Fix symmetry behavior",
+               "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s").flag(true)
+        .field(mb_record::field<&MultibandSection::symmetric_release_threshold_autopow2>).deprecated()
+        .declareEnabled(is_new).declareVisible(is_new).hook(switch_loaded_at<false>, kDeclareOnly),
+    heading_row(ID_OPEN_MB3_SPEECH, "Speech detection"),
+    float_row(PARAM_Multiband3_voice_link_1_0, "M3VoBass", "Extra band coupling 2 -> 1 on speech",
+              "Link band 2->1 more for speech|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::voice_link>),
+    heading_row(ID_OPEN_MULTIBAND3_MAINLEVELS, "Levels"),
+    db_row(PARAM_Multiband3_Drive, "Mb3Drive", "Drive", "Drive|%+.1f dB").decimals(1).range(1, 32, 1024).curve(2.5)
+        .field(mb_record::field<&MultibandSection::Drive>),
+    db_row(PARAM_Multiband3_Amplification, "Mb3Amp", "Output level", "Output level|%+.1f dB").decimals(1)
+        .range(0.125, 1, 32).times(100).field(mb_record::field<&MultibandSection::Amplification>),
+    float_row(PARAM_Multiband3_AttackMultiplier, "Mb3AttM", "Attack multiplier", "Master attack time|%c %.1f")
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider().field(mb_record::field<&MultibandSection::AttackMultiplier>)
+        .hook(attack_multiplier_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_ReleaseMultiplier, "Mb3RelM", "Release multiplier", "Master release time|%c %.1f")
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
+        .field(mb_record::field<&MultibandSection::ReleaseMultiplier>).hook(release_multiplier_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_ReleaseHoldMultiplier, "Mb3ReHM", "Release Hold multiplier",
+              "Master release hold|%c %.1f")
+        .decimals(1).range(0.1, 10, 100).curve(2).ratioSlider()
+        .field(mb_record::field<&MultibandSection::ReleaseHoldMultiplier>).declareAvailable(is_old)
+        .hook(release_multiplier_declared, kDeclareOnly),
+    switch_row(PARAM_MULTIBAND3_HIDEMEDIAN, "Mb3HiMed", "Hide median", "Show median display|%s", "Hide|%s").flag(true)
+        .post(kPostNotInPresets | kPostNotSaved),
+    heading_row(ID_OPEN_MULTIBAND3_CFBD, "Band filters"),
+    switch_row(PARAM_MULTIBAND3_compensate_for_band_distance, "Mb3CFBD", "Compensate for band distance",
+               "Compensate steepness for band distances|%s", "Compensate steepness|%s")
+        .field(mb_record::field<&MultibandSection::compensate_for_band_distance>).deprecated()
+        .hook(switch_loaded_at<true>, kDeclareOnly),
+    heading_row(ID_OPEN_Multiband3_Emphasis, "Pre-emphasized compress"),
+    float_row(PARAM_Multiband3_Preemphasis, "Mb3Preem", "MB pre-emphasis", "Pre-emphasis|%.0f µs", "Pre-emp|%.0f µs")
+        .range(0, 75, 512).field(mb_record::field<&MultibandSection::Preemphasis>)
+        .hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    float_row(PARAM_Multiband3_Preemphasis_upto, "Mb3PreeE", "MB pre-emphasis up to",
+              "Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz")
+        .range(10000, 24000, 96000).field(mb_record::field<&MultibandSection::Preemphasis_upto>)
+        .hook(preemphasis_upto_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands"),
+    enum_row(PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s").range(1, 9, 32)
+        .options(kBandCountOptions, 9).field(mb_record::field<&MultibandSection::Bands>, FieldWidth::Int32).clamp()
+        .hook(band_count_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response"),
+    float_row(PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).post(kPostNotSaved | kPostHidden | kPostDisabled).hook(retired_in_passes, kPasses34),
+    switch_row(PARAM_Multiband3_wavessquared, "Mb3FlatTp", "Flat band tops", "Flat band tops|%s", "Flat tops|%s")
+        .field(mb_record::field<&MultibandSection::wavessquared>).hook(flat_tops_declared, kDeclareOnly),
+    float_row(PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new",
+              "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::flat_frequency_response>).declareEnabled(flat_tops_off),
+    switch_row(PARAM_Multiband3_protect_weird_shapes, "Mb3FlatP", "Flat band tops - Protect weird shapes", "Protect|%s",
+               "Prot|%s")
+        .field(mb_record::field<&MultibandSection::protect_weird_shapes>)
+        .post(kPostNotInPresets | kPostNotSaved),
+    switch_row(PARAM_Multiband4__compatibility_skip_flat_frequency, "Mb4FlatBF",
+               "Flat Frequency Response compatibility mode (bad)", "Compatibility mode (bad)|%s",
+               "Compatibility (bad)|%s", "Compatibility|%s")
+        .field(mb_record::field<&MultibandSection::skip_flat_frequency>).deprecated()
+        .hook(skip_flat_declared, kDeclareOnly),
+    heading_row(ID_OPEN_Multiband3_Compatibility, "Compatibility settings"),
+    heading_row(ID_OPEN_MULTIBAND4_WIDEBAND_GATE, "Wideband release gate").declareAvailable(is_new),
+    heading_row(ID_OPEN_MULTIBAND4_GATE_SPEED, "More gate settings"),
+    db_row(PARAM_Multiband4_gate_threshold_hard, "M4GStpW", "Release Gate Stop", "Gate freeze|%+.1f dB").decimals(1)
+        .range(0, 32768, 33554432).curve(5).ref(32768).field(mb_record::field<&MultibandSection::gate_threshold_hard>)
+        .declareAvailable(is_new).hook((low_special<kOff, 0.3f>), kDeclareOnly),
+    db_row(PARAM_Multiband4_gate, "Mb4GatW", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
+        .range(0, 32768, 524288).curve(5).ref(32768).field(mb_record::field<&MultibandSection::gate>)
+        .declareAvailable(is_new).hook(wide_gate_declared, kDeclareOnly),
+    float_row(PARAM_Multiband4_gate_speed, "M4GSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(mb_record::field<&MultibandSection::gate_speed>)
+        .hook(wide_gate_speed_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND3_LINKING_COUPLING, "Band interactions"),
+    heading_row(ID_OPEN_MULTIBAND3_COUPLING, "Band coupling"),
+    float_row(PARAM_Multiband3_band_coupling, "Mb3Coup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
+              "Couple|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::band_coupling>).hook(coupling_declared, kDeclareOnly),
+    switch_row(PARAM_Multiband3_band_coupling_only_pull_down, "Mb3CoDo", "Band coupling - only pull down",
+               "Only pull down|%s", "Only down|%s")
+        .field(mb_record::field<&MultibandSection::band_coupling_only_pull_down>)
+        .declareEnabled(coupling_regular),
+    float_row(PARAM_Multiband3_loosen_lowest, "Mb3LoLo", "Band coupling - First band freedom",
+              "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::loosen_lowest>).declareEnabled(coupling_regular).web(50),
+    float_row(PARAM_Multiband3_loosen_highest, "Mb3LoHi", "Band coupling - Last band freedom",
+              "Highest band freedom|%.0f%%", "Hi Free|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::loosen_highest>).declareEnabled(coupling_regular).web(50),
+    heading_row(ID_OPEN_MULTIBAND3_LINKING, "Band linking"),
+    switch_row(PARAM_Multiband3_link_method, "Mb3NonLi", "Band coupling - Non-linear", "Non-linear|%s")
+        .field(mb_record::field<&MultibandSection::link_method>, FieldWidth::Int32).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_1_0, "Mb3L1_0", "Band coupling - 2 -> 1", "Link 2->1|%.0f%%", "2->1|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_1_0>).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_2_1, "Mb3L2_1", "Band coupling - 3 -> 2", "Link 3->2|%.0f%%", "3->2|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_2_1>).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_Nm2_Nm1, "Mb3LN2N1", "Band coupling - N-2 -> N-1",
+              "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%",
+              "N - 2 -> N - 1|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_Nm2_Nm1>).declareAvailable(type_ok),
+    float_row(PARAM_Multiband3_link_Nm1_N, "Mb3LN1N", "Band coupling - N-1 -> N", "Link second to last -> last|%.0f%%",
+              "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")
+        .times(100).field(mb_record::field<&MultibandSection::link_Nm1_N>).declareAvailable(type_ok),
+    heading_row(ID_OPEN_MULTIBAND3_OVERVIEW, "Overview"),
+    row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // Quick overview, then the old type's speeds.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_OVERVIEW, .labels = {"Quick overview"},
-     .payload = {.level = 3}, .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_OVERVIEW, .labels = {"Quick overview"}, .payload = {.style = 9},
-     .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1}},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_SPEEDS, .labels = {"Speeds"}, .payload = {.level = 3},
-     .declareAvailable = is_old, .hook = speeds_page_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_ATTACK, .labels = {"More attack settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_ATTACK_START, .labels = {"Start"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, .labels = {"Speedups"},
-     .payload = {.style = 1},
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION, .labels = {"Detection"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, .labels = {"Speedups"},
-     .payload = {.style = 1},
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_THRESHOLD, .labels = {"More threshold settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_LIMITER, .labels = {"More limiter settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_CLIPPER, .labels = {"More clipper settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT, .labels = {"Soft clipper"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_GATE, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_GATE_SPEED, .labels = {"Gate speed"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_SIDECHAIN, .labels = {"Side chain settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT, .labels = {"Side chain"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DEPRECATED, .labels = {"Deprecated RMS settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DYNAMICS,
-     .labels = {"More dynamic attack/release settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER, .labels = {"When moving slower"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER, .labels = {"When moving faster"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION, .labels = {"More detection settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK, .labels = {"Feedback"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, .labels = {"Peaks"},
-     .payload = {.style = 1},
-     .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD, .labels = {"Lookahead"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_BEHAVIOR, .labels = {"More behavior settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS, .labels = {"Speeds"}, .payload = {.style = 5},
-     .webThird = 128},
-    {.cls = RowClass::Family, .family = &kSpeedsFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_LEVELS, .labels = {"Levels"}, .payload = {.level = 3},
-     .declareAvailable = is_old},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_LEVELS, .labels = {"Levels"}, .payload = {.style = 8},
-     .webThird = 128},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_BANDCONTROLS3, .labels = {"Levels"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kLevelsFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND4_OVERVIEW, "Quick overview").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_OVERVIEW, "Quick overview").style(9).webThird(54),
+    heading_row(ID_OPEN_MULTIBAND3_BANDMIX, "Band mix"),
+    page_row(ID_SUBLEVEL_MULTIBAND3_SPEEDS, "Speeds").depth(3).declareAvailable(is_old)
+        .hook(speeds_page_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_START, "Start"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE, "Shape"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, "Speedups").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION, "Detection"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE, "Shape"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, "Speedups").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_THRESHOLD, "More threshold settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_LIMITER, "More limiter settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER, "More clipper settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT, "Soft clipper"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE, "More gate settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_GATE_SPEED, "Gate speed"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN, "Side chain settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT, "Side chain"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DEPRECATED, "Deprecated RMS settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER, "When moving faster"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION, "More detection settings"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK, "Feedback"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, "Peaks").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD, "Lookahead"),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_BEHAVIOR, "More behavior settings"),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS, "Speeds").style(5).webThird(128),
+    row_of(RowClass::Family, -1).family(&kSpeedsFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_LEVELS, "Levels").depth(3).declareAvailable(is_old),
+    heading_row(ID_MULTIBAND3_MAIN_LEVELS, "Levels").style(8).webThird(128),
+    heading_row(ID_OPEN_MULTIBAND3_BANDCONTROLS3, "Levels"),
+    row_of(RowClass::Family, -1).family(&kLevelsFamily),
     // The old type's behavior and burst protection.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
-     .declareAvailable = is_old},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 5},
-     .webThird = 128},
-    {.cls = RowClass::Family, .family = &kBehaviorOldFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_BURST, .labels = {"Burst protection"}, .payload = {.level = 3},
-     .declareAvailable = is_old},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, .labels = {"Burst protection"},
-     .payload = {.style = 6}, .webThird = 128, .declareEnabled = is_old},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MORE_BURST, .labels = {"Burst protection settings"},
-     .payload = {.style = 1}, .declareEnabled = is_old},
-    {.cls = RowClass::Family, .family = &kBurstFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND3_BEHAVIOR, "Behavior").depth(3).declareAvailable(is_old),
+    heading_row(ID_MULTIBAND3_BEHAVIOR, "Behavior").style(5).webThird(128),
+    row_of(RowClass::Family, -1).family(&kBehaviorOldFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_BURST, "Burst protection").depth(3).declareAvailable(is_old),
+    heading_row(ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, "Burst protection").style(6).webThird(128)
+        .declareEnabled(is_old),
+    heading_row(ID_OPEN_MULTIBAND3_MORE_BURST, "Burst protection settings").declareEnabled(is_old),
+    row_of(RowClass::Family, -1).family(&kBurstFamily),
     // The new type's attack and release.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_ATTACK, .labels = {"Attack"}, .payload = {.level = 3},
-     .declareAvailable = is_new,
-     .hook = clear_flags<kAttackLimited | kAttackManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_ATTACK, .labels = {"Attack"}, .payload = {.style = 7},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kAttackFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_RELEASE, .labels = {"Release"}, .payload = {.level = 3},
-     .declareAvailable = is_new,
-     .hook = clear_flags<kReleaseLimited | kReleaseManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_RELEASE, .labels = {"Release"}, .payload = {.style = 10},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kReleaseFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND4_ATTACK, "Attack").depth(3).declareAvailable(is_new)
+        .hook(clear_flags<kAttackLimited | kAttackManual>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_ATTACK, "Attack").style(7).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kAttackFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND4_RELEASE, "Release").depth(3).declareAvailable(is_new)
+        .hook(clear_flags<kReleaseLimited | kReleaseManual>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_RELEASE, "Release").style(10).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kReleaseFamily),
     // Dynamic speeds and the release gate.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_DYNAMIC, .labels = {"Dynamic speeds"}, .payload = {.level = 3},
-     .declareAvailable = is_new,
-     .hook = clear_flags<kDynamic>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_DYNAMIC, .labels = {"Dynamic"}, .payload = {.style = 5},
-     .webThird = 54, .declareEnabled = new_type_ok, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_DYNAMIC_COMPRESSOR, .labels = {"Dynamic compressor"},
-     .payload = {.style = 1}, .declareEnabled = type3},
-    {.cls = RowClass::Family, .family = &kDynamicFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_GATE, .labels = {"Release Gate", "Gate"},
-     .payload = {.level = 3}, .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_GATE, .labels = {"Release Gate"}, .payload = {.style = 10},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MOVE_TO_TARGET, .labels = {"Move to target on silence"},
-     .payload = {.style = 1}, .declareEnabled = is_new, .hook = clear_flags<kGate>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kGateFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND4_DYNAMIC, "Dynamic speeds").depth(3).declareAvailable(is_new)
+        .hook(clear_flags<kDynamic>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_DYNAMIC, "Dynamic").style(5).webThird(54).declareEnabled(new_type_ok)
+        .hook(restyle<2>, kDeclareOnly),
+    heading_row(ID_OPEN_DYNAMIC_COMPRESSOR, "Dynamic compressor").declareEnabled(type3),
+    row_of(RowClass::Family, -1).family(&kDynamicFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND4_GATE, "Release Gate", "Gate").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_GATE, "Release Gate").style(10).webThird(54).hook(restyle<2>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_MOVE_TO_TARGET, "Move to target on silence").declareEnabled(is_new)
+        .hook(clear_flags<kGate>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kGateFamily),
     // Levels, limit / clip and detection.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_LEVELS, .labels = {"Levels"}, .payload = {.level = 3},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_LEVELS, .labels = {"Levels"}, .payload = {.style = 7},
-     .webThird = 54, .hook = restyle<6>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kLevelsNewFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_LIMIT, .labels = {"Limit / Clip"}, .payload = {.level = 3},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_LIMIT, .labels = {"Limit"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_LIMIT, .labels = {"Limiters and clippers"}, .payload = {.style = 5},
-     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_CLIP, .labels = {"Clipping"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kLimitFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_SOUND, .labels = {"Detection"}, .payload = {.level = 3},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_SOUND, .labels = {"Detection"}, .payload = {.style = 11},
-     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_CHANNELS, .labels = {"Channels"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_SIDECHAIN, .labels = {"Side chain"},
-     .payload = {.style = 1}, .hook = clear_flags<kPeakShown>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kSoundFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND4_LEVELS, "Levels").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_LEVELS, "Levels").style(7).webThird(54).hook(restyle<6>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kLevelsNewFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND4_LIMIT, "Limit / Clip").depth(3).declareAvailable(is_new),
+    heading_row(ID_OPEN_MULTIBAND4_LIMIT, "Limit"),
+    heading_row(ID_MULTIBAND4_LIMIT, "Limiters and clippers").style(5).webThird(54).hook(restyle<4>, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND4_CLIP, "Clipping"),
+    row_of(RowClass::Family, -1).family(&kLimitFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND4_SOUND, "Detection").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_SOUND, "Detection").style(11).webThird(54).hook(restyle<4>, kDeclareOnly),
+    heading_row(ID_MULTIBAND4_CHANNELS, "Channels"),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_SIDECHAIN, "Side chain").hook(clear_flags<kPeakShown>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kSoundFamily),
     // Behavior and level drops; the final enabling pass follows the last level-drop meter.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
-     .declareAvailable = is_new,
-     .hook = clear_flags<kRealRms>, .hookModes = kPasses34},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_HOLD, .labels = {"Gating"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 6},
-     .webThird = 54, .hook = restyle<7>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_LINKING2, .labels = {"Channel linking"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_WINDOW, .labels = {"Window"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kBehaviorNewFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_SDR, .labels = {"Level drops"}, .payload = {.level = 3},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_SDR, .labels = {"Level drops"}, .payload = {.style = 7},
-     .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_SDR_MORE, .labels = {"Sudden Drop Protection settings"},
-     .payload = {.style = 1}, .declareEnabled = is_new, .hook = clear_flags<kDrop>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kDropsFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, "Behavior").depth(3).declareAvailable(is_new)
+        .hook(clear_flags<kRealRms>, kPasses34),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_RATIO, "Ratio"),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_HOLD, "Gating"),
+    heading_row(ID_MULTIBAND4_BEHAVIOR, "Behavior").style(6).webThird(54).hook(restyle<7>, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND3_LINKING2, "Channel linking"),
+    heading_row(ID_OPEN_MULTIBAND3_WINDOW, "Window"),
+    row_of(RowClass::Family, -1).family(&kBehaviorNewFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND4_SDR, "Level drops").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_SDR, "Level drops").style(7).declareAvailable(is_new),
+    heading_row(ID_SUBLEVEL_MULTIBAND4_SDR_MORE, "Sudden Drop Protection settings").declareEnabled(is_new)
+        .hook(clear_flags<kDrop>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kDropsFamily),
     // Bands, spectral balance and band coupling.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS_DETAILS2, .labels = {"Bands"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS_DETAILS3, .labels = {"Band frequencies"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND3_slope_left, .labels = {"Left slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND3_slope_right, .labels = {"Right slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kBandRowsFamily},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
+    page_row(ID_SUBLEVEL_MULTIBAND3_BANDS, "Bands").depth(3),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS, "Bands").style(5),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS2, "Bands"),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETAILS3, "Band frequencies"),
+    heading_row(PARAM_MULTIBAND3_slope_left, "Left slope"),
+    heading_row(PARAM_MULTIBAND3_slope_right, "Right slope"),
+    row_of(RowClass::Family, -1).family(&kBandRowsFamily),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_GRAPH, "Graph").style(4),
     // The band graph of the compressor's bands, with the signal before and after it behind them.
-    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_GRAPH,
-     .payload = {.second = history_aux_ring<HistoryAux::kMultibandSlot>,
-                 .thirdObject = history_aux_ring<HistoryAux::kMultibandSlot + 1>},
-     .engine = chain_multiband<&ChainBlocks::multibandCompressor1>, .post = kPostTrackBypass, .webWidth = 400,
-     .webHeight = 450, .declareEnabled = bands_above_one},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE, .labels = {"Spectral Balance"},
-     .payload = {.level = 3}, .declareAvailable = is_new},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},
-     .payload = {.style = 5}, .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},
-     .payload = {.style = 1}, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kSpectralBalanceFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_BANDCOUPLING, .labels = {"Band coupling"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDCOUPLING_DETAILS, .labels = {"Band coupling matrix"},
-     .payload = {.style = 12}, .webThird = 54, .hook = matrix_heading_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kCouplingFamily},
+    row_of(RowClass::MbBands, ID_MULTIBAND3_GRAPH).second(history_aux_ring<HistoryAux::kMultibandSlot>)
+        .thirdObject(history_aux_ring<HistoryAux::kMultibandSlot + 1>)
+        .source(chain_multiband<&ChainBlocks::multibandCompressor1>).post(kPostTrackBypass)
+        .declareEnabled(bands_above_one).web(400, 450),
+    page_row(ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE, "Spectral Balance").depth(3).declareAvailable(is_new),
+    heading_row(ID_MULTIBAND4_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation").style(5).webThird(54),
+    heading_row(ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, "Spectral Balance Compensation")
+        .hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kSpectralBalanceFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_BANDCOUPLING, "Band coupling").depth(3),
+    heading_row(ID_MULTIBAND3_MAIN_BANDCOUPLING_DETAILS, "Band coupling matrix").style(12).webThird(54)
+        .hook(matrix_heading_declared, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kCouplingFamily),
     // The old type's detection and non-standard tweaks.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_DETECTION, .labels = {"Detection"}, .payload = {.level = 3},
-     .declareAvailable = is_old},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDS_DETECTION, .labels = {"Level detection"},
-     .payload = {.style = 7}, .webThird = 54},
-    {.cls = RowClass::Family, .family = &kDetectionOldFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3_TRADITIONAL, .labels = {"Non-standard tweaks"},
-     .payload = {.level = 3}, .declareAvailable = is_old},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_TRADITIONAL, .labels = {"Non-standard tweaks"},
-     .payload = {.style = 6}, .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY, .labels = {"Non-standard tweaks"},
-     .payload = {.style = 1}, .declareEnabled = is_old},
-    {.cls = RowClass::Family, .family = &kTweaksFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND3_DETECTION, "Detection").depth(3).declareAvailable(is_old),
+    heading_row(ID_MULTIBAND3_MAIN_BANDS_DETECTION, "Level detection").style(7).webThird(54),
+    row_of(RowClass::Family, -1).family(&kDetectionOldFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND3_TRADITIONAL, "Non-standard tweaks").depth(3).declareAvailable(is_old),
+    heading_row(ID_OPEN_MULTIBAND3_TRADITIONAL, "Non-standard tweaks").style(6).webThird(54),
+    heading_row(ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY, "Non-standard tweaks")
+        .declareEnabled(is_old),
+    row_of(RowClass::Family, -1).family(&kTweaksFamily),
 };
 
 
@@ -1934,12 +1598,8 @@ const auto kRowsWalked = [] {
             if (r.family == f.declared) r.family = f.walked;
     return rows;
 }();
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a band family is malformed");
-static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
+constexpr RowSpan kSpans[] = {row_span(kRows)};
+static_assert(section_rows_sound(kSpans));
 
 }  // namespace
 
@@ -1947,7 +1607,7 @@ float drop_speedup_factor(float adjustment, float slowdown, float speedup) {
     return (adjustment - 1.0f) * slowdown * speedup + 1.0f;
 }
 
-const SectionTable kMultiband1Table{"multiband compressor 1", kRowsWalked.data(), static_cast<int>(kRowsWalked.size())};
+const SectionTable kMultiband1Table = section_table("multiband compressor 1", kRowsWalked);
 
 const SectionRow* multiband1_row(int32_t id) {
     for (const SectionRow& row : kRows) {

@@ -27,6 +27,7 @@
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/pass_rules.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/display_sources.h"
 #include "settings/declarations/row_hooks.h"
@@ -66,14 +67,7 @@ constexpr int kQuickAggressiveness = 0, kTotalSpeed = 1, kAttackFactor = 2, kRel
 constexpr int kChangedBands = 0;
 
 MultibandSection& mb2(Common& c) { return c.settings->multiband2; }
-template <auto... P>
-constexpr EngineFieldFn mb2_field = engine_field<settings_part<&AudioSubchainSettings::multiband2>, P...>;
-template <auto... P>
-constexpr EngineItemFn mb2_band_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
-&MultibandSection::bands, P...>;
-template <auto... P>
-constexpr EngineItemFn mb2_compressor_field = record_field<settings_part<&AudioSubchainSettings::multiband2>,
-&MultibandSection::compressors, P...>;
+using mb2_record = settings_record<&AudioSubchainSettings::multiband2>;
 // A band's compressor record and its band record are read whole behind the compressor's count.
 PublishedSequence* band_sequence(Common& c, int k) {
     Compressor2Settings* d = k >= 0 && k < kBands ? mb2(c).compressors[k] : nullptr;
@@ -217,27 +211,27 @@ const SectionRow& base_row(int32_t id) {
 }
 // The mirrored row of id, with its own key and engine field; change sets the row's further columns.
 template <class Change>
-SectionRow mirror(int32_t id, const char* key, Change change) {
-    return as_row(multiband2_mirror(base_row(id), id, key), change);
+Row mirror(int32_t id, const char* key, Change change) {
+    return Row{as_row(multiband2_mirror(base_row(id), id, key), change)};
 }
 // The same with only an engine field and a declare-mode hook of its own.
-SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHookFn declared = nullptr) {
+Row mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHookFn declared = nullptr) {
     SectionRow r = multiband2_mirror(base_row(id), id, key);
     r.engine = field;
     if (declared) {
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
-    return r;
+    return Row{r};
 }
 
 // A band row whose items are a float array of the section record, one entry per band.
-SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
+Row mirror_in_array(int32_t id, const char* key, EngineFieldFn field, DeclarePredicate enabled) {
     SectionRow r = multiband2_mirror(base_row(id), id, key);
     r.engine = field;
     r.engineStep = sizeof(float);
     r.declareEnabled = enabled;
-    return r;
+    return Row{r};
 }
 
 // Whose declare-mode hook a band row runs: none, or the first compressor's (one that names no
@@ -245,7 +239,7 @@ SectionRow mirror_in_array(int32_t id, const char* key, EngineFieldFn field, Dec
 enum class Hook : uint8_t { None, First };
 // A band row made from the first compressor's: its field in the band's records (behind the
 // band's count), its enabled predicate and its declare-mode hook.
-SectionRow band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate enabled,
+Row band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate enabled,
                 RowHookFn declared = nullptr, Hook kept = Hook::None) {
     const SectionRow& base = base_row(id);
     SectionRow r = multiband2_mirror(base, id, key);
@@ -260,15 +254,15 @@ SectionRow band(int32_t id, const char* key, EngineItemFn at, DeclarePredicate e
         r.hook = declared;
         r.hookModes = kDeclareOnly;
     }
-    return r;
+    return Row{r};
 }
 // The same for a row whose items lie in the section record (engine, k * step bytes on).
-SectionRow band_in_section(int32_t id, const char* key, EngineFieldFn field, int32_t step, DeclarePredicate enabled,
+Row band_in_section(int32_t id, const char* key, EngineFieldFn field, int32_t step, DeclarePredicate enabled,
                            RowHookFn declared = nullptr, Hook kept = Hook::None) {
     SectionRow r = band(id, key, nullptr, enabled, declared, kept);
     r.engine = field;
     r.engineStep = step;
-    return r;
+    return Row{r};
 }
 
 // ---- declare-mode hooks ----
@@ -335,7 +329,7 @@ void coupling_declared(ParSet& set, Param& item, int mode, int) {
     if (mode == kWalkDeclare) coupling.SetLowSpecialValue(kOff, 0.0f);
     set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
 }
-constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
+constexpr DeclarePredicate coupling_regular = flag_set<kCouplingOn>;
 // The group heading of further threshold settings: while the first compressor's stored type is
 // not the old one.
 void threshold_heading_declared(ParSet& set, Param& item, int, int) {
@@ -634,73 +628,12 @@ bool cell_shown(ParSet& set, Param& item) {
 }
 bool norm_shown(ParSet& set, Param& item) { return shown_active(set, item) && !row_automatic(set, walk_band(set)); }
 
-// The items (a family's by its first identifier) whose shown state is not the default.
-const PassRule kShownRules[] = {
-    {.id = ID_MULTIBAND5_MAIN, .shown = main_heading_shown},
-    {.id = PARAM_multiband5_on, .shown = front_rules::gate_at<48>},
-    {.id = PARAM_multiband5_Hear, .shown = hear_shown},
-    {.id = PARAM_Multiband5_Preemphasis_upto, .shown = preemphasis_upto_shown},
-    {.id = PARAM_Multiband5_flat_frequency_response_new, .shown = flat_new_shown},
-    {.id = PARAM_Multiband5_protect_weird_shapes, .shown = weird_shapes_shown},
-    {.id = PARAM_Multiband5__compatibility_skip_flat_frequency, .shown = skip_flat_shown},
-    {.id = PARAM_Multiband5_gate_speed, .shown = wide_gate_speed_shown},
-    {.id = PARAM_Multiband5_band_coupling_only_pull_down, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_loosen_lowest, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_loosen_highest, .shown = coupling_detail_shown},
-    {.id = PARAM_Multiband5_link_1_0, .shown = outer_link_shown},
-    {.id = PARAM_Multiband5_link_Nm1_N, .shown = outer_link_shown},
-    {.id = PARAM_Multiband5_link_2_1, .shown = inner_link_shown},
-    {.id = PARAM_Multiband5_link_Nm2_Nm1, .shown = inner_link_shown},
-    {.id = PARAM_Multiband5_monitor_band0, .shown = monitor_shown},
-    {.id = PARAM_Multiband5_peak_mode_attack_speedup_band0, .shown = attack_start_shown},
-    {.id = PARAM_Multiband5_attackSpeedLetThrough_band0,
-     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_attack_oil_temperature_rise_speed_band0,
-     .shown = band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_releaseSpeedLetThrough_band0,
-     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_release_oil_temperature_rise_speed_band0,
-     .shown = band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0,
-     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0,
-     .shown = band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, .shown = dynamic_detail_shown},
-    {.id = PARAM_Multiband5_max_gate_speed_band0, .shown = auto_gate_speed_shown},
-    {.id = PARAM_Multiband5_gate_speed_band0, .shown = gate_speed_shown},
-    {.id = PARAM_Multiband5_limit_speed_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
-    {.id = PARAM_Multiband5_limit_before_compress_band0, .shown = band_item_regular<PARAM_Multiband5_clip_band0>},
-    {.id = PARAM_Multiband5_clip_soft_band0, .shown = band_item_regular<PARAM_Multiband5_clip_instead_band0>},
-    {.id = PARAM_Multiband5_feedback_band0, .shown = feedback_shown},
-    {.id = PARAM_Multiband5_rms_size_band0, .shown = rms_size_shown},
-    {.id = PARAM_Multiband5_peak_mode_band0, .shown = peak_mode_shown},
-    {.id = PARAM_Multiband5_ratio_progressive_band0, .shown = progressive_shown},
-    {.id = PARAM_Multiband5_ratio_progressive_UPDATED_band0, .shown = shown_always},
-    {.id = PARAM_Multiband5_ratio_band0_max, .shown = max_ratio_shown},
-    {.id = PARAM_Multiband5_ratio_band0_max_at, .shown = max_ratio_at_shown},
-    {.id = PARAM_Multiband5_max_release_speedup_band0, .shown = release_distance_shown},
-    {.id = PARAM_Multiband5_covfefe_band0, .shown = real_rms_shown},
-    {.id = PARAM_Multiband5_rms_allow_fast_s_db_band0, .shown = real_rms_shown},
-    {.id = PARAM_Multiband5_keep_sum_of_channels_constant_band0, .shown = constant_sum_shown},
-    {.id = PARAM_Multiband5_steepness_right_band0, .shown = right_slope_shown},
-    {.id = PARAM_Multiband5_wavessquaredvalue_band0, .shown = flat_top_shown},
-    {.id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .shown = balance_heading_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_smoothstart, .shown = balance_heading_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_threshold_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_slope_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_compress2_spectral_balance_power_0, .shown = balance_band_shown},
-    {.id = PARAM_Multiband5_BandCouplingMatrix_1_1, .shown = cell_shown},
-    {.id = PARAM_Multiband5_BandCouplingMatrix_Norm_1, .shown = norm_shown},
-};
-
-// The rows as the declaration and the passes walk them: the shown rules, the declaration's enabled
+// The rows as the declaration and the passes walk them: the shown default, the declaration's enabled
 // calls made again on the run's terms (save the items the final enabling step decides), and
 // every declare hook run in the passes too.
 template <size_t N>
 std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
-    std::array<SectionRow, N> out = with_pass_rules(rows, kShownRules, shown_active);
+    std::array<SectionRow, N> out = with_shown_fallback(rows, shown_active);
     for (SectionRow& r : out) {
         if (r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
             r.enabledByContext = r.declareEnabled;
@@ -714,16 +647,14 @@ std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
 // ---- the section page ----
 
 const SectionRow kOverview[] = {
-    {.cls = RowClass::DisplayTwo, .id = ID_Multiband5_OutBar_band0,
-     .payload = {.secondAt = meter_record<kMb2Meter, true>, .meter = {1, -24, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMb2Meter, false>, .post = kPostTrackBypass, .webWidth = 65,
-     .declareEnabled = band_in_use},
+    row_of(RowClass::DisplayTwo, ID_Multiband5_OutBar_band0).secondAt(meter_record<kMb2Meter, true>)
+        .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kMb2Meter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).declareEnabled(band_in_use).web(65),
     mirror(PARAM_Multiband5_monitor_band0, "Mb5Mon%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::monitor>;
+        r.engine = mb2_record::field<&MultibandSection::monitor>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(monitor_shown),
 };
 const auto kOverviewWalked = for_passes(kOverview);
 const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
@@ -732,19 +663,22 @@ const RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
 
 const SectionRow kSpectralBalance[] = {
     mirror(PARAM_Multiband5_compress2_spectral_balance_on, "Mb5SBO%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::spectral_balance_on>;
+        r.engine = mb2_record::field<&MultibandSection::spectral_balance_on>;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::smooth_start>;
+        r.engine = mb2_record::field<&MultibandSection::smooth_start>;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(balance_heading_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_threshold_0, "Mb5SBT%d",
-                    mb2_field<&MultibandSection::spectral_balance_threshold>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_threshold>, band_in_use)
+        .shownWhen(balance_band_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_slope_0, "Mb5SBl%d",
-                    mb2_field<&MultibandSection::spectral_balance_slope>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_slope>, band_in_use)
+        .shownWhen(balance_band_shown),
     mirror_in_array(PARAM_Multiband5_compress2_spectral_balance_power_0, "Mb5SBP%d",
-                    mb2_field<&MultibandSection::spectral_balance_power>, band_in_use),
+                    mb2_record::field<&MultibandSection::spectral_balance_power>, band_in_use)
+        .shownWhen(balance_band_shown),
 };
 const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
 const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
@@ -753,94 +687,100 @@ const RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBan
 
 
 const SectionRow kAttack[] = {
-    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", mb2_band_field<&BandRecord::downspeed>, band_in_use,
+    band(PARAM_Multiband5_downspeed_band0, "Mb5Dwn%d", mb2_record::band<&BandRecord::downspeed>, band_in_use,
         speed_scale<kAttackFactor>),
     band(PARAM_Multiband5_attackSpeedThreshold_band0, "M5AThr%d",
-        mb2_compressor_field<&Compressor2Settings::attackSpeedThreshold>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::attackSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_downspeed_band0, kAttackFactor, 3000.0, 4.0, 0.003, kAttackLimited>),
     band(PARAM_Multiband5_peak_mode_attack_speedup_band0, "M5AFasA%d",
-        mb2_compressor_field<&Compressor2Settings::peak_mode_attack_speedup>,
-         band_in_use, nullptr, Hook::First),
+        mb2_record::compressor<&Compressor2Settings::peak_mode_attack_speedup>,
+         band_in_use, nullptr, Hook::First).shownWhen(attack_start_shown),
     band(PARAM_Multiband5_attackResistance_AutoFix_band0, "M5NSAA%d",
-        mb2_compressor_field<&Compressor2Settings::attackResistance_AutoFix>,
+        mb2_record::compressor<&Compressor2Settings::attackResistance_AutoFix>,
          final_pass_decides, auto_fix_declared<kAttackManual>),
     band(PARAM_Multiband5_attackResistance_band0, "M5NSlA%d",
-        mb2_compressor_field<&Compressor2Settings::attackResistance>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::attackResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_attackResistance_AutoFix_band0, 0>),
     band(PARAM_Multiband5_attackSpeedLetThrough_band0, "M5ASlw%d",
-        mb2_compressor_field<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::attackSpeedLetThrough>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>),
     band(PARAM_Multiband5_attack_oil_temperature_rise_speed_band0, "M5ATSp%d",
-         mb2_compressor_field<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::attack_oil_temperature_rise_speed>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_attackSpeedThreshold_band0>),
 };
 const auto kAttackWalked = for_passes(kAttack);
 const RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
 
 const SectionRow kRelease[] = {
-    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", mb2_band_field<&BandRecord::upspeed>, band_in_use,
+    band(PARAM_Multiband5_upspeed_band0, "M5Ups%d", mb2_record::band<&BandRecord::upspeed>, band_in_use,
         speed_scale<kReleaseFactor>),
     band(PARAM_Multiband5_releaseSpeedThreshold_band0, "M5RThr%d",
-        mb2_compressor_field<&Compressor2Settings::releaseSpeedThreshold>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::releaseSpeedThreshold>, band_in_use,
          max_speed_declared<PARAM_Multiband5_upspeed_band0, kReleaseFactor, 1260.0, 2.5, 0.0018, kReleaseLimited>),
-    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", mb2_compressor_field<&Compressor2Settings::release_hold>,
+    band(PARAM_Multiband5_release_hold_band0, "M5RHold%d", mb2_record::compressor<&Compressor2Settings::release_hold>,
         band_in_use, nullptr, Hook::First),
     band(PARAM_Multiband5_releaseSpeedThresholdIncreasesUpto_band0, "M5RThM%d",
-         mb2_compressor_field<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>, band_in_use),
+         mb2_record::compressor<&Compressor2Settings::releaseSpeedThresholdIncreasesUpto>, band_in_use),
     band(PARAM_Multiband5_releaseResistance_AutoFix_band0, "M5NSAR%d",
-        mb2_compressor_field<&Compressor2Settings::releaseResistance_AutoFix>,
+        mb2_record::compressor<&Compressor2Settings::releaseResistance_AutoFix>,
          final_pass_decides, auto_fix_declared<kReleaseManual>),
     band(PARAM_Multiband5_releaseResistance_band0, "M5NSlR%d",
-        mb2_compressor_field<&Compressor2Settings::releaseResistance>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::releaseResistance>, band_in_use,
          shape_declared<PARAM_Multiband5_releaseResistance_AutoFix_band0, 1>),
     band(PARAM_Multiband5_releaseSpeedLetThrough_band0, "M5RSlw%d",
-        mb2_compressor_field<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::releaseSpeedLetThrough>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>),
     band(PARAM_Multiband5_release_oil_temperature_rise_speed_band0, "M5RTSp%d",
-         mb2_compressor_field<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::release_oil_temperature_rise_speed>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_releaseSpeedThreshold_band0>),
     band(PARAM_Multiband5_nonlinearRelease_band0, "M5RNoL%d",
-        mb2_compressor_field<&Compressor2Settings::nonlinearRelease>, band_in_use),
+        mb2_record::compressor<&Compressor2Settings::nonlinearRelease>, band_in_use),
 };
 const auto kReleaseWalked = for_passes(kRelease);
 const RowFamily kReleaseFamily = row_family(kReleaseWalked, kBands);
 
 const SectionRow kDynamicRows[] = {
     as_row(band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_band0, "M5ADA%02d",
-                mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>, band_in_use,
+                mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>, band_in_use,
                 dynamic_change_declared),
            [](SectionRow& r) { r.name = "Maximum dynamic attack speed adjustment band %d"; }),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_fast_band0, "M5ADF%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>, final_pass_decides)
+        .shownWhen(band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>),
     // The changes of the band's times and adjustment are taken before the overrides that show them.
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_threshold_slow_band0, "M5ADS%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
-         dynamic_changes_taken),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>, final_pass_decides,
+         dynamic_changes_taken)
+        .shownWhen(band_item_regular<PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M5ARF%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
          final_pass_decides,
-         relative_override_declared<true>),
+         relative_override_declared<true>).shownWhen(dynamic_detail_shown),
     band(PARAM_Multiband5_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M5ARS%02d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
          final_pass_decides,
-         relative_override_declared<false>),
+         relative_override_declared<false>).shownWhen(dynamic_detail_shown),
     band(PARAM_Multiband5_dynamicattackrelease_immediate_attack_band0, "M5GSpI%d",
-         mb2_compressor_field<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides),
+         mb2_record::compressor<&Compressor2Settings::dynamicattackrelease_immediate_attack>, final_pass_decides)
+        .shownWhen(dynamic_detail_shown),
 };
 const auto kDynamicRowsWalked = for_passes(kDynamicRows);
 const RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
 
 const SectionRow kGateRows[] = {
-    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", mb2_compressor_field<&Compressor2Settings::gate_threshold_hard>, band_in_use,
+    as_row(band(PARAM_Multiband5_gate_threshold_hard_band0, "M5GStp%d", mb2_record::compressor<&Compressor2Settings::gate_threshold_hard>, band_in_use,
                 gate_freeze_declared),
            [](SectionRow& r) { r.labels[0] = "Gate freeze|%+.1f dB"; }),
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_gate_threshold_soft_band0, .key = "M5GSlw%d",
-     .name = "Release Gate Slowdown band %d", .labels = {"Gate slowdown|%+.1f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
-                 .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb2_band_field<&BandRecord::gate>, .declareEnabled = band_in_use,
-     .hook = gate_slowdown_declared, .hookModes = kDeclareOnly, .publishedAt = band_sequence},
-    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_compressor_field<&Compressor2Settings::max_gate_speed>,
+    db_row(PARAM_Multiband5_gate_threshold_soft_band0, "M5GSlw%d", "Release Gate Slowdown band %d",
+           "Gate slowdown|%+.1f dB")
+        .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768).fieldAt(mb2_record::band<&BandRecord::gate>)
+        .fixedLabels().declareEnabled(band_in_use).publishedAt(band_sequence)
+        .hook(gate_slowdown_declared, kDeclareOnly),
+    band(PARAM_Multiband5_max_gate_speed_band0, "M5GSpM%d", mb2_record::compressor<&Compressor2Settings::max_gate_speed>,
         final_pass_decides, nullptr,
-         Hook::First),
-    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_compressor_field<&Compressor2Settings::gate_speed>,
-        final_pass_decides),
+         Hook::First).shownWhen(auto_gate_speed_shown),
+    band(PARAM_Multiband5_gate_speed_band0, "M5GSpd%d", mb2_record::compressor<&Compressor2Settings::gate_speed>,
+        final_pass_decides).shownWhen(gate_speed_shown),
 };
 const auto kGateRowsWalked = for_passes(kGateRows);
 const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
@@ -848,16 +788,16 @@ const RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
 // ---- levels, limit / clip, detection ----
 
 const SectionRow kLevels[] = {
-    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", mb2_compressor_field<&Compressor2Settings::DensityDrive>,
+    band(PARAM_Multiband5_DensityDrive_band0, "Mb5Den%d", mb2_record::compressor<&Compressor2Settings::DensityDrive>,
         band_in_use,
          band_display_declared<true>),
-    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", mb2_band_field<&BandRecord::threshold>, band_in_use),
+    band(PARAM_Multiband5_threshold_band0, "Mb5Thr%d", mb2_record::band<&BandRecord::threshold>, band_in_use),
     // Unlike the first compressor's, never scaled.
-    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", mb2_compressor_field<&Compressor2Settings::threshold_stop>,
+    band(PARAM_Multiband5_threshold_stop_band0, "Mb5ST%d", mb2_record::compressor<&Compressor2Settings::threshold_stop>,
         band_in_use,
          high_special<kOff, 130072.0f>),
-    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", mb2_band_field<&BandRecord::knee>, band_in_use),
-    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", mb2_band_field<&BandRecord::amplification_out>,
+    band(PARAM_Multiband5_knee_band0, "Mb5Kne%d", mb2_record::band<&BandRecord::knee>, band_in_use),
+    band(PARAM_Multiband5_amplification_out_band0, "Mb5AmO%d", mb2_record::band<&BandRecord::amplification_out>,
         band_in_use,
          band_display_declared<false>),
 };
@@ -865,45 +805,43 @@ const auto kLevelsWalked = for_passes(kLevels);
 const RowFamily kLevelsFamily = row_family(kLevelsWalked, kBands);
 
 const SectionRow kLimit[] = {
-    {.cls = RowClass::FloatDb, .id = PARAM_Multiband5_clip_band0, .key = "Mb5Lim%d", .name = "Limit level band %d",
-     .labels = {"Limit|%+.2f dB"}, .fixedLabels = true,
-     .payload = {.decimals = 2, .minimum = 1024, .maximum = 2097152, .resolution = 33554432, .curve = 5,
-                 .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engineAt = mb2_band_field<&BandRecord::clip>, .declareEnabled = band_in_use,
-     .hook = (high_special<kOff, 2050000.0f>), .hookModes = kDeclareOnly, .publishedAt = band_sequence},
+    db_row(PARAM_Multiband5_clip_band0, "Mb5Lim%d", "Limit level band %d", "Limit|%+.2f dB").decimals(2)
+        .range(1024, 2097152, 33554432).curve(5).ref(32768).fieldAt(mb2_record::band<&BandRecord::clip>).fixedLabels()
+        .declareEnabled(band_in_use).publishedAt(band_sequence).hook((high_special<kOff, 2050000.0f>), kDeclareOnly),
     // Unlike the first compressor's, the limit time stays enabled whatever the limiter type.
-    as_row(band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_compressor_field<&Compressor2Settings::limit_speed>, band_in_use),
-           [](SectionRow& r) { r.payload.curve = 2; }),
-    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_band_field<&BandRecord::limit_before_compress>,
-        band_in_use),
-    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_compressor_field<&Compressor2Settings::legacy_limiter>, band_in_use),
+    band(PARAM_Multiband5_limit_speed_band0, "M5LTIM%d", mb2_record::compressor<&Compressor2Settings::limit_speed>,
+         band_in_use).curve(2).shownWhen(band_item_regular<PARAM_Multiband5_clip_band0>),
+    band(PARAM_Multiband5_limit_before_compress_band0, "M5LBC%d", mb2_record::band<&BandRecord::limit_before_compress>,
+        band_in_use).shownWhen(band_item_regular<PARAM_Multiband5_clip_band0>),
+    as_row(band(PARAM_Multiband5_legacy_limiter_band0, "M5LEGL%d", mb2_record::compressor<&Compressor2Settings::legacy_limiter>, band_in_use),
            [](SectionRow& r) { r.labels[0] = "Limit type|%s"; }),
-    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_compressor_field<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
+    as_row(band(PARAM_Multiband5_clip_instead_band0, "M5CLP%d", mb2_record::compressor<&Compressor2Settings::clip_instead>, band_in_use, nullptr,
                 Hook::First),
            [](SectionRow& r) {
                r.labels[0] = "Clip|%+.2f dB";
                r.payload.decimals = 2;
            }),
-    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_field<&MultibandSection::clip_soft>, 1,
+    band_in_section(PARAM_Multiband5_clip_soft_band0, "M5CLS%d", mb2_record::field<&MultibandSection::clip_soft>, 1,
         band_in_use, nullptr,
-                    Hook::First),
+                    Hook::First).shownWhen(band_item_regular<PARAM_Multiband5_clip_instead_band0>),
 };
 const auto kLimitWalked = for_passes(kLimit);
 const RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
 
 const SectionRow kSound[] = {
-    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_compressor_field<&Compressor2Settings::feedback_pow2>,
+    band(PARAM_Multiband5_feedback_pow2_band0, "Mb5FB2%d", mb2_record::compressor<&Compressor2Settings::feedback_pow2>,
         band_in_use, nullptr, Hook::First),
-    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_band_field<&BandRecord::feedback>, band_in_use),
+    band(PARAM_Multiband5_feedback_band0, "Mb5FB%d", mb2_record::band<&BandRecord::feedback>, band_in_use)
+        .shownWhen(feedback_shown),
     // Always the analog labels: the second compressor has no type to switch them.
-    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_band_field<&BandRecord::DetectionType>, band_in_use),
+    as_row(band(PARAM_Multiband5_DetectionType_band0, "Mb5Det%d", mb2_record::band<&BandRecord::DetectionType>, band_in_use),
            [](SectionRow& r) { r.payload.options = kDetectionTypes; }),
-    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_compressor_field<&Compressor2Settings::rms_size>,
-        band_in_use),
-    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_compressor_field<&Compressor2Settings::peak_mode>,
-        final_pass_decides, peak_mode_declared),
-    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_band_field<&BandRecord::itu1770_bass>, band_in_use),
-    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_compressor_field<&Compressor2Settings::lookahead>,
+    band(PARAM_Multiband5_rms_size_band0, "bM5RS%2d", mb2_record::compressor<&Compressor2Settings::rms_size>,
+        band_in_use).shownWhen(rms_size_shown),
+    band(PARAM_Multiband5_peak_mode_band0, "M5Peak%d", mb2_record::compressor<&Compressor2Settings::peak_mode>,
+        final_pass_decides, peak_mode_declared).shownWhen(peak_mode_shown),
+    band(PARAM_Multiband5_itu1770_bass_band0, "M5B177%d", mb2_record::band<&BandRecord::itu1770_bass>, band_in_use),
+    band(PARAM_Multiband5_lookahead_band0, "M5Ahe%d", mb2_record::compressor<&Compressor2Settings::lookahead>,
         band_in_use),
 };
 const auto kSoundWalked = for_passes(kSound);
@@ -912,42 +850,41 @@ const RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
 // ---- behavior ----
 
 const SectionRow kBehavior[] = {
-    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_band_field<&BandRecord::ratio>, band_in_use,
+    band(PARAM_Multiband5_ratio_band0, "Mb5Rat%d", mb2_record::band<&BandRecord::ratio>, band_in_use,
         high_special<kInfinite, 1000.0f>),
     band(PARAM_Multiband5_ratio_progressive_band0, "Mb5RaP%02d",
-        mb2_compressor_field<&Compressor2Settings::ratio_progressive>, band_in_use),
+        mb2_record::compressor<&Compressor2Settings::ratio_progressive>, band_in_use).shownWhen(progressive_shown),
     band(PARAM_Multiband5_ratio_progressive_UPDATED_band0, "MB5RaU%02d",
-        mb2_compressor_field<&Compressor2Settings::ratio_progressive_UPDATED>, never,
-         switch_loaded_at<false>),
-    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_compressor_field<&Compressor2Settings::ratio_max>,
+        mb2_record::compressor<&Compressor2Settings::ratio_progressive_UPDATED>, never,
+         switch_loaded_at<false>).shownWhen(shown_always),
+    band(PARAM_Multiband5_ratio_band0_max, "Mb5RaM%d", mb2_record::compressor<&Compressor2Settings::ratio_max>,
         band_in_use,
-         high_special<kInfinite, 1000.0f>),
-    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_compressor_field<&Compressor2Settings::ratio_max_at>,
-        band_in_use),
+         high_special<kInfinite, 1000.0f>).shownWhen(max_ratio_shown),
+    band(PARAM_Multiband5_ratio_band0_max_at, "Mb5RAA%d", mb2_record::compressor<&Compressor2Settings::ratio_max_at>,
+        band_in_use).shownWhen(max_ratio_at_shown),
     band(PARAM_Multiband5_max_release_speedup_band0, "Mb5MRS%d",
-        mb2_compressor_field<&Compressor2Settings::max_release_speedup>, band_in_use),
-    as_row(band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_compressor_field<&Compressor2Settings::covfefe>, final_pass_decides),
-        [](SectionRow& r) {
-        r.hook = real_rms_collected;
-        r.hookModes = kPasses34;
-    }),
+        mb2_record::compressor<&Compressor2Settings::max_release_speedup>, band_in_use)
+        .shownWhen(release_distance_shown),
+    band(PARAM_Multiband5_covfefe_band0, "M5Covf%d", mb2_record::compressor<&Compressor2Settings::covfefe>,
+         final_pass_decides).hook(real_rms_collected, kPasses34).shownWhen(real_rms_shown),
     band(PARAM_Multiband5_rms_allow_fast_s_db_band0, "M5AS%d",
-        mb2_compressor_field<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides),
+        mb2_record::compressor<&Compressor2Settings::rms_allow_fast_s_db_band0>, final_pass_decides)
+        .shownWhen(real_rms_shown),
     // The first compressor's row starts "off" (its engine preset lies outside the range); so does this.
-    band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_compressor_field<&Compressor2Settings::window>, band_in_use,
+    band(PARAM_Multiband5_window_band0, "Mb5Win%d", mb2_record::compressor<&Compressor2Settings::window>, band_in_use,
         low_special<kOff, 0.0f>),
-    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", mb2_band_field<&BandRecord::channel_separation>,
+    band(PARAM_Multiband5_channel_separation_band0, "Mb5ChS%d", mb2_record::band<&BandRecord::channel_separation>,
         band_in_use,
          high_special<kMax, 1.0f>),
-    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", mb2_compressor_field<&Compressor2Settings::channel_linking>,
+    band(PARAM_Multiband5_channel_linking_band0, "M5ChL%d", mb2_record::compressor<&Compressor2Settings::channel_linking>,
         band_in_use,
          high_special<kNone, 32.0f>),
     band(PARAM_Multiband5_keep_sum_of_channels_constant_band0, "M5ChCon%d",
-        mb2_compressor_field<&Compressor2Settings::keep_sum_of_channels_constant>,
-         band_in_use, nullptr, Hook::First),
+        mb2_record::compressor<&Compressor2Settings::keep_sum_of_channels_constant>,
+         band_in_use, nullptr, Hook::First).shownWhen(constant_sum_shown),
     // The final enabling pass follows the last band's lowpass.
     band(PARAM_Multiband5_lowpass_filter_start_band0, "M5LPFS%d",
-        mb2_compressor_field<&Compressor2Settings::lowpass_filter_start>, band_in_use,
+        mb2_record::compressor<&Compressor2Settings::lowpass_filter_start>, band_in_use,
          final_pass),
 };
 const auto kBehaviorWalked = for_passes(kBehavior);
@@ -956,7 +893,7 @@ const RowFamily kBehaviorFamily = row_family(kBehaviorWalked, kBands);
 // ---- bands and band coupling ----
 
 const SectionRow kBandRows[] = {
-    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", mb2_field<&MultibandSection::Freq_band>, band_in_use),
+    as_row(mirror_in_array(PARAM_Multiband5_Freq_band0, "Mb5Frq%02d", mb2_record::field<&MultibandSection::Freq_band>, band_in_use),
            [](SectionRow& r) {
                r.hook = multiband1_row(PARAM_Multiband3_Freq_band0)->hook;  // marks it included
                r.hookModes = kDeclareOnly;
@@ -966,12 +903,13 @@ const SectionRow kBandRows[] = {
         r.hook = frequency_text;
         r.hookModes = kDeclareOnly | walk_mode_bit(kWalkStore);
     }),
-    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_field<&MultibandSection::perBand>,
+    mirror_in_array(PARAM_Multiband5_steepness_left_band0, "Mb5StL%d", mb2_record::field<&MultibandSection::perBand>,
         band_in_use),
-    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_field<&MultibandSection::perBand, kBands>,
-        band_before_last),
+    mirror_in_array(PARAM_Multiband5_steepness_right_band0, "Mb5StR%d", mb2_record::field<&MultibandSection::perBand, kBands>,
+        band_before_last).shownWhen(right_slope_shown),
     mirror_in_array(PARAM_Multiband5_wavessquaredvalue_band0, "Mb5FlV%d",
-                    mb2_field<&MultibandSection::wavessquaredvalue>, flat_top_in_use),
+                    mb2_record::field<&MultibandSection::wavessquaredvalue>, flat_top_in_use)
+        .shownWhen(flat_top_shown),
 };
 const auto kBandRowsWalked = for_passes(kBandRows);
 const RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
@@ -980,266 +918,217 @@ const SectionRow kCoupling[] = {
     // The passes leave the cells of automatic rows to the block; until they walk this section
     // every cell is written as shown.
     mirror(PARAM_Multiband5_BandCouplingMatrix_1_1, "Mb5Cp%d-%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::couplingMatrixStored, 0>;
+        r.engine = mb2_record::field<&MultibandSection::couplingMatrixStored, 0>;
         r.engineStep = kBands * sizeof(float);
         r.engineStep2 = sizeof(float);
         r.declareEnabled = cell_in_use;
         r.hook = matrix_row_refreshed;
         r.hookModes = kPasses34;
         r.storedWhen = cell_stored;
-    }),
+    }).shownWhen(cell_shown),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Auto_1, "Mb5CpA%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::matrixAuto>;
+        r.engine = mb2_record::field<&MultibandSection::matrixAuto>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
     }),
     mirror(PARAM_Multiband5_BandCouplingMatrix_Norm_1, "Mb5CpN%d", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::matrixNorm>;
+        r.engine = mb2_record::field<&MultibandSection::matrixNorm>;
         r.engineStep = 1;
         r.declareEnabled = band_in_use;
-    }),
+    }).shownWhen(norm_shown),
 };
 const auto kCouplingWalked = for_passes(kCoupling);
 const RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
 
 
 const SectionRow kRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5, .labels = {"Multiband Compressor 2", "Multiband 2"},
-     .payload = {.level = 2, .title = "Multiband Compressor 2"}, .hook = page_declared, .hookModes = kDeclareOnly,
-     .section = &kSection},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_multiband5_on, .key = "Mb5Enab", .name = "Enabled",
-     .labels = {"Multiband 2|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = mb2_field<&MultibandSection::on>, .hook = switch_walked, .hookModes = kPasses34},
+    page_row(ID_SUBLEVEL_MULTIBAND5, "Multiband Compressor 2", "Multiband 2").depth(2)
+        .title("Multiband Compressor 2").hook(page_declared, kDeclareOnly).in(kSection),
+    heading_row(ID_MULTIBAND5_MAIN, "Main").shownWhen(main_heading_shown),
+    switch_row(PARAM_multiband5_on, "Mb5Enab", "Enabled", "Multiband 2|%s").style(1)
+        .field(mb2_record::field<&MultibandSection::on>).hook(switch_walked, kPasses34)
+        .shownWhen(front_rules::gate_at<48>),
     mirror(PARAM_multiband5_Hear, "Mb5Hear", [](SectionRow& r) {
         r.engine = [](Common& c) -> void* { return &c.settings->singleChoice.flags[kHearLowLatencyCompressor2]; };
-    }),
+    }).shownWhen(hear_shown),
     // Kept for older settings only: never shown, written or taken from presets.
-    {.cls = RowClass::Bool, .id = PARAM_multiband5_combine_with_previous_filter, .key = "Mb5Comb",
-     .name = "Combine with previous filter", .labels = {"Combine bands with Multiband 1|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.entry.multiband5CombineWithPrevious; },
-     .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled,
-     .availableWhen = never_available},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDSETTINGS, .labels = {"Band settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDSETTINGS5, .labels = {"Band controls"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MISC, .labels = {"Miscellaneous"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MISC_MORE, .labels = {"More miscellaneous settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_QUICKADJUST, .labels = {"Speeds"}, .payload = {.style = 1}},
-    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", mb2_field<&MultibandSection::DensityDrive>,
+    switch_row(PARAM_multiband5_combine_with_previous_filter, "Mb5Comb", "Combine with previous filter",
+               "Combine bands with Multiband 1|%s")
+        
+        .field([](Common& c) -> void* { return &c.entry.multiband5CombineWithPrevious; }, FieldWidth::AtomicByte)
+        .post(kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled).availableWhen(never_available),
+    heading_row(ID_OPEN_MULTIBAND5_BANDSETTINGS, "Band settings"),
+    heading_row(ID_OPEN_MULTIBAND5_BANDSETTINGS5, "Band controls"),
+    heading_row(ID_OPEN_MULTIBAND5_MAIN, "Main"),
+    heading_row(ID_OPEN_MULTIBAND5_MISC, "Miscellaneous"),
+    heading_row(ID_OPEN_MULTIBAND5_MISC_MORE, "More miscellaneous settings"),
+    heading_row(ID_OPEN_MULTIBAND5_QUICKADJUST, "Speeds"),
+    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", mb2_record::field<&MultibandSection::DensityDrive>,
         density_declared),
-    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", mb2_field<&MultibandSection::TotalMultiplier>),
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_COMPATIBILITY_MORE, .labels = {"Legacy modes"},
-     .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", mb2_record::field<&MultibandSection::TotalMultiplier>),
+    heading_row(ID_OPEN_Multiband5_SPEEDUP, "Compatibility"),
+    heading_row(ID_OPEN_Multiband5_COMPATIBILITY_MORE, "Legacy modes"),
     // Unlike the first compressor's, shown whatever the type (deprecated, loaded at 0).
-    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", mb2_field<&MultibandSection::allow_SPEEDUP>,
+    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", mb2_record::field<&MultibandSection::allow_SPEEDUP>,
         switch_loaded_at<false>),
     mirror_bound(PARAM_Multiband5_symmetric_release_threshold_autopow2, "Mb5SRTA",
-                 mb2_field<&MultibandSection::symmetric_release_threshold_autopow2>, switch_loaded_at<false>),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MAINLEVELS, .labels = {"Levels"}, .payload = {.style = 1}},
-    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", mb2_field<&MultibandSection::Drive>),
+                 mb2_record::field<&MultibandSection::symmetric_release_threshold_autopow2>, switch_loaded_at<false>),
+    heading_row(ID_OPEN_MULTIBAND5_MAINLEVELS, "Levels"),
+    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", mb2_record::field<&MultibandSection::Drive>),
     // The total speed factor is taken once the levels are declared.
-    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", mb2_field<&MultibandSection::Amplification>,
+    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", mb2_record::field<&MultibandSection::Amplification>,
         amplification_declared),
-    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", mb2_field<&MultibandSection::AttackMultiplier>,
+    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", mb2_record::field<&MultibandSection::AttackMultiplier>,
         attack_multiplier_declared),
     mirror_bound(PARAM_Multiband5_ReleaseMultiplier, "Mb5RelM",
-                 mb2_field<&MultibandSection::ReleaseMultiplier>, release_multiplier_declared),
+                 mb2_record::field<&MultibandSection::ReleaseMultiplier>, release_multiplier_declared),
     mirror(PARAM_MULTIBAND5_HIDEMEDIAN, "Mb5HiMed", [](SectionRow& r) { r.labels[1] = "Show|%s"; }),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_CFBD, .labels = {"Band filters"}, .payload = {.style = 1}},
+    heading_row(ID_OPEN_MULTIBAND5_CFBD, "Band filters"),
     mirror_bound(PARAM_MULTIBAND5_compensate_for_band_distance, "Mb5CFBD",
-                 mb2_field<&MultibandSection::compensate_for_band_distance>, switch_loaded_at<true>),
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_Emphasis, .labels = {"Pre-emphasized compress"},
-     .payload = {.style = 1}},
-    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_field<&MultibandSection::Preemphasis>, low_special<kOff,
+                 mb2_record::field<&MultibandSection::compensate_for_band_distance>, switch_loaded_at<true>),
+    heading_row(ID_OPEN_Multiband5_Emphasis, "Pre-emphasized compress"),
+    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", mb2_record::field<&MultibandSection::Preemphasis>, low_special<kOff,
         0.0f>),
-    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_field<&MultibandSection::Preemphasis_upto>,
-        preemphasis_upto_declared),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_NOFBANDS, .labels = {"Bands"}, .payload = {.style = 1}},
-    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_field<&MultibandSection::Bands>, band_count_declared),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_FLATNESS, .labels = {"Flat frequency response"},
-     .payload = {.style = 1}},
+    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", mb2_record::field<&MultibandSection::Preemphasis_upto>,
+        preemphasis_upto_declared).shownWhen(preemphasis_upto_shown),
+    heading_row(ID_OPEN_MULTIBAND5_NOFBANDS, "Bands"),
+    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", mb2_record::field<&MultibandSection::Bands>, band_count_declared),
+    heading_row(ID_OPEN_MULTIBAND5_FLATNESS, "Flat frequency response"),
     // Unlike the first compressor's, shown and changeable; still kept out of files and presets.
     mirror(PARAM_Multiband5_flat_frequency_response, "Mb5Flat",
            [](SectionRow& r) { r.post = kPostNotSaved | kPostNotInPresets; }),
     // Keys of nine characters, cut to eight like the first compressor's.
-    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_field<&MultibandSection::wavessquared>,
+    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", mb2_record::field<&MultibandSection::wavessquared>,
         flat_tops_declared),
     mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
-                 mb2_field<&MultibandSection::flat_frequency_response>, flat_new_declared),
+                 mb2_record::field<&MultibandSection::flat_frequency_response>, flat_new_declared)
+        .shownWhen(flat_new_shown),
     mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr",
-        mb2_field<&MultibandSection::protect_weird_shapes>),
+        mb2_record::field<&MultibandSection::protect_weird_shapes>).shownWhen(weird_shapes_shown),
     mirror_bound(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF",
-                 mb2_field<&MultibandSection::skip_flat_frequency>, skip_flat_declared),
-    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband5_Compatibility, .labels = {"Compatibility settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_WIDEBAND_GATE, .labels = {"Wideband release gate"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_GATE_SPEED, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
+                 mb2_record::field<&MultibandSection::skip_flat_frequency>, skip_flat_declared)
+        .shownWhen(skip_flat_shown),
+    heading_row(ID_OPEN_Multiband5_Compatibility, "Compatibility settings"),
+    heading_row(ID_OPEN_MULTIBAND5_WIDEBAND_GATE, "Wideband release gate"),
+    heading_row(ID_OPEN_MULTIBAND5_GATE_SPEED, "More gate settings"),
     mirror_bound(PARAM_Multiband5_gate_threshold_hard, "M5GStpW",
-                 mb2_field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
-    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_field<&MultibandSection::gate>, wide_gate_declared),
-    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_field<&MultibandSection::gate_speed>,
-        wide_gate_speed_declared),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING_COUPLING, .labels = {"Band interactions"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_COUPLING, .labels = {"Band coupling"}, .payload = {.style = 1}},
-    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_field<&MultibandSection::band_coupling>,
+                 mb2_record::field<&MultibandSection::gate_threshold_hard>, low_special<kOff, 0.3f>),
+    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", mb2_record::field<&MultibandSection::gate>, wide_gate_declared),
+    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", mb2_record::field<&MultibandSection::gate_speed>,
+        wide_gate_speed_declared).shownWhen(wide_gate_speed_shown),
+    heading_row(ID_OPEN_MULTIBAND5_LINKING_COUPLING, "Band interactions"),
+    heading_row(ID_OPEN_MULTIBAND5_COUPLING, "Band coupling"),
+    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", mb2_record::field<&MultibandSection::band_coupling>,
         coupling_declared),
     mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo",
-        mb2_field<&MultibandSection::band_coupling_only_pull_down>),
+        mb2_record::field<&MultibandSection::band_coupling_only_pull_down>).shownWhen(coupling_detail_shown),
     mirror(PARAM_Multiband5_loosen_lowest, "Mb5LoLo", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::loosen_lowest>;
+        r.engine = mb2_record::field<&MultibandSection::loosen_lowest>;
         r.declareEnabled = coupling_regular;
-    }),
+    }).shownWhen(coupling_detail_shown),
     mirror(PARAM_Multiband5_loosen_highest, "Mb5LoHi", [](SectionRow& r) {
-        r.engine = mb2_field<&MultibandSection::loosen_highest>;
+        r.engine = mb2_record::field<&MultibandSection::loosen_highest>;
         r.declareEnabled = coupling_regular;
-    }),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING, .labels = {"Band linking"}, .payload = {.style = 1}},
+    }).shownWhen(coupling_detail_shown),
+    heading_row(ID_OPEN_MULTIBAND5_LINKING, "Band linking"),
     mirror(PARAM_Multiband5_link_method, "Mb5NonLi", [](SectionRow& r) {
         r.labels[0] = "Non-linear band linking|%s";
-        r.engine = mb2_field<&MultibandSection::link_method>;
+        r.engine = mb2_record::field<&MultibandSection::link_method>;
     }),
     mirror(PARAM_Multiband5_link_1_0, "Mb5L1_0", [](SectionRow& r) {
         r.labels[0] = "Link band 2->1|%.0f%%";
         r.labels[1] = "2->1|%.0f%%";
-        r.engine = mb2_field<&MultibandSection::link_1_0>;
-    }),
+        r.engine = mb2_record::field<&MultibandSection::link_1_0>;
+    }).shownWhen(outer_link_shown),
     mirror(PARAM_Multiband5_link_2_1, "Mb5L2_1", [](SectionRow& r) {
         r.labels[0] = "Link band 3->2|%.0f%%";
         r.labels[1] = "3->2|%.0f%%";
-        r.engine = mb2_field<&MultibandSection::link_2_1>;
-    }),
-    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_field<&MultibandSection::link_Nm2_Nm1>),
-    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_field<&MultibandSection::link_Nm1_N>),
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_OVERVIEW, .labels = {"Overview"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kOverviewFamily},
+        r.engine = mb2_record::field<&MultibandSection::link_2_1>;
+    }).shownWhen(inner_link_shown),
+    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", mb2_record::field<&MultibandSection::link_Nm2_Nm1>)
+        .shownWhen(inner_link_shown),
+    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", mb2_record::field<&MultibandSection::link_Nm1_N>)
+        .shownWhen(outer_link_shown),
+    heading_row(ID_OPEN_MULTIBAND5_OVERVIEW, "Overview"),
+    row_of(RowClass::Family, -1).family(&kOverviewFamily),
     // The quick overview and the group headings of the further settings.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"},
-     .payload = {.level = 3}, .hook = speed_factors, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_OVERVIEW, .labels = {"Quick overview"}, .payload = {.style = 9},
-     .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_BANDMIX, .labels = {"Band mix"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK, .labels = {"More attack settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_START, .labels = {"Start"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}},
+    page_row(ID_SUBLEVEL_MULTIBAND5_OVERVIEW, "Quick overview").depth(3).hook(speed_factors, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_OVERVIEW, "Quick overview").style(9).webThird(54),
+    heading_row(ID_OPEN_MULTIBAND5_BANDMIX, "Band mix"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_ATTACK_START, "Start"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE, "Shape"),
     // The speedup and peak headings follow the band settings of every shown band: the final
     // enabling pass decides.
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, .labels = {"Speedups"},
-     .payload = {.style = 1}, .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION, .labels = {"Detection"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE, .labels = {"Shape"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_RELEASE_SPEEDUP, .labels = {"Speedups"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_THRESHOLD, .labels = {"More threshold settings"},
-     .payload = {.style = 1}, .hook = threshold_heading_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_LIMITER, .labels = {"More limiter settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_CLIPPER, .labels = {"More clipper settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_CLIPPER_SOFT, .labels = {"Soft clipper"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_GATE, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_GATE_SPEED, .labels = {"Gate speed"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_SIDECHAIN, .labels = {"Side chain settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_SIDECHAIN_SHORT, .labels = {"Side chain"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DEPRECATED, .labels = {"Deprecated RMS settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS,
-     .labels = {"More dynamic attack/release settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS_SLOWER, .labels = {"When moving slower"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DYNAMICS_FASTER, .labels = {"When moving faster"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION, .labels = {"More detection settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK, .labels = {"Feedback"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, .labels = {"Peaks"},
-     .payload = {.style = 1}, .declareEnabled = final_pass_decides},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD, .labels = {"Lookahead"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_MORE_BEHAVIOR, .labels = {"More behavior settings"},
-     .payload = {.style = 1}},
+    heading_row(ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL, "Speedups").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION, "Detection"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE, "Shape"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_RELEASE_SPEEDUP, "Speedups"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_THRESHOLD, "More threshold settings")
+        .hook(threshold_heading_declared, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_LIMITER, "More limiter settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_CLIPPER, "More clipper settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_CLIPPER_SOFT, "Soft clipper"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_GATE, "More gate settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_GATE_SPEED, "Gate speed"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_SIDECHAIN, "Side chain settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_SIDECHAIN_SHORT, "Side chain"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DEPRECATED, "Deprecated RMS settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DYNAMICS, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DYNAMICS_SLOWER, "When moving slower"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DYNAMICS_FASTER, "When moving faster"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DETECTION, "More detection settings"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK, "Feedback"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK, "Peaks").declareEnabled(final_pass_decides),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD, "Lookahead"),
+    heading_row(ID_OPEN_MULTIBAND5_MORE_BEHAVIOR, "More behavior settings"),
     // Attack, release, dynamic speeds and release gate.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_ATTACK, .labels = {"Attack"}, .payload = {.level = 3},
-     .hook = clear_flags<kAttackLimited | kAttackManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_ATTACK, .labels = {"Attack"}, .payload = {.style = 7},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kAttackFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_RELEASE, .labels = {"Release"}, .payload = {.level = 3},
-     .hook = clear_flags<kReleaseLimited | kReleaseManual>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_RELEASE, .labels = {"Release"}, .payload = {.style = 8},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kReleaseFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_DYNAMIC, .labels = {"Dynamic speeds"}, .payload = {.level = 3},
-     .hook = clear_flags<kDynamic>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_DYNAMIC, .labels = {"Dynamic"}, .payload = {.style = 5},
-     .webThird = 54, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kDynamicFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_GATE, .labels = {"Release Gate", "Gate"},
-     .payload = {.level = 3}, .hook = clear_flags<kGate>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_GATE, .labels = {"Release Gate"}, .payload = {.style = 5},
-     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kGateFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND5_ATTACK, "Attack").depth(3)
+        .hook(clear_flags<kAttackLimited | kAttackManual>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_ATTACK, "Attack").style(7).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kAttackFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_RELEASE, "Release").depth(3)
+        .hook(clear_flags<kReleaseLimited | kReleaseManual>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_RELEASE, "Release").style(8).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kReleaseFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_DYNAMIC, "Dynamic speeds").depth(3).hook(clear_flags<kDynamic>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_DYNAMIC, "Dynamic").style(5).webThird(54).hook(restyle<2>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kDynamicFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_GATE, "Release Gate", "Gate").depth(3).hook(clear_flags<kGate>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_GATE, "Release Gate").style(5).webThird(54).hook(restyle<4>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kGateFamily),
     // Levels, limit / clip, detection and behavior; the final enabling pass follows the last
     // band's lowpass.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_LEVELS, .labels = {"Levels"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_LEVELS, .labels = {"Levels"}, .payload = {.style = 7},
-     .webThird = 54, .hook = restyle<6>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kLevelsFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_LIMIT, .labels = {"Limit / Clip"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LIMIT, .labels = {"Limit"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_LIMIT, .labels = {"Limiters and clippers"}, .payload = {.style = 5},
-     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_CLIP, .labels = {"Clipping"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kLimitFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SOUND, .labels = {"Detection"}, .payload = {.level = 3},
-     .hook = clear_flags<kPeakShown>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_SOUND, .labels = {"Detection"}, .payload = {.style = 13},
-     .webThird = 54, .hook = restyle<4>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_CHANNELS, .labels = {"Channels"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, .labels = {"Side chain"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kSoundFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.level = 3},
-     .hook = clear_flags<kRealRms>, .hookModes = kPasses34},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND5_HOLD, .labels = {"Gating"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 4},
-     .webThird = 54, .hook = restyle<7>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_LINKING2, .labels = {"Channel linking"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_WINDOW, .labels = {"Window"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kBehaviorFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND5_LEVELS, "Levels").depth(3),
+    heading_row(ID_MULTIBAND5_LEVELS, "Levels").style(7).webThird(54).hook(restyle<6>, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kLevelsFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_LIMIT, "Limit / Clip").depth(3),
+    heading_row(ID_OPEN_MULTIBAND5_LIMIT, "Limit"),
+    heading_row(ID_MULTIBAND5_LIMIT, "Limiters and clippers").style(5).webThird(54).hook(restyle<4>, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND5_CLIP, "Clipping"),
+    row_of(RowClass::Family, -1).family(&kLimitFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_SOUND, "Detection").depth(3).hook(clear_flags<kPeakShown>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_SOUND, "Detection").style(13).webThird(54).hook(restyle<4>, kDeclareOnly),
+    heading_row(ID_MULTIBAND5_CHANNELS, "Channels"),
+    heading_row(ID_SUBLEVEL_MULTIBAND5_SIDECHAIN, "Side chain"),
+    row_of(RowClass::Family, -1).family(&kSoundFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_BEHAVIOR, "Behavior").depth(3).hook(clear_flags<kRealRms>, kPasses34),
+    heading_row(ID_SUBLEVEL_MULTIBAND5_RATIO, "Ratio"),
+    heading_row(ID_SUBLEVEL_MULTIBAND5_HOLD, "Gating"),
+    heading_row(ID_MULTIBAND5_BEHAVIOR, "Behavior").style(4).webThird(54).hook(restyle<7>, kDeclareOnly),
+    heading_row(ID_OPEN_MULTIBAND5_LINKING2, "Channel linking"),
+    heading_row(ID_OPEN_MULTIBAND5_WINDOW, "Window"),
+    row_of(RowClass::Family, -1).family(&kBehaviorFamily),
     // Bands, spectral balance and band coupling.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS2, .labels = {"Bands"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_DETAILS5, .labels = {"Band frequencies"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND5_slope_left, .labels = {"Left slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = PARAM_MULTIBAND5_slope_right, .labels = {"Right slope"}, .payload = {.style = 1}},
-    {.cls = RowClass::Family, .family = &kBandRowsFamily},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
+    page_row(ID_SUBLEVEL_MULTIBAND5_BANDS, "Bands").depth(3),
+    heading_row(ID_MULTIBAND5_MAIN_BANDS_DETAILS, "Bands").style(5),
+    heading_row(ID_MULTIBAND5_MAIN_BANDS_DETAILS2, "Bands"),
+    heading_row(ID_MULTIBAND5_MAIN_BANDS_DETAILS5, "Band frequencies"),
+    heading_row(PARAM_MULTIBAND5_slope_left, "Left slope"),
+    heading_row(PARAM_MULTIBAND5_slope_right, "Right slope"),
+    row_of(RowClass::Family, -1).family(&kBandRowsFamily),
+    heading_row(ID_MULTIBAND5_MAIN_BANDS_GRAPH, "Graph").style(4),
     // The band graph of the second compressor's bands, with the signal before and after it.
     mirror(ID_MULTIBAND5_GRAPH, nullptr, [](SectionRow& r) {
         r.declareEnabled = bands_above_one;
@@ -1247,18 +1136,15 @@ const SectionRow kRows[] = {
         r.payload.second = history_aux_ring<HistoryAux::kMultibandSlot + 2>;
         r.payload.thirdObject = history_aux_ring<HistoryAux::kMultibandSlot + 3>;
     }),
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, .labels = {"Spectral Balance"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE, .labels = {"Spectral Balance Compensation"},
-     .payload = {.style = 5}, .webThird = 54},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},
-     .payload = {.style = 1}, .hook = restyle<2>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kSpectralBalanceFamily},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, .labels = {"Band coupling"},
-     .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS, .labels = {"Band coupling matrix"},
-     .payload = {.style = 12}, .webThird = 54, .hook = matrix_heading_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Family, .family = &kCouplingFamily},
+    page_row(ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE, "Spectral Balance").depth(3),
+    heading_row(ID_MULTIBAND5_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation").style(5).webThird(54),
+    heading_row(ID_MULTIBAND5_MAIN_SPECTRALBALANCE2, "Spectral Balance Compensation")
+        .hook(restyle<2>, kDeclareOnly).shownWhen(balance_heading_shown),
+    row_of(RowClass::Family, -1).family(&kSpectralBalanceFamily),
+    page_row(ID_SUBLEVEL_MULTIBAND5_BANDCOUPLING, "Band coupling").depth(3),
+    heading_row(ID_MULTIBAND5_MAIN_BANDCOUPLING_DETAILS, "Band coupling matrix").style(12).webThird(54)
+        .hook(matrix_heading_declared, kDeclareOnly),
+    row_of(RowClass::Family, -1).family(&kCouplingFamily),
 };
 
 const auto kRowsWalked = for_passes(kRows);
@@ -1321,5 +1207,4 @@ MirroredRows multiband2_mirrored_rows() {
     return {pairs.pairs, pairs.count};
 }
 
-const SectionTable kMultiband2Table{"multiband compressor 2", kRowsWalked.data(),
-                                   static_cast<int>(kRowsWalked.size())};
+const SectionTable kMultiband2Table = section_table("multiband compressor 2", kRowsWalked);

@@ -20,6 +20,7 @@
 #include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
@@ -33,8 +34,7 @@ const ParamNames kSection = section_record("Multiband Compressor");
 constexpr int kBands = Multiband2WideSettings::kBands;
 constexpr char kMeter[] = "ID_Multiband_OutBar_Band1";
 
-template <auto... P>
-constexpr EngineFieldFn old_field = engine_field<settings_part<&AudioSubchainSettings::oldMultiband>, P...>;
+using old_record = settings_record<&AudioSubchainSettings::oldMultiband>;
 
 // The compressor's switch is on, taken at the page before any of its items is refreshed (so with
 // the switch's shown state of the previous run). A bit of the builder's context that neither
@@ -130,188 +130,132 @@ bool clip_shown(ParSet& set, Param& item) {
            is_on(set.GetParam(PARAM_MultibandEnableClipping));
 }
 
-const PassRule kPassRules[] = {
-    {.id = ID_OPEN_MB, .shown = front_rules::shown_is<PARAM_MultibandEnabled>},
-    {.id = PARAM_MultibandEnabled, .shown = switch_shown},
-    {.id = PARAM_MultibandDiff, .shown = difference_shown},
-    {.id = PARAM_MultibandEqualizerBeforeMultiband, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
-    {.id = PARAM_multiband_loud_frequency_protection_strength_first_band, .shown = voice_range_shown},
-    {.id = PARAM_multiband_loud_frequency_protection_strength_last_band, .shown = voice_range_shown},
-    {.id = PARAM_Multiband_Steepness, .shown = front_rules::on_is<PARAM_Multiband_Steepness_on>},
-    {.id = PARAM_MultibandFinalLimiterDecaySpeed, .shown = limiting_shown},
-    {.id = PARAM_MultibandFinalLimiterClipValue, .shown = limiting_shown},
-    {.id = PARAM_MultibandEqualize1, .shown = front_rules::on_is<PARAM_MultibandEnableEqualizer>},
-    {.id = PARAM_MultibandClip1, .shown = clip_shown},
-};
 
 // A band row: key formats take the band number g, long names g - 2, labels g.
 
 constexpr SectionRow kBandRows[] = {
-    {.cls = RowClass::TextDisplay, .id = ID_MultibandLegacy_Label_band1, .labels = {"Band %s|"}, .fixedLabels = true,
-     .payload = {.textLength = 31, .text = "", .textType = 46}, .webWidth = 0,
-     .hook = band_number_text, .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Float, .id = PARAM_Multiband_Freq1, .key = "MbFrqB%02d", .name = "Center frequency - Band %d",
-     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .nameShift = -2,
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::band_freq_hz>,
-     .engineStep = sizeof(float)},
-    {.cls = RowClass::FloatDb, .id = PARAM_MultibandEqualize1, .key = "MbEquB%02d",
-     .name = "Equalizer position - Band %d", .labels = {"Equalizer|%%+4.2f dB (x%%4.2f)", "Eq{%2d}|%%+4.2f dB"},
-     .nameShift = -2,
-     .payload = {.decimals = 2, .minimum = 0.0001, .maximum = 10, .resolution = 25, .curve = 4, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::band_gain>, .engineStep = sizeof(float),
-     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_MultibandVol1, .key = "MbMaxB%02d", .name = "Maximum volume - Band %d",
-     .labels = {"Soft limit|%%5.0f", "Lim{%2d}|%%5.0f"}, .nameShift = -2,
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 10000, .resolution = 32768, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::max_volume, 1>,
-     .engineStep = sizeof(float)},
-    {.cls = RowClass::Float, .id = PARAM_MultibandAtt1, .key = "MbUp_B%02d", .name = "Attack speed - Band %d",
-     .labels = {"Upspeed|%%8.6f", "Up{%2d}|%%8.6f"}, .nameShift = -2,
-     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 20, .multiplier = 1},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::upspeed, 1>, .engineStep = sizeof(float)},
-    {.cls = RowClass::Float, .id = PARAM_MultibandDec1, .key = "MbDowB%02d", .name = "Decay speed - Band %d",
-     .labels = {"Downspeed|%%7.5f", "Dn{%2d}|%%7.5f"}, .nameShift = -2,
-     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10, .multiplier = 1},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::downspeed, 1>,
-     .engineStep = sizeof(float)},
-    {.cls = RowClass::FloatDb, .id = PARAM_MultibandClip1, .key = "MbClpB%02d",
-     .name = "Relative clip position - Band %d", .labels = {"Clip|%%+.2f dB (%%.0f%%%%)", "Clp{%2d}|%%+.2f dB"},
-     .nameShift = -2,
-     .payload = {.decimals = 0, .minimum = 0.0001, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::clip_position, 1>,
-     .engineStep = sizeof(float), .hook = clip_declared, .hookModes = kDeclareAnd34, .storedWhen = clip_stored},
-    {.cls = RowClass::DisplayTwo, .id = ID_Multiband_OutBar_Band1,
-     .payload = {.secondAt = meter_record<kMeter, true>, .meter = {1, -18, 0, 6, 1}, .meterMode = 0,
-                 .peakMode = false, .color = 11, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kMeter, false>, .post = kPostTrackBypass, .hook = last_meter_walked,
-     .hookModes = kPasses34},
+    row_of(RowClass::TextDisplay, ID_MultibandLegacy_Label_band1, "Band %s|").textLength(31).text("").fixedLabels()
+        .web(0).hook(band_number_text, kDeclareOnly | walk_mode_bit(kWalkStore)),
+    float_row(PARAM_Multiband_Freq1, "MbFrqB%02d", "Center frequency - Band %d", "Frequency|%.0f Hz", "Freq|%.0f Hz")
+        .range(0, 24000, 44100).curve(-3).field(old_record::field<&Multiband2WideSettings::band_freq_hz>).fixedLabels()
+        .nameShift(-2).engineStep(sizeof(float)),
+    db_row(PARAM_MultibandEqualize1, "MbEquB%02d", "Equalizer position - Band %d", "Equalizer|%%+4.2f dB (x%%4.2f)",
+           "Eq{%2d}|%%+4.2f dB")
+        .decimals(2).range(0.0001, 10, 25).curve(4).field(old_record::field<&Multiband2WideSettings::band_gain>)
+        .nameShift(-2).engineStep(sizeof(float))
+        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
+    float_row(PARAM_MultibandVol1, "MbMaxB%02d", "Maximum volume - Band %d", "Soft limit|%%5.0f", "Lim{%2d}|%%5.0f")
+        .range(1, 10000, 32768).field(old_record::field<&Multiband2WideSettings::max_volume, 1>).nameShift(-2)
+        .engineStep(sizeof(float)),
+    float_row(PARAM_MultibandAtt1, "MbUp_B%02d", "Attack speed - Band %d", "Upspeed|%%8.6f", "Up{%2d}|%%8.6f")
+        .decimals(4).curve(20).field(old_record::field<&Multiband2WideSettings::upspeed, 1>).nameShift(-2)
+        .engineStep(sizeof(float)),
+    float_row(PARAM_MultibandDec1, "MbDowB%02d", "Decay speed - Band %d", "Downspeed|%%7.5f", "Dn{%2d}|%%7.5f")
+        .decimals(4).curve(10).field(old_record::field<&Multiband2WideSettings::downspeed, 1>).nameShift(-2)
+        .engineStep(sizeof(float)),
+    db_row(PARAM_MultibandClip1, "MbClpB%02d", "Relative clip position - Band %d", "Clip|%%+.2f dB (%%.0f%%%%)",
+           "Clp{%2d}|%%+.2f dB")
+        .range(0.0001, 20, 50).curve(5).times(100).field(old_record::field<&Multiband2WideSettings::clip_position, 1>)
+        .nameShift(-2).engineStep(sizeof(float)).storedWhen(clip_stored).hook(clip_declared, kDeclareAnd34)
+        .shownWhen(clip_shown),
+    row_of(RowClass::DisplayTwo, ID_Multiband_OutBar_Band1).secondAt(meter_record<kMeter, true>)
+        .meter(1, -18, 0, 6, 1).color(11).shortText("").extra(4).fieldAt(meter_record<kMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass).hook(last_meter_walked, kPasses34),
 };
 constexpr RowFamily kBandFamily = row_family(kBandRows, kBands);
-const auto kBandRowsWalked = with_pass_rules(kBandRows, kPassRules, active);
+const auto kBandRowsWalked = with_shown_fallback(kBandRows, active);
 const RowFamily kBandFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND, .labels = {"Old multiband compressor", "Old MB"},
-     .payload = {.level = 3}, .deprecated = true, .hook = page_walked, .hookModes = kDeclareAnd34,
-     .section = &kSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MB, .labels = {"General"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandEnabled, .key = "MbEnable", .name = "Enabled",
-     .labels = {"Old Multiband|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::enabled>,
-     .width = FieldWidth::Byte, .deprecated = true, .hook = page_state, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandDiff, .key = "MbDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::difference>,
-     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBEQ, .labels = {"Equalizer"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandEnableEqualizer, .key = "MbEnEq", .name = "Equalizer enabled",
-     .labels = {"Equalizer|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::equalize>},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandEqualizerBeforeMultiband, .key = "MbEnEqBf",
-     .name = "Equalize after multiband compression",
-     .labels = {"Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::equalize_after>,
-     .hook = enabled_while_on<PARAM_MultibandEnableEqualizer>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandEnableClipping, .key = "MbEnClip", .name = "Clipping enabled",
-     .labels = {"Clip bands|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::clip_enabled>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBBEHAV, .labels = {"Type"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_MultibandLimiter, .key = "MbComLim", .name = "Above Top Limiter",
-     .labels = {"Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f", "L/C|%4.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::limit_offset>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBSETT, .labels = {"Settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband_FlatResponse, .key = "MbFlat",
-     .name = "Flat frequency response enabled", .labels = {"Flat frequency response|%s", "Flat freq response|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::flat_response>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBVOICES, .labels = {"Loud voices"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatDb, .id = PARAM_multiband_loud_frequency_protection_strength, .key = "MbVoicPr",
-     .name = "Voice protection strength", .labels = {"Voice protection|%+.2f dB (%.0f%%)"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 2.5, .resolution = 5, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::voice_protection>},
-    {.cls = RowClass::Int, .id = PARAM_multiband_loud_frequency_protection_strength_first_band, .key = "MbVoicB1",
-     .name = "Voice protection first band",
-     .labels = {"Voice protection from|band %d", "Protect from|band %d", "From|band %d"},
-     .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::voice_first_band>, .width = FieldWidth::Int32, .clamp = true},
-    {.cls = RowClass::Int, .id = PARAM_multiband_loud_frequency_protection_strength_last_band, .key = "MbVoicB2",
-     .name = "Voice protection last band",
-     .labels = {"Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d"},
-     .payload = {.minimum = 1, .maximum = 10, .resolution = 10}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::voice_last_band>, .width = FieldWidth::Int32, .clamp = true},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MB12, .labels = {"Link bands"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_multiband_mb11_lock_band_1_2, .key = "MbLckB12",
-     .name = "Band 1+2 locking strength", .labels = {"Lock band 1+2|%4.2f", "Lock 1+2|%4.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::lock_band_1_2>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBARTIFACT, .labels = {"Artifact protection"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_Multiband_Steepness_on, .key = "MbSteeOn",
-     .name = "Channel separation steepness protection enabled", .labels = {"Steepness protection|%s", "Protect|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::steepness_enabled>},
-    {.cls = RowClass::Float, .id = PARAM_Multiband_Steepness, .key = "MbSteep",
-     .name = "Channel separation steepness (maximum artifact strength)",
-     .labels = {"Max steepness|%.2f%%", "Max steep|%.2f%%"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2.5, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::steepness>, .hook = enabled_while_on<PARAM_Multiband_Steepness_on>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBPOST, .labels = {"Distortion cleanup"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandPostprocess, .key = "MbPost", .name = "Postprocessing enabled",
-     .labels = {"Post filter (cleanup distortion)|%s", "Post filter|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = old_field<&Multiband2WideSettings::always_reband>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBLINK, .labels = {"User interface behavior"}, .payload = {.style = 1}},
+    page_row(ID_SUBLEVEL_MULTIBAND, "Old multiband compressor", "Old MB").depth(3).deprecated()
+        .hook(page_walked, kDeclareAnd34).in(kSection),
+    heading_row(ID_OPEN_MB, "General").shownWhen(front_rules::shown_is<PARAM_MultibandEnabled>),
+    switch_row(PARAM_MultibandEnabled, "MbEnable", "Enabled", "Old Multiband|%s").style(1)
+        .field(old_record::field<&Multiband2WideSettings::enabled>, FieldWidth::Byte).deprecated()
+        .hook(page_state, kDeclareAnd34).shownWhen(switch_shown),
+    switch_row(PARAM_MultibandDiff, "MbDiff", "Difference", "Difference|%s")
+        .field(old_record::field<&Multiband2WideSettings::difference>, FieldWidth::Byte).post(kPostEnabledFollowsShown)
+        .shownWhen(difference_shown),
+    heading_row(ID_OPEN_MBEQ, "Equalizer"),
+    switch_row(PARAM_MultibandEnableEqualizer, "MbEnEq", "Equalizer enabled", "Equalizer|%s").style(1)
+        .field(old_record::field<&Multiband2WideSettings::equalize>),
+    switch_row(PARAM_MultibandEqualizerBeforeMultiband, "MbEnEqBf", "Equalize after multiband compression",
+               "Equalize after multiband|%s", "Equalize after MB|%s", "Eq after MB|%s")
+        .field(old_record::field<&Multiband2WideSettings::equalize_after>)
+        .hook(enabled_while_on<PARAM_MultibandEnableEqualizer>, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_MultibandEnableEqualizer>),
+    switch_row(PARAM_MultibandEnableClipping, "MbEnClip", "Clipping enabled", "Clip bands|%s").style(1)
+        .field(old_record::field<&Multiband2WideSettings::clip_enabled>),
+    heading_row(ID_OPEN_MBBEHAV, "Type"),
+    float_row(PARAM_MultibandLimiter, "MbComLim", "Above Top Limiter", "Limit <--> Compress|%4.2f", "Limit/Compr|%4.2f",
+              "L/C|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::limit_offset>),
+    heading_row(ID_OPEN_MBSETT, "Settings"),
+    switch_row(PARAM_Multiband_FlatResponse, "MbFlat", "Flat frequency response enabled", "Flat frequency response|%s",
+               "Flat freq response|%s")
+        .field(old_record::field<&Multiband2WideSettings::flat_response>),
+    heading_row(ID_OPEN_MBVOICES, "Loud voices"),
+    db_row(PARAM_multiband_loud_frequency_protection_strength, "MbVoicPr", "Voice protection strength",
+           "Voice protection|%+.2f dB (%.0f%%)")
+        .decimals(2).range(1, 2.5, 5).times(100).field(old_record::field<&Multiband2WideSettings::voice_protection>),
+    int_row(PARAM_multiband_loud_frequency_protection_strength_first_band, "MbVoicB1", "Voice protection first band",
+            "Voice protection from|band %d", "Protect from|band %d", "From|band %d")
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_first_band>, FieldWidth::Int32).clamp()
+        .shownWhen(voice_range_shown),
+    int_row(PARAM_multiband_loud_frequency_protection_strength_last_band, "MbVoicB2", "Voice protection last band",
+            "Voice protection up to|band %d", "Protect up to|band %d", "Up to|band %d")
+        .range(1, 10, 10).field(old_record::field<&Multiband2WideSettings::voice_last_band>, FieldWidth::Int32).clamp()
+        .shownWhen(voice_range_shown),
+    heading_row(ID_OPEN_MB12, "Link bands"),
+    float_row(PARAM_multiband_mb11_lock_band_1_2, "MbLckB12", "Band 1+2 locking strength", "Lock band 1+2|%4.2f",
+              "Lock 1+2|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::lock_band_1_2>),
+    heading_row(ID_OPEN_MBARTIFACT, "Artifact protection"),
+    switch_row(PARAM_Multiband_Steepness_on, "MbSteeOn", "Channel separation steepness protection enabled",
+               "Steepness protection|%s", "Protect|%s")
+        .field(old_record::field<&Multiband2WideSettings::steepness_enabled>),
+    float_row(PARAM_Multiband_Steepness, "MbSteep", "Channel separation steepness (maximum artifact strength)",
+              "Max steepness|%.2f%%", "Max steep|%.2f%%")
+        .decimals(2).range(0, 2.5, 10).field(old_record::field<&Multiband2WideSettings::steepness>)
+        .hook(enabled_while_on<PARAM_Multiband_Steepness_on>, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_Multiband_Steepness_on>),
+    heading_row(ID_OPEN_MBPOST, "Distortion cleanup"),
+    switch_row(PARAM_MultibandPostprocess, "MbPost", "Postprocessing enabled", "Post filter (cleanup distortion)|%s",
+               "Post filter|%s")
+        .field(old_record::field<&Multiband2WideSettings::always_reband>),
+    heading_row(ID_OPEN_MBLINK, "User interface behavior"),
     // The links are the interface's own: the engine keeps no copy, they start off.
-    {.cls = RowClass::Bool, .id = PARAM_MultibandLinkAttackSpeeds, .key = "MbLinkAt", .name = "Attack speeds linked",
-     .labels = {"Link upspeeds|%s", "Link up|%s"}, .payload = {.style = 0, .flag = false}},
-    {.cls = RowClass::Bool, .id = PARAM_MultibandLinkDecaySpeeds, .key = "MbLinkDc", .name = "Decay speeds linked",
-     .labels = {"Link downspeeds|%s", "Link down|%s"}, .payload = {.style = 0, .flag = false}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBSINGLE, .labels = {"Total level control (DEPRECATED)"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_MultibandFinalLimiterValue, .key = "MbFiMax", .name = "Final limiter value",
-     .labels = {"Total soft limit|%4.2f", "Total lim|%4.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::final_limit>},
-    {.cls = RowClass::Float, .id = PARAM_MultibandFinalLimiterDecaySpeed, .key = "MbFiDow",
-     .name = "Final limiter decay speed", .labels = {"Total downspeed|%5.3f", "Ttl down spd|%5.3f"},
-     .payload = {.decimals = 4, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 10, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = old_field<&Multiband2WideSettings::final_limit_decay>, .hook = enabled_while_limiting,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::FloatDb, .id = PARAM_MultibandFinalLimiterClipValue, .key = "MbFiClp",
-     .name = "Final limiter clipping", .labels = {"Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 20, .resolution = 50, .curve = 5, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; },
-     .hook = enabled_while_limiting, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND_BANDS, .labels = {"Bands"}, .payload = {.level = 3}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MBBANDS, .labels = {"Bands"}, .payload = {.style = 7}, .webThird = 60},
-    {.cls = RowClass::Family, .family = &kBandFamily},
+    switch_row(PARAM_MultibandLinkAttackSpeeds, "MbLinkAt", "Attack speeds linked", "Link upspeeds|%s", "Link up|%s")
+        ,
+    switch_row(PARAM_MultibandLinkDecaySpeeds, "MbLinkDc", "Decay speeds linked", "Link downspeeds|%s", "Link down|%s")
+        ,
+    heading_row(ID_OPEN_MBSINGLE, "Total level control (DEPRECATED)"),
+    float_row(PARAM_MultibandFinalLimiterValue, "MbFiMax", "Final limiter value", "Total soft limit|%4.2f",
+              "Total lim|%4.2f")
+        .decimals(2).field(old_record::field<&Multiband2WideSettings::final_limit>),
+    float_row(PARAM_MultibandFinalLimiterDecaySpeed, "MbFiDow", "Final limiter decay speed", "Total downspeed|%5.3f",
+              "Ttl down spd|%5.3f")
+        .decimals(4).curve(10).field(old_record::field<&Multiband2WideSettings::final_limit_decay>)
+        .hook(enabled_while_limiting, kDeclareAnd34).shownWhen(limiting_shown),
+    db_row(PARAM_MultibandFinalLimiterClipValue, "MbFiClp", "Final limiter clipping",
+           "Total clip level|%+.2f dB (%.0f%%)", "Ttl clip level|%+.2f dB")
+        .range(0, 20, 50).curve(5).times(100)
+        .field([](Common& c) -> void* { return &c.settings->extra.MultibandFinalLimiterClipValue; })
+        .hook(enabled_while_limiting, kDeclareAnd34).shownWhen(limiting_shown),
+    page_row(ID_SUBLEVEL_MULTIBAND_BANDS, "Bands").depth(3),
+    heading_row(ID_OPEN_MBBANDS, "Bands").style(7).webThird(60),
+    row_of(RowClass::Family, -1).family(&kBandFamily),
 };
 
 
-constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
-static_assert(row_families_well_formed(kSpans), "a band family is malformed");
-static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
-static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
-static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
+constexpr RowSpan kSpans[] = {row_span(kRows)};
+static_assert(section_rows_sound(kSpans));
 
 // The rows as the declaration and the passes walk them: the shown conditions filled in, the
 // bands' family made of its walked rows.
 std::array<SectionRow, std::size(kRows)> walked_rows() {
-    auto rows = with_pass_rules(kRows, kPassRules, active);
+    auto rows = with_shown_fallback(kRows, active);
     for (SectionRow& r : rows)
         if (r.cls == RowClass::Family) r.family = &kBandFamilyWalked;
     return rows;
@@ -326,5 +270,4 @@ float old_clip_start(const Param* earlier, float engineValue) {
     return f && f->value.load() < 0.0f ? 20.0f : engineValue;
 }
 
-const SectionTable kOldMultibandTable{"old multiband compressor", kRowsWalked.data(),
-                                      static_cast<int>(kRowsWalked.size())};
+const SectionTable kOldMultibandTable = section_table("old multiband compressor", kRowsWalked);

@@ -14,10 +14,11 @@
 #include "settings/declarations/fm_rows.h"
 #include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/io_rows.h"
-#include "settings/declarations/overview_rows.h"
 #include "settings/declarations/microphone_rows.h"
+#include "settings/declarations/overview_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
@@ -28,24 +29,16 @@ StartupFlags flags_settled;
 
 
 const SectionRow kAudioEndRows[] = {
-    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_PROCESSING_END, .labels = {"---PROCESSING END---"},
-        .post = kPostNotSaved },
-    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_AUDIO_END, .labels = {"---AUDIO END---"},
-        .post = kPostNotSaved },
+    marker_row(ID_BEGIN_PROCESSING_END, "---PROCESSING END---").post(kPostNotSaved),
+    marker_row(ID_BEGIN_AUDIO_END, "---AUDIO END---").post(kPostNotSaved),
 };
 const SectionRow kAllSettingsEndRows[] = {
-    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_AUDIOFM_END, .labels = {"---AUDIO/FM END---"},
-        .post = kPostNotSaved },
-    SectionRow { .cls = RowClass::Marker, .id = ID_BEGIN_ALLSETTINGS_END, .labels = {"---ALLSETTINGS END---"},
-        .post = kPostNotSaved },
+    marker_row(ID_BEGIN_AUDIOFM_END, "---AUDIO/FM END---").post(kPostNotSaved),
+    marker_row(ID_BEGIN_ALLSETTINGS_END, "---ALLSETTINGS END---").post(kPostNotSaved),
 };
 
-template <int N>
-constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
-    return {name, rows, N};
-}
-const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
-const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
+const SectionTable kAudioEnd = section_table("audio end markers", kAudioEndRows);
+const SectionTable kAllSettingsEnd = section_table("all-settings end markers", kAllSettingsEndRows);
 
 }  // namespace
 

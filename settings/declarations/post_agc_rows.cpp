@@ -20,6 +20,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
@@ -49,18 +50,15 @@ constexpr CompressorKind kPostAgcKind{PARAM_Singleband1_Type12, PARAM_Singleband
 
 // Engine fields: the band record both engines read, the digital engine's detector record and
 // the analog engine's compressor record.
-template <auto... P>
-constexpr EngineFieldFn core_field = engine_field<settings_part<&AudioSubchainSettings::singleband1Band>, P...>;
-template <auto... P>
-constexpr EngineFieldFn digital_field = engine_field<settings_part<&AudioSubchainSettings::singleband1>, P...>;
-template <auto... P>
-constexpr EngineFieldFn analog_field = engine_field<settings_part<&AudioSubchainSettings::singleband1A>, P...>;
+using core_record = settings_record<&AudioSubchainSettings::singleband1Band>;
+using digital_record = settings_record<&AudioSubchainSettings::singleband1>;
+using analog_record = settings_record<&AudioSubchainSettings::singleband1A>;
 
 // ---- declare-time conditions ----
 
-constexpr bool analog(const BuildContext& c, int, int) { return c.Flag(kAnalog); }
-constexpr bool digital(const BuildContext& c, int, int) { return c.Flag(kDigital); }
-constexpr bool limiter(const BuildContext& c, int, int) { return c.Flag(kLimiter); }
+constexpr DeclarePredicate analog = flag_set<kAnalog>;
+constexpr DeclarePredicate digital = flag_set<kDigital>;
+constexpr DeclarePredicate limiter = flag_set<kLimiter>;
 constexpr bool never(const BuildContext&, int, int) { return false; }
 constexpr bool analog_dynamic(const BuildContext& c, int, int) { return c.Flag(kAnalog) && c.Flag(kDynamic); }
 constexpr bool analog_attack_limit(const BuildContext& c, int, int) {
@@ -130,7 +128,7 @@ bool pass_gate_speed(ParSet& set, Param& item) {
 }
 
 // ---- pass 3: shown conditions ----
-// Every item the rules below do not name is shown while the compressor is on.
+// Every item without a shown condition of its own is shown while the compressor is on.
 bool compressor_on(ParSet& set) { return front_rules::on(set, PARAM_Singleband1_on); }
 bool shown_on(ParSet& set, Param&) { return compressor_on(set); }
 bool shown_regular(ParSet& set, int32_t id) { return front_rules::shown(set, id) && regular(set, id); }
@@ -265,562 +263,356 @@ constexpr char kAnalogMeter[] = "ID_Singleband1_OutBar2";
 // A heading available by the same condition when declared and in passes 3 and 4.
 
 constexpr SectionRow kPostAgcRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND1, .labels = {"Compressor"}, .payload = {.level = 3},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected, .section = &kPostAgcSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN1, .labels = {"Post Agc Compressor"}, .payload = {.style = 1},
-     .declareEnabled = agc1_selected},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_on, .key = "PACEnab", .name = "Enabled",
-     .labels = {"Compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* {
-         return reinterpret_cast<uint8_t*>(&sub(c).singleband1Band.ints[0]);
-     }},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_diff, .key = "PACDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).difference.singleband1; }, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_hear, .key = "PACHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPostAgcCompressor]; },
-     .post = kPostHear},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband1_Type12, .key = "PA12", .name = "Compressor Type",
-     .labels = {"Compressor type|%s", "Type|%s"},
-     .payload = {.resolution = 20, .options = kTypeOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::kind>, .deprecated = true,
-     .hook = type_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_ATTACK, .labels = {"More attack settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_RELEASE, .labels = {"More release settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_THRESHOLD, .labels = {"More threshold settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_DYNAMIC,
-     .labels = {"More dynamic attack/release settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_COMPATIBILITY, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_GATE_SPEED, .labels = {"More gate settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE1_MORE_DETECTION, .labels = {"More behavior settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1_QUICKADJUST, .labels = {"Quick adjust"},
-     .payload = {.style = 1}, .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_TotalMultiplier, .key = "Si1Aggr", .name = "Aggressiveness",
-     .labels = {"Hotter|%c %.1f"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::gains, 1>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected},
-    {.cls = RowClass::DisplayTwo, .id = ID_Singleband1_OutBar,
-     .payload = {.secondAt = meter_record<kDigitalMeter, true>, .meter = {1, -24, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kDigitalMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = lock_visibility, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = ID_Singleband1_OutBar2,
-     .payload = {.secondAt = meter_record<kAnalogMeter, true>, .meter = {1, -24, 0, 6, 1}, .meterMode = 0,
-         .peakMode = false, .color = 19, .shortText = "", .extra = 4},
-     .engineAt = meter_record<kAnalogMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = lock_visibility, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN1_SETTINGS, .labels = {"Compressor settings"},
-     .payload = {.style = 1}, .availableWhen = pass_legacy, .declareAvailable = agc1_selected,
-     .hook = settings_heading_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_SPEEDS1, .labels = {"Levels"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_OTHER, .labels = {"Other settings"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1_threshold, .key = "PACThre", .name = "Relative threshold level",
-     .labels = {"Relative threshold level|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.088388346, .maximum = 6, .resolution = 16, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::threshold>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected,
-     .hook = display_scale<2.825f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1A_threshold_stop, .key = "PACThrS",
-     .name = "Relative stop threshold level", .labels = {"Relative stop threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 131072, .resolution = 16, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::threshold_stop>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = stop_threshold_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_knee, .key = "PACKnee", .name = "Knee", .labels = {"Knee|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::knee>, .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_ATTACK1A, .labels = {"Attack"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_downspeed, .key = "PACDwn",
-     .name = "Attack (time to drop 86%% in ms)", .labels = {"Attack time|%.1f$ ms"},
-     .payload = {.decimals = 0x11ffffff, .minimum = 0.5, .maximum = 5000, .resolution = 10000, .curve = 3,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::downspeed>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected,
-     .hook = display_scale<0.25f>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_attackSpeedThreshold, .key = "PACMAS", .name = "Max Attack Speed",
-     .labels = {"Max attack speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attackSpeedThreshold>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = attack_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1A_attackResistance_AutoFix, .key = "PACSlAuA",
-     .name = "Auto Fix Attack Shape", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::attackResistance_AutoFix>, .deprecated = true,
-     .declareEnabled = analog,
-     .declareVisible = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_attackResistance, .key = "PACNSloA", .name = "Attack Shape",
-     .labels = {"Attack Shape|%4.1f", "Shape|%4.1f"},
-     .payload = {.decimals = 0, .minimum = 0.25, .maximum = 500, .resolution = 16384, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attackResistance>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_attackResistance_AutoFix, 0>,
-     .hookModes = kDeclareAnd34},
+    page_row(ID_SUBLEVEL_SINGLEBAND1, "Compressor").depth(3).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected).in(kPostAgcSection),
+    heading_row(ID_OPEN_SINGLE_GEN1, "Post Agc Compressor").declareEnabled(agc1_selected).shownWhen(heading_shown)
+        .enabledWhen(pass_legacy),
+    switch_row(PARAM_Singleband1_on, "PACEnab", "Enabled", "Compressor|%s").style(1)
+        .field([](Common& c) -> void* { return reinterpret_cast<uint8_t*>(&sub(c).singleband1Band.ints[0]); })
+        .shownWhen(switch_shown),
+    switch_row(PARAM_Singleband1_diff, "PACDiff", "Difference", "Difference|%s")
+        .field([](Common& c) -> void* { return &sub(c).difference.singleband1; }).post(kPostEnabledFollowsShown)
+        .shownWhen(difference_shown),
+    switch_row(PARAM_Singleband1_hear, "PACHear", "Hear", "Hear|%s")
+        .field([](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearPostAgcCompressor]; })
+        .post(kPostHear).shownWhen(hear_shown),
+    enum_row(PARAM_Singleband1_Type12, "PA12", "Compressor Type", "Compressor type|%s", "Type|%s").range(0, 1, 20)
+        .options(kTypeOptions, 2).field(digital_record::field<&BandDynamicsSettings::kind>).deprecated()
+        .hook(type_declared, kDeclareOnly),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_ATTACK, "More attack settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_RELEASE, "More release settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_THRESHOLD, "More threshold settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_DYNAMIC, "More dynamic attack/release settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_COMPATIBILITY, "More gate settings"),
+    heading_row(ID_OPEN_SINGLEBAND1A_GATE_SPEED, "More gate settings"),
+    heading_row(ID_OPEN_SINGLE1_MORE_DETECTION, "More behavior settings"),
+    heading_row(ID_OPEN_SINGLEBAND1_QUICKADJUST, "Quick adjust").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    float_row(PARAM_Singleband1_TotalMultiplier, "Si1Aggr", "Aggressiveness", "Hotter|%c %.1f").decimals(1)
+        .range(0.1, 10, 100).curve(2).ratioSlider().field(core_record::field<&BandRecord::gains, 1>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    row_of(RowClass::DisplayTwo, ID_Singleband1_OutBar).secondAt(meter_record<kDigitalMeter, true>)
+        .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kDigitalMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass | kPostEnabledFollowsShown)
+        .hook(lock_visibility, kDeclareOnly).shownWhen(digital_meter_shown),
+    row_of(RowClass::DisplayTwo, ID_Singleband1_OutBar2).secondAt(meter_record<kAnalogMeter, true>)
+        .meter(1, -24, 0, 6, 1).color(19).shortText("").extra(4).fieldAt(meter_record<kAnalogMeter, false>)
+        .init(InitSource::Constant).post(kPostTrackBypass | kPostEnabledFollowsShown)
+        .hook(lock_visibility, kDeclareOnly).shownWhen(analog_meter_shown),
+    heading_row(ID_OPEN_SINGLE_GEN1_SETTINGS, "Compressor settings").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected).hook(settings_heading_declared, kDeclareAnd34),
+    heading_row(ID_OPEN_SINGLE_SPEEDS1, "Levels").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    heading_row(ID_OPEN_SINGLE_OTHER, "Other settings").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    db_row(PARAM_Singleband1_threshold, "PACThre", "Relative threshold level", "Relative threshold level|%.1f dB")
+        .decimals(1).range(0.088388346, 6, 16).curve(2).field(core_record::field<&BandRecord::threshold>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(display_scale<2.825f>, kDeclareOnly),
+    db_row(PARAM_Singleband1A_threshold_stop, "PACThrS", "Relative stop threshold level",
+           "Relative stop threshold|%.1f dB")
+        .decimals(1).range(0, 131072, 16).curve(2).field(analog_record::field<&Compressor2Settings::threshold_stop>)
+        .availableWhen(pass_analog).declareAvailable(analog).hook(stop_threshold_declared, kDeclareOnly),
+    float_row(PARAM_Singleband1_knee, "PACKnee", "Knee", "Knee|%.1f dB").decimals(1).range(0, 32, 100)
+        .field(core_record::field<&BandRecord::knee>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    heading_row(ID_OPEN_SINGLE_ATTACK1A, "Attack").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    float_row(PARAM_Singleband1_downspeed, "PACDwn", "Attack (time to drop 86%% in ms)", "Attack time|%.1f$ ms")
+        .decimals(0x11ffffff).range(0.5, 5000, 10000).curve(3).field(core_record::field<&BandRecord::downspeed>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(display_scale<0.25f>, kDeclareOnly),
+    float_row(PARAM_Singleband1A_attackSpeedThreshold, "PACMAS", "Max Attack Speed", "Max attack speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(analog_record::field<&Compressor2Settings::attackSpeedThreshold>).availableWhen(pass_analog)
+        .declareAvailable(analog).hook(attack_limit_declared, kDeclareAnd34),
+    switch_row(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", "Auto compensate|%s",
+               "Auto Shape|%s", "Auto|%s")
+        .field(analog_record::field<&Compressor2Settings::attackResistance_AutoFix>).deprecated()
+        .declareEnabled(analog).declareVisible(analog).visibleWhen(pass_analog).enabledWhen(pass_analog),
+    float_row(PARAM_Singleband1A_attackResistance, "PACNSloA", "Attack Shape", "Attack Shape|%4.1f", "Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::attackResistance>)
+        .availableWhen(pass_analog).declareAvailable(analog)
+        .hook(auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_attackResistance_AutoFix, 0>, kDeclareAnd34),
     // Available with the permitted state of the maximum speed (where the release side tests its value).
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_attackSpeedLetThrough, .key = "S1ASlow",
-     .name = "Attack Oil Temperature Effect",
-     .labels = {"Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attackSpeedLetThrough>,
-     .availableWhen = pass_analog_attack_limit, .declareAvailable = analog_attack_limit},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_attack_oil_temperature_rise_speed, .key = "PACATSpd",
-     .name = "Attack Oil Temperature Rise Speed",
-     .labels = {"Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f"},
-     .payload = {.decimals = 3, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 30, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::attack_oil_temperature_rise_speed>,
-     .availableWhen = pass_analog_attack_limit, .declareAvailable = analog_attack_limit},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_attack_gamma, .key = "PACAtGa", .name = "Attack Gamma",
-     .labels = {"Attack Gamma|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 5, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = digital_field<&BandDynamicsSettings::attack_gamma>, .availableWhen = pass_digital,
-     .declareAvailable = digital},
+    float_row(PARAM_Singleband1A_attackSpeedLetThrough, "S1ASlow", "Attack Oil Temperature Effect",
+              "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::attackSpeedLetThrough>)
+        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>),
+    float_row(PARAM_Singleband1A_attack_oil_temperature_rise_speed, "PACATSpd", "Attack Oil Temperature Rise Speed",
+              "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::attack_oil_temperature_rise_speed>)
+        .availableWhen(pass_analog_attack_limit).declareAvailable(analog_attack_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>),
+    float_row(PARAM_Singleband1_attack_gamma, "PACAtGa", "Attack Gamma", "Attack Gamma|%.2f").decimals(2)
+        .range(0.5, 5, 32).field(digital_record::field<&BandDynamicsSettings::attack_gamma>).availableWhen(pass_digital)
+        .declareAvailable(digital),
     // Kept out of files and the engine: always 0.
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_attack_compatibility_mode, .key = "PACAtCo",
-     .name = "Attack compatibility mode",
-     .labels = {"7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s"},
-     .payload = {.style = 0, .flag = false}, .initValue = 0, .post = kPostNotSaved,
-     .hook = attack_compatibility_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_peak_mode_attack_speedup, .key = "PACFastA",
-     .name = "Speedup start of attack", .labels = {"Start attack immediately|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::peak_mode_attack_speedup>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = attack_start_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_LIMIT1A, .labels = {"Limit"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1_clip, .key = "PACLim", .name = "Limit level",
-     .labels = {"Limiter|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 4096, .maximum = 262144, .resolution = 33554432, .curve = 5,
-         .reference = 32768, .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::clip>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected,
-     .hook = limit_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_limit_speed, .key = "S1LTIME", .name = "Limit speed",
-     .labels = {"Limit time|%.1f$ ms"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 50, .resolution = 1000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::limit_speed>, .availableWhen = pass_analog,
-     .declareAvailable = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_limiter_attack_distortion, .key = "Si1LimD",
-     .name = "Limiter attack distortion", .labels = {"Limiter distortion|%.1f%%", "Lim distort|%.1f%%"},
-     .payload = {.decimals = 1, .minimum = 0.002, .maximum = 0.2, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::limiter_attack_distortion>,
-     .webWidth = 50,
-     .availableWhen = pass_digital, .declareEnabled = digital, .declareVisible = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_clip_release, .key = "PACLimRl",
-     .name = "Limiter Maximum Release (time to rise 10 dB in ms)", .labels = {"Override limiter release|%+.2f ms"},
-     .payload = {.decimals = 0, .minimum = 0.001, .maximum = 500, .resolution = 1000000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::clip_release>, .webWidth = 50,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1A_limit_before_compress, .key = "S1LBC",
-     .name = "Limit before compress", .labels = {"Limit before compress|%s", "Before compress|%s", "Before|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::limit_before_compress>, .availableWhen = pass_limiter,
-     .declareAvailable = limiter},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND1A_MORE_LIMITER, .labels = {"More limiter settings"},
-     .payload = {.style = 1}, .declareEnabled = limiter},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband1A_legacy_limiter, .key = "S1LEGLIM", .name = "Legacy limiter",
-     .labels = {"Limit type|%s"}, .payload = {.resolution = 16, .options = kCompressorLimiterTypes, .optionCount = 3},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::legacy_limiter>,
-     .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_RELEASE1A, .labels = {"Release"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_upspeed, .key = "PACUps",
-     .name = "Release (time to rise 10 dB in ms)", .labels = {"Release time|%.1f$ ms"},
-     .payload = {.decimals = 0x11ffffff, .minimum = 0.3125, .maximum = 5000, .resolution = 1000000, .curve = 8,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::upspeed>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected,
-     .hook = release_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_releaseSpeedThreshold, .key = "S1RThres",
-     .name = "Max Release Speed", .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"},
-     .payload = {.decimals = 1, .minimum = 0.0001, .maximum = 50, .resolution = 32768, .curve = 5, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::releaseSpeedThreshold>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = release_limit_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1A_releaseResistance_AutoFix, .key = "PACSlAuR",
-     .name = "Auto Fix Release Shape", .labels = {"Auto compensate|%s", "Auto Shape|%s", "Auto|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::releaseResistance_AutoFix>, .deprecated = true,
-     .declareEnabled = analog,
-     .declareVisible = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_releaseResistance, .key = "S1NSlowR", .name = "Release Shape",
-     .labels = {"Release Shape|%4.1f"},
-     .payload = {.decimals = 0, .minimum = 0.25, .maximum = 500, .resolution = 16384, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::releaseResistance>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_releaseResistance_AutoFix, 1>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_releaseSpeedLetThrough, .key = "S1RSlow",
-     .name = "Release Oil Temperature Effect",
-     .labels = {"Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::releaseSpeedLetThrough>,
-     .availableWhen = pass_analog_release_limit, .declareAvailable = analog_release_limit},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_release_oil_temperature_rise_speed, .key = "S1RTSpd",
-     .name = "Release Oil Temperature Rise Speed",
-     .labels = {"Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f"},
-     .payload = {.decimals = 3, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 30, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::release_oil_temperature_rise_speed>,
-     .availableWhen = pass_analog_release_limit, .declareAvailable = analog_release_limit},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_nonlinearRelease, .key = "S1RNonL", .name = "Exponential Release",
-     .labels = {"Exponential Release|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::nonlinearRelease>,
-     .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_brake, .key = "PACBrak", .name = "Soft release start",
-     .labels = {"Release hold|%.2f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1000, .resolution = 10000, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::brake>, .availableWhen = pass_digital,
-     .declareAvailable = digital,
-     .hook = soft_release_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_release_gamma, .key = "PACRlGa", .name = "Release Gamma",
-     .labels = {"Release Gamma|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 10, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::release_gamma>,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_up_travel_factor, .key = "PACUpTr", .name = "Inertia",
-     .labels = {"Release Inertia|%.2f", "Rel Inertia|%.2f", "R.Inertia|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::up_travel_factor>,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_continuous_release, .key = "PACSpri", .name = "Gass mode",
-     .labels = {"Continuous Release|%.0f%%", "Cont.Rel|%.0f%%", "C.Rel|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::continuous_release>,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GATE1A, .labels = {"Release Gate"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1A_max_gate_speed, .key = "PACGSpM",
-     .name = "Release Gate Speed follow RMS", .labels = {"Auto gate speed|%s", "Auto speed|%s", "Auto|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::max_gate_speed>, .availableWhen = pass_auto_gate,
-     .declareAvailable = never, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_gate_speed, .key = "PACGSpd", .name = "Release Gate Speed",
-     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::gate_speed>,
-     .availableWhen = pass_gate_speed, .declareAvailable = never},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1A_gate_threshold_hard, .key = "PACGStp",
-     .name = "Release Gate Stop", .labels = {"Gate freeze|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::gate_threshold_hard>,
-     .availableWhen = pass_analog, .declareAvailable = analog, .hook = (low_special<kOff, 0.3f>),
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1_gate, .key = "PACGat", .name = "Gate level",
-     .labels = {"Gate slowdown|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 524288, .curve = 5, .reference = 32768,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::gate>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected,
-     .hook = (low_special<kOff, 0.3f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE1A_DYNAMIC, .labels = {"Dynamic attack/release"},
-     .payload = {.style = 1}, .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, .key = "PACDwnDy",
-     .name = "Maximum dynamic attack/release speed adjustment",
-     .labels = {"Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>,
-     .availableWhen = pass_analog, .declareAvailable = analog, .hook = dynamic_change_declared,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast, .key = "PACADF",
-     .name = "Dynamic attack/release speed prefer slow moving", .labels = {"Reduce fast movements|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>,
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, .key = "PACADS",
-     .name = "Dynamic attack/release speed dislike slow moving", .labels = {"Reduce slow movements|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>,
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = speed_changes_taken,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast,
-     .key = "PACARF", .name = "Override relative attack/release speedup",
-     .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>,
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic, .hook = relative_override_declared<true>,
-     .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow,
-     .key = "PACARS", .name = "Override relative attack/release slowdown",
-     .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>,
-     .availableWhen = pass_analog_dynamic, .declareAvailable = analog_dynamic,
-     .hook = relative_override_declared<false>, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_FEEDBACK1A, .labels = {"Detection"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Enum, .id = PARAM_Singleband1_DetectionType, .key = "PACDete", .name = "Detection type",
-     .labels = {"Detection type|%s", "Detection|%s"},
-     .payload = {.resolution = 20, .options = kDetectionTypes, .optionCount = 7}, .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::DetectionType>, .availableWhen = pass_legacy, .declareAvailable = agc1_selected,
-     .hook = detection_declared,
-     .hookModes = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore)},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_peak_mode, .key = "PACPeak", .name = "Peak mode",
-     .labels = {"Peak mode|%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 50, .resolution = 128, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::peak_mode>, .availableWhen = pass_analog_peak_mode,
-     .declareAvailable = analog_peak_mode, .hook = (low_special<kOff, 1.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_itu1770_bass, .key = "PACB177B", .name = "ITU-BS.1770 Bass",
-     .labels = {"ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s", "ITU Bass|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::itu1770_bass>, .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_itu1770_head, .key = "PACB177H", .name = "ITU-BS.1770 Head",
-     .labels = {"ITU-BS.1770 Head|%s", "ITU1770 Head|%s", "ITU Head|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::itu1770_head>, .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1A_feedback_pow2, .key = "PACFB2", .name = "Feedback^2",
-     .labels = {"Feedback\xC2\xB2|%s", "^2|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::feedback_pow2>, .availableWhen = pass_analog,
-     .declareAvailable = analog, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_feedback, .key = "PACFB", .name = "Feedback",
-     .labels = {"Feedback|%.0f%%", "Feedback|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::feedback>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_lowpass_filter_start, .key = "PACLPFS",
-     .name = "Lowpass Filter frequency", .labels = {"Lowpass below|%.0f"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 65536, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::lowpass_filter_start>,
-     .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_lookahead, .key = "PACAhead", .name = "Lookahead (ms)",
-     .labels = {"Lookahead|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 5, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = analog_field<&Compressor2Settings::lookahead>, .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::Int, .id = PARAM_Singleband1A_rms_size, .key = "PACRMSsi", .name = "RMS size (ms)",
-     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::rms_size>, .width = FieldWidth::Int32,
-     .availableWhen = pass_analog, .declareAvailable = analog, .clamp = true},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_lookahead, .key = "PACLook", .name = "Look-ahead time",
-     .labels = {"Look-ahead|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = digital_field<&BandDynamicsSettings::lookahead>, .availableWhen = pass_digital,
-     .declareAvailable = digital},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE1_RATIO, .labels = {"Behavior"}, .payload = {.style = 1},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_RATIO, .labels = {"Ratio"}, .payload = {.style = 1}},
-    {.cls = RowClass::FloatRev, .id = PARAM_Singleband1_ratio, .key = "PACRat", .name = "Ratio",
-     .labels = {"Ratio|%.1f$ : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::ratio>,
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected, .hook = (high_special<kInfinite, 1000.0f>),
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatRev, .id = PARAM_Singleband1A_ratio_max, .key = "PACRatM", .name = "Ratio Max",
-     .labels = {"Max ratio|%.1f : 1"},
-     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::ratio_max>,
-     .availableWhen = pass_analog, .declareAvailable = analog, .hook = (high_special<kInfinite, 1000.0f>),
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_ratio_max_at, .key = "PACRaMP", .name = "Ratio Max position",
-     .labels = {"Max ratio at|-%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::ratio_max_at>,
-     .availableWhen = pass_analog, .declareAvailable = analog},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1A_max_release_speedup, .key = "PACMRS",
-     .name = "Symmetry: Relative release distance",
-     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::max_release_speedup>,
-     .availableWhen = pass_analog_symmetric, .declareAvailable = analog_symmetric},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_covfefe, .key = "S1Covfef", .name = "RMS^2 release compensation",
-     .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::covfefe>,
-     .availableWhen = pass_analog_real_rms, .declareAvailable = analog_real_rms},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_rms_allow_fast_s_db_band0, .key = "S3AS",
-     .name = "RMS^2 attack slowdown above", .labels = {"Sudden attack slowdown threshold|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 48, .resolution = 96, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::rms_allow_fast_s_db_band0>,
-     .availableWhen = pass_analog_real_rms, .declareAvailable = legacy_real_rms},
+    switch_row(PARAM_Singleband1_attack_compatibility_mode, "PACAtCo", "Attack compatibility mode",
+               "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s")
+        .post(kPostNotSaved).hook(attack_compatibility_declared, kDeclareOnly),
+    float_row(PARAM_Singleband1A_peak_mode_attack_speedup, "PACFastA", "Speedup start of attack",
+              "Start attack immediately|%.0f%%")
+        .times(100).field(analog_record::field<&Compressor2Settings::peak_mode_attack_speedup>).availableWhen(pass_analog)
+        .declareAvailable(analog).hook(attack_start_declared, kDeclareOnly),
+    heading_row(ID_OPEN_SINGLE_LIMIT1A, "Limit").availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    db_row(PARAM_Singleband1_clip, "PACLim", "Limit level", "Limiter|%+.1f dB").decimals(1)
+        .range(4096, 262144, 33554432).curve(5).ref(32768).field(core_record::field<&BandRecord::clip>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(limit_declared, kDeclareOnly),
+    float_row(PARAM_Singleband1A_limit_speed, "S1LTIME", "Limit speed", "Limit time|%.1f$ ms").decimals(1)
+        .range(0.1, 50, 1000).curve(2).field(analog_record::field<&Compressor2Settings::limit_speed>)
+        .availableWhen(pass_analog).declareAvailable(analog).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
+    float_row(PARAM_Singleband1_limiter_attack_distortion, "Si1LimD", "Limiter attack distortion",
+              "Limiter distortion|%.1f%%", "Lim distort|%.1f%%")
+        .decimals(1).range(0.002, 0.2).times(100)
+        .field(digital_record::field<&BandDynamicsSettings::limiter_attack_distortion>).availableWhen(pass_digital)
+        .declareEnabled(digital).declareVisible(digital).web(50),
+    float_row(PARAM_Singleband1_clip_release, "PACLimRl", "Limiter Maximum Release (time to rise 10 dB in ms)",
+              "Override limiter release|%+.2f ms")
+        .range(0.001, 500, 1000000).curve(2).field(digital_record::field<&BandDynamicsSettings::clip_release>)
+        .availableWhen(pass_digital).declareAvailable(digital).web(50),
+    switch_row(PARAM_Singleband1A_limit_before_compress, "S1LBC", "Limit before compress", "Limit before compress|%s",
+               "Before compress|%s", "Before|%s")
+        .field(core_record::field<&BandRecord::limit_before_compress>).availableWhen(pass_limiter)
+        .declareAvailable(limiter).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
+    heading_row(ID_OPEN_SINGLEBAND1A_MORE_LIMITER, "More limiter settings").declareEnabled(limiter)
+        .shownWhen(shown_regular_is<PARAM_Singleband1_clip>).enabledWhen(pass_limiter),
+    enum_row(PARAM_Singleband1A_legacy_limiter, "S1LEGLIM", "Legacy limiter", "Limit type|%s").range(0, 1, 16)
+        .options(kCompressorLimiterTypes, 3).field(analog_record::field<&Compressor2Settings::legacy_limiter>)
+        .availableWhen(pass_analog).declareAvailable(analog).shownWhen(shown_regular_is<PARAM_Singleband1_clip>),
+    heading_row(ID_OPEN_SINGLE_RELEASE1A, "Release").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    float_row(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms")
+        .decimals(0x11ffffff).range(0.3125, 5000, 1000000).curve(8).field(core_record::field<&BandRecord::upspeed>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected).hook(release_declared, kDeclareAnd34),
+    float_row(PARAM_Singleband1A_releaseSpeedThreshold, "S1RThres", "Max Release Speed", "Max release speed|%.3f dB/s",
+              "Max Rel Speed|%.3f dB/s")
+        .decimals(1).range(0.0001, 50, 32768).curve(5)
+        .field(analog_record::field<&Compressor2Settings::releaseSpeedThreshold>).availableWhen(pass_analog)
+        .declareAvailable(analog).hook(release_limit_declared, kDeclareAnd34),
+    switch_row(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", "Auto compensate|%s",
+               "Auto Shape|%s", "Auto|%s")
+        .field(analog_record::field<&Compressor2Settings::releaseResistance_AutoFix>).deprecated()
+        .declareEnabled(analog).declareVisible(analog).visibleWhen(pass_analog).enabledWhen(pass_analog),
+    float_row(PARAM_Singleband1A_releaseResistance, "S1NSlowR", "Release Shape", "Release Shape|%4.1f")
+        .range(0.25, 500, 16384).curve(8).field(analog_record::field<&Compressor2Settings::releaseResistance>)
+        .availableWhen(pass_analog).declareAvailable(analog)
+        .hook(auto_shape_scaled<kPostAgcKind, PARAM_Singleband1A_releaseResistance_AutoFix, 1>, kDeclareAnd34),
+    float_row(PARAM_Singleband1A_releaseSpeedLetThrough, "S1RSlow", "Release Oil Temperature Effect",
+              "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::releaseSpeedLetThrough>)
+        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>),
+    float_row(PARAM_Singleband1A_release_oil_temperature_rise_speed, "S1RTSpd", "Release Oil Temperature Rise Speed",
+              "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f", "Exc.Rise|%8.6f")
+        .decimals(3).curve(30).field(analog_record::field<&Compressor2Settings::release_oil_temperature_rise_speed>)
+        .availableWhen(pass_analog_release_limit).declareAvailable(analog_release_limit)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>),
+    float_row(PARAM_Singleband1A_nonlinearRelease, "S1RNonL", "Exponential Release", "Exponential Release|%.0f %%")
+        .times(100).field(analog_record::field<&Compressor2Settings::nonlinearRelease>).availableWhen(pass_analog)
+        .declareAvailable(analog),
+    float_row(PARAM_Singleband1_brake, "PACBrak", "Soft release start", "Release hold|%.2f ms").decimals(1)
+        .range(0, 1000, 10000).curve(3).field(digital_record::field<&BandDynamicsSettings::brake>)
+        .availableWhen(pass_digital).declareAvailable(digital).hook(soft_release_declared, kDeclareAnd34),
+    float_row(PARAM_Singleband1_release_gamma, "PACRlGa", "Release Gamma", "Release Gamma|%.2f").decimals(2)
+        .range(0.5, 10, 32).field(digital_record::field<&BandDynamicsSettings::release_gamma>).availableWhen(pass_digital)
+        .declareAvailable(digital),
+    float_row(PARAM_Singleband1_up_travel_factor, "PACUpTr", "Inertia", "Release Inertia|%.2f", "Rel Inertia|%.2f",
+              "R.Inertia|%.2f")
+        .decimals(2).range(0, 2, 32).field(digital_record::field<&BandDynamicsSettings::up_travel_factor>)
+        .availableWhen(pass_digital).declareAvailable(digital),
+    float_row(PARAM_Singleband1_continuous_release, "PACSpri", "Gass mode", "Continuous Release|%.0f%%",
+              "Cont.Rel|%.0f%%", "C.Rel|%.0f%%")
+        .times(100).field(digital_record::field<&BandDynamicsSettings::continuous_release>).availableWhen(pass_digital)
+        .declareAvailable(digital),
+    heading_row(ID_OPEN_SINGLE_GATE1A, "Release Gate").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    switch_row(PARAM_Singleband1A_max_gate_speed, "PACGSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+               "Auto speed|%s", "Auto|%s")
+        .field(analog_record::field<&Compressor2Settings::max_gate_speed>).availableWhen(pass_auto_gate)
+        .declareAvailable(never).hook(switch_loaded_at<false>, kDeclareOnly).shownWhen(auto_gate_shown),
+    float_row(PARAM_Singleband1A_gate_speed, "PACGSpd", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f")
+        .decimals(1).range(1, 20, 100).field(analog_record::field<&Compressor2Settings::gate_speed>)
+        .availableWhen(pass_gate_speed).declareAvailable(never).shownWhen(gate_speed_shown),
+    db_row(PARAM_Singleband1A_gate_threshold_hard, "PACGStp", "Release Gate Stop", "Gate freeze|%+.1f dB")
+        .decimals(1).range(0, 32768, 33554432).curve(5).ref(32768)
+        .field(analog_record::field<&Compressor2Settings::gate_threshold_hard>).availableWhen(pass_analog)
+        .declareAvailable(analog).hook((low_special<kOff, 0.3f>), kDeclareOnly),
+    db_row(PARAM_Singleband1_gate, "PACGat", "Gate level", "Gate slowdown|%+.1f dB").decimals(1)
+        .range(0, 32768, 524288).curve(5).ref(32768).field(core_record::field<&BandRecord::gate>).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected).hook((low_special<kOff, 0.3f>), kDeclareOnly),
+    heading_row(ID_OPEN_SINGLE1A_DYNAMIC, "Dynamic attack/release").availableWhen(pass_analog)
+        .declareAvailable(analog),
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change, "PACDwnDy",
+              "Maximum dynamic attack/release speed adjustment", "Max dynamic attack/release adjustment|factor %.2f",
+              "Max dynamic adjustment|%.2fx")
+        .decimals(2).range(1, 8, 100)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change>)
+        .availableWhen(pass_analog).declareAvailable(analog).hook(dynamic_change_declared, kDeclareOnly),
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast, "PACADF",
+              "Dynamic attack/release speed prefer slow moving", "Reduce fast movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_fast>)
+        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast>),
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow, "PACADS",
+              "Dynamic attack/release speed dislike slow moving", "Reduce slow movements|%.1f dB")
+        .decimals(1).range(0, 8, 32)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_threshold_slow>)
+        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
+        .hook(speed_changes_taken, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow>),
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast, "PACARF",
+              "Override relative attack/release speedup", "Max speedup|x%.2f",
+              "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)")
+        .decimals(1).range(0, 2, 32)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_fast>)
+        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
+        .hook(relative_override_declared<true>, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>),
+    float_row(PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow, "PACARS",
+              "Override relative attack/release slowdown", "Max slowdown|/%.2f",
+              "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)")
+        .decimals(1).range(0, 2, 32)
+        .field(analog_record::field<&Compressor2Settings::dynamicattackrelease_dynamic_speed_change_rel_slow>)
+        .availableWhen(pass_analog_dynamic).declareAvailable(analog_dynamic)
+        .hook(relative_override_declared<false>, kDeclareAnd34)
+        .shownWhen(shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>),
+    heading_row(ID_OPEN_SINGLE_FEEDBACK1A, "Detection").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    enum_row(PARAM_Singleband1_DetectionType, "PACDete", "Detection type", "Detection type|%s", "Detection|%s")
+        .range(0, 1, 20).options(kDetectionTypes, 7).field(core_record::field<&BandRecord::DetectionType>)
+        .availableWhen(pass_legacy).declareAvailable(agc1_selected)
+        .hook(detection_declared, kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore)),
+    float_row(PARAM_Singleband1A_peak_mode, "PACPeak", "Peak mode", "Peak mode|%.1f").decimals(1).range(1, 50, 128)
+        .field(analog_record::field<&Compressor2Settings::peak_mode>).availableWhen(pass_analog_peak_mode)
+        .declareAvailable(analog_peak_mode).hook((low_special<kOff, 1.0f>), kDeclareOnly),
+    switch_row(PARAM_Singleband1_itu1770_bass, "PACB177B", "ITU-BS.1770 Bass", "ITU-BS.1770 Bass|%s", "ITU1770 Bass|%s",
+               "ITU Bass|%s")
+        .field(core_record::field<&BandRecord::itu1770_bass>).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    switch_row(PARAM_Singleband1_itu1770_head, "PACB177H", "ITU-BS.1770 Head", "ITU-BS.1770 Head|%s", "ITU1770 Head|%s",
+               "ITU Head|%s")
+        .field(core_record::field<&BandRecord::itu1770_head>).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    switch_row(PARAM_Singleband1A_feedback_pow2, "PACFB2", "Feedback^2", "Feedback\xC2\xB2|%s", "^2|%s")
+        .field(analog_record::field<&Compressor2Settings::feedback_pow2>).availableWhen(pass_analog)
+        .declareAvailable(analog).hook(switch_loaded_at<false>, kDeclareOnly),
+    float_row(PARAM_Singleband1_feedback, "PACFB", "Feedback", "Feedback|%.0f%%", "Feedback|%.0f%%").times(100)
+        .field(core_record::field<&BandRecord::feedback>).availableWhen(pass_legacy).declareAvailable(agc1_selected)
+        .shownWhen(feedback_shown),
+    float_row(PARAM_Singleband1A_lowpass_filter_start, "PACLPFS", "Lowpass Filter frequency", "Lowpass below|%.0f")
+        .decimals(-1).range(10, 24000, 65536).curve(2)
+        .field(analog_record::field<&Compressor2Settings::lowpass_filter_start>).availableWhen(pass_analog)
+        .declareAvailable(analog),
+    float_row(PARAM_Singleband1A_lookahead, "PACAhead", "Lookahead (ms)", "Lookahead|%.1f ms").decimals(1)
+        .range(0, 5, 100).field(analog_record::field<&Compressor2Settings::lookahead>).availableWhen(pass_analog)
+        .declareAvailable(analog),
+    int_row(PARAM_Singleband1A_rms_size, "PACRMSsi", "RMS size (ms)", "RMS size|%d ms").range(0, 40, 500)
+        .field(analog_record::field<&Compressor2Settings::rms_size>, FieldWidth::Int32).availableWhen(pass_analog)
+        .declareAvailable(analog).clamp().shownWhen(detection_shown<5, 6, 9>),
+    float_row(PARAM_Singleband1_lookahead, "PACLook", "Look-ahead time", "Look-ahead|%.1f ms").decimals(1)
+        .range(0, 4, 100).field(digital_record::field<&BandDynamicsSettings::lookahead>).availableWhen(pass_digital)
+        .declareAvailable(digital),
+    heading_row(ID_OPEN_SINGLE1_RATIO, "Behavior").availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    heading_row(ID_OPEN_SINGLE_RATIO, "Ratio"),
+    rev_row(PARAM_Singleband1_ratio, "PACRat", "Ratio", "Ratio|%.1f$ : 1").decimals(0x11000000)
+        .range(1, 1000, 10000).curve(5).field(core_record::field<&BandRecord::ratio>).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
+    rev_row(PARAM_Singleband1A_ratio_max, "PACRatM", "Ratio Max", "Max ratio|%.1f : 1").decimals(0x11000000)
+        .range(1, 1000, 10000).curve(5).field(analog_record::field<&Compressor2Settings::ratio_max>)
+        .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kInfinite, 1000.0f>), kDeclareOnly),
+    float_row(PARAM_Singleband1A_ratio_max_at, "PACRaMP", "Ratio Max position", "Max ratio at|-%.1f dB").decimals(1)
+        .range(0, 24, 96).field(analog_record::field<&Compressor2Settings::ratio_max_at>).availableWhen(pass_analog)
+        .declareAvailable(analog).shownWhen(ratio_position_shown),
+    db_row(PARAM_Singleband1A_max_release_speedup, "PACMRS", "Symmetry: Relative release distance",
+           "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)")
+        .decimals(1).times(100).field(analog_record::field<&Compressor2Settings::max_release_speedup>)
+        .availableWhen(pass_analog_symmetric).declareAvailable(analog_symmetric).shownWhen(detection_shown<8, 9, 10>),
+    float_row(PARAM_Singleband1A_covfefe, "S1Covfef", "RMS^2 release compensation", "Big release acceleration|%.2f",
+              "Big rel acc|%.2f", "Accel|%.2f")
+        .decimals(2).range(0, 3, 10).field(analog_record::field<&Compressor2Settings::covfefe>)
+        .availableWhen(pass_analog_real_rms).declareAvailable(analog_real_rms).shownWhen(detection_shown<5, 6>),
+    float_row(PARAM_Singleband1A_rms_allow_fast_s_db_band0, "S3AS", "RMS^2 attack slowdown above",
+              "Sudden attack slowdown threshold|%.1f dB")
+        .decimals(1).range(0, 48, 96).field(analog_record::field<&Compressor2Settings::rms_allow_fast_s_db_band0>)
+        .availableWhen(pass_analog_real_rms).declareAvailable(legacy_real_rms).shownWhen(detection_shown<5, 6>),
     // The analog engine's preset window of 100 dB lies outside the setting: the window starts "off".
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_window, .key = "PACWin", .name = "Window",
-     .labels = {"Window|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 20, .curve = 1}, .initValue = 0,
-     .engine = analog_field<&Compressor2Settings::window>, .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_channel_separation, .key = "PACChSe", .name = "Channel separation",
-     .labels = {"Channel separation|%.0f%%", "Separation|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = core_field<&BandRecord::channel_separation>, .availableWhen = pass_legacy,
-     .declareAvailable = agc1_selected},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1A_channel_linking, .key = "PACChLi", .name = "Channel linking",
-     .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = analog_field<&Compressor2Settings::channel_linking>,
-     .availableWhen = pass_analog, .declareAvailable = analog,
-     .hook = (high_special<kNone, 32.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE1_NONSTANDARDATTACK, .labels = {"Non-standard attack"},
-     .payload = {.style = 1}, .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_fast_attack_on, .key = "PACFAOn", .name = "Fast Attack enabled",
-     .labels = {"Loud burst protection|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = digital_field<&BandDynamicsSettings::fast_attack_on>, .availableWhen = pass_digital,
-     .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_fast_attack_ratio, .key = "PACFARat", .name = "Fast Attack Ratio",
-     .labels = {"Level difference|%.2f", "Level diff|%.2f", "Lvl diff|%.2f"},
-     .payload = {.decimals = 2, .minimum = 1.25, .maximum = 4, .resolution = 16, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::fast_attack_ratio>,
-     .post = kPostEnabledFollowsShown,
-     .webWidth = 50, .declareVisible = digital},
-    {.cls = RowClass::FloatDb, .id = PARAM_Singleband1_fast_enable_minimum_drop, .key = "PACFMin",
-     .name = "Loud burst minimum drop band 10",
-     .labels = {"Minimum drop|%4.2f dB (%.2f)", "Min drop|%4.2f dB (%.2f)", "Min drop|%4.2f"},
-     .payload = {.decimals = 2, .minimum = 1, .maximum = 16, .resolution = 64, .curve = 2, .reference = 1,
-         .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::fast_enable_minimum_drop>,
-     .post = kPostEnabledFollowsShown,
-     .webWidth = 50, .declareVisible = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_fast_attack_faster, .key = "PACFAttF", .name = "Fast Attack",
-     .labels = {"Fast Attack|x%.2f ms"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1000, .resolution = 10000, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::fast_attack_faster>,
-     .post = kPostEnabledFollowsShown,
-     .webWidth = 50, .declareVisible = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_fast_release_faster, .key = "PACFRelF",
-     .name = "Fast Release speedup", .labels = {"Release speedup|x%.2f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 500, .resolution = 2000, .curve = 8, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::fast_release_faster>,
-     .post = kPostEnabledFollowsShown,
-     .webWidth = 50, .declareVisible = digital},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_SPEEDS1A, .labels = {"Non-standard release"},
-     .payload = {.style = 1}, .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_dynamic_rise, .key = "PACDyRi", .name = "Dynamic release speed",
-     .labels = {"Dynamic release|%.2f", "Dynamic release|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::dynamic_rise>, .webWidth = 50,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_constant_to_1, .key = "PACDyR1", .name = "Dynamic release to 0 dB",
-     .labels = {"Dynamic release to 0 dB|%.2f", "To 0 dB|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::constant_to_1>, .webWidth = 50,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_TRADITIONAL1, .labels = {"Non-standard tweaks"},
-     .payload = {.style = 1}, .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_RMS_block_size, .key = "PACRmsBS", .name = "RMS block size",
-     .labels = {"RMS block size|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 40, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::RMS_block_size>,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_PEAK_base_value, .key = "PACPkBV", .name = "Peak smoothing",
-     .labels = {"Peak smoothing|%.2f ms"},
-     .payload = {.decimals = 2, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::PEAK_base_value>,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Float, .id = PARAM_Singleband1_PEAK_bass_sensitivity, .key = "PACPkBS",
-     .name = "Peak bass detection", .labels = {"Bass detection|%.0f Hz", "Bass|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 40, .maximum = 400, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::PEAK_bass_sensitivity>, .webWidth = 50,
-     .availableWhen = pass_digital, .declareAvailable = digital},
-    {.cls = RowClass::Int, .id = PARAM_Singleband1_PEAK_bass_pow, .key = "PACPkBP", .name = "Smoothing bass power",
-     .labels = {"Smooth Bass power|%d", "Bass pow|%d", "Pow|%d"},
-     .payload = {.minimum = 0, .maximum = 5, .resolution = 10},
-     .init = InitSource::Engine, .engine = digital_field<&BandDynamicsSettings::PEAK_bass_pow>,
-     .width = FieldWidth::Int32, .webWidth = 50,
-     .availableWhen = pass_digital, .declareAvailable = digital},
+    float_row(PARAM_Singleband1A_window, "PACWin", "Window", "Window|%.1f dB").decimals(1).range(0, 12, 20)
+        .source(analog_record::field<&Compressor2Settings::window>).availableWhen(pass_analog).declareAvailable(analog)
+        .hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    float_row(PARAM_Singleband1_channel_separation, "PACChSe", "Channel separation", "Channel separation|%.0f%%",
+              "Separation|%.0f%%")
+        .times(100).field(core_record::field<&BandRecord::channel_separation>).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    float_row(PARAM_Singleband1A_channel_linking, "PACChLi", "Channel linking", "Channel linking|%.1f dB",
+              "Linking|%.1f dB")
+        .decimals(1).range(0, 32, 100).field(analog_record::field<&Compressor2Settings::channel_linking>)
+        .availableWhen(pass_analog).declareAvailable(analog).hook((high_special<kNone, 32.0f>), kDeclareOnly),
+    heading_row(ID_OPEN_SINGLE1_NONSTANDARDATTACK, "Non-standard attack").availableWhen(pass_digital)
+        .declareAvailable(digital),
+    switch_row(PARAM_Singleband1_fast_attack_on, "PACFAOn", "Fast Attack enabled", "Loud burst protection|%s")
+        .field(digital_record::field<&BandDynamicsSettings::fast_attack_on>).availableWhen(pass_digital)
+        .declareAvailable(digital),
+    float_row(PARAM_Singleband1_fast_attack_ratio, "PACFARat", "Fast Attack Ratio", "Level difference|%.2f",
+              "Level diff|%.2f", "Lvl diff|%.2f")
+        .decimals(2).range(1.25, 4, 16).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_attack_ratio>)
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
+    db_row(PARAM_Singleband1_fast_enable_minimum_drop, "PACFMin", "Loud burst minimum drop band 10",
+           "Minimum drop|%4.2f dB (%.2f)", "Min drop|%4.2f dB (%.2f)", "Min drop|%4.2f")
+        .decimals(2).range(1, 16, 64).curve(2).field(digital_record::field<&BandDynamicsSettings::fast_enable_minimum_drop>)
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
+    float_row(PARAM_Singleband1_fast_attack_faster, "PACFAttF", "Fast Attack", "Fast Attack|x%.2f ms").decimals(2)
+        .range(0, 1000, 10000).curve(3).field(digital_record::field<&BandDynamicsSettings::fast_attack_faster>)
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
+    float_row(PARAM_Singleband1_fast_release_faster, "PACFRelF", "Fast Release speedup", "Release speedup|x%.2f")
+        .decimals(1).range(1, 500, 2000).curve(8).field(digital_record::field<&BandDynamicsSettings::fast_release_faster>)
+        .post(kPostEnabledFollowsShown).declareVisible(digital).web(50)
+        .shownWhen(on_is<PARAM_Singleband1_fast_attack_on>).visibleWhen(pass_digital),
+    heading_row(ID_OPEN_SINGLE_SPEEDS1A, "Non-standard release").availableWhen(pass_digital)
+        .declareAvailable(digital),
+    float_row(PARAM_Singleband1_dynamic_rise, "PACDyRi", "Dynamic release speed", "Dynamic release|%.2f",
+              "Dynamic release|%.2f")
+        .decimals(2).field(digital_record::field<&BandDynamicsSettings::dynamic_rise>).availableWhen(pass_digital)
+        .declareAvailable(digital).web(50),
+    float_row(PARAM_Singleband1_constant_to_1, "PACDyR1", "Dynamic release to 0 dB", "Dynamic release to 0 dB|%.2f",
+              "To 0 dB|%.2f")
+        .decimals(2).field(digital_record::field<&BandDynamicsSettings::constant_to_1>).availableWhen(pass_digital)
+        .declareAvailable(digital).web(50),
+    heading_row(ID_OPEN_SINGLE_TRADITIONAL1, "Non-standard tweaks").availableWhen(pass_digital)
+        .declareAvailable(digital),
+    float_row(PARAM_Singleband1_RMS_block_size, "PACRmsBS", "RMS block size", "RMS block size|%.1f ms").decimals(1)
+        .range(0.1, 40, 1000).field(digital_record::field<&BandDynamicsSettings::RMS_block_size>)
+        .availableWhen(pass_digital).declareAvailable(digital).shownWhen(block_size_shown),
+    float_row(PARAM_Singleband1_PEAK_base_value, "PACPkBV", "Peak smoothing", "Peak smoothing|%.2f ms").decimals(2)
+        .range(0.1, 10, 100).field(digital_record::field<&BandDynamicsSettings::PEAK_base_value>)
+        .availableWhen(pass_digital).declareAvailable(digital).shownWhen(peak_tweak_shown),
+    float_row(PARAM_Singleband1_PEAK_bass_sensitivity, "PACPkBS", "Peak bass detection", "Bass detection|%.0f Hz",
+              "Bass|%.0f Hz")
+        .range(40, 400).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_sensitivity>)
+        .availableWhen(pass_digital).declareAvailable(digital).web(50).shownWhen(peak_tweak_shown),
+    int_row(PARAM_Singleband1_PEAK_bass_pow, "PACPkBP", "Smoothing bass power", "Smooth Bass power|%d", "Bass pow|%d",
+            "Pow|%d")
+        .range(0, 5, 10).field(digital_record::field<&BandDynamicsSettings::PEAK_bass_pow>, FieldWidth::Int32)
+        .availableWhen(pass_digital).declareAvailable(digital).web(50).shownWhen(peak_tweak_shown),
     // The side-chain page.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND1_SIDECHAIN, .labels = {"Side chain"}, .payload = {.level = 4},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE1_SIDECHAIN, .labels = {"Side chain"}, .payload = {.style = 3},
-     .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Bool, .id = PARAM_Singleband1_peq_on, .key = "PACPeqOn", .name = "Peq On",
-     .labels = {"Configurable sidechain|%s", "PEQ|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = core_field<&BandRecord::peq_on>, .availableWhen = pass_legacy, .declareAvailable = agc1_selected},
-    {.cls = RowClass::Peq, .id = PARAM_Singleband1_peq, .key = "PACPEQ", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = core_field<&BandRecord::peq>, .post = kPostTrackBypass, .webWidth = 300,
-     .webHeight = 400},
+    page_row(ID_SUBLEVEL_SINGLEBAND1_SIDECHAIN, "Side chain").depth(4).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    heading_row(ID_OPEN_SINGLE1_SIDECHAIN, "Side chain").style(3).availableWhen(pass_legacy)
+        .declareAvailable(agc1_selected),
+    switch_row(PARAM_Singleband1_peq_on, "PACPeqOn", "Peq On", "Configurable sidechain|%s", "PEQ|%s")
+        .field(core_record::field<&BandRecord::peq_on>).availableWhen(pass_legacy).declareAvailable(agc1_selected),
+    item_row(RowClass::Peq, PARAM_Singleband1_peq, "PACPEQ", "PEQ", "PEQ|").source(core_record::field<&BandRecord::peq>)
+        .post(kPostTrackBypass).web(300, 400).shownWhen(on_is<PARAM_Singleband1_peq_on>),
 };
 
-// The shown conditions and the visible and enabled calls the rows do not carry.
-constexpr PassRule with_id(int32_t id, PassRule r) {
-    r.id = id;
-    return r;
-}
-constexpr PassRule kFollowsLimit = {.id = 0, .shown = shown_regular_is<PARAM_Singleband1_clip>};
-constexpr PassRule kBurstItem = {.id = 0, .shown = on_is<PARAM_Singleband1_fast_attack_on>, .visible = pass_digital};
-const PassRule kPostAgcPassRules[] = {
-    {.id = ID_OPEN_SINGLE_GEN1, .shown = heading_shown, .enabled = pass_legacy},
-    {.id = PARAM_Singleband1_on, .shown = switch_shown},
-    {.id = PARAM_Singleband1_diff, .shown = difference_shown},
-    {.id = PARAM_Singleband1_hear, .shown = hear_shown},
-    {.id = ID_Singleband1_OutBar, .shown = digital_meter_shown},
-    {.id = ID_Singleband1_OutBar2, .shown = analog_meter_shown},
-    {.id = PARAM_Singleband1A_attackResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
-    {.id = PARAM_Singleband1A_attackSpeedLetThrough,
-     .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
-    {.id = PARAM_Singleband1A_attack_oil_temperature_rise_speed,
-     .shown = shown_regular_is<PARAM_Singleband1A_attackSpeedThreshold>},
-    with_id(PARAM_Singleband1A_limit_speed, kFollowsLimit),
-    with_id(PARAM_Singleband1A_limit_before_compress, kFollowsLimit),
-    {.id = ID_OPEN_SINGLEBAND1A_MORE_LIMITER, .shown = shown_regular_is<PARAM_Singleband1_clip>,
-     .enabled = pass_limiter},
-    with_id(PARAM_Singleband1A_legacy_limiter, kFollowsLimit),
-    {.id = PARAM_Singleband1A_releaseResistance_AutoFix, .visible = pass_analog, .enabled = pass_analog},
-    {.id = PARAM_Singleband1A_releaseSpeedLetThrough,
-     .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
-    {.id = PARAM_Singleband1A_release_oil_temperature_rise_speed,
-     .shown = shown_regular_is<PARAM_Singleband1A_releaseSpeedThreshold>},
-    {.id = PARAM_Singleband1A_max_gate_speed, .shown = auto_gate_shown},
-    {.id = PARAM_Singleband1A_gate_speed, .shown = gate_speed_shown},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_fast,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_threshold_slow,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_fast,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
-    {.id = PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change_rel_slow,
-     .shown = shown_regular_is<PARAM_Singleband1A_dynamicattackrelease_dynamic_speed_change>},
-    {.id = PARAM_Singleband1_feedback, .shown = feedback_shown},
-    {.id = PARAM_Singleband1A_rms_size, .shown = detection_shown<5, 6, 9>},
-    {.id = PARAM_Singleband1A_ratio_max_at, .shown = ratio_position_shown},
-    {.id = PARAM_Singleband1A_max_release_speedup, .shown = detection_shown<8, 9, 10>},
-    {.id = PARAM_Singleband1A_covfefe, .shown = detection_shown<5, 6>},
-    {.id = PARAM_Singleband1A_rms_allow_fast_s_db_band0, .shown = detection_shown<5, 6>},
-    with_id(PARAM_Singleband1_fast_attack_ratio, kBurstItem),
-    with_id(PARAM_Singleband1_fast_enable_minimum_drop, kBurstItem),
-    with_id(PARAM_Singleband1_fast_attack_faster, kBurstItem),
-    with_id(PARAM_Singleband1_fast_release_faster, kBurstItem),
-    {.id = PARAM_Singleband1_RMS_block_size, .shown = block_size_shown},
-    {.id = PARAM_Singleband1_PEAK_base_value, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_PEAK_bass_sensitivity, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_PEAK_bass_pow, .shown = peak_tweak_shown},
-    {.id = PARAM_Singleband1_peq, .shown = on_is<PARAM_Singleband1_peq_on>},
-};
-const auto kPostAgcRowsWalked = with_pass_rules(kPostAgcRows, kPostAgcPassRules, shown_on);
+const auto kPostAgcRowsWalked = with_shown_fallback(kPostAgcRows, shown_on);
 
-constexpr RowSpan kPostAgcSpans[] = {{kPostAgcRows, std::size(kPostAgcRows)}};
-static_assert(row_ids_unique(kPostAgcSpans), "two post-AGC compressor rows declare one identifier");
-static_assert(row_keys_unique(kPostAgcSpans), "two post-AGC compressor keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kPostAgcSpans), "two saved post-AGC compressor items share a long name");
-static_assert(row_hears_unsaved(kPostAgcSpans), "a Hear switch of the post-AGC compressor rows would be saved");
+constexpr RowSpan kPostAgcSpans[] = {row_span(kPostAgcRows)};
+static_assert(section_rows_sound(kPostAgcSpans));
 
 }  // namespace
 
-const SectionTable kPostAgcCompressorTable{"post-AGC compressor", kPostAgcRowsWalked.data(),
-                                           static_cast<int>(kPostAgcRowsWalked.size())};
+const SectionTable kPostAgcCompressorTable = section_table("post-AGC compressor", kPostAgcRowsWalked);

@@ -5,6 +5,7 @@
 #include "settings/declarations/root_rows.h"
 
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 
 #include <array>
 #include <iterator>
@@ -329,572 +330,386 @@ constexpr const char* kBandText =
 
 constexpr SectionRow kRootBase[] = {
     // The preset buttons and the preset display.
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BUTTONS, .labels = {"BUTTONS"}, .payload = {.level = 0}, .hook = unlist,
-     .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BUTTONS, .labels = {""},
-     .payload = {.style = 5, .level = -1, .third = -1}  },
-    {.cls = RowClass::Built, .id = ID_ENUMACTION_RESET, .name = "Reset", .labels = {"Reset|%s"},
-     .payload = {.make = make_action}, .post = kPostNotSaved, .webWidth = 85},
-    {.cls = RowClass::Built, .id = ID_ENUMACTION_LOAD, .name = "Load", .labels = {"Load|%s"},
-     .payload = {.make = make_action}, .post = kPostNotSaved, .webWidth = 85},
-    {.cls = RowClass::Built, .id = ID_ENUMACTION_SAVE, .name = "Save", .labels = {"Save|%s"},
-     .payload = {.make = make_action}, .post = kPostNotSaved, .webWidth = 85},
-    {.cls = RowClass::Built, .id = ID_ENUMACTION_PRESETBRASTEL, .labels = {"Presets|Preset: %s"},
-     .payload = {.textLength = kPresetDisplayText, .make = make_presets}, .post = kPostNotSaved, .hook = preset_text,
-     .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_RECENT, .labels = {"Recently used presets"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_CUSTOM, .labels = {"Custom presets"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_REPAIR, .labels = {"Repair presets"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_PROCES, .labels = {"Processing presets"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_FM_AM, .labels = {"FM/AM presets"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_INFO, .labels = {"Preset information"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_OPTIONS, .labels = {"Preset options"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_LOAD, .labels = {"Load preset"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_MANAGE, .labels = {"Manage preset"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
+    page_row(ID_SUBLEVEL_BUTTONS, "BUTTONS").depth(0).hook(unlist, kDeclareOnly),
+    heading_row(ID_OPEN_BUTTONS, "").style(5),
+    item_row(RowClass::Built, ID_ENUMACTION_RESET, nullptr, "Reset", "Reset|%s").make(make_action)
+        .post(kPostNotSaved).web(85),
+    item_row(RowClass::Built, ID_ENUMACTION_LOAD, nullptr, "Load", "Load|%s").make(make_action).post(kPostNotSaved)
+        .web(85),
+    item_row(RowClass::Built, ID_ENUMACTION_SAVE, nullptr, "Save", "Save|%s").make(make_action).post(kPostNotSaved)
+        .web(85),
+    row_of(RowClass::Built, ID_ENUMACTION_PRESETBRASTEL, "Presets|Preset: %s").textLength(kPresetDisplayText)
+        .make(make_presets).post(kPostNotSaved).hook(preset_text, kStoreAndLoad),
+    heading_row(ID_OPEN_PRESETBRASTEL_RECENT, "Recently used presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_CUSTOM, "Custom presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_REPAIR, "Repair presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_PROCES, "Processing presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_FM_AM, "FM/AM presets"),
+    heading_row(ID_OPEN_PRESETBRASTEL_INFO, "Preset information"),
+    heading_row(ID_OPEN_PRESETBRASTEL_OPTIONS, "Preset options"),
+    heading_row(ID_OPEN_PRESETBRASTEL_LOAD, "Load preset"),
+    heading_row(ID_OPEN_PRESETBRASTEL_MANAGE, "Manage preset"),
     // Importing and exporting run on the window's modal thread (the window requests).
-    {.cls = RowClass::Button, .id = ID_PRESETBRASTEL_CREATE, .labels = {"Import preset from file|"},
-     .payload = {.action = &Model::ImportPresetFromFile}},
-    {.cls = RowClass::Button, .id = ID_PRESETBRASTEL_EXPORT_CURRENT, .labels = {"Export current settings to file|"},
-     .payload = {.action = &Model::ExportCurrentSettingsToFile}},
-    {.cls = RowClass::Button, .id = ID_PRESETBRASTEL_EXPORT_PRESET, .labels = {"Export preset to file|"},
-     .payload = {.action = &Model::ExportPresetToFile}},
-    {.cls = RowClass::Button, .id = ID_PRESETBRASTEL_CLEAR_RECENT, .labels = {"Clear recent presets|"},
-     .payload = {.action = &Model::ClearRecentPresets}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BUTTONS2, .labels = {""},
-     .payload = {.style = 2, .level = -1, .third = -1}  },
+    row_of(RowClass::Button, ID_PRESETBRASTEL_CREATE, "Import preset from file|")
+        .action(&Model::ImportPresetFromFile),
+    row_of(RowClass::Button, ID_PRESETBRASTEL_EXPORT_CURRENT, "Export current settings to file|")
+        .action(&Model::ExportCurrentSettingsToFile),
+    row_of(RowClass::Button, ID_PRESETBRASTEL_EXPORT_PRESET, "Export preset to file|")
+        .action(&Model::ExportPresetToFile),
+    row_of(RowClass::Button, ID_PRESETBRASTEL_CLEAR_RECENT, "Clear recent presets|")
+        .action(&Model::ClearRecentPresets),
+    heading_row(ID_OPEN_BUTTONS2, "").style(2),
     // About shows a window page, help and download open the desktop's browser.
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_ABOUT, .labels = {"About|%s"},
-     .payload = {.action = &Model::ShowAbout},
-     .webWidth = 100},
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_HELP, .labels = {"Help|%s", "?|%s"},
-     .payload = {.action = &Model::OpenHelpPage}, .webWidth = 100},
-    {.cls = RowClass::Button, .id = ID_ENUMACTION_DOWNLOAD, .labels = {"Download|%s", "?|%s"},
-     .payload = {.action = &Model::OpenDownloadPage}, .post = kPostHidden},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BUTTONS3, .labels = {""},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BUTTONS_WEBINTERFACE, .labels = {"BUTTONS"}, .payload = {.level = 0},
-     .hook = unlist, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Built, .id = ID_LINK_LOAD_AUDIO, .labels = {"LOAD AUDIO|%s"},
-     .payload = {.style = 1, .text = "upload/preset/10384/", .make = make_link}},
-    {.cls = RowClass::Built, .id = ID_LINK_LOAD_AUDIO_FM, .labels = {"LOAD AUDIO+FM|%s"},
-     .payload = {.style = 1, .text = "upload/preset/10385/", .make = make_link}},
-    {.cls = RowClass::Built, .id = ID_LINK_LOAD_ALL, .labels = {"LOAD ALL|%s"},
-     .payload = {.style = 1, .text = "upload/preset/10386/", .make = make_link}},
-    {.cls = RowClass::Built, .id = ID_LINK_SAVE_AUDIO, .labels = {"SAVE AUDIO|%s"},
-     .payload = {.style = 0, .text = "download/preset/10384/preset.kzs", .make = make_link}},
-    {.cls = RowClass::Built, .id = ID_LINK_SAVE_AUDIO_FM, .labels = {"SAVE AUDIO+FM|%s"},
-     .payload = {.style = 0, .text = "download/preset/10385/preset.kzs", .make = make_link}},
-    {.cls = RowClass::Built, .id = ID_LINK_SAVE_ALL, .labels = {"SAVE ALL|%s"},
-     .payload = {.style = 0, .text = "download/preset/10386/preset.kzs", .make = make_link}, .hook = copy_half_wide,
-     .hookModes = kDeclareOnly},
+    row_of(RowClass::Button, ID_ENUMACTION_ABOUT, "About|%s").action(&Model::ShowAbout).web(100),
+    row_of(RowClass::Button, ID_ENUMACTION_HELP, "Help|%s", "?|%s").action(&Model::OpenHelpPage).web(100),
+    row_of(RowClass::Button, ID_ENUMACTION_DOWNLOAD, "Download|%s", "?|%s").action(&Model::OpenDownloadPage)
+        .post(kPostHidden),
+    heading_row(ID_OPEN_BUTTONS3, ""),
+    page_row(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, "BUTTONS").depth(0).hook(unlist, kDeclareOnly),
+    row_of(RowClass::Built, ID_LINK_LOAD_AUDIO, "LOAD AUDIO|%s").style(1).text("upload/preset/10384/")
+        .make(make_link),
+    row_of(RowClass::Built, ID_LINK_LOAD_AUDIO_FM, "LOAD AUDIO+FM|%s").style(1).text("upload/preset/10385/")
+        .make(make_link),
+    row_of(RowClass::Built, ID_LINK_LOAD_ALL, "LOAD ALL|%s").style(1).text("upload/preset/10386/").make(make_link),
+    row_of(RowClass::Built, ID_LINK_SAVE_AUDIO, "SAVE AUDIO|%s").text("download/preset/10384/preset.kzs")
+        .make(make_link),
+    row_of(RowClass::Built, ID_LINK_SAVE_AUDIO_FM, "SAVE AUDIO+FM|%s").text("download/preset/10385/preset.kzs")
+        .make(make_link),
+    row_of(RowClass::Built, ID_LINK_SAVE_ALL, "SAVE ALL|%s").text("download/preset/10386/preset.kzs")
+        .make(make_link).hook(copy_half_wide, kDeclareOnly),
 
     // The meter bar.
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT2,
-     .payload = {.second = track_at<analysis_track::kInputLevel + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "IN ", .extra = 4},
-     .engine = track_at<analysis_track::kInputLevel>, .webWidth = 1800, .webHeight = 0, .webThird = 36,
-     .hook = large_meter<1, false>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT2,
-     .payload = {.second = track_at<analysis_track::kOutputLevel + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "OUT", .extra = 4},
-     .engine = track_at<analysis_track::kOutputLevel>, .webWidth = 1800, .webHeight = 0, .webThird = 36,
-     .hook = large_meter<2, true>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_WAVE_INPUT, .labels = {"Input"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_WAVE_INPUT_KZXFP, .labels = {"Input"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_WAVE_OUTPUT, .labels = {"Output"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_WAVE_OUTPUT_KZXFP, .labels = {"Output"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
+    row_of(RowClass::DisplayTwo, OUTPUT_LEVEL_INPUT2).second(track_at<analysis_track::kInputLevel + 1>)
+        .meter(1, 30, -30, 6, 1).peakMode().color(4).shortText("IN ").extra(4)
+        .source(track_at<analysis_track::kInputLevel>).webThird(36).web(1800, 0)
+        .hook(large_meter<1, false>, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayTwo, OUTPUT_LEVEL_HARDLIMIT2).second(track_at<analysis_track::kOutputLevel + 1>)
+        .meter(1, 30, -30, 6, 1).peakMode().color(4).shortText("OUT").extra(4)
+        .source(track_at<analysis_track::kOutputLevel>).webThird(36).web(1800, 0)
+        .hook(large_meter<2, true>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_WAVE_INPUT, "Input"),
+    heading_row(ID_OPEN_WAVE_INPUT_KZXFP, "Input").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_WAVE_OUTPUT, "Output"),
+    heading_row(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output").hook(enabled_always, kAllPasses),
     // The played output's scope and the transmitter audio; the phase rotator's input and output.
-    {.cls = RowClass::Built, .id = OUTPUT_NORMAL_WAVE,
-     .payload = {.second = history_ring<&History::normalOutput>, .make = make_wave}, .initItem = PARAM_INPUT_WAVE,
-     .post = 0 ,  .hook = enabled_by_fm<false>, .hookModes = kAllPasses},
-    {.cls = RowClass::Built, .id = OUTPUT_FM_WAVE, .payload = {.second = history_output_ring<3>, .make = make_wave},
-     .initItem = PARAM_INPUT_WAVE, .post = kPostDisabled ,  .hook = enabled_by_fm<true>, .hookModes = kAllPasses},
-    {.cls = RowClass::Built, .id = INPUT_WAVE_PHASEROTATION,
-     .payload = {.second = history_aux_ring<HistoryAux::kPreRotationSlot>, .make = make_wave}, .initItem = -1,
-     .post = 0  },
-    {.cls = RowClass::Built, .id = OUTPUT_WAVE_PHASEROTATION,
-     .payload = {.second = history_aux_ring<HistoryAux::kPostRotationSlot>, .make = make_wave},
-     .initItem = INPUT_WAVE_PHASEROTATION, .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN, .labels = {"IN"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN_METERBAR, .labels = {"IN"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN_KZXFP, .labels = {"IN"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_OUT, .labels = {"OUT"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_OUT_KZXFP, .labels = {"OUT"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_MPX, .labels = {"MP"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_ITU, .labels = {"ITU"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN_SC, .labels = {"I"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN2_SC, .labels = {"I2"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_IN_WAVE, .labels = {"IN SCOPE"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_OUT_WAVE, .labels = {"OUT SCOPE"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_OUT_MPX, .labels = {"OUT SPECTRUM"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_OUT_SC, .labels = {"O"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_FMO_SC, .labels = {"FM"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_LLO_SC, .labels = {"LL"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_I_OVERVIEW, .labels = {"Input scope"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_IO_O_OVERVIEW, .labels = {"Output scope"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::DisplayDbs, .id = PARAM_OutputLevel_Display_DBS,
-     .payload = {.meter = {1, 30, -30, 6, 1}, .extra = 0}, .post = 0  },
-    {.cls = RowClass::DisplayOne, .id = ID_MpxPowerOut, .labels = {"|"},
-     .payload = {.meter = {1, 18, -6, 6, 1}, .meterMode = 1, .peakMode = true, .color = 21, .extra = -1},
-     .engine = [](Common& c) { return track(c, analysis_track::kMpxPower); }, .post = kPostDisabled,
-     .hook = enabled_when_on<PARAM_FM_Enabled>, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MpxputLevel_Display_DBS,
-     .payload = {.meter = {1, 18, -6, 6, 1}, .extra = 0}, .post = kPostDisabled ,
-      .hook = enabled_when_on<PARAM_FM_Enabled>, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT,
-     .payload = {.second = track_at<analysis_track::kInputLevel + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "IN ", .extra = 4},
-     .engine = track_at<analysis_track::kInputLevel>, .webWidth = 1400, .webHeight = 0, .webThird = 44,
-     .hook = large_meter<1, false>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT,
-     .payload = {.second = track_at<analysis_track::kOutputLevel + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0,
-         .peakMode = true, .color = 4, .shortText = "OUT", .extra = 4},
-     .engine = track_at<analysis_track::kOutputLevel>, .webWidth = 1400, .webHeight = 0, .webThird = 48,
-     .hook = large_meter<2, false>, .hookModes = kDeclareAndAllPasses},
+    row_of(RowClass::Built, OUTPUT_NORMAL_WAVE).second(history_ring<&History::normalOutput>).make(make_wave)
+        .initItem(PARAM_INPUT_WAVE).init(InitSource::Constant).hook(enabled_by_fm<false>, kAllPasses),
+    row_of(RowClass::Built, OUTPUT_FM_WAVE).second(history_output_ring<3>).make(make_wave)
+        .initItem(PARAM_INPUT_WAVE).init(InitSource::Constant).post(kPostDisabled)
+        .hook(enabled_by_fm<true>, kAllPasses),
+    row_of(RowClass::Built, INPUT_WAVE_PHASEROTATION).second(history_aux_ring<HistoryAux::kPreRotationSlot>)
+        .make(make_wave),
+    row_of(RowClass::Built, OUTPUT_WAVE_PHASEROTATION).second(history_aux_ring<HistoryAux::kPostRotationSlot>)
+        .make(make_wave).initItem(INPUT_WAVE_PHASEROTATION).init(InitSource::Constant),
+    heading_row(ID_OPEN_IO_IN, "IN"),
+    heading_row(ID_OPEN_IO_IN_METERBAR, "IN"),
+    heading_row(ID_OPEN_IO_IN_KZXFP, "IN").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_IO_OUT, "OUT"),
+    heading_row(ID_OPEN_IO_OUT_KZXFP, "OUT").hook(enabled_always, kAllPasses),
+    heading_row(ID_OPEN_IO_MPX, "MP"),
+    heading_row(ID_OPEN_IO_ITU, "ITU"),
+    heading_row(ID_OPEN_IO_IN_SC, "I"),
+    heading_row(ID_OPEN_IO_IN2_SC, "I2"),
+    heading_row(ID_OPEN_IO_IN_WAVE, "IN SCOPE"),
+    heading_row(ID_OPEN_IO_OUT_WAVE, "OUT SCOPE"),
+    heading_row(ID_OPEN_IO_OUT_MPX, "OUT SPECTRUM"),
+    heading_row(ID_OPEN_IO_OUT_SC, "O"),
+    heading_row(ID_OPEN_IO_FMO_SC, "FM"),
+    heading_row(ID_OPEN_IO_LLO_SC, "LL"),
+    heading_row(ID_OPEN_IO_I_OVERVIEW, "Input scope"),
+    heading_row(ID_OPEN_IO_O_OVERVIEW, "Output scope"),
+    row_of(RowClass::DisplayDbs, PARAM_OutputLevel_Display_DBS).meter(1, 30, -30, 6, 1),
+    row_of(RowClass::DisplayOne, ID_MpxPowerOut, "|").meter(1, 18, -6, 6, 1).meterMode(1).peakMode().color(21)
+        .extra(-1).source([](Common& c) { return track(c, analysis_track::kMpxPower); }).post(kPostDisabled)
+        .hook(enabled_when_on<PARAM_FM_Enabled>, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_MpxputLevel_Display_DBS).meter(1, 18, -6, 6, 1).post(kPostDisabled)
+        .hook(enabled_when_on<PARAM_FM_Enabled>, kAllPasses),
+    row_of(RowClass::DisplayTwo, OUTPUT_LEVEL_INPUT).second(track_at<analysis_track::kInputLevel + 1>)
+        .meter(1, 30, -30, 6, 1).peakMode().color(4).shortText("IN ").extra(4)
+        .source(track_at<analysis_track::kInputLevel>).webThird(44).web(1400, 0)
+        .hook(large_meter<1, false>, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayTwo, OUTPUT_LEVEL_HARDLIMIT).second(track_at<analysis_track::kOutputLevel + 1>)
+        .meter(1, 30, -30, 6, 1).peakMode().color(4).shortText("OUT").extra(4)
+        .source(track_at<analysis_track::kOutputLevel>).webThird(48).web(1400, 0)
+        .hook(large_meter<2, false>, kDeclareAndAllPasses),
 
     // One heading and level display per processing block, in the order of the chain.
-    {.cls = RowClass::Heading, .id = ID_OPEN_NOISEGATE_OUT3, .labels = {"Noise gate"},
-     .payload = {.style = 7, .level = ID_SUBLEVEL_NOISE, .third = ID_SUBLEVEL_TOP1}  },
-    {.cls = RowClass::DisplayDbs, .id = PARAM_NoiseGate_Display_DBS,
-     .payload = {.meter = {1, -18, 0, 6, 1}, .extra = 0}, .post = kPostEnabledFollowsShown  },
-    {.cls = RowClass::DisplayOne, .id = ID_FMHISS_OutBar3, .labels = {"|"},
-     .payload = {.meter = {1, -12, 0, 3, 1}, .meterMode = 0, .peakMode = false, .color = 6, .extra = -1},
-     .engine = [](Common& c) { return track(c, analysis_track::kFmHiss); }, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OUT3, .labels = {"Vizuror Idiravev"},
-     .payload = {.style = 10, .level = ID_SUBLEVEL_NATURALYDYNAMICS3, .third = ID_SUBLEVEL_TOP2}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, .labels = {"Vizuror Idiravev"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_0, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 0, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_PHASEROTATOR_OUT3, .labels = {"Phase rotator"},
-     .payload = {.style = 2, .level = ID_SUBLEVEL_PHASEROTATION, .third = ID_SUBLEVEL_TOP2}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_OUT3, .labels = {"Auto EQ"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_NCME, .third = ID_SUBLEVEL_TOP2}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_OUT3_METERBAR, .labels = {"Auto EQ"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_OUT3_KZXFP, .labels = {"Auto EQ"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_NCME_Display_DBS, .payload = {.meter = {1, -24, 12, 6, 1}, .extra = 0},
-     .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_1, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 1, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT3, .labels = {"AGC"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_AGC, .third = ID_SUBLEVEL_TOP2}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT3_METERBAR, .labels = {"AGC"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT3_KZXFP, .labels = {"AGC"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_AGC_Display_DBS, .payload = {.meter = {1, -36, 0, 6, 1}, .extra = 1},
-     .post = 0, .webHeight = 100, .hook = agc_pre_scale, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_AGC_Display_DBS2, .payload = {.meter = {1, -36, 0, 6, 1}, .extra = 1},
-     .post = 0, .webHeight = 100, .hook = available_always, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_AGC_Wideband_Display_DBS,
-     .payload = {.meter = {1, -36, 0, 6, 1}, .extra = 1}, .post = kPostEnabledFollowsShown  },
-    {.cls = RowClass::DisplayDbs, .id = PARAM_AGCCOMP_Display_DBS, .payload = {.meter = {1, -24, 0, 6, 1}, .extra = 0},
-     .post = 0, .webHeight = -1, .hook = agc_comp_scale, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_2, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 2, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_OUT3, .labels = {"BEQ"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_NCME_BASS, .third = ID_SUBLEVEL_TOP2},
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_OUT3_METERBAR, .labels = {"BEQ"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_OUT3_KZXFP, .labels = {"BQ"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_NCME_BASS_Display_DBS,
-     .payload = {.meter = {1, -24, 12, 6, 1}, .extra = 0}, .post = 0, .webHeight = -1, .hook = bass_eq_scale<0>,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_WB_AMP_3, .labels = {"TB"},
-     .payload = {.style = 2, .level = ID_SUBLEVEL_BIYF, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_SBB_0, .labels = {"SBB"},
-     .payload = {.style = 1, .level = -1, .third = -1},
-     .hook = (enabled_at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on, PARAM_biyf_equalizer_on>),
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_3, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 3, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND_OUT3, .labels = {"MB1"},
-     .payload = {.style = 10, .level = ID_SUBLEVEL_MULTIBAND, .third = ID_SUBLEVEL_TOP2},
-     .hook = enabled_when_on<PARAM_MultibandEnabled>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND_OUT3_KZXFP, .labels = {"MB1"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .hook = enabled_when_on<PARAM_MultibandEnabled>,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MBOLD_Display_DBS, .payload = {.meter = {1, -18, 0, 6, 1}, .extra = 0},
-     .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_OUT3, .labels = {"Multiband"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_MULTIBAND3, .third = ID_SUBLEVEL_TOP2},
-     .hook = enabled_when_on<PARAM_multiband3_on>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_OUT3_KZXFP, .labels = {"Multiband"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .hook = mb3_front_panel, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MULTIBAND3_Display_DBS,
-     .payload = {.meter = {1, -36, 0, 6, 1}, .extra = 0}, .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_4, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 4, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_NCME_BASS_OUT3_METERBAR_1, .labels = {"BEQ"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_NCME_BASS_Display_DBS_1,
-     .payload = {.meter = {1, -24, 12, 6, 1}, .extra = 0}, .post = 0, .webHeight = 100, .hook = bass_eq_scale<1>,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_WB_AMP_3_1, .labels = {"TB"},
-     .payload = {.style = 2, .level = ID_SUBLEVEL_BIYF, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_SBB_1, .labels = {"SBB"},
-     .payload = {.style = 1, .level = -1, .third = -1},
-     .hook = (enabled_at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on, PARAM_biyf_equalizer_on>),
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_OUT3, .labels = {"Multiband 2"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_MULTIBAND5, .third = ID_SUBLEVEL_TOP2},
-     .hook = enabled_when_on<PARAM_multiband5_on>, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND5_OUT3_KZXFP, .labels = {"Multiband 2"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_MULTIBAND5_Display_DBS,
-     .payload = {.meter = {1, -24, 0, 6, 1}, .extra = 0}, .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_BASSHARLUND_OUT3_5, .labels = {"IB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSTOLVENK, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_BassTolvenk_place, 5, PARAM_BassTolvenk_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_WB_AMP_3_2, .labels = {"TB"},
-     .payload = {.style = 2, .level = ID_SUBLEVEL_BIYF, .third = ID_SUBLEVEL_TOP2},
-     .hook = (at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_BIYF_SBB_2, .labels = {"SBB"},
-     .payload = {.style = 1, .level = -1, .third = -1},
-     .hook = (enabled_at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on, PARAM_biyf_equalizer_on>),
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPPER_BC3_1, .labels = {"BC"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSCLIPPER, .third = ID_SUBLEVEL_BASSCLIPPER},
-     .hook = (enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_CLIP_BC_Display_DBS3_1,
-     .payload = {.meter = {1, -12, 0, 3, 1}, .extra = 1}, .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND_OUT3, .labels = {"WB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_SINGLEBAND, .third = ID_SUBLEVEL_TOP2}, .hook = wideband_heading,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND_OUT3_KZXFP, .labels = {"W"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = available_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_SBOLD_Display_DBS, .payload = {.meter = {1, -12, 0, 3, 1}, .extra = 0},
-     .post = 0, .webHeight = -1, .hook = wideband_scale, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SINGLEBAND2_OUT3, .labels = {"WB"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_SINGLEBAND2, .third = ID_SUBLEVEL_TOP2}, .hook = wideband2_heading,
-     .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_SBNEW_Display_DBS, .payload = {.meter = {1, -24, 0, 6, 1}, .extra = 0},
-     .post = 0, .webHeight = -1, .hook = wideband2_scale, .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPPER_BC3, .labels = {"BC"},
-     .payload = {.style = 1, .level = ID_SUBLEVEL_BASSCLIPPER, .third = ID_SUBLEVEL_BASSCLIPPER},
-     .hook = (enabled_at_place<PARAM_BassClipper_Location, 0, PARAM_BassClipper_Enabled>), .hookModes = kDeclareAndAllPasses},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPPER_BC3_KZXFP, .labels = {"BC"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_CLIP_BC_Display_DBS3, .payload = {.meter = {1, -12, 0, 3, 1}, .extra = 1},
-     .post = 0 ,  .webHeight = 100},
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPPER_OUT3, .labels = {"Clip"},
-     .payload = {.style = 3, .level = ID_SUBLEVEL_LOUDNESS, .third = ID_SUBLEVEL_LOUDNESS}  },
-    {.cls = RowClass::Heading, .id = ID_OPEN_CLIPPER_OUT3_KZXFP, .labels = {"Clip"},
-     .payload = {.style = 1, .level = -1, .third = -1} ,  .hook = enabled_always, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayDbs, .id = PARAM_CLIP_Display_DBS, .payload = {.meter = {1, -12, 0, 3, 1}, .extra = 1},
-     .post = kPostEnabledFollowsShown  },
-    {.cls = RowClass::DisplayDbs, .id = PARAM_FM_Display_DummyFillerShouldBeRemoved,
-     .payload = {.meter = {1, 0, 0, -1, -1}, .extra = 1}, .post = 0  },
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_FM2, .labels = {"FM"},
-     .payload = {.style = 3, .level = ID_SUBLEVEL_FM, .third = ID_SUBLEVEL_FM}  },
-    {.cls = RowClass::DisplayDbs, .id = PARAM_FM_Display_DBS, .payload = {.meter = {1, 16, -12, 3, 1}, .extra = 1},
-     .post = kPostHidden | kPostDisabled ,  .hook = available_by_fm, .hookModes = kAllPasses},
-    {.cls = RowClass::DisplayTwo, .id = ID_FM_LRBar,
-     .payload = {.second = [](Common& c) { return track(c, analysis_track::kFmLevels + 1); },
-                 .meter = {1, 16, -12, 6, 1}, .meterMode = 1, .peakMode = true, .color = 24, .shortText = "",
-                 .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kFmLevels); }, .post = kPostDisabled,
-     .hook = enabled_by_fm<true>, .hookModes = kAllPasses},
+    heading_row(ID_OPEN_NOISEGATE_OUT3, "Noise gate").style(7).depth(ID_SUBLEVEL_NOISE).third(ID_SUBLEVEL_TOP1),
+    row_of(RowClass::DisplayDbs, PARAM_NoiseGate_Display_DBS).meter(1, -18, 0, 6, 1).post(kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayOne, ID_FMHISS_OutBar3, "|").meter(1, -12, 0, 3, 1).color(6).extra(-1)
+        .source([](Common& c) { return track(c, analysis_track::kFmHiss); }).post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OUT3, "Vizuror Idiravev").style(10).depth(ID_SUBLEVEL_NATURALYDYNAMICS3)
+        .third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, "Vizuror Idiravev").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_0, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 0, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_PHASEROTATOR_OUT3, "Phase rotator").style(2).depth(ID_SUBLEVEL_PHASEROTATION)
+        .third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_NCME_OUT3, "Auto EQ").depth(ID_SUBLEVEL_NCME).third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_NCME_Display_DBS).meter(1, -24, 12, 6, 1),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_1, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 1, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_AGC_OUT3, "AGC").depth(ID_SUBLEVEL_AGC).third(ID_SUBLEVEL_TOP2),
+    heading_row(ID_OPEN_AGC_OUT3_METERBAR, "AGC").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_AGC_OUT3_KZXFP, "AGC").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS).meter(1, -36, 0, 6, 1).extra(1).web(-1, 100)
+        .hook(agc_pre_scale, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_AGC_Display_DBS2).meter(1, -36, 0, 6, 1).extra(1).web(-1, 100)
+        .hook(available_always, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_AGC_Wideband_Display_DBS).meter(1, -36, 0, 6, 1).extra(1)
+        .post(kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayDbs, PARAM_AGCCOMP_Display_DBS).meter(1, -24, 0, 6, 1)
+        .hook(agc_comp_scale, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_2, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 2, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_NCME_BASS_OUT3, "BEQ").depth(ID_SUBLEVEL_NCME_BASS).third(ID_SUBLEVEL_TOP2)
+        .post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ").post(kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_NCME_BASS_Display_DBS).meter(1, -24, 12, 6, 1)
+        .hook(bass_eq_scale<0>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_WB_AMP_3, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_BIYF_SBB_0, "SBB")
+        .hook((enabled_at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_3, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 3, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND_OUT3, "MB1").style(10).depth(ID_SUBLEVEL_MULTIBAND).third(ID_SUBLEVEL_TOP2)
+        .hook(enabled_when_on<PARAM_MultibandEnabled>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND_OUT3_KZXFP, "MB1")
+        .hook(enabled_when_on<PARAM_MultibandEnabled>, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_MBOLD_Display_DBS).meter(1, -18, 0, 6, 1),
+    heading_row(ID_OPEN_MULTIBAND3_OUT3, "Multiband").depth(ID_SUBLEVEL_MULTIBAND3).third(ID_SUBLEVEL_TOP2)
+        .hook(enabled_when_on<PARAM_multiband3_on>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND3_OUT3_KZXFP, "Multiband").hook(mb3_front_panel, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_MULTIBAND3_Display_DBS).meter(1, -36, 0, 6, 1),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_4, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 4, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_NCME_BASS_OUT3_METERBAR_1, "BEQ").post(kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayDbs, PARAM_NCME_BASS_Display_DBS_1).meter(1, -24, 12, 6, 1).web(-1, 100)
+        .hook(bass_eq_scale<1>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_WB_AMP_3_1, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_BIYF_SBB_1, "SBB")
+        .hook((enabled_at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2").depth(ID_SUBLEVEL_MULTIBAND5)
+        .third(ID_SUBLEVEL_TOP2).hook(enabled_when_on<PARAM_multiband5_on>, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_MULTIBAND5_Display_DBS).meter(1, -24, 0, 6, 1),
+    heading_row(ID_OPEN_BASSHARLUND_OUT3_5, "IB").depth(ID_SUBLEVEL_BASSTOLVENK).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_BassTolvenk_place, 5, PARAM_BassTolvenk_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_WB_AMP_3_2, "TB").style(2).depth(ID_SUBLEVEL_BIYF).third(ID_SUBLEVEL_TOP2)
+        .hook((at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_BIYF_SBB_2, "SBB")
+        .hook((enabled_at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on, PARAM_biyf_equalizer_on>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_CLIPPER_BC3_1, "BC").depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
+        .hook((enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>), kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_CLIP_BC_Display_DBS3_1).meter(1, -12, 0, 3, 1).extra(1),
+    heading_row(ID_OPEN_SINGLEBAND_OUT3, "WB").depth(ID_SUBLEVEL_SINGLEBAND).third(ID_SUBLEVEL_TOP2)
+        .hook(wideband_heading, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W").hook(available_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_SBOLD_Display_DBS).meter(1, -12, 0, 3, 1)
+        .hook(wideband_scale, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_SINGLEBAND2_OUT3, "WB").depth(ID_SUBLEVEL_SINGLEBAND2).third(ID_SUBLEVEL_TOP2)
+        .hook(wideband2_heading, kDeclareAndAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_SBNEW_Display_DBS).meter(1, -24, 0, 6, 1)
+        .hook(wideband2_scale, kDeclareAndAllPasses),
+    heading_row(ID_OPEN_CLIPPER_BC3, "BC").depth(ID_SUBLEVEL_BASSCLIPPER).third(ID_SUBLEVEL_BASSCLIPPER)
+        .hook((enabled_at_place<PARAM_BassClipper_Location, 0, PARAM_BassClipper_Enabled>), kDeclareAndAllPasses),
+    heading_row(ID_OPEN_CLIPPER_BC3_KZXFP, "BC").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_CLIP_BC_Display_DBS3).meter(1, -12, 0, 3, 1).extra(1).web(-1, 100),
+    heading_row(ID_OPEN_CLIPPER_OUT3, "Clip").style(3).depth(ID_SUBLEVEL_LOUDNESS).third(ID_SUBLEVEL_LOUDNESS),
+    heading_row(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip").hook(enabled_always, kAllPasses),
+    row_of(RowClass::DisplayDbs, PARAM_CLIP_Display_DBS).meter(1, -12, 0, 3, 1).extra(1)
+        .post(kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayDbs, PARAM_FM_Display_DummyFillerShouldBeRemoved).meter(1, 0, 0, -1, -1).extra(1),
+    heading_row(ID_SUBLEVEL_FM2, "FM").style(3).depth(ID_SUBLEVEL_FM).third(ID_SUBLEVEL_FM),
+    row_of(RowClass::DisplayDbs, PARAM_FM_Display_DBS).meter(1, 16, -12, 3, 1).extra(1)
+        .post(kPostHidden | kPostDisabled).hook(available_by_fm, kAllPasses),
+    row_of(RowClass::DisplayTwo, ID_FM_LRBar)
+        .second([](Common& c) { return track(c, analysis_track::kFmLevels + 1); }).meter(1, 16, -12, 6, 1)
+        .meterMode(1).peakMode().color(24).shortText("").extra(4)
+        .source([](Common& c) { return track(c, analysis_track::kFmLevels); }).post(kPostDisabled)
+        .hook(enabled_by_fm<true>, kAllPasses),
 
     // The update notification: the model's choice for this process, never saved.
-    {.cls = RowClass::Bool, .id = PARAM_SHOW_NEWVERSION, .key = "ShowNewV", .name = "Display update notification",
-     .labels = {"Show notification when a newer version is available|%s"}, .payload = {.style = 0},
-     .init = InitSource::Constant, .initValue = 1.0, .post = kPostNotSaved, .hook = new_version_switch,
-     .hookModes = kStoreAndLoad},
+    switch_row(PARAM_SHOW_NEWVERSION, "ShowNewV", "Display update notification",
+               "Show notification when a newer version is available|%s").flag(true)
+        .value(1.0).post(kPostNotSaved).hook(new_version_switch, kStoreAndLoad),
 
     // Warning bar entries: their texts are set when they are raised.
-    {.cls = RowClass::Built, .id = ID_WARNMINI_NEWVERSION, .payload = {.textLength = 1024, .make = make_warning_bar},
-     .post = kPostHidden},
-    {.cls = RowClass::Built, .id = kWarnMiniPlain, .payload = {.textLength = 192, .make = make_warning_bar},
-     .post = kPostHidden},
-    {.cls = RowClass::Built, .id = ID_WARNMINI__HEAR, .payload = {.textLength = 128, .make = make_warning_bar},
-     .post = kPostHidden},
+    row_of(RowClass::Built, ID_WARNMINI_NEWVERSION).textLength(1024).make(make_warning_bar).post(kPostHidden),
+    row_of(RowClass::Built, kWarnMiniPlain).textLength(192).make(make_warning_bar).post(kPostHidden),
+    row_of(RowClass::Built, ID_WARNMINI__HEAR).textLength(128).make(make_warning_bar).post(kPostHidden),
 
     // Titled warnings; a set flag adds the remember options to the linked setting.
-    {.cls = RowClass::Built, .id = ID_KzHelpBox,
-     .payload = {.flag = false, .title = "Help", .text = "Information about the requested setting should appear here",
-         .meter = {400, 300}, .make = make_warning},
-     .initItem = -1, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = ID_KzMessageBox,
-     .payload = {.flag = false, .title = "Message", .textLength = 512, .text = "There's a message for you",
-                 .meter = {400, 300}, .make = make_warning},
-     .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_EXCEPTION,
-     .payload = {.flag = false, .title = "Error", .textLength = 512, .text = "An exception occurred in Orlavex",
-         .meter = {400, 300}, .make = make_warning},
-     .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_QUILLEXE,
-     .payload = {.flag = false, .title = "Quillex error!", .text = "A Quillex error occurred", .meter = {400, 300},
-         .make = make_warning},
-     .initItem = -1, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_PNR,
-     .payload = {.flag = false, .title = "Devovodi",
-         .text = "Devovodi is disabled because the current processing settings differ from those used when the Devovodi "
-            "data was collected and analysed. Restore the previous settings (Latency, Quality, Sample rate, number "
-            "of channels) or re-run the analysis.", .meter = {256, 140}, .make = make_warning}, .initItem = -1,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_ADBP_SMOOTH_SLOPE,
-     .payload = {.flag = false, .title = "Preset upgrade warning: Advanced Clipper",
-         .text = "The \"Smooth Slope\" setting (Advanced Clipper, Distortion page), introduced in version 7.60, has been "
-            "switched on automatically.\n\nIn rare cases it removes too many highs; then switch it off or change "
-            "the bass clipping settings.\n\nIts settings are only visible in the Dizuzoz Udezodo interface mode.",
-            .meter = {320, 220}, .make = make_warning}, .initItem = -1, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_ERROR_SOUNDCARD,
-     .payload = {.flag = false, .title = "Sound card error", .textLength = 780, .text = "A sound card error occurred",
-         .meter = {400, 150}, .make = make_warning},
-     .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_LATENCY,
-     .payload = {.flag = true, .title = "Low latency quality warning",
-         .text = "Lowering the latency reduces the audio quality. Recommended Quality settings per latency:\n"
-            "4096 samples (93 ms), 2048 samples (46 ms): 100 %\n1024 samples (23 ms), 512 samples (12 ms): above "
-            "100 %\n256 samples (6 ms), 128 samples (3 ms): 150 %", .meter = {550, 240}, .make = make_warning},
-            .initItem = PARAM_low_latency_quality_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_FMCALIB,
-     .payload = {.flag = false, .title = "FM Calibration info",
-         .text = "FM calibration has been superseded by FM tilt calibration.\n\nSet the volume for 75 kHz deviation "
-            "with a tone near 400 Hz. Then run the volume test per frequency, the pilot phase test, and the phase "
-            "tests per frequency from 640 Hz up to 10 kHz and from 320 Hz down.\n\nWarning: these adjustments can "
-            "cause spikes in the broadcast. Use one of the three test modes while off air.", .meter = {600, 420},
-            .make = make_warning}, .initItem = -1, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_BS412,
-     .payload = {.flag = true, .title = "Important information about BS412",
-         .text = "The ITU-R BS.412 limiter works best with a constant input level; stereo may be 3 dB louder than "
-            "mono. Keep the 60-second output line near 0 dB and the short-term lines above -2 dB.\n\nDer ITU-R "
-            "BS.412-Begrenzer arbeitet am besten mit konstantem Eingangspegel; Stereo darf 3 dB lauter sein als "
-            "Mono. Die 60-Sekunden-Linie sollte nahe 0 dB, die Kurzzeitlinien ueber -2 dB liegen.", .meter = {640, 420},
-            .make = make_warning}, .initItem = PARAM_bs412_quality_warning_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_BS412AC,
-     .payload = {.flag = true, .title = "BS412 level warning",
-         .text = "The BS412 control is working too hard: it is meant for the last 1 to 2 dB. Lower the BS412 input "
-            "drive until the short-term lines stay within 2 dB of the top, but not so far that the output line "
-            "drops.", .meter = {320, 224}, .make = make_warning}, .initItem = PARAM_bs412action_warning_dontshow,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_POLARST,
-     .payload = {.flag = true, .title = "Important information about Polar Stereo",
-         .text = "Polar Stereo is an old stereo standard that is still in use in some Eastern European countries, on FM "
-            "stations on the OIRT band (64-73 MHz). YOU PROBABLY DON'T WANT THIS.", .meter = {320, 192},
-            .make = make_warning}, .initItem = PARAM_polarstereo_warning_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_FM_QUAL,
-     .payload = {.flag = true, .title = "FM processing warning",
-         .text = "Pre-emphasis is needed for FM broadcasts, but it reduces the audio quality.\n\nIf you don't use an FM "
-            "transmitter, turn FM processing off to get brighter highs.", .meter = {286, 170}, .make = make_warning},
-            .initItem = PARAM_fm_quality_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_STRDS,
-     .payload = {.flag = true, .title = "Stereo/RDS encoder not working!",
-         .text = "The current FM sound card output sample rate is too low to output a stereo coded signal with RDS. "
-            "Please set the sample rate to 176.4 or 192 kHz.", .meter = {227, 160}, .make = make_warning},
-            .initItem = PARAM_stereords_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_WEBINTE,
-     .payload = {.flag = false, .title = "Web interface",
-         .text = "Set a proper whitelist and use a protected network: while the web interface is enabled, anyone who "
-            "can reach it can change Orlavex settings.", .meter = {256, 168}, .make = make_warning}, .initItem = -1,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_TRANSLA,
-     .payload = {.flag = false, .title = "Translations",
-         .text = "Translations are made by Orlavex users and may be inaccurate. Problems can be reported, and improved "
-            "translations found or uploaded, in the forum.", .meter = {240, 160}, .make = make_warning}, .initItem = -1,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_BUT_DEE,
-     .payload = {.flag = true, .title = "Butterworth FM de-emphasis",
-         .text = "When another device pre-emphasizes the de-emphasized output, its pre-emphasis is usually a "
-            "first-order Butterworth filter, which is not phase linear. \"Non-phase linear de-emphasis\" matches "
-            "it for better peak control, at the cost of peaks that need headroom.", .meter = {555, 176},
-            .make = make_warning}, .initItem = PARAM_butterworth_deemphasis_warning_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_BREVANE,
-     .payload = {.flag = true, .title = "Brevane Pipeline warning",
-         .text = "The older version of the Brevane Pipeline program adds loud hiss unless it is combined with certain "
-            "other products. The version from Brevane One works fine.", .meter = {320, 176}, .make = make_warning},
-            .initItem = PARAM_brevane_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NOISEGA,
-     .payload = {.flag = true, .title = "Noise gate warning",
-         .text = "The noise gate seems to remove more audio than usual. Reduce its level or raise the input sound card "
-            "gain (under Sound cards -> Input). This can be ignored for noisy or very quiet material.",
-            .meter = {320, 256}, .make = make_warning}, .initItem = PARAM_noisegate_warning_dontshow,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_AGC,
-     .payload = {.flag = true, .title = "AGC level warning",
-         .text = "The AGC seems to do very little. Raise the AGC drive or the input gain. This can be ignored for very "
-            "quiet material.", .meter = {320, 200}, .make = make_warning}, .initItem = PARAM_agclevel_warning_dontshow,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_LOWINPU,
-     .payload = {.flag = true, .title = "Low input level warning",
-         .text = "The input level is very low, which troubles the noise gate and the AGC. Raise the input sound card "
-            "gain: the built-in presets expect music peaks between -6 and 0 dB. Raising that gain never causes "
-            "clipping distortion.", .meter = {320, 256}, .make = make_warning},
-            .initItem = PARAM_lowinput_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_HIGHCPU,
-     .payload = {.flag = true, .title = "CPU load warning",
-         .text = "The CPU load is very high. This can lead to audio hiccups.\n\nYou can change the CPU Usage setting "
-            "under Configuration -> CPU & Latency to have more processing power available.", .meter = {300, 300},
-            .make = make_warning}, .initItem = PARAM_toohighcpu_warning_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NOINPUT,
-     .payload = {.flag = true, .title = "No audio warning",
-         .text = "No audio is arriving. Orlavex expects its input from the sound card chosen under I/O -> Sound cards "
-            "-> Input. Audio of another program on this computer can be fed through that program's plug-in "
-            "interface or through a virtual sound card driver.", .meter = {400, 256}, .make = make_warning},
-            .initItem = PARAM_no_input_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
+    row_of(RowClass::Built, ID_KzHelpBox).flag(false).title("Help")
+        .text("Information about the requested setting should appear here").meter(400, 300).make(make_warning)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, ID_KzMessageBox).flag(false).title("Message").textLength(512)
+        .text("There's a message for you").meter(400, 300).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_EXCEPTION).flag(false).title("Error").textLength(512)
+        .text("An exception occurred in Orlavex").meter(400, 300).make(make_warning)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_QUILLEXE).flag(false).title("Quillex error!")
+        .text("A Quillex error occurred").meter(400, 300).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_PNR).flag(false).title("Devovodi")
+        .text("Devovodi is disabled because the current processing settings differ from those used when the Devovodi " "data was collected and analysed. Restore the previous settings (Latency, Quality, Sample rate, number " "of channels) or re-run the analysis.")
+        .meter(256, 140).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_ADBP_SMOOTH_SLOPE).flag(false)
+        .title("Preset upgrade warning: Advanced Clipper")
+        .text("The \"Smooth Slope\" setting (Advanced Clipper, Distortion page), introduced in version 7.60, has been " "switched on automatically.\n\nIn rare cases it removes too many highs; then switch it off or change " "the bass clipping settings.\n\nIts settings are only visible in the Dizuzoz Udezodo interface mode.")
+        .meter(320, 220).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_ERROR_SOUNDCARD).flag(false).title("Sound card error").textLength(780)
+        .text("A sound card error occurred").meter(400, 150).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_LATENCY).title("Low latency quality warning")
+        .text("Lowering the latency reduces the audio quality. Recommended Quality settings per latency:\n" "4096 samples (93 ms), 2048 samples (46 ms): 100 %\n1024 samples (23 ms), 512 samples (12 ms): above " "100 %\n256 samples (6 ms), 128 samples (3 ms): 150 %")
+        .meter(550, 240).make(make_warning).initItem(PARAM_low_latency_quality_warning_dontshow)
+        .init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_FMCALIB).flag(false).title("FM Calibration info")
+        .text("FM calibration has been superseded by FM tilt calibration.\n\nSet the volume for 75 kHz deviation " "with a tone near 400 Hz. Then run the volume test per frequency, the pilot phase test, and the phase " "tests per frequency from 640 Hz up to 10 kHz and from 320 Hz down.\n\nWarning: these adjustments can " "cause spikes in the broadcast. Use one of the three test modes while off air.")
+        .meter(600, 420).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_BS412).title("Important information about BS412")
+        .text("The ITU-R BS.412 limiter works best with a constant input level; stereo may be 3 dB louder than " "mono. Keep the 60-second output line near 0 dB and the short-term lines above -2 dB.\n\nDer ITU-R " "BS.412-Begrenzer arbeitet am besten mit konstantem Eingangspegel; Stereo darf 3 dB lauter sein als " "Mono. Die 60-Sekunden-Linie sollte nahe 0 dB, die Kurzzeitlinien ueber -2 dB liegen.")
+        .meter(640, 420).make(make_warning).initItem(PARAM_bs412_quality_warning_dontshow)
+        .init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_BS412AC).title("BS412 level warning")
+        .text("The BS412 control is working too hard: it is meant for the last 1 to 2 dB. Lower the BS412 input " "drive until the short-term lines stay within 2 dB of the top, but not so far that the output line " "drops.")
+        .meter(320, 224).make(make_warning).initItem(PARAM_bs412action_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_POLARST).title("Important information about Polar Stereo")
+        .text("Polar Stereo is an old stereo standard that is still in use in some Eastern European countries, on FM " "stations on the OIRT band (64-73 MHz). YOU PROBABLY DON'T WANT THIS.")
+        .meter(320, 192).make(make_warning).initItem(PARAM_polarstereo_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_FM_QUAL).title("FM processing warning")
+        .text("Pre-emphasis is needed for FM broadcasts, but it reduces the audio quality.\n\nIf you don't use an FM " "transmitter, turn FM processing off to get brighter highs.")
+        .meter(286, 170).make(make_warning).initItem(PARAM_fm_quality_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_STRDS).title("Stereo/RDS encoder not working!")
+        .text("The current FM sound card output sample rate is too low to output a stereo coded signal with RDS. " "Please set the sample rate to 176.4 or 192 kHz.")
+        .meter(227, 160).make(make_warning).initItem(PARAM_stereords_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_WEBINTE).flag(false).title("Web interface")
+        .text("Set a proper whitelist and use a protected network: while the web interface is enabled, anyone who " "can reach it can change Orlavex settings.")
+        .meter(256, 168).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_TRANSLA).flag(false).title("Translations")
+        .text("Translations are made by Orlavex users and may be inaccurate. Problems can be reported, and improved " "translations found or uploaded, in the forum.")
+        .meter(240, 160).make(make_warning).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_BUT_DEE).title("Butterworth FM de-emphasis")
+        .text("When another device pre-emphasizes the de-emphasized output, its pre-emphasis is usually a " "first-order Butterworth filter, which is not phase linear. \"Non-phase linear de-emphasis\" matches " "it for better peak control, at the cost of peaks that need headroom.")
+        .meter(555, 176).make(make_warning).initItem(PARAM_butterworth_deemphasis_warning_dontshow)
+        .init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_BREVANE).title("Brevane Pipeline warning")
+        .text("The older version of the Brevane Pipeline program adds loud hiss unless it is combined with certain " "other products. The version from Brevane One works fine.")
+        .meter(320, 176).make(make_warning).initItem(PARAM_brevane_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NOISEGA).title("Noise gate warning")
+        .text("The noise gate seems to remove more audio than usual. Reduce its level or raise the input sound card " "gain (under Sound cards -> Input). This can be ignored for noisy or very quiet material.")
+        .meter(320, 256).make(make_warning).initItem(PARAM_noisegate_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_AGC).title("AGC level warning")
+        .text("The AGC seems to do very little. Raise the AGC drive or the input gain. This can be ignored for very " "quiet material.")
+        .meter(320, 200).make(make_warning).initItem(PARAM_agclevel_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_LOWINPU).title("Low input level warning")
+        .text("The input level is very low, which troubles the noise gate and the AGC. Raise the input sound card " "gain: the built-in presets expect music peaks between -6 and 0 dB. Raising that gain never causes " "clipping distortion.")
+        .meter(320, 256).make(make_warning).initItem(PARAM_lowinput_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_HIGHCPU).title("CPU load warning")
+        .text("The CPU load is very high. This can lead to audio hiccups.\n\nYou can change the CPU Usage setting " "under Configuration -> CPU & Latency to have more processing power available.")
+        .meter(300, 300).make(make_warning).initItem(PARAM_toohighcpu_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NOINPUT).title("No audio warning")
+        .text("No audio is arriving. Orlavex expects its input from the sound card chosen under I/O -> Sound cards " "-> Input. Audio of another program on this computer can be fed through that program's plug-in " "interface or through a virtual sound card driver.")
+        .meter(400, 256).make(make_warning).initItem(PARAM_no_input_warning_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
 
     // Questions and their answers.
-    {.cls = RowClass::Built, .id = PARAM_WARNING_MBBANDS,
-     .payload = {.title = "Multiband compressor 1 - Bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<0>, static_cast<int>(std::size(kBandAnswers<0>))>},
-     .initItem = PARAM_multiband_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_MB5BANDS,
-     .payload = {.title = "Multiband compressor 2 - Bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<2>, static_cast<int>(std::size(kBandAnswers<2>))>},
-     .initItem = PARAM_multiband5_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_MB3MICBANDS,
-     .payload = {.title = "Microphone Multiband compressor bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<1>, static_cast<int>(std::size(kBandAnswers<1>))>},
-     .initItem = PARAM_multiband3mic_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NCMEBANDS,
-     .payload = {.title = "Auto eq bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<4>, static_cast<int>(std::size(kBandAnswers<4>))>},
-     .initItem = PARAM_ncme_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NCMEBASSBANDS,
-     .payload = {.title = "Bass eq bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<5>, static_cast<int>(std::size(kBandAnswers<5>))>},
-     .initItem = PARAM_ncme_bass_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NDBANDS,
-     .payload = {.title = "Vizuror Idiravev bands", .text = kBandText, .meter = {356, 136},
-         .make = make_question<kBandAnswers<3>, static_cast<int>(std::size(kBandAnswers<3>))>},
-     .initItem = PARAM_naturaldynamics_reset_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_EXTREME,
-     .payload = {.title = "Dizuzoz Udezodo mode",
-         .text = "You have just set the user interface mode to Dizuzoz Udezodo. Dizuzoz Udezodo contains extra settings "
-             "that (almost) no-one should ever need; they are mainly there for testing purposes.\n\nAre you sure you "
-             "want to continue?\n('No' will set the mode back to Expert)", .meter = {340, 136},
-             .make = make_question<kExtremeAnswers, static_cast<int>(std::size(kExtremeAnswers))>},
-             .initItem = PARAM_warning_extreme_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_LEGACYCLIPPER,
-     .payload = {.title = "Legacy clipper mode",
-         .text = "The advanced clipper has been improved since this preset was made. Enabling the improvements may "
-             "change the sound slightly; it switches off \"Advanced Clipper: Highs: Legacy highest vs lowest highs "
-             "priority behavior\" and \"Advanced Clipper: Distortion: Legacy highs/bass IMD protection\".\n\n"
-             "Enable the improvements?", .meter = {400, 168}, .make = make_question<kLegacyClipperAnswers,
-             static_cast<int>(std::size(kLegacyClipperAnswers))>}, .initItem = PARAM_warning_legacyclipper_dontshow,
-             .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_CLOSE,
-     .payload = {.title = "Close warning",
-                 .text = "Do you really want to close Orlavex? If you choose YES, processing will stop!",
-                 .meter = {400, 84}, .make = make_question<kCloseAnswers, static_cast<int>(std::size(kCloseAnswers))>},
-     .initItem = PARAM_close_dontshow, .hook = close_question, .hookModes = kDeclareOnly | kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_PAVOLEN_48KHZ,
-     .payload = {.flag = true, .title = "Adjust sample rate",
-         .text = "Your sample rate was changed to match the sample rate required by Pavolen.", .meter = {450, 160},
-         .make = make_warning},
-     .initItem = PARAM_switch_to_48kHz_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_DECLIPGUISRATE,
-     .payload = {.flag = true, .title = "Declipping not shown in GUI",
-         .text = "When 'Ignore high frequencies' is enabled, the input waveform in the GUI doesn't show which samples "
-            "are detected as being clipped.", .meter = {207, 160}, .make = make_warning},
-            .initItem = PARAM_declipguisrate_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_SCHEDULER,
-     .payload = {.flag = true, .title = "Scheduler info",
-         .text = "Loading a preset resets nothing: settings that are missing from the preset file keep their values.\n\n"
-            "Presets with other algorithms or band counts may glitch when they are switched, while thresholds and "
-            "speeds change safely. Use \"Test\" to check loading and the transitions.", .meter = {256, 280},
-            .make = make_warning}, .initItem = PARAM_scheduler_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_CONTROLKE,
-     .payload = {.flag = true, .title = "Precise control",
-         .text = "For fine slider control, hold CONTROL, or click the right mouse key while dragging with the left.\n\n"
-            "The cursor keys move a slider: slower with CONTROL, faster with SHIFT.", .meter = {440, 256},
-            .make = make_warning}, .initItem = PARAM_controlkey_dontshow, .hook = mirror_popup,
-            .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_QUILLEX0,
-     .payload = {.flag = true, .title = "Legacy Quillex version",
-         .text = "You're using a legacy Quillex stream format.\nUpdate all decoders and then switch to Version 2 for "
-            "improved codec behavior.", .meter = {440, 128}, .make = make_warning}, .initItem = PARAM_quillex0_dontshow,
-            .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_NORBUFF,
-     .payload = {.flag = true, .title = "Sound card buffer problem - HD Output",
-         .text = "The sound card buffer of the HD output deviates too far from its target, usually because of clock "
-            "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation to the output "
-            "(and to the FM output when it is used) is Auto or On; Auto compares the sound card names. Very large "
-            "clock offsets need settings that allow bigger adjustments.", .meter = {512, 256}, .make = make_warning},
-            .initItem = PARAM_buffer_normal_failed_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_FM_BUFF,
-     .payload = {.flag = true, .title = "Sound card buffer problem - FM Output",
-         .text = "The sound card buffer of the FM output deviates too far from its target, usually because of clock "
-            "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation of the input "
-            "is Auto or On; Auto compares the sound card names. Very large clock offsets need settings that allow "
-            "bigger adjustments.", .meter = {512, 232}, .make = make_warning},
-            .initItem = PARAM_buffer_fm_failed_warning_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
-    {.cls = RowClass::Built, .id = PARAM_WARNING_AUTODEP,
-     .payload = {.flag = true, .title = "Deprecated settings modified",
-         .text = "Some deprecated settings that are not currently used in this preset have been automatically updated "
-            "to their new default values.\n\nIf you don't want this to happen in the future, enable 'Keep "
-            "deprecated settings on preset load' under Configuration.", .meter = {440, 160}, .make = make_warning},
-            .initItem = PARAM_autodep_dontshow, .hook = mirror_popup, .hookModes = kStoreAndLoad},
+    row_of(RowClass::Built, PARAM_WARNING_MBBANDS).title("Multiband compressor 1 - Bands").text(kBandText)
+        .meter(356, 136).make(make_question<kBandAnswers<0>, static_cast<int>(std::size(kBandAnswers<0>))>)
+        .initItem(PARAM_multiband_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_MB5BANDS).title("Multiband compressor 2 - Bands").text(kBandText)
+        .meter(356, 136).make(make_question<kBandAnswers<2>, static_cast<int>(std::size(kBandAnswers<2>))>)
+        .initItem(PARAM_multiband5_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_MB3MICBANDS).title("Microphone Multiband compressor bands")
+        .text(kBandText).meter(356, 136)
+        .make(make_question<kBandAnswers<1>, static_cast<int>(std::size(kBandAnswers<1>))>)
+        .initItem(PARAM_multiband3mic_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NCMEBANDS).title("Auto eq bands").text(kBandText).meter(356, 136)
+        .make(make_question<kBandAnswers<4>, static_cast<int>(std::size(kBandAnswers<4>))>)
+        .initItem(PARAM_ncme_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NCMEBASSBANDS).title("Bass eq bands").text(kBandText).meter(356, 136)
+        .make(make_question<kBandAnswers<5>, static_cast<int>(std::size(kBandAnswers<5>))>)
+        .initItem(PARAM_ncme_bass_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NDBANDS).title("Vizuror Idiravev bands").text(kBandText).meter(356, 136)
+        .make(make_question<kBandAnswers<3>, static_cast<int>(std::size(kBandAnswers<3>))>)
+        .initItem(PARAM_naturaldynamics_reset_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_EXTREME).title("Dizuzoz Udezodo mode")
+        .text("You have just set the user interface mode to Dizuzoz Udezodo. Dizuzoz Udezodo contains extra settings " "that (almost) no-one should ever need; they are mainly there for testing purposes.\n\nAre you sure you " "want to continue?\n('No' will set the mode back to Expert)")
+        .meter(340, 136).make(make_question<kExtremeAnswers, static_cast<int>(std::size(kExtremeAnswers))>)
+        .initItem(PARAM_warning_extreme_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_LEGACYCLIPPER).title("Legacy clipper mode")
+        .text("The advanced clipper has been improved since this preset was made. Enabling the improvements may " "change the sound slightly; it switches off \"Advanced Clipper: Highs: Legacy highest vs lowest highs " "priority behavior\" and \"Advanced Clipper: Distortion: Legacy highs/bass IMD protection\".\n\n" "Enable the improvements?")
+        .meter(400, 168)
+        .make(make_question<kLegacyClipperAnswers, static_cast<int>(std::size(kLegacyClipperAnswers))>)
+        .initItem(PARAM_warning_legacyclipper_dontshow).init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_CLOSE).title("Close warning")
+        .text("Do you really want to close Orlavex? If you choose YES, processing will stop!").meter(400, 84)
+        .make(make_question<kCloseAnswers, static_cast<int>(std::size(kCloseAnswers))>)
+        .initItem(PARAM_close_dontshow).init(InitSource::Constant)
+        .hook(close_question, kDeclareOnly | kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_PAVOLEN_48KHZ).title("Adjust sample rate")
+        .text("Your sample rate was changed to match the sample rate required by Pavolen.").meter(450, 160)
+        .make(make_warning).initItem(PARAM_switch_to_48kHz_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_DECLIPGUISRATE).title("Declipping not shown in GUI")
+        .text("When 'Ignore high frequencies' is enabled, the input waveform in the GUI doesn't show which samples " "are detected as being clipped.")
+        .meter(207, 160).make(make_warning).initItem(PARAM_declipguisrate_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_SCHEDULER).title("Scheduler info")
+        .text("Loading a preset resets nothing: settings that are missing from the preset file keep their values.\n\n" "Presets with other algorithms or band counts may glitch when they are switched, while thresholds and " "speeds change safely. Use \"Test\" to check loading and the transitions.")
+        .meter(256, 280).make(make_warning).initItem(PARAM_scheduler_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_CONTROLKE).title("Precise control")
+        .text("For fine slider control, hold CONTROL, or click the right mouse key while dragging with the left.\n\n" "The cursor keys move a slider: slower with CONTROL, faster with SHIFT.")
+        .meter(440, 256).make(make_warning).initItem(PARAM_controlkey_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_QUILLEX0).title("Legacy Quillex version")
+        .text("You're using a legacy Quillex stream format.\nUpdate all decoders and then switch to Version 2 for " "improved codec behavior.")
+        .meter(440, 128).make(make_warning).initItem(PARAM_quillex0_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_NORBUFF).title("Sound card buffer problem - HD Output")
+        .text("The sound card buffer of the HD output deviates too far from its target, usually because of clock " "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation to the output " "(and to the FM output when it is used) is Auto or On; Auto compares the sound card names. Very large " "clock offsets need settings that allow bigger adjustments.")
+        .meter(512, 256).make(make_warning).initItem(PARAM_buffer_normal_failed_warning_dontshow)
+        .init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_FM_BUFF).title("Sound card buffer problem - FM Output")
+        .text("The sound card buffer of the FM output deviates too far from its target, usually because of clock " "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation of the input " "is Auto or On; Auto compares the sound card names. Very large clock offsets need settings that allow " "bigger adjustments.")
+        .meter(512, 232).make(make_warning).initItem(PARAM_buffer_fm_failed_warning_dontshow)
+        .init(InitSource::Constant).hook(mirror_popup, kStoreAndLoad),
+    row_of(RowClass::Built, PARAM_WARNING_AUTODEP).title("Deprecated settings modified")
+        .text("Some deprecated settings that are not currently used in this preset have been automatically updated " "to their new default values.\n\nIf you don't want this to happen in the future, enable 'Keep " "deprecated settings on preset load' under Configuration.")
+        .meter(440, 160).make(make_warning).initItem(PARAM_autodep_dontshow).init(InitSource::Constant)
+        .hook(mirror_popup, kStoreAndLoad),
 
     // Potential issues.
-    {.cls = RowClass::Heading, .id = ID_OPEN_WEIRD, .labels = {"Potential issues"},
-     .payload = {.style = 1, .level = -1, .third = -1}  },
-    {.cls = RowClass::Heading, .id = PARAM_MESSAGE_NOISEGA, .labels = {"Noise gate may be doing too much"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostDisabled},
-    {.cls = RowClass::TextDisplay, .id = PARAM_MESSAGE_NOISEGA_LONG, .labels = {"%s|"},
-     .payload = {.textLength = 1023, .text = message_text_of(PARAM_MESSAGE_NOISEGA_LONG), .textType = TYPE_DISPLAYTEXT},
-     .hook = message_text, .hookModes = kDeclareOnly | kStoreAndLoad},
-    {.cls = RowClass::Heading, .id = PARAM_MESSAGE_LOWINPU, .labels = {"The input level is very low"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostDisabled},
-    {.cls = RowClass::TextDisplay, .id = PARAM_MESSAGE_LOWINPU_LONG, .labels = {"%s|"},
-     .payload = {.textLength = 1023, .text = message_text_of(PARAM_MESSAGE_LOWINPU_LONG), .textType = TYPE_DISPLAYTEXT},
-     .hook = message_text, .hookModes = kDeclareOnly | kStoreAndLoad},
-    {.cls = RowClass::Heading, .id = ID_MESSAGE_PNR_CONTIN, .labels = {"Devovodi Continuous Learning is enabled"},
-     .payload = {.style = 1, .level = -1, .third = -1}, .post = kPostDisabled},
-    {.cls = RowClass::TextDisplay, .id = ID_MESSAGE_PNR_CONTIN_LONG, .labels = {"%s|"},
-     .payload = {.textLength = 1023, .text = message_text_of(ID_MESSAGE_PNR_CONTIN_LONG), .textType = TYPE_DISPLAYTEXT},
-     .hook = message_text, .hookModes = kDeclareOnly | kStoreAndLoad},
+    heading_row(ID_OPEN_WEIRD, "Potential issues"),
+    heading_row(PARAM_MESSAGE_NOISEGA, "Noise gate may be doing too much").post(kPostDisabled),
+    row_of(RowClass::TextDisplay, PARAM_MESSAGE_NOISEGA_LONG, "%s|").textLength(1023)
+        .text(message_text_of(PARAM_MESSAGE_NOISEGA_LONG)).textType(TYPE_DISPLAYTEXT)
+        .hook(message_text, kDeclareOnly | kStoreAndLoad),
+    heading_row(PARAM_MESSAGE_LOWINPU, "The input level is very low").post(kPostDisabled),
+    row_of(RowClass::TextDisplay, PARAM_MESSAGE_LOWINPU_LONG, "%s|").textLength(1023)
+        .text(message_text_of(PARAM_MESSAGE_LOWINPU_LONG)).textType(TYPE_DISPLAYTEXT)
+        .hook(message_text, kDeclareOnly | kStoreAndLoad),
+    heading_row(ID_MESSAGE_PNR_CONTIN, "Devovodi Continuous Learning is enabled").post(kPostDisabled),
+    row_of(RowClass::TextDisplay, ID_MESSAGE_PNR_CONTIN_LONG, "%s|").textLength(1023)
+        .text(message_text_of(ID_MESSAGE_PNR_CONTIN_LONG)).textType(TYPE_DISPLAYTEXT)
+        .hook(message_text, kDeclareOnly | kStoreAndLoad),
     // The last item: after it every walk stores the chain's placements.
-    {.cls = RowClass::Button, .id = ID_MESSAGE_PNR_CONTIN_BUTTON, .labels = {"Turn Continuous Learning off|%s"},
-     .payload = {.action = &Model::TurnOffContinuousLearning}, .hook = last_item, .hookModes = kAllPasses},
+    row_of(RowClass::Button, ID_MESSAGE_PNR_CONTIN_BUTTON, "Turn Continuous Learning off|%s")
+        .action(&Model::TurnOffContinuousLearning).hook(last_item, kAllPasses),
 };
 
 // ---- pass 2: rights; pass 3: active conditions; access-level displays ----
@@ -1064,11 +879,9 @@ constexpr bool rules_name_root_items() {
 static_assert(rules_name_root_items(), "a tail rule names an item the root does not declare");
 
 // Identifiers are unique over the root's rows, and so are its keys in their first 8 characters.
-constexpr RowSpan kRootSpans[] = {{kRootRows.data(), kRootRows.size()}};
-static_assert(row_ids_unique(kRootSpans), "two root rows declare one identifier");
-static_assert(row_keys_unique(kRootSpans), "two root keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kRootSpans), "two saved root items share section and long name");
+constexpr RowSpan kRootSpans[] = {row_span(kRootRows)};
+static_assert(section_rows_sound(kRootSpans));
 
 }  // namespace
 
-const SectionTable kRootTable{"root items", kRootRows.data(), static_cast<int>(kRootRows.size())};
+const SectionTable kRootTable = section_table("root items", kRootRows);

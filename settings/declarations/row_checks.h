@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "settings/declarations/section_rows.h"
@@ -16,6 +17,11 @@ struct RowSpan {
     const SectionRow* rows;
     size_t count;
 };
+// The span of a table's rows (an array or a std::array of them).
+template <class Rows>
+constexpr RowSpan row_span(const Rows& rows) {
+    return {std::data(rows), std::size(rows)};
+}
 
 namespace row_checks {
 
@@ -232,5 +238,27 @@ constexpr bool row_families_well_formed(const RowSpan (&spans)[N]) {
                     return false;
             }
         }
+    return true;
+}
+
+// A failed check's stop: not constexpr, so a constant evaluation that reaches it fails there and
+// the compiler's message shows the line that names the check.
+void row_check_failed(const char* what);
+
+// The checks a section may go without: preset keys that agree in their first 8 characters
+// (sections whose older keys do).
+enum RowCheckExemption : uint32_t { kKeysMayAgree = 1u << 0 };
+
+// Every check above over one section's spans, but those it is exempt from, for one
+// static_assert a section:
+//   static_assert(section_rows_sound(kSpans));
+template <size_t N>
+constexpr bool section_rows_sound(const RowSpan (&spans)[N], uint32_t exemptions = 0) {
+    if (!row_ids_unique(spans)) row_check_failed("two rows declare one identifier");
+    if (!(exemptions & kKeysMayAgree) && !row_keys_unique(spans))
+        row_check_failed("two keys agree in their first 8 characters");
+    if (!row_saved_names_unique(spans)) row_check_failed("two saved items share section and long name");
+    if (!row_hears_unsaved(spans)) row_check_failed("a Hear switch would be saved");
+    if (!row_families_well_formed(spans)) row_check_failed("a family is malformed");
     return true;
 }

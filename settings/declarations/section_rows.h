@@ -20,6 +20,7 @@
 //  - `kPostHear`: a Hear switch (a solo of one block) is never written to or read from files;
 //    the compiler checks that every row named "Hear" carries it (row_checks.h).
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 class Common;
@@ -229,6 +230,9 @@ struct BuildContext {
 // (0-based), j the second counter (0 for rows without one). Used in the declare-time enabled,
 // visible and available columns of a row.
 using DeclarePredicate = bool (*)(const BuildContext& context, int k, int j);
+// A flag of the context is set (a section names its flags and what they mean).
+template <uint32_t Bit>
+constexpr bool flag_set(const BuildContext& c, int, int) { return c.Flag(Bit); }
 // Band k is in use: k below the band count.
 constexpr bool band_in_use(const BuildContext& c, int k, int) { return k < c.bands; }
 // Band k is in use and has a used band above it (a right slope, a crossover to k + 1).
@@ -394,6 +398,12 @@ struct SectionTable {
     const SectionRow* rows;
     int count;
 };
+
+// The table of a section: its name and its rows (an array or a std::array of them).
+template <class Rows>
+constexpr SectionTable section_table(const char* name, const Rows& rows) {
+    return {name, std::data(rows), static_cast<int>(std::size(rows))};
+}
 
 // One recorded step of the declaration: the row, its loop counter and the item it made.
 // The passes walk exactly this record.

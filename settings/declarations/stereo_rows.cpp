@@ -23,6 +23,7 @@
 #include "settings/declarations/pass_rules.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_makers.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
@@ -80,9 +81,8 @@ PeqSettings& reverb_bands(Common& c) { return *sub(c).stereoReverb.peq.table; }
 // The reverb equalizer's band settings are read whole by its curve updates.
 PublishedSequence* reverb_bands_published(Common& c) { return &reverb_bands(c).sequence; }
 
-template <auto... P>
-constexpr EngineFieldFn reverb_bands_field = engine_field<pointee_of<settings_room,
-&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq, &peq_data::table>, P...>;
+using reverb_bands_record = record_fields<pointee_of<settings_room, &AudioSubchainSettings::stereoReverb,
+        &ReverbSettings::peq, &peq_data::table>>;
 
 // The goniometer pairs of the engine's history: the unprocessed input, the repaired and the
 // processed stereo signal.
@@ -213,616 +213,407 @@ const EnumOption kReverbTypes[] = {{0, "Room", "Room (3D)"}, {1, "Plate", "Plate
 
 constexpr SectionRow kStereoRows[] = {
     // Page "Stereo".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO, .labels = {"Stereo"}, .payload = {.level = 1, .title = "Stereo"},
-     .section = &kStereoSection},
+    page_row(ID_SUBLEVEL_STEREO, "Stereo").depth(1).title("Stereo").in(kStereoSection),
     // On whatever the engine holds, and never saved.
-    {.cls = RowClass::Bool, .id = PARAM_StereoEnabled, .key = "StEnable", .name = "Enabled",
-     .labels = {"Stereo enhancements|%s"}, .payload = {.style = 1, .flag = false}, .initValue = 1,
-     .post = kPostNotSaved},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_ALL, .labels = {"Stereo"}, .payload = {.style = 1},
-     .hook = effects_taken, .hookModes = kPasses34},
+    switch_row(PARAM_StereoEnabled, "StEnable", "Enabled", "Stereo enhancements|%s").style(1).value(1)
+        .post(kPostNotSaved),
+    heading_row(ID_OPEN_STEREO_ALL, "Stereo").hook(effects_taken, kPasses34),
     // The engine's stereo group switch (the block start reads it beside each block's own).
-    {.cls = RowClass::Bool, .id = PARAM_AllStereo_Enabled, .key = "StEnablA", .name = "Enabled",
-     .labels = {"Stereo enhancements|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.engineSettings.allStereoEnabled; }, .width = FieldWidth::Byte,
-     .post = kPostNotSaved, .hook = loaded_on, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_GONIO1, .labels = {"Original stereo"}, .payload = {.style = 1}},
-    {.cls = RowClass::Gonio, .id = OUTPUT_GONIO1, .payload = {.flag = true, .second = gonio_ring<0, 1>},
-     .engine = gonio_ring<0, 0>, .webHeight = 500},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_AZIMUTHOVERVIEW, .labels = {"Azimuth"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_BOOSTOVERVIEW, .labels = {"Stereo Boost"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_BOOST_SHORT, .labels = {"Boost"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_IMAGEOVERVIEW, .labels = {"Stereo Image"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_IMAGEOVERVIEW_SHORT, .labels = {"Phase Width"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAYOVERVIEW, .labels = {"ACR Stereo"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY_SHORT, .labels = {"Delay"}, .payload = {.style = 1}},
+    switch_row(PARAM_AllStereo_Enabled, "StEnablA", "Enabled", "Stereo enhancements|%s").style(1)
+        .field([](Common& c) -> void* { return &c.engineSettings.allStereoEnabled; }, FieldWidth::Byte)
+        .post(kPostNotSaved).hook(loaded_on, kDeclareOnly).shownWhen(front_rules::gate_at<7>),
+    heading_row(ID_OPEN_GONIO1, "Original stereo"),
+    row_of(RowClass::Gonio, OUTPUT_GONIO1).second(gonio_ring<0, 1>).source(gonio_ring<0, 0>).web(-1, 500),
+    heading_row(ID_OPEN_STEREO_AZIMUTHOVERVIEW, "Azimuth"),
+    heading_row(ID_OPEN_STEREO_BOOSTOVERVIEW, "Stereo Boost"),
+    heading_row(ID_OPEN_STEREO_BOOST_SHORT, "Boost"),
+    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW, "Stereo Image"),
+    heading_row(ID_OPEN_STEREO_IMAGEOVERVIEW_SHORT, "Phase Width"),
+    heading_row(ID_OPEN_STEREO_DELAYOVERVIEW, "ACR Stereo"),
+    heading_row(ID_OPEN_STEREO_DELAY_SHORT, "Delay"),
     // The record passes through "Stereo Delay" and back to "Stereo" here; no item lies between.
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERBOVERVIEW, .labels = {"L-R Reverb"}, .payload = {.style = 1},
-     .section = &kStereoSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_GONIO2, .labels = {"Stereo after repair"}, .payload = {.style = 1},
-     .enabledWhen = repair_active, .hook = enabled_now, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Gonio, .id = OUTPUT_GONIO2, .payload = {.flag = true, .second = gonio_ring<1, 1>},
-     .engine = gonio_ring<1, 0>, .post = kPostTrackBypass, .webHeight = 500},
+    heading_row(ID_OPEN_STEREO_REVERBOVERVIEW, "L-R Reverb").in(kStereoSection),
+    heading_row(ID_OPEN_GONIO2, "Stereo after repair").enabledWhen(repair_active)
+        .hook(enabled_now, kDeclareOnly),
+    row_of(RowClass::Gonio, OUTPUT_GONIO2).second(gonio_ring<1, 1>).source(gonio_ring<1, 0>).post(kPostTrackBypass)
+        .web(-1, 500),
     // Page "Stereo Boost".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_BOOST, .labels = {"Stereo Boost", "St Boost"},
-     .payload = {.level = 2, .title = "Stereo Boost"}, .section = &kStereoSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_BOOST, .labels = {"Stereo Boost"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_StereoBoost_Enabled, .key = "StBoosEn", .name = "Stereo Boost Enabled",
-     .labels = {"Multiband Stereo Enhancer|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>},
-    {.cls = RowClass::Bool, .id = PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, .key = "StBoRevb",
-     .name = "Stereo Boost Excessive Reverb Protection Enabled", .labels = {"Protect against excessive reverb|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::reverbProtection>},
-    {.cls = RowClass::Bool, .id = PARAM_StereoBoost_NotBelowOriginal, .key = "StBoAbov",
-     .name = "Stereo Boost - Never reduce below original level",
-     .labels = {"Never reduce stereo level below original|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_not_below_input>},
-    {.cls = RowClass::Float, .id = PARAM_StereoBoost_Strength, .key = "StBoStr", .name = "Stereo Boost strength",
-     .labels = {"Effect strength|%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::oldMultiband,
-     &Multiband2WideSettings::enhancer_strength>},
-    {.cls = RowClass::Float, .id = PARAM_StereoBoost_MaxIncrease, .key = "StBoMxIn",
-     .name = "Stereo Boost maximum amplification", .labels = {"Maximum increase|%.2fx", "Max increase|%.2fx"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::oldMultiband,
-     &Multiband2WideSettings::enhancer_max_increase>},
-    {.cls = RowClass::Float, .id = PARAM_StereoBoost_Multiply, .key = "StBoMul", .name = "Stereo Boost multiplier",
-     .labels = {"Reduce resulting stereo to|%.f%%", "Stereo mult|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::oldMultiband,
-     &Multiband2WideSettings::enhancer_multiply>},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoBoost_Output, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1},
-     .engineAt = meter_record<kBoostMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoBoost_Output_IN, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1},
-     .engineAt = meter_record<kBoostMeterIn, false>, .post = kPostTrackBypass},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoBoost_Output_OUT, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1},
-     .engineAt = meter_record<kBoostMeterOut, false>, .post = kPostTrackBypass},
+    page_row(ID_SUBLEVEL_STEREO_BOOST, "Stereo Boost", "St Boost").depth(2).title("Stereo Boost").in(kStereoSection),
+    heading_row(ID_OPEN_STEREO_BOOST, "Stereo Boost").shownWhen(front_rules::on_is<PARAM_StereoBoost_Enabled>),
+    switch_row(PARAM_StereoBoost_Enabled, "StBoosEn", "Stereo Boost Enabled", "Multiband Stereo Enhancer|%s")
+        .style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::boostEnabled>)
+        .shownWhen(effect_switch_shown<7>),
+    switch_row(PARAM_StereoBoost_ExcessiveReverbProtection_Enabled, "StBoRevb",
+               "Stereo Boost Excessive Reverb Protection Enabled", "Protect against excessive reverb|%s")
+        .field(settings_field<&AudioSubchainSettings::reverbProtection>),
+    switch_row(PARAM_StereoBoost_NotBelowOriginal, "StBoAbov", "Stereo Boost - Never reduce below original level",
+               "Never reduce stereo level below original|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_not_below_input>),
+    float_row(PARAM_StereoBoost_Strength, "StBoStr", "Stereo Boost strength", "Effect strength|%.1f").decimals(1)
+        .range(0, 10, 100)
+        .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_strength>),
+    float_row(PARAM_StereoBoost_MaxIncrease, "StBoMxIn", "Stereo Boost maximum amplification", "Maximum increase|%.2fx",
+              "Max increase|%.2fx")
+        .decimals(2).range(0, 10, 100)
+        .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_max_increase>),
+    float_row(PARAM_StereoBoost_Multiply, "StBoMul", "Stereo Boost multiplier", "Reduce resulting stereo to|%.f%%",
+              "Stereo mult|%.0f%%")
+        .range(0, 1, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::oldMultiband, &Multiband2WideSettings::enhancer_multiply>),
+    row_of(RowClass::DisplayOne, ID_StereoBoost_Output, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
+        .extra(-1).fieldAt(meter_record<kBoostMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayOne, ID_StereoBoost_Output_IN, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(7).extra(-1).fieldAt(meter_record<kBoostMeterIn, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
+    row_of(RowClass::DisplayOne, ID_StereoBoost_Output_OUT, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(7).extra(-1).fieldAt(meter_record<kBoostMeterOut, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
     // Page "Stereo Image".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_IMAGE, .labels = {"Stereo Image", "St Image"},
-     .payload = {.level = 2, .title = "Stereo Image"}},
-    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_STEREO_REPAIR, .labels = {"Stereo phase repair filters"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_IMAGE, .labels = {"Stereo Image"}, .payload = {.style = 2}},
-    {.cls = RowClass::Bool, .id = PARAM_StereoImage_Enabled, .key = "StImagEn", .name = "Stereo Image Enabled",
-     .labels = {"Stereo Image enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>},
-    {.cls = RowClass::Bool, .id = PARAM_StereoDiff, .key = "StImDiff", .name = "Stereo Image Difference",
-     .labels = {"Stereo Image Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::diff>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_STEREOIMAGE_BASS, .labels = {"Bass"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_STEREOIMAGE_PHASESHIFT, .labels = {"Phase shift"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_STEREOIMAGE_DYNAMIC, .labels = {"Dynamic effects"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_STEREOIMAGE_LIMIT, .labels = {"Limit phase differences"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_STEREOIMAGE_RESULT, .labels = {"Result"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_StereoCenterBass, .key = "StImCBas", .name = "Center bass",
-     .labels = {"Center bass|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::centerBass>},
-    {.cls = RowClass::Float, .id = PARAM_StereoPhaseShift, .key = "StImPhas", .name = "Extra phase shift",
-     .labels = {"Phase shift|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = -1, .maximum = 1, .resolution = 2, .curve = 1, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::shift>},
-    {.cls = RowClass::Float, .id = PARAM_StereoPhaseAmplifier, .key = "StImWidt", .name = "Image phase amplifier",
-     .labels = {"Image phase amplifier|%4.f%%", "Phase|%4.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 8, .resolution = 25, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoImage,
-     &StereoSettings::amplifier>},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_PhaseOutput, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kPhaseMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_PhaseOutput_IN, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kPhaseMeterIn, false>, .post = kPostTrackBypass},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_PhaseOutput_OUT, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kPhaseMeterOut, false>, .post = kPostTrackBypass},
-    {.cls = RowClass::Float, .id = PARAM_StereoPhaseWidth, .key = "StImSepa", .name = "Image width amplifier",
-     .labels = {"Image width amplifier|%4.f%%", "Width|%4.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 8, .resolution = 25, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::width>},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_WidthOutput, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kWidthMeter, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_WidthOutput_IN, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kWidthMeterIn, false>, .post = kPostTrackBypass},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoImage_WidthOutput_OUT, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 8, .extra = -1},
-     .engineAt = meter_record<kWidthMeterOut, false>, .post = kPostTrackBypass},
+    page_row(ID_SUBLEVEL_STEREO_IMAGE, "Stereo Image", "St Image").depth(2).title("Stereo Image"),
+    heading_row(ID_SUBLEVEL_STEREO_REPAIR, "Stereo phase repair filters")
+        .shownWhen(front_rules::shown_is<PARAM_StereoImage_Enabled>),
+    heading_row(ID_OPEN_STEREO_IMAGE, "Stereo Image").style(2).shownWhen(front_rules::shown_is<PARAM_StereoImage_Enabled>),
+    switch_row(PARAM_StereoImage_Enabled, "StImagEn", "Stereo Image Enabled", "Stereo Image enabled|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::enabled>)
+        .shownWhen(effect_switch_shown<8>),
+    switch_row(PARAM_StereoDiff, "StImDiff", "Stereo Image Difference", "Stereo Image Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_StereoImage_Enabled>),
+    heading_row(ID_STEREOIMAGE_BASS, "Bass"),
+    heading_row(ID_STEREOIMAGE_PHASESHIFT, "Phase shift"),
+    heading_row(ID_STEREOIMAGE_DYNAMIC, "Dynamic effects"),
+    heading_row(ID_STEREOIMAGE_LIMIT, "Limit phase differences"),
+    heading_row(ID_STEREOIMAGE_RESULT, "Result"),
+    switch_row(PARAM_StereoCenterBass, "StImCBas", "Center bass", "Center bass|%s")
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::centerBass>),
+    float_row(PARAM_StereoPhaseShift, "StImPhas", "Extra phase shift", "Phase shift|%+4.f deg").range(-1, 1, 2)
+        .times(180).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::shift>),
+    float_row(PARAM_StereoPhaseAmplifier, "StImWidt", "Image phase amplifier", "Image phase amplifier|%4.f%%",
+              "Phase|%4.f%%")
+        .range(0, 8, 25).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::amplifier>),
+    row_of(RowClass::DisplayOne, ID_StereoImage_PhaseOutput, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kPhaseMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayOne, ID_StereoImage_PhaseOutput_IN, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kPhaseMeterIn, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
+    row_of(RowClass::DisplayOne, ID_StereoImage_PhaseOutput_OUT, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kPhaseMeterOut, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
+    float_row(PARAM_StereoPhaseWidth, "StImSepa", "Image width amplifier", "Image width amplifier|%4.f%%",
+              "Width|%4.f%%")
+        .range(0, 8, 25).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::width>),
+    row_of(RowClass::DisplayOne, ID_StereoImage_WidthOutput, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kWidthMeter, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayOne, ID_StereoImage_WidthOutput_IN, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kWidthMeterIn, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
+    row_of(RowClass::DisplayOne, ID_StereoImage_WidthOutput_OUT, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode()
+        .color(8).extra(-1).fieldAt(meter_record<kWidthMeterOut, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass),
     // Starts at 0 whatever the engine holds, and is never saved.
-    {.cls = RowClass::Float, .id = PARAM_StereoPhaseMaxStrength, .key = "StImMxPh",
-     .name = "Image phase amplifier maximum separation strength (new)",
-     .labels = {"Image phase amplifier maximum separation strength|%4.f%%", "Max separ|%4.f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .initValue = 0, .post = kPostNotSaved},
-    {.cls = RowClass::Float, .id = PARAM_StereoPhaseMaxAngle, .key = "StImLim",
-     .name = "Image phase amplifier maximum angle (new)",
-     .labels = {"Limit phase difference|%+4.f deg", "Limit phase|%4.f deg"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 180},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoImage,
-     &StereoSettings::maxAngle>},
-    {.cls = RowClass::Float, .id = PARAM_StereoStereoOnly, .key = "StImStSt", .name = "Mono or stereo only",
-     .labels = {"Keep only stereo sounds|%+3.f%%"},
-     .payload = {.decimals = 0, .minimum = -1, .maximum = 1, .resolution = 2, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoImage,
-     &StereoSettings::stereoOnly>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_LMINR, .labels = {"Stereo Phase"}, .payload = {.style = 2}},
-    {.cls = RowClass::Bool, .id = PARAM_StereoLminR_Enabled, .key = "StImLREn", .name = "Stereo L-R effects enabled",
-     .labels = {"Stereo L-R effects enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminREnabled>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_PHASE, .labels = {"Stereo Phase"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_StereoLminRPhase, .key = "StImLRDe", .name = "L-R Phase",
-     .labels = {"L-R Phase|%+4.f deg"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 180},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRPhase>},
-    {.cls = RowClass::FloatDb, .id = PARAM_StereoLminRBoost, .key = "StImLRBo", .name = "L-R Boost",
-     .labels = {"L-R Boost|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 2, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRBoost>},
+    float_row(PARAM_StereoPhaseMaxStrength, "StImMxPh", "Image phase amplifier maximum separation strength (new)",
+              "Image phase amplifier maximum separation strength|%4.f%%", "Max separ|%4.f%%")
+        .times(100).post(kPostNotSaved),
+    float_row(PARAM_StereoPhaseMaxAngle, "StImLim", "Image phase amplifier maximum angle (new)",
+              "Limit phase difference|%+4.f deg", "Limit phase|%4.f deg")
+        .times(180).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::maxAngle>),
+    float_row(PARAM_StereoStereoOnly, "StImStSt", "Mono or stereo only", "Keep only stereo sounds|%+3.f%%")
+        .range(-1, 1, 2).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::stereoOnly>),
+    heading_row(ID_OPEN_STEREO_LMINR, "Stereo Phase").style(2).shownWhen(front_rules::shown_is<PARAM_StereoLminR_Enabled>),
+    switch_row(PARAM_StereoLminR_Enabled, "StImLREn", "Stereo L-R effects enabled", "Stereo L-R effects enabled|%s")
+        .style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminREnabled>)
+        .shownWhen(effect_switch_shown<9>),
+    heading_row(ID_OPEN_STEREO_PHASE, "Stereo Phase").shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
+    float_row(PARAM_StereoLminRPhase, "StImLRDe", "L-R Phase", "L-R Phase|%+4.f deg").times(180)
+        .field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRPhase>)
+        .shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
+    db_row(PARAM_StereoLminRBoost, "StImLRBo", "L-R Boost", "L-R Boost|%+.1f dB").decimals(1).range(0.5, 2, 10)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoImage, &StereoSettings::lminRBoost>)
+        .shownWhen(front_rules::on_is<PARAM_StereoLminR_Enabled>),
     // Page "Stereo Delay".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_DELAY, .labels = {"Stereo Delay", "ACR"},
-     .payload = {.level = 2, .title = "Stereo Delay"}, .section = &kStereoDelaySection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY, .labels = {"ACR Stereo"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_StereoDelay_Enabled, .key = "StDlOn", .name = "Enabled",
-     .labels = {"Wideband delayed stereo enhancer|%s"}, .payload = {.style = 1, .flag = false},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::on>,
-     .hook = stereo_delay_stored, .hookModes = kStoreOnly},
-    {.cls = RowClass::Bool, .id = PARAM_StereoDelay_Difference, .key = "StDlDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::diff>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_StereoDelay_hear, .key = "StDlHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearDelayedStereo>,
-     .post = kPostHear},
-    {.cls = RowClass::Heading, .id = ID_OPEN_ACR_BEHAVIOR, .labels = {"Behavior"}, .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_Level, .key = "StDlLvl", .name = "Boost",
-     .labels = {"L-R enhancement|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::level>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_Delay, .key = "StDlChan", .name = "Delay",
-     .labels = {"L-R Delay|%.1f msec", "Delay|%.1f msec"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 20, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::delayMs>, .hook = (low_special<kOff, 0.0f>), .hookModes = kDeclareOnly},
-    {.cls = RowClass::FloatDb, .id = PARAM_StereoDelay_Maximum, .key = "StDlMax", .name = "Limit below",
-     .labels = {"Threshold|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.01, .maximum = 1, .resolution = 10, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::limitBelow>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_Maximum_Zero, .key = "StDlMaxZ",
-     .name = "Do nothing if wider than",
-     .labels = {"Stop all action if input is wider than|%.0f %%", "Stop if input wider than|%.0f %%",
-         "Stop above|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0.01, .maximum = 2, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::stopIfWider>, .webWidth = 60},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_Minimum_Zero, .key = "StDlMinZ",
-     .name = "Do nothing if smaller than", .labels = {"Or smaller than|%.0f %%", "Stop below|%.0f %%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 0.1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::nothingBelow>, .webWidth = 40},
-    {.cls = RowClass::Bool, .id = PARAM_StereoDelay_flip_phase, .key = "StDlFlip", .name = "Flip phase",
-     .labels = {"Flip phase|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::flipPhase>,
-     .enabledWhen = flip_enabled, .hook = flip_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Heading, .id = ID_STEREODELAY_MORE, .labels = {"More Stereo Delay settings"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY_DISPLAY, .labels = {"Input, Extra Stereo & Limiter"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoDelay_In, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1},
-     .engineAt = meter_record<kDelayMeterIn, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::DisplayOne, .id = ID_StereoDelay_Out, .labels = {"|"},
-     .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1},
-     .engineAt = meter_record<kDelayMeterOut, false>, .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY_BANDPASS, .labels = {"Frequency range"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_highpass_start, .key = "StDlHipS",
-     .name = "Highpass start frequency", .labels = {"Highpass from|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 192000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::highpassFrom>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_highpass_end, .key = "StDlHipE", .name = "Highpass stop frequency",
-     .labels = {"Highpass to|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1000, .resolution = 192000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::highpassTo>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_lowpass_start, .key = "StDlLopS",
-     .name = "Lowpass start frequency", .labels = {"Lowpass from|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 2500, .maximum = 24000, .resolution = 192000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::lowpassFrom>, .webWidth = 35},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_lowpass_end, .key = "StDlLopE", .name = "Lowpass stop frequency",
-     .labels = {"Lowpass to|%.0f Hz"},
-     .payload = {.decimals = 0, .minimum = 2500, .maximum = 24000, .resolution = 192000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::lowpassTo>, .webWidth = 35},
-    {.cls = RowClass::FloatDb, .id = PARAM_StereoDelay_lowpass_end_level, .key = "StDlLopL",
-     .name = "Lowpass end level", .labels = {"End level|%.0f dB (%.0f%%)", "End level|%.0f dB"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::lowpassEndLevel>, .webWidth = 30},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY_PUNCH_DETECTION, .labels = {"Punch detection"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_effect_strength, .key = "StDlPVES",
-     .name = "Peak detection volume effect strength", .labels = {"Volume effect|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::volumeEffect>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_SPARTACUS_release_speed, .key = "StDlMETH",
-     .name = "Peak detection method 1 release speed", .labels = {"Fadeout|%.7f"},
-     .payload = {.decimals = 6, .minimum = 1e-07, .maximum = 0.001, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::method1Release>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_contrast_lplusr, .key = "StDlPDCM",
-     .name = "Peak detection contrast L+R", .labels = {"L+R Contrast|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 1.5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::contrastSum>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_contrast_lminr, .key = "StDlPDCS",
-     .name = "Peak detection contrast L-R", .labels = {"L-R Contrast|%.0f%%"},
-     .payload = {.decimals = 0, .minimum = 1, .maximum = 5, .resolution = 10, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::contrastDiff>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_attack_speed, .key = "StDlPDAS",
-     .name = "Peak detection attack speed", .labels = {"Attack|%.5f"},
-     .payload = {.decimals = 3, .minimum = 0.0001, .maximum = 1, .resolution = 1, .curve = 3, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::attack>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_release_speed, .key = "StDlPDRS",
-     .name = "Peak detection release speed", .labels = {"Release|%.6f"},
-     .payload = {.decimals = 5, .minimum = 1e-06, .maximum = 0.01, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::release>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_release_speed_slow, .key = "StDlPDR2",
-     .name = "Peak detection relative release speed for volume",
-     .labels = {"Relative volume release|%.1f%%", "Rel. vol. release|%.1f%%"},
-     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 0.9, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::relativeRelease>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_follow_speed, .key = "StDlPDFS",
-     .name = "Peak detection drop speed", .labels = {"Speedup drop speed|%.5f", "Speedup drop|%.5f"},
-     .payload = {.decimals = 4, .minimum = 1e-05, .maximum = 0.1, .resolution = 1, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::peakDrop>, .webWidth = 50},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_detection_speedup_multiplier, .key = "StDlPDSM",
-     .name = "Peak detection response speedup multiplier", .labels = {"Relative speedup|x%.1f", "Speedup|x%.1f"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::speedUp>, .webWidth = 50},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_DELAY_SPEEDS, .labels = {"Response speeds"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_follow_attack_speed, .key = "StDlPFAS",
-     .name = "Peak follow attack speed", .labels = {"Peak follow attack|%.7f", "Peak attack|%.7f"},
-     .payload = {.decimals = 3, .minimum = 0.0001, .maximum = 1, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::peakAttack>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_peak_follow_release_speed, .key = "StDlPFRS",
-     .name = "Peak follow release speed", .labels = {"Peak follow release|%.7f", "Peak release|%.7f"},
-     .payload = {.decimals = 6, .minimum = 1e-07, .maximum = 0.001, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::peakRelease>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_secondary_speedup, .key = "StDl2nd",
-     .name = "Secundary measurement speedup", .labels = {"Secondary tightness speedup|x%.1f", "Secondary|x%.1f"},
-     .payload = {.decimals = 1, .minimum = 1, .maximum = 50, .resolution = 1024, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::secondarySpeedUp>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_attenuation_attack_speed, .key = "StDlAtAS",
-     .name = "Attenuation attack speed", .labels = {"Attenuation attack|%.7f", "Att. attack|%.7f"},
-     .payload = {.decimals = 3, .minimum = 0.0001, .maximum = 1, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::attenuationAttack>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_attenuation_release_speed, .key = "StDlAtRS",
-     .name = "Attenuation release speed", .labels = {"Attenuation release|%.7f", "Att. release|%.7f"},
-     .payload = {.decimals = 5, .minimum = 1e-06, .maximum = 0.01, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::attenuationRelease>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_switch_off_if_too_much_stereo_speed, .key = "StDlSOIT",
-     .name = "Switch off if too much stereo speed", .labels = {"Switch off speed|%.7f"},
-     .payload = {.decimals = 6, .minimum = 1e-07, .maximum = 0.001, .resolution = 1, .curve = 4, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::switchOffSpeed>},
-    {.cls = RowClass::Float, .id = PARAM_StereoDelay_lookahead, .key = "StDlLook", .name = "Lookahead time",
-     .labels = {"Lookahead time|%.1f ms", "Lookahead|%.1f ms"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 4, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoDelay,
-     &StereoDelaySettings::lookAheadMs>},
+    page_row(ID_SUBLEVEL_STEREO_DELAY, "Stereo Delay", "ACR").depth(2).title("Stereo Delay").in(kStereoDelaySection),
+    heading_row(ID_OPEN_STEREO_DELAY, "ACR Stereo").shownWhen(always),
+    switch_row(PARAM_StereoDelay_Enabled, "StDlOn", "Enabled", "Wideband delayed stereo enhancer|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::on>)
+        .hook(stereo_delay_stored, kStoreOnly).shownWhen(effect_switch_shown<10>),
+    switch_row(PARAM_StereoDelay_Difference, "StDlDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_StereoDelay_Enabled>),
+    switch_row(PARAM_StereoDelay_hear, "StDlHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearDelayedStereo>)
+        .post(kPostHear).shownWhen(front_rules::hear_allowed),
+    heading_row(ID_OPEN_ACR_BEHAVIOR, "Behavior"),
+    float_row(PARAM_StereoDelay_Level, "StDlLvl", "Boost", "L-R enhancement|%.0f %%").range(0, 3, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::level>),
+    float_row(PARAM_StereoDelay_Delay, "StDlChan", "Delay", "L-R Delay|%.1f msec", "Delay|%.1f msec").decimals(1)
+        .range(0, 20, 1000)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::delayMs>)
+        .hook((low_special<kOff, 0.0f>), kDeclareOnly),
+    db_row(PARAM_StereoDelay_Maximum, "StDlMax", "Limit below", "Threshold|%+.1f dB").decimals(1).range(0.01, 1, 10)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::limitBelow>),
+    float_row(PARAM_StereoDelay_Maximum_Zero, "StDlMaxZ", "Do nothing if wider than",
+              "Stop all action if input is wider than|%.0f %%", "Stop if input wider than|%.0f %%", "Stop above|%.0f %%")
+        .range(0.01, 2, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::stopIfWider>).web(60),
+    float_row(PARAM_StereoDelay_Minimum_Zero, "StDlMinZ", "Do nothing if smaller than", "Or smaller than|%.0f %%",
+              "Stop below|%.0f %%")
+        .range(0, 0.1).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::nothingBelow>).web(40),
+    switch_row(PARAM_StereoDelay_flip_phase, "StDlFlip", "Flip phase", "Flip phase|%s")
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::flipPhase>)
+        .enabledWhen(flip_enabled).hook(flip_declared, kDeclareOnly).shownWhen(flip_shown),
+    heading_row(ID_STEREODELAY_MORE, "More Stereo Delay settings"),
+    heading_row(ID_OPEN_STEREO_DELAY_DISPLAY, "Input, Extra Stereo & Limiter"),
+    row_of(RowClass::DisplayOne, ID_StereoDelay_In, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
+        .extra(-1).fieldAt(meter_record<kDelayMeterIn, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+    row_of(RowClass::DisplayOne, ID_StereoDelay_Out, "|").meter(0, 0, 0, -1, -1).meterMode(1).peakMode().color(7)
+        .extra(-1).fieldAt(meter_record<kDelayMeterOut, false>).init(InitSource::Constant)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown),
+    heading_row(ID_OPEN_STEREO_DELAY_BANDPASS, "Frequency range"),
+    float_row(PARAM_StereoDelay_highpass_start, "StDlHipS", "Highpass start frequency", "Highpass from|%.0f Hz")
+        .range(0, 1000, 192000)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassFrom>).web(50)
+        .shownWhen(highpass_shown),
+    float_row(PARAM_StereoDelay_highpass_end, "StDlHipE", "Highpass stop frequency", "Highpass to|%.0f Hz")
+        .range(0, 1000, 192000)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::highpassTo>).web(50)
+        .shownWhen(highpass_shown),
+    float_row(PARAM_StereoDelay_lowpass_start, "StDlLopS", "Lowpass start frequency", "Lowpass from|%.0f Hz")
+        .range(2500, 24000, 192000)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassFrom>).web(35),
+    float_row(PARAM_StereoDelay_lowpass_end, "StDlLopE", "Lowpass stop frequency", "Lowpass to|%.0f Hz")
+        .range(2500, 24000, 192000)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassTo>).web(35),
+    db_row(PARAM_StereoDelay_lowpass_end_level, "StDlLopL", "Lowpass end level", "End level|%.0f dB (%.0f%%)",
+           "End level|%.0f dB")
+        .times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lowpassEndLevel>).web(30),
+    heading_row(ID_OPEN_STEREO_DELAY_PUNCH_DETECTION, "Punch detection"),
+    float_row(PARAM_StereoDelay_peak_detection_effect_strength, "StDlPVES", "Peak detection volume effect strength",
+              "Volume effect|%.0f%%")
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::volumeEffect>),
+    float_row(PARAM_StereoDelay_SPARTACUS_release_speed, "StDlMETH", "Peak detection method 1 release speed",
+              "Fadeout|%.7f")
+        .decimals(6).range(1e-07, 0.001).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::method1Release>),
+    float_row(PARAM_StereoDelay_peak_detection_contrast_lplusr, "StDlPDCM", "Peak detection contrast L+R",
+              "L+R Contrast|%.0f%%")
+        .range(1, 1.5, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::contrastSum>).web(50),
+    float_row(PARAM_StereoDelay_peak_detection_contrast_lminr, "StDlPDCS", "Peak detection contrast L-R",
+              "L-R Contrast|%.0f%%")
+        .range(1, 5, 10).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::contrastDiff>).web(50),
+    float_row(PARAM_StereoDelay_peak_detection_attack_speed, "StDlPDAS", "Peak detection attack speed", "Attack|%.5f")
+        .decimals(3).range(0.0001, 1).curve(3)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::attack>).web(50),
+    float_row(PARAM_StereoDelay_peak_detection_release_speed, "StDlPDRS", "Peak detection release speed", "Release|%.6f")
+        .decimals(5).range(1e-06, 0.01).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::release>).web(50),
+    float_row(PARAM_StereoDelay_peak_detection_release_speed_slow, "StDlPDR2",
+              "Peak detection relative release speed for volume", "Relative volume release|%.1f%%",
+              "Rel. vol. release|%.1f%%")
+        .decimals(1).range(0.1, 0.9).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::relativeRelease>),
+    float_row(PARAM_StereoDelay_peak_detection_follow_speed, "StDlPDFS", "Peak detection drop speed",
+              "Speedup drop speed|%.5f", "Speedup drop|%.5f")
+        .decimals(4).range(1e-05, 0.1).curve(2)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakDrop>).web(50),
+    float_row(PARAM_StereoDelay_peak_detection_speedup_multiplier, "StDlPDSM",
+              "Peak detection response speedup multiplier", "Relative speedup|x%.1f", "Speedup|x%.1f")
+        .decimals(1).range(0, 10, 100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::speedUp>).web(50),
+    heading_row(ID_OPEN_STEREO_DELAY_SPEEDS, "Response speeds"),
+    float_row(PARAM_StereoDelay_peak_follow_attack_speed, "StDlPFAS", "Peak follow attack speed",
+              "Peak follow attack|%.7f", "Peak attack|%.7f")
+        .decimals(3).range(0.0001, 1).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakAttack>),
+    float_row(PARAM_StereoDelay_peak_follow_release_speed, "StDlPFRS", "Peak follow release speed",
+              "Peak follow release|%.7f", "Peak release|%.7f")
+        .decimals(6).range(1e-07, 0.001).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::peakRelease>),
+    float_row(PARAM_StereoDelay_secondary_speedup, "StDl2nd", "Secundary measurement speedup",
+              "Secondary tightness speedup|x%.1f", "Secondary|x%.1f")
+        .decimals(1).range(1, 50, 1024)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::secondarySpeedUp>),
+    float_row(PARAM_StereoDelay_attenuation_attack_speed, "StDlAtAS", "Attenuation attack speed",
+              "Attenuation attack|%.7f", "Att. attack|%.7f")
+        .decimals(3).range(0.0001, 1).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::attenuationAttack>),
+    float_row(PARAM_StereoDelay_attenuation_release_speed, "StDlAtRS", "Attenuation release speed",
+              "Attenuation release|%.7f", "Att. release|%.7f")
+        .decimals(5).range(1e-06, 0.01).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::attenuationRelease>),
+    float_row(PARAM_StereoDelay_switch_off_if_too_much_stereo_speed, "StDlSOIT", "Switch off if too much stereo speed",
+              "Switch off speed|%.7f")
+        .decimals(6).range(1e-07, 0.001).curve(4)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::switchOffSpeed>),
+    float_row(PARAM_StereoDelay_lookahead, "StDlLook", "Lookahead time", "Lookahead time|%.1f ms", "Lookahead|%.1f ms")
+        .decimals(1).range(0, 4, 100)
+        .field(settings_field<&AudioSubchainSettings::stereoDelay, &StereoDelaySettings::lookAheadMs>),
     // Page "Stereo Reverb" (the record passes through "Stereo" on its way).
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_REVERB, .labels = {"Stereo Reverb", "Reverb"},
-     .payload = {.level = 2, .title = "Stereo Reverb"}, .section = &kReverbSection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB, .labels = {"L-R Stereo Reverb"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_stereo_reverb_on, .key = "StRvOn", .name = "Stereo Reverb Enabled",
-     .labels = {"L-R Stereo Reverb enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::on>, .hook = stereo_reverb_stored,
-     .hookModes = kStoreOnly},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_CONFIG, .labels = {"Room/plate details"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_SPEAKER, .labels = {"Speaker placement"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_MICROPHONE,
-     .labels = {"Microphone placement"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BLOCKING, .labels = {"Blocking"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_stereo_reverb_diff, .key = "StRvDiff", .name = "Difference",
-     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::diff>,
-     .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Bool, .id = PARAM_stereo_reverb_hear, .key = "StRvHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLminRReverb>,
-     .post = kPostHear},
+    page_row(ID_SUBLEVEL_STEREO_REVERB, "Stereo Reverb", "Reverb").depth(2).title("Stereo Reverb")
+        .in(kReverbSection),
+    heading_row(ID_OPEN_STEREO_REVERB, "L-R Stereo Reverb").shownWhen(front_rules::shown_is<PARAM_stereo_reverb_on>),
+    switch_row(PARAM_stereo_reverb_on, "StRvOn", "Stereo Reverb Enabled", "L-R Stereo Reverb enabled|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::on>)
+        .hook(stereo_reverb_stored, kStoreOnly).shownWhen(effect_switch_shown<12>),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_CONFIG, "Room/plate details"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_SPEAKER, "Speaker placement"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE_MICROPHONE, "Microphone placement"),
+    heading_row(ID_OPEN_STEREO_REVERB_BLOCKING, "Blocking"),
+    switch_row(PARAM_stereo_reverb_diff, "StRvDiff", "Difference", "Difference|%s")
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::diff>)
+        .post(kPostEnabledFollowsShown).shownWhen(front_rules::on_with_hear<PARAM_stereo_reverb_on>),
+    switch_row(PARAM_stereo_reverb_hear, "StRvHear", "Hear", "Hear|%s")
+        .field(settings_field<&AudioSubchainSettings::singleChoice, &SingleChoiceFlags::flags, kHearLminRReverb>)
+        .post(kPostHear).shownWhen(front_rules::hear_allowed),
     // Neither files nor presets carry it.
-    {.cls = RowClass::Bool, .id = PARAM_stereo_reverb_collect_immediately, .key = "StRvBLOC",
-     .name = "Block during calculation of room shape", .labels = {"Block on startup|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::collectImmediately>,
-     .post = kPostNotSaved | kPostNotInPresets},
-    {.cls = RowClass::FloatDb, .id = PARAM_stereo_reverb_wet, .key = "StRvWet", .name = "Wet",
-     .labels = {"Effect strength|%+.1f dB"},
-     .payload = {.decimals = 1, .minimum = 0.0625, .maximum = 1, .resolution = 16, .curve = 1, .reference = 1,
-         .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wet>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_SETTINGS, .labels = {"Settings"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_STRENGTH, .labels = {"Effect"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE, .labels = {"Room / Plate size"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR_DIMMING, .labels = {"Fading"},
-     .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_REVERB_BEHAVIOR, .labels = {"Room / Plate properties"},
-     .payload = {.style = 3}},
-    {.cls = RowClass::Enum, .id = PARAM_StereoReverb_plate, .key = "StRvPlat", .name = "Reverb type",
-     .labels = {"Type|%s"}, .payload = {.resolution = 16, .options = kReverbTypes, .optionCount = 2},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::shape>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_size_room_x, .key = "StRvSRX", .name = "Room size X",
-     .labels = {"Room size X|%.2f m"},
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 50, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_size_room_y, .key = "StRvSRY", .name = "Room size Y",
-     .labels = {"Room size Y|%.2f m"},
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 50, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room,
-     1>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_size_room_z, .key = "StRvSRZ", .name = "Room size Z",
-     .labels = {"Room size Z|%.2f m"},
-     .payload = {.decimals = 2, .minimum = 0.5, .maximum = 50, .resolution = 1000, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room,
-     2>, .enabledWhen = not_plate,
-     .hook = z_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_source_room_x, .key = "StRvSoX", .name = "Source X",
-     .labels = {"Source X|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_source_room_y, .key = "StRvSoY", .name = "Source Y",
-     .labels = {"Source Y|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 1>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_source_room_z, .key = "StRvSoZ", .name = "Source Z",
-     .labels = {"Source Z|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 2>,
-     .enabledWhen = not_plate, .hook = z_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_pos_room_x, .key = "StRvMiX", .name = "Microphone X",
-     .labels = {"Microphone X|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::microphone>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_pos_room_y, .key = "StRvMiY", .name = "Microphone Y",
-     .labels = {"Microphone Y|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::microphone, 1>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_pos_room_z, .key = "StRvMiZ", .name = "Microphone Z",
-     .labels = {"Microphone Z|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::microphone, 2>, .enabledWhen = not_plate,
-     .hook = z_declared, .hookModes = kDeclareOnly},
-    {.cls = RowClass::TextDisplay, .id = ID_TEXT_ROOMINFO, .labels = {"%s|"},
-     .payload = {.textLength = 63, .text = "", .textType = 46}, .hook = room_text_declared,
-     .hookModes = kDeclareAndStore},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_distance_from_microphone, .key = "StRvDMic",
-     .name = "Main microphone distance", .labels = {"Microphone distance|%.1f %%"},
-     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 16, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::micDistance>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_wall_fade, .key = "StRvWFad", .name = "Wall reflectiveness",
-     .labels = {"Wall reflectiveness|%.2f %%"},
-     .payload = {.decimals = 2, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::wallReflectiveness>},
-    {.cls = RowClass::Float, .id = PARAM_StereoReverb_wall_smoothness_errors, .key = "StRvWRou",
-     .name = "Wall roughness", .labels = {"Wall roughness/dispersion|%.1f mm"},
-     .payload = {.decimals = 5, .minimum = 0, .maximum = 0.005, .resolution = 1, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::stereoReverb,
-     &ReverbSettings::wallRoughness>,
-     .hook = roughness_declared, .hookModes = kDeclareAnd34},
-    {.cls = RowClass::Peq, .id = PARAM_reverb_equalizer_peq, .key = "REqPeq", .name = "PEQ", .labels = {"PEQ|"},
-     .payload = {.curveMode = 0}, .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq>,
-     .post = kPostTrackBypass | kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_REVERB_EQ_MAIN, .labels = {"Equalizer"}, .payload = {.style = 2}},
-    {.cls = RowClass::Bool, .id = PARAM_reverb_equalizer_on, .key = "REqOn", .name = "Enabled",
-     .labels = {"Equalizer|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::equalizerOn>},
-    {.cls = RowClass::Enum, .id = PARAM_REVERB_EQ_PEQ_on, .key = "REqPOn", .name = "Use parametric equalizer",
-     .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::mode>, .hook = reverb_parametric_declared,
-     .hookModes = kDeclareAnd34, .published = reverb_bands_published},
-    {.cls = RowClass::Heading, .id = ID_REVERB_EQ_POSTFILTER, .labels = {"Post filtering"}, .payload = {.style = 1}},
-    {.cls = RowClass::Heading, .id = ID_OPEN_REVERB_EQ_SETTINGS, .labels = {"Post filter settings"},
-     .payload = {.style = 1}, .post = kPostEnabledFollowsShown},
-    {.cls = RowClass::Heading, .id = ID_REVERB_EQ, .labels = {"Parametric equalizer"}, .payload = {.style = 3}},
-    {.cls = RowClass::Heading, .id = ID_REVERB_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 3},
-     .enabledWhen = reverb_parametric_heading, .hook = reverb_parametric_heading_declared, .hookModes = kDeclareOnly},
+    switch_row(PARAM_stereo_reverb_collect_immediately, "StRvBLOC", "Block during calculation of room shape",
+               "Block on startup|%s")
+        
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::collectImmediately>)
+        .post(kPostNotSaved | kPostNotInPresets),
+    db_row(PARAM_stereo_reverb_wet, "StRvWet", "Wet", "Effect strength|%+.1f dB").decimals(1).range(0.0625, 1, 16)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wet>),
+    heading_row(ID_OPEN_STEREO_REVERB_SETTINGS, "Settings"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_STRENGTH, "Effect"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_ROOMSIZE, "Room / Plate size"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR_DIMMING, "Fading"),
+    heading_row(ID_OPEN_STEREO_REVERB_BEHAVIOR, "Room / Plate properties").style(3),
+    enum_row(PARAM_StereoReverb_plate, "StRvPlat", "Reverb type", "Type|%s").range(0, 1, 16)
+        .options(kReverbTypes, 2)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::shape>),
+    float_row(PARAM_StereoReverb_size_room_x, "StRvSRX", "Room size X", "Room size X|%.2f m").decimals(2)
+        .range(0.5, 50, 1000).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room>),
+    float_row(PARAM_StereoReverb_size_room_y, "StRvSRY", "Room size Y", "Room size Y|%.2f m").decimals(2)
+        .range(0.5, 50, 1000).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room, 1>),
+    float_row(PARAM_StereoReverb_size_room_z, "StRvSRZ", "Room size Z", "Room size Z|%.2f m").decimals(2)
+        .range(0.5, 50, 1000).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::room, 2>)
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
+    float_row(PARAM_StereoReverb_source_room_x, "StRvSoX", "Source X", "Source X|%.1f %%").decimals(1).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source>),
+    float_row(PARAM_StereoReverb_source_room_y, "StRvSoY", "Source Y", "Source Y|%.1f %%").decimals(1).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 1>),
+    float_row(PARAM_StereoReverb_source_room_z, "StRvSoZ", "Source Z", "Source Z|%.1f %%").decimals(1).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::source, 2>)
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
+    float_row(PARAM_StereoReverb_pos_room_x, "StRvMiX", "Microphone X", "Microphone X|%.1f %%").decimals(1)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone>),
+    float_row(PARAM_StereoReverb_pos_room_y, "StRvMiY", "Microphone Y", "Microphone Y|%.1f %%").decimals(1)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone, 1>),
+    float_row(PARAM_StereoReverb_pos_room_z, "StRvMiZ", "Microphone Z", "Microphone Z|%.1f %%").decimals(1)
+        .times(100).field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::microphone, 2>)
+        .enabledWhen(not_plate).hook(z_declared, kDeclareOnly).shownWhen(z_shown),
+    row_of(RowClass::TextDisplay, ID_TEXT_ROOMINFO, "%s|").textLength(63).text("")
+        .hook(room_text_declared, kDeclareAndStore),
+    float_row(PARAM_StereoReverb_distance_from_microphone, "StRvDMic", "Main microphone distance",
+              "Microphone distance|%.1f %%")
+        .decimals(1).range(0, 1, 16).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::micDistance>),
+    float_row(PARAM_StereoReverb_wall_fade, "StRvWFad", "Wall reflectiveness", "Wall reflectiveness|%.2f %%")
+        .decimals(2).times(100)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wallReflectiveness>),
+    float_row(PARAM_StereoReverb_wall_smoothness_errors, "StRvWRou", "Wall roughness",
+              "Wall roughness/dispersion|%.1f mm")
+        .decimals(5).range(0, 0.005)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::wallRoughness>)
+        .hook(roughness_declared, kDeclareAnd34),
+    item_row(RowClass::Peq, PARAM_reverb_equalizer_peq, "REqPeq", "PEQ", "PEQ|")
+        .source(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::peq>)
+        .post(kPostTrackBypass | kPostEnabledFollowsShown).shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ_MAIN, "Equalizer").style(2),
+    switch_row(PARAM_reverb_equalizer_on, "REqOn", "Enabled", "Equalizer|%s").style(1)
+        .field(settings_field<&AudioSubchainSettings::stereoReverb, &ReverbSettings::equalizerOn>),
+    enum_row(PARAM_REVERB_EQ_PEQ_on, "REqPOn", "Use parametric equalizer", "Parametric EQ|%s").range(0, 1, 10)
+        .options(kParametricOptions, 2).field(reverb_bands_record::field<&PeqSettings::mode>)
+        .published(reverb_bands_published).hook(reverb_parametric_declared, kDeclareAnd34)
+        .shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ_POSTFILTER, "Post filtering").shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_OPEN_REVERB_EQ_SETTINGS, "Post filter settings").post(kPostEnabledFollowsShown)
+        .shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ, "Parametric equalizer").style(3).shownWhen(front_rules::on_is<PARAM_reverb_equalizer_on>),
+    heading_row(ID_REVERB_EQ_PEQ, "Parametric equalizer").style(3).enabledWhen(reverb_parametric_heading)
+        .hook(reverb_parametric_heading_declared, kDeclareOnly)
+        .shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
     // The six parametric bands: one loop over l = 1 to 6 (identifiers 6779 + l, 6789 + l, 6799 + l).
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Gain_0, .key = "RStPGai%d",
-     .name = "Parametric equalizer gain %d", .labels = {"Gain|%.1f dB"},
-     .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::gains>,
-     .engineStep = sizeof(float), .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Frequency_0, .key = "RStPFr%d",
-     .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"},
-     .fixedLabels = true, .repeat = 6,
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::frequencies>,
-     .engineStep = sizeof(float), .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Q_0, .key = "RStPQ%d", .name = "Parametric equalizer Q %d",
-     .labels = {"Q|%.2f"}, .fixedLabels = true,
-     .repeat = 6,
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::q>, .engineStep = sizeof(float),
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Gain_LF, .key = "RStLGain",
-     .name = "Parametric equalizer LF gain", .labels = {"LF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::gains, 10>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Frequency_LF, .key = "RStLFrq",
-     .name = "Parametric equalizer LF frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::lowFrequency>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Q_LF, .key = "RStLQ", .name = "Parametric equalizer LF Q",
-     .labels = {"LF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = reverb_bands_field<&PeqSettings::group>, .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Gain_HF, .key = "RStHGain",
-     .name = "Parametric equalizer HF gain", .labels = {"HF Gain|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::gains, 11>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Frequency_HF, .key = "RStHFrq",
-     .name = "Parametric equalizer HF frequency", .labels = {"HF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::highFrequency>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Q_HF, .key = "RStHQ", .name = "Parametric equalizer HF Q",
-     .labels = {"HF Q|%.2f"},
-     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine,
-     .engine = reverb_bands_field<&PeqSettings::group, 1>, .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE, .key = "RStLGaiO",
-     .name = "Parametric equalizer LF slope gain", .labels = {"LF Gain (slope)|%.2f dB"},
-     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::gains, 12>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE, .key = "RStLFrqO",
-     .name = "Parametric equalizer LF slope frequency", .labels = {"LF Frequency|%.0f Hz"},
-     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::slopeFrequency>,
-     .published = reverb_bands_published},
-    {.cls = RowClass::Float, .id = PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE, .key = "RStLQOR",
-     .name = "Parametric equalizer LF slope", .labels = {"LF Slope|%.1f dB/oct"},
-     .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = reverb_bands_field<&PeqSettings::group, 3>, .hook = reverb_change_report,
-     .hookModes = kDeclareAnd34, .published = reverb_bands_published},
+    float_row(PARAM_REVERB_EQ_PEQ_Gain_0, "RStPGai%d", "Parametric equalizer gain %d", "Gain|%.1f dB").decimals(1)
+        .range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains>).fixedLabels().repeat(6)
+        .engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
+    float_row(PARAM_REVERB_EQ_PEQ_Frequency_0, "RStPFr%d", "Parametric equalizer frequency %d", "Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::frequencies>)
+        .fixedLabels().repeat(6).engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_0>),
+    float_row(PARAM_REVERB_EQ_PEQ_Q_0, "RStPQ%d", "Parametric equalizer Q %d", "Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::q>).fixedLabels().repeat(6)
+        .engineStep(sizeof(float)).published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_0>),
+    float_row(PARAM_REVERB_EQ_PEQ_Gain_LF, "RStLGain", "Parametric equalizer LF gain", "LF Gain|%.2f dB")
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 10>)
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
+    float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF, "RStLFrq", "Parametric equalizer LF frequency", "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::lowFrequency>)
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF>),
+    float_row(PARAM_REVERB_EQ_PEQ_Q_LF, "RStLQ", "Parametric equalizer LF Q", "LF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group>)
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF>),
+    float_row(PARAM_REVERB_EQ_PEQ_Gain_HF, "RStHGain", "Parametric equalizer HF gain", "HF Gain|%.2f dB")
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 11>)
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
+    float_row(PARAM_REVERB_EQ_PEQ_Frequency_HF, "RStHFrq", "Parametric equalizer HF frequency", "HF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::highFrequency>)
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_HF>),
+    float_row(PARAM_REVERB_EQ_PEQ_Q_HF, "RStHQ", "Parametric equalizer HF Q", "HF Q|%.2f").decimals(2)
+        .range(0.125, 8, 100).curve(2).field(reverb_bands_record::field<&PeqSettings::group, 1>)
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_HF>),
+    float_row(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE, "RStLGaiO", "Parametric equalizer LF slope gain",
+              "LF Gain (slope)|%.2f dB")
+        .decimals(2).range(-12, 12, 100).field(reverb_bands_record::field<&PeqSettings::gains, 12>)
+        .published(reverb_bands_published).shownWhen(front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>),
+    float_row(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE, "RStLFrqO", "Parametric equalizer LF slope frequency",
+              "LF Frequency|%.0f Hz")
+        .decimals(-1).range(10, 24000, 100000).curve(2).field(reverb_bands_record::field<&PeqSettings::slopeFrequency>)
+        .published(reverb_bands_published)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>),
+    float_row(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE, "RStLQOR", "Parametric equalizer LF slope", "LF Slope|%.1f dB/oct")
+        .decimals(1).range(3, 32, 100).field(reverb_bands_record::field<&PeqSettings::group, 3>)
+        .published(reverb_bands_published).hook(reverb_change_report, kDeclareAnd34)
+        .shownWhen(front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>),
     // Page "Fake Stereo".
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_STEREO_FAKE, .labels = {"Fake Stereo", "Fake"},
-     .payload = {.level = 2, .title = "Fake Stereo"}, .section = &kChannelDelaySection},
-    {.cls = RowClass::Heading, .id = ID_OPEN_STEREO_FAKE, .labels = {"Fake Stereo"}, .payload = {.style = 1}},
-    {.cls = RowClass::Bool, .id = PARAM_stereo_channeldelay_on, .key = "StAzFake", .name = "Fake Stereo Enabled",
-     .labels = {"Fake Stereo enabled|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = settings_field<&AudioSubchainSettings::channelDelay,
-     &decltype(AudioSubchainSettings::channelDelay)::on>},
-    {.cls = RowClass::TextDisplay, .id = ID_NEEDS_NON_HQ_MODE,
-     .labels = {"Fake Stereo currently does not work for Quality settings above 100%|"},
-     .payload = {.textLength = 0, .text = "", .textType = 46}},
-    {.cls = RowClass::Float, .id = PARAM_ChannelDelayLeftDelay, .key = "StAzChan", .name = "Left Delay",
-     .labels = {"Delay right channel by|%.3f msec"},
-     .payload = {.decimals = 3, .minimum = -0.1, .maximum = 0.1, .resolution = 10, .curve = 1, .multiplier = 1},
-     .init = InitSource::Engine, .engine = settings_field<&AudioSubchainSettings::channelDelay,
-     &decltype(AudioSubchainSettings::channelDelay)::leftDelay>},
-    {.cls = RowClass::Heading, .id = ID_OPEN_GONIO2_2, .labels = {"Stereo after processing"}, .payload = {.style = 1},
-     .enabledWhen = effect_active, .hook = enabled_now, .hookModes = kDeclareOnly, .section = &kStereoSection},
-    {.cls = RowClass::Gonio, .id = OUTPUT_GONIO2_2, .payload = {.flag = true, .second = gonio_ring<2, 1>},
-     .engine = gonio_ring<2, 0>, .webHeight = 500},
+    page_row(ID_SUBLEVEL_STEREO_FAKE, "Fake Stereo", "Fake").depth(2).title("Fake Stereo").in(kChannelDelaySection),
+    heading_row(ID_OPEN_STEREO_FAKE, "Fake Stereo").shownWhen(front_rules::on_is<PARAM_stereo_channeldelay_on>),
+    switch_row(PARAM_stereo_channeldelay_on, "StAzFake", "Fake Stereo Enabled", "Fake Stereo enabled|%s").style(1)
+        
+        .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::on>)
+        .shownWhen(effect_switch_shown<11>),
+    row_of(RowClass::TextDisplay, ID_NEEDS_NON_HQ_MODE,
+           "Fake Stereo currently does not work for Quality settings above 100%|")
+        .text(""),
+    float_row(PARAM_ChannelDelayLeftDelay, "StAzChan", "Left Delay", "Delay right channel by|%.3f msec").decimals(3)
+        .range(-0.1, 0.1, 10)
+        .field(settings_field<&AudioSubchainSettings::channelDelay, &decltype(AudioSubchainSettings::channelDelay)::leftDelay>),
+    heading_row(ID_OPEN_GONIO2_2, "Stereo after processing").enabledWhen(effect_active)
+        .hook(enabled_now, kDeclareOnly).in(kStereoSection).shownWhen(always),
+    row_of(RowClass::Gonio, OUTPUT_GONIO2_2).second(gonio_ring<2, 1>).source(gonio_ring<2, 0>).web(-1, 500)
+        .shownWhen(always),
 };
 
-// The shown conditions the pages' own defaults do not give: each page's items are shown while its
-// effect is on, the overview's always.
-template <int32_t Id>
-constexpr PassRule on_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::on_is<Id>};
-}
-constexpr PassRule always_rule(int32_t id) { return {.id = id, .shown = always}; }
-constexpr PassRule parametric_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::parametric_shown<PARAM_REVERB_EQ_PEQ_on>};
-}
-template <int32_t Gain>
-constexpr PassRule band_rule(int32_t id) {
-    return {.id = id, .shown = front_rules::parametric_band_shown<PARAM_REVERB_EQ_PEQ_on, Gain>};
-}
-const PassRule kStereoPassRules[] = {
-    {.id = PARAM_AllStereo_Enabled, .shown = front_rules::gate_at<7>},
-    on_rule<PARAM_StereoBoost_Enabled>(ID_OPEN_STEREO_BOOST),
-    {.id = PARAM_StereoBoost_Enabled, .shown = effect_switch_shown<7>},
-    {.id = ID_SUBLEVEL_STEREO_REPAIR, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
-    {.id = ID_OPEN_STEREO_IMAGE, .shown = front_rules::shown_is<PARAM_StereoImage_Enabled>},
-    {.id = PARAM_StereoImage_Enabled, .shown = effect_switch_shown<8>},
-    {.id = PARAM_StereoDiff, .shown = front_rules::on_with_hear<PARAM_StereoImage_Enabled>},
-    {.id = ID_OPEN_STEREO_LMINR, .shown = front_rules::shown_is<PARAM_StereoLminR_Enabled>},
-    {.id = PARAM_StereoLminR_Enabled, .shown = effect_switch_shown<9>},
-    on_rule<PARAM_StereoLminR_Enabled>(ID_OPEN_STEREO_PHASE),
-    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRPhase),
-    on_rule<PARAM_StereoLminR_Enabled>(PARAM_StereoLminRBoost),
-    always_rule(ID_OPEN_STEREO_DELAY),
-    {.id = PARAM_StereoDelay_Enabled, .shown = effect_switch_shown<10>},
-    {.id = PARAM_StereoDelay_Difference, .shown = front_rules::on_with_hear<PARAM_StereoDelay_Enabled>},
-    {.id = PARAM_StereoDelay_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_StereoDelay_flip_phase, .shown = flip_shown},
-    {.id = PARAM_StereoDelay_highpass_start, .shown = highpass_shown},
-    {.id = PARAM_StereoDelay_highpass_end, .shown = highpass_shown},
-    {.id = ID_OPEN_STEREO_REVERB, .shown = front_rules::shown_is<PARAM_stereo_reverb_on>},
-    {.id = PARAM_stereo_reverb_on, .shown = effect_switch_shown<12>},
-    {.id = PARAM_stereo_reverb_diff, .shown = front_rules::on_with_hear<PARAM_stereo_reverb_on>},
-    {.id = PARAM_stereo_reverb_hear, .shown = front_rules::hear_allowed},
-    {.id = PARAM_StereoReverb_size_room_z, .shown = z_shown},
-    {.id = PARAM_StereoReverb_source_room_z, .shown = z_shown},
-    {.id = PARAM_StereoReverb_pos_room_z, .shown = z_shown},
-    on_rule<PARAM_reverb_equalizer_on>(PARAM_reverb_equalizer_peq),
-    on_rule<PARAM_reverb_equalizer_on>(PARAM_REVERB_EQ_PEQ_on),
-    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ_POSTFILTER),
-    on_rule<PARAM_reverb_equalizer_on>(ID_OPEN_REVERB_EQ_SETTINGS),
-    on_rule<PARAM_reverb_equalizer_on>(ID_REVERB_EQ),
-    parametric_rule(ID_REVERB_EQ_PEQ),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_0),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Frequency_0),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_0>(PARAM_REVERB_EQ_PEQ_Q_0),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Frequency_LF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF>(PARAM_REVERB_EQ_PEQ_Q_LF),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_HF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Frequency_HF),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_HF>(PARAM_REVERB_EQ_PEQ_Q_HF),
-    parametric_rule(PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Frequency_LF_SLOPE),
-    band_rule<PARAM_REVERB_EQ_PEQ_Gain_LF_SLOPE>(PARAM_REVERB_EQ_PEQ_Q_LF_SLOPE),
-    on_rule<PARAM_stereo_channeldelay_on>(ID_OPEN_STEREO_FAKE),
-    {.id = PARAM_stereo_channeldelay_on, .shown = effect_switch_shown<11>},
-    always_rule(ID_OPEN_GONIO2_2),
-    always_rule(OUTPUT_GONIO2_2),
-};
+// The pages' shown conditions, for the rows that carry none of their own.
 const PageShown kStereoPages[] = {
     {ID_SUBLEVEL_STEREO, always},
     {ID_SUBLEVEL_STEREO_BOOST, front_rules::on_is<PARAM_StereoBoost_Enabled>},
@@ -831,14 +622,11 @@ const PageShown kStereoPages[] = {
     {ID_SUBLEVEL_STEREO_REVERB, front_rules::on_is<PARAM_stereo_reverb_on>},
     {ID_SUBLEVEL_STEREO_FAKE, front_rules::on_is<PARAM_stereo_channeldelay_on>},
 };
-const auto kStereoRowsWalked = with_pass_rules_by_page(kStereoRows, kStereoPassRules, always, kStereoPages);
+const auto kStereoRowsWalked = with_shown_fallback_by_page(kStereoRows, always, kStereoPages);
 
-constexpr RowSpan kStereoSpans[] = {{kStereoRows, std::size(kStereoRows)}};
-static_assert(row_ids_unique(kStereoSpans), "two stereo rows declare one identifier");
-static_assert(row_keys_unique(kStereoSpans), "two stereo keys agree in their first 8 characters");
-static_assert(row_saved_names_unique(kStereoSpans), "two saved stereo items share section and long name");
-static_assert(row_hears_unsaved(kStereoSpans), "a Hear switch of the stereo rows would be saved");
+constexpr RowSpan kStereoSpans[] = {row_span(kStereoRows)};
+static_assert(section_rows_sound(kStereoSpans));
 
 }  // namespace
 
-const SectionTable kStereoTable{"stereo", kStereoRowsWalked.data(), static_cast<int>(kStereoRowsWalked.size())};
+const SectionTable kStereoTable = section_table("stereo", kStereoRowsWalked);

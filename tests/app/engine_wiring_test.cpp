@@ -205,7 +205,7 @@ TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     }
     IoStatusBlock status;
     m.GetParSet()->engineIo = &status;
-    c->frameworkB->output_mode.store(0);
+    c->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
     const auto blockStart = [c] {
         float f[2] = {0.0f, 0.0f};
         c->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);

@@ -49,7 +49,7 @@ protected:
         app = std::make_unique<Orlavex>(-1);
         engine.reset(new ModelCommon(nullptr, nullptr));
         // The main framework hands its input back unchanged, so the entry's conversions show.
-        engine->frameworkB->output_mode.store(0);
+        engine->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
         app->AttachEngine(engine.get());
     }
     void TearDown() override {
@@ -378,9 +378,12 @@ TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
     auto second = composite(frames, rate, 20000.0, 0.0, 1000.0);  // decoder 1: left only, 1 kHz
     std::vector<float> out(main.size());
     const int block = 4096;
-    for (int start = 0; start + block <= frames; start += block)
+    for (int start = 0; start + block <= frames; start += block) {
+        // The input MPX displays are open (their rings run while a display reads them).
+        for (OldSamples* r : {h->input1Mpx, h->input1MpxSlow, h->input2MpxSlow}) r->watch.MarkRead();
         app->Modify_samples(0, main.data() + 2 * start, second.data() + 2 * start, block, 32, 2,
                             static_cast<int>(rate), out.data() + 2 * start, 0, 0);
+    }
     const int used = (frames / block) * block;
     const double l = tone_amplitude(out, 0, used - 24000, 24000, rate, 1000.0);
     const double r = tone_amplitude(out, 1, used - 24000, 24000, rate, 1000.0);

@@ -15,7 +15,11 @@
 //    pre-emphasised version is held down more than the emphasis raised it, so the bursts come out
 //    only a little lower (0.4 dB on this programme): the bound asks for 0.1 dB, where an emphasis
 //    step that changes nothing leaves the bursts exactly as they were. The output is the same
-//    function of the programme from run to run (two runs agree to 0.01 dB).
+//    function of the programme from run to run (two runs agree to 0.01 dB);
+//  - the bass exciter, on three processing workers, adds the octave of a 50 Hz tone;
+//  - the normal output's signal selection: "FM_Preemp" plays the FM transmitter's pre-emphasised
+//    signal where "Normal" plays it de-emphasised, and "Unprocessed input" plays the input
+//    without the processing (here the highs enhancer).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -97,6 +101,15 @@ double highs_share(const std::vector<float>& y, size_t from, size_t to) {
     return -db(band_energy(y, from, to, 6000.0, 15000.0) / band_energy(y, from, to, 0.0, 24000.0));
 }
 
+// The 6 to 15 kHz share of the energy itself (what is left of the enhancer's highs).
+double highs_kept(const std::vector<float>& y, size_t from, size_t to) { return -highs_share(y, from, to); }
+
+// The highs against the lows: the power density of 100 Hz to 1 kHz over that of 8 to 15 kHz (a
+// pre-emphasis lowers it).
+double tilt(const std::vector<float>& y, size_t from, size_t to) {
+    return db(band_energy(y, from, to, 100.0, 1000.0) / 900.0 / (band_energy(y, from, to, 8000.0, 15000.0) / 7000.0));
+}
+
 // The notch's depth: the power density of its middle (3.3 to 3.7 kHz) under that of 2 to 2.7
 // kHz.
 double notch_depth(const std::vector<float>& y, size_t from, size_t to) {
@@ -111,6 +124,12 @@ double harmonics(const std::vector<float>& y, size_t from, size_t to) {
     return db(h / std::pow(tone_level(y, 50.0, from, to), 2.0));
 }
 
+// The octave of 50 Hz against the fundamental, negated (the bass exciter adds it).
+double octave(const std::vector<float>& y, size_t from, size_t to) {
+    to = from + (to - from) / 960 * 960;  // whole periods of both
+    return -db(std::pow(tone_level(y, 100.0, from, to), 2.0) / std::pow(tone_level(y, 50.0, from, to), 2.0));
+}
+
 // The sibilance bursts' 6 to 10 kHz energy: 10 ms transforms folded over the 0.5 s cycle of the
 // bursts, the 8 loudest of its 50 positions (the 100 ms burst whatever the program's latency).
 double bursts(const std::vector<float>& y, size_t from, size_t to) {
@@ -122,6 +141,13 @@ double bursts(const std::vector<float>& y, size_t from, size_t to) {
     double top = 0.0;
     for (int i = 0; i < 8; ++i) top += fold[fold.size() - 1 - size_t(i)];
     return db(top);
+}
+
+// n samples of a 50 Hz tone at a quarter of full scale.
+std::vector<float> tone_50hz(int n) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
+    return x;
 }
 
 std::vector<float> bursts_over_mids(int n) {
@@ -138,6 +164,16 @@ const std::string kBass = "[Bassharlundzer]\nEnabled=1\nOutput lowpass frequency
 // Three processing workers whatever the machine: the worker sets' hole fillers take the blocks
 // in turn and must fill as one filler does.
 const std::string kHole = "[Orlavex Configuration]\nCPU threads=3\n[Dadiruzadud]\nEnabled=1\nPre-ringing killer enabled=0\n";
+// The same for the bass exciter, whose shape is collected over the first 65 blocks of the chain.
+const std::string kBassExciter = "[Orlavex Configuration]\nCPU threads=3\n[Bass Exciter]\n";
+
+// The FM transmitter pre-emphasised: the normal output's signal selection ("Signal selection")
+// in a file of its own.
+const std::string kFmPreemphasis = "[FM Transmitter]\nEnabled=1\nPre-emphasize=1\n";
+std::string signal_selection(const std::string& name) {
+    return "[Soundcard - Normal output]\nSignal selection=" + name + "\n";
+}
+const std::string kHighs = "[Dezedere Rediv]\nHighs On=1\nMaximum working above=6000\n";
 
 const Row kRows[] = {
     {"highs enhancer", 4.0, 2.5, [](int n) { return spectrum_noise(n, 100.0, 4000.0, 0.05, 3); },
@@ -145,15 +181,23 @@ const Row kRows[] = {
      "[Dezedere Rediv]\nHighs On=0\nMaximum working above=6000\n", highs_share, 6.0},
     {"hole filler", 6.0, 4.0, [](int n) { return spectrum_noise(n, 100.0, 20000.0, 0.05, 4, 3000.0, 4000.0); },
      kHole + "Spectral hole filler - Enabled=1\n", kHole + "Spectral hole filler - Enabled=0\n", notch_depth, 6.0},
-    {"harmonic cleanup", 4.0, 2.0,
-     [](int n) {
-         std::vector<float> x(static_cast<size_t>(n));
-         for (int i = 0; i < n; ++i) x[size_t(i)] = float(0.25 * std::sin(2.0 * kPi * 50.0 * i / kRate));
-         return x;
-     },
+    {"harmonic cleanup", 4.0, 2.0, tone_50hz,
      kBass + "Remove harmonics=1\n", kBass + "Remove harmonics=0\n", harmonics, 6.0},
     {"smart de-esser", 5.0, 2.0, bursts_over_mids, kDeesser + "Extra loudness - De-esser limit=16384\n",
      kDeesser + "Extra loudness - De-esser limit=199998\n", bursts, 0.1},
+    // The bass exciter adds the octave of a 50 Hz tone (about -40 dB against it in the chain's
+    // own test) where the plain path leaves it below -100 dB: 20 dB is far from either.
+    {"bass exciter", 7.0, 5.0, tone_50hz,
+     kBassExciter + "Bass Exciter On=1\n", kBassExciter + "Bass Exciter On=0\n", octave, 20.0},
+    // "FM_Preemp" plays the pre-emphasised signal on the normal output, "Normal" its de-emphasised
+    // version (flat): the pre-emphasis raises 8 to 15 kHz against the lows by 8.6 dB or more (50 us,
+    // |1 + j 2 pi f tau| at 8 kHz; 75 us gives more), and 1 kHz by 0.4 dB at most.
+    {"signal selection FM_Preemp", 4.0, 2.0, [](int n) { return spectrum_noise(n, 100.0, 15000.0, 0.05, 7); },
+     kFmPreemphasis + signal_selection("FM_Preemp"), kFmPreemphasis + signal_selection("Normal"), tilt, 6.0},
+    // "Unprocessed input" plays the input as it came: the highs enhancer's 6 to 15 kHz (6 dB or more
+    // above what noise band-limited at 4 kHz holds, as in the enhancer's row) are not there.
+    {"signal selection Unprocessed input", 4.0, 2.5, [](int n) { return spectrum_noise(n, 100.0, 4000.0, 0.05, 3); },
+     kHighs + signal_selection("Unprocessed input"), kHighs + signal_selection("Normal"), highs_kept, 6.0},
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }

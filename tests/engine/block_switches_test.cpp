@@ -41,7 +41,7 @@ protected:
         e.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(e->chainB, nullptr);
         ASSERT_NE(e->settings, nullptr);
-        e->frameworkB->output_mode.store(0);
+        e->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
     }
     void TearDown() override {
         e.reset();
@@ -695,3 +695,24 @@ TEST_F(BlockSwitchesTest, MicrophoneSwitchesFollowTheirRecordsAtEachBlockStart) 
         for (int k = 0; k < 9; ++k) EXPECT_EQ(bytes[k]->load(), k == which ? 1 : 0) << "source " << which << " switch " << k;
     }
 }
+
+namespace {
+
+// The block start hands the normal output's signal selection ("Signal selection") to the main
+// chain, and the framework plays the unprocessed input for "Unprocessed input" (2) only. A value
+// that is none of the item's choices (the engine's first value 1, the item absent as in the VLK
+// edition) is "Normal" with the processed output, never a silent one.
+TEST_F(BlockSwitchesTest, TheSignalSelectionReachesTheChainAndTheOutputMode) {
+    struct Case {
+        int32_t setting, selection, outputMode;
+    };
+    const Case cases[] = {{2, 2, 0}, {3, 3, 2}, {4, 4, 2}, {5, 5, 2}, {6, 6, 2}, {1, 3, 2}, {0, 3, 2}, {9, 3, 2}};
+    for (const Case& k : cases) {
+        e->planSettings.dsoHostOutput = k.setting;
+        BlockStart();
+        EXPECT_EQ(e->frameworkB->normal_selection.load(), k.selection) << k.setting;
+        EXPECT_EQ(e->frameworkB->output_mode.load(), k.outputMode) << k.setting;
+    }
+}
+
+}  // namespace

@@ -31,7 +31,7 @@ protected:
         engine.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(engine, nullptr);
         // The main framework hands its input back unchanged, so the entries' own timing shows.
-        engine->frameworkB->output_mode.store(0);
+        engine->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
     }
     void TearDown() override {
         engine.reset();

@@ -2,6 +2,7 @@
 // history rings, meters and chain taps, and the engine's switches steer the collect loop.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -66,6 +67,7 @@ protected:
         for (int done = 0; done < frames; done += chunk) {
             const int n = std::min(chunk, frames - done);
             for (int i = 0; i < n; ++i) block[2 * size_t(i)] = block[2 * size_t(i) + 1] = signal(fed + i);
+            if (showDisplays) ShowDisplays();
             engine->ProcessInputBlock(block.data(), fed == 0, n, nullptr, kRate);
             fed += n;
         }
@@ -75,6 +77,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_EQ(fw->blocks_collected.load(), fw->blocks_fed.load()) << "blocks left uncollected";
     }
+
+    // What an open window does to the history: it reads every ring (the rings that only feed
+    // displays run while one reads them).
+    void ShowDisplays() {
+        History* h = engine->history;
+        for (int i = 0; i < History::kRingCount; ++i)
+            if (OldSamples* r = h->Ring(i)) r->watch.MarkRead();
+    }
+    bool showDisplays = false;
 
     std::vector<float> Contents(OldSamples* r, int from) {
         std::vector<float> out;
@@ -154,6 +165,7 @@ TEST_F(CollectHookup, FedAudioFillsHistoriesAndTheLoudnessMeter) {
         SCOPED_TRACE(workers);
         engine.reset(new ModelCommon(nullptr, nullptr));
         fed = 0;
+        showDisplays = true;  // the played output's second scope is a display's ring
         engine->entry.workerCount = workers;
         engine->engineSettings.itu1770Display = 1;
         engine->ApplyCollectSettings();
@@ -207,6 +219,51 @@ TEST_F(CollectHookup, FedAudioFillsHistoriesAndTheLoudnessMeter) {
     EXPECT_EQ(engine->frameworkB->loudness->sliding_values[0].load(), 0.0f);
 }
 
+// Headless, with no display reading: the rings that only feed displays (the transmitter output's
+// MPX scope and waveform pair, the played output's second scope, the goniometer pairs and the
+// multiband taps) stay still while the engine runs, and the rings its level analysis scans (the
+// input rings, output rings 1 to 4 and the normal output's scope) take the audio. A window that
+// opens brings the display rings back while it reads them.
+TEST_F(CollectHookup, DisplayRingsRunOnlyWhileADisplayReadsThem) {
+    Framework* fw = engine->frameworkB;
+    History* h = engine->history;
+    engine->entry.workerCount = 0;
+    engine->entry.fmOutputTiltOn = 1;
+    fw->transmitter_output = 1;
+    engine->ApplyCollectSettings();
+    const CollectMeters& m = fw->Services().meters;
+    const std::vector<OldSamples*> scopes = {m.metering_history, m.pre_tilt_history, m.post_tilt_history,
+                                             fw->output_history[1]};
+    std::vector<OldSamples*> engineRings(std::begin(h->inputRings), std::end(h->inputRings));
+    for (int c = 0; c < 2; ++c)
+        for (OldSamples* r : {fw->output_history[0], fw->channel_history[c], fw->transmitter_history[c]})
+            engineRings.push_back(r);
+    std::vector<OldSamples*> displayRings;
+    for (int i = 0; i < History::kRingCount; ++i)
+        if (OldSamples* r = h->Ring(i); r && r->DisplayOnly()) displayRings.push_back(r);
+    for (OldSamples* r : scopes) ASSERT_TRUE(r->DisplayOnly());
+    for (OldSamples* r : engineRings) ASSERT_FALSE(r->DisplayOnly());
+    auto indices = [](const std::vector<OldSamples*>& rings) {
+        std::vector<int> v;
+        for (OldSamples* r : rings) v.push_back(r->WriteIndex());
+        return v;
+    };
+    // The first blocks (before the collect thread's first update) may still write.
+    Feed(8000);
+    const std::vector<int> display0 = indices(displayRings), engine0 = indices(engineRings);
+    Feed(16000);
+    EXPECT_EQ(indices(displayRings), display0) << "a display ring was written with no display reading it";
+    const std::vector<int> engine1 = indices(engineRings);
+    for (size_t i = 0; i < engineRings.size(); ++i)
+        EXPECT_NE(engine1[i], engine0[i]) << "engine ring " << i << " must keep running";
+    showDisplays = true;
+    Feed(16000);
+    const std::vector<int> shown = indices(scopes);
+    for (size_t i = 0; i < scopes.size(); ++i)
+        EXPECT_GT(shown[i], display0[std::find(displayRings.begin(), displayRings.end(), scopes[i]) - displayRings.begin()])
+            << "scope " << i << " while a window reads it";
+}
+
 // A -23 LUFS tone (1 kHz at -23 dBFS on both channels) fed through the engine's entry: the collect
 // loop feeds the meter, the entry integrates it and hands the values to the analysis, whose
 // loudness tracks then read -23.0 (integrated, track 299, and 400 ms, track 300).
@@ -232,6 +289,7 @@ TEST_F(CollectHookup, ToneOfMinus23LufsReadsSoInTheAnalysis) {
 // histories before and after the correction run only while the FM output's tilt switch is on.
 TEST_F(CollectHookup, TransmitterOutputFeedsItsScopeAndTheTiltPairWhileTiltIsOn) {
     Framework* fw = engine->frameworkB;
+    showDisplays = true;  // a window shows the scopes
     engine->entry.workerCount = 0;
     fw->transmitter_output = 1;
     const CollectMeters& m = fw->Services().meters;

@@ -2,6 +2,7 @@
 // with a concurrent writer, collect thread and two views.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -183,6 +184,79 @@ TEST(History, GrowToSixtyThousandOnAViewsReadAndRetireAtTheNextRead) {
     EXPECT_EQ(g.At(60000), 1e-11f);
 }
 
+// Rings that only feed displays stay still while no display reads them: after the collect
+// thread's update with no read, every kind of write (plain, run, oversampled stream, block write)
+// leaves their write index where it was, while the rings the engine's own level analysis scans
+// (input rings, output rings 1 to 4, the normal output's scope) keep taking every sample. A read
+// brings a ring back from the collect thread's next update on.
+TEST(History, DisplayOnlyRingsRunOnlyWhileADisplayReadsThem) {
+    std::unique_ptr<History> h(new History(nullptr, nullptr));
+    h->SetRingRates(48000.0f, 48000.0f, 48000.0f, 48000.0f, 48000.0f);
+    std::vector<OldSamples*> engine(std::begin(h->inputRings), std::end(h->inputRings));
+    for (int i = 1; i < 5; ++i) engine.push_back(h->outputRings[i]);
+    engine.push_back(h->normalOutput);
+    auto engineReads = [&](OldSamples* r) { return std::find(engine.begin(), engine.end(), r) != engine.end(); };
+    std::vector<OldSamples*> rings;
+    for (int i = 0; i < History::kRingCount; ++i)
+        if (OldSamples* r = h->Ring(i)) rings.push_back(r);
+    for (OldSamples* r : rings) EXPECT_EQ(r->DisplayOnly(), !engineReads(r)) << r;
+    for (OldSamples* r : {h->fmOutputMpx, h->fmOutputWave, h->input1Wave, h->outputRings[0], h->gonio[1][0],
+                          h->aux->slots[HistoryAux::kMultibandSlot], h->aux->slots[HistoryAux::kPostRotationSlot]})
+        EXPECT_TRUE(r->DisplayOnly()) << "a display's ring";
+
+    // One of each write: 512 samples pushed one by one, a run of 300, an appended stream of 1024
+    // and an overlapping block of 256 with a hop of 128.
+    std::vector<float> samples(1024), window(256, 1.0f);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = float(i % 97) - 48.0f;
+    auto writeAll = [&](OldSamples* r) {
+        for (int i = 0; i < 512; ++i) r->Push(samples[size_t(i)]);
+        r->PushRun(samples.data(), 300);
+        r->Append(samples.data(), 1024, 0);
+        r->WriteBlock(samples.data(), 256, 128, window.data(), 0);
+    };
+    // The index a ring's writes moved it by (modulo its length).
+    auto moved = [](OldSamples* r, int before) { return ((r->WriteIndex() - before) % r->Length() + r->Length()) % r->Length(); };
+
+    h->Update(0);  // no display has read anything
+    for (OldSamples* r : rings) {
+        const int before = r->WriteIndex();
+        writeAll(r);
+        if (r->DisplayOnly()) {
+            EXPECT_TRUE(r->Idle()) << r;
+            EXPECT_EQ(r->WriteIndex(), before) << "a display-only ring was written with no display reading it";
+        } else {
+            EXPECT_FALSE(r->Idle()) << r;
+            EXPECT_GT(moved(r, before), 512 + 300) << "an engine ring must keep running";
+        }
+    }
+    // A window (or web client) reads the MPX scope and one goniometer pair: those run from the
+    // next update on, the others stay still.
+    for (OldSamples* r : {h->fmOutputMpx, h->gonio[0][0], h->gonio[0][1]}) r->watch.MarkRead();
+    for (OldSamples* r : rings) {
+        if (!r->DisplayOnly()) continue;
+        const int before = r->WriteIndex();
+        writeAll(r);
+        EXPECT_EQ(r->WriteIndex(), before) << "the read takes effect at the collect thread's next update";
+    }
+    h->Update(1);
+    for (OldSamples* r : rings) {
+        const bool read = r == h->fmOutputMpx || r == h->gonio[0][0] || r == h->gonio[0][1];
+        const int before = r->WriteIndex();
+        writeAll(r);
+        if (read || !r->DisplayOnly())
+            EXPECT_GT(moved(r, before), 0) << r;
+        else
+            EXPECT_EQ(r->WriteIndex(), before) << r;
+    }
+    // The goniometer's plain ring took every sample again: 512 + 300 + 1024 and the block's hop.
+    {
+        OldSamples* g = h->gonio[0][0];
+        const int before = g->WriteIndex();
+        writeAll(g);
+        EXPECT_EQ(moved(g, before), 512 + 300 + 1024 + 128);
+    }
+}
+
 // Writer, collect thread and two views at once. Data races show up under ThreadSanitizer and
 // freed arrays under AddressSanitizer.
 ORLAVEX_LABELS("threads");
@@ -225,6 +299,7 @@ TEST(HistoryStress, WriterCollectAndTwoViews) {
                 h->Read(v * 3);
                 if (h->inputRings[0]->Length() > 52672) grown.store(true);
                 for (OldSamples* r : {h->inputRings[0], h->gonio[0][0], h->aux->slots[18]}) {
+                    r->watch.MarkRead();  // as a display does, so that its display-only rings run
                     r->RequestLength(want);
                     r->Fetch(v * 3 + 1, 4096, 0.0f, out.data());
                     for (float x : out) ASSERT_TRUE(std::isfinite(x));

@@ -1,7 +1,8 @@
 // The closing stages in the real chain over a long run: 1,000 blocks on three workers with every
 // block of stages 26 to 29 switched on keep the scratch pool balanced at the end of every block;
 // and the final pre-emphasis (a test table of +6 dB from 5 kHz on each worker's block) shows at
-// the framework's output, measured with numpy.
+// the framework's output, measured with numpy; the bass exciter on three workers gives what it
+// gives on one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -365,3 +366,78 @@ TEST(ClosingStagesReal, CompletionClipHoldsTheBlockWithoutLoudness) {
     EXPECT_GT(peak[0], 0.9f * 32768.0f) << "loudness off: " << peak[0];
     EXPECT_GT(peak[1], 1.4f * 32768.0f) << "loudness on: the stage leaves the peaks";
 }
+
+namespace {
+
+// Amplitude of the frequency f in x[from, to) at 48 kHz (a whole number of its periods).
+double tone_amplitude(const std::vector<float>& x, double f, size_t from, size_t to) {
+    const double w = 2.0 * 3.14159265358979323846 * f / 48000.0;
+    double re = 0.0, im = 0.0;
+    for (size_t t = from; t < to; ++t) {
+        re += double(x[t]) * std::cos(w * double(t - from));
+        im -= double(x[t]) * std::sin(w * double(t - from));
+    }
+    return 2.0 * std::hypot(re, im) / double(to - from);
+}
+
+// The bass exciter in the real chain on its factory record (the shape collected during the
+// chain's first 65 blocks, the input passing meanwhile), with one worker and with three: the
+// worker sets' exciters take the blocks in turn and carry the collection (its sums, its noise,
+// its gains) on from each other, so three workers give what one gives, sample for sample, later
+// by the whole hops the further workers hold in flight. Each set collecting over its own blocks
+// would still pass the input through, with another noise, when one worker's exciter works. Off,
+// the 50 Hz tone's octave stays at what the float overlap-add leaves (rounding near 2^-24 of the
+// tone, -140 dB); on, the exciter adds it at about -40 dB (the block's own tests), so the bounds
+// are -100 dB and -70 dB with room either side.
+ORLAVEX_LABELS("threads");
+TEST(ClosingStagesReal, BassExciterOnThreeWorkersGivesWhatOneGives) {
+    FftUser fft;
+    const BlockParams p = params_48k(10);
+    const size_t hop = size_t(p.ring_block - p.ring_overlap);
+    const int n = 2 * 48000;
+    std::vector<float> l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        l[size_t(i)] = float(8000.0 * std::sin(2.0 * 3.14159265358979323846 * 50.0 * i / 48000.0));
+        r[size_t(i)] = 0.5f * l[size_t(i)];
+    }
+    struct Run {
+        std::vector<float> l, r;
+        int calls = 0;
+    };
+    auto run_with = [&](int workers, bool on) {
+        RealChain dc;
+        dc.settings->bassExciter.on = on ? 1 : 0;
+        dc.chain->blockSwitches.jobThreads = 1;
+        Run out;
+        Watch watch;
+        auto fw = chain_framework(dc.chain.get(), p, workers);
+        probe_calls(*fw, watch);
+        feed_stereo(*fw, l, r, out.l, out.r);
+        fw->Stop();
+        out.calls = watch.calls[ChainCallKind::BassExciter];
+        return out;
+    };
+    const Run off = run_with(3, false), one = run_with(1, true), three = run_with(3, true);
+    // From 1.2 s: the collection (65 blocks of 512 new samples, 0.7 s) and the start-up are past.
+    const size_t from = size_t(1.2 * 48000), to = from + 24000;  // 25 periods of 50 Hz
+    ASSERT_GE(three.calls, 100);
+    auto octave_db = [&](const Run& x) {
+        return 20.0 * std::log10(tone_amplitude(x.l, 100.0, from, to) / tone_amplitude(x.l, 50.0, from, to) + 1e-30);
+    };
+    std::printf("Bass exciter: octave %.1f dB off, %.1f dB on one worker, %.1f dB on three\n", octave_db(off),
+                octave_db(one), octave_db(three));
+    EXPECT_LT(octave_db(off), -100.0);
+    EXPECT_GT(octave_db(one), -70.0) << "one worker's exciter adds the octave";
+    EXPECT_GT(octave_db(three), -70.0) << "three workers' exciters add it";
+    auto agree_at = [&](size_t lag) {
+        for (size_t t = from; t + lag < size_t(n); ++t)
+            if (three.l[t + lag] != one.l[t] || three.r[t + lag] != one.r[t]) return false;
+        return true;
+    };
+    int lagHops = -1;
+    for (int k = 0; k < kMainWorkers && lagHops < 0; ++k)
+        if (agree_at(size_t(k) * hop)) lagHops = k;
+    EXPECT_GE(lagHops, 0) << "the outputs of one and of three workers differ";
+}
+
+}  // namespace

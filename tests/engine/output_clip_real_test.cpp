@@ -338,7 +338,7 @@ EngineSwitches engine_composite_switches(bool compositeClipper, bool separate) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     EngineSwitches k;
     if (!e->chainB || !e->settings || !e->frameworkB) return k;
-    e->frameworkB->output_mode.store(0);
+    e->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
     AudioSubchainSettings& s = *e->settings;
     s.fm.enabled = s.fm.stereoEncoder = 1;
     s.fm.compositeClipperOn = compositeClipper;

@@ -42,7 +42,7 @@ protected:
         ASSERT_NE(e->ioSettings, nullptr);
         ASSERT_NE(e->history, nullptr);
         ASSERT_NE(e->settings, nullptr);
-        e->frameworkB->output_mode.store(0);
+        e->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
         e->planSettings.blockSize = 12;
         e->engineSettings.quality2 = 1.0f;
         e->engineSettings.processAt38K = 0;

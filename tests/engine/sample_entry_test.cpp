@@ -36,7 +36,7 @@ protected:
         e.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(e->frameworkB, nullptr);
         // The framework hands the input back unchanged, so the entry's own frame of delay shows.
-        e->frameworkB->output_mode.store(0);
+        e->planSettings.dsoHostOutput = 2;  // "Unprocessed input": the framework hands its input back
     }
     void TearDown() override {
         e.reset();

@@ -105,6 +105,7 @@ std::string json_escaped(const char* text) {
 // keep values a step apart and are limited to the 16-bit range first.
 double waveform_level(OldSamples* ring, int scope) {
     if (!ring) return 0.0;
+    ring->watch.MarkRead();  // a display-only ring runs while a client reads it
     OldSamples::ReadGuard guard(*ring, scope < 0 || scope >= kOldSamplesScopes ? 0 : scope);
     const int n = guard.length();
     if (!guard.samples() || n <= 0) return 0.0;

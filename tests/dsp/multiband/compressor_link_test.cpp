@@ -240,6 +240,57 @@ TEST_F(CompressorGainShape, GainsAreOneOrMoreAndFinite) {
     EXPECT_EQ(rig.samples, before);
 }
 
+// The level spread reads the decaying level histogram over the bins that hold counts only: the
+// same gains and spread, to the bit, as a pass over the whole row, for long blocks and for the
+// short, much-overlapped blocks of the low-latency chain, through silence (no bin holds a count)
+// and full-scale peaks (the top bin).
+TEST_F(CompressorGainShape, LevelSpreadMatchesTheWholeHistogramRow) {
+    struct Case {
+        int size, overlap;
+    };
+    for (const Case k : {Case{4096, 1024}, Case{128, 96}}) {
+        CompressorRig narrowed, whole;
+        for (CompressorRig* r : {&narrowed, &whole}) {
+            Configure(*r);
+            r->Block(k.size, k.overlap, false);
+        }
+        const int hop = k.size - k.overlap;
+        const int blocks = 4 * 48000 / hop / (k.size > 1024 ? 4 : 16);
+        for (int b = 0; b < blocks; ++b) {
+            for (CompressorRig* r : {&narrowed, &whole}) {
+                for (int c = 0; c < 2; ++c) {
+                    float* x = r->Row(r->samples, c);
+                    for (int i = 0; i < r->n; ++i) {
+                        const int t = b * hop + i;
+                        // Loud, quiet, silent and full-scale stretches of about 2,000 samples.
+                        const int part = (t / 2000 + c) % 4;
+                        const float level = part == 0 ? 9000.0f : part == 1 ? 300.0f : part == 2 ? 0.0f : 32767.0f;
+                        x[i] = level * std::sin(0.05f * float(t) * float(c + 1));
+                    }
+                }
+                if (r == &whole)
+                    for (int c = 0; c < 2; ++c) {
+                        r->comp->histogramFrom[c] = 0;
+                        r->comp->histogramTo[c] = 512;
+                    }
+                for (int c = 0; c < 2; ++c) r->comp->ChannelStep(c);
+                r->comp->PrepareGains();
+                for (int c = 0; c < 2; ++c) r->comp->ApplyGains(c, 0);
+                r->comp->SmoothGains();
+            }
+            for (int c = 0; c < 2; ++c) {
+                ASSERT_EQ(narrowed.comp->shapeLevel[c].load(), whole.comp->shapeLevel[c].load())
+                    << k.size << " block " << b << " channel " << c;
+                for (int i = 0; i < narrowed.n; ++i)
+                    ASSERT_EQ(narrowed.comp->gainRow[c][i], whole.comp->gainRow[c][i])
+                        << k.size << " block " << b << " channel " << c << " at " << i;
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ(narrowed.comp->levelHistogram[c][i], whole.comp->levelHistogram[c][i]) << i;
+            }
+        }
+    }
+}
+
 // A reset compressor gives the same gains as a new one (the crossfade weights are rebuilt).
 TEST_F(CompressorGainShape, ResetGivesTheGainsOfANewCompressor) {
     CompressorRig fresh, used;
