@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/published_record.h"
 #include "platform/thread_registry.h"
 
 struct AffinityEntry {
@@ -27,9 +28,11 @@ inline CpuAffinitySetting affinity_snapshot(const AffinityEntry& e) {
     s.mask = std::atomic_ref<uint64_t>(const_cast<uint64_t&>(e.setting.mask)).load(std::memory_order_acquire);
     return s;
 }
+// Only what changed is written: the threads read the second table in place while the copy
+// runs at every update (this thread is its only writer).
 inline void affinity_copy(AffinityEntry& to, const AffinityEntry& from) {
     const CpuAffinitySetting s = affinity_snapshot(from);
-    std::atomic_ref<uint64_t>(to.setting.mask).store(s.mask, std::memory_order_release);
-    std::atomic_ref<int32_t>(to.setting.choice).store(s.choice, std::memory_order_release);
-    to.flag = from.flag;
+    PublishedAccess::StoreChanged(to.setting.mask, s.mask);
+    PublishedAccess::StoreChanged(to.setting.choice, s.choice);
+    if (to.flag != from.flag) to.flag = from.flag;
 }

@@ -99,6 +99,8 @@ void Common::WriteSignalSelection(Framework& fw) {
 }
 
 void Common::BlockStart(float rate) {
+    // The hand-off reads the settings records as the passes closed before it left them.
+    const SettingsReads reads(&settingsHandOver);
     PlanSampleRates(rate);
     Framework* fw = frameworkB;
     const EntrySettings& e = entry;

@@ -224,6 +224,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         frameworkB->mpx = mpx;
         frameworkB->rdsSettings = rdsSettings;
         frameworkB->settings = settings;
+        frameworkB->settingsHandOver = &settingsHandOver;
         frameworkB->history = history;
         frameworkB->analysis = analysis;
         frameworkB->timing = &timing;

@@ -9,6 +9,7 @@
 #include "platform/net_interfaces.h"
 #include "platform/program_paths.h"
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 #include "dsp/common/chain_context.h"
 #include "platform/old_new.h"
 #include "engine/rate_plan.h"
@@ -170,6 +171,10 @@ public:
         int32_t affinityEntries = 0;
     } streamStatus;
     AudioSubchainSettings* settings = nullptr;
+    // The settings passes store into the records above and the processing reads them in place:
+    // each pass and each block of the feed, the workers and the low-latency threads open and
+    // close on it (platform/published_record.h), and both frameworks are handed it.
+    SettingsHandOver settingsHandOver;
     WorkContext workContext;
     // Timing record.
     struct Timing {

@@ -100,6 +100,7 @@ void Common::StartLowLatencyFramework(int threads) {
     chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
     frameworkA->engine = this;
     frameworkA->settings = settings;
+    frameworkA->settingsHandOver = &settingsHandOver;
     frameworkA->history = history;
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
@@ -125,6 +126,7 @@ void Common::DestroyLowLatencyEngine() {
 }
 
 void Common::RestartLowLatency(float inputRate, float rate) {
+    const SettingsReads reads(&settingsHandOver);
     LowLatencyFeed& f = *lowLatency;
     const LowLatencyPlan p = plan_low_latency(rate, planSettings.blockSizeLqll, planSettings.quality2Lqll);
     if (chainAFrame) {
@@ -260,6 +262,7 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
 }
 
 void Common::HandOverLowLatencyBlock() {
+    const SettingsReads reads(&settingsHandOver);
     LowLatencyFeed& f = *lowLatency;
     const LowLatencyFrameSettings& a = f.active;
     const int frames = std::clamp(a.inputFrame, 0, LowLatencyFeed::kRingFrames);

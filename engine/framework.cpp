@@ -346,6 +346,8 @@ void Framework::RunChainLowLatency(int w, bool threaded) {
 }
 
 void Framework::RunPassLowLatency(int w, bool threaded) {
+    // The pass reads the settings records in place (see the main chain's blocks).
+    const SettingsReads reads(settingsHandOver);
     SetupPassLowLatency(w, threaded);
     // A stop that ends a stage wait ends the pass there: the block is not handed off.
     if (!StagesLowLatency(w)) {

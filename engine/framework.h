@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 #include "platform/semaphore.h"
 #include "platform/spsc_ring.h"
 #include "platform/thread_registry.h"
@@ -529,6 +530,8 @@ public:
     Mpx* mpx = nullptr;
     RdsSettings* rdsSettings = nullptr;
     AudioSubchainSettings* settings = nullptr;
+    // The engine's order with the settings passes: every block opens and closes its reads on it.
+    SettingsHandOver* settingsHandOver = nullptr;
     History* history = nullptr;
     AnalysisBlock* analysis = nullptr;
     void* timing = nullptr;

@@ -1,4 +1,3 @@
-#include "platform/published_record.h"
 #include "engine/low_latency_stages.h"
 
 #include <algorithm>
@@ -109,8 +108,8 @@ void stage6(LowLatencyStageRun& r) {
 
 void stage11(LowLatencyStageRun& r) {
     const AudioSubchainSettings* s = settings_of(r);
-    if (s && PublishedAccess::Load(s->deReverb.enabled) && !r.sw.bypass) {
-        low_latency_call(r, 11, LowLatencyBlock::Capture, r.buffers, PublishedAccess::Load(s->deReverb.diff));
+    if (s && s->deReverb.enabled && !r.sw.bypass) {
+        low_latency_call(r, 11, LowLatencyBlock::Capture, r.buffers, s->deReverb.diff);
         low_latency_call(r, 11, LowLatencyBlock::DeReverb, r.buffers);
         low_latency_call(r, 11, LowLatencyBlock::Apply, r.buffers);
     }

@@ -133,22 +133,28 @@ void Framework::RunChain(int w, bool threaded) {
     for (;;) {
         if (threaded) framework_wait_retrying(&wk.block_ready);
         if (stop.load(std::memory_order_acquire)) break;
-        wk.running.store(1, std::memory_order_release);
-        wk.run_params = wk.params;
-        wk.run_block_start = wk.block_start_of;
-        wk.run_slot = wk.stage_slot_of;
-        wk.run_serial = wk.block_serial;
-        TakeSwitches(wk);
-        wk.slot_freed = 0;
-        wk.planes_taken = 0;
-        wk.finished_posted = 0;
-        wk.bass_side = nullptr;  // a failed block's pool was emptied with its buffers
-        if (w == 0) cycle_workers_run_.store(cycle_workers_.load(std::memory_order_acquire), std::memory_order_release);
-        // A stage wait ended by the stop leaves the block where it is: it is not handed off.
-        if (SetupBlock(w, threaded) && RunStages(w))
-            EndBlock(w, threaded);
-        else
-            wk.running.store(0, std::memory_order_release);
+        {
+            // The block reads the settings records in place: ordered after the passes closed
+            // before it opens, and before those that open after it closes.
+            const SettingsReads reads(settingsHandOver);
+            wk.running.store(1, std::memory_order_release);
+            wk.run_params = wk.params;
+            wk.run_block_start = wk.block_start_of;
+            wk.run_slot = wk.stage_slot_of;
+            wk.run_serial = wk.block_serial;
+            TakeSwitches(wk);
+            wk.slot_freed = 0;
+            wk.planes_taken = 0;
+            wk.finished_posted = 0;
+            wk.bass_side = nullptr;  // a failed block's pool was emptied with its buffers
+            if (w == 0)
+                cycle_workers_run_.store(cycle_workers_.load(std::memory_order_acquire), std::memory_order_release);
+            // A stage wait ended by the stop leaves the block where it is: it is not handed off.
+            if (SetupBlock(w, threaded) && RunStages(w))
+                EndBlock(w, threaded);
+            else
+                wk.running.store(0, std::memory_order_release);
+        }
         if (stop.load(std::memory_order_acquire)) break;
         if (!threaded) return;
     }
@@ -593,11 +599,9 @@ bool Framework::RepairStages(int w) {
     const bool dlOn = dl && sw.dadiruzadud && gate && !sw.bypass;
     const DaDiruzadudSettings* dlSettings = dl ? dl->settings : nullptr;
     const auto* hfSettings = hf ? static_cast<const uint8_t*>(hf->settings) : nullptr;
-    // The settings pass stores these switches while blocks run: one atomic load each.
-    const bool runDl = dlOn && dlSettings && PublishedAccess::Load(dlSettings->preringingKillerOn);
-    const uint8_t diff =
-        (dlSettings && PublishedAccess::Load(dlSettings->preringingKillerDiff) && sw.hear_active) ? 1 : 0;
-    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && PublishedAccess::Load(hfSettings[0]) &&
+    const bool runDl = dlOn && dlSettings && dlSettings->preringingKillerOn;
+    const uint8_t diff = (dlSettings && dlSettings->preringingKillerDiff && sw.hear_active) ? 1 : 0;
+    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && hfSettings[0] &&
                        sw.hole_filler_engine && sw.heavy_processing_limit <= 2;
     // In Difference mode with both blocks on, the hole filler works on a copy of the stage input.
     float* holeCopy = nullptr;

@@ -3,7 +3,6 @@
 // 4) and the input noise gate; then the scratch buffer goes back to the worker's pool.
 #include <algorithm>
 
-#include "platform/published_record.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/common/block_helpers.h"
 #include "dsp/common/scratch.h"
@@ -41,9 +40,8 @@ bool Framework::InputGateStage(int w) {
 
     // De-reverberation (no Hear gate).
     DeReverb* dr = c->blocks.deReverb;
-    // Its switches are stored by the settings pass while blocks run: atomic loads.
-    if (dr && dr->settings && PublishedAccess::Load(dr->settings->enabled) && !sw.bypass) {
-        const uint8_t diff = PublishedAccess::Load(dr->settings->diff);
+    if (dr && dr->settings && dr->settings->enabled && !sw.bypass) {
+        const uint8_t diff = dr->settings->diff;
         StoreDifference(wk, block, diff);
         Report(wk, ChainCallKind::DeReverb, block, channels);
         dr->Process(wk.fft_work, main, wk.side, block, channels, wk.channel_order_toggle, c->blocks.inputClip);

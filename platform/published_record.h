@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 // The sequence count of a published record. Copying a record never copies its count (each
 // record keeps its own).
@@ -38,7 +39,73 @@ struct PublishedAccess {
     static T Load(const T& field) {
         return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
     }
+    // A Store of a value whose bits differ from the field's (the thread that stores is the
+    // field's only writer, so its own load cannot miss a store): true when it stored. A pass that
+    // carries every setting stores only what changed and leaves the rest untouched while blocks
+    // read them.
+    template <class T>
+    static bool StoreChanged(T& field, T value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        const T old = Load(field);
+        if (std::memcmp(&old, &value, sizeof(T)) == 0) return false;
+        Store(field, value);
+        return true;
+    }
 };
+
+// The order between the settings passes, which store into records that the processing reads in
+// place field by field (not behind a sequence count), and the processing threads' blocks. A pass
+// brackets its stores with OpenStores and CloseStores; every thread that reads those records
+// brackets each block's reads with OpenReads and CloseReads.
+//  - CloseStores (release) after the stores, OpenReads (acquire) before a block's first read: a
+//    block that opens after a pass closed reads the stored values, its plain reads ordered after
+//    the stores. A thread started while blocks run (a worker added mid-run) takes its view at its
+//    first block's OpenReads, whoever started it.
+//  - CloseReads (release) after a block's last read, OpenStores (acquire) before a pass's first
+//    store: the reads of every block closed before the pass opened are ordered before its
+//    stores. All reading threads raise one count, each raise continuing the release sequence of
+//    those before it, so the one acquire load orders the blocks of every thread.
+// Nothing waits: a block and a pass that overlap are not ordered by it, which is why a pass
+// stores only the values that change (PublishedAccess::StoreChanged).
+class SettingsHandOver {
+public:
+    void OpenStores() const { (void)reads_.load(std::memory_order_acquire); }
+    void CloseStores() { stores_.fetch_add(1, std::memory_order_release); }
+    void OpenReads() const { (void)stores_.load(std::memory_order_acquire); }
+    void CloseReads() { reads_.fetch_add(1, std::memory_order_release); }
+
+private:
+    std::atomic<uint32_t> stores_{0};
+    std::atomic<uint32_t> reads_{0};
+};
+
+// A block's reads (SettingsReads) or a pass's stores (SettingsStores) for one scope: opened at
+// its start, closed at its end, a throw included. A null hand-over orders nothing.
+template <bool Stores>
+class SettingsHandOverScope {
+public:
+    explicit SettingsHandOverScope(SettingsHandOver* h) : h_(h) {
+        if (!h_) return;
+        if constexpr (Stores)
+            h_->OpenStores();
+        else
+            h_->OpenReads();
+    }
+    ~SettingsHandOverScope() {
+        if (!h_) return;
+        if constexpr (Stores)
+            h_->CloseStores();
+        else
+            h_->CloseReads();
+    }
+    SettingsHandOverScope(const SettingsHandOverScope&) = delete;
+    SettingsHandOverScope& operator=(const SettingsHandOverScope&) = delete;
+
+private:
+    SettingsHandOver* h_;
+};
+using SettingsReads = SettingsHandOverScope<false>;
+using SettingsStores = SettingsHandOverScope<true>;
 
 // Copies bytes of a record that another thread may be writing: 32-bit words (records are at
 // least 4-byte aligned; a field smaller than a word never straddles two, a pointer is two whole

@@ -26,6 +26,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
+#include "platform/published_record.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/par_set.h"
@@ -296,13 +297,13 @@ double read_engine_field(const SectionRow& row, const void* field) {
 
 void write_engine_field(const SectionRow& row, void* field, double value) {
     switch (row.width) {
-        // The processing threads may read the field while the pass writes it: one atomic store.
+        // The processing threads may read the field while the pass writes it: one atomic store,
+        // made only when the value changes.
         case FieldWidth::Byte:
-            std::atomic_ref<uint8_t>(*static_cast<uint8_t*>(field)).store(value != 0.0 ? 1 : 0, std::memory_order_release);
+            PublishedAccess::StoreChanged(*static_cast<uint8_t*>(field), static_cast<uint8_t>(value != 0.0 ? 1 : 0));
             break;
         case FieldWidth::Int32:
-            std::atomic_ref<int32_t>(*static_cast<int32_t*>(field))
-                .store(static_cast<int32_t>(std::lround(value)), std::memory_order_release);
+            PublishedAccess::StoreChanged(*static_cast<int32_t*>(field), static_cast<int32_t>(std::lround(value)));
             break;
         case FieldWidth::AtomicByte:
             static_cast<std::atomic<uint8_t>*>(field)->store(value != 0.0 ? 1 : 0, std::memory_order_relaxed);

@@ -49,8 +49,12 @@ void clear_error_mark(Param* item) {
     item->MarkAllChanged();
 }
 
-// A thread's CPU choice, stored as pass 4 stores it (threads may read it while they start).
-void store_choice(int32_t& field, int32_t v) { std::atomic_ref<int32_t>(field).store(v, std::memory_order_release); }
+// A thread's CPU choice, stored as pass 4 stores it (threads may read it while they start),
+// in a hand-over of its own: the preferences are applied outside the passes too.
+void store_choice(Common& engine, int32_t& field, int32_t v) {
+    const SettingsStores stores(&engine.settingsHandOver);
+    PublishedAccess::StoreChanged(field, v);
+}
 
 constexpr int kCpuThreads = 7;
 constexpr int kLowLatencyThreads = 3;
@@ -238,7 +242,7 @@ void ParSet::ApplyCpuPreferences() {
                                            {PARAM_CPU_AFFINITY_SERVER_E, 20}};
         for (const auto& io : kIoItems) {
             put(io[0], ioChoice);
-            if (engine && engine->affinityMain) store_choice(engine->affinityMain[io[1]].setting.choice, ioChoice);
+            if (engine && engine->affinityMain) store_choice(*engine, engine->affinityMain[io[1]].setting.choice, ioChoice);
         }
         const int32_t threads = std::clamp(layout.cores, 1, kCpuThreads);
         put(PARAM_cpu_nof_threads, threads);
@@ -258,8 +262,8 @@ void ParSet::ApplyCpuPreferences() {
             put(PARAM_CPU_AFFINITY_NORM_1_E_NEW_0 + i, main);
             put(PARAM_CPU_AFFINITY_NORM_2_E_NEW_0 + i, second);
             if (engine && engine->affinityMain) {
-                store_choice(engine->affinityMain[2 * i].setting.choice, main);
-                store_choice(engine->affinityMain[2 * i + 1].setting.choice, second);
+                store_choice(*engine, engine->affinityMain[2 * i].setting.choice, main);
+                store_choice(*engine, engine->affinityMain[2 * i + 1].setting.choice, second);
             }
         }
     }

@@ -39,9 +39,10 @@ namespace {
     std::abort();
 }
 
+// Only a changed value is stored: blocks read these fields in place while the pass runs.
 template <class T>
 void store_atomic(void* field, T value) {
-    std::atomic_ref<T>(*static_cast<T*>(field)).store(value, std::memory_order_release);
+    PublishedAccess::StoreChanged(*static_cast<T*>(field), value);
 }
 
 bool is_float_row(const SectionRow& row) {
@@ -50,7 +51,8 @@ bool is_float_row(const SectionRow& row) {
 }
 
 // Each store is one atomic store of the field's width (release: inside a published record's
-// bracket a reader that sees the value also sees the count move).
+// bracket a reader that sees the value also sees the count move), made only when the value
+// changes.
 void store_field(ParSet& set, const SectionRow& row, Param& item, void* field) {
     if (row.cls == RowClass::String) {
         // A text field holds the row's text length plus its terminator.
@@ -331,6 +333,8 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
 }
 
 void ParSet::WalkTree(int mode) {
+    // The hooks of every pass may store into the engine's records (not pass 4 alone).
+    const SettingsStores stores(engine ? &engine->settingsHandOver : nullptr);
     uint32_t index = 0;
     Param* const* cursor = ordered.data();
     ParamNames group;

@@ -8,6 +8,7 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/history.h"
+#include "platform/published_record.h"
 #include "engine/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -20,6 +21,9 @@
 
 void ParSet::StoreToEngine() {
     const auto lock = LockWalks();
+    // The blocks read what this pass stores in place: its stores are ordered after the blocks
+    // closed before it and before the blocks opened after it (engine/common.h).
+    const SettingsStores stores(engine ? &engine->settingsHandOver : nullptr);
     ++passRuns[4];
     WalkTree(kWalkStore);
     LooseItemsPass(kWalkStore);
@@ -61,6 +65,7 @@ void ParSet::RefreshHearItems() {
 
 void ParSet::ApplyToEngine() {
     const auto lock = LockWalks();
+    const SettingsStores stores(engine ? &engine->settingsHandOver : nullptr);
     StoreToEngine();
     if (!engine) return;
     if (relevelRequested) {

@@ -37,10 +37,7 @@
 #include "support/test_support.h"
 #include "app/engine_fixture.h"
 
-// Known race, not mended yet: a processing worker started while blocks run reads settings
-// switches plainly that the settings pass stores (the thread checker names a new switch each time
-// one is mended: the dadiruzadud's, the hole filler's, the de-reverberation's, ...).
-ORLAVEX_FILE_LABELS("threads known_race");
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

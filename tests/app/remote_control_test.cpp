@@ -30,9 +30,7 @@
 #include "settings/par_set.h"
 #include "support/test_support.h"
 
-// Known race, not mended yet (as in engine_wiring_test.cpp): a processing worker started while
-// blocks run reads settings switches plainly that the settings pass stores.
-ORLAVEX_FILE_LABELS("threads known_race");
+ORLAVEX_FILE_LABELS("threads");
 
 namespace {
 

@@ -24,4 +24,13 @@ inline TreeBuilders without_configuration(TreeBuilders b = {}) {
     return b;
 }
 
+// Builders whose one section is the given table, built in the I/O section's place (the overview
+// as it is built).
+inline TreeBuilders only_io_section(SectionBuilder io) {
+    TreeBuilders b;
+    b.configuration = b.microphone = b.inputCleaning = b.processing = b.bassHighsClipping = b.fm = no_section_items;
+    b.io = io;
+    return b;
+}
+
 }  // namespace testsupport

@@ -799,12 +799,14 @@ TEST_F(FrontRules, EachSettingLandsInExactlyItsEngineField) {
                 &s.micSingleband3.sequence,       &s.singleband1A.sequence,       &s.singleband3.sequence,
                 &s.llb.sequence,                  &s.stereoReverb.peq.table->sequence,
                 &s.vozaZiri.equalizer.peq.table->sequence, &s.fmCalibrationSequence};
+            // So do the counts of the engine's settings hand-over (every pass opens and closes on it).
+            const auto* handOver = reinterpret_cast<const uint8_t*>(&c.settingsHandOver);
             const auto counted = [&](const uint8_t* at) {
                 for (const PublishedSequence* sequence : sequences) {
                     const auto* q = reinterpret_cast<const uint8_t*>(sequence);
                     if (at >= q && at < q + sizeof *sequence) return true;
                 }
-                return false;
+                return at >= handOver && at < handOver + sizeof c.settingsHandOver;
             };
             for (size_t r = 0; r < regions.size(); ++r)
                 for (size_t i = 0; i < regions[r].second; ++i) {

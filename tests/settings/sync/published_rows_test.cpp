@@ -16,6 +16,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "support/plain_sections.h"
 #include "support/test_engine.h"
 #include "support/test_labels.h"
 
@@ -46,16 +47,11 @@ const SectionRow kBandRows[] = {
 };
 const SectionTable kBandTable{"published bands", kBandRows, static_cast<int>(std::size(kBandRows))};
 
-void no_items(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*) {}
-
 struct BandTree {
     BandTree() {
         engine = testsupport::make_test_engine();
         set.AttachEngine(engine.get());
-        TreeBuilders b;
-        b.configuration = b.microphone = b.inputCleaning = b.processing = b.bassHighsClipping = b.fm = no_items;
-        b.io = build_section_table<kBandTable>;
-        build_parameter_tree(set, b);
+        build_parameter_tree(set, testsupport::only_io_section(build_section_table<kBandTable>));
     }
     // Pass 4 after every band value was set to v and the count to a value that v names.
     void Write(int v) {

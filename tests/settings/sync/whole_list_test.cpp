@@ -115,7 +115,8 @@ TEST_P(WholeListModes, BothPassesEndAtTheListsEnd) {
 // brackets its published records, which moves their counts and nothing else.
 struct EngineImage {
     std::vector<uint8_t> common, settings, history;
-    static void Mask(std::vector<uint8_t>& bytes, const void* base, const PublishedSequence* s) {
+    template <class Count>
+    static void Mask(std::vector<uint8_t>& bytes, const void* base, const Count* s) {
         const auto* b = static_cast<const uint8_t*>(base);
         const auto* p = reinterpret_cast<const uint8_t*>(s);
         if (p < b || p + sizeof *s > b + bytes.size()) return;
@@ -129,6 +130,8 @@ struct EngineImage {
         copy(im.common, &c, sizeof c);
         if (c.settings) copy(im.settings, c.settings, sizeof *c.settings);
         if (c.history) copy(im.history, c.history, sizeof *c.history);
+        // The settings hand-over counts every pass, as a published record's sequence does.
+        Mask(im.common, &c, &c.settingsHandOver);
         for (const WalkStep& step : set.WalkRecord()) {
             const SectionRow& row = *step.row;
             const PublishedSequence* seq[2] = {row.published ? row.published(c) : nullptr,
