@@ -10,7 +10,10 @@ Files compiled together share one scope: a name one file keeps to itself (in an 
 group only when none of its own names appears as a word in another file of the group, nor any of
 theirs in it: two helpers of the same name never meet, and no call of another file finds a helper
 it did not mean. Files that include the X11 headers (directly or through the program's headers)
-group only with each other: those headers define macros such as `Bool` and `Status`. Files with a `using namespace` directive at file scope compile on their own (the
+group only with each other: those headers define macros such as `Bool` and `Status`. A file that
+instantiates a whole class template (`template class X<...>;`) never groups with one that defines
+members of X out of line: there it would instantiate those members too, for variants they were
+never written for. Files with a `using namespace` directive at file scope compile on their own (the
 directive would reach the files after them). The names are found by a light reading of the text,
 not by the compiler: a name it misses stops the build with a redefinition, never silently.
 """
@@ -140,6 +143,17 @@ def own_names(text):
     return names, using
 
 
+WHOLE_INSTANCE = re.compile(r"\btemplate\s+(?:class|struct)\s+([A-Za-z_][A-Za-z_0-9]*)\s*<")
+MEMBER_OF_TEMPLATE = re.compile(r"\b([A-Za-z_][A-Za-z_0-9]*)\s*<[A-Za-z_0-9,\s]*>\s*::\s*~?[A-Za-z_][A-Za-z_0-9]*\s*\(")
+
+
+def template_marks(text):
+    """(marks of the class templates the file instantiates whole, of those it defines members of)."""
+    body = strip(text)
+    return ({"@template:" + n for n in WHOLE_INSTANCE.findall(body)},
+            {"@template:" + n for n in MEMBER_OF_TEMPLATE.findall(body)})
+
+
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
@@ -175,6 +189,9 @@ def main():
             text = source.read()
         names, using = own_names(text)
         words = set(WORD.findall(strip(text))) | set(DEFINE.findall(text))
+        whole, members = template_marks(text)
+        names |= whole
+        words |= members
         x11 = any(h.startswith("X11/") for h in system_headers(path, root, set()))
         info.append((path, names, words, using, x11))
     groups = []  # [names, words, count, x11]
