@@ -11,6 +11,7 @@
 #include "platform/published_pointer.h"
 #include "platform/semaphore.h"
 #include "platform/spsc_ring.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ TEST(Semaphore, DeadlinesCarryIntoSeconds) {
 
 // Every post is taken exactly once across a ping-pong of two threads; the data written before
 // each post is read after its wait.
+ORLAVEX_LABELS("threads");
 TEST(Semaphore, PingPongHandsOverWhatWasWrittenBeforeThePost) {
     Semaphore ping, pong;
     int64_t value = 0;  // plain: the semaphores order every access
@@ -87,6 +89,7 @@ TEST(Semaphore, PingPongHandsOverWhatWasWrittenBeforeThePost) {
 
 // A ring of plain elements: the producer writes, then publishes its position; the consumer
 // observes it, reads, then publishes its own. Every value arrives once, in order.
+ORLAVEX_LABELS("threads");
 TEST(RingPosition, MovesEveryValueOnceInOrder) {
     constexpr uint32_t kSize = 64;  // a power of two: positions wrap by masking
     constexpr uint32_t kValues = 200000;
@@ -120,6 +123,7 @@ TEST(RingPosition, MovesEveryValueOnceInOrder) {
 
 // Records built whole and published by a swap: a reader that gets a record sees both of its
 // fields as written, and the retired record comes back through Exchange.
+ORLAVEX_LABELS("threads");
 TEST(PublishedPointer, AReaderSeesTheRecordAsItWasBuilt) {
     struct Record {
         int64_t a = 0;

@@ -1,5 +1,6 @@
 #pragma once
 // Helpers shared by the test executables.
+#include "support/free_port.h"
 #include <sched.h>
 
 #include <atomic>
@@ -143,11 +144,6 @@ private:
     std::thread thread_;
 };
 
-// A TCP port free on every address a moment ago, for a server that a test starts: chosen below
-// the kernel's range of ephemeral ports (ip_local_port_range), since the client sockets of the
-// tests beside this one take their local ports from that range and one of them may hold such a
-// port by the time the server binds it. 0 when none was found.
-uint16_t unused_tcp_port();
 
 // A TCP socket listening on a free port of every address (a port another program holds); -1
 // when none could be made. port receives the number.

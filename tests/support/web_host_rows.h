@@ -13,7 +13,7 @@
 
 #include "params/param_ids.h"
 #include "settings/declarations/section_rows.h"
-#include "support/test_support.h"
+#include "support/free_port.h"
 
 #include "../settings/declarations/class_rows.h"
 
@@ -21,7 +21,7 @@ namespace webtest {
 
 constexpr int32_t kSwitchId = 0x2A;
 
-// A loopback port that was free a moment ago (support/test_support.h says where it lies).
+// A loopback port that was free a moment ago (support/free_port.h says where it lies).
 inline uint16_t free_port() { return testsupport::unused_tcp_port(); }
 
 inline ParamNames section_record(const char* name) {

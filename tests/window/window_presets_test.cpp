@@ -30,6 +30,7 @@
 #include "support/test_support.h"
 #include "window/json_read_back.h"
 #include "window/memory_interface.h"
+#include "support/test_labels.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ void type(MemoryInterface& m, const std::string& text) {
     }
     m.Paint();
 }
+
+ORLAVEX_FILE_LABELS("xvfb threads");
 
 struct BuiltInterface : ::testing::Test {
     void SetUp() override {

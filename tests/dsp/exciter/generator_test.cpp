@@ -528,6 +528,7 @@ struct GateLog final : GeneratorStageGate {
 // The frame loop lets the next block in (publishes the stage) once per block, when its last
 // slice has finished the first walk: a slice that arrives before the other only waits, so the
 // next block never touches the carried state while a slice of this one still works on it.
+ORLAVEX_LABELS("threads");
 TEST_F(GeneratorTest, TheStageIsPublishedOnceAfterEverySliceFinishedItsFirstWalk) {
     struct Case {
         int channels;
