@@ -148,7 +148,12 @@ std::pair<double, double> amplitude_range(const std::vector<float>& x, size_t fr
     return {low, high};
 }
 
-ORLAVEX_LABELS("long");
+// Alone (`serial`): the grid is judged against the server's clock, which the dummy driver sets
+// back by every period it ends late. Beside another test's program on a loaded two-core machine
+// the server lost 0.56 % of its time (93.6 packets a second for 94.1), eleven times what the
+// pacer's correction may follow, and the packets lay 38 ms off the line: that measured the
+// neighbour's real-time threads, not the pacer.
+ORLAVEX_LABELS("long serial");
 TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     transportrig::Receiver v4("127.0.0.1"), v6("::1");
