@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orlavex and runs every test once but the `long` ones (runs over
-# about ten seconds of real time, which `--long` runs): the plain suite, a bounded fuzzing run, then
-# the tests of the program's folders under AddressSanitizer and those that start threads under
+# Installs what is needed, builds Orlavex and runs every test once, the `long` ones (runs over
+# about ten seconds of real time) included: the plain suite, a bounded fuzzing run, then the tests
+# of the program's folders under AddressSanitizer and those that start threads under
 # ThreadSanitizer. Which stage runs a test follows the labels it declares beside it
 # (tests/support/test_labels.h, scripts/test_labels.py), never its name. docs/testing.md tells the
 # stages and their times.
 #   ORLAVEX_SANITIZERS=""  leaves the sanitizer runs out: every test runs in the plain build.
-#   --long                 runs only the `long` tests, in the plain build.
+#   --long                 runs the `long` tests alone, in the plain build.
 #   ORLAVEX_UNITY_SIZE=N   library files compiled together in every build (8 by default; 1 compiles
 #                          each on its own, as a developer's build/ does unless this command made it).
 set -euo pipefail
@@ -107,12 +107,10 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # A stage whose tests fail does not stop the command: the later stages still run, and it ends
 # failed after them, naming the stages that failed.
 failed=()
-# The long real-time runs are not part of it yet: on a loaded two-core machine some of them miss
-# their timing bounds (docs/testing.md); `--long` runs them.
 if [ "$files" = plain ]; then
-  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)" -LE '^long$' || failed+=("plain suite")
+  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)" || failed+=("plain suite")
 else
-  plain_suite "plain suite" -LE '^long$' || failed+=("plain suite")
+  plain_suite "plain suite" || failed+=("plain suite")
 fi
 took "plain suite"
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.

@@ -266,7 +266,10 @@ protected:
     }
 };
 
-ORLAVEX_LABELS("long");
+// Alone (`serial`): beside another test's program on a loaded two-core machine, the factory chain
+// at 192 kHz with the programme 20 dB hot lost the processor to the other's real-time threads
+// long enough to drop 144 ms of the composite and most of the RDS blocks.
+ORLAVEX_LABELS("long serial");
 TEST_P(FactoryFmProgramme, CompositeStaysWithinFullModulationAndItsBands) {
     const double levelDb = GetParam();
     // Long enough that the memory is watched for three quarters of the run after its warm-up (a

@@ -150,7 +150,21 @@ TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
     ASSERT_TRUE(At(kHotEnd - 1.0));
     const Meter inHot = Read(OUTPUT_LEVEL_INPUT), agcHot = Read(ID_Agc_OutBarX_Pre), outHot = Read(OUTPUT_LEVEL_HARDLIMIT);
     ASSERT_TRUE(At(kSilenceEnd - 0.5));
-    const Meter inSilent = Read(OUTPUT_LEVEL_INPUT), outSilent = Read(OUTPUT_LEVEL_HARDLIMIT);
+    const Meter inSilent = Read(OUTPUT_LEVEL_INPUT);
+    // The output meter follows the output, which lags the input by the chain's latency (about
+    // 2 s here, and not the same in every run), and its peak hold falls 30 dB a second: read at
+    // one instant of the input's time it showed a silence of varying age. It is read until it
+    // shows the silence, up to the moment the costly block goes on, 6.5 s after the silence began
+    // at the input: a latency up to 6 s still leaves the third of a second of silent output that
+    // the hold needs to fall 10 dB.
+    Meter outSilent;
+    testsupport::wait_until(
+        [&] {
+            outSilent = Read(OUTPUT_LEVEL_HARDLIMIT);
+            return db(outSilent.main) <= db(outHot.main) - 10.0 || probe->Recorded() >= static_cast<int>((kCostlyOn - 0.5) * kRate) ||
+                   !program.Alive();
+        },
+        std::chrono::milliseconds(static_cast<int>((kCostlyOn - kSilenceEnd) * 1000) + 20000));
 
     // The input meter shows the sample peak of the tone on both channels: a 1 kHz tone at
     // 48 kHz has a sample on each crest, so the bound is the 1 dB.

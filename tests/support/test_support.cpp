@@ -22,6 +22,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -31,6 +32,7 @@
 #include <fftw3.h>
 
 #include "platform/aligned.h"
+#include "platform/thread_registry.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -351,6 +353,13 @@ int ChildProcess::Wait(std::chrono::milliseconds limit) {
         if (r < 0 || std::chrono::steady_clock::now() >= end) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+bool pace_like_hardware() {
+    if (!kRealTimePriorities) return false;
+    sched_param p{};
+    p.sched_priority = 13;
+    return pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
 }
 
 void ChildProcess::Terminate() {

@@ -175,6 +175,13 @@ private:
 // themselves, who cannot pass over permissions either. The test keeps its own rights.
 std::string run_unprivileged(const std::vector<std::string>& paths, const std::function<std::string()>& body);
 
+// Raises the calling thread to SCHED_FIFO 13, the priority the program gives its sound callbacks,
+// where this process may (root or a real-time limit; never in the checked builds, which run no
+// real-time threads); answers whether it did. For a test's thread that stands in for a sound card,
+// a GPS receiver or a network peer: their pace is the hardware's, which a compile or a neighbouring
+// test on the same cores cannot hold back, so a run judges the program and not the machine's load.
+bool pace_like_hardware();
+
 // A program running beside the test (argument vector, no shell), its output kept in a file.
 // The destructor ends it (SIGTERM) when it still runs.
 class ChildProcess {

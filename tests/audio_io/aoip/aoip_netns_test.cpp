@@ -543,6 +543,8 @@ private:
     bool Listed(const std::vector<int>& list, int k) { return std::find(list.begin(), list.end(), k) != list.end(); }
     double Uniform() { return std::uniform_real_distribution<double>(0.0, 1.0)(random_); }
     void Run() {
+        // Real-time like the sender: the only delays are the ones the impairment makes.
+        testsupport::pace_like_hardware();
         std::vector<Held> held;
         std::vector<uint8_t> waiting;  // a packet that goes after its successor
         uint8_t buffer[2048];

@@ -6,8 +6,12 @@ right (as 24-bit integers), so a receiver can tell every frame's place. Packets 
 monotonic clock's schedule (frames / 48000 s apart), from a random first sequence number and
 timestamp unless told. At the end it may say goodbye (RTCP BYE to the port above). It prints
 "SENT <packets> <first sequence> <first timestamp> <ssrc>".
+
+Where it may, it runs real-time (SCHED_FIFO 13, the program's sound callbacks' priority), as a
+hardware sender's clock does: a compile or a neighbouring test on the same cores cannot pause it.
 """
 import argparse
+import os
 import random
 import socket
 import struct
@@ -27,6 +31,10 @@ def main():
     ap.add_argument("--start", type=int, default=1)
     ap.add_argument("--bye", action="store_true")
     args = ap.parse_args()
+    try:
+        os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(13))
+    except OSError:
+        pass
 
     ssrc = args.ssrc if args.ssrc is not None else random.getrandbits(32)
     seq = args.seq if args.seq is not None else random.getrandbits(16)

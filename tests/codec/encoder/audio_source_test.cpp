@@ -848,7 +848,13 @@ TEST(AudioSourceGpsLong, PacedPulsesLockAndStampOncePerSecond) {
     settings.SetBool(QuillexBoolKey::GpsStamping, true);
     rig.Start();
     std::atomic<bool> done{false};
+    // The receiver's sentences and the sound card's blocks keep their hardware's pace: the
+    // program's threads that take them run real-time, and so do the stand-ins, so that a compile
+    // or a neighbouring test on the same cores cannot delay a second of either past the stamper's
+    // tolerance (a block or a sentence late by that much resets the lock, which then takes more
+    // than 32 further seconds to come back).
     std::thread nmea([&] {
+        testsupport::pace_like_hardware();
         FILE* out = std::fopen(pty.feed.c_str(), "w");
         if (!out) return;
         auto next = std::chrono::steady_clock::now();
@@ -863,20 +869,24 @@ TEST(AudioSourceGpsLong, PacedPulsesLockAndStampOncePerSecond) {
         }
         std::fclose(out);
     });
-    Programme programme;
-    std::vector<AudioFrame> records(kBlock);
     const int blocks = int(58.0 * 192000 / kBlock);
-    auto next = std::chrono::steady_clock::now();
-    for (int b = 0; b < blocks; ++b) {
-        for (AudioFrame& f : records) f = programme.Next();
-        rig.source->WriteSamples(records.data(), kBlock);
-        rig.source->MeasureRate(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                    std::chrono::steady_clock::now().time_since_epoch())
-                                    .count(),
-                                double(kBlock));
-        next += std::chrono::microseconds(10625);
-        std::this_thread::sleep_until(next);
-    }
+    std::thread card([&] {
+        testsupport::pace_like_hardware();
+        Programme programme;
+        std::vector<AudioFrame> records(kBlock);
+        auto next = std::chrono::steady_clock::now();
+        for (int b = 0; b < blocks; ++b) {
+            for (AudioFrame& f : records) f = programme.Next();
+            rig.source->WriteSamples(records.data(), kBlock);
+            rig.source->MeasureRate(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count(),
+                                    double(kBlock));
+            next += std::chrono::microseconds(10625);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    card.join();
     done = true;
     nmea.join();
     ASSERT_TRUE(testsupport::wait_until([&] { return rig.source->BlocksDone() == uint64_t(blocks); }));
