@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/fft_bandpass_stream.h"
+#include "engine/multiplex/fft_bandpass_stream.h"
 #include "platform/fft_table.h"
-#include "engine/lowpass_stream.h"
+#include "engine/multiplex/lowpass_stream.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925;

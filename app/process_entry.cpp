@@ -18,7 +18,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "platform/cpu.h"
-#include "engine/engine_markers.h"
+#include "engine/instance/engine_markers.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dsp/multiband/multiband_blocks.h"
-#include "engine/analysis_block.h"
-#include "engine/old_samples.h"
-#include "engine/processing_chain.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/analysis/old_samples.h"
+#include "engine/frameworks/processing_chain.h"
 
 // One collector update per hop of the main framework: all thirteen rings scanned, the track map
 // written for a chain whose multiband blocks have their band compressors. The hop (frames per

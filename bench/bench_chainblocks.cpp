@@ -9,7 +9,7 @@
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/common/chain_context.h"
-#include "engine/dft_block.h"
+#include "engine/chain_blocks/dft_block.h"
 #include "platform/fft_table.h"
 #include "dsp/common/scratch.h"
 

@@ -23,7 +23,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
-#include "engine/audio_subchain_settings.h"
+#include "engine/block_settings/audio_subchain_settings.h"
 #include "platform/cpu.h"
 #include "tests/support/clip2ch_job_thread.h"
 #include "tests/support/clip_job_thread.h"

@@ -19,10 +19,10 @@
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "dsp/filters/output_filter.h"
-#include "engine/mpx.h"
+#include "engine/multiplex/mpx.h"
 #include "dsp/common/scratch_record.h"
-#include "engine/rf.h"
-#include "engine/stage_output_path.h"
+#include "engine/analysis/rf.h"
+#include "engine/main_chain/stage_output_path.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
 

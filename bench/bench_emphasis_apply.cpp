@@ -14,7 +14,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/emphasis/emphasis.h"
-#include "engine/emphasis_apply.h"
+#include "engine/chain_blocks/emphasis_apply.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 

@@ -12,7 +12,7 @@
 
 #include "app/application.h"
 #include "app/mpx_decoder.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 

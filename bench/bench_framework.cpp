@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "platform/fft_table.h"
-#include "engine/processing_chain.h"
-#include "engine/rf.h"
+#include "engine/frameworks/processing_chain.h"
+#include "engine/analysis/rf.h"
 
 namespace {
 

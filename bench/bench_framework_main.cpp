@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "platform/fft_table.h"
-#include "engine/framework.h"
-#include "engine/processing_chain.h"
+#include "engine/frameworks/framework.h"
+#include "engine/frameworks/processing_chain.h"
 
 namespace {
 

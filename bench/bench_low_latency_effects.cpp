@@ -11,11 +11,11 @@
 
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/difference.h"
-#include "engine/low_latency_frames.h"
-#include "engine/low_latency_stages.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/chain_blocks/difference.h"
+#include "engine/low_latency/low_latency_frames.h"
+#include "engine/low_latency/low_latency_stages.h"
+#include "engine/frameworks/processing_chain.h"
 #include "platform/fft_table.h"
 #include "low_latency_bench_rig.h"
 

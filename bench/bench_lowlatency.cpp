@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/framework.h"
-#include "engine/processing_chain.h"
+#include "engine/frameworks/framework.h"
+#include "engine/frameworks/processing_chain.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

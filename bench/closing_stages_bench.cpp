@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dsp/emphasis/emphasis.h"
-#include "engine/stage_dynamics.h"
-#include "engine/stage_output_prep.h"
+#include "engine/main_chain/stage_dynamics.h"
+#include "engine/main_chain/stage_output_prep.h"
 
 namespace {
 

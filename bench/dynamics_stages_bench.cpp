@@ -10,7 +10,7 @@
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
-#include "engine/stage_dynamics.h"
+#include "engine/main_chain/stage_dynamics.h"
 
 namespace {
 

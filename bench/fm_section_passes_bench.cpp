@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "bench/allocation_count.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_settings.h"
 #include "fmrds/rds_text.h"

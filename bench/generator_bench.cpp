@@ -21,7 +21,7 @@
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/zivirazid/declip_job.h"
-#include "engine/audio_subchain_settings.h"
+#include "engine/block_settings/audio_subchain_settings.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/analysis_block.h"
-#include "engine/common.h"
-#include "engine/history.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
+#include "engine/analysis/old_samples.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/paint_step.h"

@@ -15,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "gui/pages/frame_options.h"
 #include "gui/pages/interface.h"
 #include "gui/pages/layout_reader.h"

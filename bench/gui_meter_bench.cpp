@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "gui/displays/meters/level_meters.h"
 #include "gui/displays/meters/meter_renderers.h"
 #include "gui/widgets/containers.h"

@@ -12,7 +12,7 @@
 
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/io_settings.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"

@@ -7,10 +7,10 @@
 
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
-#include "engine/difference.h"
-#include "engine/low_latency_frames.h"
-#include "engine/low_latency_stages.h"
-#include "engine/processing_chain.h"
+#include "engine/chain_blocks/difference.h"
+#include "engine/low_latency/low_latency_frames.h"
+#include "engine/low_latency/low_latency_stages.h"
+#include "engine/frameworks/processing_chain.h"
 
 struct LowLatencyBenchRig {
     static constexpr int kFrame = 128, kOverlap = 96, kStride = 4224;

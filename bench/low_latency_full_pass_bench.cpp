@@ -36,10 +36,10 @@
 #include <sys/resource.h>
 
 #include "dsp/common/scratch.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/framework.h"
-#include "engine/low_latency_stages.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/frameworks/framework.h"
+#include "engine/low_latency/low_latency_stages.h"
+#include "engine/frameworks/processing_chain.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "low_latency_bench_rig.h"

@@ -16,8 +16,8 @@
 #include "dsp/common/scratch.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
-#include "engine/low_latency_stages.h"
-#include "engine/stage_dynamics.h"
+#include "engine/low_latency/low_latency_stages.h"
+#include "engine/main_chain/stage_dynamics.h"
 
 namespace {
 

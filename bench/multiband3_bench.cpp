@@ -22,7 +22,7 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "bench/frame_median.h"
-#include "engine/chain_stages.h"
+#include "engine/frameworks/chain_stages.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"

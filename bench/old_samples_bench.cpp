@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 
 // The per-sample cost of the writer's push into a history ring.
 static void BM_OldSamplesPush(benchmark::State& state) {

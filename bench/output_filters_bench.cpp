@@ -14,8 +14,8 @@
 #include "dsp/filters/output_filter.h"
 #include "dsp/filters/output_filter_iir.h"
 #include "dsp/kernels/chain_windows.h"
-#include "engine/fft_bandpass_stream.h"
-#include "engine/lowpass_stream.h"
+#include "engine/multiplex/fft_bandpass_stream.h"
+#include "engine/multiplex/lowpass_stream.h"
 #include "platform/fft_table.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bench/allocation_count.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"

@@ -12,9 +12,9 @@
 
 #include "frame_bench_rig.h"
 #include "dsp/bass/bass_in_your_face.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/framework.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/frameworks/framework.h"
+#include "engine/frameworks/processing_chain.h"
 #include "platform/fft_table.h"
 
 namespace {

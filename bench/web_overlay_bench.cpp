@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/graph_encoders.h"
 
 namespace {

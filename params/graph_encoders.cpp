@@ -7,8 +7,8 @@
 
 #include "dsp/common/spectrum_record.h"
 #include "dsp/kernels/blackman_harris.h"
-#include "engine/old_samples.h"
-#include "engine/rf.h"
+#include "engine/analysis/old_samples.h"
+#include "engine/analysis/rf.h"
 #include "params/p_dc_wave.h"
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"

@@ -7,7 +7,7 @@
 
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/graph_encoders.h"
 #include "params/number_text.h"
 #include "params/p_graph.h"

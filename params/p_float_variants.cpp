@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/tilt.h"
+#include "engine/instance/tilt.h"
 #include "params/number_text.h"
 #include "params/param_owner.h"
 

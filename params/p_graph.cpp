@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "dsp/kernels/blackman_harris.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/graph_encoders.h"
 #include "params/param_owner.h"
 #include "params/view_accessors.h"

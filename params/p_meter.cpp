@@ -8,7 +8,7 @@
 
 #include "audio_io/routes/engine_io.h"
 #include "dsp/loudness/r128.h"
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "params/view_accessors.h"
 #include "params/web_client.h"
 #include "platform/thread_failure.h"

@@ -9,6 +9,9 @@ Folders on one level do not include each other. The check reads every `#include 
 source file below the top folders and every `orlavex_library(<folder> DEPS ...)` line of their
 CMakeLists.txt, and names each include and each link that runs upward or sideways.
 
+engine/ is kept in subfolders (SUBFOLDERS), all of the engine layer and in no order among
+themselves; the check also names every file of engine/ and of tests/engine/ outside them.
+
 It also names every hand-off between threads written outside the platform helpers that hold its
 memory-order reasoning: a raw POSIX semaphore (`sem_t`, `sem_post(`, `sem_wait(`, ...) anywhere but
 platform/semaphore.*, and a ring position kept as a
@@ -32,6 +35,27 @@ LEVELS = [
     ["app"],
 ]
 RANK = {folder: level for level, folders in enumerate(LEVELS) for folder in folders}
+# The folders kept in subfolders, each subfolder of its folder's layer. engine/'s have no order
+# among themselves, as the code keeps none: the frameworks declare the stages that the chain runs
+# (main_chain/, low_latency/) implement, the engine object (instance/) owns the frameworks and the
+# chains, analysis/ and multiplex/ read the engine object and the frameworks, and the block
+# settings hold records of the chain's stages. Every file of such a folder and of its tests lies
+# in one of the subfolders named here (the folder's own CMakeLists.txt excepted): a file put
+# beside them, or in a subfolder not named here, is reported. A new subfolder is named here and in
+# the README's layout table.
+SUBFOLDERS = {
+    "engine": (
+        "instance",
+        "block_settings",
+        "frameworks",
+        "chain_blocks",
+        "main_chain",
+        "low_latency",
+        "analysis",
+        "multiplex",
+    ),
+}
+
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c", ".def", ".inc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 LIBRARY = re.compile(r"orlavex_library\(\s*(\w+)(.*?)\)", re.S)
@@ -125,17 +149,39 @@ def check_handoffs(root):
     return faults
 
 
+def check_subfolders(root):
+    """The files of a folder kept in subfolders (and of its tests) that lie outside them."""
+    faults = []
+    for top, subfolders in sorted(SUBFOLDERS.items()):
+        for base in (top, "tests/" + top):
+            start = os.path.join(root, base)
+            for folder, dirs, files in os.walk(start):
+                dirs[:] = [d for d in dirs if d != "__pycache__"]
+                rel = os.path.relpath(folder, start).replace(os.sep, "/")
+                for file in sorted(files):
+                    if rel == "." and file == "CMakeLists.txt":
+                        continue
+                    if rel.split("/")[0] not in subfolders:
+                        where = file if rel == "." else rel + "/" + file
+                        faults.append(f"{base}/{where}: outside the subfolders of {top}/ "
+                                      f"({', '.join(subfolders)})")
+    return faults
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
     faults = check_includes(root) + check_links(root)
     handoffs = check_handoffs(root)
-    for fault in faults + handoffs:
+    placement = check_subfolders(root)
+    for fault in faults + handoffs + placement:
         print(fault)
     if faults:
         print(f"layers: {len(faults)} upward or sideways dependencies (see README, Layout)")
     if handoffs:
         print(f"layers: {len(handoffs)} thread hand-offs outside the platform helpers")
-    if faults or handoffs:
+    if placement:
+        print(f"layers: {len(placement)} files outside their folder's subfolders (see README, Layout)")
+    if faults or handoffs or placement:
         return 1
     print("layers: every folder depends only on the folders below it; every hand-off goes through the platform helpers")
     return 0

@@ -29,7 +29,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_int.h"
 #include "params/p_list_manager.h"
 #include "params/p_structural.h"

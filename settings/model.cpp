@@ -1,7 +1,7 @@
 #include "settings/model.h"
 #include "settings/window_requests.h"
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "dsp/multiband/multiband3.h"
-#include "engine/common.h"
-#include "engine/processing_chain.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/processing_chain.h"
 #include "params/p_string.h"
 #include "platform/spawn.h"
 #include "settings/configuration_actions.h"

@@ -5,8 +5,8 @@
 
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/model.h"

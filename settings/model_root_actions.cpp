@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "dsp/loudness/r128.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/framework.h"
 #include "fmrds/rds_settings.h"
 #include "params/p_presets.h"
 #include "params/param_ids.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/thread_registry.h"
-#include "engine/codec_feed.h"
+#include "engine/multiplex/codec_feed.h"
 #include "fmrds/uecp_config.h"
 #include "settings/settings_read.h"
 

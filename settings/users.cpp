@@ -19,7 +19,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"

@@ -26,7 +26,7 @@ struct Clip2ChRfStore;
 
 // The chain's job record as the engine sees it: the job thread that runs the second half (or
 // channel 1) of a step while the caller runs the first. The chain implements it over its job
-// records (engine/clip_jobs.h); the job thread calls Clip2Ch::RunTask.
+// records (engine/chain_blocks/clip_jobs.h); the job thread calls Clip2Ch::RunTask.
 class Clip2ChJobSlot {
 public:
     // The job thread has ended after a failure (or there is none): nothing posted would run.

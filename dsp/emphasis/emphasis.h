@@ -5,7 +5,7 @@
 // the phase of the analogue first-order filter. The block does not transform audio by itself
 // except in ProcessBlock; owners multiply their spectra by the responses.
 //
-// Names of the responses as the chain's apply (engine/emphasis_apply.h) knows them: `gains` is the
+// Names of the responses as the chain's apply (engine/chain_blocks/emphasis_apply.h) knows them: `gains` is the
 // real gain per bin (bins 0 .. N/2), `response` the complex response ((re, im) per bin, bins
 // 0 .. N/2), `complex_response` set while the complex response was built at the last design,
 // `mode` the time mode of the settings (0 = 50 us, 1 = 75 us, anything else flat), `bin_count`

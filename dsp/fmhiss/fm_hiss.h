@@ -39,7 +39,7 @@ public:
     void ProcessFrame() override;
 
     // Runs the block on one chain block of interleaved stereo samples (see
-    // engine/fm_hiss_process.cpp).
+    // engine/chain_blocks/fm_hiss_process.cpp).
     void Process(void* word0, void* word1, float* differenceOutput, ChainContext* context, float* spectrumBuffer,
                  float*& samples, bool difference);
 

@@ -1,6 +1,6 @@
 #pragma once
 // Frame converter of a chain worker: brings the frames of a block from one frame geometry
-// (size, FFT order, rate) to another. dft_block_run (engine/dft_block.h) converts the input
+// (size, FFT order, rate) to another. dft_block_run (engine/chain_blocks/dft_block.h) converts the input
 // planes to the chain's frames; Setup converts the chain's frames to a secondary context.
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // The job slot as the zivirazid and dequantizer blocks see it: the chain's job thread that runs
 // channel 1 while the calling worker runs channel 0. The chain implements it over its job records
-// (engine/declip_jobs.h); the job thread runs Declip<1>::RunChannelJob (code 10) or
+// (engine/chain_blocks/declip_jobs.h); the job thread runs Declip<1>::RunChannelJob (code 10) or
 // Declip<2>::RunChannel (code 50) on channel 1.
 #include <pthread.h>
 

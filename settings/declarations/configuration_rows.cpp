@@ -12,9 +12,9 @@
 #include <cstring>
 #include <string>
 
-#include "engine/affinity_entry.h"
-#include "engine/common.h"
-#include "engine/history.h"
+#include "engine/instance/affinity_entry.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_int.h"

@@ -3,9 +3,9 @@
 // spectra, as row payload getters (payload.second: the source, payload.thirdObject: a second
 // ring), and the main chain's spectrum records (a spectrum row's engine field). Null while the
 // engine has no history or chain.
-#include "engine/common.h"
-#include "engine/history.h"
-#include "engine/processing_chain.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
+#include "engine/frameworks/processing_chain.h"
 #include "settings/par_set.h"
 
 template <OldSamples* History::*Ring>

@@ -13,8 +13,8 @@
 #include <type_traits>
 
 #include "dsp/multiband/multiband_section.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "settings/declarations/section_rows.h"
 
 namespace row_fields {

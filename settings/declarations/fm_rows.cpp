@@ -14,11 +14,11 @@
 #include <string>
 
 #include "dsp/stereo/stereo_settings.h"
-#include "engine/analysis_block.h"
-#include "engine/analysis_tracks.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/history.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/analysis/analysis_tracks.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
 #include "fmrds/rds_settings.h"
 #include "fmrds/uecp_config.h"
 #include "params/p_bool.h"

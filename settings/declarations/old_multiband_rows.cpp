@@ -9,8 +9,8 @@
 #include <iterator>
 
 #include "dsp/multiband/multiband2_settings.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_string.h"

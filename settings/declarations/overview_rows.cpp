@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "engine/common.h"
-#include "engine/history.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_graph.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <utility>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"

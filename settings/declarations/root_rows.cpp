@@ -12,9 +12,9 @@
 #include <mutex>
 #include <string>
 
-#include "engine/analysis_block.h"
-#include "engine/analysis_tracks.h"
-#include "engine/common.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/analysis/analysis_tracks.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_graph.h"

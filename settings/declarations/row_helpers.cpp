@@ -1,7 +1,7 @@
 #include "settings/declarations/row_helpers.h"
 
 #include "dsp/multiband/multiband_section.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/param.h"

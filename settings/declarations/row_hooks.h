@@ -4,9 +4,9 @@
 // row tables only (it pulls in the item classes).
 #include <cstdint>
 
-#include "engine/analysis_block.h"
-#include "engine/analysis_tracks.h"
-#include "engine/common.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/analysis/analysis_tracks.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_structural.h"

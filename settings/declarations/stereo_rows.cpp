@@ -10,9 +10,9 @@
 #include <cstring>
 #include <iterator>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/history.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"

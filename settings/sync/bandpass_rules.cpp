@@ -1,7 +1,7 @@
 // Band-pass page: the high-pass's mode, order and legacy switch follow the filter's frequency and
 // the phase-linear mode (the automatic mode as the chain applies it), and a transmitter's own
 // low-pass takes the place of the band-pass low-pass.
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"

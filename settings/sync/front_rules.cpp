@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cmath>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_float.h"
 #include "params/param.h"
 

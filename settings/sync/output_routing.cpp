@@ -2,7 +2,7 @@
 // processing switch, which the chain reads at every block start (its path count and the
 // transmitter path's limiters and composite clipping).
 #include "audio_io/io_settings.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/param_ids.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"

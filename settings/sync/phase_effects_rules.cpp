@@ -1,7 +1,7 @@
 // Phase effects page: the rotator's switch and settings follow the general switch and the hear
 // gate; its FFT placement choice only exists above 1024-sample blocks, its low-latency
 // look-back and look-ahead at and below them.
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/param_ids.h"
 #include "settings/sync/front_rules.h"
 

@@ -14,7 +14,7 @@
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/follower_params.h"
 #include "audio_io/routes/engine_io.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_eq_curve.h"

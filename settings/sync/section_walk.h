@@ -2,7 +2,7 @@
 // Operations and predicates the section routines of the passes share.
 #include <cstdint>
 
-#include "engine/tracked_float.h"
+#include "engine/block_settings/tracked_float.h"
 
 class Param;
 

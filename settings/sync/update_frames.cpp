@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/history.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
 #include "platform/published_record.h"
-#include "engine/single_choice_flags.h"
+#include "engine/block_settings/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/param.h"
@@ -22,7 +22,7 @@
 void ParSet::StoreToEngine() {
     const auto lock = LockWalks();
     // The blocks read what this pass stores in place: its stores are ordered after the blocks
-    // closed before it and before the blocks opened after it (engine/common.h).
+    // closed before it and before the blocks opened after it (engine/instance/common.h).
     const SettingsStores stores(engine ? &engine->settingsHandOver : nullptr);
     ++passRuns[4];
     WalkTree(kWalkStore);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/engine_fixture.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/engine_fixture.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "params/preset_library.h"

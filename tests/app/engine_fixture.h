@@ -10,7 +10,7 @@
 #include "app/process_modes.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
-#include "engine/instance_descriptor.h"
+#include "engine/instance/instance_descriptor.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
 

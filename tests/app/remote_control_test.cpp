@@ -17,7 +17,7 @@
 
 #include "app/application.h"
 #include "app/engine_fixture.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "fmrds/rds.h"
 #include "fmrds/uecp_config.h"
 #include "fmrds/uecp_server.h"

@@ -4,7 +4,7 @@
 // composite). Its factory processing, stereo encoder, pilot and RDS encoder must be on air without
 // a line of settings:
 // - a tone on the left channel alone, then on the right alone, is decoded from the composite with
-//   the pilot's phase as the only reference (tests/engine/mpx_stereo_decode.py: the subcarrier at
+//   the pilot's phase as the only reference (tests/engine/multiplex/mpx_stereo_decode.py: the subcarrier at
 //   twice the pilot phase) with at least 40 dB of separation either way; the pilot stands within
 //   0.2 dB of the factory injection; the tests' RDS decoder reads the factory PI and PS with no
 //   block errors once synchronised;

@@ -157,7 +157,7 @@ std::string decode_mpx_stereo(const std::vector<float>& mpx, int rate, int toneH
     if (!f) return "";
     const bool written = std::fwrite(scaled.data(), sizeof(float), scaled.size(), f) == scaled.size();
     if (std::fclose(f) != 0 || !written) return "";
-    return testsupport::command_output("/usr/bin/python3 " + testsupport::source_file("tests/engine/mpx_stereo_decode.py") +
+    return testsupport::command_output("/usr/bin/python3 " + testsupport::source_file("tests/engine/multiplex/mpx_stereo_decode.py") +
                                        " " + rawPath + " " + std::to_string(rate) + " " + std::to_string(toneHz));
 }
 

@@ -77,7 +77,7 @@ std::vector<float> play_through_normal_output(int rate, const std::string& setti
                                               const std::string& name = kJackName,
                                               const std::string& probeName = "probe");
 
-// The stereo decoder's report (tests/engine/mpx_stereo_decode.py) on a recorded multiplex at
+// The stereo decoder's report (tests/engine/multiplex/mpx_stereo_decode.py) on a recorded multiplex at
 // rate that carries a one-channel tone of toneHz, written to rawPath in 16-bit full scale: its
 // keyed lines PILOT, SEP_L and SEP_R; empty when the file cannot be written.
 std::string decode_mpx_stereo(const std::vector<float>& mpx, int rate, int toneHz, const std::string& rawPath);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/analysis_block.h"
-#include "engine/analysis_tracks.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/analysis_block.h"
+#include "engine/analysis/analysis_tracks.h"
+#include "engine/analysis/old_samples.h"
 #include "params/p_meter.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/tilt.h"
+#include "engine/instance/tilt.h"
 #include "numbers_test_support.h"
 
 using namespace numtest;

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/p_graph.h"
 #include "params/view_accessors.h"
 #include "params/web_client.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dsp/loudness/r128.h"
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "params/p_meter.h"
 #include "params/web_client.h"
 #include "platform/thread_failure.h"

@@ -14,7 +14,7 @@
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/loudness/bs412.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "gui/displays/renderers/gonio_renderer.h"
 #include "gui/displays/renderers/history_renderers.h"
 #include "gui/displays/renderers/scope_renderers.h"

@@ -6,7 +6,7 @@
 
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_enum.h"
 #include "params/value_param.h"
 #include "params/param_ids.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "params/p_structural.h"

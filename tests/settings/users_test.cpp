@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/users.h"

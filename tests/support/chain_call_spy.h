@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/framework.h"
+#include "engine/frameworks/framework.h"
 
 namespace testsupport {
 

@@ -8,8 +8,8 @@
 
 #include "dsp/clipper/clip_process.h"
 #include "dsp/clipper/stereo_clipper.h"
-#include "engine/chain_stages.h"
-#include "engine/clip_jobs.h"
+#include "engine/frameworks/chain_stages.h"
+#include "engine/chain_blocks/clip_jobs.h"
 
 namespace cliptest {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_float.h"
 #include "params/param.h"
 #include "settings/declarations/parameter_tree.h"

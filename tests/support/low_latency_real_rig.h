@@ -11,11 +11,11 @@
 #include <memory>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/low_latency_feed.h"
-#include "engine/low_latency_stages.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/framework.h"
+#include "engine/low_latency/low_latency_feed.h"
+#include "engine/low_latency/low_latency_stages.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"

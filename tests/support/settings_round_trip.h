@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "codec/control/quillex_bridge.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_eq_curve.h"

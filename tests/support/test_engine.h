@@ -5,9 +5,9 @@
 // so the thread checker, which would find nothing in those waits, does not run it.
 #include <memory>
 
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/rds_sync.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/framework.h"
+#include "engine/multiplex/rds_sync.h"
 #include "support/thread_watch.h"
 
 namespace testsupport {

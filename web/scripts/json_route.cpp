@@ -10,10 +10,10 @@
 #include <string>
 #include <type_traits>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/p_float.h"
 #include "params/p_graph.h"
 #include "params/p_int.h"

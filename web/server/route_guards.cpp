@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/server/web_server.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/param_ids.h"
 #include "params/param_slider.h"
 #include "settings/declarations/parameter_tree.h"

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/rf.h"
+#include "engine/analysis/rf.h"
 #include "gui/displays/renderers/curve_grid.h"
 #include "gui/displays/renderers/curve_renderers.h"
 

@@ -23,7 +23,7 @@
 #include "gui/pages/popup_page.h"
 #include "gui/pages/warning.h"
 #include "gui/pages/widget_options.h"
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_meter.h"

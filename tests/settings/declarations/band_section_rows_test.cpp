@@ -12,8 +12,8 @@
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_eq_curve.h"
 #include "params/p_enum.h"

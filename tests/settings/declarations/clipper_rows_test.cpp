@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"

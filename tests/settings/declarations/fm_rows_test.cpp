@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "codec/control/quillex_bridge.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/rate_plan.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/framework.h"
+#include "engine/instance/rate_plan.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_settings.h"
 #include "fmrds/uecp_config.h"

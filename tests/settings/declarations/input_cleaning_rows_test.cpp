@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "dsp/multiband/multiband2_settings.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/history.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
+#include "engine/frameworks/processing_chain.h"
 #include "params/p_bool.h"
 #include "params/p_dc_wave.h"
 #include "params/p_enum.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dsp/agc/agc_settings.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "settings/par_set.h"

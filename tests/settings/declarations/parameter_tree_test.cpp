@@ -6,8 +6,8 @@
 #include <string>
 
 #include "support/plain_sections.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "params/p_enum.h"

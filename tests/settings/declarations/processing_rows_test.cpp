@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/single_choice_flags.h"
-#include "engine/stage_output_prep.h"
-#include "engine/subchain_defaults.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/block_settings/single_choice_flags.h"
+#include "engine/main_chain/stage_output_prep.h"
+#include "engine/block_settings/subchain_defaults.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_eq_curve.h"

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_dc_wave.h"
 #include "params/p_enum.h"

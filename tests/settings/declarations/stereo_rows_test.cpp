@@ -10,11 +10,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/chain_block_switches.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/frameworks/chain_block_switches.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/framework.h"
+#include "engine/frameworks/processing_chain.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "dsp/agc/agc_blocks.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/processing_chain.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/frameworks/processing_chain.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"

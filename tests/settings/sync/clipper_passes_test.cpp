@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "dsp/equalizer/peq_data.h"
-#include "engine/single_choice_flags.h"
+#include "engine/block_settings/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_eq_curve.h"

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/clippers_chain_run.h"
+#include "engine/main_chain/clippers_chain_run.h"
 #include "settings/files/settings_file.h"
 #include "settings/par_set.h"
 #include "support/declared_tree.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"

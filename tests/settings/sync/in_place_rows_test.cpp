@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"

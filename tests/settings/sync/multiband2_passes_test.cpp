@@ -12,8 +12,8 @@
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/param_ids.h"
 #include "settings/par_set.h"
 #include "support/bound_items.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "dsp/multiband/multiband2_settings.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
 #include "params/p_int.h"
 #include "params/param_ids.h"
 #include "settings/files/settings_map.h"

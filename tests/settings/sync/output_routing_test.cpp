@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "audio_io/io_settings.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
 #include "params/param_ids.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "support/plain_sections.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_int.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "support/plain_sections.h"
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/history.h"
-#include "engine/single_choice_flags.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/instance/common.h"
+#include "engine/analysis/history.h"
+#include "engine/block_settings/single_choice_flags.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"

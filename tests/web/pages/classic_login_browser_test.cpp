@@ -16,7 +16,7 @@
 #include <string>
 
 #include "frame_scenario.h"
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_string.h"

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "params/p_float.h"
 #include "params/p_graph.h"
 #include "params/param.h"

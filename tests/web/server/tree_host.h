@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"

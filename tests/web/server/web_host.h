@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "engine/instance/common.h"
 #include "params/p_bool.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "gui/displays/boxes/box_rig.h"
-#include "engine/rf.h"
+#include "engine/analysis/rf.h"
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"
 #include "params/param_ids.h"

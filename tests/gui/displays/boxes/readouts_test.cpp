@@ -17,7 +17,7 @@
 #include "gui/displays/boxes/readout_text.h"
 #include "gui/displays/boxes/text_readouts.h"
 #include "gui/pages/widget_factory.h"
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "params/p_eq_curve.h"
 #include "params/p_meter.h"
 #include "params/p_status.h"

@@ -15,7 +15,7 @@
 
 #include "audio_io/io_settings.h"
 #include "dsp/loudness/r128.h"
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "gui/controls/text_box.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/widget_window.h"

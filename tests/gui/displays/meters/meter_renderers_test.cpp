@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/theme.h"
 #include "params/p_status.h"

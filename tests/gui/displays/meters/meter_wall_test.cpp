@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/analysis_block.h"
+#include "engine/analysis/analysis_block.h"
 #include "gui/controls/text_box.h"
 #include "gui/displays/meters/level_meters.h"
 #include "gui/pixel_buffer_pool.h"

@@ -17,7 +17,7 @@
 #include "dsp/phase/phase_rotation.h"
 #include "dsp/stereo/stereo_blocks.h"
 #include "dsp/stereo/stereo_settings.h"
-#include "engine/rf.h"
+#include "engine/analysis/rf.h"
 #include "gui/displays/renderers/curve_renderers.h"
 #include "gui/widgets/gui_metrics.h"
 #include "gui/widgets/theme.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "gui/displays/renderers/curve_grid.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/draw_buffer.h"

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "gui/displays/renderers/scope_renderers.h"
 #include "gui/png_golden.h"
 #include "gui/widgets/draw_buffer.h"

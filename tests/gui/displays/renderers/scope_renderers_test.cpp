@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "engine/old_samples.h"
+#include "engine/analysis/old_samples.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/scope_tables.h"
 #include "gui/widgets/theme.h"
