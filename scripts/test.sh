@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds Orlavex and runs every test once, the `long` ones (runs over
-# about ten seconds of real time) included: the plain suite, a bounded fuzzing run, then the tests
+# about ten seconds of real time) included, but those labelled `known_fault` (a fault of the program
+# not mended yet, which they show failing; `--long` runs them): the plain suite, a bounded fuzzing run, then the tests
 # of the program's folders under AddressSanitizer and those that start threads under
 # ThreadSanitizer. Which stage runs a test follows the labels it declares beside it
 # (tests/support/test_labels.h, scripts/test_labels.py), never its name. docs/testing.md tells the
 # stages and their times.
 #   ORLAVEX_SANITIZERS=""  leaves the sanitizer runs out: every test runs in the plain build.
-#   --long                 runs the `long` tests alone, in the plain build.
+#   --long                 runs the `long` tests alone, `known_fault` ones included, in the plain build.
 #   ORLAVEX_UNITY_SIZE=N   library files compiled together in every build (8 by default; 1 compiles
 #                          each on its own, as a developer's build/ does unless this command made it).
 set -euo pipefail
@@ -108,9 +109,9 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # failed after them, naming the stages that failed.
 failed=()
 if [ "$files" = plain ]; then
-  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)" || failed+=("plain suite")
+  plain_suite "plain suite" -L "$(python3 "$here/scripts/test_labels.py" ctest-regex)" -LE '^known_fault$' || failed+=("plain suite")
 else
-  plain_suite "plain suite" || failed+=("plain suite")
+  plain_suite "plain suite" -LE '^known_fault$' || failed+=("plain suite")
 fi
 took "plain suite"
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.

@@ -31,7 +31,7 @@ std::vector<Declaration>& declarations() {
 const std::set<std::string>& known_labels() {
     static const std::set<std::string> known = {"e2e",     "jack",    "xvfb",    "browser",           "netns",
                                                 "long",    "realtime", "plain",  "threads",           "threads_elsewhere",
-                                                "own_process", "serial", "known_race"};
+                                                "own_process", "serial", "known_race", "known_fault"};
     return known;
 }
 

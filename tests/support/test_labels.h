@@ -20,6 +20,8 @@
 //                      (its comment says which); that checker leaves it out
 //   known_race         the thread checker reports a race in it that is not mended yet (its
 //                      comment names it); that checker leaves it out, the other builds run it
+//   known_fault        it fails on a fault of the program not mended yet (its comment names it);
+//                      the test command's default run leaves it out, `--long` runs it
 //   own_process        the sanitizer runs give its suite a process of its own
 //   serial             no other test runs beside it
 // A test program run with ORLAVEX_LIST_LABELS=FILE writes one line a test to FILE, "Suite.Case",
