@@ -149,6 +149,9 @@ private:
     std::thread thread;
 };
 
+// Alone: the probe's second is the program's answer time under these clients, and on a two-core
+// machine a test beside it took the processor from the server (1,029 ms once).
+ORLAVEX_LABELS("serial");
 TEST_F(WebUnderLoad, SlowClientsIdleSocketsAndOpenStreamsLeaveAProbeAnsweredWithinASecond) {
     // The program closes the start's probe connection (port_accepts) once it reads its end.
     ASSERT_TRUE(wait_until([] { return held_connections(port) == 0; }, 10000)) << held_connections(port);

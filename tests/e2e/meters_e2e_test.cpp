@@ -149,7 +149,11 @@ TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
     EXPECT_EQ(Text(NOSAVEPARAM_stereo_phase_inversion), "Input phase ok.");
     ASSERT_TRUE(At(kHotEnd - 1.0));
     const Meter inHot = Read(OUTPUT_LEVEL_INPUT), agcHot = Read(ID_Agc_OutBarX_Pre), outHot = Read(OUTPUT_LEVEL_HARDLIMIT);
-    ASSERT_TRUE(At(kSilenceEnd - 0.5));
+    // The input meter is read in the middle of the input's silence: 2 s after the hot tone, for
+    // its hold to fall (30 dB a second from -6 dBFS reaches -66 dBFS), and 2 s before the tone
+    // comes back, for the read's two answers a quarter second apart to come on a loaded machine
+    // (read half a second before the tone, the second answer came once after it).
+    ASSERT_TRUE(At((kHotEnd + kSilenceEnd) / 2.0));
     const Meter inSilent = Read(OUTPUT_LEVEL_INPUT);
     // The output meter follows the output, which lags the input by the chain's latency (about
     // 2 s here, and not the same in every run), and its peak hold falls 30 dB a second: read at
