@@ -87,8 +87,9 @@ inline double db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 constexpr int kHop = 1024;  // order 11, half overlap
 constexpr size_t kWorkersStarted = 2048 - 1 + 3 * kHop;
 
-inline long first_difference(const Output& one, const Output& three) {
-    const size_t shift = 2 * kHop;
+// shift: how many samples later the second output comes (two hops for three workers, 0 for two
+// runs on one).
+inline long first_difference(const Output& one, const Output& three, size_t shift = 2 * kHop) {
     for (size_t t = kWorkersStarted; t + shift < one.l.size(); ++t)
         if (one.l[t] != three.l[t + shift] || one.r[t] != three.r[t + shift]) return long(t);
     return -1;
