@@ -123,6 +123,13 @@ const CarryRow kRows[] = {
          e.settings->clipper.bass_clipping_delay = on ? 0.033f : 0.0f;
      },
      Source::Clipper},
+    {"hard limiter",
+     [](Common& e, bool on) {
+         e.engineSettings.loudnessOn = 1;
+         e.settings->clipper.bass_clip_enabled = 0;
+         e.settings->hardLimit.on = on;
+     },
+     Source::Clipper},
     {"azimuth tracking",
      [](Common& e, bool on) {
          StereoSettings& a = e.settings->azimuth;
