@@ -78,20 +78,6 @@ Programme2 source(Source k, int n) {
     }
 }
 
-Output run_chain(Common& e, const Programme2& in, int workers) {
-    Output out;
-    out.workers = workers;
-    ProcessingChain chain;
-    chain.Create(nullptr, 0, 0, e.settings, nullptr, nullptr);
-    e.ApplyBlockSettings(&chain, &e.chainContexts[0]);
-    auto fw = chain_framework(&chain, params_48k(11), workers);
-    feed_stereo(*fw, in.l, in.r, out.l, out.r);
-    fw->Stop();
-    fw.reset();
-    chain.Destroy();
-    return out;
-}
-
 struct CarryRow {
     const char* name;
     // Switches the state-keeping part on (or leaves it off), the rest of its block as the row needs.
@@ -150,17 +136,7 @@ const CarryRow kRows[] = {
      Source::Polarity},
 };
 
-class WorkerCarryReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        engine = testsupport::make_test_engine();
-        ASSERT_TRUE(engine && engine->settings);
-    }
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir cd{dir.path()};
-    FftUser fft;
-    testsupport::TestEngine engine;
-};
+using WorkerCarryReal = EngineChainTest;
 
 TEST_F(WorkerCarryReal, ThreeWorkersGiveWhatOneGives) {
     const int n = 2 * kRate;
@@ -173,7 +149,7 @@ TEST_F(WorkerCarryReal, ThreeWorkersGiveWhatOneGives) {
             EXPECT_TRUE(engine && engine->settings);
             row.set(*engine, on);
             engine->BlockStart(float(kRate));
-            return run_chain(*engine, in, workers);
+            return run(*engine, in.l, in.r, workers);
         };
         const Output off = output(false, 1), one = output(true, 1), three = output(true, 3);
         EXPECT_GT(peak(one, size_t(kRate), size_t(n)), 0.05 * kFullScale) << "the programme came through";
