@@ -1,18 +1,24 @@
 // Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling, the
-// calibration test tone, the calibration-corrected and the tilt-emphasized output.
+// calibration test tone, the calibration-corrected and the tilt-emphasized output, and the
+// chain's note of what reached the codec.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "codec/control/quill_log_sinks.h"
+#include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
+#include "engine/block_settings/audio_subchain_settings.h"
 #include "engine/multiplex/chain_composite.h"
+#include "engine/multiplex/codec_feed.h"
 #include "engine/frameworks/framework.h"
 #include "engine/frameworks/framework_test_support.h"
+#include "engine/frameworks/processing_chain.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -366,6 +372,55 @@ TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
     t.planes[1].assign(t.planes[1].size(), -7.0f);
     EXPECT_EQ(transmitter_outputs(*t.fw, *t.wk, nullptr).tilt_mark, 0);
     EXPECT_EQ(t.planes[1][100], -7.0f);
+}
+
+// A block that the chain's stop releases from its wait for the codec hand-off never asked the
+// codec, so it leaves the chain's note of what reached the codec as the block before left it.
+// Noting that the codec took nothing would tell the operator, as the chain's last word, that
+// the codec's bit rate is 0.
+struct QuietCodecLog : QuillLogger::HostLogCallback {
+    void LogMessage(int32_t, const char*) override {}
+} quiet_codec_log;
+
+ORLAVEX_LABELS("threads");
+TEST(TransmitterOutputs, AHandOffEndedByTheStopLeavesTheCodecNote) {
+    Worker t(4096, 4);
+    std::vector<uint8_t> arena(kMainArenaBytes, 0);
+    DownsampleBlock d;
+    d.AttachWorkerContext(arena.data());
+    t.wk->downsample[2] = &d;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            t.block[size_t(c * kMainChannelStride + i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    t.fw->Composite().multiplex = 1;
+    std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
+    settings->SetDefaults(true);
+    std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
+    chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    // The codec runs (not started: it takes the pieces and drops them), with no destination.
+    QuillexSettingsArea area;
+    area.encoderEnabled = 1;
+    area.slotEnabled[0] = 0;
+    QuillexBridge bridge(&area);
+    bridge.handle = new QuillexEncoderHandle("", &quiet_codec_log, 0, QuillexEncoderHandle::kSampleRate,
+                                             QuillexEncoderHandle::kBlockSize);
+    chain->AttachCodec(&bridge);
+    const CodecFeedReport& feed = chain->codecFeed;
+    // The first block hands the codec its hop: the oversampled frame less its overlap.
+    transmitter_outputs(*t.fw, *t.wk, chain.get());
+    EXPECT_EQ(CodecFeedReason(feed.reason.load()), CodecFeedReason::HandedOver);
+    EXPECT_EQ(feed.blocks.load(), 1u);
+    EXPECT_EQ(feed.samples.load(), uint64_t(4 * (4096 - 2048)));
+    // The next block meets the stop at its wait for the hand-off.
+    chain->StopStages();
+    const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, chain.get());
+    EXPECT_TRUE(r.ran);
+    EXPECT_FALSE(r.handoff_passed);
+    EXPECT_EQ(CodecFeedReason(feed.reason.load()), CodecFeedReason::HandedOver);
+    EXPECT_EQ(feed.blocks.load(), 1u);
+    EXPECT_EQ(feed.samples.load(), uint64_t(4 * (4096 - 2048)));
+    t.wk->downsample[2] = nullptr;
+    chain->Destroy();
 }
 
 }  // namespace
