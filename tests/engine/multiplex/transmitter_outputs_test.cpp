@@ -72,6 +72,16 @@ struct Worker {
         set.analysis = weight.data();
         fw->fm_switch = 1;
     }
+    // Gives the worker an upsampler of its own as downsample block 2 (the framework's stays aside).
+    void AttachUpsampler() {
+        arena.assign(kMainArenaBytes, 0);
+        upsampler.reset(new DownsampleBlock());
+        upsampler->AttachWorkerContext(arena.data());
+        wk->downsample[2] = upsampler.get();
+    }
+    std::vector<uint8_t> arena;
+    std::unique_ptr<DownsampleBlock> upsampler;
+
     ~Worker() {
         wk->output_planes[0] = own[0];
         wk->output_planes[1] = own[1];
@@ -134,14 +144,10 @@ TEST(TransmitterOutputs, MultiplexProgrammeLeavesRoomForTheInjection) {
 ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
     Worker t(4096, 4);
-    std::vector<uint8_t> arena(kMainArenaBytes, 0);
-    DownsampleBlock d;
-    d.AttachWorkerContext(arena.data());
-    t.wk->downsample[2] = &d;
+    t.AttachUpsampler();
     for (int i = 0; i < 4096; ++i) t.block[size_t(i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
     std::fill(t.weight.begin(), t.weight.end(), 1.0f);
     transmitter_outputs(*t.fw, *t.wk, nullptr);
-    t.wk->downsample[2] = nullptr;
     double err = 0.0;
     for (int i = 2000; i < 14000; ++i)
         err = std::max(err, std::fabs(t.planes[0][size_t(i)] - 8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 192000.0)));
@@ -161,10 +167,7 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
     } cases[] = {{4096, 3000, 3000, 12, 100, 1600, false}, {1024, 1000, 1500, 11, 37, 400, true}};
     for (const Case& k : cases) {
         Worker t(k.n, 1);
-        std::vector<uint8_t> arena(kMainArenaBytes, 0);
-        DownsampleBlock d;
-        d.AttachWorkerContext(arena.data());
-        t.wk->downsample[2] = &d;
+        t.AttachUpsampler();
         t.wk->contexts[1].frameSize = k.blockSize;
         for (int c : {3, 4}) {
             t.wk->contexts[c].frameSize = k.nx;
@@ -180,7 +183,6 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
             t.block[size_t(kMainChannelStride + i)] = -v;
         }
         const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
-        t.wk->downsample[2] = nullptr;
         EXPECT_TRUE(r.ran);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < k.nx; ++i) {
@@ -196,10 +198,7 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
 ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
     Worker t(1024, 1);
-    std::vector<uint8_t> arena(kMainArenaBytes, 0);
-    DownsampleBlock d;
-    d.AttachWorkerContext(arena.data());
-    t.wk->downsample[2] = &d;
+    t.AttachUpsampler();
     t.wk->contexts[1].frameSize = 1000;
     for (int c : {3, 4}) t.wk->contexts[c].frameSize = 1000;
     std::fill(t.block.begin(), t.block.end(), 300.0f);
@@ -207,7 +206,6 @@ TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
     downsample_dft_maker = [](int32_t) -> FftSpec* { return nullptr; };
     transmitter_outputs(*t.fw, *t.wk, nullptr);
     downsample_dft_maker = maker;
-    t.wk->downsample[2] = nullptr;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1000; ++i) ASSERT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)], 0.0f) << i;
 }
@@ -385,10 +383,7 @@ struct QuietCodecLog : QuillLogger::HostLogCallback {
 ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, AHandOffEndedByTheStopLeavesTheCodecNote) {
     Worker t(4096, 4);
-    std::vector<uint8_t> arena(kMainArenaBytes, 0);
-    DownsampleBlock d;
-    d.AttachWorkerContext(arena.data());
-    t.wk->downsample[2] = &d;
+    t.AttachUpsampler();
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 4096; ++i)
             t.block[size_t(c * kMainChannelStride + i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
@@ -419,7 +414,6 @@ TEST(TransmitterOutputs, AHandOffEndedByTheStopLeavesTheCodecNote) {
     EXPECT_EQ(CodecFeedReason(feed.reason.load()), CodecFeedReason::HandedOver);
     EXPECT_EQ(feed.blocks.load(), 1u);
     EXPECT_EQ(feed.samples.load(), uint64_t(4 * (4096 - 2048)));
-    t.wk->downsample[2] = nullptr;
     chain->Destroy();
 }
 
