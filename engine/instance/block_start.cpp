@@ -96,8 +96,8 @@ void Common::WriteSignalSelection(Framework& fw) {
     const int32_t selection = host >= 2 && host <= 6 ? host : 3;
     fw.normal_selection.store(selection, r);
     fw.output_mode.store(MainOutputKind(selection, chainARun.outputRouting), r);
-    // "Bypass processing" overrides the selection in the output planning (the streaming path's
-    // two paths, with the bypass mix); the chain's blocks take it from the block switches.
+    // "Bypass processing" overrides the selection in the output planning (a bypassed block takes
+    // the streaming output's two paths); the chain's blocks take it from the block switches.
     const uint8_t bypass = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(engineSettings.bypass)).load(r);
     fw.bypass.store(bypass ? 1 : 0, r);
 }
