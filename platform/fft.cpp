@@ -547,6 +547,212 @@ ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, floa
     }
 }
 
+// The turned transforms' passes: the half-length form's joining (or splitting) pass with the
+// product of each bin and a table of unit values c in it, one pass over memory where a product
+// pass and the joining (splitting) pass were two. Per bin the products are those of a product
+// pass of their own, (xr cr - xi ci, xi cr + xr ci) with ci negated for conj c, at every width
+// (no fused multiply-adds), so the bits are the same as the two passes'.
+inline void turn_one(float xr, float xi, const float* c, bool conj, float& re, float& im) {
+    const float cr = c[0], ci = conj ? -c[1] : c[1];
+    re = xr * cr + xi * -ci;
+    im = xi * cr + xr * ci;
+}
+
+inline __m128 turn_two(__m128 v, __m128 w, __m128 sign) {
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
+}
+
+[[gnu::target("avx")]] inline __m256 turn_four(__m256 v, __m256 w, __m256 sign) {
+    const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
+}
+
+// The sign masks of the products: c flips the real lanes' ci, conj c the imaginary lanes'.
+inline __m128 turn_sign_128(bool conj) {
+    const int s = int(0x80000000u);
+    return conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
+}
+
+[[gnu::target("avx")]] inline __m256 turn_sign_256(bool conj) {
+    const int s = int(0x80000000u);
+    return conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
+                : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+}
+
+// join_bins_avx over the bins x c.
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_turned_bins_avx(const float* cs, const float* sn, float scale,
+                                                                      const float* x, const float* c, float* z,
+                                                                      int32_t h, int32_t q) {
+    const __m256 vscale = _mm256_set1_ps(scale);
+    const int s = int(0x80000000u);
+    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    const __m256 turn = turn_sign_256(false);
+    int32_t k = 1;
+    for (; k + 3 < q; k += 4) {
+        const int32_t m = h - k - 3;
+        const __m256 a = turn_four(_mm256_loadu_ps(x + 2 * k), _mm256_loadu_ps(c + 2 * k), turn);
+        const __m256 b = mirror_bins_256(turn_four(_mm256_loadu_ps(x + 2 * m), _mm256_loadu_ps(c + 2 * m), turn));
+        const __m256 bc = _mm256_xor_ps(b, imag_sign);
+        const __m256 sum = _mm256_add_ps(a, bc);
+        const __m256 d = _mm256_sub_ps(a, bc);
+        const __m256 ds = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m256 p = _mm256_xor_ps(_mm256_add_ps(_mm256_mul_ps(ds, _mm256_loadu_ps(cs + 2 * k)),
+                                                     _mm256_mul_ps(d, _mm256_loadu_ps(sn + 2 * k))),
+                                       real_sign);
+        _mm256_storeu_ps(z + 2 * k, _mm256_mul_ps(_mm256_add_ps(sum, p), vscale));
+        const __m256 r = _mm256_xor_ps(_mm256_sub_ps(sum, p), imag_sign);
+        _mm256_storeu_ps(z + 2 * m, _mm256_mul_ps(mirror_bins_256(r), vscale));
+    }
+    return k;
+}
+
+// split_bins_avx with its bins times conj c added to (or stored in) acc.
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_turned_bins_avx(const float* cs, const float* sn,
+                                                                       const float* z, const float* c, float* acc,
+                                                                       bool add, int32_t h, int32_t q) {
+    const __m256 half = _mm256_set1_ps(0.5f);
+    const int s = int(0x80000000u);
+    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    const __m256 turn = turn_sign_256(true);
+    int32_t k = 1;
+    for (; k + 3 < q; k += 4) {
+        const int32_t m = h - k - 3;
+        const __m256 a = _mm256_loadu_ps(z + 2 * k);
+        const __m256 b = mirror_bins_256(_mm256_loadu_ps(z + 2 * m));
+        const __m256 bc = _mm256_xor_ps(b, imag_sign);
+        const __m256 e = _mm256_mul_ps(half, _mm256_add_ps(a, bc));
+        const __m256 d = _mm256_sub_ps(a, bc);
+        const __m256 o = _mm256_xor_ps(_mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
+        const __m256 os = _mm256_xor_ps(d, real_sign);
+        const __m256 wo = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(cs + 2 * k)),
+                                        _mm256_mul_ps(os, _mm256_loadu_ps(sn + 2 * k)));
+        __m256 tk = turn_four(_mm256_add_ps(e, wo), _mm256_loadu_ps(c + 2 * k), turn);
+        __m256 tm = turn_four(mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)),
+                              _mm256_loadu_ps(c + 2 * m), turn);
+        if (add) {
+            tk = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * k), tk);
+            tm = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * m), tm);
+        }
+        _mm256_storeu_ps(acc + 2 * k, tk);
+        _mm256_storeu_ps(acc + 2 * m, tm);
+    }
+    return k;
+}
+
+// join_half_spectra of the spectrum y: y[k] = x[k] c[k] for bins 1 .. n/2 - 1, y[0] = dc and
+// y[n/2] = nyquist (real parts).
+ORLAVEX_ARRAY_PASS void join_turned_half(const FftSpec* s, const float* x, const float* c, float dc, float nyquist,
+                                         float* z) {
+    const int32_t n = s->n, h = n / 2, q = h / 2;
+    const float* cs = s->half_cos;
+    const float* sn = s->half_sin;
+    const float scale = s->scale;
+    z[0] = (dc + nyquist) * scale;
+    z[1] = (dc - nyquist) * scale;
+    float yr, yi;
+    turn_one(x[2 * q], x[2 * q + 1], c + 2 * q, false, yr, yi);
+    z[2 * q] = 2.0f * yr * scale;
+    z[2 * q + 1] = -2.0f * yi * scale;
+    const __m128 vscale = _mm_set1_ps(scale);
+    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    const __m128 turn = turn_sign_128(false);
+    int32_t k = eight_wide() ? join_turned_bins_avx(cs, sn, scale, x, c, z, h, q) : 1;
+    for (; k + 1 < q; k += 2) {
+        const int32_t m = h - k - 1;
+        const __m128 a = turn_two(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), turn);
+        const __m128 t = turn_two(_mm_loadu_ps(x + 2 * m), _mm_loadu_ps(c + 2 * m), turn);
+        const __m128 b = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 bc = _mm_xor_ps(b, imag_sign);
+        const __m128 sum = _mm_add_ps(a, bc);
+        const __m128 d = _mm_sub_ps(a, bc);
+        const __m128 ds = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+        const __m128 p = _mm_xor_ps(
+            _mm_add_ps(_mm_mul_ps(ds, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(d, _mm_loadu_ps(sn + 2 * k))), real_sign);
+        _mm_storeu_ps(z + 2 * k, _mm_mul_ps(_mm_add_ps(sum, p), vscale));
+        const __m128 r = _mm_xor_ps(_mm_sub_ps(sum, p), imag_sign);
+        _mm_storeu_ps(z + 2 * m, _mm_mul_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), vscale));
+    }
+    for (; k < q; ++k) {
+        const int32_t m = h - k;
+        float ar, ai, br, bi;
+        turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, ar, ai);
+        turn_one(x[2 * m], x[2 * m + 1], c + 2 * m, false, br, bi);
+        bi = -bi;
+        const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+        const float pr = -(di * cs[2 * k] + dr * sn[2 * k]);
+        const float pi = dr * cs[2 * k + 1] + di * sn[2 * k + 1];
+        z[2 * k] = (sr + pr) * scale;
+        z[2 * k + 1] = (si + pi) * scale;
+        z[2 * m] = (sr - pr) * scale;
+        z[2 * m + 1] = -(si - pi) * scale;
+    }
+}
+
+// split_half_spectra with each bin x[k] (1 .. n/2 - 1) times conj c[k] stored in acc, or added to
+// it; edges = the real parts of x[0] and x[n/2].
+ORLAVEX_ARRAY_PASS void split_turned_half(const FftSpec* s, const float* z, const float* c, float* acc, bool add,
+                                          float* edges) {
+    const int32_t h = s->n / 2, q = h / 2;
+    const float* cs = s->halved_cos;
+    const float* sn = s->halved_sin;
+    const float z0 = z[0], z1 = z[1];
+    edges[0] = z0 + z1;
+    edges[1] = z0 - z1;
+    auto put = [&](int32_t k, float re, float im) {
+        acc[2 * k] = add ? acc[2 * k] + re : re;
+        acc[2 * k + 1] = add ? acc[2 * k + 1] + im : im;
+    };
+    float yr, yi;
+    turn_one(z[2 * q], -z[2 * q + 1], c + 2 * q, true, yr, yi);
+    put(q, yr, yi);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    const __m128 turn = turn_sign_128(true);
+    int32_t k = eight_wide() ? split_turned_bins_avx(cs, sn, z, c, acc, add, h, q) : 1;
+    for (; k + 1 < q; k += 2) {
+        const int32_t m = h - k - 1;
+        const __m128 a = _mm_loadu_ps(z + 2 * k);
+        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(z + 2 * m), _mm_loadu_ps(z + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 bc = _mm_xor_ps(b, imag_sign);
+        const __m128 e = _mm_mul_ps(half, _mm_add_ps(a, bc));
+        const __m128 d = _mm_sub_ps(a, bc);
+        const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
+        const __m128 os = _mm_xor_ps(d, real_sign);
+        const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
+        const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
+        __m128 tk = turn_two(_mm_add_ps(e, wo), _mm_loadu_ps(c + 2 * k), turn);
+        __m128 tm = turn_two(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), _mm_loadu_ps(c + 2 * m), turn);
+        if (add) {
+            tk = _mm_add_ps(_mm_loadu_ps(acc + 2 * k), tk);
+            tm = _mm_add_ps(_mm_loadu_ps(acc + 2 * m), tm);
+        }
+        _mm_storeu_ps(acc + 2 * k, tk);
+        _mm_storeu_ps(acc + 2 * m, tm);
+    }
+    for (; k < q; ++k) {
+        const int32_t m = h - k;
+        const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * m], bi = -z[2 * m + 1];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+        const float dr = ar - br, di = ai - bi;
+        const float o_r = di, o_i = -dr;
+        const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
+        const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
+        turn_one(er + wr, ei + wi, c + 2 * k, true, yr, yi);
+        put(k, yr, yi);
+        turn_one(er - wr, -(ei - wi), c + 2 * m, true, yr, yi);
+        put(m, yr, yi);
+    }
+}
+
 // A work frame of the half-length form for one transform: on the stack for the shorter lengths,
 // else one of the setup's own frames, claimed and given back without a lock (should every frame
 // be in use, the claim waits for the first given back).
@@ -610,7 +816,55 @@ void inverse_half(const FftSpec* s, const float* src, float* dst) {
     complex_out_of_place(s, kHalfInverse, t.Get(), dst);
 }
 
+// The turned transforms of a setup without the half-length form: the product pass and the
+// transform apart, through a frame on the stack.
+bool turned_plainly(const FftSpec* s) { return !s->half_form && s->spectrum_floats <= kHalfStackMax + 2; }
+
 }  // namespace
+
+int fft_inverse_turned(const FftSpec* setup, const float* x, const float* c, float dc, float nyquist, float* dst) {
+    if (!setup) return kFftNullSpec;
+    if (!x || !c || !dst) return kFftNullBuffer;
+    const int32_t n = setup->n, h = n / 2;
+    if (setup->half_form) {
+        WorkFrame t(setup);
+        join_turned_half(setup, x, c, dc, nyquist, t.Get());
+        complex_out_of_place(setup, kHalfInverse, t.Get(), dst);
+        return kFftOk;
+    }
+    if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
+    HalfFrame y;
+    y.v[0] = dc;
+    y.v[1] = 0.0f;
+    for (int32_t k = 1; k < h; ++k) turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, y.v[2 * k], y.v[2 * k + 1]);
+    y.v[2 * h] = nyquist;
+    y.v[2 * h + 1] = 0.0f;
+    return fft_inverse(setup, y.v, dst, nullptr);
+}
+
+int fft_forward_turned(const FftSpec* setup, const float* src, const float* c, float* acc, bool add, float* edges) {
+    if (!setup) return kFftNullSpec;
+    if (!src || !c || !acc || !edges) return kFftNullBuffer;
+    const int32_t n = setup->n, h = n / 2;
+    if (setup->half_form) {
+        WorkFrame t(setup);
+        complex_out_of_place(setup, kHalfForward, src, t.Get());
+        split_turned_half(setup, t.Get(), c, acc, add, edges);
+        return kFftOk;
+    }
+    if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
+    HalfFrame x;
+    fft_forward(setup, src, x.v, nullptr);
+    edges[0] = x.v[0];
+    edges[1] = x.v[2 * h];
+    for (int32_t k = 1; k < h; ++k) {
+        float re, im;
+        turn_one(x.v[2 * k], x.v[2 * k + 1], c + 2 * k, true, re, im);
+        acc[2 * k] = add ? acc[2 * k] + re : re;
+        acc[2 * k + 1] = add ? acc[2 * k + 1] + im : im;
+    }
+    return kFftOk;
+}
 
 int fft_get_size(int order, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes) {
     if (order < kFftMinOrder || order > kFftMaxOrder) return kFftBadSize;
