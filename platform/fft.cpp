@@ -138,11 +138,14 @@ enum Align { kAligned = 0, kUnaligned = 1 };
 // FFTW_MEASURE; for the lengths whose half-length transform outgrows the first-level cache
 // (16,384 points and up) it found plans 15 to 30 % faster on the machines measured, for 2 to 7 s
 // of planning per plan (once per machine: the plans are kept). Below that the two found plans of
-// the same speed in a tenth of the time. Lengths above the power-of-two range keep FFTW_MEASURE:
-// the patient planning of a long DFT takes minutes.
+// the same speed in a tenth of the time. Other lengths (the DFTs) keep FFTW_MEASURE: the patient
+// planning of a length with large prime factors can take minutes.
 constexpr int32_t kPatientMin = 1 << 14;
 constexpr int32_t kPatientMax = 1 << kFftMaxOrder;
-unsigned measured_rigor(int32_t n) { return n >= kPatientMin && n <= kPatientMax ? FFTW_PATIENT : FFTW_MEASURE; }
+unsigned measured_rigor(int32_t n) {
+    const bool power_of_two = n > 0 && (n & (n - 1)) == 0;
+    return power_of_two && n >= kPatientMin && n <= kPatientMax ? FFTW_PATIENT : FFTW_MEASURE;
+}
 // Part of the wisdom file's name: files of an earlier rule hold plans of other effort.
 constexpr const char* kPlanningRule = "patient-16384-65536";
 
