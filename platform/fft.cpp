@@ -135,19 +135,18 @@ unsigned simd_flags() {
 enum Align { kAligned = 0, kUnaligned = 1 };
 
 // The effort of a measured plan. FFTW_PATIENT tries more of the library's algorithms than
-// FFTW_MEASURE; for the lengths whose half-length transform outgrows the first-level cache
-// (16,384 points and up) it found plans 15 to 30 % faster on the machines measured, for 2 to 7 s
-// of planning per plan (once per machine: the plans are kept). Below that the two found plans of
-// the same speed in a tenth of the time. Other lengths (the DFTs) keep FFTW_MEASURE: the patient
-// planning of a length with large prime factors can take minutes.
-constexpr int32_t kPatientMin = 1 << 14;
-constexpr int32_t kPatientMax = 1 << kFftMaxOrder;
-unsigned measured_rigor(int32_t n) {
-    const bool power_of_two = n > 0 && (n & (n - 1)) == 0;
-    return power_of_two && n >= kPatientMin && n <= kPatientMax ? FFTW_PATIENT : FFTW_MEASURE;
-}
+// FFTW_MEASURE. For the 16,384-point transform (the composite clipper's four-times composite; its
+// half-length transform is the first to outgrow the first-level cache) it found plans 15 % faster
+// on an AMD EPYC, for about 2 s of planning per plan (once per machine: the plans are kept).
+// Below that the two found plans of the same speed in a tenth of the time. Above it the patient
+// plans were faster still (26 % at 32,768, 30 % at 65,536 points) but took 4 to 7 s each
+// unloaded, longer beside the running program at the measuring thread's low priority, and a plan
+// that a quit interrupts is measured again by the next start: six starts of 20 s did not measure
+// every plan then. Those and the DFTs keep FFTW_MEASURE.
+constexpr int32_t kPatientLength = 1 << 14;
 // Part of the wisdom file's name: files of an earlier rule hold plans of other effort.
-constexpr const char* kPlanningRule = "patient-16384-65536";
+constexpr const char* kPlanningRule = "patient-16384";
+unsigned measured_rigor(int32_t n) { return n == kPatientLength ? FFTW_PATIENT : FFTW_MEASURE; }
 
 // Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
 // even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins
@@ -408,17 +407,114 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     for (; i < n; ++i) x[i] *= k;
 }
 
-// The split and join passes four pairs of bins at a time on processors with AVX: the same
-// operations per bin as the four-wide loops below (no fused multiply-adds: the target names no
-// FMA), so both give the same bits; they return the first bin left for those loops.
+// The splitting and joining passes, and their turned forms: the half-length form's pass with the
+// product of each bin and a table of unit values c folded in, one pass over memory where a product
+// pass and the splitting (joining) pass were two. Per bin the products are those of a product pass
+// of their own, (xr cr - xi ci, xi cr + xr ci) with ci negated for conj c, at every width, so the
+// bits are the same as the two passes'. The passes go four pairs of bins at a time on processors
+// with AVX, else two: the same operations per bin (no fused multiply-adds: the target names no
+// FMA), so both give the same bits.
+inline void turn_one(float xr, float xi, const float* c, bool conj, float& re, float& im) {
+    const float cr = c[0], ci = conj ? -c[1] : c[1];
+    re = xr * cr + xi * -ci;
+    im = xi * cr + xr * ci;
+}
+
+// The sign masks of the products: c flips the real lanes' ci, conj c the imaginary lanes'.
+inline __m128 turn_two(__m128 v, __m128 w, bool conj) {
+    const int s = int(0x80000000u);
+    const __m128 sign = conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
+}
+
+[[gnu::target("avx")]] inline __m256 turn_four(__m256 v, __m256 w, bool conj) {
+    const int s = int(0x80000000u);
+    const __m256 sign = conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
+                             : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
+}
+
+// The bins the joining pass reads: a spectrum as it is, or times c (with the real parts of bins 0
+// and n/2 given).
+struct SpectrumBins {
+    const float* x;
+    int32_t h;
+    float Dc() const { return x[0]; }
+    float Nyquist() const { return x[2 * h]; }
+    void One(int32_t k, float& re, float& im) const { re = x[2 * k], im = x[2 * k + 1]; }
+    __m128 Two(int32_t k) const { return _mm_loadu_ps(x + 2 * k); }
+    [[gnu::target("avx")]] __m256 Four(int32_t k) const { return _mm256_loadu_ps(x + 2 * k); }
+};
+
+struct TurnedBins {
+    const float* x;
+    const float* c;
+    float dc, nyquist;
+    float Dc() const { return dc; }
+    float Nyquist() const { return nyquist; }
+    void One(int32_t k, float& re, float& im) const { turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, re, im); }
+    __m128 Two(int32_t k) const { return turn_two(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), false); }
+    [[gnu::target("avx")]] __m256 Four(int32_t k) const {
+        return turn_four(_mm256_loadu_ps(x + 2 * k), _mm256_loadu_ps(c + 2 * k), false);
+    }
+};
+
+// Where the splitting pass puts its bins: a spectrum (with the imaginary parts of bins 0 and n/2
+// zero), or times conj c into (or added to) acc, with the real parts of bins 0 and n/2 in edges.
+struct SpectrumStore {
+    float* x;
+    int32_t h;
+    void Edges(float dc, float nyquist) const {
+        x[0] = dc;
+        x[1] = 0.0f;
+        x[2 * h] = nyquist;
+        x[2 * h + 1] = 0.0f;
+    }
+    void One(int32_t k, float re, float im) const { x[2 * k] = re, x[2 * k + 1] = im; }
+    void Two(int32_t k, __m128 v) const { _mm_storeu_ps(x + 2 * k, v); }
+    [[gnu::target("avx")]] void Four(int32_t k, __m256 v) const { _mm256_storeu_ps(x + 2 * k, v); }
+};
+
+struct TurnedSum {
+    const float* c;
+    float* acc;
+    bool add;
+    float* edges;
+    void Edges(float dc, float nyquist) const { edges[0] = dc, edges[1] = nyquist; }
+    void One(int32_t k, float re, float im) const {
+        float tr, ti;
+        turn_one(re, im, c + 2 * k, true, tr, ti);
+        acc[2 * k] = add ? acc[2 * k] + tr : tr;
+        acc[2 * k + 1] = add ? acc[2 * k + 1] + ti : ti;
+    }
+    void Two(int32_t k, __m128 v) const {
+        __m128 t = turn_two(v, _mm_loadu_ps(c + 2 * k), true);
+        if (add) t = _mm_add_ps(_mm_loadu_ps(acc + 2 * k), t);
+        _mm_storeu_ps(acc + 2 * k, t);
+    }
+    [[gnu::target("avx")]] void Four(int32_t k, __m256 v) const {
+        __m256 t = turn_four(v, _mm256_loadu_ps(c + 2 * k), true);
+        if (add) t = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * k), t);
+        _mm256_storeu_ps(acc + 2 * k, t);
+    }
+};
+
 [[gnu::target("avx")]] inline __m256 mirror_bins_256(__m256 v) {
     // Bins (m, m+1, m+2, m+3) to (m+3, m+2, m+1, m).
     const __m256 t = _mm256_permute2f128_ps(v, v, 0x01);
     return _mm256_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
 }
 
+// The four-pair loops; they return the first bin left for the two-pair loops.
+template <class Out>
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_bins_avx(const float* cs, const float* sn, const float* z,
-                                                                float* x, int32_t h, int32_t q) {
+                                                                const Out& x, int32_t h, int32_t q) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
@@ -435,14 +531,15 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
         const __m256 os = _mm256_xor_ps(d, real_sign);
         const __m256 wo = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(cs + 2 * k)),
                                         _mm256_mul_ps(os, _mm256_loadu_ps(sn + 2 * k)));
-        _mm256_storeu_ps(x + 2 * k, _mm256_add_ps(e, wo));
-        _mm256_storeu_ps(x + 2 * m, mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)));
+        x.Four(k, _mm256_add_ps(e, wo));
+        x.Four(m, mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)));
     }
     return k;
 }
 
+template <class In>
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_bins_avx(const float* cs, const float* sn, float scale,
-                                                               const float* x, float* z, int32_t h, int32_t q) {
+                                                               const In& x, float* z, int32_t h, int32_t q) {
     const __m256 vscale = _mm256_set1_ps(scale);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
@@ -450,8 +547,8 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     int32_t k = 1;
     for (; k + 3 < q; k += 4) {
         const int32_t m = h - k - 3;
-        const __m256 a = _mm256_loadu_ps(x + 2 * k);
-        const __m256 b = mirror_bins_256(_mm256_loadu_ps(x + 2 * m));
+        const __m256 a = x.Four(k);
+        const __m256 b = mirror_bins_256(x.Four(m));
         const __m256 bc = _mm256_xor_ps(b, imag_sign);
         const __m256 sum = _mm256_add_ps(a, bc);
         const __m256 d = _mm256_sub_ps(a, bc);
@@ -469,20 +566,18 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
 inline bool eight_wide() { return avx2_enabled.load(std::memory_order_relaxed); }
 
 // The spectrum X of n reals from the half-length transform Z in z (n / 2 complex values), into x
-// (n + 2 floats; x may be z: each step reads the two bins it writes before writing them). With E and O the spectra of the even and the odd samples,
+// (a SpectrumStore of n + 2 floats, which may be z: each step reads the two bins it writes before
+// writing them; or a TurnedSum). With E and O the spectra of the even and the odd samples,
 // Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
 // come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
-ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, float* x) {
+template <class Out>
+ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, const Out& x) {
     const int32_t h = s->n / 2, q = h / 2;
     const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
     const float* sn = s->halved_sin;
     const float z0 = z[0], z1 = z[1];
-    x[0] = z0 + z1;
-    x[1] = 0.0f;
-    x[2 * h] = z0 - z1;
-    x[2 * h + 1] = 0.0f;
-    x[2 * q] = z[2 * q];
-    x[2 * q + 1] = -z[2 * q + 1];
+    x.Edges(z0 + z1, z0 - z1);
+    x.One(q, z[2 * q], -z[2 * q + 1]);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
@@ -498,9 +593,9 @@ ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, flo
         const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
         const __m128 os = _mm_xor_ps(d, real_sign);
         const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
-        _mm_storeu_ps(x + 2 * k, _mm_add_ps(e, wo));
+        x.Two(k, _mm_add_ps(e, wo));
         const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
-        _mm_storeu_ps(x + 2 * m, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+        x.Two(m, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
     }
     for (; k < q; ++k) {
         const int32_t m = h - k;
@@ -510,34 +605,36 @@ ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, flo
         const float o_r = di, o_i = -dr;
         const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
         const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
-        x[2 * k] = er + wr;
-        x[2 * k + 1] = ei + wi;
-        x[2 * m] = er - wr;
-        x[2 * m + 1] = -(ei - wi);
+        x.One(k, er + wr, ei + wi);
+        x.One(m, er - wr, -(ei - wi));
     }
 }
 
 // The inverse of split_half_spectra, scaled by 1 / n: Z[k] = (X[k] + conj X[n/2 - k] + i D[k]) / n
-// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may be x).
-// The imaginary parts of bins 0 and n / 2 are not read.
-ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, float* z) {
+// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may be a
+// SpectrumBins' spectrum). The imaginary parts of bins 0 and n / 2 are not read.
+template <class In>
+ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const In& x, float* z) {
     const int32_t n = s->n, h = n / 2, q = h / 2;
     const float* cs = s->half_cos;
     const float* sn = s->half_sin;
     const float scale = s->scale;  // a power of two: the scaling is exact
-    const float x0 = x[0], xh = x[2 * h];
+    const float x0 = x.Dc(), xh = x.Nyquist();
+    float qr, qi;
+    x.One(q, qr, qi);
     z[0] = (x0 + xh) * scale;
     z[1] = (x0 - xh) * scale;
-    z[2 * q] = 2.0f * x[2 * q] * scale;
-    z[2 * q + 1] = -2.0f * x[2 * q + 1] * scale;
+    z[2 * q] = 2.0f * qr * scale;
+    z[2 * q + 1] = -2.0f * qi * scale;
     const __m128 vscale = _mm_set1_ps(scale);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
     int32_t k = eight_wide() ? join_bins_avx(cs, sn, scale, x, z, h, q) : 1;
     for (; k + 1 < q; k += 2) {
         const int32_t m = h - k - 1;
-        const __m128 a = _mm_loadu_ps(x + 2 * k);
-        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(x + 2 * m), _mm_loadu_ps(x + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 a = x.Two(k);
+        const __m128 t = x.Two(m);
+        const __m128 b = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
         const __m128 bc = _mm_xor_ps(b, imag_sign);
         const __m128 sum = _mm_add_ps(a, bc);
         const __m128 d = _mm_sub_ps(a, bc);
@@ -551,155 +648,9 @@ ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, floa
     }
     for (; k < q; ++k) {
         const int32_t m = h - k;
-        const float ar = x[2 * k], ai = x[2 * k + 1], br = x[2 * m], bi = -x[2 * m + 1];
-        const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
-        const float pr = -(di * cs[2 * k] + dr * sn[2 * k]);
-        const float pi = dr * cs[2 * k + 1] + di * sn[2 * k + 1];
-        z[2 * k] = (sr + pr) * scale;
-        z[2 * k + 1] = (si + pi) * scale;
-        z[2 * m] = (sr - pr) * scale;
-        z[2 * m + 1] = -(si - pi) * scale;
-    }
-}
-
-// The turned transforms' passes: the half-length form's joining (or splitting) pass with the
-// product of each bin and a table of unit values c in it, one pass over memory where a product
-// pass and the joining (splitting) pass were two. Per bin the products are those of a product
-// pass of their own, (xr cr - xi ci, xi cr + xr ci) with ci negated for conj c, at every width
-// (no fused multiply-adds), so the bits are the same as the two passes'.
-inline void turn_one(float xr, float xi, const float* c, bool conj, float& re, float& im) {
-    const float cr = c[0], ci = conj ? -c[1] : c[1];
-    re = xr * cr + xi * -ci;
-    im = xi * cr + xr * ci;
-}
-
-inline __m128 turn_two(__m128 v, __m128 w, __m128 sign) {
-    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
-}
-
-[[gnu::target("avx")]] inline __m256 turn_four(__m256 v, __m256 w, __m256 sign) {
-    const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
-    const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-    return _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
-}
-
-// The sign masks of the products: c flips the real lanes' ci, conj c the imaginary lanes'.
-inline __m128 turn_sign_128(bool conj) {
-    const int s = int(0x80000000u);
-    return conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
-}
-
-[[gnu::target("avx")]] inline __m256 turn_sign_256(bool conj) {
-    const int s = int(0x80000000u);
-    return conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
-                : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
-}
-
-// join_bins_avx over the bins x c.
-[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_turned_bins_avx(const float* cs, const float* sn, float scale,
-                                                                      const float* x, const float* c, float* z,
-                                                                      int32_t h, int32_t q) {
-    const __m256 vscale = _mm256_set1_ps(scale);
-    const int s = int(0x80000000u);
-    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
-    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
-    const __m256 turn = turn_sign_256(false);
-    int32_t k = 1;
-    for (; k + 3 < q; k += 4) {
-        const int32_t m = h - k - 3;
-        const __m256 a = turn_four(_mm256_loadu_ps(x + 2 * k), _mm256_loadu_ps(c + 2 * k), turn);
-        const __m256 b = mirror_bins_256(turn_four(_mm256_loadu_ps(x + 2 * m), _mm256_loadu_ps(c + 2 * m), turn));
-        const __m256 bc = _mm256_xor_ps(b, imag_sign);
-        const __m256 sum = _mm256_add_ps(a, bc);
-        const __m256 d = _mm256_sub_ps(a, bc);
-        const __m256 ds = _mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m256 p = _mm256_xor_ps(_mm256_add_ps(_mm256_mul_ps(ds, _mm256_loadu_ps(cs + 2 * k)),
-                                                     _mm256_mul_ps(d, _mm256_loadu_ps(sn + 2 * k))),
-                                       real_sign);
-        _mm256_storeu_ps(z + 2 * k, _mm256_mul_ps(_mm256_add_ps(sum, p), vscale));
-        const __m256 r = _mm256_xor_ps(_mm256_sub_ps(sum, p), imag_sign);
-        _mm256_storeu_ps(z + 2 * m, _mm256_mul_ps(mirror_bins_256(r), vscale));
-    }
-    return k;
-}
-
-// split_bins_avx with its bins times conj c added to (or stored in) acc.
-[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_turned_bins_avx(const float* cs, const float* sn,
-                                                                       const float* z, const float* c, float* acc,
-                                                                       bool add, int32_t h, int32_t q) {
-    const __m256 half = _mm256_set1_ps(0.5f);
-    const int s = int(0x80000000u);
-    const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
-    const __m256 real_sign = _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
-    const __m256 turn = turn_sign_256(true);
-    int32_t k = 1;
-    for (; k + 3 < q; k += 4) {
-        const int32_t m = h - k - 3;
-        const __m256 a = _mm256_loadu_ps(z + 2 * k);
-        const __m256 b = mirror_bins_256(_mm256_loadu_ps(z + 2 * m));
-        const __m256 bc = _mm256_xor_ps(b, imag_sign);
-        const __m256 e = _mm256_mul_ps(half, _mm256_add_ps(a, bc));
-        const __m256 d = _mm256_sub_ps(a, bc);
-        const __m256 o = _mm256_xor_ps(_mm256_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
-        const __m256 os = _mm256_xor_ps(d, real_sign);
-        const __m256 wo = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(cs + 2 * k)),
-                                        _mm256_mul_ps(os, _mm256_loadu_ps(sn + 2 * k)));
-        __m256 tk = turn_four(_mm256_add_ps(e, wo), _mm256_loadu_ps(c + 2 * k), turn);
-        __m256 tm = turn_four(mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)),
-                              _mm256_loadu_ps(c + 2 * m), turn);
-        if (add) {
-            tk = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * k), tk);
-            tm = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * m), tm);
-        }
-        _mm256_storeu_ps(acc + 2 * k, tk);
-        _mm256_storeu_ps(acc + 2 * m, tm);
-    }
-    return k;
-}
-
-// join_half_spectra of the spectrum y: y[k] = x[k] c[k] for bins 1 .. n/2 - 1, y[0] = dc and
-// y[n/2] = nyquist (real parts).
-ORLAVEX_ARRAY_PASS void join_turned_half(const FftSpec* s, const float* x, const float* c, float dc, float nyquist,
-                                         float* z) {
-    const int32_t n = s->n, h = n / 2, q = h / 2;
-    const float* cs = s->half_cos;
-    const float* sn = s->half_sin;
-    const float scale = s->scale;
-    z[0] = (dc + nyquist) * scale;
-    z[1] = (dc - nyquist) * scale;
-    float yr, yi;
-    turn_one(x[2 * q], x[2 * q + 1], c + 2 * q, false, yr, yi);
-    z[2 * q] = 2.0f * yr * scale;
-    z[2 * q + 1] = -2.0f * yi * scale;
-    const __m128 vscale = _mm_set1_ps(scale);
-    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
-    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-    const __m128 turn = turn_sign_128(false);
-    int32_t k = eight_wide() ? join_turned_bins_avx(cs, sn, scale, x, c, z, h, q) : 1;
-    for (; k + 1 < q; k += 2) {
-        const int32_t m = h - k - 1;
-        const __m128 a = turn_two(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), turn);
-        const __m128 t = turn_two(_mm_loadu_ps(x + 2 * m), _mm_loadu_ps(c + 2 * m), turn);
-        const __m128 b = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 bc = _mm_xor_ps(b, imag_sign);
-        const __m128 sum = _mm_add_ps(a, bc);
-        const __m128 d = _mm_sub_ps(a, bc);
-        const __m128 ds = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m128 p = _mm_xor_ps(
-            _mm_add_ps(_mm_mul_ps(ds, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(d, _mm_loadu_ps(sn + 2 * k))), real_sign);
-        _mm_storeu_ps(z + 2 * k, _mm_mul_ps(_mm_add_ps(sum, p), vscale));
-        const __m128 r = _mm_xor_ps(_mm_sub_ps(sum, p), imag_sign);
-        _mm_storeu_ps(z + 2 * m, _mm_mul_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), vscale));
-    }
-    for (; k < q; ++k) {
-        const int32_t m = h - k;
         float ar, ai, br, bi;
-        turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, ar, ai);
-        turn_one(x[2 * m], x[2 * m + 1], c + 2 * m, false, br, bi);
+        x.One(k, ar, ai);
+        x.One(m, br, bi);
         bi = -bi;
         const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
         const float pr = -(di * cs[2 * k] + dr * sn[2 * k]);
@@ -708,63 +659,6 @@ ORLAVEX_ARRAY_PASS void join_turned_half(const FftSpec* s, const float* x, const
         z[2 * k + 1] = (si + pi) * scale;
         z[2 * m] = (sr - pr) * scale;
         z[2 * m + 1] = -(si - pi) * scale;
-    }
-}
-
-// split_half_spectra with each bin x[k] (1 .. n/2 - 1) times conj c[k] stored in acc, or added to
-// it; edges = the real parts of x[0] and x[n/2].
-ORLAVEX_ARRAY_PASS void split_turned_half(const FftSpec* s, const float* z, const float* c, float* acc, bool add,
-                                          float* edges) {
-    const int32_t h = s->n / 2, q = h / 2;
-    const float* cs = s->halved_cos;
-    const float* sn = s->halved_sin;
-    const float z0 = z[0], z1 = z[1];
-    edges[0] = z0 + z1;
-    edges[1] = z0 - z1;
-    auto put = [&](int32_t k, float re, float im) {
-        acc[2 * k] = add ? acc[2 * k] + re : re;
-        acc[2 * k + 1] = add ? acc[2 * k + 1] + im : im;
-    };
-    float yr, yi;
-    turn_one(z[2 * q], -z[2 * q + 1], c + 2 * q, true, yr, yi);
-    put(q, yr, yi);
-    const __m128 half = _mm_set1_ps(0.5f);
-    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
-    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
-    const __m128 turn = turn_sign_128(true);
-    int32_t k = eight_wide() ? split_turned_bins_avx(cs, sn, z, c, acc, add, h, q) : 1;
-    for (; k + 1 < q; k += 2) {
-        const int32_t m = h - k - 1;
-        const __m128 a = _mm_loadu_ps(z + 2 * k);
-        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(z + 2 * m), _mm_loadu_ps(z + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
-        const __m128 bc = _mm_xor_ps(b, imag_sign);
-        const __m128 e = _mm_mul_ps(half, _mm_add_ps(a, bc));
-        const __m128 d = _mm_sub_ps(a, bc);
-        const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
-        const __m128 os = _mm_xor_ps(d, real_sign);
-        const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
-        const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
-        __m128 tk = turn_two(_mm_add_ps(e, wo), _mm_loadu_ps(c + 2 * k), turn);
-        __m128 tm = turn_two(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), _mm_loadu_ps(c + 2 * m), turn);
-        if (add) {
-            tk = _mm_add_ps(_mm_loadu_ps(acc + 2 * k), tk);
-            tm = _mm_add_ps(_mm_loadu_ps(acc + 2 * m), tm);
-        }
-        _mm_storeu_ps(acc + 2 * k, tk);
-        _mm_storeu_ps(acc + 2 * m, tm);
-    }
-    for (; k < q; ++k) {
-        const int32_t m = h - k;
-        const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * m], bi = -z[2 * m + 1];
-        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
-        const float dr = ar - br, di = ai - bi;
-        const float o_r = di, o_i = -dr;
-        const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
-        const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
-        turn_one(er + wr, ei + wi, c + 2 * k, true, yr, yi);
-        put(k, yr, yi);
-        turn_one(er - wr, -(ei - wi), c + 2 * m, true, yr, yi);
-        put(m, yr, yi);
     }
 }
 
@@ -817,17 +711,17 @@ void complex_out_of_place(const FftSpec* s, PlanKind kind, const float* from, fl
 void forward_half(const FftSpec* s, const float* src, float* dst) {
     if (src != dst) {
         complex_out_of_place(s, kHalfForward, src, dst);
-        split_half_spectra(s, dst, dst);
+        split_half_spectra(s, dst, SpectrumStore{dst, s->n / 2});
         return;
     }
     WorkFrame t(s);
     complex_out_of_place(s, kHalfForward, src, t.Get());
-    split_half_spectra(s, t.Get(), dst);
+    split_half_spectra(s, t.Get(), SpectrumStore{dst, s->n / 2});
 }
 
 void inverse_half(const FftSpec* s, const float* src, float* dst) {
     WorkFrame t(s);
-    join_half_spectra(s, src, t.Get());
+    join_half_spectra(s, SpectrumBins{src, s->n / 2}, t.Get());
     complex_out_of_place(s, kHalfInverse, t.Get(), dst);
 }
 
@@ -843,7 +737,7 @@ int fft_inverse_turned(const FftSpec* setup, const float* x, const float* c, flo
     const int32_t n = setup->n, h = n / 2;
     if (setup->half_form) {
         WorkFrame t(setup);
-        join_turned_half(setup, x, c, dc, nyquist, t.Get());
+        join_half_spectra(setup, TurnedBins{x, c, dc, nyquist}, t.Get());
         complex_out_of_place(setup, kHalfInverse, t.Get(), dst);
         return kFftOk;
     }
@@ -864,7 +758,7 @@ int fft_forward_turned(const FftSpec* setup, const float* src, const float* c, f
     if (setup->half_form) {
         WorkFrame t(setup);
         complex_out_of_place(setup, kHalfForward, src, t.Get());
-        split_turned_half(setup, t.Get(), c, acc, add, edges);
+        split_half_spectra(setup, t.Get(), TurnedSum{c, acc, add, edges});
         return kFftOk;
     }
     if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
