@@ -33,13 +33,16 @@ struct ReverbRig {
         rig.pool->Reset();
         block->Process(&rig.scratch, &rig.context, rig.rows.data(), channels, &rig.toggle);
     }
-    // Calls until the build is complete; returns the largest number of images of one call.
-    int BuildAll(int channels = 2) {
+    // Calls until the build is complete and the convolution uses its response; returns the largest
+    // number of images of one call. most_spectra: the most spectra the convolution transformed in
+    // one call.
+    int BuildAll(int channels = 2, int* most_spectra = nullptr) {
         int most = 0;
         for (int i = 0; i < 100000; ++i) {
             Run(channels);
             most = std::max(most, int(block->last_images));
-            if (block->cells_done == block->cells_total) break;
+            if (most_spectra) *most_spectra = std::max(*most_spectra, int(block->impulse->spectra_built));
+            if (block->cells_done == block->cells_total && !block->impulse->Staging()) break;
         }
         return most;
     }
@@ -195,10 +198,15 @@ TEST(Reverb, IdenticalChannelsStayUnchangedAndMonoIsConvolved) {
 // 1,024, n = 159) that is 2^-24 x 8 x 13.7, -104 dB under rms(d) |response|_2. A batch's spectrum
 // read from the wrong slot moves every piece and lands near 0 dB; a piece left out at the end is
 // below this bound for the room (its last taps are silent) and is the filter's own stream test's.
+//
+// changed: the default room is built and in use first, then its length changes as an operator
+// would change it on air; the new response is built while the frames run, no frame transforms more
+// than the filter's share of spectra, and the stream is checked against the new response.
 struct LowLatencyCase {
     const char* name;
     int shape;         // 0 room, 1 plate
     const char* signal;  // "noise" or a tone "tone <Hz>"
+    bool changed = false;
 };
 
 class ReverbLowLatency : public ::testing::TestWithParam<LowLatencyCase> {};
@@ -211,6 +219,15 @@ TEST_P(ReverbLowLatency, FramesConvolveWithinTheRoundingOfTheExactConvolution) {
     r.settings->shape = k.shape;
     std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
     r.BuildAll();
+    if (k.changed) {
+        const int restarts = r.block->restarts;
+        r.settings->room[0] = 13.0f;
+        int most_spectra = 0;
+        r.BuildAll(2, &most_spectra);
+        ASSERT_EQ(r.block->restarts, restarts + 1);
+        EXPECT_GT(most_spectra, 0);
+        EXPECT_LE(most_spectra, ImpulseFIR<16>::kSpectraPerFrame) << "a frame built the whole response";
+    }
     ASSERT_EQ(r.block->cells_done, r.block->cells_total);
     const auto& q = r.block->impulse->partition;
     ASSERT_GT(q.block, 0) << "the low-latency frames take the partitioned form";
@@ -275,7 +292,8 @@ INSTANTIATE_TEST_SUITE_P(DefaultRoomAndPlate, ReverbLowLatency,
                                            LowLatencyCase{"room_tone_1000", 0, "tone 1000"},
                                            LowLatencyCase{"room_tone_55", 0, "tone 55"},
                                            LowLatencyCase{"plate_noise", 1, "noise"},
-                                           LowLatencyCase{"plate_tone_3150", 1, "tone 3150"}),
+                                           LowLatencyCase{"plate_tone_3150", 1, "tone 3150"},
+                                           LowLatencyCase{"room_changed_noise", 0, "noise", true}),
                          [](const ::testing::TestParamInfo<LowLatencyCase>& i) { return std::string(i.param.name); });
 
 TEST(Reverb, WetChangeKeepsTheBuildAndARoomChangeRestartsIt) {
