@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,8 +28,14 @@ struct ReverbRig {
     FrameRig rig;
     std::unique_ptr<ReverbSettings> settings{new ReverbSettings()};
     uint8_t eqOn = 0;
-    std::unique_ptr<Reverb> block{new Reverb(settings.get(), &eqOn, 0)};
-    ReverbRig() { rig.Geometry(1024, 512); }
+    std::unique_ptr<Reverb> block;
+    // lowLatency: the block of the low-latency chain, on its frames of 128 samples.
+    explicit ReverbRig(int lowLatency = 0) : block(new Reverb(settings.get(), &eqOn, lowLatency)) {
+        if (lowLatency)
+            rig.Geometry(128, 96);
+        else
+            rig.Geometry(1024, 512);
+    }
     void Run(int channels) {
         rig.pool->Reset();
         block->Process(&rig.scratch, &rig.context, rig.rows.data(), channels, &rig.toggle);
@@ -138,6 +145,31 @@ TEST(Reverb, NoCallAddsMoreThanItsShareOfImages) {
     EXPECT_EQ(r.block->cells_done, r.block->cells_total);
 }
 
+// The low-latency block walks the cells in slices: no call adds more than its share, and the
+// response is the main block's bit for bit (the same images, jitter draws and sums in the same
+// order), for the nearest-first and the stored cell order, the room and the plate.
+TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
+    for (const uint8_t order : {uint8_t(0), uint8_t(1)})
+        for (const int shape : {0, 1}) {
+            SCOPED_TRACE("cell order " + std::to_string(order) + " shape " + std::to_string(shape));
+            ReverbRig whole, sliced(1);
+            for (ReverbRig* r : {&whole, &sliced}) {
+                r->settings->collectImmediately = order;
+                r->settings->shape = shape;
+                std::fill(r->rig.rows.begin(), r->rig.rows.end(), 0.0f);
+            }
+            whole.BuildAll();
+            const int most = sliced.BuildAll();
+            ASSERT_EQ(sliced.block->cells_done, sliced.block->cells_total);
+            EXPECT_LE(most, Reverb::kLowLatencyImagesPerCall);
+            const Reverb& b = *sliced.block;
+            const int64_t images = int64_t(2 * b.index_limit_x + 1) * (2 * b.index_limit_y + 1) * (2 * b.index_limit_z + 1);
+            EXPECT_GE(b.builds, (images + Reverb::kLowLatencyImagesPerCall - 1) / Reverb::kLowLatencyImagesPerCall);
+            EXPECT_EQ(sliced.block->building_cell, -1);
+            ASSERT_EQ(0, std::memcmp(whole.block->response, sliced.block->response, sizeof(whole.block->response)));
+        }
+}
+
 TEST(Reverb, ImagesRoundingPastTheResponseAreLeftOut) {
     // A plate with r0 = 0 whose first reflections lie 61,439.73 samples away: they round to
     // 61,440, one past the response; every other image is farther than the response.
@@ -213,8 +245,7 @@ class ReverbLowLatency : public ::testing::TestWithParam<LowLatencyCase> {};
 
 TEST_P(ReverbLowLatency, FramesConvolveWithinTheRoundingOfTheExactConvolution) {
     const LowLatencyCase k = GetParam();
-    ReverbRig r;
-    r.rig.Geometry(128, 96);
+    ReverbRig r(1);
     // The factory presets leave the reverb at its defaults; the plate is the default room as a plate.
     r.settings->shape = k.shape;
     std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
