@@ -203,6 +203,10 @@ void Reverb::BuildStep(ReverbSettings& s, int dims) {
     // The settings passes read it for a display scale: one relaxed store per build step.
     std::atomic_ref<float>(s.computedDistance).store(lastDistance, std::memory_order_relaxed);
     ++builds;
+    // The low-latency convolution switches to new taps only once it has transformed all of them
+    // (a share a frame) and starts over when they change meanwhile: the parts of a build in
+    // progress would never be heard, so its block hands over the complete response only.
+    if (lowLatency && cells_done < cells_total) return;
     // Reversed into the convolution state, sample 0 (the images at r0) included: tap m weights
     // the input 61,439 - m samples old.
     impulse->pre_taps = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The room reverb: builds the impulse response of a rectangular room (or plate) by the image-
-// source method, a few cells of images per frame (slices of a cell in the low-latency chain), hands it to its convolution state and convolves
+// source method, a few cells of images per frame (slices of a cell in the low-latency chain),
+// hands it to its convolution state (the low-latency block once complete) and convolves
 // the difference signal of a stereo frame with it (a mono frame directly).
 #include <cstdint>
 #include <cstdlib>

@@ -145,9 +145,10 @@ TEST(Reverb, NoCallAddsMoreThanItsShareOfImages) {
     EXPECT_EQ(r.block->cells_done, r.block->cells_total);
 }
 
-// The low-latency block walks the cells in slices: no call adds more than its share, and the
-// response is the main block's bit for bit (the same images, jitter draws and sums in the same
-// order), for the nearest-first and the stored cell order, the room and the plate.
+// The low-latency block walks the cells in slices: no call adds more than its share, the response
+// is the main block's bit for bit (the same images, jitter draws and sums in the same order), for
+// the nearest-first and the stored cell order, the room and the plate, and it reaches the
+// convolution once complete.
 TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
     for (const uint8_t order : {uint8_t(0), uint8_t(1)})
         for (const int shape : {0, 1}) {
@@ -159,7 +160,15 @@ TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
                 std::fill(r->rig.rows.begin(), r->rig.rows.end(), 0.0f);
             }
             whole.BuildAll();
-            const int most = sliced.BuildAll();
+            // A build in progress is not handed to the low-latency convolution.
+            sliced.Run(2);
+            const bool done = sliced.block->cells_done == sliced.block->cells_total;
+            const float* taps = sliced.block->impulse->taps;
+            EXPECT_EQ(done, std::any_of(taps, taps + Reverb::kResponse, [](float t) { return t != 0.0f; }));
+            if (shape == 0) EXPECT_FALSE(done) << "the room takes many calls";
+            const int most = std::max(int(sliced.block->last_images), sliced.BuildAll());
+            EXPECT_EQ(0, std::memcmp(sliced.block->impulse->taps + 0, whole.block->impulse->taps,
+                                     sizeof(float) * Reverb::kResponse));
             ASSERT_EQ(sliced.block->cells_done, sliced.block->cells_total);
             EXPECT_LE(most, Reverb::kLowLatencyImagesPerCall);
             const Reverb& b = *sliced.block;
