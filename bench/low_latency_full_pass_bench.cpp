@@ -284,7 +284,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
 // `every` blocks: late_passes counts the late passes with the changes.
 void BM_LowLatencyReverbChange(benchmark::State& state) { full_pass(state, 7, 1, true, true, int(state.range(0))); }
 
-BENCHMARK(BM_LowLatencyReverbChange)->ArgName("every")->Arg(200)->Arg(50)->Iterations(10000)->UseRealTime();
+BENCHMARK(BM_LowLatencyReverbChange)->ArgName("every")->Arg(1000)->Arg(200)->Arg(50)->Iterations(10000)->UseRealTime();
 
 BENCHMARK(BM_LowLatencyFullPass)
     ->ArgNames({"order", "workers", "blocks", "reverb"})
