@@ -205,12 +205,15 @@ void Reverb::BuildStep(ReverbSettings& s, int dims) {
     ++builds;
     // The low-latency convolution switches to new taps only once it has transformed all of them
     // (a share a frame) and starts over when they change meanwhile: the parts of a build in
-    // progress would never be heard, so its block hands over the complete response only.
+    // progress would never be heard, so its block hands over the complete response only. The
+    // header goes with the first call: the convolution's split follows the tap count, and is
+    // chosen (and every spectrum built) once, at the first frame, instead of when the first
+    // build completes.
+    impulse->pre_taps = 0;
+    impulse->post_taps = kResponse - 1;
     if (lowLatency && cells_done < cells_total) return;
     // Reversed into the convolution state, sample 0 (the images at r0) included: tap m weights
     // the input 61,439 - m samples old.
-    impulse->pre_taps = 0;
-    impulse->post_taps = kResponse - 1;
     for (int m = 0; m < kResponse; ++m) impulse->taps[m] = response[kResponse - 1 - m];
     impulse->taps_changed = 1;
 }

@@ -166,7 +166,12 @@ TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
             const float* taps = sliced.block->impulse->taps;
             EXPECT_EQ(done, std::any_of(taps, taps + Reverb::kResponse, [](float t) { return t != 0.0f; }));
             if (shape == 0) EXPECT_FALSE(done) << "the room takes many calls";
-            const int most = std::max(int(sliced.block->last_images), sliced.BuildAll());
+            // The convolution's split is chosen at the first call; the later calls, the build's
+            // completion included, transform no more than the filter's share of spectra.
+            EXPECT_GT(sliced.block->impulse->partition.block, 0);
+            int most_spectra = 0;
+            const int most = std::max(int(sliced.block->last_images), sliced.BuildAll(2, &most_spectra));
+            EXPECT_LE(most_spectra, ImpulseFIR<16>::kSpectraPerFrame);
             EXPECT_EQ(0, std::memcmp(sliced.block->impulse->taps + 0, whole.block->impulse->taps,
                                      sizeof(float) * Reverb::kResponse));
             ASSERT_EQ(sliced.block->cells_done, sliced.block->cells_total);
