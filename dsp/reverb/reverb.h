@@ -29,9 +29,9 @@ public:
     static constexpr int kMaxCells = kCellsPerAxis * kCellsPerAxis * kCellsDepth;
     static constexpr int kImagesPerCall = 55296;
     // The low-latency chain's share: its 32-sample hop cannot carry a whole cell (55,296 images
-    // take about 400 us of a 667 us hop), so it walks the cells in slices of one x index (at most
-    // 48 x 24 images), four full slices a call: the same images in the same order, over 12 times
-    // as many calls.
+    // took more than half of a 667 us hop on the bench machine), so it walks the cells in slices
+    // of one x index (at most 48 x 24 images), four full slices a call: the same images in the
+    // same order, over 12 times as many calls.
     static constexpr int kLowLatencyImagesPerCall = 4 * kCellSide * kCellDepth;
     static constexpr float kTaken = 1000001.0f;   // distance of a taken cell
 
