@@ -53,6 +53,7 @@ struct Encoder {
 
 struct CompositeRun {
     std::vector<float> composite;
+    std::vector<float> left;  // the chain's left output at the block rate
     // The chain's notes of what its blocks handed the codec.
     uint64_t feedBlocks = 0, feedSamples = 0;
     CodecFeedReason feedReason = CodecFeedReason::HandedOver;
@@ -167,6 +168,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         feed_stereo(*fw, l, r, ol, orr);
         fw->Stop();
         out.composite = tap.samples;
+        out.left = ol;
     }
     out.feedBlocks = chain->codecFeed.blocks.load();
     out.feedSamples = chain->codecFeed.samples.load();
@@ -252,8 +254,15 @@ TEST(CompositeChainStarts, TwoFreshChainsOnTheSameInputGiveTheSameComposite) {
         s += x * x;
         d += (y - x) * (y - x);
     }
-    std::printf("the programme one hop later: its composite %.1f dB under the composite apart\n",
-                d > 0.0 ? 10.0 * std::log10(s / d) : HUGE_VAL);
+    double sl = 0.0, dl = 0.0;
+    for (size_t i = size_t(kRate / 2); i + kHop < later.left.size() && i < a.left.size(); ++i) {
+        const double x = a.left[i], y = later.left[i + kHop];
+        sl += x * x;
+        dl += (y - x) * (y - x);
+    }
+    std::printf("the programme one hop later: its composite %.1f dB under the composite apart, its left output "
+                "%.1f dB under the output\n",
+                d > 0.0 ? 10.0 * std::log10(s / d) : HUGE_VAL, dl > 0.0 ? 10.0 * std::log10(sl / dl) : HUGE_VAL);
 }
 
 // Three workers run stage 35 at the same time: the codec stand-in gets the composite blocks in
