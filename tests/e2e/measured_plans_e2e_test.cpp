@@ -14,12 +14,13 @@
 // are a listener's and not the transforms' own. The server's period is the main path's hop at the
 // rate the chain runs (2,048 frames at 48 kHz, 8,192 at 192 kHz, decimated by 4): the programme
 // then starts at the same place of the chain's block grid in every run, so the two runs process
-// the same blocks. It does not start at the same moment of the program's running time: the
-// program runs from its start until the probe plays for a time that differs from start to start,
-// so the pilot and the RDS signal (its data, the clock time among them) meet the programme at
-// another phase in each run, and through the hard limiter, whose gains follow the multiplex with
-// the pilot and RDS in it, the channels differ too. At 48 kHz, where no output carries a
-// multiplex, three first starts gave the same samples bit for bit (1,024-frame periods).
+// the same blocks. Two starts still differ beyond rounding at 192 kHz with the FM output: the RDS
+// signal's data follow the wall clock (the clock time, the texts its threads make when they are
+// ready), and the time the program runs before the probe plays may differ by a period, so that
+// the pilot meets the programme at another phase; through the hard limiter, whose gains follow
+// the multiplex with the pilot and RDS in it, the channels differ too. With the RDS encoder off,
+// three starts at 192 kHz gave the same composite and Normal output bit for bit, and so did three
+// at 48 kHz (1,024-frame periods), where no output carries a multiplex.
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -276,13 +277,11 @@ std::vector<float> without_pilot(const std::vector<float>& x, int rate) {
 // The FM composites (the left port) of two takes at 192 kHz, each on its own, from the second
 // second on: the composite's modulation peaks within its ceiling, and without its pilot at the
 // programme's ceiling and over it by no more than the RDS signal (a ceiling set too high, or a
-// limiter off, shows there). Two starts are not compared with each other: the program meets the
-// programme wherever it arrives, and the pilot's and the RDS signal's phases (and the RDS data,
-// its clock time among them) differ at that moment from start to start; the limiter's gains
-// follow the multiplex, pilot and RDS in it, so the channels differ too. Two starts' composites
-// were measured 1.5 dB apart where the pilot met the programme at another phase and 14 to 32 dB
-// apart where it met it at the same one, their peaks 0.78016 to 0.78135 of full modulation over
-// 40 starts (the difference of the composites is printed).
+// limiter off, shows there). Two starts are not compared with each other: their RDS data differ
+// and the pilot may meet the programme at another phase (above). Two starts' composites were
+// measured 14 to 32 dB apart (the RDS data), 1.5 dB where the pilot's phase differed too, their
+// peaks 0.78016 to 0.78135 of full modulation over 40 starts (the difference of the composites
+// is printed).
 void expect_fm_peaks_held(const Take& a, const Take& b, int rate, const char* what) {
     const size_t from = size_t(rate);
     const double pa = fm_peak(a.left, from), pb = fm_peak(b.left, from);
