@@ -7,7 +7,9 @@
 //
 // Rows: the output path clipper's intermodulation protection (the deep bass's asymmetry of the
 // frame before, the bass clipping delay's envelope rings; the voice-vibration mids factor moves
-// with them, though no programme tried here reaches the two heavy frames in a row it needs), and
+// with them, though no programme tried here reaches the two heavy frames in a row it needs); the
+// clipper without the protection and with its three-band pre-limiter (both work frame by frame
+// on the worker's own clipper: the rows hold them to that); the hard limiters; and
 // the stereo section's azimuth tracking and polarity fix (chain-wide blocks, which stage 14 hands
 // on in block order).
 #include <gtest/gtest.h>
@@ -107,6 +109,19 @@ const CarryRow kRows[] = {
      [](Common& e, bool on) {
          clipper_only(e);
          e.settings->clipper.bass_clipping_delay = on ? 0.033f : 0.0f;
+     },
+     Source::Clipper},
+    {"clipper without its protection",
+     [](Common& e, bool on) {
+         e.engineSettings.loudnessOn = on;
+         e.settings->clipper.bass_clip_enabled = 0;
+     },
+     Source::Clipper},
+    {"clipper pre-limiter",
+     [](Common& e, bool on) {
+         clipper_only(e);
+         e.settings->clipper.Loudness_PreLimiter_On = on;
+         e.settings->clipper.Loudness_PreLimiter_Level_Clip = 0.5f;
      },
      Source::Clipper},
     {"hard limiter",
