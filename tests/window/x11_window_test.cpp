@@ -455,6 +455,34 @@ TEST(X11Window, ButtonsScrollsAndMotion) {
     }
 }
 
+// A request of the program's connection that fails, as a send to a window torn down between a
+// thread's look-up of its id and the send, is said on standard error and the window goes on
+// (Xlib's own handler would end the process from the thread that read the error).
+ORLAVEX_LABELS("threads plain");
+TEST(X11Window, AFailedRequestIsSaidAndTheWindowGoesOn) {
+    PLAIN_BUILD_ONLY();
+    ShownWindow shown;
+    ASSERT_TRUE(wait_until([&] { return shown.window.Started(); }));
+    // A window id that was valid and is no longer; the connection stays open so that the
+    // server gives the id to no other window.
+    Display* own = XOpenDisplay(nullptr);
+    ASSERT_NE(own, nullptr);
+    const Window gone = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(own, gone);
+    XSync(own, False);
+    const std::string said = captured_run([&] {
+        send_own_message(gone, ATOM_WM_SHOWDUPLICATE, 0);
+        // The round trip brings the error back: its handler runs on this thread, now.
+        XSync(x_state().display, False);
+    });
+    XCloseDisplay(own);
+    EXPECT_NE(said.find("X error: BadWindow"), std::string::npos) << said;
+    run("xdotool windowfocus --sync " + shown.Id() + " mousemove --window " + shown.Id() + " 20 30");
+    shown.root->Take();
+    run("xdotool click 1");
+    EXPECT_TRUE(wait_until([&] { return shown.root->Got(3); }));
+}
+
 // Synthetic pointer events for a window, sent through a connection of the test's own.
 struct EventSender {
     explicit EventSender(Window w_) : d(XOpenDisplay(nullptr)), w(w_) {}

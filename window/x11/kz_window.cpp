@@ -31,6 +31,18 @@ constexpr const char* kAtomNames[ATOM_COUNT] = {
     "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_MAXIMIZED_VERT",
     "WM_TIMEDMESSAGE", "WM_SHOWDUPLICATE", "WM_DELETE_WINDOW", "OUR_CLIPBOARD", "CLIPBOARD", "UTF8_STRING"};
 
+// A failed request of the program's connection (typically a send to a window torn down between a
+// thread's look-up of its id and the send) is said and the program goes on. Xlib's own handler
+// ends the process from whichever thread read the error, with the display locked while the other
+// threads still use it: the exit then waits on that lock for ever.
+int say_x_error(Display* d, XErrorEvent* e) {
+    char text[128] = {};
+    XGetErrorText(d, e->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d.%d, resource 0x%lx)\n", text, static_cast<int>(e->request_code),
+                 static_cast<int>(e->minor_code), static_cast<unsigned long>(e->resourceid));
+    return 0;
+}
+
 // The built-in icon: a 32 x 32 picture in XPM form (two characters per pixel).
 std::vector<std::string> icon_rows() {
     std::vector<std::string> rows;
@@ -213,6 +225,7 @@ bool KZ_Window::CreateXWindow() {
     if (xs.display == nullptr) {
         static const bool threads = XInitThreads() != 0;
         (void)threads;
+        XSetErrorHandler(say_x_error);
         for (int attempt = 0; attempt < 3 && xs.display == nullptr; ++attempt) {
             if (attempt > 0) sleep_ms(100);
             xs.display = XOpenDisplay(nullptr);

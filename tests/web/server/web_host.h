@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -70,11 +71,21 @@ struct Host {
     PBool* Switch() { return dynamic_cast<PBool*>(model.GetParSet()->GetParam(kSwitchId)); }
 };
 
+// The clients' receive watchdog, a liveness bound only. It must exceed the longest silence of an
+// answer that is still coming: a "/json" answer's head goes out before its items are worked
+// through, and a whole-tree change takes about 0.2 s of a plain build, ten to twenty times that
+// under ThreadSanitizer and three times that again on a machine loaded to three times its cores.
+constexpr int kClientWatchdogS = 60;
+
+// What read_to_end appends when the watchdog ended the read before the server closed: an answer
+// cut short never passes for a whole one.
+constexpr const char kAnswerCutShort[] = "\n<no end of the answer within the client's watchdog>";
+
 // A connection to address:port, from the local source address when one is given; -1 when
 // none is made.
 inline int connect_socket(const char* address, uint16_t port, const char* source = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    timeval tv{10, 0};  // a watchdog only
+    timeval tv{kClientWatchdogS, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_in from{};
     from.sin_family = AF_INET;
@@ -106,15 +117,21 @@ inline void send_all(int fd, const std::string& bytes) {
     }
 }
 
+// Everything the server sends up to its close (or a reset); kAnswerCutShort follows what came
+// when the socket's receive watchdog ran out first.
 inline std::string read_to_end(int fd) {
     std::string out;
     char buf[65536];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        out.append(buf, static_cast<size_t>(n));
+        if (n > 0) {
+            out.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) out += kAnswerCutShort;
+        return out;
     }
-    return out;
 }
 
 // One request, the whole answer up to the server's close.
