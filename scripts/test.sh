@@ -72,7 +72,7 @@ end_background_builds() {
 trap end_background_builds EXIT
 start_background_builds() {
   local step
-  for step in "$@"; do rm -f "$build-$step.status"; done
+  for step in "$@" address-none; do rm -f "$build-$step.status"; done
   setsid chrt --idle 0 nice -n 19 bash -c '
     here="$1" build="$2" folders="$3"
     shift 3
@@ -85,14 +85,28 @@ start_background_builds() {
         bash "$here/scripts/sanitizer_build.sh" "$step" $folders >"$build-$step.log" 2>&1 || status=$?
       fi
       echo "$status $((SECONDS - start))" >"$build-$step.status"
-    done' _ "$here" "$build" "$folders" "$@" </dev/null &
+      # The address-checked cases that start no threads run as soon as their build is made,
+      # beside the rest of the chain: nothing of theirs waits on a clock, so the idle class,
+      # which holds them back while a test of the plain suite wants the processor, cannot fail
+      # them (the test programs fail a test that starts threads without its label).
+      if [ "$step" = address ] && [ "$status" = 0 ]; then
+        (start=$SECONDS status=0
+         bash "$here/scripts/sanitizer_suite.sh" address none >"$build-address-none.log" 2>&1 || status=$?
+         echo "$status $((SECONDS - start))" >"$build-address-none.status") &
+      fi
+    done
+    wait' _ "$here" "$build" "$folders" "$@" </dev/null &
   chain_pid=$!
 }
-# finish_background_build STEP: waits for the step of the chain; stops the command if it failed.
+# step_status STEP: waits for the step of the chain, then prints its exit status and seconds.
+step_status() {
+  while [ ! -f "$build-$1.status" ] && kill -0 "$chain_pid" 2>/dev/null; do sleep 1; done
+  cat "$build-$1.status" 2>/dev/null || echo "no-status-(the-chain-ended) 0"
+}
+# finish_background_build STEP: waits for the build step of the chain; stops the command if it failed.
 finish_background_build() {
   local step="$1" status seconds
-  while [ ! -f "$build-$step.status" ] && kill -0 "$chain_pid" 2>/dev/null; do sleep 1; done
-  read -r status seconds <"$build-$step.status" 2>/dev/null || { status="no status (the chain ended)"; seconds=0; }
+  read -r status seconds < <(step_status "$step")
   if [ "$status" != 0 ]; then
     tail -n 200 "$build-$step.log"
     echo "== the $step build failed (whole output: $build-$step.log)"
@@ -156,28 +170,19 @@ done
 [ "$fuzz_failed" = 0 ] || failed+=("fuzzing")
 took "fuzzing"
 
-for i in "${!san_list[@]}"; do
-  san="${san_list[$i]}"
+for san in "${san_list[@]}"; do
   finish_background_build "$san"
   took "waiting for the $san sanitizer build"
-  sbuild="$build-$san"
-  read -r -a made <"$sbuild/folders"
-  [ ${#made[@]} -gt 0 ] || continue
-  echo "== $san sanitizer: ${made[*]}"
-  # Under the address checker a process runs several neighbouring suites of one program (each
-  # process costs a few tenths of a second of its own to start, plan its first transforms and
-  # check for leaks); the thread checker runs one suite a process: in shared processes its tests
-  # ran slower (app, engine and settings: 410 s against 351 s one suite a process, two cores; its
-  # clocks grow with the threads a process has started).
-  batch=()
-  [ "$san" = thread ] && batch=(--batch 1)
-  # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
-  ORLAVEX_TEARDOWN_TRIES=all \
-  ASAN_OPTIONS=detect_leaks=1 \
-  LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  python3 "$here/scripts/test_groups.py" "$sbuild" --stage "$san" --jobs "$(nproc)" --timeout 600 \
-          "${batch[@]}" "${made[@]}" || failed+=("$san sanitizer suite")
+  if [ "$san" = address ]; then
+    # The cases that start threads now; those that start none ran beside the plain suite.
+    bash "$here/scripts/sanitizer_suite.sh" address some || failed+=("address sanitizer suite")
+    read -r status seconds < <(step_status address-none)
+    cat "$build-address-none.log"
+    echo "== (the cases that start no threads took $seconds s beside the plain suite and this one)"
+    [ "$status" = 0 ] || failed+=("address sanitizer suite")
+  else
+    bash "$here/scripts/sanitizer_suite.sh" "$san" || failed+=("$san sanitizer suite")
+  fi
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"
