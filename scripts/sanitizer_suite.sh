@@ -20,10 +20,15 @@ echo "== $san sanitizer: ${made[*]}"
 # clocks grow with the threads a process has started).
 batch=()
 [ "$san" = thread ] && batch=(--batch 1)
+# The address-checked cases that start threads mostly wait (on their threads, the processes they
+# start, the X server): two at once held 40 to 50 % of two cores in their stage (the idle
+# thread-checked build beside them took the rest), so two a core run.
+jobs=$(nproc)
+[ "$san" = address ] && [ "$part" = some ] && jobs=$((2 * jobs))
 # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
 ORLAVEX_TEARDOWN_TRIES=all \
 ASAN_OPTIONS=detect_leaks=1 \
 LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-exec python3 "$here/scripts/test_groups.py" "$sbuild" --stage "$san" --threads "$part" --jobs "$(nproc)" \
+exec python3 "$here/scripts/test_groups.py" "$sbuild" --stage "$san" --threads "$part" --jobs "$jobs" \
      --timeout 600 "${batch[@]}" "${made[@]}"
