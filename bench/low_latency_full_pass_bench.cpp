@@ -10,9 +10,10 @@
 // in it (late_stage_us, stage_mean_us), and how many of them the worker slept in (waited for a
 // hand-off: late_slept) or lost its processor in (late_preempted), and how many took longer than
 // the hops in the worker's own processor time (late_own): the others were late because the
-// thread was kept from running, not for the pass's own work.
-// reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in batches, a
-// 65,536-point transform pair every 28th pass at order 7, the longest step of any pass.
+// thread was kept from running, not for the pass's own work. pass_max_us is the row's longest
+// pass by the stage clock, max_hop_share the same against the worker's hops.
+// reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in pieces, a
+// few spectrum products every pass and a 1,024-point transform pair every 12th at order 7.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
 // workers' passes); the benchmark's real time is the feeding thread's time per block.
 // BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
@@ -91,6 +92,7 @@ struct StageClock {
         double allSeconds[kStages] = {};
         int64_t lateLongest[kStages] = {};
         int64_t passes = 0, late = 0, slept = 0, preempted = 0, own = 0;
+        double longest = 0.0;  // seconds: the longest pass
     };
     struct Worker {
         Clock::time_point last{};
@@ -143,6 +145,7 @@ struct StageClock {
         Totals& t = k.totals;
         if (counting.load(std::memory_order_relaxed)) {
             ++t.passes;
+            t.longest = std::max(t.longest, total);
             const bool isLate = total > lateAbove;
             if (isLate) {
                 ++t.late;
@@ -181,6 +184,7 @@ struct StageClock {
             all.slept += t.slept;
             all.preempted += t.preempted;
             all.own += t.own;
+            all.longest = std::max(all.longest, t.longest);
         }
         int s = 1;
         for (int k = 1; k < kStages; ++k)
@@ -191,6 +195,8 @@ struct StageClock {
         state.counters["late_slept"] = double(all.slept);
         state.counters["late_preempted"] = double(all.preempted);
         state.counters["late_own"] = double(all.own);
+        state.counters["pass_max_us"] = all.longest * 1e6;
+        state.counters["max_hop_share"] = all.longest / lateAbove;
     }
 };
 

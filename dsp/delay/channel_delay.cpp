@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 template <bool Output>
 ChannelDelay<Output>::ChannelDelay(void* s) : settings(static_cast<ChannelDelaySettings*>(s)) {
@@ -34,6 +35,20 @@ void ChannelDelay<Output>::Reset() {
     write_position = 0;
     std::memset(overlap_buffer, 0, sizeof(overlap_buffer));
     hop_cache[0] = hop_cache[1] = -1;
+}
+
+template <bool Output>
+bool ChannelDelay<Output>::Populate() {
+    if (!line_storage_) return false;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(line_storage_, kLineBytes, MADV_POPULATE_WRITE) == 0) return true;
+#endif
+    // A kernel before 5.14: one write of its own value to every page (no frame step runs now).
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0) return false;
+    auto* bytes = static_cast<volatile unsigned char*>(line_storage_);
+    for (size_t at = 0; at < kLineBytes; at += size_t(page)) bytes[at] = bytes[at];
+    return true;
 }
 
 template class ChannelDelay<false>;

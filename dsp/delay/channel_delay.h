@@ -41,6 +41,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4,224 x c floats); both instances
     // have their own frame step, declared below.
     void Process(ChainContext* context, float* frame, int channels, uint8_t& toggle);
+    // Off the audio path, while no frame step runs: maps every page of the lines now, writable
+    // and zero where untouched (their contents stay), so that the frame step meets no first write
+    // to a page as its position moves on: a short frame step (a hop of 32) enters a new page of
+    // each line every 32nd frame, and that frame carried the page faults. False without lines.
+    bool Populate();
 
     float* lines[kLines] = {};  // kLineLength floats each, 64-byte aligned
     uint8_t lines_written = 0;  // set by the frame step when it writes a line

@@ -108,6 +108,15 @@ void multiply_spectra(float* X, const float* H, int K) {
     }
 }
 
+// A += X x H over the bins 0 .. K / 2 of three packed spectra.
+void multiply_add_spectra(float* A, const float* X, const float* H, int K) {
+    for (int b = 0; b <= K / 2; ++b) {
+        const float xr = X[2 * b], xi = X[2 * b + 1], hr = H[2 * b], hi = H[2 * b + 1];
+        A[2 * b] += xr * hr - xi * hi;
+        A[2 * b + 1] += xr * hi + xi * hr;
+    }
+}
+
 // W (K + 2 floats, the first `used` of them input) convolved in place with the spectrum H by a
 // K-point transform.
 void convolve_padded(float* W, int used, const FftSpec* plan, int K, const float* H, void* work) {
@@ -159,8 +168,11 @@ void ImpulseFIR<N>::Reset() {
     std::memset(head_spectrum, 0, sizeof(head_spectrum));
     std::memset(batch, 0, sizeof(batch));
     std::memset(pending, 0, sizeof(pending));
+    std::memset(piece_spectra, 0, sizeof(piece_spectra));
+    std::memset(history, 0, sizeof(history));
+    std::memset(sums, 0, sizeof(sums));
     partition = Partition{};
-    for (int c = 0; c < kChannels; ++c) batch_pos[c] = batch_frames[c] = pending_pos[c] = 0;
+    for (int c = 0; c < kChannels; ++c) batch_pos[c] = batch_frames[c] = pending_pos[c] = history_slot[c] = 0;
     // The cleared spectrum no longer belongs to any taps: the next block convolution rebuilds it.
     spectrum_size = -1;
     pre_taps = 20;
@@ -290,14 +302,20 @@ typename ImpulseFIR<N>::Partition ImpulseFIR<N>::ChoosePartition(int F, int hop,
         const int G = (B - F) / hop;  // the batch's last frame reads no farther than B past its first
         if (G < 1) continue;
         const int head = power_of_two_at_least(F + B - 1);
-        const int span = (G - 1) * hop + F, tail_taps = J + 1 - B;
-        const int tail_size = power_of_two_at_least(span + tail_taps - 1);
-        if (head > kMaxHead || head > kMaxTransform || tail_size > kMaxTransform || B + J + F + hop >= kRing) continue;
+        const int P = G * hop, span = (G - 1) * hop + F;
+        const int pieces = (J + 1 - B + P - 1) / P;
+        const int tail_size = power_of_two_at_least(span + P - 1);
+        if (head > kMaxHead || head > kMaxTransform || tail_size > kMaxTransform || B + span + P + F + hop >= kRing)
+            continue;
+        if (pieces * (tail_size + 32) > kPieceFloats) continue;
         if (!fft_specs[log2_of(head) - 1] || !fft_specs[log2_of(tail_size) - 1]) continue;
-        const double cost = transform_cost(head) + transform_cost(tail_size) / double(G);
+        // A transform pair per frame for the head; per batch one pair and n spectrum products (a
+        // complex product and sum per bin, about 1.6 bins to a transform's k log2 k).
+        const double products = 1.6 * double(pieces) * double(tail_size / 2 + 1);
+        const double cost = transform_cost(head) + (transform_cost(tail_size) + products) / double(G);
         if (cost < best_cost) {
             best_cost = cost;
-            best = Partition{B, head, tail_size, G, F, hop, J + 1};
+            best = Partition{B, head, tail_size, G, F, hop, J + 1, P, pieces};
         }
     }
     return best;
@@ -306,29 +324,66 @@ typename ImpulseFIR<N>::Partition ImpulseFIR<N>::ChoosePartition(int F, int hop,
 template <int N>
 void ImpulseFIR<N>::BuildSpectra(int J) {
     const Partition& q = partition;
-    const int head_taps = std::min(q.block, J + 1), tail_taps = J + 1 - q.block;
+    const int head_taps = std::min(q.block, J + 1);
     for (int k = 0; k < head_taps; ++k) head_spectrum[k] = taps[J - k];
     std::memset(head_spectrum + head_taps, 0, sizeof(float) * size_t(q.head + 2 - head_taps));
     fft_forward_inplace(fft_specs[log2_of(q.head) - 1], head_spectrum, fft_work);
     head_spectrum[1] = head_spectrum[q.head + 1] = 0.0f;
-    for (int k = 0; k < tail_taps; ++k) tap_spectrum[k] = taps[J - q.block - k];
-    std::memset(tap_spectrum + tail_taps, 0, sizeof(float) * size_t(q.tail + 2 - tail_taps));
-    fft_forward_inplace(fft_specs[log2_of(q.tail) - 1], tap_spectrum, fft_work);
-    tap_spectrum[1] = tap_spectrum[q.tail + 1] = 0.0f;
+    // Piece j: the taps from B + j x P on, the first of them at delay 0 of its transform.
+    const FftSpec* plan = fft_specs[log2_of(q.tail) - 1];
+    for (int j = 0; j < q.pieces; ++j) {
+        float* H = piece_spectra + size_t(j) * size_t(SpectrumStride());
+        const int first = q.block + j * q.piece, count = std::min(q.piece, J + 1 - first);
+        for (int k = 0; k < count; ++k) H[k] = taps[J - first - k];
+        std::memset(H + count, 0, sizeof(float) * size_t(q.tail + 2 - count));
+        fft_forward_inplace(plan, H, fft_work);
+        H[1] = H[q.tail + 1] = 0.0f;
+    }
 }
 
-// The later taps over channel c's batch, added into the pending sums from B samples past the
-// batch's first sample on.
+// Channel c's batch tail from silence: no frames batched, no batch spectra, no products summed.
+template <int N>
+void ImpulseFIR<N>::ClearBatches(int c) {
+    std::memset(batch[c], 0, sizeof(batch[c]));
+    std::memset(history[c], 0, sizeof(history[c]));
+    std::memset(sums[c], 0, sizeof(sums[c]));
+    batch_frames[c] = 0;
+    history_slot[c] = 0;
+}
+
+// Pieces from .. to - 1 (all at least 1) times the spectra of the batches as many batches before
+// the one being filled, summed for that batch's output.
+template <int N>
+void ImpulseFIR<N>::SumPieces(int c, int from, int to) {
+    const Partition& q = partition;
+    const int stride = SpectrumStride();
+    for (int j = from; j < to; ++j) {
+        const int slot = (history_slot[c] - j + q.pieces) % q.pieces;
+        multiply_add_spectra(sums[c], history[c] + size_t(slot) * size_t(stride),
+                             piece_spectra + size_t(j) * size_t(stride), q.tail);
+    }
+}
+
+// The batch just completed: its spectrum is kept for the later pieces, piece 0 over it joins the
+// products of the earlier batches, and their sum adds into the pending sums from B samples past
+// the batch's first sample on.
 template <int N>
 void ImpulseFIR<N>::FlushBatch(int c) {
     const Partition& q = partition;
-    if (!q.block || batch_frames[c] == 0) return;
-    const int span = (batch_frames[c] - 1) * q.hop + q.frame, K = q.tail;
-    float* W = work;
-    std::memcpy(W, batch[c], sizeof(float) * size_t(span));
+    const int span = (q.group - 1) * q.hop + q.frame, K = q.tail;
+    const FftSpec* plan = fft_specs[log2_of(K) - 1];
+    float* X = history[c] + size_t(history_slot[c]) * size_t(SpectrumStride());
+    std::memcpy(X, batch[c], sizeof(float) * size_t(span));
     std::memset(batch[c], 0, sizeof(float) * size_t(span));
-    convolve_padded(W, span, fft_specs[log2_of(K) - 1], K, tap_spectrum, fft_work);
-    add_into_ring(pending[c], kRing - 1, batch_pos[c] + q.block, W, span + (q.taps - q.block) - 1);
+    std::memset(X + span, 0, sizeof(float) * size_t(K + 2 - span));
+    fft_forward_inplace(plan, X, fft_work);
+    X[1] = X[K + 1] = 0.0f;
+    float* A = sums[c];
+    multiply_add_spectra(A, X, piece_spectra, K);
+    fft_inverse_inplace(plan, A, fft_work);
+    add_into_ring(pending[c], kRing - 1, batch_pos[c] + q.block, A, span + q.piece - 1);
+    std::memset(A, 0, sizeof(float) * size_t(K + 2));
+    history_slot[c] = (history_slot[c] + 1) % q.pieces;
     batch_frames[c] = 0;
 }
 
@@ -360,9 +415,6 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
 
     const Partition next = ChoosePartition(F, hop, J);
     const bool rebuild = K != spectrum_size || key != spectrum_key || taps_changed || !(next == partition);
-    // The frames still batched are convolved with the taps and split they were fed under.
-    if (rebuild && partition.block)
-        for (int c = 0; c < kChannels; ++c) FlushBatch(c);
 
     // Carry of the overlap-add: what the convolution of one frame reaches beyond the hop, rounded
     // up to a multiple of 8. A new length means a new framing: the stores start again from silence.
@@ -374,7 +426,8 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
             std::memset(previous_input[c], 0, sizeof(float) * size_t(F));
             std::memset(tail[c], 0, sizeof(float) * size_t(M));
             std::memset(pending[c], 0, sizeof(pending[c]));
-            batch_frames[c] = pending_pos[c] = 0;
+            pending_pos[c] = 0;
+            if (partition.block) ClearBatches(c);
         });
     }
     // Between the forms the carry moves: the pending sums from the next frame's first sample on
@@ -388,7 +441,7 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
             } else if (partition.block && !next.block) {
                 for (int i = 0; i < M; ++i) tail[c][i] = pending[c][(pending_pos[c] + i) & (kRing - 1)];
             }
-            batch_frames[c] = 0;
+            if (partition.block || next.block) ClearBatches(c);
         }
         partition = next;
     }
@@ -467,9 +520,12 @@ void ImpulseFIR<N>::Partitioned(int c, float* W, float* S, const float* output) 
     if (batch_frames[c] == 0) batch_pos[c] = pos;
     float* b = batch[c] + size_t(batch_frames[c]) * size_t(q.hop);
     for (int i = 0; i < F; ++i) b[i] += W[i];
-    ++batch_frames[c];
+    const int k = batch_frames[c]++;
     convolve_padded(W, F, fft_specs[log2_of(K) - 1], K, head_spectrum, fft_work);
     add_into_ring(R, mask, pos, W, F + q.block - 1);
+    // Frame k of the batch sums its share of the n - 1 earlier batches' products.
+    const int64_t earlier = q.pieces - 1;
+    SumPieces(c, 1 + int(earlier * k / q.group), 1 + int(earlier * (k + 1) / q.group));
     if (batch_frames[c] == q.group) FlushBatch(c);
     for (int i = 0; i < F; ++i) S[i] = output[i] * R[(pos + i) & mask];
     for (int i = 0; i < q.hop; ++i) R[(pos + i) & mask] = 0.0f;

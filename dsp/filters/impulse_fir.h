@@ -14,10 +14,19 @@
 //
 // Short frames against a long kernel (the low-latency chain's 128-sample frames against the room
 // impulse) take a partitioned form of the same convolution: the kernel's first B taps convolve
-// each frame at once in a small transform, and the later taps, whose output lies at least B
-// samples ahead, convolve a batch of G consecutive frames in one large transform every G-th frame.
-// Both add into a ring of pending output sums, from which each frame reads its samples. The form
-// is chosen per framing by the transforms' estimated cost.
+// each frame at once in a small transform; the later taps, whose output lies at least B samples
+// ahead, are cut into pieces of P = G x hop taps, and the stream into batches of G consecutive
+// frames (P samples apart). Each batch is transformed once and its spectrum kept; the output of
+// the batch just completed is the sum over the pieces j of piece j times the spectrum of the batch
+// j batches earlier, one inverse transform. The products of the earlier batches (j >= 1) are
+// summed a few per frame while the batch fills, so every frame does the same work: the head's
+// transform pair, a share of the products, and the last frame of a batch one small transform
+// pair more. All of it adds into a ring of pending output sums, from which each frame reads its
+// samples. The form is chosen per framing by the transforms' estimated cost.
+//
+// New taps in the partitioned form take effect at the next frame for every product still to be
+// summed, the past batches' included: what is already in the pending sums stays. A new split
+// (another framing or tap count) starts the batches' history from silence.
 #include <cstdint>
 
 #include "dsp/common/audio.h"
@@ -95,30 +104,43 @@ public:
     struct Partition {
         int32_t block = 0;     // B: taps of the head
         int32_t head = 0;      // transform size of the head (at least F + B - 1)
-        int32_t tail = 0;      // transform size of a batch (at least its span + J - B)
+        int32_t tail = 0;      // transform size of a piece (at least a batch's span + P - 1)
         int32_t group = 0;     // G: frames per batch
         int32_t frame = 0;     // F and hop of the framing it was chosen for
         int32_t hop = 0;
         int32_t taps = -1;     // J + 1 it was chosen for
+        int32_t piece = 0;     // P = G x hop: taps per piece, and samples between two batches
+        int32_t pieces = 0;    // n: pieces of the J + 1 - B later taps
         bool operator==(const Partition&) const = default;
     };
     static constexpr int kMaxHead = 16384;
     static constexpr int kMaxBlock = 8192;
     static constexpr int kRing = 2 * kMaxTransform;  // pending output sums per channel
+    static constexpr int kPieceFloats = 4 * kMaxTransform;  // n spectra of a piece's transform
     Partition partition;
-    // Head spectrum (the tail's is tap_spectrum), per channel the batch of frames fed since the
-    // last batch transform (frames one hop apart, summed), its ring position and frame count, the
-    // ring of pending output sums and the ring position of the current frame's first sample.
+    // Head spectrum (the pieces' are piece_spectra), per channel the batch of frames fed since
+    // the last batch transform (frames one hop apart, summed), its ring position and frame count,
+    // the ring of pending output sums and the ring position of the current frame's first sample.
     alignas(64) float head_spectrum[kMaxHead + 32];
     alignas(64) float batch[kChannels][kMaxBlock + 32];
     alignas(64) float pending[kChannels][kRing];
     int32_t batch_pos[kChannels] = {};
     int32_t batch_frames[kChannels] = {};
     int32_t pending_pos[kChannels] = {};
-
+    // The pieces' spectra (piece j at j x SpectrumStride()), per channel the spectra of the last n
+    // batches (a ring, history_slot the slot of the batch being filled) and the products summed
+    // so far for the output of the batch being filled.
+    alignas(64) float piece_spectra[kPieceFloats];
+    alignas(64) float history[kChannels][kPieceFloats];
+    alignas(64) float sums[kChannels][kTransformFloats];
+    int32_t history_slot[kChannels] = {};
+    // Floats between two spectra of the pieces' transform.
+    int SpectrumStride() const { return partition.tail + 32; }
 private:
     Partition ChoosePartition(int F, int hop, int J) const;
     void FlushBatch(int c);
+    void SumPieces(int c, int from, int to);
+    void ClearBatches(int c);
     void BuildSpectra(int J);
     void Partitioned(int c, float* W, float* S, const float* output);
     void Direct(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle);

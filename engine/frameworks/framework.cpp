@@ -18,6 +18,7 @@
 #include "engine/chain_blocks/difference.h"
 #include "engine/low_latency/low_latency_frames.h"
 #include "engine/analysis/history.h"
+#include "dsp/delay/channel_delay.h"
 #include "engine/frameworks/processing_chain.h"
 #include "engine/frameworks/framework_threads.h"
 #include "platform/thread_failure.h"
@@ -160,6 +161,9 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
     deviceBuffer_ = alloc_floats(size_t(kLowLatencyInputStride) * 3);
     chain_ = chain;
     if (chain_) chain_->RearmStages();
+    // The output delay's lines are mapped on first write: at the path's hop of a few samples a
+    // pass in every few dozen would take the page faults. They are all mapped here instead.
+    if (chain_ && chain_->blocks.outputDelay) chain_->blocks.outputDelay->Populate();
     threadCount_.store(threads, std::memory_order_release);
     rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
     collectRotation_.store(threads > 0 ? threads : 1, std::memory_order_release);

@@ -1,5 +1,5 @@
 // The output delay's frame step through the chain's framing: exact delays, the cap, the sign, the
-// hop change.
+// hop change, the lines mapped ahead.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "dsp/delay/channel_delay.h"
 #include "support/framing_harness.h"
@@ -134,6 +136,48 @@ TEST(ChannelDelayWideEdges, NullSettingsAndNotANumberDelayPassWithoutDelay) {
         std::copy(frame, frame + 2 * framing::kStride, o);
     });
     expect_delayed(in, out2, 0, 512, 5 * 1024);
+}
+
+long minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// The lines are mapped on first write. In the low-latency chain's framing (128 samples, hop 32)
+// the write position enters a new 4 KB page of each line every 32nd frame, and that frame took
+// the page faults (two, about 5 us each on a virtual machine). Populate maps every page ahead and
+// keeps what the lines hold; after it the frame steps fault no more (two left for what the kernel
+// may do on its own), where without it they fault at least once for each page entered.
+TEST(ChannelDelayWidePages, PopulateMapsTheLinesAheadAndKeepsTheirContents) {
+    framing::Harness h(7, 96, 48000.0f);
+    const auto in = noise_pair(size_t(64) * 1024);
+    const int D = 480, populateAt = 100;
+    for (bool populate : {false, true}) {
+        SCOPED_TRACE(populate ? "populated" : "mapped on first write");
+        ChannelDelaySettings settings;
+        settings.on = 1;
+        settings.delay = (float(D) + 0.5f) / 48000.0f;  // half a sample above D: truncated to D
+        std::unique_ptr<ChannelDelay<true>> d(new ChannelDelay<true>(&settings));
+        uint8_t flag = 0;
+        long faults = 0;
+        int frames = 0;
+        const auto out = h.Run(in, [&](float* frame, float* o) {
+            if (frames == populateAt && populate) EXPECT_TRUE(d->Populate());
+            const long before = minor_faults();
+            d->Process(&h.context, frame, 2, flag);
+            if (frames >= populateAt) faults += minor_faults() - before;
+            ++frames;
+            std::copy(frame, frame + 2 * framing::kStride, o);
+        });
+        expect_delayed(in, out, D, D + h.M, int(in[0].size()) - h.N);
+        const long pagesEntered = long(frames - populateAt) * h.H / 1024;
+        ASSERT_GT(pagesEntered, 50);
+        if (populate)
+            EXPECT_LE(faults, 2);
+        else
+            EXPECT_GE(faults, pagesEntered);
+    }
 }
 
 }  // namespace

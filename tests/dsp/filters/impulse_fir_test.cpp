@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -233,12 +234,17 @@ void stream_case(const StreamCase& k) {
         }
         r.Cut(s, frame, 0);
         r.Run(1, false);
+        // The taps' spectrum: the single transform's, or the pieces' of the partitioned form.
+        const auto& q = r.fir->partition;
+        const std::span<const float> spectrum =
+            q.block ? std::span<const float>(r.fir->piece_spectra, size_t(q.pieces) * r.fir->SpectrumStride())
+                    : std::span<const float>(r.fir->tap_spectrum, size_t(r.fir->transform_size) + 2);
         if (frame == switch_frame) {
             EXPECT_EQ(r.fir->taps_changed, 0);
-            spectrum_after_switch.assign(r.fir->tap_spectrum, r.fir->tap_spectrum + r.fir->transform_size + 2);
+            spectrum_after_switch.assign(spectrum.begin(), spectrum.end());
         }
         if (frame > switch_frame) {  // rebuilt once: the later frames keep that spectrum
-            ASSERT_EQ(0, std::memcmp(spectrum_after_switch.data(), r.fir->tap_spectrum,
+            ASSERT_EQ(0, std::memcmp(spectrum_after_switch.data(), spectrum.data(),
                                      sizeof(float) * spectrum_after_switch.size()));
         }
         for (int i = 0; i < k.F; ++i) out[size_t(frame) * hop + i] += double(r.windows->analysis[i]) * r.Row(0)[i];
@@ -249,8 +255,16 @@ void stream_case(const StreamCase& k) {
     const std::vector<double>& ref = reference.switched;
     ASSERT_EQ(ref.size(), s.size()) << "python3 with numpy and scipy is needed";
     ASSERT_EQ(reference.old_only.size(), s.size());
+    // In the partitioned form the new taps also take over the products still owed to the input
+    // before the switch: from the switch until that input has passed all taps (J + 1 samples
+    // and a batch) the output is neither reference, and is left out.
+    const auto& q = r.fir->partition;
+    const size_t skip_from = q.block ? size_t(switch_at) : size_t(-1);
+    const size_t skip_to = q.block ? size_t(switch_at) + size_t(k.J) + 1 + size_t(q.piece + k.F) : 0;
+    ASSERT_LT(skip_to + size_t(4 * k.F), size_t(k.frames) * hop) << "too few frames after the switch";
     double err = 0.0, energy = 0.0;
     for (size_t n = 0; n < size_t(k.frames) * hop; ++n) {
+        if (n >= skip_from && n < skip_to) continue;
         err += (out[n] - ref[n]) * (out[n] - ref[n]);
         energy += ref[n] * ref[n];
     }

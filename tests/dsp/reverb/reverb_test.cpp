@@ -1,11 +1,13 @@
 // The room reverb: the image-source response against a numpy reference (room and plate, sample
 // 0 included), the per-call share of images, images past the response, the stereo and mono audio
-// paths and what restarts the build.
+// paths, the low-latency frames' convolution against the exact one, and what restarts the build.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -180,6 +182,101 @@ TEST(Reverb, IdenticalChannelsStayUnchangedAndMonoIsConvolved) {
     for (int m = 0; m < 4096; ++m)
         ASSERT_NEAR(y[size_t(2048 + m)], r.block->response[m], 1e-4 * peak) << m;
 }
+
+// The low-latency chain's frames (128 samples, hop 32) through the stereo path, against the
+// difference signal convolved with the built response in double precision. The long taps convolve
+// in pieces (ImpulseFIR's partitioned form): each output sample is the head's transform pair plus
+// one inverse of the sum of n piece products, each over a forward transform of K points. In the
+// usual model of rounding (every operation off by at most 2^-24 relative, the errors independent),
+// a transform of K points leaves an rms error of about 2^-24 sqrt(log2 K) of its input's norm, so
+// the output's rms error is at most about 2^-24 c sqrt(2 log2 K + 1 + n + h) rms(d) |response|_2:
+// two transforms and the products, the n terms of the sum, h = 8 for the head's pair and the frame
+// windows' sums; c = 8 covers the constant of the transform's error. For the default room (K =
+// 1,024, n = 159) that is 2^-24 x 8 x 13.7, -104 dB under rms(d) |response|_2. A batch's spectrum
+// read from the wrong slot moves every piece and lands near 0 dB; a piece left out at the end is
+// below this bound for the room (its last taps are silent) and is the filter's own stream test's.
+struct LowLatencyCase {
+    const char* name;
+    int shape;         // 0 room, 1 plate
+    const char* signal;  // "noise" or a tone "tone <Hz>"
+};
+
+class ReverbLowLatency : public ::testing::TestWithParam<LowLatencyCase> {};
+
+TEST_P(ReverbLowLatency, FramesConvolveWithinTheRoundingOfTheExactConvolution) {
+    const LowLatencyCase k = GetParam();
+    ReverbRig r;
+    r.rig.Geometry(128, 96);
+    // The factory presets leave the reverb at its defaults; the plate is the default room as a plate.
+    r.settings->shape = k.shape;
+    std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
+    r.BuildAll();
+    ASSERT_EQ(r.block->cells_done, r.block->cells_total);
+    const auto& q = r.block->impulse->partition;
+    ASSERT_GT(q.block, 0) << "the low-latency frames take the partitioned form";
+    ASSERT_GT(q.pieces, 1);
+
+    // A stream longer than the response and two batches, silent for its first frame.
+    const int F = r.rig.F(), hop = r.rig.Hop();
+    const size_t N = size_t(Reverb::kResponse) + 8192;
+    std::vector<float> left(N, 0.0f), right(N, 0.0f);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> u(-8000.0f, 8000.0f);
+    const bool tone = std::string(k.signal) != "noise";
+    const double hz = tone ? std::atof(k.signal + 5) : 0.0;
+    for (size_t n = size_t(F); n < N; ++n) {
+        if (tone) {
+            left[n] = float(8000.0 * std::sin(2.0 * M_PI * hz * double(n) / 48000.0));
+            right[n] = float(3000.0 * std::sin(2.0 * M_PI * hz * double(n) / 48000.0 + 1.0));
+        } else {
+            left[n] = u(gen);
+            right[n] = u(gen);
+        }
+    }
+    const float w = r.settings->wet;
+    std::vector<double> out(N, 0.0);  // the output's L - R, overlap-added
+    const int frames = int((N - size_t(F)) / size_t(hop)) + 1;
+    for (int f = 0; f < frames; ++f) {
+        for (int i = 0; i < F; ++i) {
+            const size_t n = size_t(f) * hop + i;
+            r.rig.Row(0)[i] = r.rig.windows->window[i] * left[n];
+            r.rig.Row(1)[i] = r.rig.windows->window[i] * right[n];
+        }
+        r.Run(2);
+        for (int i = 0; i < F; ++i)
+            out[size_t(f) * hop + i] += double(r.rig.windows->analysis[i]) * (double(r.rig.Row(0)[i]) - r.rig.Row(1)[i]);
+    }
+    std::vector<double> x;
+    for (size_t n = 0; n < N; ++n) x.push_back(double(left[n] - right[n]));
+    x.insert(x.end(), r.block->response, r.block->response + Reverb::kResponse);
+    const std::vector<double> y = phasetest::python_on(
+        x, "N=" + std::to_string(N) + "\ny=ss.fftconvolve(x[:N], x[N:])[:N]", N);
+    ASSERT_EQ(y.size(), N) << "python3 with numpy and scipy";
+
+    double err = 0.0, dry = 0.0, norm = 0.0;
+    const size_t end = size_t(frames - 1) * hop;  // the last frame's overlap is not complete
+    for (size_t n = size_t(F); n < end; ++n) {
+        const double d = x[n], want = d + 2.0 * double(w) * y[n];
+        err += (out[n] - want) * (out[n] - want);
+        dry += d * d;
+    }
+    for (int m = 0; m < Reverb::kResponse; ++m) norm += double(r.block->response[m]) * r.block->response[m];
+    const double count = double(end - size_t(F));
+    const double rmsErr = std::sqrt(err / count), scale = 2.0 * double(w) * std::sqrt(dry / count * norm);
+    ASSERT_GT(scale, 0.0);
+    const double bound = 8.0 * std::sqrt(2.0 * std::log2(double(q.tail)) + 1.0 + double(q.pieces) + 8.0) *
+                         std::ldexp(1.0, -24);
+    EXPECT_LT(rmsErr / scale, bound) << "rms error " << 20.0 * std::log10(rmsErr / scale) << " dB, bound "
+                                     << 20.0 * std::log10(bound) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultRoomAndPlate, ReverbLowLatency,
+                         ::testing::Values(LowLatencyCase{"room_noise", 0, "noise"},
+                                           LowLatencyCase{"room_tone_1000", 0, "tone 1000"},
+                                           LowLatencyCase{"room_tone_55", 0, "tone 55"},
+                                           LowLatencyCase{"plate_noise", 1, "noise"},
+                                           LowLatencyCase{"plate_tone_3150", 1, "tone 3150"}),
+                         [](const ::testing::TestParamInfo<LowLatencyCase>& i) { return std::string(i.param.name); });
 
 TEST(Reverb, WetChangeKeepsTheBuildAndARoomChangeRestartsIt) {
     ReverbRig r;

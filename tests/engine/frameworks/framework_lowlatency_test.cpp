@@ -7,6 +7,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "dsp/delay/channel_delay.h"
 #include "dsp/multiband/multiband3.h"
 #include "engine/block_settings/audio_subchain_settings.h"
 #include "engine/frameworks/framework.h"
@@ -295,6 +299,29 @@ TEST(LowLatencyStart, EverySlotHasItsBlockSetBeforeTheFirstBlock) {
         for (int w = 0; w < kLowLatencyWorkers; ++w)
             EXPECT_EQ(rig.chain->WorkerSetCreated(w), w < std::max(threads, 1)) << "slot " << w;
     }
+}
+
+// The chain's output delay has every page of its lines mapped when the path starts: at the
+// path's hop of a few samples its write position enters a new page every few dozen passes, and
+// each first write was a page fault on that pass.
+TEST(LowLatencyStart, TheOutputDelayLinesAreMappedBeforeTheFirstBlock) {
+    const auto resident = [](const ChannelDelay<true>& d) {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> in(ChannelDelay<true>::kLineBytes / page);
+        if (mincore(d.lines[0], ChannelDelay<true>::kLineBytes, in.data()) != 0) return size_t(0);
+        return size_t(std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+    };
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+    const ChannelDelay<true>* d = chain->blocks.outputDelay;
+    ASSERT_TRUE(d && d->lines[0]);
+    const size_t pages = ChannelDelay<true>::kLineBytes / size_t(sysconf(_SC_PAGESIZE));
+    EXPECT_LT(resident(*d), pages / 2) << "a chain that is only built maps few of them";
+    std::unique_ptr<Framework> fw{new Framework()};
+    fw->StartLowLatency(chain.get(), 1);
+    EXPECT_EQ(resident(*d), pages);
+    fw.reset();
+    chain.reset();
 }
 
 // Where channel 1's band jobs run, by frame: on the worker itself up to the inline frame (the
