@@ -16,6 +16,8 @@
 // few spectrum products every pass and a 1,024-point transform pair every 12th at order 7.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
 // workers' passes); the benchmark's real time is the feeding thread's time per block.
+// BM_LowLatencyReverbChange: the order-7 row on one worker with the blocks and the reverb, its
+// room length changed every `every` blocks, each change a new room response while the passes run.
 // BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
 // every output switch on and two output passes (bypass mode 6), per pass and as a share of the
 // 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
@@ -200,10 +202,9 @@ struct StageClock {
     }
 };
 
-void BM_LowLatencyFullPass(benchmark::State& state) {
-    const int order = int(state.range(0)), threads = int(state.range(1));
-    const bool realBlocks = state.range(2) != 0;
-    const bool reverb = state.range(3) != 0;
+// One full-pass row; changeEvery > 0: the reverb's room length moves between 15 and 15.5 m every
+// changeEvery blocks of the measured ones (an operator's change on air: the room is built anew).
+void full_pass(benchmark::State& state, int order, int threads, bool realBlocks, bool reverb, int changeEvery) {
     // The kernels as the program selects them at start-up on this processor (four-wide, and
     // eight-wide where it has AVX2), whatever rows ran before in this process.
     detect_cpu();
@@ -236,7 +237,14 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
         const int64_t warmupLate = fw->LatePassesLowLatency();
         stages->counting.store(true, std::memory_order_relaxed);
-        for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
+        float& roomLength = settings->stereoReverb.room[0];
+        const float lengths[2] = {roomLength, roomLength + 0.5f};
+        int64_t blocks = 0, changes = 0;
+        for (auto _ : state) {
+            if (changeEvery > 0 && ++blocks % changeEvery == 0)
+                std::atomic_ref<float>(roomLength).store(lengths[++changes & 1], std::memory_order_relaxed);
+            benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
+        }
         fw->StopLowLatency();
         // The output rings after the fixed number of blocks: the label shows whether two builds
         // compute the same bits.
@@ -245,7 +253,8 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
             if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
         hash.Label(state, "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
                               std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
-                              (reverb ? "" : "_reverb-0"));
+                              (reverb ? "" : "_reverb-0") +
+                              (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string()));
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)
@@ -260,12 +269,23 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         // passes; warmup_late those of the 64 passes before them (the first passes of a start).
         state.counters["late_passes"] = double(fw->LatePassesLowLatency() - warmupLate);
         state.counters["warmup_late"] = double(warmupLate);
+        if (changeEvery > 0) state.counters["changes"] = double(changes);
         stages->Report(state);
         fw.reset();
         chain.reset();
     }
     release_fft_specs();
 }
+void BM_LowLatencyFullPass(benchmark::State& state) {
+    full_pass(state, int(state.range(0)), int(state.range(1)), state.range(2) != 0, state.range(3) != 0, 0);
+}
+
+// The order-7 row on one worker with the blocks as built and the reverb on, its room changed every
+// `every` blocks: late_passes counts the late passes with the changes.
+void BM_LowLatencyReverbChange(benchmark::State& state) { full_pass(state, 7, 1, true, true, int(state.range(0))); }
+
+BENCHMARK(BM_LowLatencyReverbChange)->ArgName("every")->Arg(1000)->Arg(200)->Arg(50)->Iterations(10000)->UseRealTime();
+
 BENCHMARK(BM_LowLatencyFullPass)
     ->ArgNames({"order", "workers", "blocks", "reverb"})
     ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}, {1}})

@@ -134,6 +134,20 @@ unsigned simd_flags() {
 
 enum Align { kAligned = 0, kUnaligned = 1 };
 
+// The effort of a measured plan. FFTW_PATIENT tries more of the library's algorithms than
+// FFTW_MEASURE. For the 16,384-point transform (the composite clipper's four-times composite; its
+// half-length transform is the first to outgrow the first-level cache) it found plans 15 % faster
+// on an AMD EPYC, for about 2 s of planning per plan (once per machine: the plans are kept).
+// Below that the two found plans of the same speed in a tenth of the time. Above it the patient
+// plans were faster still (26 % at 32,768, 30 % at 65,536 points) but took 4 to 7 s each
+// unloaded, longer beside the running program at the measuring thread's low priority, and a plan
+// that a quit interrupts is measured again by the next start: six starts of 20 s did not measure
+// every plan then. Those and the DFTs keep FFTW_MEASURE.
+constexpr int32_t kPatientLength = 1 << 14;
+// Part of the wisdom file's name: files of an earlier rule hold plans of other effort.
+constexpr const char* kPlanningRule = "patient-16384";
+unsigned measured_rigor(int32_t n) { return n == kPatientLength ? FFTW_PATIENT : FFTW_MEASURE; }
+
 // Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
 // even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins
 // the two halves' spectra: the library's real-input plans took two to three times as long as its
@@ -352,10 +366,10 @@ FftSpec* make_spec(int32_t n) {
     for (int i = 0; i < count && ok; ++i)
         for (int align = 0; align < 2 && ok; ++align) {
             fftwf_plan& p = s->plans[kinds[i]][align];
-            if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE | FFTW_WISDOM_ONLY, a, b);
+            if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, measured_rigor(n) | FFTW_WISDOM_ONLY, a, b);
             if (!p && planning().mode == FftMeasuring::kNow) {
                 fftwf_set_timelimit(planning().time_limit);
-                p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b);
+                p = make_plan_locked(n, kinds[i], align, measured_rigor(n), a, b);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
                 unmeasured = true;
             }
@@ -393,17 +407,114 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     for (; i < n; ++i) x[i] *= k;
 }
 
-// The split and join passes four pairs of bins at a time on processors with AVX: the same
-// operations per bin as the four-wide loops below (no fused multiply-adds: the target names no
-// FMA), so both give the same bits; they return the first bin left for those loops.
+// The splitting and joining passes, and their turned forms: the half-length form's pass with the
+// product of each bin and a table of unit values c folded in, one pass over memory where a product
+// pass and the splitting (joining) pass were two. Per bin the products are those of a product pass
+// of their own, (xr cr - xi ci, xi cr + xr ci) with ci negated for conj c, at every width, so the
+// bits are the same as the two passes'. The passes go four pairs of bins at a time on processors
+// with AVX, else two: the same operations per bin (no fused multiply-adds: the target names no
+// FMA), so both give the same bits.
+inline void turn_one(float xr, float xi, const float* c, bool conj, float& re, float& im) {
+    const float cr = c[0], ci = conj ? -c[1] : c[1];
+    re = xr * cr + xi * -ci;
+    im = xi * cr + xr * ci;
+}
+
+// The sign masks of the products: c flips the real lanes' ci, conj c the imaginary lanes'.
+inline __m128 turn_two(__m128 v, __m128 w, bool conj) {
+    const int s = int(0x80000000u);
+    const __m128 sign = conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
+    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
+}
+
+[[gnu::target("avx")]] inline __m256 turn_four(__m256 v, __m256 w, bool conj) {
+    const int s = int(0x80000000u);
+    const __m256 sign = conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
+                             : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
+    const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
+    const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
+    const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
+    return _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
+}
+
+// The bins the joining pass reads: a spectrum as it is, or times c (with the real parts of bins 0
+// and n/2 given).
+struct SpectrumBins {
+    const float* x;
+    int32_t h;
+    float Dc() const { return x[0]; }
+    float Nyquist() const { return x[2 * h]; }
+    void One(int32_t k, float& re, float& im) const { re = x[2 * k], im = x[2 * k + 1]; }
+    __m128 Two(int32_t k) const { return _mm_loadu_ps(x + 2 * k); }
+    [[gnu::target("avx")]] __m256 Four(int32_t k) const { return _mm256_loadu_ps(x + 2 * k); }
+};
+
+struct TurnedBins {
+    const float* x;
+    const float* c;
+    float dc, nyquist;
+    float Dc() const { return dc; }
+    float Nyquist() const { return nyquist; }
+    void One(int32_t k, float& re, float& im) const { turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, re, im); }
+    __m128 Two(int32_t k) const { return turn_two(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), false); }
+    [[gnu::target("avx")]] __m256 Four(int32_t k) const {
+        return turn_four(_mm256_loadu_ps(x + 2 * k), _mm256_loadu_ps(c + 2 * k), false);
+    }
+};
+
+// Where the splitting pass puts its bins: a spectrum (with the imaginary parts of bins 0 and n/2
+// zero), or times conj c into (or added to) acc, with the real parts of bins 0 and n/2 in edges.
+struct SpectrumStore {
+    float* x;
+    int32_t h;
+    void Edges(float dc, float nyquist) const {
+        x[0] = dc;
+        x[1] = 0.0f;
+        x[2 * h] = nyquist;
+        x[2 * h + 1] = 0.0f;
+    }
+    void One(int32_t k, float re, float im) const { x[2 * k] = re, x[2 * k + 1] = im; }
+    void Two(int32_t k, __m128 v) const { _mm_storeu_ps(x + 2 * k, v); }
+    [[gnu::target("avx")]] void Four(int32_t k, __m256 v) const { _mm256_storeu_ps(x + 2 * k, v); }
+};
+
+struct TurnedSum {
+    const float* c;
+    float* acc;
+    bool add;
+    float* edges;
+    void Edges(float dc, float nyquist) const { edges[0] = dc, edges[1] = nyquist; }
+    void One(int32_t k, float re, float im) const {
+        float tr, ti;
+        turn_one(re, im, c + 2 * k, true, tr, ti);
+        acc[2 * k] = add ? acc[2 * k] + tr : tr;
+        acc[2 * k + 1] = add ? acc[2 * k + 1] + ti : ti;
+    }
+    void Two(int32_t k, __m128 v) const {
+        __m128 t = turn_two(v, _mm_loadu_ps(c + 2 * k), true);
+        if (add) t = _mm_add_ps(_mm_loadu_ps(acc + 2 * k), t);
+        _mm_storeu_ps(acc + 2 * k, t);
+    }
+    [[gnu::target("avx")]] void Four(int32_t k, __m256 v) const {
+        __m256 t = turn_four(v, _mm256_loadu_ps(c + 2 * k), true);
+        if (add) t = _mm256_add_ps(_mm256_loadu_ps(acc + 2 * k), t);
+        _mm256_storeu_ps(acc + 2 * k, t);
+    }
+};
+
 [[gnu::target("avx")]] inline __m256 mirror_bins_256(__m256 v) {
     // Bins (m, m+1, m+2, m+3) to (m+3, m+2, m+1, m).
     const __m256 t = _mm256_permute2f128_ps(v, v, 0x01);
     return _mm256_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
 }
 
+// The four-pair loops; they return the first bin left for the two-pair loops.
+template <class Out>
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t split_bins_avx(const float* cs, const float* sn, const float* z,
-                                                                float* x, int32_t h, int32_t q) {
+                                                                const Out& x, int32_t h, int32_t q) {
     const __m256 half = _mm256_set1_ps(0.5f);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
@@ -420,14 +531,15 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
         const __m256 os = _mm256_xor_ps(d, real_sign);
         const __m256 wo = _mm256_add_ps(_mm256_mul_ps(o, _mm256_loadu_ps(cs + 2 * k)),
                                         _mm256_mul_ps(os, _mm256_loadu_ps(sn + 2 * k)));
-        _mm256_storeu_ps(x + 2 * k, _mm256_add_ps(e, wo));
-        _mm256_storeu_ps(x + 2 * m, mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)));
+        x.Four(k, _mm256_add_ps(e, wo));
+        x.Four(m, mirror_bins_256(_mm256_xor_ps(_mm256_sub_ps(e, wo), imag_sign)));
     }
     return k;
 }
 
+template <class In>
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS int32_t join_bins_avx(const float* cs, const float* sn, float scale,
-                                                               const float* x, float* z, int32_t h, int32_t q) {
+                                                               const In& x, float* z, int32_t h, int32_t q) {
     const __m256 vscale = _mm256_set1_ps(scale);
     const int s = int(0x80000000u);
     const __m256 imag_sign = _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
@@ -435,8 +547,8 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
     int32_t k = 1;
     for (; k + 3 < q; k += 4) {
         const int32_t m = h - k - 3;
-        const __m256 a = _mm256_loadu_ps(x + 2 * k);
-        const __m256 b = mirror_bins_256(_mm256_loadu_ps(x + 2 * m));
+        const __m256 a = x.Four(k);
+        const __m256 b = mirror_bins_256(x.Four(m));
         const __m256 bc = _mm256_xor_ps(b, imag_sign);
         const __m256 sum = _mm256_add_ps(a, bc);
         const __m256 d = _mm256_sub_ps(a, bc);
@@ -454,20 +566,18 @@ ORLAVEX_ARRAY_PASS inline void scale_in_place(float* x, int32_t n, float k) {
 inline bool eight_wide() { return avx2_enabled.load(std::memory_order_relaxed); }
 
 // The spectrum X of n reals from the half-length transform Z in z (n / 2 complex values), into x
-// (n + 2 floats; x may be z: each step reads the two bins it writes before writing them). With E and O the spectra of the even and the odd samples,
+// (a SpectrumStore of n + 2 floats, which may be z: each step reads the two bins it writes before
+// writing them; or a TurnedSum). With E and O the spectra of the even and the odd samples,
 // Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
 // come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
-ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, float* x) {
+template <class Out>
+ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, const Out& x) {
     const int32_t h = s->n / 2, q = h / 2;
     const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
     const float* sn = s->halved_sin;
     const float z0 = z[0], z1 = z[1];
-    x[0] = z0 + z1;
-    x[1] = 0.0f;
-    x[2 * h] = z0 - z1;
-    x[2 * h + 1] = 0.0f;
-    x[2 * q] = z[2 * q];
-    x[2 * q + 1] = -z[2 * q + 1];
+    x.Edges(z0 + z1, z0 - z1);
+    x.One(q, z[2 * q], -z[2 * q + 1]);
     const __m128 half = _mm_set1_ps(0.5f);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
@@ -483,9 +593,9 @@ ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, flo
         const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
         const __m128 os = _mm_xor_ps(d, real_sign);
         const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
-        _mm_storeu_ps(x + 2 * k, _mm_add_ps(e, wo));
+        x.Two(k, _mm_add_ps(e, wo));
         const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
-        _mm_storeu_ps(x + 2 * m, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+        x.Two(m, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
     }
     for (; k < q; ++k) {
         const int32_t m = h - k;
@@ -495,34 +605,36 @@ ORLAVEX_ARRAY_PASS void split_half_spectra(const FftSpec* s, const float* z, flo
         const float o_r = di, o_i = -dr;
         const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
         const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
-        x[2 * k] = er + wr;
-        x[2 * k + 1] = ei + wi;
-        x[2 * m] = er - wr;
-        x[2 * m + 1] = -(ei - wi);
+        x.One(k, er + wr, ei + wi);
+        x.One(m, er - wr, -(ei - wi));
     }
 }
 
 // The inverse of split_half_spectra, scaled by 1 / n: Z[k] = (X[k] + conj X[n/2 - k] + i D[k]) / n
-// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may be x).
-// The imaginary parts of bins 0 and n / 2 are not read.
-ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, float* z) {
+// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may be a
+// SpectrumBins' spectrum). The imaginary parts of bins 0 and n / 2 are not read.
+template <class In>
+ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const In& x, float* z) {
     const int32_t n = s->n, h = n / 2, q = h / 2;
     const float* cs = s->half_cos;
     const float* sn = s->half_sin;
     const float scale = s->scale;  // a power of two: the scaling is exact
-    const float x0 = x[0], xh = x[2 * h];
+    const float x0 = x.Dc(), xh = x.Nyquist();
+    float qr, qi;
+    x.One(q, qr, qi);
     z[0] = (x0 + xh) * scale;
     z[1] = (x0 - xh) * scale;
-    z[2 * q] = 2.0f * x[2 * q] * scale;
-    z[2 * q + 1] = -2.0f * x[2 * q + 1] * scale;
+    z[2 * q] = 2.0f * qr * scale;
+    z[2 * q + 1] = -2.0f * qi * scale;
     const __m128 vscale = _mm_set1_ps(scale);
     const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
     const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
     int32_t k = eight_wide() ? join_bins_avx(cs, sn, scale, x, z, h, q) : 1;
     for (; k + 1 < q; k += 2) {
         const int32_t m = h - k - 1;
-        const __m128 a = _mm_loadu_ps(x + 2 * k);
-        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(x + 2 * m), _mm_loadu_ps(x + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 a = x.Two(k);
+        const __m128 t = x.Two(m);
+        const __m128 b = _mm_shuffle_ps(t, t, _MM_SHUFFLE(1, 0, 3, 2));
         const __m128 bc = _mm_xor_ps(b, imag_sign);
         const __m128 sum = _mm_add_ps(a, bc);
         const __m128 d = _mm_sub_ps(a, bc);
@@ -536,7 +648,10 @@ ORLAVEX_ARRAY_PASS void join_half_spectra(const FftSpec* s, const float* x, floa
     }
     for (; k < q; ++k) {
         const int32_t m = h - k;
-        const float ar = x[2 * k], ai = x[2 * k + 1], br = x[2 * m], bi = -x[2 * m + 1];
+        float ar, ai, br, bi;
+        x.One(k, ar, ai);
+        x.One(m, br, bi);
+        bi = -bi;
         const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
         const float pr = -(di * cs[2 * k] + dr * sn[2 * k]);
         const float pi = dr * cs[2 * k + 1] + di * sn[2 * k + 1];
@@ -596,21 +711,69 @@ void complex_out_of_place(const FftSpec* s, PlanKind kind, const float* from, fl
 void forward_half(const FftSpec* s, const float* src, float* dst) {
     if (src != dst) {
         complex_out_of_place(s, kHalfForward, src, dst);
-        split_half_spectra(s, dst, dst);
+        split_half_spectra(s, dst, SpectrumStore{dst, s->n / 2});
         return;
     }
     WorkFrame t(s);
     complex_out_of_place(s, kHalfForward, src, t.Get());
-    split_half_spectra(s, t.Get(), dst);
+    split_half_spectra(s, t.Get(), SpectrumStore{dst, s->n / 2});
 }
 
 void inverse_half(const FftSpec* s, const float* src, float* dst) {
     WorkFrame t(s);
-    join_half_spectra(s, src, t.Get());
+    join_half_spectra(s, SpectrumBins{src, s->n / 2}, t.Get());
     complex_out_of_place(s, kHalfInverse, t.Get(), dst);
 }
 
+// The turned transforms of a setup without the half-length form: the product pass and the
+// transform apart, through a frame on the stack.
+bool turned_plainly(const FftSpec* s) { return !s->half_form && s->spectrum_floats <= kHalfStackMax + 2; }
+
 }  // namespace
+
+int fft_inverse_turned(const FftSpec* setup, const float* x, const float* c, float dc, float nyquist, float* dst) {
+    if (!setup) return kFftNullSpec;
+    if (!x || !c || !dst) return kFftNullBuffer;
+    const int32_t n = setup->n, h = n / 2;
+    if (setup->half_form) {
+        WorkFrame t(setup);
+        join_half_spectra(setup, TurnedBins{x, c, dc, nyquist}, t.Get());
+        complex_out_of_place(setup, kHalfInverse, t.Get(), dst);
+        return kFftOk;
+    }
+    if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
+    HalfFrame y;
+    y.v[0] = dc;
+    y.v[1] = 0.0f;
+    for (int32_t k = 1; k < h; ++k) turn_one(x[2 * k], x[2 * k + 1], c + 2 * k, false, y.v[2 * k], y.v[2 * k + 1]);
+    y.v[2 * h] = nyquist;
+    y.v[2 * h + 1] = 0.0f;
+    return fft_inverse(setup, y.v, dst, nullptr);
+}
+
+int fft_forward_turned(const FftSpec* setup, const float* src, const float* c, float* acc, bool add, float* edges) {
+    if (!setup) return kFftNullSpec;
+    if (!src || !c || !acc || !edges) return kFftNullBuffer;
+    const int32_t n = setup->n, h = n / 2;
+    if (setup->half_form) {
+        WorkFrame t(setup);
+        complex_out_of_place(setup, kHalfForward, src, t.Get());
+        split_half_spectra(setup, t.Get(), TurnedSum{c, acc, add, edges});
+        return kFftOk;
+    }
+    if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
+    HalfFrame x;
+    fft_forward(setup, src, x.v, nullptr);
+    edges[0] = x.v[0];
+    edges[1] = x.v[2 * h];
+    for (int32_t k = 1; k < h; ++k) {
+        float re, im;
+        turn_one(x.v[2 * k], x.v[2 * k + 1], c + 2 * k, true, re, im);
+        acc[2 * k] = add ? acc[2 * k] + re : re;
+        acc[2 * k + 1] = add ? acc[2 * k + 1] + im : im;
+    }
+    return kFftOk;
+}
 
 int fft_get_size(int order, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes) {
     if (order < kFftMinOrder || order > kFftMaxOrder) return kFftBadSize;
@@ -754,7 +917,7 @@ private:
                 fftwf_forget_wisdom();
                 fftwf_import_wisdom_from_string(pl.measured_wisdom.c_str());
                 fftwf_set_timelimit(pl.time_limit);
-                if (fftwf_plan p = make_plan_locked(n, kinds[i], align, FFTW_MEASURE, a, b)) fftwf_destroy_plan(p);
+                if (fftwf_plan p = make_plan_locked(n, kinds[i], align, measured_rigor(n), a, b)) fftwf_destroy_plan(p);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
                 destroy_deferred_locked();
                 pl.measured_wisdom = wisdom_text_locked();
@@ -810,7 +973,8 @@ std::string fft_default_wisdom_path() {
         std::fclose(f);
     }
     char tag[17];
-    std::snprintf(tag, sizeof tag, "%016llx", static_cast<unsigned long long>(text_hash(model + fftwf_version)));
+    std::snprintf(tag, sizeof tag, "%016llx",
+                  static_cast<unsigned long long>(text_hash(model + fftwf_version + kPlanningRule)));
     return folder + "/orlavex/fft-plans-" + tag;
 }
 

@@ -86,3 +86,16 @@ int fft_forward_inplace(const FftSpec* setup, float* buf, void* work);
 // Each transform returns kFftOk, or kFftNullSpec / kFftNullBuffer having done nothing.
 int fft_inverse(const FftSpec* setup, const float* src, float* dst, void* work);
 int fft_inverse_inplace(const FftSpec* setup, float* buf, void* work);
+
+// Transforms with a product by a table of unit values c (bins as (re, im) pairs, c[k] for bins
+// 1 .. n/2 - 1 read) folded into the pass that the transform makes over the spectrum anyway:
+// the same bits as the product pass followed by fft_inverse, or fft_forward followed by the
+// product pass, in one pass over memory. For setups of n points with n a multiple of 4 (16 or
+// more), or with n + 2 <= 8,194; other lengths return kFftBadSize having done nothing.
+// Inverse: dst (n reals) = fft_inverse of the spectrum y with y[k] = x[k] c[k] for k = 1 .. n/2 - 1
+// and the real parts dc and nyquist at bins 0 and n/2. x is only read.
+int fft_inverse_turned(const FftSpec* setup, const float* x, const float* c, float dc, float nyquist, float* dst);
+// Forward: with X = fft_forward(src), acc[k] = X[k] conj(c[k]) for k = 1 .. n/2 - 1, or
+// acc[k] += X[k] conj(c[k]) with add; edges[0] and edges[1] = the real parts of X[0] and X[n/2].
+// acc's bins 0 and n/2 are left alone; src is only read.
+int fft_forward_turned(const FftSpec* setup, const float* src, const float* c, float* acc, bool add, float* edges);

@@ -184,8 +184,29 @@ bool QuillexBridge::ApplySettings() {
 
 bool QuillexBridge::TryApplySettings() {
     std::unique_lock<std::mutex> lock(applyMutex_, std::try_to_lock);
-    if (!lock.owns_lock()) return lastResult_.load(std::memory_order_relaxed);
+    // The other caller's pass pushes the area as it is now: its answer is the area's. (The result
+    // of the last finished pass would drop a block while the codec runs when no pass had finished
+    // yet, or when the codec was switched on since, and feed one it was switched off for.)
+    if (!lock.owns_lock()) {
+        const QuillexSettingsArea* a = codecArea;
+        return a && handle && a->encoderEnabled != 0 && AreaBitrate(*a, a->streamFormat, nullptr) > 0;
+    }
     return ApplyLocked();
+}
+
+int32_t QuillexBridge::AreaBitrate(const QuillexSettingsArea& a, int32_t format, bool* plusMode) {
+    bool plus = false;
+    int32_t bitrate;
+    if (format == 0) {
+        bitrate = a.bitrateV0;
+    } else if (format == 1 || format == 2) {
+        bitrate = a.bitrateV1;
+    } else {
+        plus = a.plusEnabled != 0;
+        bitrate = plus ? a.bitratePlus : a.bitrateV1;
+    }
+    if (plusMode) *plusMode = plus;
+    return bitrate;
 }
 
 void QuillexBridge::AddSlot(int slot, const char* host, const char* interfaceName, int32_t port) {
@@ -213,15 +234,7 @@ bool QuillexBridge::ApplyLocked() {
     }
     // 3. Bit rate and plus mode.
     bool plus = false;
-    int32_t bitrate;
-    if (format == 0) {
-        bitrate = a->bitrateV0;
-    } else if (format == 1 || format == 2) {
-        bitrate = a->bitrateV1;
-    } else {
-        plus = a->plusEnabled != 0;
-        bitrate = plus ? a->bitratePlus : a->bitrateV1;
-    }
+    const int32_t bitrate = AreaBitrate(*a, format, &plus);
     if (bitrate != pushed.bitrate) {
         h->SetInt(int(QuillexIntKey::Bitrate), bitrate);
         pushed.bitrate = bitrate;
@@ -364,7 +377,6 @@ bool QuillexBridge::ApplyLocked() {
     }
     // 15.
     pushed.enabled = result ? 1 : 0;
-    lastResult_.store(result, std::memory_order_relaxed);
     return result;
 }
 

@@ -112,7 +112,7 @@ public:
     // call it: the chain thread uses TryApplySettings.
     bool ApplySettings();
     // The chain thread's pass: when the other caller holds the pass, this block's pass is
-    // skipped and the last result answers.
+    // skipped and the area answers as the pass would (enabled, with a bit rate above 0).
     bool TryApplySettings();
     // The host's composite rate, written by the chain before each pass.
     void SetHostSampleRate(int32_t rate);
@@ -180,10 +180,12 @@ public:
 
 private:
     bool ApplyLocked();
+    // The bit rate of the area that the stream format (read once by the caller) selects, and
+    // whether in plus mode.
+    static int32_t AreaBitrate(const QuillexSettingsArea& a, int32_t format, bool* plusMode);
     void AddSlot(int slot, const char* host, const char* interfaceName, int32_t port);
 
     std::mutex applyMutex_;
-    std::atomic<bool> lastResult_{false};
     std::atomic<int32_t> hostRate_{192000};
     NetworkInterfaceList ownInterfaces_;  // without a handle
 };

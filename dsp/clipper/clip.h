@@ -21,6 +21,7 @@ struct ScratchRecord;
 
 class Clean1Ch;
 class Clip1Ch;
+struct ImdCarry;
 template <bool A, bool B>
 class Emphasis;
 
@@ -51,6 +52,9 @@ public:
                  float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
                  int channels, bool composite, CompositeLink* model, bool neutral, bool limiterAllowed,
                  int emphasisIndex);
+    // Makes the two channel engines carry their intermodulation protection's frame-to-frame state
+    // in shared[0] and shared[1] (null: their own again). Blocks without them change nothing.
+    void ShareImdCarry(ImdCarry* shared);
     // Order, size, masks and half size of the block and of its channel engine.
     void SetFftOrder(int order);
     // Limits each channel of buffers (in place, channel c at 4,224 x c) against the reference

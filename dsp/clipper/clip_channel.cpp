@@ -129,6 +129,15 @@ double squares_sum(const float* v, int n) {
     return s;
 }
 
+void ImdCarry::Reset() {
+    mids_factor_prev = 1.0f;
+    asym_prev_low = asym_prev_high = 1.0f;
+    reset_ring(clip_env_ring);
+    reset_ring(overshoot_env_ring);
+    std::memset(bass_rms_history, 0, sizeof(bass_rms_history));
+    bass_rms_index = 0;
+}
+
 Clip1Ch::Clip1Ch() {
     std::memset(work_buffers, 0, sizeof(work_buffers));
     std::memset(clip_frame, 0, sizeof(clip_frame));
@@ -199,16 +208,11 @@ void Clip1Ch::Reset() {
     clip_upper_scale = clip_lower_scale = 1.0f;
     soft_clip_mode = true;
     limit_attack_table_key = limit_release_table_key = -1.0f;
-    asym_prev_low = asym_prev_high = 1.0f;
+    imd_carry->Reset();
     last_bass_gain = 1.0f;
     last_bass_overshoot = 0.0f;
-    mids_factor_prev = 1.0f;
     final_boost = true;
     midbass_clip_level = 1.0f;
-    reset_ring(clip_env_ring);
-    reset_ring(overshoot_env_ring);
-    std::memset(bass_rms_history, 0, sizeof(bass_rms_history));
-    bass_rms_index = 0;
     frames_processed = 0;
     std::memset(segment_weight, 0, sizeof(segment_weight));
     std::memset(segment_power, 0, sizeof(segment_power));
@@ -573,6 +577,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     float* S = work_s;
     float* C = work_c;
     const float fs = sample_rate;
+    ImdCarry& K = *imd_carry;
 
     // Step 1: level of the mids and highs, over the frame and per segment.
     const float r = highs_sensitivity / fmax_inline(mids_sensitivity, 0.0001f);
@@ -660,10 +665,11 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
             lo = fmin_inline(lo, v);
         }
         const float big = fmax_inline(hi, -lo), small = fmin_inline(hi, -lo);
-        const float ratio = fmax_inline(asym_prev_low, small) /
-                            fmin_inline(fmax_inline(asym_prev_high, big), 1.05f * fmin_inline(asym_prev_high, big));
-        asym_prev_high = big;
-        asym_prev_low = small;
+        const float prev_high = K.asym_prev_high;
+        const float ratio =
+            fmax_inline(K.asym_prev_low, small) / fmin_inline(fmax_inline(prev_high, big), 1.05f * fmin_inline(prev_high, big));
+        K.asym_prev_high = big;
+        K.asym_prev_low = small;
         if (ratio <= 0.975f) {
             float e = ratio - 0.975f;
             if (p <= 16777216.0f) e *= std::sqrt(p) / 4096.0f;
@@ -729,11 +735,11 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
             } else {
                 if (it == 0) {
                     for (int i = 0; i < N; ++i) limit_gain[i] = std::fabs(C[i]);
-                    UpdateRing(clip_env_ring, limit_gain);
+                    UpdateRing(K.clip_env_ring, limit_gain);
                 }
-                int jr = wrap_ring(clip_env_ring.write_pos - N - D);
+                int jr = wrap_ring(K.clip_env_ring.write_pos - N - D);
                 for (int i = 0; i < N; ++i) {
-                    const float lim = w[i] * clip_env_ring.entries[jr];
+                    const float lim = w[i] * K.clip_env_ring.entries[jr];
                     A[i] += fmin_inline(fmax_inline(C[i], -lim), lim);
                     jr = jr + 1 == kRing ? 0 : jr + 1;
                 }
@@ -815,22 +821,22 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
             }
             for (; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
         }
-        UpdateRing(overshoot_env_ring, limit_gain);
-        bass_rms_history[bass_rms_index] = std::sqrt(sum_squares(A, N));
+        UpdateRing(K.overshoot_env_ring, limit_gain);
+        K.bass_rms_history[K.bass_rms_index] = std::sqrt(sum_squares(A, N));
         const int M = std::min(4096 / N, 15);
         float recent = 1.0f, older = 1.0f;
         for (int m = 0; m < M; ++m) {
-            recent += bass_rms_history[(bass_rms_index - m + 64) & 31];
-            older += bass_rms_history[(bass_rms_index - M - 1 - m + 64) & 31];
+            recent += K.bass_rms_history[(K.bass_rms_index - m + 64) & 31];
+            older += K.bass_rms_history[(K.bass_rms_index - M - 1 - m + 64) & 31];
         }
-        bass_rms_index = (bass_rms_index + 1) & 31;
+        K.bass_rms_index = (K.bass_rms_index + 1) & 31;
         if (recent > 1.125f * older) {
-            int jr = wrap_ring(overshoot_env_ring.write_pos - N - D);
+            int jr = wrap_ring(K.overshoot_env_ring.write_pos - N - D);
             float largest = 0.0f;
             for (int i = 0; i < N; ++i) {
                 const float t = bass_threshold[i];
                 const float o = fmax_inline(std::fabs(A[i]) - 32768.0f * t, 0.0f);
-                const float v = overshoot_env_ring.entries[jr] * w[i];
+                const float v = K.overshoot_env_ring.entries[jr] * w[i];
                 if (o > v) {
                     float raise = fmin_inline((o - v) / 32768.0f, fmax_inline(punch_max_level * w[i] - t, 0.0f));
                     raise = fmin_inline(raise, raise - (w[i] * bass_gain_ceiling - t) * punch_strength);

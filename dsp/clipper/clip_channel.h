@@ -25,6 +25,24 @@ struct DelayedEnvelopeRing {
     float group_history[512];  // overlap sums of the wide-overlap case
 };
 
+// What a channel's intermodulation protection carries from one frame to the next: the voice
+// vibrations' mids factor, the deep bass's asymmetry peaks, and the bass clipping delay's two
+// envelope rings with the bass level history. A channel keeps one of its own; a chain whose
+// worker block sets each own a clipper hands their channels one per channel, so that the sets,
+// which take the chain's blocks in turn, carry on from the block before as one clipper would.
+// The chain's stage order hands it on: a clipper touches it only while the block before has
+// left its own.
+struct ImdCarry {
+    // Every entry as a new channel starts: factors and peaks 1, rings and history empty.
+    void Reset();
+    float mids_factor_prev;
+    float asym_prev_low, asym_prev_high;
+    DelayedEnvelopeRing clip_env_ring;
+    DelayedEnvelopeRing overshoot_env_ring;
+    float bass_rms_history[32];
+    int32_t bass_rms_index;
+};
+
 // The sum of v[i]^2 over n floats in double precision (eight at a time in four running sums).
 double squares_sum(const float* v, int n);
 
@@ -37,8 +55,13 @@ public:
     static constexpr int kLongRowFloats = 2080;
 
     Clip1Ch();
-    // The Clean1Ch part's reset, then the channel's own running state.
+    // The Clean1Ch part's reset, then the channel's own running state (and the carried state it
+    // works on).
     void Reset();
+    // Makes the channel carry its frame-to-frame protection state in `shared` (null: its own again).
+    void ShareImdCarry(ImdCarry* shared) { imd_carry = shared ? shared : &own_imd_carry_; }
+    // The carried state the channel works on (its own or a shared one).
+    ImdCarry* imd_carry = &own_imd_carry_;
 
     // Frame set-up: geometry from the chain context, windows from its window set, the FFT work
     // buffer of the calling thread. Returns false (and leaves the channel unchanged) when the
@@ -199,11 +222,6 @@ public:
     // ---- Bass step state and outputs ----
     float segment_weight[16];
     float segment_power[16];
-    float asym_prev_low, asym_prev_high;
-    DelayedEnvelopeRing clip_env_ring;
-    DelayedEnvelopeRing overshoot_env_ring;
-    float bass_rms_history[32];
-    int32_t bass_rms_index;
     bool bass_band_collapsed = false;
     int32_t frames_processed;
     float last_bass_gain, last_bass_overshoot;
@@ -331,7 +349,6 @@ public:
     bool bass_smooth_slope = false;
     float midbass_clip_level = 1.0f, mids_clip_level = 1.0f, highs_clip_level = 1.0f;
     bool voice_vibrations = false;
-    float mids_factor_prev = 1.0f;
     bool upsampled_highs_clipping = false;
     bool highs_base_rate_clip = true;
     bool imd_legacy = false;
@@ -457,7 +474,7 @@ public:
     uint32_t state_records[2][2][528];
     int32_t state_counts[2][5];
     // Tail (R): 1,025 floats 0; six ints -1; four floats -1.0 (the limiter's two table keys and two
-    // more); an int 0 (limit_call_index); a byte 0; three floats 1.0 (asym_prev_low, asym_prev_high,
+    // more); an int 0 (limit_call_index); a byte 0; three floats 1.0 (the carried asymmetry peaks and
     // last_bass_gain); 64 ints 0 and 64 floats 1.0 (the limiter's bass and ramp slots).
     float tail_values[1025];
     int32_t tail_indices[6];
@@ -526,6 +543,7 @@ private:
     void ClipHighs(float* H, bool oversampled, bool shape, float d);
     void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
 
+    ImdCarry own_imd_carry_;
     // Cache keys.
     int32_t shaping_key_n = -1, shaping_key_q = -1, shaping_key_bands = -1, long_window_key = -1;
     int32_t curve_key_n = -1;

@@ -66,6 +66,11 @@ Clip::Clip(void* settings, int jobBase, int stereoEngine, int cleanChannel)
     }
 }
 
+void Clip::ShareImdCarry(ImdCarry* shared) {
+    for (int c = 0; c < 2; ++c)
+        if (channel_engines[c]) channel_engines[c]->ShareImdCarry(shared ? &shared[c] : nullptr);
+}
+
 Clip::~Clip() {
     stereo_engine.reset();
     for (auto& c : channel_engines) c.reset();

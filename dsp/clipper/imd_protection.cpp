@@ -352,8 +352,8 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
                 f = (2.5f - i) * 0.4f > 0.0f ? 1.0f : fmax_inline((2.5f - i) * 0.4f + 1.0f, 0.5f);
                 fp = (6.0f - i) / 6.0f > 0.0f ? 1.0f : fmax_inline((6.0f - i) / 6.0f + 1.0f, 0.5f);
             }
-            const float prev = mids_factor_prev;
-            mids_factor_prev = f;
+            const float prev = imd_carry->mids_factor_prev;
+            imd_carry->mids_factor_prev = f;
             if (voice_vibrations)
                 l = fmin_inline(fmax_inline(fmax_inline(fp, prev) * mids_clip_level, fmax_inline(1.0f - amax / 32768.0f, 0.0f)),
                               mids_clip_level);

@@ -6,59 +6,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "platform/cpu.h"
 #include "platform/fft.h"
 
 namespace {
-
-// Bins k .. k + 1 of y = x c (conj: x conj c), or y + x c with add: (xr cr - xi ci, xi cr + xr ci),
-// the sign of ci flipped for conj. The four- and eight-wide forms do the same operations per bin.
-inline __m128 turn2(__m128 v, __m128 w, __m128 sign) {
-    const __m128 vs = _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1));
-    const __m128 wr = _mm_shuffle_ps(w, w, _MM_SHUFFLE(2, 2, 0, 0));
-    const __m128 wi = _mm_xor_ps(_mm_shuffle_ps(w, w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-    return _mm_add_ps(_mm_mul_ps(v, wr), _mm_mul_ps(vs, wi));
-}
-
-[[gnu::target("avx")]] int turn_bins_avx(const float* x, const float* c, float* y, int k, int h, bool conj,
-                                          bool add) {
-    const int s = int(0x80000000u);
-    const __m256 sign = conj ? _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0))
-                             : _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s));
-    for (; k + 3 < h; k += 4) {
-        const __m256 v = _mm256_loadu_ps(x + 2 * k);
-        const __m256 w = _mm256_loadu_ps(c + 2 * k);
-        const __m256 vs = _mm256_permute_ps(v, _MM_SHUFFLE(2, 3, 0, 1));
-        const __m256 wr = _mm256_permute_ps(w, _MM_SHUFFLE(2, 2, 0, 0));
-        const __m256 wi = _mm256_xor_ps(_mm256_permute_ps(w, _MM_SHUFFLE(3, 3, 1, 1)), sign);
-        __m256 t = _mm256_add_ps(_mm256_mul_ps(v, wr), _mm256_mul_ps(vs, wi));
-        if (add) t = _mm256_add_ps(_mm256_loadu_ps(y + 2 * k), t);
-        _mm256_storeu_ps(y + 2 * k, t);
-    }
-    return k;
-}
-
-// y (+)= x c or x conj c over the bins 1 .. h - 1 of (re, im) pairs.
-void turn_bins(const float* x, const float* c, float* y, int h, bool conj, bool add = false) {
-    const int s = int(0x80000000u);
-    const __m128 sign = conj ? _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0)) : _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s));
-    auto one = [&](int k) {
-        const float xr = x[2 * k], xi = x[2 * k + 1], cr = c[2 * k], ci = conj ? -c[2 * k + 1] : c[2 * k + 1];
-        const float re = xr * cr + xi * -ci, im = xi * cr + xr * ci;
-        y[2 * k] = add ? y[2 * k] + re : re;
-        y[2 * k + 1] = add ? y[2 * k + 1] + im : im;
-    };
-    // Bin 1 alone, then groups from bin 2 on.
-    int k = 1;
-    if (h > 1) one(k++);
-    if (avx2_enabled.load(std::memory_order_relaxed)) k = turn_bins_avx(x, c, y, k, h, conj, add);
-    for (; k + 1 < h; k += 2) {
-        __m128 t = turn2(_mm_loadu_ps(x + 2 * k), _mm_loadu_ps(c + 2 * k), sign);
-        if (add) t = _mm_add_ps(_mm_loadu_ps(y + 2 * k), t);
-        _mm_storeu_ps(y + 2 * k, t);
-    }
-    for (; k < h; ++k) one(k);
-}
 
 // The row of phase r of P.
 const float* turns_of(const PhaseResampler& p, int r, int P) { return p.turns + size_t(r * (4 / P) - 1) * p.row; }
@@ -80,19 +30,14 @@ void make_phase_turns(float* table, size_t row, int n) {
 }
 
 void interpolate_by_phases(const PhaseResampler& p, int f, const float* src, float* out) {
-    const int n = p.n, h = n / 2, P = 1 << f;
+    const int n = p.n, P = 1 << f;
     float* X = p.bins;
-    float* Y = p.turned;
     fft_forward(p.setup, src, X, nullptr);
     for (int r = 1; r < P; ++r) {
         const float* c = turns_of(p, r, P);
-        Y[0] = X[0];
-        Y[1] = 0.0f;
-        turn_bins(X, c, Y, h, false);
         // The n/2 bin stands for itself and its mirror in the longer transform: twice its real part.
-        Y[n] = 2.0f * (X[n] * c[n] - X[n + 1] * c[n + 1]);
-        Y[n + 1] = 0.0f;
-        fft_inverse(p.setup, Y, p.phases[r - 1], nullptr);
+        const float nyquist = 2.0f * (X[n] * c[n] - X[n + 1] * c[n + 1]);
+        fft_inverse_turned(p.setup, X, c, X[0], nyquist, p.phases[r - 1]);
     }
     const float nyquist = X[n] / float(n);
     const __m128 scale = _mm_set1_ps(1.0f / float(P));  // a power of two: exact
@@ -141,7 +86,7 @@ void gather_phases(const float* v, int n, int P, float* const g[4]) {
 // turned back; bins 0 .. n/2 with the n/2 bin's imaginary part (an inner bin of the longer
 // transform).
 void sum_turned_back(const PhaseResampler& p, int P, int first, float* const g[4], float* A) {
-    const int n = p.n, h = n / 2;
+    const int n = p.n;
     for (int r = first; r < P; ++r) {
         float* G = g[r];
         if (r == 0) {
@@ -149,19 +94,18 @@ void sum_turned_back(const PhaseResampler& p, int P, int first, float* const g[4
             fft_forward(p.setup, G, A, nullptr);
             continue;
         }
-        fft_forward_inplace(p.setup, G, nullptr);
         const float* c = turns_of(p, r, P);
+        float edges[2];
+        fft_forward_turned(p.setup, G, c, A, r != first, edges);
         if (r == first) {
-            A[0] = G[0];
+            A[0] = edges[0];
             A[1] = 0.0f;
-            turn_bins(G, c, A, h, true);
-            A[n] = G[n] * c[n];
-            A[n + 1] = -G[n] * c[n + 1];
+            A[n] = edges[1] * c[n];
+            A[n + 1] = -edges[1] * c[n + 1];
         } else {
-            A[0] += G[0];
-            turn_bins(G, c, A, h, true, true);
-            A[n] += G[n] * c[n];
-            A[n + 1] -= G[n] * c[n + 1];
+            A[0] += edges[0];
+            A[n] += edges[1] * c[n];
+            A[n + 1] -= edges[1] * c[n + 1];
         }
     }
 }

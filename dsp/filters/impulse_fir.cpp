@@ -165,10 +165,12 @@ void ImpulseFIR<N>::Reset() {
     std::memset(work, 0, sizeof(work));
     std::memset(previous_input, 0, sizeof(previous_input));
     std::memset(tail, 0, sizeof(tail));
-    std::memset(head_spectrum, 0, sizeof(head_spectrum));
+    std::memset(head_store, 0, sizeof(head_store));
     std::memset(batch, 0, sizeof(batch));
     std::memset(pending, 0, sizeof(pending));
-    std::memset(piece_spectra, 0, sizeof(piece_spectra));
+    std::memset(piece_store, 0, sizeof(piece_store));
+    live = 0;
+    staged = -1;
     std::memset(history, 0, sizeof(history));
     std::memset(sums, 0, sizeof(sums));
     partition = Partition{};
@@ -321,23 +323,47 @@ typename ImpulseFIR<N>::Partition ImpulseFIR<N>::ChoosePartition(int F, int hop,
     return best;
 }
 
+// Spectrum `item` of the set `set`: 0 the head (the first B taps), 1 + j piece j (the taps from
+// B + j x P on, the first of them at delay 0 of its transform).
 template <int N>
-void ImpulseFIR<N>::BuildSpectra(int J) {
+void ImpulseFIR<N>::BuildSpectrum(int set, int item, int J) {
     const Partition& q = partition;
-    const int head_taps = std::min(q.block, J + 1);
-    for (int k = 0; k < head_taps; ++k) head_spectrum[k] = taps[J - k];
-    std::memset(head_spectrum + head_taps, 0, sizeof(float) * size_t(q.head + 2 - head_taps));
-    fft_forward_inplace(fft_specs[log2_of(q.head) - 1], head_spectrum, fft_work);
-    head_spectrum[1] = head_spectrum[q.head + 1] = 0.0f;
-    // Piece j: the taps from B + j x P on, the first of them at delay 0 of its transform.
-    const FftSpec* plan = fft_specs[log2_of(q.tail) - 1];
-    for (int j = 0; j < q.pieces; ++j) {
-        float* H = piece_spectra + size_t(j) * size_t(SpectrumStride());
+    if (item == 0) {
+        float* H = head_store[set];
+        const int head_taps = std::min(q.block, J + 1);
+        for (int k = 0; k < head_taps; ++k) H[k] = taps[J - k];
+        std::memset(H + head_taps, 0, sizeof(float) * size_t(q.head + 2 - head_taps));
+        fft_forward_inplace(fft_specs[log2_of(q.head) - 1], H, fft_work);
+        H[1] = H[q.head + 1] = 0.0f;
+    } else {
+        const int j = item - 1;
+        float* H = piece_store[set] + size_t(j) * size_t(SpectrumStride());
         const int first = q.block + j * q.piece, count = std::min(q.piece, J + 1 - first);
         for (int k = 0; k < count; ++k) H[k] = taps[J - first - k];
         std::memset(H + count, 0, sizeof(float) * size_t(q.tail + 2 - count));
-        fft_forward_inplace(plan, H, fft_work);
+        fft_forward_inplace(fft_specs[log2_of(q.tail) - 1], H, fft_work);
         H[1] = H[q.tail + 1] = 0.0f;
+    }
+    ++spectra_built;
+}
+
+// Every spectrum of the set in use, in this frame.
+template <int N>
+void ImpulseFIR<N>::BuildSpectra(int J) {
+    staged = -1;
+    for (int item = 0; item <= partition.pieces; ++item) BuildSpectrum(live, item, J);
+}
+
+// The frame's share of the set being built; the set complete, it is the one in use from this
+// frame on.
+template <int N>
+void ImpulseFIR<N>::StageSpectra(int J) {
+    const int set = 1 - live, items = partition.pieces + 1;
+    const int end = std::min(staged + kSpectraPerFrame, items);
+    for (; staged < end; ++staged) BuildSpectrum(set, staged, J);
+    if (staged == items) {
+        live = set;
+        staged = -1;
     }
 }
 
@@ -360,7 +386,7 @@ void ImpulseFIR<N>::SumPieces(int c, int from, int to) {
     for (int j = from; j < to; ++j) {
         const int slot = (history_slot[c] - j + q.pieces) % q.pieces;
         multiply_add_spectra(sums[c], history[c] + size_t(slot) * size_t(stride),
-                             piece_spectra + size_t(j) * size_t(stride), q.tail);
+                             PieceSpectra() + size_t(j) * size_t(stride), q.tail);
     }
 }
 
@@ -379,7 +405,7 @@ void ImpulseFIR<N>::FlushBatch(int c) {
     fft_forward_inplace(plan, X, fft_work);
     X[1] = X[K + 1] = 0.0f;
     float* A = sums[c];
-    multiply_add_spectra(A, X, piece_spectra, K);
+    multiply_add_spectra(A, X, PieceSpectra(), K);
     fft_inverse_inplace(plan, A, fft_work);
     add_into_ring(pending[c], kRing - 1, batch_pos[c] + q.block, A, span + q.piece - 1);
     std::memset(A, 0, sizeof(float) * size_t(K + 2));
@@ -414,7 +440,11 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
     transform_size = K;
 
     const Partition next = ChoosePartition(F, hop, J);
-    const bool rebuild = K != spectrum_size || key != spectrum_key || taps_changed || !(next == partition);
+    const bool new_split = !(next == partition);
+    // A new transform size, split or a reset builds every spectrum now; new taps or a new key
+    // alone are staged in the partitioned form (see the top).
+    const bool rebuild_now = K != spectrum_size || new_split;
+    const bool new_taps = key != spectrum_key || taps_changed;
 
     // Carry of the overlap-add: what the convolution of one frame reaches beyond the hop, rounded
     // up to a multiple of 8. A new length means a new framing: the stores start again from silence.
@@ -432,7 +462,7 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
     }
     // Between the forms the carry moves: the pending sums from the next frame's first sample on
     // are the carry.
-    if (!(next == partition)) {
+    if (new_split) {
         for (int c = 0; c < kChannels; ++c) {
             if (!partition.block && next.block) {
                 std::memset(pending[c], 0, sizeof(pending[c]));
@@ -446,15 +476,22 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
         partition = next;
     }
 
-    if (rebuild && partition.block) {
+    spectra_built = 0;
+    if (partition.block && (rebuild_now || new_taps)) {
         spectrum_size = K;
         spectrum_key = key;
         taps_changed = 0;
-        BuildSpectra(J);
-    } else if (rebuild) {
+        if (rebuild_now)
+            BuildSpectra(J);
+        else
+            staged = 0;  // a set being built with older taps starts over
+    }
+    if (partition.block && staged >= 0) StageSpectra(J);
+    if (!partition.block && (rebuild_now || new_taps)) {
         spectrum_size = K;
         spectrum_key = key;
         taps_changed = 0;
+        staged = -1;
         const int used = J + 1 > 0 ? J + 1 : 0;  // no taps (J < 0): a zero spectrum, silence
         for (int k = 0; k < used; ++k) tap_spectrum[k] = taps[J - k];
         std::memset(tap_spectrum + used, 0, sizeof(float) * size_t(K + 2 - used));
@@ -521,7 +558,7 @@ void ImpulseFIR<N>::Partitioned(int c, float* W, float* S, const float* output) 
     float* b = batch[c] + size_t(batch_frames[c]) * size_t(q.hop);
     for (int i = 0; i < F; ++i) b[i] += W[i];
     const int k = batch_frames[c]++;
-    convolve_padded(W, F, fft_specs[log2_of(K) - 1], K, head_spectrum, fft_work);
+    convolve_padded(W, F, fft_specs[log2_of(K) - 1], K, HeadSpectrum(), fft_work);
     add_into_ring(R, mask, pos, W, F + q.block - 1);
     // Frame k of the batch sums its share of the n - 1 earlier batches' products.
     const int64_t earlier = q.pieces - 1;

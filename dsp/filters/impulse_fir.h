@@ -24,9 +24,14 @@
 // pair more. All of it adds into a ring of pending output sums, from which each frame reads its
 // samples. The form is chosen per framing by the transforms' estimated cost.
 //
-// New taps in the partitioned form take effect at the next frame for every product still to be
-// summed, the past batches' included: what is already in the pending sums stays. A new split
-// (another framing or tap count) starts the batches' history from silence.
+// New taps (or a new key) in the partitioned form are transformed into a second set of spectra a
+// few per frame (kSpectraPerFrame), while the frames go on with the set in use; when the new set
+// is complete it replaces the old one at once, a clean switch at a frame's start: from that frame
+// on every product still to be summed takes the new spectra, the past batches' included, and what
+// is already in the pending sums stays. Taps that change again before the set is complete start
+// it over, so the set switched to always holds one version of the taps. A new split (another
+// framing or tap count) or a reset builds every spectrum in that frame and starts the batches'
+// history from silence.
 #include <cstdint>
 
 #include "dsp/common/audio.h"
@@ -118,10 +123,15 @@ public:
     static constexpr int kRing = 2 * kMaxTransform;  // pending output sums per channel
     static constexpr int kPieceFloats = 4 * kMaxTransform;  // n spectra of a piece's transform
     Partition partition;
-    // Head spectrum (the pieces' are piece_spectra), per channel the batch of frames fed since
-    // the last batch transform (frames one hop apart, summed), its ring position and frame count,
-    // the ring of pending output sums and the ring position of the current frame's first sample.
-    alignas(64) float head_spectrum[kMaxHead + 32];
+    // Spectra transformed in one frame while a new set is built (see the top): each is one
+    // transform of the head's or a piece's size (1,024 points for the room impulse at a 32-sample
+    // hop), so the frame does at most two transform pairs more than the head's own pair.
+    static constexpr int kSpectraPerFrame = 4;
+    // Two sets of the head's and the pieces' spectra: the one in use (`live`) and the one being
+    // built while new taps are staged. Per channel the batch of frames fed since the last batch
+    // transform (frames one hop apart, summed), its ring position and frame count, the ring of
+    // pending output sums and the ring position of the current frame's first sample.
+    alignas(64) float head_store[2][kMaxHead + 32];
     alignas(64) float batch[kChannels][kMaxBlock + 32];
     alignas(64) float pending[kChannels][kRing];
     int32_t batch_pos[kChannels] = {};
@@ -130,18 +140,29 @@ public:
     // The pieces' spectra (piece j at j x SpectrumStride()), per channel the spectra of the last n
     // batches (a ring, history_slot the slot of the batch being filled) and the products summed
     // so far for the output of the batch being filled.
-    alignas(64) float piece_spectra[kPieceFloats];
+    alignas(64) float piece_store[2][kPieceFloats];
     alignas(64) float history[kChannels][kPieceFloats];
     alignas(64) float sums[kChannels][kTransformFloats];
     int32_t history_slot[kChannels] = {};
     // Floats between two spectra of the pieces' transform.
     int SpectrumStride() const { return partition.tail + 32; }
+    // The set of spectra in use, the next spectrum of the set being built (0 the head, 1 + j piece
+    // j; -1: none is being built), and the spectra transformed by the last frame.
+    int32_t live = 0;
+    int32_t staged = -1;
+    int32_t spectra_built = 0;
+    const float* HeadSpectrum() const { return head_store[live]; }
+    const float* PieceSpectra() const { return piece_store[live]; }
+    // A new set of spectra is being built: the frames still use the previous taps.
+    bool Staging() const { return staged >= 0; }
 private:
     Partition ChoosePartition(int F, int hop, int J) const;
     void FlushBatch(int c);
     void SumPieces(int c, int from, int to);
     void ClearBatches(int c);
+    void BuildSpectrum(int set, int item, int J);
     void BuildSpectra(int J);
+    void StageSpectra(int J);
     void Partitioned(int c, float* W, float* S, const float* output);
     void Direct(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle);
     void Block(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle, float key);

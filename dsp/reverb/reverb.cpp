@@ -112,6 +112,7 @@ void Reverb::Restart(const ReverbSettings& s, int dims) {
                 ++cells_total;
             }
     cells_done = 0;
+    building_cell = -1;
 }
 
 int Reverb::CellImages(int cell) const {
@@ -129,29 +130,46 @@ void Reverb::BuildStep(ReverbSettings& s, int dims) {
     int added = 0;
     bool any = false;
     float lastDistance = 0.0f;
-    while (cells_done < cells_total) {
-        int cell = cells_done;
-        if (s.collectImmediately == 0) {
-            cell = -1;
-            float best = kTaken;
-            for (int c = 0; c < cells_total; ++c)
-                if (cellDistance[c] < best) {
-                    best = cellDistance[c];
-                    cell = c;
-                }
-            if (cell < 0) break;
+    const bool slices = lowLatency != 0;
+    const int share = slices ? kLowLatencyImagesPerCall : kImagesPerCall;
+    while (true) {
+        if (building_cell < 0) {
+            if (cells_done >= cells_total) break;
+            int cell = cells_done;
+            if (s.collectImmediately == 0) {
+                cell = -1;
+                float best = kTaken;
+                for (int c = 0; c < cells_total; ++c)
+                    if (cellDistance[c] < best) {
+                        best = cellDistance[c];
+                        cell = c;
+                    }
+                if (cell < 0) break;
+            }
+            // Whole cells only, and never more than the call's share of images.
+            if (!slices && added > 0 && added + CellImages(cell) > share) break;
+            cellDistance[cell] = kTaken;
+            building_cell = cell;
+            building_x = cellStart[cell][0];
         }
-        // Whole cells only, and never more than the call's share of images.
-        const int count = CellImages(cell);
-        if (added > 0 && added + count > kImagesPerCall) break;
-        cellDistance[cell] = kTaken;
-        ++cells_done;
-        any = true;
-        added += count;
+        const int cell = building_cell;
         const int x1 = std::min(cellStart[cell][0] + kCellSide - 1, index_limit_x);
         const int y1 = std::min(cellStart[cell][1] + kCellSide - 1, index_limit_y);
         const int z1 = std::min(cellStart[cell][2] + kCellDepth - 1, index_limit_z);
-        for (int ix = cellStart[cell][0]; ix <= x1; ++ix) {
+        // The x indices of the cell this call walks: all of them, or in slices as many whole
+        // slices as the share leaves room for (one at least when the call has added none).
+        int x_end = x1;
+        if (slices) {
+            const int per_slice = (y1 - cellStart[cell][1] + 1) * (z1 - cellStart[cell][2] + 1);
+            const int room = (share - added) / per_slice;
+            if (room < 1 && added > 0) break;
+            x_end = std::min(x1, building_x + std::max(room, 1) - 1);
+            added += per_slice * (x_end - building_x + 1);
+        } else {
+            added += CellImages(cell);
+        }
+        any = true;
+        for (int ix = building_x; ix <= x_end; ++ix) {
             const float X = float(ix) * Lx - position[0] + ((ix & 1) ? Lx - position[3] : position[3]);
             for (int iy = cellStart[cell][1]; iy <= y1; ++iy) {
                 const float Y = float(iy) * Ly - position[1] + ((iy & 1) ? Ly - position[4] : position[4]);
@@ -173,16 +191,29 @@ void Reverb::BuildStep(ReverbSettings& s, int dims) {
                 }
             }
         }
+        if (x_end == x1) {
+            building_cell = -1;
+            ++cells_done;
+        } else {
+            building_x = x_end + 1;
+        }
     }
     last_images = added;
     if (!any || !impulse) return;
     // The settings passes read it for a display scale: one relaxed store per build step.
     std::atomic_ref<float>(s.computedDistance).store(lastDistance, std::memory_order_relaxed);
     ++builds;
-    // Reversed into the convolution state, sample 0 (the images at r0) included: tap m weights
-    // the input 61,439 - m samples old.
+    // The low-latency convolution switches to new taps only once it has transformed all of them
+    // (a share a frame) and starts over when they change meanwhile: the parts of a build in
+    // progress would never be heard, so its block hands over the complete response only. The
+    // header goes with the first call: the convolution's split follows the tap count, and is
+    // chosen (and every spectrum built) once, at the first frame, instead of when the first
+    // build completes.
     impulse->pre_taps = 0;
     impulse->post_taps = kResponse - 1;
+    if (lowLatency && cells_done < cells_total) return;
+    // Reversed into the convolution state, sample 0 (the images at r0) included: tap m weights
+    // the input 61,439 - m samples old.
     for (int m = 0; m < kResponse; ++m) impulse->taps[m] = response[kResponse - 1 - m];
     impulse->taps_changed = 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The room reverb: builds the impulse response of a rectangular room (or plate) by the image-
-// source method, a few cells of images per frame, hands it to its convolution state and convolves
+// source method, a few cells of images per frame (slices of a cell in the low-latency chain),
+// hands it to its convolution state (the low-latency block once complete) and convolves
 // the difference signal of a stereo frame with it (a mono frame directly).
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +28,11 @@ public:
     static constexpr int kCellsDepth = (2 * kMaxIndex + 1 + kCellDepth - 1) / kCellDepth;    // 43
     static constexpr int kMaxCells = kCellsPerAxis * kCellsPerAxis * kCellsDepth;
     static constexpr int kImagesPerCall = 55296;
+    // The low-latency chain's share: its 32-sample hop cannot carry a whole cell (55,296 images
+    // took more than half of a 667 us hop on the bench machine), so it walks the cells in slices
+    // of one x index (at most 48 x 24 images), four full slices a call: the same images in the
+    // same order, over 12 times as many calls.
+    static constexpr int kLowLatencyImagesPerCall = 4 * kCellSide * kCellDepth;
     static constexpr float kTaken = 1000001.0f;   // distance of a taken cell
 
     // settings: the reverb record (a ReverbSettings or null: frames pass); equalizerSettings: its
@@ -63,7 +69,9 @@ public:
     int32_t index_limit_x = 0, index_limit_y = 0, index_limit_z = 0;
     float reflection_table[3 * kMaxIndex + 1];
     float reference_distance = 0.0f, reference_gain = 0.0f;
-    int32_t cells_total = 0, cells_done = 0;
+    int32_t cells_total = 0, cells_done = 0;  // a cell is done when its last image is added
+    int32_t building_cell = -1;  // the cell being walked in slices (-1: none), and its next x index
+    int32_t building_x = 0;
     int32_t last_images = 0;   // images added by the last build step
     int32_t builds = 0;        // build steps that added images
     int32_t restarts = 0;

@@ -10,6 +10,7 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
+#include "dsp/clipper/clip_channel.h"
 #include "dsp/common/spectrum_record.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
 #include "dsp/delay/channel_delay.h"
@@ -168,6 +169,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     holeCarry = new GeneratorCarry();
     bassExciterCarry = new GeneratorCarry();
+    if (main) {
+        clipCarry = new ImdCarry[2];
+        for (int c = 0; c < 2; ++c) clipCarry[c].Reset();
+    }
     InitStages(main ? 8 : 4);
     ChainBlocks& k = blocks;
     if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
@@ -341,6 +346,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     if (main) {
         s.clip = MakeForWorker<Clip>(w, clipRecord, 40, 1, 0);
+        if (s.clip) s.clip->ShareImdCarry(clipCarry);
         for (auto*& l : s.limits) l = MakeForWorker<HardLimit>(w, rec);
     }
     // The limiter filter also oversamples for the hard limiters (four times, and sixteen times for
@@ -422,6 +428,8 @@ void ProcessingChain::Destroy() {
     holeCarry = nullptr;
     delete bassExciterCarry;
     bassExciterCarry = nullptr;
+    delete[] clipCarry;
+    clipCarry = nullptr;
     for (SpectrumHistory*& h : {std::ref(highsHistory), std::ref(holeHistory)}) {
         if (h) h->~SpectrumHistory();
         aligned_free(h);

@@ -38,6 +38,7 @@ class OutputFilterIIR;
 class PhaseRotationIIR;
 class PhaseRotation;
 class Clip;
+struct ImdCarry;
 class Clip2Ch;
 class BassClipper;
 class FinalClipper;
@@ -358,6 +359,11 @@ public:
     // blocks rather than those of each set): each exciter waits at stage 26 until the block before
     // has left it, which hands the state on in block order. Owned.
     GeneratorCarry* bassExciterCarry = nullptr;
+    // The same for the worker sets' output path clippers: what the intermodulation protection of
+    // each of their two channel engines carries from frame to frame (main chain only). A block
+    // whose clipper works on it waits until the block before has left its output paths (stage
+    // 34; Framework::OutputPathStages), which hands it on in block order. Owned, two entries.
+    ImdCarry* clipCarry = nullptr;
 
 private:
     template <class T, class... Args>

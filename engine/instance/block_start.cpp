@@ -96,6 +96,10 @@ void Common::WriteSignalSelection(Framework& fw) {
     const int32_t selection = host >= 2 && host <= 6 ? host : 3;
     fw.normal_selection.store(selection, r);
     fw.output_mode.store(MainOutputKind(selection, chainARun.outputRouting), r);
+    // "Bypass processing" overrides the selection in the output planning (a bypassed block takes
+    // the streaming output's two paths); the chain's blocks take it from the block switches.
+    const uint8_t bypass = std::atomic_ref<uint8_t>(const_cast<uint8_t&>(engineSettings.bypass)).load(r);
+    fw.bypass.store(bypass ? 1 : 0, r);
 }
 
 void Common::BlockStart(float rate) {

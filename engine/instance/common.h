@@ -370,7 +370,8 @@ public:
     // The stage-4 switches of the input cleaning into the framework (part of the block start).
     void WriteInputCleaningSwitches(Framework& fw);
     // The normal output's signal choice ("Signal selection") into the framework (part of the
-    // block start): the chain's signal selection and the framework's output mode.
+    // block start): the chain's signal selection and the framework's output mode, and the
+    // output planning's bypass ("Bypass processing").
     void WriteSignalSelection(Framework& fw);
     // The main framework's output mode for the selection: 0 (the unprocessed input) for
     // "Unprocessed input" (2), else 2 (the processed output; also while the output-routing byte

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "dsp/clipper/clip.h"
+#include "dsp/clipper/clip_settings.h"
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "dsp/common/scratch.h"
@@ -208,7 +209,24 @@ void Framework::PublishOutputBlocks(MainWorker& wk, bool serial) {
     c->lastClipper.store(serial && c->blocks.clip42 ? c->blocks.clip42 : set.clip, std::memory_order_release);
 }
 
+namespace {
+
+// Whether the block's output paths run the worker's clipper with its intermodulation protection,
+// whose frame-to-frame state the worker sets' clippers share (the chain's clipCarry): the paths'
+// clipper section runs (loudness on, no bypass) and the clipper record switches the protection on.
+bool WorksOnClipCarry(const MainWorker& wk, const ProcessingChain& c) {
+    const WorkerBlockSet& set = c.workerSets[wk.index];
+    if (!set.clip || !c.clipCarry || !wk.sw.prep.loudness || wk.sw.bypass) return false;
+    const auto* s = static_cast<const ClipSettings*>(set.clip->settings);
+    return s && s->bass_clip_enabled;
+}
+
+}  // namespace
+
 // Stages 30 to 34 (stage 30 was handed on by stage 29); false: a stage wait was ended by the stop.
+// The worker sets' clippers carry one state on from block to block: a block whose clipper works
+// on it first waits until the block before has entered stage 34, when that block's paths (and
+// its clipper passes in them) are done.
 bool Framework::OutputPathStages(int w) {
     MainWorker& wk = main_[w];
     wk.run_stage = std::max(wk.run_stage, 30);
@@ -217,6 +235,7 @@ bool Framework::OutputPathStages(int w) {
         if (!wk.sw.Passes(63)) {
             PublishOutputBlocks(wk, false);
         } else {
+            if (WorksOnClipCarry(wk, *c) && !c->WaitPredecessor(w, 33)) return false;
             bool serial = false;
             const int paths = wk.path_count == 2 && wk.work[3] ? 2 : 1;
             for (int p = 0; p < paths; ++p)

@@ -460,9 +460,11 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
             // product with the window sums to 1 over overlapping frames (`inverse`, about
             // 1 / window, would swell the tone at every frame join).
             if (fx.sampleRate > 0.0f) W->sampleRate = fx.sampleRate;
-            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->analysis);
+            // A hand-off that the stop ended notes nothing: the block never reached the codec,
+            // and a note of "no bit rate" would stand as the chain's last word on the codec.
+            const bool asked = W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->analysis);
             res.handoff_passed = W->handoffPassed == 98;
-            if (feed)
+            if (feed && asked)
                 feed->Note(W->handedSamples > 0 ? CodecFeedReason::HandedOver : CodecFeedReason::CodecOff,
                            W->handedSamples);
         } else if (feed) {

@@ -65,25 +65,26 @@ void Mpx::Reset() {
     fade_length = fade_flat = 0;
 }
 
-void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
+bool Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
                          const float* window) {
     handedSamples = 0;
     if (!bridge || N <= 0 || H < 0 || H > N || !window) {
         handoffChain = nullptr;
-        return;
+        return true;
     }
     // The codec settings and the hand-off streams are chain-wide: the previous block must have
     // finished its hand-off before this one touches them.
-    // A wait ended by the stop leaves the hand-off: other workers may be in it.
+    // A wait ended by the stop leaves the hand-off: other workers may be in it. The codec was not
+    // asked, so the block has nothing to say about it.
     if (handoffChain && !handoffChain->WaitStage(handoffWorker, handoffStage1)) {
         handoffChain = nullptr;
-        return;
+        return false;
     }
     bridge->SetHostSampleRate(static_cast<int32_t>(sampleRate));
     if (!bridge->TryApplySettings()) {
         if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
         handoffChain = nullptr;
-        return;
+        return true;
     }
     const int D = N - H;
     const int M = H > D ? H : D;
@@ -132,6 +133,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
     if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
     handoffChain = nullptr;
+    return true;
 }
 
 CompositeModelSignal Mpx::ModelSignal() {

@@ -60,8 +60,10 @@ public:
     // right and composite frames (windowed) into the chain's hand-off streams, keeps the codec's
     // pilot phase continuous and writes the first N - H samples in pieces of at most 256. The
     // hand-off waits for its stage so that the workers hand their frames over in block order.
-    // Each hand-off stream holds at least N + max(H, N - H) floats.
-    void HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
+    // Each hand-off stream holds at least N + max(H, N - H) floats. False when the chain's stop
+    // ended the wait for the first stage: the codec was not asked and took nothing (whether it
+    // runs is not known); true otherwise, with handedSamples what it took.
+    bool HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
                         const float* window);
 
     static constexpr int kCodecPiece = 256;

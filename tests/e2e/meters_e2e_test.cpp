@@ -155,12 +155,15 @@ TEST_F(MetersRun, FollowTheToneStepSilenceACostlyBlockAndAnAntiPhaseInput) {
     // (read half a second before the tone, the second answer came once after it).
     ASSERT_TRUE(At((kHotEnd + kSilenceEnd) / 2.0));
     const Meter inSilent = Read(OUTPUT_LEVEL_INPUT);
-    // The output meter follows the output, which lags the input by the chain's latency (about
-    // 2 s here, and not the same in every run), and its peak hold falls 30 dB a second: read at
-    // one instant of the input's time it showed a silence of varying age. It is read until it
-    // shows the silence, up to the moment the costly block goes on, 6.5 s after the silence began
-    // at the input: a latency up to 6 s still leaves the third of a second of silent output that
-    // the hold needs to fall 10 dB.
+    // The output meter follows the output, and its peak hold falls 30 dB a second: read at one
+    // instant of the input's time it showed a silence of varying age. The output itself lags the
+    // input by the same 10,240 frames (0.21 s) in every start of the factory state on this server
+    // (its samples the same bit for bit from start to start); the meter was seen to show the
+    // silence 2 s after the input's silence in one run and 3.7 s in another: the delay that
+    // varies lies between the output and the meter's reading, not in the audio. It is read until
+    // it shows the silence, up to the moment the costly block goes on, 6.5 s after the silence
+    // began at the input: a delay up to 6 s still leaves the third of a second of silent output
+    // that the hold needs to fall 10 dB.
     Meter outSilent;
     testsupport::wait_until(
         [&] {

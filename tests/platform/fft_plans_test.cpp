@@ -213,7 +213,8 @@ long heap_requests_of_transforms() {
     for (int32_t n : {2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048, 2352, 4096, 8192, 16384, 32768, 65536}) {
         FftSpec* s = dft_spec_create(n);
         if (!s) return -1;
-        std::vector<float> a(size_t(n) + 8, 0.25f), b(size_t(n) + 8, 0.5f);
+        std::vector<float> a(size_t(n) + 8, 0.25f), b(size_t(n) + 8, 0.5f), turns(size_t(n) + 8, 0.5f);
+        float edges[2];
         for (int offset : {0, 1})
             for (int pass = 0; pass < 2; ++pass) {  // the first pass warms whatever is made at first use
                 counting_heap = pass == 1;
@@ -222,6 +223,8 @@ long heap_requests_of_transforms() {
                 fft_inverse(s, b.data() + offset, a.data() + offset, nullptr);
                 fft_forward_inplace(s, b.data() + offset, nullptr);
                 fft_inverse_inplace(s, b.data() + offset, nullptr);
+                fft_inverse_turned(s, b.data() + offset, turns.data(), 1.0f, 0.5f, a.data() + offset);
+                fft_forward_turned(s, a.data() + offset, turns.data(), b.data() + offset, true, edges);
                 counting_heap = false;
                 if (pass == 1) requests += heap_requests;
             }
@@ -231,6 +234,8 @@ long heap_requests_of_transforms() {
 }
 #endif
 
+// Measures every length on the spot, the 16,384-point one patiently (about 8 s of it).
+ORLAVEX_LABELS("long");
 TEST(FftPlans, TransformsTakeNothingFromTheHeapWithEstimatedOrMeasuredPlans) {
 #if !defined(ORLAVEX_COUNT_ALLOCATIONS)
     GTEST_SKIP() << "the sanitizers' allocators are not counted";

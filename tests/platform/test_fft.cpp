@@ -297,6 +297,96 @@ TEST(Fft, EightWideSplitAndJoinGiveTheSameBits) {
     avx2_enabled.store(saved);
 }
 
+// The turned transforms against the product pass and the plain transform they fold together:
+// the same bits, at the lengths of each path (the plain real-input form, the half-length form's
+// two- and four-pair loops and their tails, its work frames above 8,192 points), four pairs at
+// a time or two.
+// Arrays on 64-byte boundaries: the transforms pick their plans by alignment, and the references
+// below must take the plans that the turned transforms take.
+struct AlignedArray {
+    std::vector<float> store;
+    float* p;
+    AlignedArray(size_t n, float fill) : store(n + 16, fill) {
+        const auto at = reinterpret_cast<uintptr_t>(store.data());
+        p = store.data() + ((64 - at % 64) % 64) / sizeof(float);
+    }
+    float& operator[](size_t i) { return p[i]; }
+};
+
+TEST(Fft, TurnedTransformsGiveTheBitsOfAProductPassAndTheTransform) {
+    auto product = [](float xr, float xi, float cr, float ci, float* y) {
+        y[0] = xr * cr + xi * -ci;
+        y[1] = xi * cr + xr * ci;
+    };
+    for (size_t n : {size_t(8), size_t(10), size_t(16), size_t(24), size_t(40), size_t(64), size_t(4096),
+                     size_t(16384), size_t(65536)}) {
+        PlanHolder plan(n);
+        ASSERT_NE(plan.setup, nullptr);
+        const size_t h = n / 2, floats = n + 2;
+        const std::vector<float> signal = random_signal(n, 70u + unsigned(n));
+        AlignedArray x(floats, 0.0f), X(floats, 0.0f), c(floats, 0.0f), acc0(floats, 0.0f);
+        std::copy(signal.begin(), signal.begin() + std::ptrdiff_t(n), x.p);
+        ASSERT_EQ(fft_forward(plan.setup, x.p, X.p, nullptr), kFftOk);
+        std::mt19937 gen{unsigned(n)};
+        std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
+        std::normal_distribution<float> level(0.0f, 100.0f);
+        for (size_t k = 0; k <= h; ++k) {
+            const double a = angle(gen);
+            c[2 * k] = float(std::cos(a));
+            c[2 * k + 1] = float(std::sin(a));
+            acc0[2 * k] = level(gen);
+            acc0[2 * k + 1] = level(gen);
+        }
+        const float dc = X[0], nyquist = 2.0f * X[2 * h];
+        // References: the spectrum turned bin by bin, then transformed; transformed, then turned.
+        AlignedArray Y(floats, 0.0f), back(floats, 0.0f);
+        std::vector<float> forward_set(acc0.p, acc0.p + floats), forward_add = forward_set;
+        Y[0] = dc;
+        Y[2 * h] = nyquist;
+        for (size_t k = 1; k < h; ++k) {
+            product(X[2 * k], X[2 * k + 1], c[2 * k], c[2 * k + 1], &Y[2 * k]);
+            float t[2];
+            product(X[2 * k], X[2 * k + 1], c[2 * k], -c[2 * k + 1], t);
+            forward_set[2 * k] = t[0];
+            forward_set[2 * k + 1] = t[1];
+            forward_add[2 * k] = acc0[2 * k] + t[0];
+            forward_add[2 * k + 1] = acc0[2 * k + 1] + t[1];
+        }
+        ASSERT_EQ(fft_inverse(plan.setup, Y.p, back.p, nullptr), kFftOk);
+        const bool saved = avx2_enabled.load();
+        for (int eight = 0; eight < (cpu_has_os_avx() ? 2 : 1); ++eight) {
+            SCOPED_TRACE("n " + std::to_string(n) + (eight ? ", four pairs at a time" : ", two pairs at a time"));
+            avx2_enabled.store(eight != 0);
+            AlignedArray out(floats, kSentinel);
+            ASSERT_EQ(fft_inverse_turned(plan.setup, X.p, c.p, dc, nyquist, out.p), kFftOk);
+            EXPECT_EQ(0, std::memcmp(out.p, back.p, n * sizeof(float)));
+            for (bool add : {false, true}) {
+                AlignedArray a(floats, 0.0f);
+                std::copy(acc0.p, acc0.p + floats, a.p);
+                float edges[2] = {kSentinel, kSentinel};
+                ASSERT_EQ(fft_forward_turned(plan.setup, x.p, c.p, a.p, add, edges), kFftOk);
+                const std::vector<float>& want = add ? forward_add : forward_set;
+                EXPECT_EQ(0, std::memcmp(a.p, want.data(), floats * sizeof(float))) << "add " << add;
+                EXPECT_EQ(edges[0], X[0]);
+                EXPECT_EQ(edges[1], X[2 * h]);
+            }
+        }
+        avx2_enabled.store(saved);
+    }
+    // Odd lengths have no Nyquist bin to take: refused, nothing written; null setups and buffers
+    // are reported as the other transforms report them.
+    PlanHolder odd(9);
+    ASSERT_NE(odd.setup, nullptr);
+    std::vector<float> v(12, 1.0f), out(12, kSentinel), c(12, 1.0f);
+    float edges[2] = {kSentinel, kSentinel};
+    EXPECT_EQ(fft_inverse_turned(odd.setup, v.data(), c.data(), 1.0f, 0.0f, out.data()), kFftBadSize);
+    EXPECT_EQ(fft_forward_turned(odd.setup, v.data(), c.data(), out.data(), false, edges), kFftBadSize);
+    EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float f) { return f == kSentinel; }));
+    EXPECT_EQ(edges[0], kSentinel);
+    EXPECT_EQ(fft_inverse_turned(nullptr, v.data(), c.data(), 1.0f, 0.0f, out.data()), kFftNullSpec);
+    EXPECT_EQ(fft_forward_turned(odd.setup, v.data(), nullptr, out.data(), false, edges), kFftNullBuffer);
+}
+
 TEST(FftReference, RecursiveTransformAgreesWithDirectSummation) {
     const std::vector<float> x = random_signal(64, 5);
     const std::vector<double> xd(x.begin(), x.end());

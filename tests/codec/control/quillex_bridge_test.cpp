@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/control/quill_log_sinks.h"
@@ -151,6 +155,77 @@ TEST(QuillexBridgePass, TheResultAndWhatOnlyChangesPush) {
     b.bridge.ApplySettings();
     EXPECT_EQ(b.H().Core().InternalSettings().GetInt(QuillexInternalIntKey::HostSampleRate), 176400);
     EXPECT_TRUE(b.Bool(QuillexBoolKey::ResetRequest));
+}
+
+// A block of the chain that meets the model's pass (a key being taken) in the bridge skips its
+// own pass and answers for the area as it stands, which the model's pass is pushing: whether
+// the codec is on with a bit rate above 0. The answer of the last finished pass would drop the
+// block while the codec runs when no pass had finished yet, and feed it once the codec was
+// switched off or its bit rate set to 0. The model's pass is held inside, at the codec's key
+// texts (the step after the host rate), while the block asks.
+ORLAVEX_LABELS("threads");
+TEST(QuillexBridgePass, ABlockThatMeetsTheModelsPassAnswersForTheArea) {
+    struct Case {
+        const char* name;
+        bool passBefore;  // a pass with the codec on and 320 kbit/s finished before
+        uint8_t on;
+        int32_t bitrate;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"on, no pass finished yet", false, 1, 320, true},
+        {"switched off since the last pass", true, 0, 320, false},
+        {"bit rate 0 since the last pass", true, 1, 0, false},
+    };
+    constexpr int32_t kMarkRate = 176400;  // the host rate the model's pass pushes
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bridged b(false);
+        if (c.passBefore) {
+            b.area.encoderEnabled = 1;
+            ASSERT_TRUE(b.bridge.ApplySettings());
+        }
+        b.area.encoderEnabled = c.on;
+        b.area.bitrateV1 = c.bitrate;
+        std::mutex m;
+        std::condition_variable cv;
+        bool held = false, release = false;
+        // Holds the codec's text table, where the model's pass reads the key texts.
+        std::thread keeper([&] {
+            b.H().Core().Settings().TestString(QuillexStringKey::PendingKey, [&](const std::string&) {
+                std::unique_lock<std::mutex> lock(m);
+                held = true;
+                cv.notify_all();
+                cv.wait(lock, [&] { return release; });
+                return false;
+            });
+        });
+        {
+            std::unique_lock<std::mutex> lock(m);
+            cv.wait(lock, [&] { return held; });
+        }
+        b.bridge.SetHostSampleRate(kMarkRate);
+        std::thread model([&] { b.bridge.ApplySettings(); });
+        // The model's pass has pushed the host rate: it holds the bridge, and waits at the texts.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (b.H().Core().InternalSettings().GetInt(QuillexInternalIntKey::HostSampleRate) != kMarkRate &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        const bool inPass = b.H().Core().InternalSettings().GetInt(QuillexInternalIntKey::HostSampleRate) == kMarkRate;
+        EXPECT_TRUE(inPass);
+        if (inPass) {
+            EXPECT_EQ(b.bridge.TryApplySettings(), c.runs);
+        }
+        {
+            std::lock_guard<std::mutex> lock(m);
+            release = true;
+        }
+        cv.notify_all();
+        model.join();
+        keeper.join();
+        // The block's own pass, once the bridge is free, gives the same answer.
+        EXPECT_EQ(b.bridge.TryApplySettings(), c.runs);
+    }
 }
 
 ORLAVEX_LABELS("threads");

@@ -151,9 +151,9 @@ TEST(ClipChannelProcess, EdgeCases) {
         {"punch duration 0", 12, [](Clip1Ch& c) { c.punch_duration = 0.0f; },
          [](Rig& r) {
              EXPECT_EQ(r.ch->last_bass_overshoot, r.ch->last_bass_gain);
-             EXPECT_EQ(r.ch->clip_env_ring.write_pos, 0);
-             EXPECT_EQ(r.ch->overshoot_env_ring.write_pos, 0);
-             for (int j = 0; j < DelayedEnvelopeRing::kLength; j += 97) ASSERT_EQ(r.ch->clip_env_ring.entries[j], 0.0f);
+             EXPECT_EQ(r.ch->imd_carry->clip_env_ring.write_pos, 0);
+             EXPECT_EQ(r.ch->imd_carry->overshoot_env_ring.write_pos, 0);
+             for (int j = 0; j < DelayedEnvelopeRing::kLength; j += 97) ASSERT_EQ(r.ch->imd_carry->clip_env_ring.entries[j], 0.0f);
          }},
         {"two segments at N = 1024", 10, [](Clip1Ch& c) { c.punch_duration = 0.0f; },
          [](Rig& r) {
@@ -199,14 +199,14 @@ TEST(ClipChannelProcess, RisingBassRaisesTheThreshold) {
 
 TEST(ClipChannelProcess, RingWritesWrapAtTheEnd) {
     Rig r(12);
-    r.ch->clip_env_ring.write_pos = 19190;
-    r.ch->overshoot_env_ring.write_pos = 19190;
+    r.ch->imd_carry->clip_env_ring.write_pos = 19190;
+    r.ch->imd_carry->overshoot_env_ring.write_pos = 19190;
     const auto sine = r.Tone(60.0f, 65536.0f);
     r.Frame(sine);
     const int expected = (19190 - r.N / 2 + r.N) % DelayedEnvelopeRing::kLength;
-    EXPECT_EQ(r.ch->clip_env_ring.write_pos, expected);
+    EXPECT_EQ(r.ch->imd_carry->clip_env_ring.write_pos, expected);
     float wrapped = 0.0f;
-    for (int j = 0; j < expected; ++j) wrapped = std::fmax(wrapped, r.ch->clip_env_ring.entries[j]);
+    for (int j = 0; j < expected; ++j) wrapped = std::fmax(wrapped, r.ch->imd_carry->clip_env_ring.entries[j]);
     EXPECT_GT(wrapped, 0.0f);
     expect_threshold_bounds(r);
 }

@@ -327,8 +327,8 @@ TEST(ImdProtection, BassAboveFullScaleKeepsTheMidsFactorFinite) {
     EXPECT_TRUE(std::isfinite(r.ch->gain_mid));
     EXPECT_GE(r.ch->gain_mid, 0.8f);
     EXPECT_LE(r.ch->gain_mid, 1.0f);
-    EXPECT_GE(r.ch->mids_factor_prev, 0.5f);
-    EXPECT_LE(r.ch->mids_factor_prev, 1.0f);
+    EXPECT_GE(r.ch->imd_carry->mids_factor_prev, 0.5f);
+    EXPECT_LE(r.ch->imd_carry->mids_factor_prev, 1.0f);
 }
 
 // ---- Gap stages' threshold update ----

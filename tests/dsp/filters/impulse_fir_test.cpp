@@ -227,6 +227,9 @@ void stream_case(const StreamCase& k) {
     set_taps(*r.fir, a);
     std::vector<double> out(s.size(), 0.0);
     std::vector<float> spectrum_after_switch;
+    // The frame whose convolution first takes the new taps: the switching frame in the single
+    // transform's form, the frame that completes the new set of spectra in the partitioned form.
+    int switched = -1;
     for (int frame = 0; frame < k.frames; ++frame) {
         if (frame == switch_frame) {
             std::memcpy(r.fir->taps, b.data(), sizeof(float) * b.size());
@@ -234,23 +237,24 @@ void stream_case(const StreamCase& k) {
         }
         r.Cut(s, frame, 0);
         r.Run(1, false);
+        if (frame == switch_frame) EXPECT_EQ(r.fir->taps_changed, 0);
+        if (frame >= switch_frame && switched < 0 && !r.fir->Staging()) switched = frame;
         // The taps' spectrum: the single transform's, or the pieces' of the partitioned form.
         const auto& q = r.fir->partition;
         const std::span<const float> spectrum =
-            q.block ? std::span<const float>(r.fir->piece_spectra, size_t(q.pieces) * r.fir->SpectrumStride())
+            q.block ? std::span<const float>(r.fir->PieceSpectra(), size_t(q.pieces) * r.fir->SpectrumStride())
                     : std::span<const float>(r.fir->tap_spectrum, size_t(r.fir->transform_size) + 2);
-        if (frame == switch_frame) {
-            EXPECT_EQ(r.fir->taps_changed, 0);
-            spectrum_after_switch.assign(spectrum.begin(), spectrum.end());
-        }
-        if (frame > switch_frame) {  // rebuilt once: the later frames keep that spectrum
+        if (frame == switched) spectrum_after_switch.assign(spectrum.begin(), spectrum.end());
+        if (switched >= 0 && frame > switched) {  // built once: the later frames keep that spectrum
             ASSERT_EQ(0, std::memcmp(spectrum_after_switch.data(), spectrum.data(),
                                      sizeof(float) * spectrum_after_switch.size()));
         }
         for (int i = 0; i < k.F; ++i) out[size_t(frame) * hop + i] += double(r.windows->analysis[i]) * r.Row(0)[i];
     }
-    // Stream samples up to the switching frame's overlap were fed by the frames before it.
-    const long switch_at = long(switch_frame) * hop + k.C;
+    ASSERT_GE(switched, switch_frame);
+    if (!r.fir->partition.block) EXPECT_EQ(switched, switch_frame);
+    // Stream samples up to the switched frame's overlap were fed by the frames before it.
+    const long switch_at = long(switched) * hop + k.C;
     const Reference reference = scipy_convolve(s, delay_order(a), delay_order(b), switch_at);
     const std::vector<double>& ref = reference.switched;
     ASSERT_EQ(ref.size(), s.size()) << "python3 with numpy and scipy is needed";
@@ -464,6 +468,108 @@ TEST(ImpulseFirSpectrum, ResetLeavesNoStaleSpectrumBehind) {
     r.Run(1, false);
     EXPECT_GT(max_abs(r.Row(0), 1024), 1.0);
 }
+
+// ---- new taps in the partitioned form: built a share per frame, then switched to -----------------
+
+struct StagingCase {
+    int order, J, F, C;
+};
+
+// The live set of spectra (head and pieces) of a partitioned filter.
+template <int N>
+std::vector<float> live_spectra(const ImpulseFIR<N>& f) {
+    const auto& q = f.partition;
+    std::vector<float> v(f.HeadSpectrum(), f.HeadSpectrum() + q.head + 2);
+    v.insert(v.end(), f.PieceSpectra(), f.PieceSpectra() + size_t(q.pieces) * f.SpectrumStride());
+    return v;
+}
+
+template <int N>
+void staging_case(const StagingCase& k) {
+    Rig<N> r, want_b, want_c;
+    const auto a = room_taps(k.J, 31), b = room_taps(k.J, 32), c = room_taps(k.J, 33);
+    set_taps(*r.fir, a);
+    set_taps(*want_b.fir, b);
+    set_taps(*want_c.fir, c);
+    const auto s = noise(size_t(400) * k.F, 1000.0f, 8);
+    int frame = 0;
+    auto run = [&](Rig<N>& x) {
+        x.Cut(s, frame % 200, 0);
+        x.Run(1, false);
+    };
+    for (Rig<N>* x : {&r, &want_b, &want_c}) {
+        x->Geometry(k.F, k.C);
+        run(*x);
+    }
+    const auto& q = r.fir->partition;
+    ASSERT_GT(q.block, 0) << "the partitioned form";
+    const int items = q.pieces + 1, share = ImpulseFIR<N>::kSpectraPerFrame;
+    ASSERT_GT(items, 2 * share);
+    // A new split builds every spectrum in its first frame: there is no set to go on with.
+    EXPECT_EQ(r.fir->spectra_built, items);
+    EXPECT_FALSE(r.fir->Staging());
+    const std::vector<float> set_a = live_spectra(*r.fir), set_b = live_spectra(*want_b.fir),
+                             set_c = live_spectra(*want_c.fir);
+    ASSERT_NE(set_a, set_b);
+
+    // New taps: every frame transforms at most its share, the old set stays in use until the new
+    // one is complete, and the set switched to is the one built from the new taps at once.
+    std::memcpy(r.fir->taps, b.data(), sizeof(float) * b.size());
+    r.fir->taps_changed = 1;
+    int built = 0, frames = 0;
+    do {
+        ++frame;
+        run(r);
+        ++frames;
+        ASSERT_LE(r.fir->spectra_built, share) << "frame " << frames << " after the change";
+        built += r.fir->spectra_built;
+        if (r.fir->Staging()) ASSERT_EQ(live_spectra(*r.fir), set_a) << "switched before the set was complete";
+    } while (r.fir->Staging() && frames < 10 * items);
+    EXPECT_EQ(built, items);
+    EXPECT_EQ(frames, (items + share - 1) / share);
+    EXPECT_EQ(live_spectra(*r.fir), set_b);
+
+    // Taps that change again while a set is built start it over: the set switched to holds the
+    // last taps only, and the set in use meanwhile stays the last complete one.
+    std::memcpy(r.fir->taps, a.data(), sizeof(float) * a.size());
+    r.fir->taps_changed = 1;
+    for (int i = 0; i < frames / 2; ++i, ++frame) run(r);
+    ASSERT_TRUE(r.fir->Staging());
+    std::memcpy(r.fir->taps, c.data(), sizeof(float) * c.size());
+    r.fir->taps_changed = 1;
+    built = 0;
+    int again = 0;
+    do {
+        ++frame;
+        run(r);
+        ++again;
+        ASSERT_LE(r.fir->spectra_built, share);
+        built += r.fir->spectra_built;
+        if (r.fir->Staging()) ASSERT_EQ(live_spectra(*r.fir), set_b);
+    } while (r.fir->Staging() && again < 10 * items);
+    EXPECT_EQ(built, items) << "the set started over at the second change";
+    EXPECT_EQ(live_spectra(*r.fir), set_c);
+
+    // Frames without new taps transform nothing.
+    ++frame;
+    run(r);
+    EXPECT_EQ(r.fir->spectra_built, 0);
+}
+
+class SpectrumStaging : public ::testing::TestWithParam<StagingCase> {};
+
+TEST_P(SpectrumStaging, NewTapsAreBuiltAShareAFrameAndSwitchedToWhenComplete) {
+    const StagingCase k = GetParam();
+    SCOPED_TRACE("order " + std::to_string(k.order) + " J " + std::to_string(k.J) + " F " + std::to_string(k.F));
+    if (k.order == 16)
+        staging_case<16>(k);
+    else
+        staging_case<14>(k);
+}
+
+// The room impulse and the phase equalizer's longest kernel on the low-latency frames.
+INSTANTIATE_TEST_SUITE_P(RoomAndEqualizer, SpectrumStaging,
+                         ::testing::Values(StagingCase{16, 61439, 128, 96}, StagingCase{14, 12287, 128, 64}));
 
 // ---- caller limits -------------------------------------------------------------------------------
 

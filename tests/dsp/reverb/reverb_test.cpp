@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,19 +28,28 @@ struct ReverbRig {
     FrameRig rig;
     std::unique_ptr<ReverbSettings> settings{new ReverbSettings()};
     uint8_t eqOn = 0;
-    std::unique_ptr<Reverb> block{new Reverb(settings.get(), &eqOn, 0)};
-    ReverbRig() { rig.Geometry(1024, 512); }
+    std::unique_ptr<Reverb> block;
+    // lowLatency: the block of the low-latency chain, on its frames of 128 samples.
+    explicit ReverbRig(int lowLatency = 0) : block(new Reverb(settings.get(), &eqOn, lowLatency)) {
+        if (lowLatency)
+            rig.Geometry(128, 96);
+        else
+            rig.Geometry(1024, 512);
+    }
     void Run(int channels) {
         rig.pool->Reset();
         block->Process(&rig.scratch, &rig.context, rig.rows.data(), channels, &rig.toggle);
     }
-    // Calls until the build is complete; returns the largest number of images of one call.
-    int BuildAll(int channels = 2) {
+    // Calls until the build is complete and the convolution uses its response; returns the largest
+    // number of images of one call. most_spectra: the most spectra the convolution transformed in
+    // one call.
+    int BuildAll(int channels = 2, int* most_spectra = nullptr) {
         int most = 0;
         for (int i = 0; i < 100000; ++i) {
             Run(channels);
             most = std::max(most, int(block->last_images));
-            if (block->cells_done == block->cells_total) break;
+            if (most_spectra) *most_spectra = std::max(*most_spectra, int(block->impulse->spectra_built));
+            if (block->cells_done == block->cells_total && !block->impulse->Staging()) break;
         }
         return most;
     }
@@ -135,6 +145,45 @@ TEST(Reverb, NoCallAddsMoreThanItsShareOfImages) {
     EXPECT_EQ(r.block->cells_done, r.block->cells_total);
 }
 
+// The low-latency block walks the cells in slices: no call adds more than its share, the response
+// is the main block's bit for bit (the same images, jitter draws and sums in the same order), for
+// the nearest-first and the stored cell order, the room and the plate, and it reaches the
+// convolution once complete.
+TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
+    for (const uint8_t order : {uint8_t(0), uint8_t(1)})
+        for (const int shape : {0, 1}) {
+            SCOPED_TRACE("cell order " + std::to_string(order) + " shape " + std::to_string(shape));
+            ReverbRig whole, sliced(1);
+            for (ReverbRig* r : {&whole, &sliced}) {
+                r->settings->collectImmediately = order;
+                r->settings->shape = shape;
+                std::fill(r->rig.rows.begin(), r->rig.rows.end(), 0.0f);
+            }
+            whole.BuildAll();
+            // A build in progress is not handed to the low-latency convolution.
+            sliced.Run(2);
+            const bool done = sliced.block->cells_done == sliced.block->cells_total;
+            const float* taps = sliced.block->impulse->taps;
+            EXPECT_EQ(done, std::any_of(taps, taps + Reverb::kResponse, [](float t) { return t != 0.0f; }));
+            if (shape == 0) EXPECT_FALSE(done) << "the room takes many calls";
+            // The convolution's split is chosen at the first call; the later calls, the build's
+            // completion included, transform no more than the filter's share of spectra.
+            EXPECT_GT(sliced.block->impulse->partition.block, 0);
+            int most_spectra = 0;
+            const int most = std::max(int(sliced.block->last_images), sliced.BuildAll(2, &most_spectra));
+            EXPECT_LE(most_spectra, ImpulseFIR<16>::kSpectraPerFrame);
+            EXPECT_EQ(0, std::memcmp(sliced.block->impulse->taps + 0, whole.block->impulse->taps,
+                                     sizeof(float) * Reverb::kResponse));
+            ASSERT_EQ(sliced.block->cells_done, sliced.block->cells_total);
+            EXPECT_LE(most, Reverb::kLowLatencyImagesPerCall);
+            const Reverb& b = *sliced.block;
+            const int64_t images = int64_t(2 * b.index_limit_x + 1) * (2 * b.index_limit_y + 1) * (2 * b.index_limit_z + 1);
+            EXPECT_GE(b.builds, (images + Reverb::kLowLatencyImagesPerCall - 1) / Reverb::kLowLatencyImagesPerCall);
+            EXPECT_EQ(sliced.block->building_cell, -1);
+            ASSERT_EQ(0, std::memcmp(whole.block->response, sliced.block->response, sizeof(whole.block->response)));
+        }
+}
+
 TEST(Reverb, ImagesRoundingPastTheResponseAreLeftOut) {
     // A plate with r0 = 0 whose first reflections lie 61,439.73 samples away: they round to
     // 61,440, one past the response; every other image is farther than the response.
@@ -195,22 +244,35 @@ TEST(Reverb, IdenticalChannelsStayUnchangedAndMonoIsConvolved) {
 // 1,024, n = 159) that is 2^-24 x 8 x 13.7, -104 dB under rms(d) |response|_2. A batch's spectrum
 // read from the wrong slot moves every piece and lands near 0 dB; a piece left out at the end is
 // below this bound for the room (its last taps are silent) and is the filter's own stream test's.
+//
+// changed: the default room is built and in use first, then its length changes as an operator
+// would change it on air; the new response is built while the frames run, no frame transforms more
+// than the filter's share of spectra, and the stream is checked against the new response.
 struct LowLatencyCase {
     const char* name;
     int shape;         // 0 room, 1 plate
     const char* signal;  // "noise" or a tone "tone <Hz>"
+    bool changed = false;
 };
 
 class ReverbLowLatency : public ::testing::TestWithParam<LowLatencyCase> {};
 
 TEST_P(ReverbLowLatency, FramesConvolveWithinTheRoundingOfTheExactConvolution) {
     const LowLatencyCase k = GetParam();
-    ReverbRig r;
-    r.rig.Geometry(128, 96);
+    ReverbRig r(1);
     // The factory presets leave the reverb at its defaults; the plate is the default room as a plate.
     r.settings->shape = k.shape;
     std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
     r.BuildAll();
+    if (k.changed) {
+        const int restarts = r.block->restarts;
+        r.settings->room[0] = 13.0f;
+        int most_spectra = 0;
+        r.BuildAll(2, &most_spectra);
+        ASSERT_EQ(r.block->restarts, restarts + 1);
+        EXPECT_GT(most_spectra, 0);
+        EXPECT_LE(most_spectra, ImpulseFIR<16>::kSpectraPerFrame) << "a frame built the whole response";
+    }
     ASSERT_EQ(r.block->cells_done, r.block->cells_total);
     const auto& q = r.block->impulse->partition;
     ASSERT_GT(q.block, 0) << "the low-latency frames take the partitioned form";
@@ -275,7 +337,8 @@ INSTANTIATE_TEST_SUITE_P(DefaultRoomAndPlate, ReverbLowLatency,
                                            LowLatencyCase{"room_tone_1000", 0, "tone 1000"},
                                            LowLatencyCase{"room_tone_55", 0, "tone 55"},
                                            LowLatencyCase{"plate_noise", 1, "noise"},
-                                           LowLatencyCase{"plate_tone_3150", 1, "tone 3150"}),
+                                           LowLatencyCase{"plate_tone_3150", 1, "tone 3150"},
+                                           LowLatencyCase{"room_changed_noise", 0, "noise", true}),
                          [](const ::testing::TestParamInfo<LowLatencyCase>& i) { return std::string(i.param.name); });
 
 TEST(Reverb, WetChangeKeepsTheBuildAndARoomChangeRestartsIt) {

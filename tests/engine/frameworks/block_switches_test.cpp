@@ -715,4 +715,23 @@ TEST_F(BlockSwitchesTest, TheSignalSelectionReachesTheChainAndTheOutputMode) {
     }
 }
 
+// The block start hands "Bypass processing" to the output planning of the main chain as it does
+// to the chain's blocks; the signal selection stays as set (the planning itself makes a bypassed
+// block take the streaming path).
+TEST_F(BlockSwitchesTest, TheBypassReachesTheOutputPlanning) {
+    struct Case {
+        uint8_t bypass;
+        int32_t setting;
+    };
+    for (const Case& k : {Case{1, 3}, Case{0, 3}, Case{1, 4}, Case{0, 6}}) {
+        SCOPED_TRACE(::testing::Message() << "bypass " << int(k.bypass) << ", selection " << k.setting);
+        e->engineSettings.bypass = k.bypass;
+        e->planSettings.dsoHostOutput = k.setting;
+        BlockStart();
+        EXPECT_EQ(e->frameworkB->bypass.load(), k.bypass);
+        EXPECT_EQ(e->chainB->blockSwitches.bypass.load(), k.bypass);
+        EXPECT_EQ(e->frameworkB->normal_selection.load(), k.setting);
+    }
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // The bass clipper and the simple clipper in the real main chain at 48 kHz, built on an engine's
 // settings object as the engine builds its chain, with the switches the engine's block start
 // makes, run through the framework: the programme, the clipper choices and their expected levels,
-// and the one-worker against three-worker comparison. The chain tests with the records written as
-// the settings write them and the one with a loaded settings file share them.
+// and the one-worker against three-worker comparison, with the engine fixture they run on. The
+// chain tests with the records written as the settings write them, the one with a loaded settings
+// file and the worker-carry tests share them.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "engine/frameworks/framework.h"
 #include "engine/frameworks/framework_test_support.h"
 #include "engine/frameworks/processing_chain.h"
+#include "support/test_engine.h"
+#include "support/test_support.h"
 
 namespace clippers_chain {
 
@@ -51,9 +54,9 @@ struct Output {
     int workers = 0;
 };
 
-// The programme through a chain made on the engine's settings object, with the engine's block
+// Two channels through a chain made on the engine's settings object, with the engine's block
 // switches, on the workers.
-inline Output run(Common& e, const Programme& programme, int workers, int n) {
+inline Output run(Common& e, const std::vector<float>& l, const std::vector<float>& r, int workers) {
     Output out;
     out.workers = workers;
     ProcessingChain chain;
@@ -63,12 +66,30 @@ inline Output run(Common& e, const Programme& programme, int workers, int n) {
     EXPECT_EQ(chain.blocks.bassClipper->settings, &e.settings->bassClipper);
     EXPECT_EQ(chain.blocks.finalClipper->settings, &e.settings->simpleClipper);
     auto fw = chain_framework(&chain, params_48k(11), workers);
-    feed_stereo(*fw, tones(programme, n, 1.0), tones(programme, n, -1.0), out.l, out.r);
+    feed_stereo(*fw, l, r, out.l, out.r);
     fw->Stop();
     fw.reset();
     chain.Destroy();
     return out;
 }
+
+// The programme (the right channel carrying its 1 kHz tone inverted) through such a chain.
+inline Output run(Common& e, const Programme& programme, int workers, int n) {
+    return run(e, tones(programme, n, 1.0), tones(programme, n, -1.0), workers);
+}
+
+// The engine the chains are built on, in a temporary working folder.
+class EngineChainTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine = testsupport::make_test_engine();
+        ASSERT_TRUE(engine && engine->settings);
+    }
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    FftUser fft;
+    testsupport::TestEngine engine;
+};
 
 inline double peak(const Output& o, size_t from, size_t to) {
     double p = 0.0;
@@ -87,8 +108,9 @@ inline double db(double v) { return 20.0 * std::log10(std::max(v, 1e-12)); }
 constexpr int kHop = 1024;  // order 11, half overlap
 constexpr size_t kWorkersStarted = 2048 - 1 + 3 * kHop;
 
-inline long first_difference(const Output& one, const Output& three) {
-    const size_t shift = 2 * kHop;
+// shift: how many samples later the second output comes (two hops for three workers, 0 for two
+// runs on one).
+inline long first_difference(const Output& one, const Output& three, size_t shift = 2 * kHop) {
     for (size_t t = kWorkersStarted; t + shift < one.l.size(); ++t)
         if (one.l[t] != three.l[t + shift] || one.r[t] != three.r[t + shift]) return long(t);
     return -1;

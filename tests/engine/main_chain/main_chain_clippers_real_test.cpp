@@ -31,17 +31,12 @@ void write_records(AudioSubchainSettings& s, const Choice& k) {
     if (k.preLimitLevel > 0.0f) s.simpleClipper.preLimitLevel = k.preLimitLevel;
 }
 
-class ClippersReal : public ::testing::Test {
+class ClippersReal : public EngineChainTest {
 protected:
     void SetUp() override {
-        engine = testsupport::make_test_engine();
-        ASSERT_TRUE(engine && engine->settings);
+        EngineChainTest::SetUp();
         engine->BlockStart(float(kRate));
     }
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir cd{dir.path()};
-    FftUser fft;
-    testsupport::TestEngine engine;
 };
 
 TEST_F(ClippersReal, BassAndSimpleClippersSetTheLevelOnOneAndThreeWorkers) {

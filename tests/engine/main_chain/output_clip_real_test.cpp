@@ -6,7 +6,8 @@
 // switches the engine's block start makes from the settings; and a
 // run with the clippers' channel 1 on the job threads equals the inline run; with the hard
 // limiter on the multiplex a burst's composite stays within the limiter's multiplex ceiling; the
-// RF-mask limiter lowers the transmitter output's mask excess.
+// RF-mask limiter lowers the transmitter output's mask excess; composite clipping on three
+// workers gives what it gives on one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -552,6 +553,47 @@ TEST(OutputClipReal, RfMaskLimiterLowersTheTransmitterOutputsMaskExcess) {
     std::printf("largest mask excess: %.3f without the RF-mask limiter, %.3f with it\n", excess[0], excess[1]);
     EXPECT_GT(excess[0], 1.0);  // the clipped programme alone is outside the mask
     EXPECT_LT(excess[1], 0.5 * excess[0]);
+}
+
+// Composite clipping on the workers' own clippers (each with its two-channel engine): what a
+// frame of it works on comes from that frame alone, so three workers give what one gives, sample
+// for sample, two hops later (the further workers' blocks in flight), from the block after each
+// worker's first on (that one starts from its clipper's reset state).
+struct CompositeWorkersRow {
+    const char* name;
+    Pair (*make)(int n);
+    bool protection;
+};
+
+const CompositeWorkersRow kCompositeWorkersRows[] = {
+    {"sines 6 dB over", over6, false},
+    {"sines 6 dB over, intermodulation protection", over6, true},
+    {"pink noise +12 dB", pink12, false},
+};
+
+ORLAVEX_LABELS("threads");
+TEST(CompositeClippingWorkers, ThreeWorkersGiveWhatOneGives) {
+    FftUser fft;
+    constexpr size_t kHop = 1024, kWorkersStarted = 2 * kHop - 1 + 3 * kHop;
+    const int n = 2 * kRate;
+    for (const CompositeWorkersRow& row : kCompositeWorkersRows) {
+        if (testsupport::kUnderThreadChecks && &row != &kCompositeWorkersRows[0]) continue;  // the same threads
+        SCOPED_TRACE(row.name);
+        const Pair in = row.make(n);
+        ChainSetup k;
+        k.composite = true;
+        k.protection = row.protection;
+        k.workers = 1;
+        const Pair one = run_chain(in, k);
+        k.workers = 3;
+        const Pair three = run_chain(in, k);
+        EXPECT_TRUE(one.composite_done && three.composite_done) << "the composite path ran";
+        EXPECT_EQ(three.frame_steps > 0, row.protection) << three.frame_steps;
+        long at = -1;
+        for (size_t t = kWorkersStarted; at < 0 && t + 2 * kHop < one.l.size(); ++t)
+            if (one.l[t] != three.l[t + 2 * kHop] || one.r[t] != three.r[t + 2 * kHop]) at = long(t);
+        EXPECT_EQ(at, -1) << "one and three workers differ from sample " << at;
+    }
 }
 
 }  // namespace

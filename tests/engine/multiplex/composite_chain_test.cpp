@@ -53,6 +53,7 @@ struct Encoder {
 
 struct CompositeRun {
     std::vector<float> composite;
+    std::vector<float> left;  // the chain's left output at the block rate
     // The chain's notes of what its blocks handed the codec.
     uint64_t feedBlocks = 0, feedSamples = 0;
     CodecFeedReason feedReason = CodecFeedReason::HandedOver;
@@ -110,7 +111,7 @@ enum class Programme { LeftThenRight, Both };
 
 CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f,
                        Calibrate* calibrate = nullptr, Programme programme = Programme::LeftThenRight,
-                       bool multiplex = true) {
+                       bool multiplex = true, int leadIn = 0) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -158,15 +159,16 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         fw->chain = chain.get();
         const int n = int(seconds * kRate);
         const int half = n / 2;
-        std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f), ol, orr;
+        std::vector<float> l(size_t(leadIn + n), 0.0f), r(size_t(leadIn + n), 0.0f), ol, orr;
         for (int t = 0; t < n; ++t) {
             const float v = float(10000.0 * std::sin(2.0 * M_PI * 1000.0 * t / kRate));
-            if (programme == Programme::Both) l[size_t(t)] = r[size_t(t)] = v;
-            else (t < half ? l : r)[size_t(t)] = v;
+            if (programme == Programme::Both) l[size_t(leadIn + t)] = r[size_t(leadIn + t)] = v;
+            else (t < half ? l : r)[size_t(leadIn + t)] = v;
         }
         feed_stereo(*fw, l, r, ol, orr);
         fw->Stop();
         out.composite = tap.samples;
+        out.left = ol;
     }
     out.feedBlocks = chain->codecFeed.blocks.load();
     out.feedSamples = chain->codecFeed.samples.load();
@@ -222,6 +224,46 @@ TEST_P(CompositeChain, StereoSeparationPilotAndRds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
+
+// Two fresh chains, each fed the same programme after the same silence, give the same composite
+// bit for bit: nothing in the chain, the multiplex block or the pilot and RDS oscillators depends
+// on the construction (uninitialised state, addresses, a clock or a seed). The same programme
+// after one hop more of silence reaches the oscillators at another phase and the blocks' noise
+// and level state at another point: that composite differs from the first by more than rounding
+// (printed; the program meets its input wherever it comes, and two starts of it differ so).
+TEST(CompositeChainStarts, TwoFreshChainsOnTheSameInputGiveTheSameComposite) {
+    constexpr int kLeadIn = 3 * 2048, kHop = 2048;
+    const CompositeRun a = run_chain(2, 2.0f, nullptr, 0.0f, nullptr, Programme::LeftThenRight, true, kLeadIn);
+    const CompositeRun b = run_chain(2, 2.0f, nullptr, 0.0f, nullptr, Programme::LeftThenRight, true, kLeadIn);
+    const CompositeRun later =
+        run_chain(2, 2.0f, nullptr, 0.0f, nullptr, Programme::LeftThenRight, true, kLeadIn + kHop);
+    ASSERT_GT(a.composite.size(), size_t(kCompositeRate));
+    ASSERT_EQ(a.composite.size(), b.composite.size());
+    size_t differing = 0, first = a.composite.size();
+    for (size_t i = 0; i < a.composite.size(); ++i)
+        if (a.composite[i] != b.composite[i]) {
+            ++differing;
+            first = std::min(first, i);
+        }
+    EXPECT_EQ(differing, 0u) << "first at composite sample " << first;
+    // The later programme, aligned on the earlier one (four composite samples a frame).
+    const size_t shift = 4 * kHop;
+    double s = 0.0, d = 0.0;
+    for (size_t i = size_t(kCompositeRate / 2); i + shift < later.composite.size() && i < a.composite.size(); ++i) {
+        const double x = a.composite[i], y = later.composite[i + shift];
+        s += x * x;
+        d += (y - x) * (y - x);
+    }
+    double sl = 0.0, dl = 0.0;
+    for (size_t i = size_t(kRate / 2); i + kHop < later.left.size() && i < a.left.size(); ++i) {
+        const double x = a.left[i], y = later.left[i + kHop];
+        sl += x * x;
+        dl += (y - x) * (y - x);
+    }
+    std::printf("the programme one hop later: its composite %.1f dB under the composite apart, its left output "
+                "%.1f dB under the output\n",
+                d > 0.0 ? 10.0 * std::log10(s / d) : HUGE_VAL, dl > 0.0 ? 10.0 * std::log10(sl / dl) : HUGE_VAL);
+}
 
 // Three workers run stage 35 at the same time: the codec stand-in gets the composite blocks in
 // the order they were handed out, every piece starting where the previous one ended on the

@@ -1,18 +1,24 @@
 // Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling, the
-// calibration test tone, the calibration-corrected and the tilt-emphasized output.
+// calibration test tone, the calibration-corrected and the tilt-emphasized output, and the
+// chain's note of what reached the codec.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "codec/control/quill_log_sinks.h"
+#include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
+#include "engine/block_settings/audio_subchain_settings.h"
 #include "engine/multiplex/chain_composite.h"
+#include "engine/multiplex/codec_feed.h"
 #include "engine/frameworks/framework.h"
 #include "engine/frameworks/framework_test_support.h"
+#include "engine/frameworks/processing_chain.h"
 #include "support/test_labels.h"
 
 namespace {
@@ -66,6 +72,16 @@ struct Worker {
         set.analysis = weight.data();
         fw->fm_switch = 1;
     }
+    // Gives the worker an upsampler of its own as downsample block 2 (the framework's stays aside).
+    void AttachUpsampler() {
+        arena.assign(kMainArenaBytes, 0);
+        upsampler.reset(new DownsampleBlock());
+        upsampler->AttachWorkerContext(arena.data());
+        wk->downsample[2] = upsampler.get();
+    }
+    std::vector<uint8_t> arena;
+    std::unique_ptr<DownsampleBlock> upsampler;
+
     ~Worker() {
         wk->output_planes[0] = own[0];
         wk->output_planes[1] = own[1];
@@ -128,14 +144,10 @@ TEST(TransmitterOutputs, MultiplexProgrammeLeavesRoomForTheInjection) {
 ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
     Worker t(4096, 4);
-    std::vector<uint8_t> arena(kMainArenaBytes, 0);
-    DownsampleBlock d;
-    d.AttachWorkerContext(arena.data());
-    t.wk->downsample[2] = &d;
+    t.AttachUpsampler();
     for (int i = 0; i < 4096; ++i) t.block[size_t(i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
     std::fill(t.weight.begin(), t.weight.end(), 1.0f);
     transmitter_outputs(*t.fw, *t.wk, nullptr);
-    t.wk->downsample[2] = nullptr;
     double err = 0.0;
     for (int i = 2000; i < 14000; ++i)
         err = std::max(err, std::fabs(t.planes[0][size_t(i)] - 8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 192000.0)));
@@ -155,10 +167,7 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
     } cases[] = {{4096, 3000, 3000, 12, 100, 1600, false}, {1024, 1000, 1500, 11, 37, 400, true}};
     for (const Case& k : cases) {
         Worker t(k.n, 1);
-        std::vector<uint8_t> arena(kMainArenaBytes, 0);
-        DownsampleBlock d;
-        d.AttachWorkerContext(arena.data());
-        t.wk->downsample[2] = &d;
+        t.AttachUpsampler();
         t.wk->contexts[1].frameSize = k.blockSize;
         for (int c : {3, 4}) {
             t.wk->contexts[c].frameSize = k.nx;
@@ -174,7 +183,6 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
             t.block[size_t(kMainChannelStride + i)] = -v;
         }
         const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
-        t.wk->downsample[2] = nullptr;
         EXPECT_TRUE(r.ran);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < k.nx; ++i) {
@@ -190,10 +198,7 @@ TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
 ORLAVEX_LABELS("threads");
 TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
     Worker t(1024, 1);
-    std::vector<uint8_t> arena(kMainArenaBytes, 0);
-    DownsampleBlock d;
-    d.AttachWorkerContext(arena.data());
-    t.wk->downsample[2] = &d;
+    t.AttachUpsampler();
     t.wk->contexts[1].frameSize = 1000;
     for (int c : {3, 4}) t.wk->contexts[c].frameSize = 1000;
     std::fill(t.block.begin(), t.block.end(), 300.0f);
@@ -201,7 +206,6 @@ TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
     downsample_dft_maker = [](int32_t) -> FftSpec* { return nullptr; };
     transmitter_outputs(*t.fw, *t.wk, nullptr);
     downsample_dft_maker = maker;
-    t.wk->downsample[2] = nullptr;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 1000; ++i) ASSERT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)], 0.0f) << i;
 }
@@ -366,6 +370,51 @@ TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
     t.planes[1].assign(t.planes[1].size(), -7.0f);
     EXPECT_EQ(transmitter_outputs(*t.fw, *t.wk, nullptr).tilt_mark, 0);
     EXPECT_EQ(t.planes[1][100], -7.0f);
+}
+
+// A block that the chain's stop releases from its wait for the codec hand-off never asked the
+// codec, so it leaves the chain's note of what reached the codec as the block before left it.
+// Noting that the codec took nothing would tell the operator, as the chain's last word, that
+// the codec's bit rate is 0.
+struct QuietCodecLog : QuillLogger::HostLogCallback {
+    void LogMessage(int32_t, const char*) override {}
+} quiet_codec_log;
+
+ORLAVEX_LABELS("threads");
+TEST(TransmitterOutputs, AHandOffEndedByTheStopLeavesTheCodecNote) {
+    Worker t(4096, 4);
+    t.AttachUpsampler();
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            t.block[size_t(c * kMainChannelStride + i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    t.fw->Composite().multiplex = 1;
+    std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
+    settings->SetDefaults(true);
+    std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
+    chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    // The codec runs (not started: it takes the pieces and drops them), with no destination.
+    QuillexSettingsArea area;
+    area.encoderEnabled = 1;
+    area.slotEnabled[0] = 0;
+    QuillexBridge bridge(&area);
+    bridge.handle = new QuillexEncoderHandle("", &quiet_codec_log, 0, QuillexEncoderHandle::kSampleRate,
+                                             QuillexEncoderHandle::kBlockSize);
+    chain->AttachCodec(&bridge);
+    const CodecFeedReport& feed = chain->codecFeed;
+    // The first block hands the codec its hop: the oversampled frame less its overlap.
+    transmitter_outputs(*t.fw, *t.wk, chain.get());
+    EXPECT_EQ(CodecFeedReason(feed.reason.load()), CodecFeedReason::HandedOver);
+    EXPECT_EQ(feed.blocks.load(), 1u);
+    EXPECT_EQ(feed.samples.load(), uint64_t(4 * (4096 - 2048)));
+    // The next block meets the stop at its wait for the hand-off.
+    chain->StopStages();
+    const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, chain.get());
+    EXPECT_TRUE(r.ran);
+    EXPECT_FALSE(r.handoff_passed);
+    EXPECT_EQ(CodecFeedReason(feed.reason.load()), CodecFeedReason::HandedOver);
+    EXPECT_EQ(feed.blocks.load(), 1u);
+    EXPECT_EQ(feed.samples.load(), uint64_t(4 * (4096 - 2048)));
+    chain->Destroy();
 }
 
 }  // namespace
