@@ -55,38 +55,65 @@ if [ "${1:-}" = "--long" ]; then
   exit 0
 fi
 
-declare -A build_pid build_start
-# A build still running in the background when the command ends (a failed stage) ends with it.
+# The sanitizer builds and the fuzzers' builds run one after the other in one background chain
+# (a process group of its own, so that it can be ended whole), started once the plain build is
+# made: at the lowest priority while the plain suite runs its tests. The plain suite mostly waits
+# on real time (its two cores were two-thirds idle beside it), so the chain takes what the tests
+# leave: the address-checked build, the fuzzers, then the thread-checked build, which is thus
+# mostly made before the address-checked suite starts rather than beside it. The tests keep the
+# processor they ask for: under the idle scheduling class a test's thread that wakes takes its
+# core at once, where a compiler at nice 19 may still hold it for the rest of its time slice.
+# start_background_builds STEP...: each step (a sanitizer's name or `fuzzers`) leaves its exit
+# status and seconds in $build-STEP.status.
+chain_pid=
 end_background_builds() {
-  local pid
-  for pid in "${build_pid[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  [ -z "$chain_pid" ] || kill -- "-$chain_pid" 2>/dev/null || true
 }
 trap end_background_builds EXIT
-start_sanitizer_build() {
-  local san="$1"
-  build_start[$san]=$SECONDS
-  # At the lowest priority while the stage before it runs its tests: the plain suite mostly waits
-  # on real time, and the sanitizer suites leave a core idle whenever one long group runs alone.
-  # The tests keep the processor they ask for; the build takes what is left: under the idle
-  # scheduling class a test's thread that wakes takes its core at once, where a compiler at nice
-  # 19 may still hold it for the rest of its time slice. A process group of its own, so that it
-  # can be ended whole.
-  setsid chrt --idle 0 nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
-  build_pid[$san]=$!
+start_background_builds() {
+  local step
+  for step in "$@" address-none; do rm -f "$build-$step.status"; done
+  setsid chrt --idle 0 nice -n 19 bash -c '
+    here="$1" build="$2" folders="$3"
+    shift 3
+    for step in "$@"; do
+      start=$SECONDS status=0
+      if [ "$step" = fuzzers ]; then
+        (export ORLAVEX_FUZZ_STEP=build ORLAVEX_BUILD_DIR="$build"
+          bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" && bash "$here/tests/web/fuzz/build_web_fuzzers.sh") >"$build-fuzzers.log" 2>&1 || status=$?
+      else
+        bash "$here/scripts/sanitizer_build.sh" "$step" $folders >"$build-$step.log" 2>&1 || status=$?
+      fi
+      echo "$status $((SECONDS - start))" >"$build-$step.status"
+      # The address-checked cases that start no threads run as soon as their build is made,
+      # beside the rest of the chain: nothing of theirs waits on a clock, so the idle class,
+      # which holds them back while a test of the plain suite wants the processor, cannot fail
+      # them (the test programs fail a test that starts threads without its label).
+      if [ "$step" = address ] && [ "$status" = 0 ]; then
+        (start=$SECONDS status=0
+         bash "$here/scripts/sanitizer_suite.sh" address none >"$build-address-none.log" 2>&1 || status=$?
+         echo "$status $((SECONDS - start))" >"$build-address-none.status") &
+      fi
+    done
+    wait' _ "$here" "$build" "$folders" "$@" </dev/null &
+  chain_pid=$!
 }
-finish_sanitizer_build() {
-  local san="$1"
-  local status=0
-  wait "${build_pid[$san]}" || status=$?
-  unset "build_pid[$san]"
-  if [ "$status" -ne 0 ]; then
-    tail -n 200 "$build-$san.log"
-    echo "== the $san sanitizer build failed (whole output: $build-$san.log)"
+# step_status STEP: waits for the step of the chain, then prints its exit status and seconds.
+step_status() {
+  while [ ! -f "$build-$1.status" ] && kill -0 "$chain_pid" 2>/dev/null; do sleep 1; done
+  cat "$build-$1.status" 2>/dev/null || echo "no-status-(the-chain-ended) 0"
+}
+# finish_background_build STEP: waits for the build step of the chain; stops the command if it failed.
+finish_background_build() {
+  local step="$1" status seconds
+  read -r status seconds < <(step_status "$step")
+  if [ "$status" != 0 ]; then
+    tail -n 200 "$build-$step.log"
+    echo "== the $step build failed (whole output: $build-$step.log)"
     exit 1
   fi
-  grep -E "warning:" "$build-$san.log" | sort -u | head -n 50 || true
-  echo "== the $san sanitizer build took $((SECONDS - ${build_start[$san]})) s in the background"
-  took "waiting for the $san sanitizer build"
+  grep -E "warning:" "$build-$step.log" | sort -u | head -n 50 || true
+  echo "== the $step build took $seconds s in the background"
 }
 
 # With the address-checked run to come, the plain build holds only the test files with a test of
@@ -98,7 +125,8 @@ files=all
 ORLAVEX_BUILD_TARGETS="orlavex orlavex_tests" bash "$here/scripts/build.sh" \
   -DORLAVEX_UNITY_SIZE="$ORLAVEX_UNITY_SIZE" -DORLAVEX_TEST_FILES="$files"
 took "build"
-if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
+# The first sanitizer build, the fuzzers, then the others.
+start_background_builds ${san_list[@]:0:1} fuzzers ${san_list[@]:1}
 
 # The plain suite. When the address-checked run follows, it runs every test of the folders that
 # carries no label of the plain build alone (the program's code under the address and the
@@ -114,34 +142,47 @@ else
   plain_suite "plain suite" -LE '^known_fault$' || failed+=("plain suite")
 fi
 took "plain suite"
-# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
-bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
-# The web server's request-head and frame-reader fuzzers, about ten seconds each.
-bash "$here/tests/web/fuzz/build_web_fuzzers.sh" 10
+# The fuzzers, built in the background chain, run side by side, one a core: the remote-control
+# parser fuzzer (libFuzzer with AddressSanitizer) a bounded number of inputs; the web server's
+# request-head, frame and JSON request readers about ten seconds each.
+finish_background_build fuzzers
+took "waiting for the fuzzers' build"
+fuzz_runs=("bash tests/fmrds/fuzz/build_uecp_fuzzer.sh 200000")
+for target in request_head frame_reader json_request; do
+  fuzz_runs+=("bash tests/web/fuzz/build_web_fuzzers.sh 10 $target")
+done
+fuzz_failed=0 running=()
+for i in "${!fuzz_runs[@]}"; do
+  if [ ${#running[@]} -ge "$(nproc)" ]; then
+    wait -n -p ended "${running[@]}" || fuzz_failed=1
+    left=()
+    for pid in "${running[@]}"; do [ "$pid" = "$ended" ] || left+=("$pid"); done
+    running=("${left[@]}")
+  fi
+  (cd "$here" && ORLAVEX_FUZZ_STEP=run ORLAVEX_BUILD_DIR="$build" ${fuzz_runs[$i]} >"$build/fuzz/run-$i.log" 2>&1) &
+  running+=($!)
+done
+for pid in "${running[@]}"; do wait "$pid" || fuzz_failed=1; done
+for i in "${!fuzz_runs[@]}"; do
+  echo "== ${fuzz_runs[$i]}"
+  cat "$build/fuzz/run-$i.log"
+done
+[ "$fuzz_failed" = 0 ] || failed+=("fuzzing")
 took "fuzzing"
 
-for i in "${!san_list[@]}"; do
-  san="${san_list[$i]}"
-  finish_sanitizer_build "$san"
-  if [ $((i + 1)) -lt ${#san_list[@]} ]; then start_sanitizer_build "${san_list[$((i + 1))]}"; fi
-  sbuild="$build-$san"
-  read -r -a made <"$sbuild/folders"
-  [ ${#made[@]} -gt 0 ] || continue
-  echo "== $san sanitizer: ${made[*]}"
-  # Under the address checker a process runs several neighbouring suites of one program (each
-  # process costs a few tenths of a second of its own to start, plan its first transforms and
-  # check for leaks); the thread checker runs one suite a process: in shared processes its tests
-  # ran slower (app, engine and settings: 410 s against 351 s one suite a process, two cores; its
-  # clocks grow with the threads a process has started).
-  batch=()
-  [ "$san" = thread ] && batch=(--batch 1)
-  # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
-  ORLAVEX_TEARDOWN_TRIES=all \
-  ASAN_OPTIONS=detect_leaks=1 \
-  LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  python3 "$here/scripts/test_groups.py" "$sbuild" --stage "$san" --jobs "$(nproc)" --timeout 600 \
-          "${batch[@]}" "${made[@]}" || failed+=("$san sanitizer suite")
+for san in "${san_list[@]}"; do
+  finish_background_build "$san"
+  took "waiting for the $san sanitizer build"
+  if [ "$san" = address ]; then
+    # The cases that start threads now; those that start none ran beside the plain suite.
+    bash "$here/scripts/sanitizer_suite.sh" address some || failed+=("address sanitizer suite")
+    read -r status seconds < <(step_status address-none)
+    cat "$build-address-none.log"
+    echo "== (the cases that start no threads took $seconds s beside the plain suite and this one)"
+    [ "$status" = 0 ] || failed+=("address sanitizer suite")
+  else
+    bash "$here/scripts/sanitizer_suite.sh" "$san" || failed+=("$san sanitizer suite")
+  fi
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"

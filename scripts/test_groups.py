@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the test executables of a build a few test suites per process, several processes at once.
 
-Usage: test_groups.py BUILD_DIR --stage address|thread [--jobs N] [--timeout S] [--batch N] FOLDER...
+Usage: test_groups.py BUILD_DIR --stage address|thread [--threads any|none|some] [--jobs N]
+                      [--timeout S] [--batch N] FOLDER...
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. The stage
@@ -14,7 +15,10 @@ processes as there are jobs. The processes share one file of transform plans
 (ORLAVEX_FFTW_WISDOM, tests/support/test_support.cpp). Every failing process is printed with the
 output of its failed cases and the end of its output; the run ends with the line of cases run,
 passed, skipped and failed and each skip's reason (scripts/stage_summary.py), and the exit status
-is 1 if any failed.
+is 1 if any failed. --threads none runs only the cases whose labels say they start no threads and
+use no X server (the test command runs those beside the plain suite, in the idle scheduling
+class: none of them waits on another thread or process against a clock), --threads some only the
+others; each part keeps a file of transform plans of its own.
 """
 import argparse
 import json
@@ -148,6 +152,8 @@ def main():
     ap.add_argument("build")
     ap.add_argument("folders", nargs="+")
     ap.add_argument("--stage", required=True, choices=["address", "thread"])
+    ap.add_argument("--threads", default="any", choices=["any", "none", "some"],
+                    help="the cases run: all, those that start no threads (nor use the X server), the others")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--batch", type=int, default=0,
@@ -165,6 +171,8 @@ def main():
             continue
         listed = test_labels.labels(exe)
         cases = [c for c in list_cases(exe) if test_labels.stage_runs(args.stage, listed.get(c, ("", set()))[1])]
+        if args.threads != "any":
+            cases = [c for c in cases if test_labels.starts_no_threads(listed.get(c, ("", set()))[1]) == (args.threads == "none")]
         alone |= {c.split(".", 1)[0] for c in cases if "own_process" in listed.get(c, ("", set()))[1]}
         chosen.append((folder, exe, cases))
     work = []
@@ -178,7 +186,7 @@ def main():
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
     # The first process to end leaves its transform plans for the others (tests/support/test_support.cpp);
     # a file of an earlier run (perhaps of another library version) goes first.
-    wisdom = os.path.join(build, "testrun", "fftw_wisdom")
+    wisdom = os.path.join(build, "testrun", "fftw_wisdom" + ("" if args.threads == "any" else "-" + args.threads))
     os.makedirs(os.path.dirname(wisdom), exist_ok=True)
     for stale in (wisdom, wisdom + ".no-simd"):
         if os.path.exists(stale):
@@ -251,7 +259,8 @@ def main():
         t.join()
     cases = sum(len(w[3]) for w in work)
     print("%d cases in %d processes, %.0f s" % (cases, done, time.monotonic() - started))
-    stage_summary.summary("%s sanitizer suite" % args.stage, results)
+    part = {"any": "", "none": " (the cases that start no threads)", "some": " (the cases that start threads)"}
+    stage_summary.summary("%s sanitizer suite%s" % (args.stage, part[args.threads]), results)
     if broken:
         print("The runner itself failed: " + "; ".join(broken))
         return 1

@@ -44,6 +44,12 @@ def stage_runs(stage, labels):
     raise ValueError("unknown stage " + stage)
 
 
+def starts_no_threads(labels):
+    """Whether a test of those labels starts no threads and uses no X server: the test programs
+    fail a test that starts threads without a label saying so (tests/support/test_labels.cpp)."""
+    return not labels & ({"threads", "threads_elsewhere", "known_race", "xvfb"} | PLAIN_ONLY)
+
+
 def declared(path):
     """(labels of the whole file, labels of single tests) as the file's text declares them."""
     whole, single = set(), set()
