@@ -527,6 +527,11 @@ void KZ_Window::Close() {
         return;
     }
     visible.store(false);
+    // Marked before the lock is taken: the event thread takes the display's lock for every event
+    // and paints on each expose, so a window that repaints steadily on a slow X server could hold
+    // the lock for seconds at a time. Marked, its events but the destroy are left alone, so the
+    // lock comes free after the event in hand.
+    destroying.store(true);
     {
         std::lock_guard<std::recursive_mutex> lock(xs.mutex);
         // The next show comes back to the state the window had.
@@ -534,7 +539,6 @@ void KZ_Window::Close() {
             restoreState = currentState;
             currentState = 0;
         }
-        destroying.store(true);
         XDestroyWindow(xs.display, w);
         XFlush(xs.display);
     }
