@@ -237,10 +237,12 @@ TEST(CompositeChainStarts, TwoFreshChainsOnTheSameInputGiveTheSameComposite) {
     const CompositeRun b = run_chain(2, 2.0f, nullptr, 0.0f, nullptr, Programme::LeftThenRight, true, kLeadIn);
     const CompositeRun later =
         run_chain(2, 2.0f, nullptr, 0.0f, nullptr, Programme::LeftThenRight, true, kLeadIn + kHop);
-    ASSERT_GT(a.composite.size(), size_t(kCompositeRate));
-    ASSERT_EQ(a.composite.size(), b.composite.size());
-    size_t differing = 0, first = a.composite.size();
-    for (size_t i = 0; i < a.composite.size(); ++i)
+    // The stop ends each run wherever its workers are: a block in flight may or may not reach the
+    // tap, so the runs are compared over the part both delivered.
+    const size_t common = std::min(a.composite.size(), b.composite.size());
+    ASSERT_GT(common, size_t(kCompositeRate));
+    size_t differing = 0, first = common;
+    for (size_t i = 0; i < common; ++i)
         if (a.composite[i] != b.composite[i]) {
             ++differing;
             first = std::min(first, i);
