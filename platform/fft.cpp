@@ -134,19 +134,13 @@ unsigned simd_flags() {
 
 enum Align { kAligned = 0, kUnaligned = 1 };
 
-// The effort of a measured plan. FFTW_PATIENT tries more of the library's algorithms than
-// FFTW_MEASURE. For the 16,384-point transform (the composite clipper's four-times composite; its
-// half-length transform is the first to outgrow the first-level cache) it found plans 15 % faster
-// on an AMD EPYC, for about 2 s of planning per plan (once per machine: the plans are kept).
-// Below that the two found plans of the same speed in a tenth of the time. Above it the patient
-// plans were faster still (26 % at 32,768, 30 % at 65,536 points) but took 4 to 7 s each
-// unloaded, longer beside the running program at the measuring thread's low priority, and a plan
-// that a quit interrupts is measured again by the next start: six starts of 20 s did not measure
-// every plan then. Those and the DFTs keep FFTW_MEASURE.
-constexpr int32_t kPatientLength = 1 << 14;
-// Part of the wisdom file's name: files of an earlier rule hold plans of other effort.
-constexpr const char* kPlanningRule = "patient-16384";
-unsigned measured_rigor(int32_t n) { return n == kPatientLength ? FFTW_PATIENT : FFTW_MEASURE; }
+// The effort of a measured plan: FFTW_MEASURE for every length. FFTW_PATIENT found plans 15 to
+// 30 % faster from 16,384 points up on an AMD EPYC, but took 2 to 7 s a plan unloaded and far longer
+// beside the running program at the measuring thread's low priority: on two cores six starts of
+// 20 s did not measure every plan (a plan that a quit interrupts is measured again by the next start).
+// Part of the wisdom file's name: files of another rule hold plans of other effort.
+constexpr const char* kPlanningRule = "measure";
+unsigned measured_rigor(int32_t) { return FFTW_MEASURE; }
 
 // Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
 // even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins

@@ -234,8 +234,6 @@ long heap_requests_of_transforms() {
 }
 #endif
 
-// Measures every length on the spot, the 16,384-point one patiently (about 8 s of it).
-ORLAVEX_LABELS("long");
 TEST(FftPlans, TransformsTakeNothingFromTheHeapWithEstimatedOrMeasuredPlans) {
 #if !defined(ORLAVEX_COUNT_ALLOCATIONS)
     GTEST_SKIP() << "the sanitizers' allocators are not counted";
