@@ -71,34 +71,50 @@ TEST_F(EngineWiring, RemoteControlServersFromASettingsFileTakeFramesAndTextComma
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->rds, nullptr);
     ASSERT_NE(c->rdsSettings, nullptr);
-    const int tcpPort = free_port(SOCK_STREAM), udpPort = free_port(SOCK_DGRAM);
-    ASSERT_GT(tcpPort, 0);
-    ASSERT_GT(udpPort, 0);
     // Before the file nothing serves: the factory settings leave the transmitter off.
     app->ApplyNetworkServices();
     for (int slot = 0; slot < kUecpServerSlots; ++slot) EXPECT_EQ(app->GetUecpServer(slot), nullptr) << slot;
 
-    const std::string path = dir.file("remote.kzs");
-    testsupport::write_file(path, "[FM Transmitter]\nEnabled=1\nRDS encoder enabled=1\nRDS PS text=STORED\n"
-                                  "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
-                                      std::to_string(tcpPort) +
-                                      "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
-                                      std::to_string(udpPort) + "\n");
+    // The ports are free when picked, but a client of another test on this host may take one
+    // as its own end before the server binds it; a server that cannot bind reports -1, and the
+    // file is then written again with other ports.
     ParSet& set = *m->GetRegistryModel()->GetParSet();
-    ASSERT_EQ(LoadKzs(&set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
-    EXPECT_EQ(c->uecp.enable[0], 1);
-    EXPECT_EQ(c->uecp.port[0], tcpPort);
-    EXPECT_EQ(c->uecp.udp[1], 1);
-    EXPECT_EQ(c->uecp.mode[1], 1);
-    // The slots after the first run as the file enables them: nothing closes them.
-    app->ApplyNetworkServices();
-    UecpServer* frames = app->GetUecpServer(0);
-    UecpServer* text = app->GetUecpServer(1);
-    ASSERT_NE(frames, nullptr);
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(frames->IsUdp(), 0);
-    EXPECT_EQ(text->IsUdp(), 1);
-    ASSERT_TRUE(eventually([&] { return frames->ListeningPort() == tcpPort && text->ListeningPort() == udpPort; }));
+    const std::string path = dir.file("remote.kzs");
+    int tcpPort = 0, udpPort = 0;
+    UecpServer* frames = nullptr;
+    UecpServer* text = nullptr;
+    bool serving = false;
+    for (int attempt = 0; attempt < 5 && !serving; ++attempt) {
+        tcpPort = free_port(SOCK_STREAM);
+        udpPort = free_port(SOCK_DGRAM);
+        ASSERT_GT(tcpPort, 0);
+        ASSERT_GT(udpPort, 0);
+        testsupport::write_file(path, "[FM Transmitter]\nEnabled=1\nRDS encoder enabled=1\nRDS PS text=STORED\n"
+                                      "Enable UECP=1\nMode=UECP\nTCP/UDP=TCP\nUECP Port=" +
+                                          std::to_string(tcpPort) +
+                                          "\nEnable UECP 1=1\nMode 1=ASCII\nUCP/UDP 1=UDP\nUECP Port 1=" +
+                                          std::to_string(udpPort) + "\n");
+        ASSERT_EQ(LoadKzs(&set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+        EXPECT_EQ(c->uecp.enable[0], 1);
+        EXPECT_EQ(c->uecp.port[0], tcpPort);
+        EXPECT_EQ(c->uecp.udp[1], 1);
+        EXPECT_EQ(c->uecp.mode[1], 1);
+        // The slots after the first run as the file enables them: nothing closes them.
+        app->ApplyNetworkServices();
+        frames = app->GetUecpServer(0);
+        text = app->GetUecpServer(1);
+        ASSERT_NE(frames, nullptr);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(frames->IsUdp(), 0);
+        EXPECT_EQ(text->IsUdp(), 1);
+        // Each listener ends its start bound (its port) or failed (-1); the wait is a watchdog.
+        ASSERT_TRUE(eventually([&] { return frames->ListeningPort() != 0 && text->ListeningPort() != 0; }, 60000));
+        serving = frames->ListeningPort() == tcpPort && text->ListeningPort() == udpPort;
+        if (!serving)
+            std::printf("ports %d and %d taken before the servers bound them (%d, %d): picking others\n", tcpPort,
+                        udpPort, frames->ListeningPort(), text->ListeningPort());
+    }
+    ASSERT_TRUE(serving);
     EXPECT_EQ(uecptest::script(*c->rds, GroupPs), "STORED");
 
     // A PS as a UECP frame over TCP, then as a text command over UDP.

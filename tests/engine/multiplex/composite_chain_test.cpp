@@ -38,10 +38,15 @@ using testsupport::source_file;
 constexpr float kRate = 48000.0f;
 constexpr float kCompositeRate = 192000.0f;
 
+// The encoder's clock stands still half a minute past a minute: the clock-time group, which the
+// wall clock would insert at whatever minute change a run crosses, never comes, so two runs
+// carry the same groups however long each takes.
+int64_t still_clock(void*) { return 1798761630; }
+
 struct Encoder {
     RdsEngine engine;
     Encoder() {
-        EXPECT_TRUE(create_rds_encoder(&engine, RdsClock{}, "", false));
+        EXPECT_TRUE(create_rds_encoder(&engine, RdsClock{&still_clock, nullptr}, "", false));
         RDS& rds = *engine.rds;
         rds.SetPi(0xC201);
         rds.SetPty(10);
