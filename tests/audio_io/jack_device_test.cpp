@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -538,10 +539,13 @@ TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
 // rebuilds it when the latency moves: two streams in turn, the one not published given back
 // (buffers freed, fields cleared) and built anew once no callback holds it. The callback reads
 // only the stream it holds for the period, whose buffers stay: never one published since, which
-// may be the one being given back. Every period plays the samples of one stream (0.25 in one,
-// 0.5 in the other, cross-fades between them) or silence (a stream swapped as the period
-// began). A read of a stream being given back is what the thread checker reports, and the
-// address checker when it reads freed samples.
+// may be the one being given back or built. Each stream holds one value (0.25 in one, 0.5 in the
+// other) and is built with its reader half a period before the end of its ring, so that its
+// first period takes the second half from the ring's start: a period read partly from another
+// stream shows a step after the cross-fade from the period before (its first half), where a
+// period of one stream is flat. Silence is a period whose stream was swapped as it began. A read
+// of a stream being given back is also what the thread checker reports, and the address checker
+// when it reads freed samples.
 ORLAVEX_LABELS("threads");
 TEST(JackDeviceAlone, AStreamRebuiltWhileTheCallbackPlaysIsReadOnlyWhileHeld) {
     SCJackDevice d;
@@ -563,6 +567,7 @@ TEST(JackDeviceAlone, AStreamRebuiltWhileTheCallbackPlaysIsReadOnlyWhileHeld) {
         s.buffers[0] = {p, kSize, true, false};
         s.size = kSize;
         s.block = frames;
+        s.readPosition.Move(kSize - frames / 2);
         s.valid.store(true);
         s.aligned.store(true);
     };
@@ -571,11 +576,11 @@ TEST(JackDeviceAlone, AStreamRebuiltWhileTheCallbackPlaysIsReadOnlyWhileHeld) {
     d.PublishOwners();
     d.PublishStream(0, &streams[0], 0);
     d.outputPortOfChannel[0].store(6);
-    std::atomic<bool> stop{false};
     std::atomic<int> rebuilds{0};
-    std::thread splitter([&] {
+    // Stopped and joined however the periods below end.
+    std::jthread splitter([&](std::stop_token stop) {
         int current = 0;
-        while (!stop.load()) {
+        while (!stop.stop_requested()) {
             OutputStream& next = streams[1 - current];
             // The splitter's rule: a stream a callback still holds is not given back.
             if (next.readers.load(std::memory_order_seq_cst) != 0) {
@@ -606,9 +611,14 @@ TEST(JackDeviceAlone, AStreamRebuiltWhileTheCallbackPlaysIsReadOnlyWhileHeld) {
         for (int i = 0; i < frames; ++i) {
             const float x = out[static_cast<size_t>(i)];
             ASSERT_TRUE(x == 0.0f || (x >= 0.25f && x <= 0.5f)) << "period " << period << ", frame " << i << ": " << x;
+            // After the cross-fade (its last step moves by 1/17 of the 0.25 between the streams'
+            // values, plus rounding) the period is flat.
+            if (i >= SCJackDevice::kFadeLength) {
+                ASSERT_NEAR(x, out[static_cast<size_t>(i - 1)], 0.25f / 17.0f + 1e-6f) << "period " << period << ", frame " << i;
+            }
         }
     }
-    stop.store(true);
+    splitter.request_stop();
     splitter.join();
     d.PublishStream(0, nullptr, -1);
     d.ReleaseStreams();
