@@ -64,6 +64,20 @@ struct SendBudgetTest : ::testing::Test {
     void TearDown() override { set_send_clock(nullptr); }
 };
 
+// What the client receives up to the end of the connection; taken(n) after each n bytes.
+template <class F>
+std::string read_to_end(int fd, F taken) {
+    std::string received;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return received;
+        received.append(buf, static_cast<size_t>(n));
+        taken(n);
+    }
+}
+
 std::string answer_bytes(size_t n) {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
@@ -88,14 +102,9 @@ TEST_F(SendBudgetTest, TheServersTimeBetweenSendsIsNotChargedToAClientAboveTheMi
     // budget's 5 s + 32 s, and only what passes while a send waits is charged at all.
     std::string received;
     std::thread reader([&] {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::recv(pipe.reader, buf, sizeof buf, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            received.append(buf, static_cast<size_t>(n));
+        received = read_to_end(pipe.reader, [](ssize_t n) {
             test_now_ns.fetch_add(n * 1'000'000'000LL / (2 * kWebSendMinRate));
-        }
+        });
     });
     begin_send_budget(pipe.sender);
     for (int k = 0; k < kPieces; ++k) {
@@ -143,14 +152,7 @@ TEST_F(SendBudgetTest, AClientThatStopsReadingIsGivenUpAndLaterSendsReturnAtOnce
     send_bytes(pipe.sender, answer.data(), answer.size());
     EXPECT_FALSE(end_send_budget());
     // What the client finds: the bytes that were queued, then the end of the connection.
-    std::string received;
-    char buf[4096];
-    for (;;) {
-        const ssize_t n = ::recv(pipe.reader, buf, sizeof buf, 0);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        received.append(buf, static_cast<size_t>(n));
-    }
+    const std::string received = read_to_end(pipe.reader, [](ssize_t) {});
     EXPECT_LT(received.size(), queued + 2 * answer.size());
 }
 
