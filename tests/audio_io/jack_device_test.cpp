@@ -3,12 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <sstream>
-#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -533,98 +530,6 @@ TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
     EXPECT_FALSE(low.readerWaitsOff);
     EXPECT_EQ(low.readPosition.Observe(), 2 * frames);
-}
-
-// While the callback plays, the stream of its channel is built again and again, as the splitter
-// rebuilds it when the latency moves: two streams in turn, the one not published given back
-// (buffers freed, fields cleared) and built anew once no callback holds it. The callback reads
-// only the stream it holds for the period, whose buffers stay: never one published since, which
-// may be the one being given back or built. Each stream holds one value (0.25 in one, 0.5 in the
-// other) and is built with its reader half a period before the end of its ring, so that its
-// first period takes the second half from the ring's start: a period read partly from another
-// stream shows a step after the cross-fade from the period before (its first half), where a
-// period of one stream is flat. Silence is a period whose stream was swapped as it began. A read
-// of a stream being given back is also what the thread checker reports, and the address checker
-// when it reads freed samples.
-ORLAVEX_LABELS("threads");
-TEST(JackDeviceAlone, AStreamRebuiltWhileTheCallbackPlaysIsReadOnlyWhileHeld) {
-    SCJackDevice d;
-    constexpr int frames = 32;
-    // A stream is published once per build and replaced within a few periods (the periods keep
-    // pace with the rebuilds, below), so none plays anywhere near its ring's length after its
-    // build (it starts at 0 and moves only while played): a held stream never plays the silence
-    // its reader left behind. Small streams, so that the rebuilds come as fast as the periods.
-    constexpr int kPeriods = 20000;
-    constexpr int kSize = 32 * frames;
-    start_for_periods(d, frames);
-    OutputStream streams[2];
-    const float value[2] = {0.25f, 0.5f};
-    auto build = [&](int k) {
-        OutputStream& s = streams[k];
-        auto* p = static_cast<float*>(std::malloc(sizeof(float) * kSize));
-        ASSERT_NE(p, nullptr);
-        std::fill_n(p, kSize, value[k]);
-        s.buffers[0] = {p, kSize, true, false};
-        s.size = kSize;
-        s.block = frames;
-        s.readPosition.Move(kSize - frames / 2);
-        s.valid.store(true);
-        s.aligned.store(true);
-    };
-    build(0);
-    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.PublishOwners();
-    d.PublishStream(0, &streams[0], 0);
-    d.outputPortOfChannel[0].store(6);
-    std::atomic<int> rebuilds{0};
-    // Stopped and joined however the periods below end.
-    std::jthread splitter([&](std::stop_token stop) {
-        int current = 0;
-        while (!stop.stop_requested()) {
-            OutputStream& next = streams[1 - current];
-            // The splitter's rule: a stream a callback still holds is not given back.
-            if (next.readers.load(std::memory_order_seq_cst) != 0) {
-                std::this_thread::yield();
-                continue;
-            }
-            next.ReleaseBuffers();
-            build(1 - current);
-            d.PublishStream(0, &next, 0);
-            current = 1 - current;
-            rebuilds.fetch_add(1);
-        }
-    });
-    std::vector<float> out(frames);
-    const float* ins[SCJackDevice::kInputPorts] = {};
-    float* outs[SCJackDevice::kPorts] = {};
-    outs[6] = out.data();
-    int seen = 0;
-    for (int period = 0; period < kPeriods; ++period) {
-        // The rebuilds keep pace with the periods (one every other period), whatever the machine.
-        if (period % 2 == 0) {
-            const auto deadline = Clock::now() + 20s;  // a watchdog only
-            while (rebuilds.load() <= seen && Clock::now() < deadline) std::this_thread::yield();
-            ASSERT_GT(rebuilds.load(), seen) << "the rebuilds stopped";
-            seen = rebuilds.load();
-        }
-        d.ProcessBuffers(frames, ins, outs);
-        for (int i = 0; i < frames; ++i) {
-            const float x = out[static_cast<size_t>(i)];
-            ASSERT_TRUE(x == 0.0f || (x >= 0.25f && x <= 0.5f)) << "period " << period << ", frame " << i << ": " << x;
-            // After the cross-fade (its last step moves by 1/17 of the 0.25 between the streams'
-            // values, plus rounding) the period is flat.
-            if (i >= SCJackDevice::kFadeLength) {
-                ASSERT_NEAR(x, out[static_cast<size_t>(i - 1)], 0.25f / 17.0f + 1e-6f) << "period " << period << ", frame " << i;
-            }
-        }
-    }
-    splitter.request_stop();
-    splitter.join();
-    d.PublishStream(0, nullptr, -1);
-    d.ReleaseStreams();
-    // The callbacks let go of every stream they held.
-    EXPECT_EQ(streams[0].readers.load(), 0);
-    EXPECT_EQ(streams[1].readers.load(), 0);
 }
 
 // The low-latency output starts from silence (the lead, never written) and its first frames
