@@ -48,14 +48,13 @@ constexpr int kSeconds = 20;
 constexpr double kCeiling = 0.75;
 constexpr double kCeilingRounding = 1e-5;
 
-// The silence before the programme. In the first tenths of a second after its ports are
-// connected the program loses a few blocks of its input (at 48 kHz the Normal output carried one
-// block of a programme played at once, then two blocks of silence, then the programme on from
-// the block after them), and the programme meets that at another of its blocks from start to
-// start; the chain's levels (the AGC's slow gain above all) carry the difference for ten seconds
-// and more: two starts on the same plans were 40 dB apart, and as far apart as estimated plans
-// against measured ones. Behind 2 s of silence the programme reaches a chain that has settled,
-// in the same state in every run (play checks that none of the programme was lost).
+// The silence before the programme. The program's start is not over when its ports are
+// connected: at 48 kHz a programme played at once came out for one block, then two blocks of
+// silence, then on from the block after them, and where the programme meets that start differs
+// from start to start by a block. The chain's levels (the AGC's slow gain above all) carry the
+// difference for ten seconds and more: two starts on the same plans were 40 dB apart, as far as
+// estimated plans against measured ones. Behind 2 s of silence the programme reaches a chain
+// that has settled, in the same state in every run (play checks that none of it was lost).
 constexpr int kLeadIn = 2;
 
 // Speech over the music bed at a moderate level, 5 s of it 10 dB higher (peaks past full scale),
@@ -150,8 +149,9 @@ Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cac
         if (!whole) std::printf("run again: the Normal output lost part of the programme\n");
         if (!t.overruns.empty()) std::printf("run again: the program reported\n%s", t.overruns.c_str());
     }
-    if (!::testing::Test::HasFailure() && normal)
+    if (!::testing::Test::HasFailure() && normal) {
         EXPECT_TRUE(programme_whole(t, period)) << "the Normal output lost part of the programme in three runs";
+    }
     return t;
 }
 
