@@ -29,7 +29,6 @@
 #include <vector>
 
 #include "audio_io/jack_support.h"
-#include "gui/png_golden.h"
 #include "gui/controls/drop_down_box.h"
 #include "gui/controls/option_list.h"
 #include "gui/controls/slider.h"
@@ -38,6 +37,7 @@
 #include "gui/displays/meters/level_meters.h"
 #include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/interface.h"
+#include "gui/png_golden.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/paint_step.h"
