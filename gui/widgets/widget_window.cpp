@@ -117,7 +117,7 @@ void WidgetWindow::OpenContextMenu(Box*) {}
 bool WidgetWindow::InvalidateRect(const Rect& rect) {
     if (!drawBuffer) return false;
     const bool recorded = drawBuffer->MarkDirty(rect);
-    if (recorded && mapped) SendExpose(rect);
+    if (recorded && mapped && !painting) SendExpose(rect);
     return recorded;
 }
 

@@ -66,7 +66,7 @@ public:
     // Opens the window's context menu for box at the pointer (the menu comes with the controls).
     virtual void OpenContextMenu(Box* box);
     // Records rect in the draw buffer's dirty spans; when something was recorded and the window
-    // is mapped, asks for an expose of it. Whether it recorded.
+    // is mapped, asks for an expose of it, unless the window is painting. Whether it recorded.
     bool InvalidateRect(const Rect& rect);
     // One input message: press bookkeeping, the root's routing, then (a) an unhandled pointer
     // move or Escape clears the cursor box, (b) the grab is dropped unless its holder refuses,
@@ -110,6 +110,11 @@ public:
     // Where a pan gesture stands; the X window sends no pan messages and leaves it unset.
     Point panPosition = kNoPoint;
     std::atomic<bool> mapped{false};
+    // True while the window's paint step runs (on its event thread): damage found then is drawn
+    // by that paint or, when found after its drawing, by the next one, which the frame ticker
+    // asks for; no expose is sent for it, or every paint that finds a live display changed
+    // would ask for the next at once and the window would paint as fast as it can.
+    bool painting = false;
     // A new window size waits for the next paint step (see paint_window).
     bool resizePending = false;
     Point windowSize;

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -691,6 +692,55 @@ TEST(X11Window, RootMinimumAboveTheWindowGrowsItAtTheNextPaint) {
         const std::string info = run("xwininfo -id " + shown.Id());
         return info.find("Width: 400\n") != std::string::npos && info.find("Height: 300\n") != std::string::npos;
     })) << run("xwininfo -id " + shown.Id());
+}
+
+// A root that counts its draws, and a window that counts the exposes asked for while it paints.
+class CountingRoot : public RecordingRoot {
+public:
+    void DrawContent(IDrawBufferBase*) override { draws.fetch_add(1); }
+    std::atomic<int> draws{0};
+};
+class ExposeCountingWindow : public KZ_Window {
+public:
+    using KZ_Window::SendExpose;
+    void SendExpose(const Rect& rect) override {
+        if (painting) sentWhilePainting.fetch_add(1);
+        KZ_Window::SendExpose(rect);
+    }
+    std::atomic<int> sentWhilePainting{0};
+};
+
+// Damage found while the window paints (its model update finding a live display changed) asks
+// for no expose of its own and is drawn at the next frame, which the frame ticker asks for at
+// the frame rate. (Were an expose asked for, every paint of a page with a live display would ask
+// for the next at once, and the window would paint as fast as the machine allows: hundreds of
+// times a second.)
+ORLAVEX_LABELS("threads plain");
+TEST(X11Window, DamageFoundWhilePaintingWaitsForTheNextFrame) {
+    PLAIN_BUILD_ONLY();
+    ExposeCountingWindow window;
+    auto r = std::make_unique<CountingRoot>();
+    CountingRoot* root = r.get();
+    window.TakeRoot(std::move(r));
+    window.SetTitle("Orlavex test window");
+    window.RestorePlacement();
+    ASSERT_TRUE(wait_until([&] { return window.Started() && root->draws.load() > 0; }));
+    int before = 0;
+    {
+        // The event thread paints under this lock: here a paint's steps up to its drawing are
+        // played, its update finding the root changed and its collection of the damage.
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        window.painting = true;
+        root->InvalidateRect(root->outerRect, DAMAGE_FULL);
+        root->CollectDamage(&window);
+        window.painting = false;
+        before = root->draws.load();
+    }
+    EXPECT_EQ(window.sentWhilePainting.load(), 0);
+    // The next frame, as the ticker asks for it, draws the damage.
+    window.SendExpose(window.RootBox());
+    EXPECT_TRUE(wait_until([&] { return root->draws.load() > before; })) << "the next frame draws the damage";
+    window.Close();
 }
 
 // ---------------------------------------------------------------- timers and the long press

@@ -162,7 +162,6 @@ public:
     int64_t width = 0, height = 0;  // the size the X window is created with
     Point minHints{0, 0};
     bool relayoutNeeded = false;
-    bool painting = false;
     bool paintedOnce = false;
     bool motionPending = false;
     bool titleChanged = false;
