@@ -166,12 +166,13 @@ bool SCJackDevice::OpenClient() {
     bool ok = true;
     for (int k = 0; k < kPorts; ++k) {
         const unsigned long flags = k < kInputPorts ? JackPortIsInput : JackPortIsOutput;
-        ports[k] = lib_->port_register(c, kPortNames[k], JACK_DEFAULT_AUDIO_TYPE, flags, 0);
-        if (!ports[k]) ok = false;
+        jack_port_t* port = lib_->port_register(c, kPortNames[k], JACK_DEFAULT_AUDIO_TYPE, flags, 0);
+        ports[k].store(port, std::memory_order_release);
+        if (!port) ok = false;
     }
     if (!ok) {
         lib_->client_close(c);
-        for (auto& p : ports) p = nullptr;
+        for (auto& p : ports) p.store(nullptr, std::memory_order_release);
         return false;
     }
     // Only the ports of the hardware: the graph also lists this client's own ports and those of
@@ -199,7 +200,7 @@ void SCJackDevice::CloseClient() {
         LibraryMessageCollector quiet;
         lib_->client_close(c);
     }
-    for (auto& p : ports) p = nullptr;
+    for (auto& p : ports) p.store(nullptr, std::memory_order_release);
     FreePortLists();
     for (int c = 0; c < kScChannels; ++c) {
         inputPortOfChannel[c].store(-1);
@@ -317,7 +318,7 @@ bool SCJackDevice::Open() {
                 failure = "Cannot connect capture (input) port";
                 break;
             }
-            const char* own = lib_->port_name(as_port(ports[k]));
+            const char* own = lib_->port_name(as_port(ports[k].load(std::memory_order_relaxed)));
             if (!Connect(capturePorts[ch], own)) {
                 failure = "Cannot connect capture (input) port";
                 break;
@@ -348,7 +349,7 @@ bool SCJackDevice::Open() {
             break;
         }
         const int port = pair + used[pair]++;
-        const char* own = lib_->port_name(as_port(ports[port]));
+        const char* own = lib_->port_name(as_port(ports[port].load(std::memory_order_relaxed)));
         if (!Connect(own, playbackPorts[ch])) {
             failure = "Cannot connect output port";
             break;
@@ -409,8 +410,9 @@ void SCJackDevice::Process(uint32_t nframes) {
     const float* in[kInputPorts] = {};
     float* out[kPorts] = {};
     for (int p = 0; p < kPorts; ++p) {
-        if (!ports[p]) continue;
-        void* b = lib_->port_get_buffer(as_port(ports[p]), nframes);
+        void* const port = ports[p].load(std::memory_order_acquire);
+        if (!port) continue;
+        void* b = lib_->port_get_buffer(as_port(port), nframes);
         if (p < kInputPorts)
             in[p] = static_cast<const float*>(b);
         else
@@ -448,9 +450,11 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             if (!out) continue;
             const CHANNEL_OWNER owner = CurrentOwner(c);
             bool flag = false;
-            const float* src = owner.instance >= 0 ? GetOutputBuffer(c, &flag) : nullptr;
-            OutputStream* s = streams[c].Get();
-            const int chan = streamChannel[c].load(std::memory_order_relaxed);
+            // The stream the samples come from, held for this period: a stream published since
+            // may be one whose buffers are being given back or built.
+            OutputStream* s = nullptr;
+            int chan = -1;
+            const float* src = owner.instance >= 0 ? GetOutputBuffer(c, &flag, &s, &chan) : nullptr;
             if (!src || !s || s->size <= 0 || chan < 0 || chan > 1 || !s->buffers[chan].data) {
                 std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames));
                 continue;

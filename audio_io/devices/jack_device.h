@@ -80,7 +80,10 @@ private:
     bool libraryComplete = false;
     void* library = nullptr;
     std::atomic<void*> client{nullptr};
-    void* ports[kPorts] = {};
+    // Written by the thread that opens and closes the client (release), read by the process
+    // callback (acquire): the callback never relies on the client library's own thread start
+    // and stop to see the registered ports.
+    std::atomic<void*> ports[kPorts] = {};
     // Written by the thread that opens and closes the client under portListMutex_, which
     // HardwarePortNames takes as well.
     std::mutex portListMutex_;

@@ -425,9 +425,10 @@ void SCPortAudioDevice::PlaybackCallback(float* output, unsigned long nframes, u
     clear_first_byte(rec->statusText);
     const int n = rec->channelCount.load(std::memory_order_relaxed);
     for (int c = 0; c < n && c < kScChannels; ++c) {
-        const float* buf = GetOutputBuffer(c, nullptr);
-        OutputStream* s = streams[c].Get();
-        const int chan = streamChannel[c].load(std::memory_order_relaxed);
+        // The stream this period holds (see GetOutputBuffer), not another load of the pointer.
+        OutputStream* s = nullptr;
+        int chan = -1;
+        const float* buf = GetOutputBuffer(c, nullptr, &s, &chan);
         float* b = (s && chan >= 0 && chan <= 1) ? s->buffers[chan].data : nullptr;
         if (buf && b && CurrentOwner(c).instance >= 0 && s->size > 0) {
             const int size = s->size;

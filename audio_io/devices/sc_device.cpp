@@ -596,8 +596,10 @@ void SCOutputDevice::GetTiming(int /*rate*/, OutputStream& stream, float /*laten
     stream.readSinceQuery.store(false);
 }
 
-float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
+float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag, OutputStream** stream, int* streamChan) {
     if (flag) *flag = false;
+    if (stream) *stream = nullptr;
+    if (streamChan) *streamChan = -1;
     const CHANNEL_OWNER owner = CurrentOwner(channel);
     if (owner.instance < 0 || owner.route < 0 || owner.instance >= kScInstances) return nullptr;
     OutputStream* s = streams[channel].GetOrdered();
@@ -649,6 +651,8 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     if (fill < -s->size / 2) fill += s->size;
     s->readerFill.store(fill, std::memory_order_relaxed);
     if (!s->buffers[chan].data) return nullptr;
+    if (stream) *stream = s;
+    if (streamChan) *streamChan = chan;
     return s->buffers[chan].data + rp;
 }
 

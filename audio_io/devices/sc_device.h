@@ -271,7 +271,11 @@ public:
     void ReleaseStreams() override;
     bool IsUnused() override;
 
-    float* GetOutputBuffer(int channel, bool* flag);
+    // The channel's samples at the read position of the stream it plays from, or null. The
+    // stream is held (its buffers are not given back) until AdvanceRead; a callback that reads
+    // more of it takes the stream and its channel from here (stream, streamChan), never from
+    // another load of the published pointer, which may name a stream it does not hold.
+    float* GetOutputBuffer(int channel, bool* flag, OutputStream** stream = nullptr, int* streamChan = nullptr);
     void AdvanceRead(int frames);
     bool GetOutputSeconds(int channel, float& blockSeconds, float& queuedSeconds);
     void SetPacedWriters(bool paced, bool force);

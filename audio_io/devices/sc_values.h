@@ -1,8 +1,9 @@
 #pragma once
 // Change-tracked values of the sound layer. The overseer writes them while the processing
 // thread and the device callbacks read them, so every copy that fits an atomic word is held in
-// one (relaxed loads and stores; the order between threads comes from the device mutex and the
-// published positions): ScOldNew<int> is an OldNew over such a word.
+// one: ScOldNew<int> is an OldNew over such a word. Stores release and loads acquire, so that a
+// callback that finds a device started (started.old_) also finds what the overseer did before
+// it set the flag; the order of the samples themselves comes from the published positions.
 #include <atomic>
 #include <type_traits>
 
@@ -22,8 +23,8 @@ public:
         return *this;
     }
     operator T() const { return load(); }
-    T load() const { return v_.load(std::memory_order_relaxed); }
-    void store(T v) { v_.store(v, std::memory_order_relaxed); }
+    T load() const { return v_.load(std::memory_order_acquire); }
+    void store(T v) { v_.store(v, std::memory_order_release); }
     ScShared& operator+=(T d) {
         store(load() + d);
         return *this;

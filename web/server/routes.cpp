@@ -5,8 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -355,24 +358,33 @@ namespace {
 
 struct SendBudget {
     int sock = -1;
-    std::chrono::steady_clock::time_point start;
     long long bytes = 0;
+    // The time sends of this answer have spent waiting for the client to take bytes.
+    int64_t waitedNs = 0;
     bool failed = false;
 };
 thread_local SendBudget send_budget;
 
-// How long a send on the socket may still wait, in milliseconds.
+int64_t steady_clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::atomic<SendClock> send_clock{steady_clock_ns};
+
+// How long a send on the socket may still wait, in milliseconds: what the answer's sends have
+// already waited counts against the budget; the time the server spent between them working out
+// the answer does not.
 long long send_wait_left(int sock) {
     if (send_budget.sock != sock) return kWebSendGraceMs;
-    const long long used = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::steady_clock::now() - send_budget.start)
-                               .count();
-    return kWebSendGraceMs + send_budget.bytes * 1000 / kWebSendMinRate - used;
+    return kWebSendGraceMs + send_budget.bytes * 1000 / kWebSendMinRate - send_budget.waitedNs / 1000000;
 }
 
 }  // namespace
 
-void begin_send_budget(int sock) { send_budget = SendBudget{sock, std::chrono::steady_clock::now(), 0, false}; }
+void set_send_clock(SendClock clock) { send_clock.store(clock ? clock : steady_clock_ns); }
+
+void begin_send_budget(int sock) { send_budget = SendBudget{sock, 0, 0, false}; }
 
 bool end_send_budget() {
     const bool kept = !send_budget.failed;
@@ -397,9 +409,18 @@ void send_bytes(int sock, const void* data, size_t length) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             const long long left = send_wait_left(sock);
-            pollfd pfd{sock, POLLOUT, 0};
-            const int r = left > 0 ? ::poll(&pfd, 1, static_cast<int>(left < 60000 ? left : 60000)) : 0;
-            if (r > 0 || (r < 0 && errno == EINTR) || (r == 0 && left > 60000)) continue;
+            if (left > 0) {
+                pollfd pfd{sock, POLLOUT, 0};
+                const SendClock clock = send_clock.load();
+                const int64_t from = clock();
+                const int r = ::poll(&pfd, 1, static_cast<int>(left < 60000 ? left : 60000));
+                // After a wait that ran out as well, the budget's clock says whether time is left.
+                if (r > 0 || (r < 0 && errno == EINTR) || (r == 0 && budgeted)) {
+                    if (budgeted) send_budget.waitedNs += std::max<int64_t>(clock() - from, 0);
+                    continue;
+                }
+                if (r == 0 && left > 60000) continue;
+            }
             // The client takes its answer too slowly: it is given up.
             ::shutdown(sock, SHUT_RDWR);
             if (budgeted) send_budget.failed = true;
