@@ -92,7 +92,12 @@ done
 if [ "$only48" = 1 ]; then
   printf 'whole program CPU per second of audio at 48 kHz, noise in:\n'
   printf '  %-32s %s\n' "factory state" "$(cpu_run 48000)"
-  for f in "${files[@]}"; do printf '  %-32s %s\n' "$(basename "$f")" "$(cpu_run 48000 "$f")"; done
+  sw=()
+  for f in "${files[@]}"; do
+    printf '  %-32s %s\n' "$(basename "$f")" "$(cpu_run 48000 "$f")"
+    sw+=("$(cat "$build/testrun/e2e/switches_48000_file" 2>/dev/null || echo '?')")
+  done
+  for i in "${!files[@]}"; do printf 'switches on with %s: %s\n' "$(basename "${files[$i]}")" "${sw[$i]}"; done
   printf 'load at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
 fi
