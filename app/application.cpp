@@ -221,6 +221,11 @@ void Orlavex::Start(int start_flag, void* start_data) {
 
 void Orlavex::ShowWindow() {
     if (InstanceEngine* e = EngineValues()) e->window_visible.store(true);
+    // The window paints only on Expose, and the model's reports (a synchroniser's lock, a value
+    // set over the web) reach its widgets only in a paint: the frame ticker asks a shown window
+    // for one every frame, so that a page with nothing else moving keeps taking them. Stopping
+    // the interface clears the flag.
+    window.visible.store(true);
     if (restore_placement) window.RestorePlacement(placement_hint);
 }
 
@@ -285,6 +290,7 @@ void Orlavex::StopUserInterface(bool with_ticker) {
     closing.store(true);
     InstanceEngine* e = EngineValues();
     if (e) e->window_visible.store(false);
+    window.visible.store(false);
     if (with_ticker) ApplicationBase::Stop();
     if (e && e->save_on_close.exchange(false)) SaveSettingsAtQuit();
     ::usleep(250000);

@@ -152,6 +152,26 @@ TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     app->Teardown();
 }
 
+// The windowed start shows the main window to the ticker itself: once the window has its X
+// window and is mapped, it is asked to paint every frame with nothing else to make it paint
+// (the window polls the model only in a paint, so a quiet page would otherwise never show a
+// report that comes after its last paint); closing the window ends the requests.
+ORLAVEX_LABELS("threads");
+TEST_F(AppFixture, TickerAsksTheShownMainWindowToPaintUntilItCloses) {
+    ASSERT_EQ(app->Start(true, descriptor), 0);
+    app->EngineValues()->gui_frame_rate.store(250.0f);
+    KZ_Window* w = app->MainWindowPtr();
+    EXPECT_TRUE(w->visible.load()) << "the started window is shown";
+    w->SetRootBox({0, 200, 0, 100});
+    w->has_x_window = true;
+    w->mapped = true;
+    const int before = w->ExposeRequests();
+    EXPECT_TRUE(wait_until([&] { return w->ExposeRequests() >= before + 3; })) << "the shown window is asked to paint";
+    w->has_x_window = false;
+    app->Teardown();
+    EXPECT_FALSE(w->visible.load()) << "the closed window is no longer shown";
+}
+
 ORLAVEX_LABELS("threads");
 TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
     EXPECT_EQ(app->FrameIntervalMs(), 30) << "no engine";

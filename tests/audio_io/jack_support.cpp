@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -315,9 +316,20 @@ int JackProbe::ProcessThunk(jack_nframes_t frames, void* arg) {
     return 0;
 }
 
+std::vector<JackProbe::CycleStamp> JackProbe::CycleStamps() const {
+    const int n = stamped_.load(std::memory_order_acquire);
+    return std::vector<CycleStamp>(stamps_.begin(), stamps_.begin() + n);
+}
+
 void JackProbe::Process(jack_nframes_t nframes) {
     const int frames = static_cast<int>(nframes);
     periods_.fetch_add(1);
+    if (const int n = stamped_.load(std::memory_order_relaxed); n < kCycleStamps) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        stamps_[static_cast<size_t>(n)] = {jack_last_frame_time(client_), int64_t(now.tv_sec) * 1000000000 + now.tv_nsec};
+        stamped_.store(n + 1, std::memory_order_release);
+    }
     if (playRequest_.exchange(false, std::memory_order_acquire)) playing_.store(true);
     const bool playing = playing_.load();
     int rec = recorded_.load(std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -99,6 +100,15 @@ public:
     int Periods() const { return periods_.load(); }
     // Frames with any non-zero sample seen at the inputs since creation.
     int64_t NonZeroFrames() const { return nonZero_.load(); }
+    // The server's clock against the system clock: at the start of each of the first cycles
+    // (kCycleStamps of them), the server's frame count and the system clock (ns) as the probe's
+    // callback began.
+    struct CycleStamp {
+        uint32_t frames;
+        int64_t ns;
+    };
+    static constexpr int kCycleStamps = 1 << 16;
+    std::vector<CycleStamp> CycleStamps() const;
 
 private:
     static int ProcessThunk(jack_nframes_t frames, void* arg);
@@ -114,6 +124,8 @@ private:
     std::atomic<int> recorded_{0};
     std::atomic<int> periods_{0};
     std::atomic<int64_t> nonZero_{0};
+    std::vector<CycleStamp> stamps_ = std::vector<CycleStamp>(kCycleStamps);
+    std::atomic<int> stamped_{0};
 };
 
 // Seeded noise, uniform in -0.5..0.5, one vector per channel (each channel its own seed).

@@ -39,6 +39,7 @@ constexpr int kToneSeconds = 20;
 constexpr int kCodecRate = 38400;
 constexpr int kPeriod = 1024;  // the server's period, frames
 constexpr double kPeriodSeconds = double(kPeriod) / kRate;
+constexpr double kPacketSeconds = 2040.0 / kRate;  // a data packet's samples
 constexpr char kKey[] = "8a1f0c3b5d7e9f2041628394a5b6c7d8";
 
 // The FM pre-emphasis keeps its factory setting (on, 50 us): the codec takes the pre-emphasized
@@ -112,9 +113,12 @@ struct Capture {
     std::vector<int64_t> arrivals;  // the kernel's stamps, ns
 };
 
-// The data packets' arrivals against the straight line fitted to them (least squares over the
-// packets' places in the stream, from their counters): the largest distance in seconds.
-double worst_from_grid(const std::vector<double>& at, const std::vector<double>& place) {
+// Times against places (seconds both) and the straight line fitted to them (least squares): its
+// slope and the largest distance of a time from it.
+struct LineFit {
+    double slope = 1.0, worst = 0.0;
+};
+LineFit fit_line(const std::vector<double>& at, const std::vector<double>& place) {
     const double n = double(at.size());
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     for (size_t i = 0; i < at.size(); ++i) {
@@ -123,11 +127,11 @@ double worst_from_grid(const std::vector<double>& at, const std::vector<double>&
         sxx += place[i] * place[i];
         sxy += place[i] * at[i];
     }
-    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
-    const double offset = (sy - slope * sx) / n;
-    double worst = 0.0;
-    for (size_t i = 0; i < at.size(); ++i) worst = std::max(worst, std::fabs(at[i] - (offset + slope * place[i])));
-    return worst;
+    LineFit f;
+    f.slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    const double offset = (sy - f.slope * sx) / n;
+    for (size_t i = 0; i < at.size(); ++i) f.worst = std::max(f.worst, std::fabs(at[i] - (offset + f.slope * place[i])));
+    return f;
 }
 
 // The decoded tone's amplitude over 10 ms windows (ten periods): the lowest and the highest.
@@ -184,6 +188,7 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     run.QuitAndCheck();
     for (auto& t : readers) t.join();
+    const std::vector<JackProbe::CycleStamp> cycles = run.probe->CycleStamps();
     const std::string said = run.program.Out() + run.program.Err();
     // Every enabled slot names a host: the sender's request ring never fills.
     EXPECT_EQ(testsupport::count_occurrences(said, "Destination buffer full"), 0);
@@ -235,11 +240,42 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         // kMaxCorrection times the span of it (a V-shaped bend, the worst shape found), and half
         // is taken. Its real-time send thread may also wait behind the server's cycle, which the
         // server ends within one period.
-        const double worst = worst_from_grid(steadyAt, steadyPlace);
+        // The pacer follows the server's clock, and no faster than kMaxCorrection: where the
+        // server itself strayed from an even clock (its dummy driver, which a loaded machine
+        // wakes late, sets its clock back by every late period) the blocks come that much off
+        // the line, and so do the packets made of them. The server's own distance from its line
+        // over the same span, as the probe saw its cycles begin, is added to the bound: on a
+        // quiet machine about a millisecond, the probe's own wake-ups.
+        std::vector<double> cycleAt, cyclePlace;
+        for (size_t i = 0; i < cycles.size(); ++i) {
+            if (cycles[i].ns < from || cycles[i].ns > at.back()) continue;
+            cycleAt.push_back(double(cycles[i].ns - at.front()) * 1e-9);
+            cyclePlace.push_back(double(uint32_t(cycles[i].frames - cycles[0].frames)) / double(kRate));
+        }
+        ASSERT_GT(cycleAt.size(), size_t(100)) << "the probe's cycles over the packets' span";
+        const LineFit server = fit_line(cycleAt, cyclePlace);
+        const double worst = fit_line(steadyAt, steadyPlace).worst;
         const double bend = Networking::PacketPacer::kMaxCorrection * span / 2.0;
-        EXPECT_LT(worst, bend + kPeriodSeconds) << "seconds off the even grid";
-        std::printf("data packets %zu (%.2f per second), redundancy packets %zu, %.2f ms off the grid at most\n",
-                    data.size(), rate, redundancy, worst * 1000.0);
+        // The gaps between packets that arrived one after the other: paced, about one packet
+        // (10.6 ms); in the chain's bursts three of every four would be close to none.
+        size_t shortGaps = 0;
+        for (size_t i = 1; i < steadyAt.size(); ++i)
+            if (steadyAt[i] - steadyAt[i - 1] < kPacketSeconds / 2.0) ++shortGaps;
+        const double drift = std::fabs(server.slope - 1.0);
+        std::printf("data packets %zu (%.2f per second), redundancy packets %zu, %.2f ms off the grid at most, "
+                    "%zu gaps under half a packet; the server's clock %.0f ppm off the system's, its cycles %.2f "
+                    "ms off their line\n",
+                    data.size(), rate, redundancy, worst * 1000.0, shortGaps, drift * 1e6, server.worst * 1000.0);
+        if (drift <= Networking::PacketPacer::kMaxCorrection) {
+            EXPECT_LT(worst, bend + kPeriodSeconds + server.worst) << "seconds off the even grid";
+        } else {
+            // A server clock further off than the pacer may follow (a loaded machine's dummy
+            // driver lost up to 0.56 % of its time) leaves its blocks ever later on the grid,
+            // which starts anew after each late one: the line measures the server, not the
+            // pacer. The spacing still shows the pacer: a late block's packets come one packet
+            // time apart after it, so short gaps stay rare (the send thread's wake-ups).
+            EXPECT_LT(double(shortGaps), 0.05 * double(steadyAt.size())) << "packets sent in bursts";
+        }
         // One redundancy group of 4 after every 16 data packets (a group may be open at the end).
         EXPECT_NEAR(double(redundancy), double(data.size()) / 4.0, 4.0);
 

@@ -1,26 +1,24 @@
 // The factory state's sound with the transform plans that the program measures for this machine,
 // against its sound with the estimated plans of a first start, as a listener judges it: the same
-// programme (speech over a music bed, 20 s) through the real executable on a private JACK server,
-// once on an empty cache folder (the first start: estimated plans; it measures the machine's plans
-// meanwhile) and once the cache folder holds them all. Between the two:
+// programme (speech over a music bed, 20 s behind 2 s of silence) through the real executable on
+// a private JACK server, once on an empty cache folder (the first start: estimated plans; it
+// measures the machine's plans meanwhile) and once the cache folder holds them all. Between the
+// two:
 // - at 48 kHz, the Normal output's integrated loudness within 0.05 LU, the same sample-peak
 //   ceiling (both at the hard limiter's 0.75 of full scale, within its rounding) and the difference
 //   of the outputs at least 60 dB under the output;
-// - at a 192 kHz server rate with the FM output, each start's composite held at its ceilings
-//   (expect_fm_peaks_held: two starts' composites are not alike enough to be compared peak for
-//   peak).
+// - at a 192 kHz server rate with the FM output, each start's composite held at its ceilings and
+//   the two starts' modulation peaks within 0.1 % of each other, with the RDS encoder off in both
+//   (its data follow the wall clock, expect_fm_peaks_alike).
 // The changed rounding is the transforms' (a few units in the last place per pass, fft_rounding.h);
 // the composite clipper's iterations and the chain's feedback amplify it, which is why the bounds
 // are a listener's and not the transforms' own. The server's period is the main path's hop at the
 // rate the chain runs (2,048 frames at 48 kHz, 8,192 at 192 kHz, decimated by 4): the programme
-// then starts at the same place of the chain's block grid in every run, so the two runs process
-// the same blocks. Two starts still differ beyond rounding at 192 kHz with the FM output: the RDS
-// signal's data follow the wall clock (the clock time, the texts its threads make when they are
-// ready), and the time the program runs before the probe plays may differ by a period, so that
-// the pilot meets the programme at another phase; through the hard limiter, whose gains follow
-// the multiplex with the pilot and RDS in it, the channels differ too. With the RDS encoder off,
-// three starts at 192 kHz gave the same composite and Normal output bit for bit, and so did three
-// at 48 kHz (1,024-frame periods), where no output carries a multiplex.
+// then starts at the same place of the chain's block grid in every run, and behind the lead-in
+// (kLeadIn) it meets a chain that has settled after its start, so the two runs process the same
+// blocks from the same state. The time the program runs before the probe plays may still differ
+// by a period: the Normal outputs are compared from the programme's onset in each, and at 192 kHz
+// the pilot, which follows the program's own clock, may meet the programme at another phase.
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
@@ -50,39 +48,70 @@ constexpr int kSeconds = 20;
 constexpr double kCeiling = 0.75;
 constexpr double kCeilingRounding = 1e-5;
 
+// The silence before the programme. The program's start is not over when its ports are
+// connected: at 48 kHz a programme played at once came out for one block, then two blocks of
+// silence, then on from the block after them, and where the programme meets that start differs
+// from start to start by a block. The chain's levels (the AGC's slow gain above all) carry the
+// difference for ten seconds and more: two starts on the same plans were 40 dB apart, as far as
+// estimated plans against measured ones. Behind 2 s of silence the programme reaches a chain
+// that has settled, in the same state in every run (play checks that none of it was lost).
+constexpr int kLeadIn = 2;
+
 // Speech over the music bed at a moderate level, 5 s of it 10 dB higher (peaks past full scale),
-// at the server rate.
+// at the server rate, behind the lead-in.
 std::vector<std::vector<float>> programme_at(const std::string& folder, int rate) {
     const std::vector<float> voice = programme::speech(folder, kSeconds, 50, rate);
     if (voice.empty()) return {};
     const std::vector<float> bedA = programme::music_bed(kSeconds, 0, rate), bedB = programme::music_bed(kSeconds, 1, rate);
-    const size_t frames = size_t(kSeconds) * size_t(rate);
-    std::vector<std::vector<float>> p(2, std::vector<float>(frames));
+    const size_t frames = size_t(kSeconds) * size_t(rate), lead = size_t(kLeadIn) * size_t(rate);
+    std::vector<std::vector<float>> p(2, std::vector<float>(lead + frames, 0.0f));
     for (size_t i = 0; i < frames; ++i) {
         const bool loud = i >= size_t(8 * rate) && i < size_t(13 * rate);
         const float g = 0.36f * (loud ? 3.1623f : 1.0f);
-        p[0][i] = g * (1.6f * voice[i] + bedA[i]);
-        p[1][i] = g * (1.6f * voice[i] + 0.7f * bedB[i]);
+        p[0][lead + i] = g * (1.6f * voice[i] + bedA[i]);
+        p[1][lead + i] = g * (1.6f * voice[i] + 0.7f * bedB[i]);
     }
     return p;
 }
 
 struct Take {
     std::vector<float> left, right;
+    size_t onset = 0;        // the programme's first frame on the Normal output (from the lead-in on)
     bool measuring = false;  // the program said it measured plans in this run
     std::string overruns;    // the program's lines about lost or late audio in this run
 };
+
+// The first frame where either channel leaves silence by more than 10^-4 (the chain's output of
+// silence is zero but for residues near 10^-12): the programme's first output on the Normal
+// output. The record's length when there is none.
+size_t onset_of(const Take& t) {
+    for (size_t i = 0; i < t.left.size(); ++i)
+        if (std::fabs(t.left[i]) > 1e-4f || std::fabs(t.right[i]) > 1e-4f) return i;
+    return t.left.size();
+}
+
+// The programme's output has no gap: from its onset on, no stretch of a period's frames where both
+// channels are silent (the music bed never pauses). A gap is programme the chain lost.
+bool programme_whole(const Take& t, int period) {
+    size_t quiet = 0;
+    for (size_t i = t.onset; i < t.left.size(); ++i) {
+        quiet = std::fabs(t.left[i]) < 1e-6f && std::fabs(t.right[i]) < 1e-6f ? quiet + 1 : 0;
+        if (quiet >= size_t(period)) return false;
+    }
+    return t.onset < t.left.size();
+}
 
 // One run of the factory state on the programme with the given cache folder, on the test's
 // server (a test process reaches only the first server it talks to): what the probe recorded from
 // the program's ports left and right.
 Take play_once(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
-               const char* left, const char* right, const std::vector<std::vector<float>>& programme) {
+               const char* left, const char* right, const std::vector<std::vector<float>>& programme,
+               const std::string& settings) {
     Take t;
     run.probe.reset();
     run.program.cacheFolder = cache;
     const int frames = int(programme[0].size());
-    EXPECT_TRUE(run.Start(rate, period, frames, "", playbackPorts));
+    EXPECT_TRUE(run.Start(rate, period, frames, settings, playbackPorts));
     if (::testing::Test::HasFailure()) return t;
     EXPECT_TRUE(run.WaitConnected());
     EXPECT_TRUE(run.ConnectProbe(left, right));
@@ -95,23 +124,33 @@ Take play_once(e2e::JackEditionRun& run, int rate, int period, const std::string
     t.right = run.probe->Record(1);
     t.measuring = run.program.Out().find("Transforms: measuring") != std::string::npos;
     t.overruns = e2e::overrun_lines(run.program.Out() + run.program.Err());
-    // The next start begins on the factory state again, with no settings file.
+    t.onset = onset_of(t);
+    // The next start begins on the settings it is given alone (none: the factory state).
     std::remove(run.dir.file("." + run.name + ".rc").c_str());
     return t;
 }
 
-// A run that lost or delayed audio (a loaded machine) processed other blocks than the one it is
-// compared with: it is run again, up to three times in all. A first start run again starts on an
-// empty cache folder of its own, as a first start does.
+// A run that lost or delayed audio (a loaded machine, or a start that took longer than the
+// lead-in to settle) processed other blocks than the one it is compared with: it is run again, up
+// to three times in all; a Normal output that lost programme in all three fails the test. A first
+// start run again starts on an empty cache folder of its own, as a first start does.
 Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
-          const char* left, const char* right, const std::vector<std::vector<float>>& programme) {
+          const char* left, const char* right, const std::vector<std::vector<float>>& programme,
+          const std::string& settings) {
     Take t;
     std::string folder = cache;
+    const bool normal = std::string(left) == "out_l";  // the programme's gaps show on the Normal output
     for (int attempt = 0; attempt < 3 && !::testing::Test::HasFailure(); ++attempt) {
         if (attempt > 0 && t.measuring) folder = cache + "-" + std::to_string(attempt);
-        t = play_once(run, rate, period, folder, playbackPorts, left, right, programme);
-        if (t.overruns.empty()) break;
-        std::printf("run again: the program reported\n%s", t.overruns.c_str());
+        t = play_once(run, rate, period, folder, playbackPorts, left, right, programme, settings);
+        if (::testing::Test::HasFailure()) break;
+        const bool whole = !normal || programme_whole(t, period);
+        if (t.overruns.empty() && whole) break;
+        if (!whole) std::printf("run again: the Normal output lost part of the programme\n");
+        if (!t.overruns.empty()) std::printf("run again: the program reported\n%s", t.overruns.c_str());
+    }
+    if (!::testing::Test::HasFailure() && normal) {
+        EXPECT_TRUE(programme_whole(t, period)) << "the Normal output lost part of the programme in three runs";
     }
     return t;
 }
@@ -119,9 +158,10 @@ Take play(e2e::JackEditionRun& run, int rate, int period, const std::string& cac
 // Starts the program on the cache folder until a start finds every plan there (at most six
 // starts; each measures in the background while it runs and keeps what it measured).
 bool fill_cache(e2e::JackEditionRun& run, int rate, int period, const std::string& cache, int playbackPorts,
-                const std::vector<std::vector<float>>& programme) {
+                const std::vector<std::vector<float>>& programme, const std::string& settings) {
     for (int i = 0; i < 6 && !::testing::Test::HasFailure(); ++i)
-        if (!play_once(run, rate, period, cache, playbackPorts, "out_l", "out_r", programme).measuring) return true;
+        if (!play_once(run, rate, period, cache, playbackPorts, "out_l", "out_r", programme, settings).measuring)
+            return true;
     return false;
 }
 
@@ -142,11 +182,12 @@ double peak(const Take& t, size_t from) {
     return p;
 }
 
-// The level of b - a under the level of a (dB), both channels, from frame from on.
-double difference_under(const Take& a, const Take& b, size_t from) {
+// The level of b - a under the level of a (dB), both channels, a from frame fromA on against b from
+// fromB on, over the frames both hold.
+double difference_under(const Take& a, size_t fromA, const Take& b, size_t fromB) {
     double s = 0.0, d = 0.0;
-    for (size_t i = from; i < a.left.size(); ++i)
-        for (auto [x, y] : {std::pair{a.left[i], b.left[i]}, std::pair{a.right[i], b.right[i]}}) {
+    for (size_t i = fromA, j = fromB; i < a.left.size() && j < b.left.size(); ++i, ++j)
+        for (auto [x, y] : {std::pair{a.left[i], b.left[j]}, std::pair{a.right[i], b.right[j]}}) {
             s += double(x) * x;
             d += double(y - x) * (y - x);
         }
@@ -164,14 +205,16 @@ protected:
     // The programme at the rate through a first start (estimated plans) and, once the cache
     // folder holds every plan, through a start on the measured plans: the ports left and right of
     // each. A fatal failure when either start measured what it should not.
-    void EstimatedThenMeasured(int rate, int period, int playbackPorts, const char* left, const char* right) {
+    void EstimatedThenMeasured(int rate, int period, int playbackPorts, const char* left, const char* right,
+                               const std::string& settings = "") {
         const auto programme = programme_at(dir.path(), rate);
         ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
         const std::string cache = dir.path() + "/cache";
-        estimated = play(run, rate, period, cache, playbackPorts, left, right, programme);
+        estimated = play(run, rate, period, cache, playbackPorts, left, right, programme, settings);
         ASSERT_TRUE(estimated.measuring) << "a start on an empty cache folder measured nothing";
-        ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme)) << "plans still missing after six starts";
-        measured = play(run, rate, period, cache, playbackPorts, left, right, programme);
+        ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme, settings))
+            << "plans still missing after six starts";
+        measured = play(run, rate, period, cache, playbackPorts, left, right, programme, settings);
         ASSERT_FALSE(measured.measuring);
     }
     // The programme through two starts on the same plans: the clipper's longer transforms, then
@@ -179,20 +222,20 @@ protected:
     // own (they measure in the background while they run); on measured plans the cache folder is
     // filled first and neither start measures.
     void LongThenPhases(bool measuredPlans, int rate, int period, int playbackPorts, const char* left,
-                        const char* right) {
+                        const char* right, const std::string& settings = "") {
         const auto programme = programme_at(dir.path(), rate);
         ASSERT_FALSE(programme.empty()) << "espeak-ng made no speech";
         const std::string cache = dir.path() + "/cache";
         if (measuredPlans) {
-            ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme))
+            ASSERT_TRUE(fill_cache(run, rate, period, cache, playbackPorts, programme, settings))
                 << "plans still missing after six starts";
         }
         ASSERT_EQ(setenv("ORLAVEX_CLIP_LONG_TRANSFORMS", "1", 1), 0);
         estimated = play(run, rate, period, measuredPlans ? cache : cache + "-long", playbackPorts, left, right,
-                         programme);
+                         programme, settings);
         unsetenv("ORLAVEX_CLIP_LONG_TRANSFORMS");
         measured = play(run, rate, period, measuredPlans ? cache : cache + "-phases", playbackPorts, left, right,
-                        programme);
+                        programme, settings);
         if (measuredPlans) {
             ASSERT_FALSE(estimated.measuring || measured.measuring);
         }
@@ -202,18 +245,20 @@ protected:
     Take estimated, measured;  // for the routes' comparison: the longer transforms, the phases
 };
 
-// The Normal outputs of two takes at 48 kHz by a listener's measures, from the second second on
-// (the chain's own start, its levels from silence, is the same in both runs, but its first output
-// is the pre-roll's): the integrated loudness within 0.05 LU, the same ceiling reached in both,
-// and the difference at least min_under dB under the output.
+// The Normal outputs of two takes at 48 kHz by a listener's measures, each from the programme's
+// onset on (two starts may differ by a period in the time from the connection to the first
+// block, which moves the output and not its samples): the integrated loudness within 0.05 LU, the
+// same ceiling reached in both, and the difference of the outputs, lined up at their onsets, at
+// least min_under dB under the output.
 void expect_normal_outputs_alike(const Take& a, const Take& b, int rate, const char* what, double min_under) {
-    const size_t from = size_t(rate);
-    const double la = integrated(a, rate, from), lb = integrated(b, rate, from);
-    const double pa = peak(a, from), pb = peak(b, from);
-    const double under = difference_under(a, b, from);
-    std::printf("Normal output, %s: integrated loudness %.3f and %.3f LUFS, sample peak %.6f and %.6f, difference "
-                "%.1f dB under the output\n",
-                what, la, lb, pa, pb, under);
+    ASSERT_LT(a.onset, a.left.size()) << "no programme on the Normal output";
+    ASSERT_LT(b.onset, b.left.size()) << "no programme on the Normal output";
+    const double la = integrated(a, rate, a.onset), lb = integrated(b, rate, b.onset);
+    const double pa = peak(a, a.onset), pb = peak(b, b.onset);
+    const double under = difference_under(a, a.onset, b, b.onset);
+    std::printf("Normal output, %s: integrated loudness %.4f and %.4f LUFS, sample peak %.6f and %.6f, onsets at "
+                "frames %zu and %zu, difference %.1f dB under the output\n",
+                what, la, lb, pa, pb, a.onset, b.onset, under);
     EXPECT_NEAR(lb, la, 0.05);
     // The loud part drives both to the ceiling: the same ceiling, reached in both. (The limiter
     // holds its gain at the smallest within half a millisecond, so the highest crest of the loud
@@ -274,57 +319,70 @@ std::vector<float> without_pilot(const std::vector<float>& x, int rate) {
     return y;
 }
 
-// The FM composites (the left port) of two takes at 192 kHz, each on its own, from the second
-// second on: the composite's modulation peaks within its ceiling, and without its pilot at the
-// programme's ceiling and over it by no more than the RDS signal (a ceiling set too high, or a
-// limiter off, shows there). Two starts are not compared with each other: their RDS data differ
-// and the pilot may meet the programme at another phase (above). Two starts' composites were
-// measured 14 to 32 dB apart (the RDS data), 1.5 dB where the pilot's phase differed too, their
-// peaks 0.78016 to 0.78135 of full modulation over 40 starts (the difference of the composites
-// is printed).
-void expect_fm_peaks_held(const Take& a, const Take& b, int rate, const char* what) {
-    const size_t from = size_t(rate);
+// The FM composites (the left port) of two takes at 192 kHz, from the programme's start on: each
+// composite's modulation peaks within its ceiling, and without its pilot at the programme's
+// ceiling and over it by no more than the RDS signal's share (a ceiling set too high, or a
+// limiter off, shows there); and the two starts' peaks, with the pilot and without, within 0.1 %
+// of each other. The starts run with the RDS encoder off (kNoRds): its data follow the wall clock
+// (the clock-time group at each minute change, the texts its threads make when they are ready)
+// and reach the composite's peaks through the hard limiter, whose gains follow the multiplex with
+// the RDS signal in it; with it on, two starts' peaks were measured up to 0.15 % apart. With it
+// off the programme takes the RDS signal's share too, c (1 - P), which stays under the bounds
+// above (c (1 - P) + P <= c (1 - W) + W for c < 1). Two starts may still meet the pilot at
+// another phase (the time from the connection to the first block may differ by a period, and the
+// pilot follows the program's own clock): the composites then differ by the pilot's difference
+// (printed), their peaks by the crest the pilot adds at another phase, measured 0.03 %.
+void expect_fm_peaks_alike(const Take& a, const Take& b, int rate, const char* what) {
+    const size_t from = size_t(kLeadIn) * size_t(rate);
     const double pa = fm_peak(a.left, from), pb = fm_peak(b.left, from);
     const double qa = fm_peak(without_pilot(a.left, rate), from), qb = fm_peak(without_pilot(b.left, rate), from);
-    std::printf("FM composite, %s: modulation peaks %.5f and %.5f of full modulation (at most %.5f), without the "
-                "pilot %.5f and %.5f (held within %.5f to %.5f), difference %.1f dB under the composite\n",
-                what, pa, pb, kFmPeakHigh, qa, qb, kNoPilotLow, kNoPilotHigh, difference_under(a, b, from));
+    std::printf("FM composite, %s: modulation peaks %.6f and %.6f of full modulation (at most %.5f), without the "
+                "pilot %.6f and %.6f (held within %.5f to %.5f), difference %.1f dB under the composite\n",
+                what, pa, pb, kFmPeakHigh, qa, qb, kNoPilotLow, kNoPilotHigh, difference_under(a, from, b, from));
     for (auto [p, q] : {std::pair{pa, qa}, std::pair{pb, qb}}) {
         ASSERT_GT(p, 0.1) << "the FM output carries no composite";
         EXPECT_LE(p, kFmPeakHigh) << "the composite went past its ceiling";
         EXPECT_GE(q, kNoPilotLow) << "the loud part did not reach the programme's ceiling in the composite";
         EXPECT_LE(q, kNoPilotHigh) << "without its pilot the composite went past the programme's ceiling and the RDS";
     }
+    EXPECT_NEAR(pb, pa, 1e-3 * pa) << "the modulation peaks moved by more than 0.1 %";
+    EXPECT_NEAR(qb, qa, 1e-3 * qa) << "without the pilot the modulation peaks moved by more than 0.1 %";
 }
+
+// The settings of the FM comparisons' starts: the factory state with the RDS encoder off.
+constexpr char kNoRds[] = "[FM Transmitter]\nRDS encoder enabled=0\n";
 
 TEST_F(MeasuredPlans, NormalOutputSoundsAsWithEstimatedPlans) {
     constexpr int kRate = 48000;
     ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 2048, 0, "out_l", "out_r"));
-    // Measured plans change the output by more than a change of rounding alone would: the
-    // chain's level decisions (the AGC's gate, the limiters' holds) follow the rounding of the
-    // transforms before them, and a decision taken a block apart moves the gain from there on.
-    // On the factory state that leaves the difference about 40 dB under the output (the listener's
-    // measures above hold); 60 dB, a change of rounding alone, is not reached. A difference
-    // within 30 dB of the output would be a change of the arithmetic, not of its rounding.
-    expect_normal_outputs_alike(estimated, measured, kRate, "estimated plans against measured ones", 30.0);
+    // Measured plans change only the transforms' rounding: each transform's outputs move by at most
+    // 7 u log2(n) of their level (fft_rounding.h), under -100 dB for the chain's longest (65,536
+    // points). The programme passes some tens of transforms in series, and the composite
+    // clipper's iterations and the chain's level feedback amplify what they change, but nowhere
+    // near the 40 dB between that and 60 dB (the two starts were measured 112 dB apart): a
+    // difference within 60 dB of the output is a change of the arithmetic or of the blocks the
+    // chain processed, not of the rounding. The RDS signal does not reach the Normal output at
+    // 48 kHz (no output carries a multiplex: starts with the RDS encoder on and off gave the same
+    // output bit for bit), so this comparison runs on the factory state.
+    expect_normal_outputs_alike(estimated, measured, kRate, "estimated plans against measured ones", 60.0);
 }
 
-// The FM composite of the first start (estimated plans) and of a start on measured plans, each
-// held at its ceiling.
+// The FM composite of the first start (estimated plans) and of a start on measured plans: each
+// held at its ceiling, their modulation peaks within 0.1 % of each other.
 TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithEstimatedPlans) {
     constexpr int kRate = 192000;
     // Six playback ports: the first start routes the FM output there (fm_l carries the composite).
-    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 8192, 6, "fm_l", "fm_r"));
-    expect_fm_peaks_held(estimated, measured, kRate, "estimated plans against measured ones");
+    ASSERT_NO_FATAL_FAILURE(EstimatedThenMeasured(kRate, 8192, 6, "fm_l", "fm_r", kNoRds));
+    expect_fm_peaks_alike(estimated, measured, kRate, "estimated plans against measured ones");
 }
 
 // The composite clipper by phases against its longer transforms, by the same measures. The routes
 // differ in rounding alone (phase_resample.h: the phases are the longer transform split at its
 // first passes, within its rounding bound, fft_rounding.h), so on the Normal output the difference
 // is held to 60 dB under the output: both starts on the estimated plans of a first start, which
-// repeat their bits from start to start (two starts on measured plans were seen 40 dB apart with
-// the same route, as above). The FM composite is judged on measured plans, each start's peaks
-// against the composite's ceiling (above).
+// repeat their bits from start to start. The FM composite is judged on measured plans, each
+// start's peaks against the composite's ceiling and the two starts' peaks against each other
+// (above).
 TEST_F(MeasuredPlans, NormalOutputSoundsAsWithTheClippersLongerTransforms) {
     constexpr int kRate = 48000;
     ASSERT_NO_FATAL_FAILURE(LongThenPhases(false, kRate, 2048, 0, "out_l", "out_r"));
@@ -333,8 +391,8 @@ TEST_F(MeasuredPlans, NormalOutputSoundsAsWithTheClippersLongerTransforms) {
 
 TEST_F(MeasuredPlans, FmCompositeModulationPeaksAsWithTheClippersLongerTransforms) {
     constexpr int kRate = 192000;
-    ASSERT_NO_FATAL_FAILURE(LongThenPhases(true, kRate, 8192, 6, "fm_l", "fm_r"));
-    expect_fm_peaks_held(estimated, measured, kRate, "the clipper's longer transforms against its phases");
+    ASSERT_NO_FATAL_FAILURE(LongThenPhases(true, kRate, 8192, 6, "fm_l", "fm_r", kNoRds));
+    expect_fm_peaks_alike(estimated, measured, kRate, "the clipper's longer transforms against its phases");
 }
 
 }  // namespace

@@ -171,9 +171,31 @@ struct MemoryInterface {
     DrawBufferBase buffer;
 };
 
+inline std::string rect_text(const Rect& r) {
+    return "x " + std::to_string(r.left) + ".." + std::to_string(r.right - 1) + ", y " + std::to_string(r.top) + ".." +
+           std::to_string(r.bottom - 1);
+}
+
+// The pixels where compared(x, y) holds that differ between want and screen (both size.x x
+// size.y): their number, and where says the first of them and their bounding box.
+inline size_t describe_difference(Point size, const std::vector<uint32_t>& want, const std::vector<uint32_t>& screen,
+                                  const std::function<bool(int64_t, int64_t)>& compared, std::string& where) {
+    size_t n = 0;
+    Rect box{size.x, 0, size.y, 0};
+    for (int64_t y = 0; y < size.y; ++y)
+        for (int64_t x = 0; x < size.x; ++x) {
+            const size_t i = size_t(y * size.x + x);
+            if (!compared(x, y) || want[i] == screen[i]) continue;
+            if (n++ == 0) where = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+            box = Rect{std::min(box.left, x), std::max(box.right, x + 1), std::min(box.top, y), std::max(box.bottom, y + 1)};
+        }
+    if (n > 0) where += ", all within " + rect_text(box);
+    return n;
+}
+
 // Captures the window until two captures in a row agree and equal want outside the skipped
 // places (or waitMs is up); the number of pixels there that differ from want in the last capture,
-// and the first of them.
+// the first of them and their bounding box.
 inline size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
                                const std::vector<Rect>& skipped, std::string& first, int waitMs = 8000) {
     std::vector<bool> compared(want.size(), true);
@@ -196,12 +218,8 @@ inline size_t differing_pixels(const std::string& id, Point size, const std::vec
         first = "no capture";
         return want.size();
     }
-    size_t n = 0;
-    for (size_t i = 0; i < want.size(); ++i)
-        if (compared[i] && want[i] != screen[i]) {
-            if (n++ == 0) first = "first at (" + std::to_string(i % size_t(size.x)) + ", " + std::to_string(i / size_t(size.x)) + ")";
-        }
-    return n;
+    return describe_difference(size, want, screen, [&](int64_t x, int64_t y) { return bool(compared[size_t(y * size.x + x)]); },
+                               first);
 }
 inline size_t differing_pixels(const std::string& id, Point size, const std::vector<uint32_t>& want,
                                std::string& first, int waitMs = 8000) {

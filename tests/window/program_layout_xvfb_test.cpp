@@ -37,6 +37,7 @@
 #include "gui/displays/meters/level_meters.h"
 #include "gui/pages/frame/resample_rate.h"
 #include "gui/pages/interface.h"
+#include "gui/png_golden.h"
 #include "gui/widgets/draw_buffer.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/paint_step.h"
@@ -214,32 +215,49 @@ ResampleRate* resampler_in(Box* box) {
     return nullptr;
 }
 
+// On a difference, the expected picture and the last capture go into the run's folder (kept when
+// the test fails) as <name>.expected.png and <name>.window.png; the text names them.
+std::string kept_pictures(const ProgramRun& run, const std::string& name, Point size, const std::vector<uint32_t>& want,
+                          const std::vector<uint32_t>& screen, size_t differing) {
+    if (differing == 0 || screen.size() != want.size()) return "";
+    std::string text;
+    for (const auto& [suffix, pixels] : {std::pair{".expected.png", &want}, std::pair{".window.png", &screen}}) {
+        std::vector<uint32_t> opaque(pixels->size());
+        for (size_t i = 0; i < opaque.size(); ++i) opaque[i] = 0xFF000000u | (*pixels)[i];
+        const std::string path = (run.folder / (name + suffix)).string();
+        if (golden::write_png(path, opaque.data(), int(size.x), int(size.y))) text += "\n  " + path;
+    }
+    return text.empty() ? "" : "; the pictures:" + text;
+}
+
 // Captures the window until two captures in a row agree where compared(x, y) holds and equal want
 // there (or the time is up); the number of such pixels that differ from want in the last capture,
-// and the first of them. The window may change elsewhere meanwhile.
+// where they lie (the first of them and their bounding box) and the last capture. The window may
+// change elsewhere meanwhile.
 size_t differing_where(const std::string& id, Point size, const std::vector<uint32_t>& want,
-                       const std::function<bool(int64_t, int64_t)>& compared, std::string& first, int waitMs) {
-    auto count = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, bool note) {
+                       const std::function<bool(int64_t, int64_t)>& compared, std::string& where, int waitMs,
+                       std::vector<uint32_t>& screen) {
+    auto count = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
         size_t n = 0;
         for (int64_t y = 0; y < size.y; ++y)
             for (int64_t x = 0; x < size.x; ++x) {
                 const size_t i = size_t(y * size.x + x);
-                if (!compared(x, y) || a[i] == b[i]) continue;
-                if (n++ == 0 && note) first = "first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                if (compared(x, y) && a[i] != b[i]) ++n;
             }
         return n;
     };
-    std::vector<uint32_t> screen, previous;
+    std::vector<uint32_t> previous;
+    screen.clear();
     xtest::wait_until([&] {
         previous.swap(screen);
         if (!capture_x_window(std::stoul(id), size.x, size.y, screen) || screen.size() != want.size()) return false;
-        return previous.size() == screen.size() && count(previous, screen, false) == 0 && count(screen, want, false) == 0;
+        return previous.size() == screen.size() && count(previous, screen) == 0 && count(screen, want) == 0;
     }, waitMs);
     if (screen.size() != want.size()) {
-        first = "no capture";
+        where = "no capture";
         return want.size();
     }
-    return count(screen, want, true);
+    return describe_difference(size, want, screen, compared, where);
 }
 
 // The JACK edition on a private JACK server (dummy driver) with its input synchronised to the
@@ -307,9 +325,13 @@ TEST(ProgramLayout, ResamplerDisplayShowsTheRunningInputSynchroniser) {
                 ++dimmed;
     ASSERT_GT(dimmed, 0u) << "without a locked report the scales are drawn otherwise";
 
-    std::string first;
-    EXPECT_EQ(differing_where(id, size, locked, compared, first, 30000), 0u)
-        << first << " of " << size.x << " x " << size.y << "\n" << run.Err();
+    std::string where;
+    std::vector<uint32_t> screen;
+    const size_t differing = differing_where(id, size, locked, compared, where, 30000, screen);
+    EXPECT_EQ(differing, 0u) << where << " of " << size.x << " x " << size.y << "; the scales' places: rate "
+                             << rect_text(rateScale) << ", filling " << rect_text(fillingScale) << ", the display "
+                             << rect_text(widget) << kept_pictures(run, "resampler", size, locked, screen, differing)
+                             << "\n" << run.Err();
     EXPECT_TRUE(run.End()) << run.Err();
 }
 
