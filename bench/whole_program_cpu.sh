@@ -12,12 +12,16 @@
 # among them; the run prints the switches on in the settings that the program saved) it also
 # runs noise through the program on that file and in the factory
 # state, each at 48 kHz and at 192 kHz (where the FM output can carry the composite), and prints
-# the four figures side by side; "-" as the third argument leaves these runs out (an empty second
+# the four figures side by side (further arguments name further settings files, each run in turn
+# and printed in a column of its own); "-" as the third argument leaves these runs out (an empty second
 # argument makes no plot). The factory state's two figures (48 kHz in, 192 kHz with the FM output
 # on, as a first start routes it on a graph with six playback ports) are always printed, against
 # their bounds (0.10 and 0.15 s per second of audio), the file's at 48 kHz against 0.45 s. Before
 # the measured runs, short runs of each kind prime the program's cache folder (in the build tree)
 # with this machine's measured transform plans; the load average is printed at the start and end.
+# With ORLAVEX_CPU_ONLY_48K=1 only the CPU figures at 48 kHz are taken: the factory state and each
+# settings file, after the priming (no programme runs, no 192 kHz runs, no thirds, no low-latency
+# section), so that several files can be compared in turn in a few minutes.
 # Then the factory state at 48 kHz in thirds: no client, a JSON client reading the RF spectrum
 # display, the client gone. Last, the low-latency output's cost at a frame of 128 samples and JACK periods of 128 frames: the
 # factory state's saved settings with it off and on, against the bound of 0.20 s more.
@@ -28,11 +32,18 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 png="${2:-}"
 settings="${3:-$here/bench/every_block.ini}"
+only48="${ORLAVEX_CPU_ONLY_48K:-0}"
 # The plot's path as given, relative to where the script was started (the runs work elsewhere).
 if [ -n "$png" ]; then png="$(cd "$(dirname "$png")" && pwd)/$(basename "$png")"; fi
+# files: every settings file named (the third argument and those after it), as absolute paths.
+files=()
 if [ "$settings" != "-" ]; then
-  settings="$(cd "$(dirname "$settings")" && pwd)/$(basename "$settings")"
-  [ -r "$settings" ] || { echo "cannot read the settings file $settings" >&2; exit 2; }
+  for f in "$settings" "${@:4}"; do
+    f="$(cd "$(dirname "$f")" && pwd)/$(basename "$f")"
+    [ -r "$f" ] || { echo "cannot read the settings file $f" >&2; exit 2; }
+    files+=("$f")
+  done
+  settings="${files[0]}"
 fi
 mkdir -p "$build/testrun/e2e"
 cd "$build/testrun/e2e"
@@ -72,10 +83,23 @@ cpu_run() {
 }
 printf 'load at the start: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
 prime 48000
-prime 192000
-if [ "$settings" != "-" ]; then
-  prime 48000 "$settings"
-  prime 192000 "$settings"
+[ "$only48" = 1 ] || prime 192000
+for f in "${files[@]}"; do
+  prime 48000 "$f"
+  [ "$only48" = 1 ] || prime 192000 "$f"
+done
+# The 48 kHz figures alone: the factory state and each file, in turn, side by side.
+if [ "$only48" = 1 ]; then
+  printf 'whole program CPU per second of audio at 48 kHz, noise in:\n'
+  printf '  %-32s %s\n' "factory state" "$(cpu_run 48000)"
+  sw=()
+  for f in "${files[@]}"; do
+    printf '  %-32s %s\n' "$(basename "$f")" "$(cpu_run 48000 "$f")"
+    sw+=("$(cat "$build/testrun/e2e/switches_48000_file" 2>/dev/null || echo '?')")
+  done
+  for i in "${!files[@]}"; do printf 'switches on with %s: %s\n' "$(basename "${files[$i]}")" "${sw[$i]}"; done
+  printf 'load at the end: %s\n' "$(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
 fi
 factory='FactoryProgramme.NormalOutputIsProcessedWholeAndHeldBelowTheCeiling'
 out="$(run "$factory" 0 "$csv")
@@ -113,17 +137,26 @@ printf 'factory chain, whole program CPU per second of audio: 48 kHz in %s: %s; 
 # The factory state at 48 kHz with its web interface on, in thirds: no client, a JSON client
 # reading the RF spectrum display, the client gone (the analysis runs only while it is read).
 ORLAVEX_E2E_CPU_READ_RF=1 cpu_output 48000 | sed -n 's/^CPU of the whole program while \(.*\): \([0-9.]*\) s per second of audio$/factory state at 48 kHz while \1: \2 s/p'
-if [ "$settings" != "-" ]; then
-  s48="$(cpu_run 48000 "$settings")"
-  s192="$(cpu_run 192000 "$settings")"
+if [ "${#files[@]}" -gt 0 ]; then
+  s48=() s192=() sw48=() sw192=()
+  for f in "${files[@]}"; do
+    s48+=("$(cpu_run 48000 "$f")")
+    s192+=("$(cpu_run 192000 "$f")")
+    sw48+=("$(cat "$build/testrun/e2e/switches_48000_file" 2>/dev/null || echo '?')")
+    sw192+=("$(cat "$build/testrun/e2e/switches_192000_file" 2>/dev/null || echo '?')")
+  done
   printf 'whole program CPU per second of audio, noise in:\n'
-  printf '  %-11s %-28s %s\n' "" "factory state" "$(basename "$settings")"
-  printf '  %-11s %-28s %s\n' "48 kHz" "${f48:-?}" "${s48:-?}"
-  printf '  %-11s %-28s %s\n' "192 kHz" "${f192:-?}" "${s192:-?}"
-  printf '%s at 48 kHz: %s\n' "$(basename "$settings")" "$(verdict "${s48:-}" 0.45)"
-  for r in 48000 192000; do
-    printf 'switches on with %s at %s Hz: %s\n' "$(basename "$settings")" "$r" \
-      "$(cat "$build/testrun/e2e/switches_${r}_file" 2>/dev/null || echo '?')"
+  row48="$(printf '  %-11s %-28s' "48 kHz" "${f48:-?}")" row192="$(printf '  %-11s %-28s' "192 kHz" "${f192:-?}")"
+  head="$(printf '  %-11s %-28s' "" "factory state")"
+  for i in "${!files[@]}"; do
+    head+="$(printf ' %-28s' "$(basename "${files[$i]}")")"
+    row48+="$(printf ' %-28s' "${s48[$i]:-?}")" row192+="$(printf ' %-28s' "${s192[$i]:-?}")"
+  done
+  printf '%s\n%s\n%s\n' "$head" "$row48" "$row192"
+  for i in "${!files[@]}"; do
+    printf '%s at 48 kHz: %s\n' "$(basename "${files[$i]}")" "$(verdict "${s48[$i]:-}" 0.45)"
+    printf 'switches on with %s at 48000 Hz: %s\n' "$(basename "${files[$i]}")" "${sw48[$i]}"
+    printf 'switches on with %s at 192000 Hz: %s\n' "$(basename "${files[$i]}")" "${sw192[$i]}"
   done
 fi
 # The low-latency output's cost: the factory state (the settings its 48 kHz run saved) on JACK

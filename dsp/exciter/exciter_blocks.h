@@ -203,7 +203,9 @@ public:
 private:
     void Tonality(const float* A, int c);
     bool InHistoryRange(int start) const;
-    void BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in);
+    // The bin stage on s1: the generated signal, or its spectrum when `spectrum`. Returns whether
+    // s1 is left as the spectrum (the whole-block path) rather than the signal.
+    bool BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in, bool spectrum);
     void CopySliceSettings();
     float WholeBlockFloor(const float* X, int k, int a);
     // The hole-filling frame loop between its two walks: the last slice of the call to arrive

@@ -26,6 +26,15 @@ void rectify(float* x, int n) {
     for (int i = 0; i < n; ++i) x[i] = std::fabs(x[i]);
 }
 
+// What an inverse transform and a forward one in turn leave of a packed spectrum of n points (the
+// same in exact arithmetic): the imaginary parts of bins 0 and n / 2, which the inverse does not
+// read, become 0. The slice keeps its generated signal as a spectrum between the stages that work
+// on bins, so that it is not transformed to the time signal and straight back.
+void drop_edges(float* X, int n) {
+    X[1] = 0.0f;
+    X[n + 1] = 0.0f;
+}
+
 // Turns bins 0 .. count - 1 by phi half turns.
 void turn(float* X, int count, float phi) {
     float s, c;
@@ -79,6 +88,7 @@ void HighInYourFace::ProcessSlice(int k) {
     const float* row1 = band_windows[1];
     const float* row2 = band_windows[2];
     const bool third_on = BM && q > 0.0f && !WB;
+    bool spectrum = false;  // s1 holds the generated signal's spectrum (not the signal)
 
     // Step 1: generation.
     if (WB) {
@@ -174,7 +184,9 @@ void HighInYourFace::ProcessSlice(int k) {
         }
         const int frame_half = frame_ ? std::min(frame_->frameSize / 2, H + 1) : H + 1;
         if (!MEAS && R.octave_phase != 0.0f) turn(s1, frame_half, R.octave_phase);
-        fft_inverse_inplace(plan, s1, nullptr);
+        // Measuring hands the signal on; the shape correction works on the spectrum.
+        if (MEAS) fft_inverse_inplace(plan, s1, nullptr);
+        else spectrum = true;
         if (third_on) {
             if (!MEAS) {
                 if (R.third_phase != 0.0f) turn(s2, frame_half, R.third_phase);
@@ -195,22 +207,22 @@ void HighInYourFace::ProcessSlice(int k) {
         }
         // Step 2: shape correction.
         if (!MEAS) {
-            fft_forward_inplace(plan, s1, nullptr);
+            drop_edges(s1, N);
             for (int i = 0; i < N + 2; ++i) s1[i] *= carry->shape_gain_a[i];
             if (third_on) {
                 fft_forward_inplace(plan, s2, nullptr);
                 for (int i = 0; i < N + 2; ++i) s2[i] *= carry->shape_gain_b[i];
                 fft_inverse_inplace(plan, s2, nullptr);
             }
-            fft_inverse_inplace(plan, s1, nullptr);
         }
     }
 
     if (!MEAS) {
         // Step 3: the bin stage.
-        BinStage(k, s1, s2, s3, s4, cd, in);
+        spectrum = BinStage(k, s1, s2, s3, s4, cd, in, spectrum);
         // Step 4: the final band limit.
-        fft_forward_inplace(plan, s1, nullptr);
+        if (spectrum) drop_edges(s1, N);
+        else fft_forward_inplace(plan, s1, nullptr);
         if (WB) {
             BandMask(s1, bin_of(f2), bin_of(f1), H, H);
         } else {
@@ -238,14 +250,19 @@ void HighInYourFace::ProcessSlice(int k) {
     }
 }
 
-void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in) {
+bool HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in,
+                              bool spectrum) {
     const HighInYourFaceSettings& R = *record_;
     const int n = fft_order, N = fft_size, H = half_size;
     const FftSpec* plan = fft_plan_of_order(n);
     const float p = R.bass_shape_weights[0], q = R.bass_shape_weights[1];
+    auto to_spectrum = [&] {
+        if (spectrum) drop_edges(s1, N);
+        else fft_forward_inplace(plan, s1, nullptr);
+    };
 
     if (R.bass_mode) {
-        fft_forward_inplace(plan, s1, nullptr);
+        to_spectrum();
         SliceKernelOn(slice[k], slice_settings.channel[0], s1, n, H);
         fft_inverse_inplace(plan, s1, nullptr);
         if (q > 0.0f && !R.wideband) {
@@ -256,7 +273,7 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
         } else if (p != 1.0f) {
             for (int i = 0; i < N; ++i) s1[i] *= p;
         }
-        return;
+        return false;
     }
 
     slice_top[k] = -1.0f;
@@ -265,8 +282,8 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
     SliceChannelState& st = slice[k];
 
     if (N <= 1024) {
-        // Path W: the whole block at once.
-        fft_forward_inplace(plan, s1, nullptr);
+        // Path W: the whole block at once; s1 is left as its spectrum for the band limit.
+        to_spectrum();
         fft_forward(plan, in, s3, nullptr);
         if (record) history->peaks[k][ring_slot] = sort_magnitudes(s3, history->input[k][ring_slot], H, sort);
         level_state[k] = sanitise_level(level_state[k]);
@@ -282,12 +299,13 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
             history->peaks[k][ring_slot] = std::max(history->peaks[k][ring_slot], top);
             if (k == 0) blocks_produced = 1;
         }
-        fft_inverse_inplace(plan, s1, nullptr);
-        return;
+        return true;
     }
 
+    // The frame loops below work on the signal.
+    if (spectrum) fft_inverse_inplace(plan, s1, nullptr);
     const FftSpec* plan10 = fft_plan_of_order(10);
-    if (!plan10) return;
+    if (!plan10) return false;
     if (!R.hole_mode) {
         // Path F: 1,024-point frames with a hop of 512.
         float* a = cd;
@@ -340,7 +358,7 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
         }
         if (k == 0) blocks_produced = recorded;
         std::memcpy(s1, s3, sizeof(float) * size_t(N));
-        return;
+        return false;
     }
 
     // Path S: the hole-filling frame loop, in two walks over 1,024-point frames every 256
@@ -377,4 +395,5 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
         const int w = history->written[0].load(std::memory_order_acquire);
         blocks_produced = (w - ring_slot + SpectrumHistory::kSlots) & (SpectrumHistory::kSlots - 1);
     }
+    return false;
 }

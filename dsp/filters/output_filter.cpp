@@ -263,7 +263,10 @@ void OutputFilter::Respond(float* bins, int stride, bool process, bool precise, 
     }
     // Interleaved: bins m .. F - m, which holds the Nyquist bin F/2.
     const int last = interleaved ? fft_size - std::max(kE, 0) : process ? H2 : H2 - 1;
-    for (int k = std::max(kE, 0); k <= last; ++k) std::memset(bins + size_t(k) * size_t(stride), 0, sizeof(float) * size_t(stride));
+    // The bins cleared lie one after another: one clear over all of them.
+    const int first = std::max(kE, 0);
+    if (last >= first)
+        std::memset(bins + size_t(first) * size_t(stride), 0, sizeof(float) * size_t(stride) * size_t(last - first + 1));
 }
 
 void OutputFilter::Process(const ScratchRecord* scratch, float* channels, int count, uint8_t* toggle) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <random>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -559,31 +560,40 @@ TEST_F(GeneratorTest, TheStageIsPublishedOnceAfterEverySliceFinishedItsFirstWalk
 
 // ---- Highs generator.
 
-class HighsTest : public GeneratorTest, public ::testing::WithParamInterface<int> {};
+// Forms (0 bands, 1 one wide band, 2 bands at four times the rate) at the frame orders of the
+// whole-block path (10, where the generated signal stays a spectrum from the shape correction to
+// the band limit) and of the 1,024-point frames (11).
+class HighsTest : public GeneratorTest, public ::testing::WithParamInterface<std::tuple<int, int>> {};
 
 TEST_P(HighsTest, GainsEnergyOnlyAboveTheStart) {
-    Frame(11);
+    const auto [form, order] = GetParam();
+    const int N = 1 << order;
+    Frame(order);
     HighInYourFaceSettings s = HighInYourFaceSettings::Highs();
     s.collect_immediately = 1;
-    s.wideband = GetParam() == 1;
-    s.x4 = GetParam() == 2;
+    s.wideband = form == 1;
+    s.x4 = form == 2;
     auto h = Block(s, 70);
     double above_in = 0, above_out = 0, below = 0, below_change = 0;
     for (int blk = 0; blk < 4; ++blk) {
-        SetInput(0, pink_noise(2048, 70 + blk, -1.0f, -1.0f, 9000.0f));
+        SetInput(0, pink_noise(N, 70 + blk, -1.0f, -1.0f, 9000.0f));
         Run(*h, 1);
-        std::vector<float> diff(2048);
-        for (int i = 0; i < 2048; ++i) diff[size_t(i)] = Out(0)[i] - In(0)[i];
-        above_in += band_energy(In(0), 2048, 9300.0f, 20000.0f);
-        above_out += band_energy(Out(0), 2048, 9300.0f, 20000.0f);
-        below += band_energy(In(0), 2048, 50.0f, 9100.0f);
-        below_change += band_energy(diff.data(), 2048, 50.0f, 9100.0f);
+        std::vector<float> diff(static_cast<size_t>(N));
+        for (int i = 0; i < N; ++i) diff[size_t(i)] = Out(0)[i] - In(0)[i];
+        above_in += band_energy(In(0), N, 9300.0f, 20000.0f);
+        above_out += band_energy(Out(0), N, 9300.0f, 20000.0f);
+        below += band_energy(In(0), N, 50.0f, 9100.0f);
+        below_change += band_energy(diff.data(), N, 50.0f, 9100.0f);
     }
     EXPECT_GT(db(above_out / below), db(above_in / below) + 20.0);
     EXPECT_LT(db(below_change / below), -60.0);
+    // The highs are made from the band below them: per bin they stay under the level the falling
+    // (pink) input holds below the start. A spectrum taken for a signal (or the other way round)
+    // between the stages gives far more.
+    EXPECT_LT(db(above_out / below), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, HighsTest, ::testing::Values(0, 1, 2));
+INSTANTIATE_TEST_SUITE_P(Forms, HighsTest, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Values(10, 11)));
 
 // ---- Bass exciter.
 
