@@ -11,34 +11,9 @@
 # Usage: display_cpu.sh [SECONDS] [ROUNDS]. Needs a built tree (scripts/build.sh), jackd with its
 # example clients, Xvfb and curl.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-30}"
-work="$(mktemp -d /tmp/orlavex-display-cpu-XXXXXX)"
-server="displaycpu$$"
-name="orlavex_jack_displaycpu"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1
-
-# Identifiers from the program's own table.
-id() { sed -n "s/^PARAM_ID($1, \([0-9]*\))$/\1/p" "$here/params/param_ids.def"; }
-
-jackd -n "$server" -d dummy -r 192000 -p 1024 -P 6 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_simple_client >/dev/null 2>&1 &
-pids+=($!)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(head -1 "$work/display")"
+. "$(dirname "$0")/window_rig.sh"
+window_rig displaycpu -r 192000 -p 1024 -P 6
 
 # run START_PAGE POLL: the program's CPU seconds per second of audio over the run's last two thirds.
 run() {

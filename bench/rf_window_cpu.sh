@@ -11,35 +11,10 @@
 # Usage: rf_window_cpu.sh [SECONDS] [ROUNDS] (defaults 15 and 3). Needs a built tree
 # (scripts/build.sh), jackd with its example clients, Xvfb and xdotool.
 set -euo pipefail
-here="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-15}"
 rounds="${2:-3}"
-work="$(mktemp -d /tmp/orlavex-rf-window-cpu-XXXXXX)"
-server="rfwindowcpu$$"
-name="orlavex_jack_rfwindowcpu"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1
-
-# Identifiers from the program's own table.
-id() { sed -n "s/^PARAM_ID($1, \([0-9]*\))$/\1/p" "$here/params/param_ids.def"; }
-
-jackd -n "$server" -d dummy -r 48000 -p 1024 >"$work/jackd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-jack_simple_client >/dev/null 2>&1 &
-pids+=($!)
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 2; }
-export DISPLAY=":$(head -1 "$work/display")"
+. "$(dirname "$0")/window_rig.sh"
+window_rig rfwindowcpu -r 48000 -p 1024
 
 # cpu_seconds PID: the process's CPU time so far, in seconds.
 cpu_seconds() { awk -v hz="$(getconf CLK_TCK)" '{ printf "%.4f", ($14 + $15) / hz }' "/proc/$1/stat"; }
