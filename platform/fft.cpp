@@ -134,13 +134,13 @@ unsigned simd_flags() {
 
 enum Align { kAligned = 0, kUnaligned = 1 };
 
-// The effort of a measured plan: FFTW_MEASURE for every length. FFTW_PATIENT found plans 15 to
+// The effort of every measured plan: FFTW_MEASURE. FFTW_PATIENT found plans 15 to
 // 30 % faster from 16,384 points up on an AMD EPYC, but took 2 to 7 s a plan unloaded and far longer
 // beside the running program at the measuring thread's low priority: on two cores six starts of
 // 20 s did not measure every plan (a plan that a quit interrupts is measured again by the next start).
 // Part of the wisdom file's name: files of another rule hold plans of other effort.
 constexpr const char* kPlanningRule = "measure";
-unsigned measured_rigor(int32_t) { return FFTW_MEASURE; }
+constexpr unsigned kMeasuredRigor = FFTW_MEASURE;
 
 // Lengths from kHalfMin up that four divides run as a complex transform of half the length (the
 // even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or joins
@@ -360,10 +360,10 @@ FftSpec* make_spec(int32_t n) {
     for (int i = 0; i < count && ok; ++i)
         for (int align = 0; align < 2 && ok; ++align) {
             fftwf_plan& p = s->plans[kinds[i]][align];
-            if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, measured_rigor(n) | FFTW_WISDOM_ONLY, a, b);
+            if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, kMeasuredRigor | FFTW_WISDOM_ONLY, a, b);
             if (!p && planning().mode == FftMeasuring::kNow) {
                 fftwf_set_timelimit(planning().time_limit);
-                p = make_plan_locked(n, kinds[i], align, measured_rigor(n), a, b);
+                p = make_plan_locked(n, kinds[i], align, kMeasuredRigor, a, b);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
                 unmeasured = true;
             }
@@ -911,7 +911,7 @@ private:
                 fftwf_forget_wisdom();
                 fftwf_import_wisdom_from_string(pl.measured_wisdom.c_str());
                 fftwf_set_timelimit(pl.time_limit);
-                if (fftwf_plan p = make_plan_locked(n, kinds[i], align, measured_rigor(n), a, b)) fftwf_destroy_plan(p);
+                if (fftwf_plan p = make_plan_locked(n, kinds[i], align, kMeasuredRigor, a, b)) fftwf_destroy_plan(p);
                 fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
                 destroy_deferred_locked();
                 pl.measured_wisdom = wisdom_text_locked();
