@@ -154,6 +154,14 @@ constexpr unsigned kMeasuredRigor = FFTW_MEASURE;
 // Other lengths keep the real-input plans.
 constexpr int32_t kHalfMin = 16;
 constexpr int32_t kHalfStackMax = 8192;
+// From kQuarterMin points up the half-length transform (h = n / 2 complex points) runs as four
+// of a quarter of its length, which the library does per point at up to twice the speed of the
+// longer one (their arrays stay in the processor's first cache), between a radix-4 pass with
+// twiddles (decimation in frequency: the four transforms' inputs come from the one pass) and a
+// pass that interleaves their outputs: the same log2(h) passes, the library's own for all but two.
+// Up to kQuarterMax: at 65,536 points the two passes outweighed the gain (with AVX and without).
+constexpr int32_t kQuarterMin = 16384;
+constexpr int32_t kQuarterMax = 32768;
 // Work frames of a setup above kHalfStackMax: more than the threads that ever transform with one
 // setup at once (the workers, their job threads, the collect and display threads).
 constexpr int kWorkFrames = 16;
@@ -168,6 +176,8 @@ enum PlanKind {
     kRealForwardIn,
     kRealInverseOut,
     kRealInverseIn,
+    kQuarterForward,  // four transforms of h / 4 points, contiguous in and out (aligned only)
+    kQuarterInverse,
     kPlanKinds
 };
 
@@ -179,6 +189,7 @@ struct FftSpec {
     float scale = 1.0f;
     uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
     bool half_form = false;
+    bool quarter_form = false;  // the half-length transform as four of a quarter (kQuarterMin)
     fftwf_plan plans[kPlanKinds][2] = {};  // [PlanKind][Align]
     // The work frames of the half-length form above kHalfStackMax points (kWorkFrames of
     // work_stride floats each, aligned for the fast plans) and which of them are in use.
@@ -192,6 +203,11 @@ struct FftSpec {
     float* half_sin = nullptr;
     float* halved_cos = nullptr;
     float* halved_sin = nullptr;
+    // The quarter form: per work frame three frames of sub_stride floats (the caller's and the
+    // quarter passes' two); the twiddles exp(-2 pi i s m / h) for s = 1, 2, 3 and m < h / 4 as
+    // (re, im) pairs, s's row at (s - 1) h / 2 floats.
+    int32_t sub_stride = 0;
+    float* quarter_turns = nullptr;
 };
 
 namespace {
@@ -210,11 +226,14 @@ void destroy_plans_locked(FftSpec* s) {
             if (p) fftwf_destroy_plan(p), p = nullptr;
     fftwf_free(s->half_cos);
     s->half_cos = s->half_sin = s->halved_cos = s->halved_sin = nullptr;
+    fftwf_free(s->quarter_turns);
+    s->quarter_turns = nullptr;
     fftwf_free(s->work_frames);
     s->work_frames = nullptr;
 }
 
 bool uses_half_length(int32_t n) { return n >= kHalfMin && n % 4 == 0; }
+bool uses_quarter_length(int32_t n) { return n >= kQuarterMin && n <= kQuarterMax && n % 32 == 0; }
 
 bool make_half_tables(FftSpec* s) {
     const int32_t n = s->n, q = n / 4;
@@ -226,9 +245,22 @@ bool make_half_tables(FftSpec* s) {
     s->halved_cos = s->half_sin + table;
     s->halved_sin = s->halved_cos + table;
     if (n > kHalfStackMax) {
-        s->work_stride = (s->spectrum_floats + 15) / 16 * 16;
+        s->sub_stride = (s->spectrum_floats + 15) / 16 * 16;
+        s->work_stride = s->quarter_form ? 3 * s->sub_stride : s->sub_stride;
         s->work_frames = fftwf_alloc_real(size_t(kWorkFrames) * size_t(s->work_stride));
         if (!s->work_frames) return false;
+    }
+    if (s->quarter_form) {
+        const int32_t h = n / 2, q4 = h / 4;
+        s->quarter_turns = fftwf_alloc_real(size_t(6 * q4));
+        if (!s->quarter_turns || s->sub_stride == 0) return false;
+        for (int j = 1; j <= 3; ++j)
+            for (int32_t m = 0; m < q4; ++m) {
+                // s m reduced to one turn: the angle is exact in double.
+                const double w = -2.0 * M_PI * double((int64_t(j) * m) % h) / double(h);
+                s->quarter_turns[size_t(j - 1) * size_t(2 * q4) + size_t(2 * m)] = float(std::cos(w));
+                s->quarter_turns[size_t(j - 1) * size_t(2 * q4) + size_t(2 * m) + 1] = float(std::sin(w));
+            }
     }
     for (int32_t k = 0; k <= q; ++k) {
         const double w = 2.0 * M_PI * double(k) / double(n);
@@ -246,7 +278,9 @@ bool make_half_tables(FftSpec* s) {
 // The kinds of plan a setup of n points holds.
 int plan_kinds_of(int32_t n, PlanKind* kinds) {
     int count = 0;
-    if (uses_half_length(n)) {
+    if (uses_quarter_length(n)) {
+        for (PlanKind k : {kQuarterForward, kQuarterInverse}) kinds[count++] = k;
+    } else if (uses_half_length(n)) {
         for (PlanKind k : {kHalfForward, kHalfInverse}) kinds[count++] = k;
     } else {
         for (PlanKind k : {kRealForwardOut, kRealForwardIn, kRealInverseOut, kRealInverseIn}) kinds[count++] = k;
@@ -262,8 +296,15 @@ fftwf_plan make_plan_locked(int32_t n, PlanKind kind, int align, unsigned rigor,
     const unsigned flags = rigor | simd_flags() | (align == kUnaligned ? unsigned(FFTW_UNALIGNED) : 0u);
     auto* ca = reinterpret_cast<fftwf_complex*>(a);
     auto* cb = reinterpret_cast<fftwf_complex*>(b);
+    int q4 = n / 8;
     auto make = [&](unsigned f) -> fftwf_plan {
         switch (kind) {
+        case kQuarterForward:
+            return fftwf_plan_many_dft(1, &q4, 4, ca, nullptr, 1, q4, cb, nullptr, 1, q4, FFTW_FORWARD,
+                                       f | FFTW_PRESERVE_INPUT);
+        case kQuarterInverse:
+            return fftwf_plan_many_dft(1, &q4, 4, ca, nullptr, 1, q4, cb, nullptr, 1, q4, FFTW_BACKWARD,
+                                       f | FFTW_DESTROY_INPUT);
         case kHalfForward: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_FORWARD, f | FFTW_PRESERVE_INPUT);
         case kHalfInverse: return fftwf_plan_dft_1d(n / 2, ca, cb, FFTW_BACKWARD, f | FFTW_DESTROY_INPUT);
         case kRealForwardOut: return fftwf_plan_dft_r2c_1d(n, a, cb, f | FFTW_PRESERVE_INPUT);
@@ -274,7 +315,9 @@ fftwf_plan make_plan_locked(int32_t n, PlanKind kind, int align, unsigned rigor,
         }
     };
     if (fftwf_plan p = make(flags | FFTW_NO_BUFFERING)) return p;
-    return kind == kHalfForward || kind == kHalfInverse ? nullptr : make(flags);
+    return kind == kHalfForward || kind == kHalfInverse || kind == kQuarterForward || kind == kQuarterInverse
+               ? nullptr
+               : make(flags);
 }
 
 // The address bits that FFTW's alignment test looks at (its SIMD alignment minus one), found
@@ -347,6 +390,7 @@ FftSpec* make_spec(int32_t n) {
     s->spectrum_floats = spectrum_floats_of(n);
     s->scale = float(1.0 / double(n));
     s->half_form = uses_half_length(n);
+    s->quarter_form = uses_quarter_length(n);
 
     static const uintptr_t align_mask = probe_align_mask_locked();
     s->align_mask = align_mask;
@@ -702,21 +746,125 @@ void complex_out_of_place(const FftSpec* s, PlanKind kind, const float* from, fl
                       reinterpret_cast<fftwf_complex*>(to));
 }
 
+// The quarter form's passes over h complex points, q4 = h / 4 (a multiple of 4). The radix-4
+// pass: with a_j = x[m + j q4], t0 = a0 + a2, t1 = a0 - a2, t2 = a1 + a3, t3 = -+i (a1 - a3) (-i
+// forward, +i inverse), g_s[m] = (t0 + t2, t1 + t3, t0 - t2, t1 - t3)[s] times the twiddle
+// w_s[m] (conj w_s inverse; none for s = 0), into g (four rows of q4 points). The two-point and
+// the four-point forms make the same operations per point, so both give the same bits.
+ORLAVEX_ARRAY_PASS void quarter_pass_sse(const float* x, const float* w, int32_t q4, bool inverse, float* g) {
+    const int s = int(0x80000000u);
+    // -i v = (vi, -vr): the swapped pairs with the imaginary lanes negated; +i v: the real lanes.
+    const __m128 sign = inverse ? _mm_castsi128_ps(_mm_set_epi32(0, s, 0, s)) : _mm_castsi128_ps(_mm_set_epi32(s, 0, s, 0));
+    const size_t row = size_t(2 * q4);
+    for (int32_t m = 0; m < q4; m += 2) {
+        const __m128 a0 = _mm_loadu_ps(x + 2 * m), a1 = _mm_loadu_ps(x + row + 2 * m);
+        const __m128 a2 = _mm_loadu_ps(x + 2 * row + 2 * m), a3 = _mm_loadu_ps(x + 3 * row + 2 * m);
+        const __m128 t0 = _mm_add_ps(a0, a2), t1 = _mm_sub_ps(a0, a2), t2 = _mm_add_ps(a1, a3);
+        const __m128 d = _mm_sub_ps(a1, a3);
+        const __m128 t3 = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), sign);
+        _mm_storeu_ps(g + 2 * m, _mm_add_ps(t0, t2));
+        _mm_storeu_ps(g + row + 2 * m, turn_two(_mm_add_ps(t1, t3), _mm_loadu_ps(w + 2 * m), inverse));
+        _mm_storeu_ps(g + 2 * row + 2 * m, turn_two(_mm_sub_ps(t0, t2), _mm_loadu_ps(w + row + 2 * m), inverse));
+        _mm_storeu_ps(g + 3 * row + 2 * m, turn_two(_mm_sub_ps(t1, t3), _mm_loadu_ps(w + 2 * row + 2 * m), inverse));
+    }
+}
+
+// The interleaving pass: y[4 k + s] = f_s[k] (f four rows of q4 complex points).
+ORLAVEX_ARRAY_PASS void quarter_interleave_sse(const float* f, int32_t q4, float* y) {
+    const size_t row = size_t(2 * q4);
+    for (int32_t k = 0; k < q4; k += 2) {
+        const __m128d r0 = _mm_castps_pd(_mm_loadu_ps(f + 2 * k)), r1 = _mm_castps_pd(_mm_loadu_ps(f + row + 2 * k));
+        const __m128d r2 = _mm_castps_pd(_mm_loadu_ps(f + 2 * row + 2 * k));
+        const __m128d r3 = _mm_castps_pd(_mm_loadu_ps(f + 3 * row + 2 * k));
+        float* o = y + 8 * k;
+        _mm_storeu_ps(o, _mm_castpd_ps(_mm_unpacklo_pd(r0, r1)));
+        _mm_storeu_ps(o + 4, _mm_castpd_ps(_mm_unpacklo_pd(r2, r3)));
+        _mm_storeu_ps(o + 8, _mm_castpd_ps(_mm_unpackhi_pd(r0, r1)));
+        _mm_storeu_ps(o + 12, _mm_castpd_ps(_mm_unpackhi_pd(r2, r3)));
+    }
+}
+
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS void quarter_pass_avx(const float* x, const float* w, int32_t q4, bool inverse,
+                                                                float* g) {
+    const int s = int(0x80000000u);
+    // -i v = (vi, -vr): the swapped pairs with the imaginary lanes negated; +i v: the real lanes.
+    const __m256 sign = inverse ? _mm256_castsi256_ps(_mm256_set_epi32(0, s, 0, s, 0, s, 0, s))
+                                : _mm256_castsi256_ps(_mm256_set_epi32(s, 0, s, 0, s, 0, s, 0));
+    const size_t row = size_t(2 * q4);
+    for (int32_t m = 0; m < q4; m += 4) {
+        const __m256 a0 = _mm256_loadu_ps(x + 2 * m), a1 = _mm256_loadu_ps(x + row + 2 * m);
+        const __m256 a2 = _mm256_loadu_ps(x + 2 * row + 2 * m), a3 = _mm256_loadu_ps(x + 3 * row + 2 * m);
+        const __m256 t0 = _mm256_add_ps(a0, a2), t1 = _mm256_sub_ps(a0, a2), t2 = _mm256_add_ps(a1, a3);
+        const __m256 d = _mm256_sub_ps(a1, a3);
+        const __m256 t3 = _mm256_xor_ps(_mm256_permute_ps(d, _MM_SHUFFLE(2, 3, 0, 1)), sign);
+        _mm256_storeu_ps(g + 2 * m, _mm256_add_ps(t0, t2));
+        _mm256_storeu_ps(g + row + 2 * m, turn_four(_mm256_add_ps(t1, t3), _mm256_loadu_ps(w + 2 * m), inverse));
+        _mm256_storeu_ps(g + 2 * row + 2 * m, turn_four(_mm256_sub_ps(t0, t2), _mm256_loadu_ps(w + row + 2 * m), inverse));
+        _mm256_storeu_ps(g + 3 * row + 2 * m,
+                         turn_four(_mm256_sub_ps(t1, t3), _mm256_loadu_ps(w + 2 * row + 2 * m), inverse));
+    }
+}
+
+// The interleaving pass: y[4 k + s] = f_s[k] (f four rows of q4 complex points).
+[[gnu::target("avx")]] ORLAVEX_ARRAY_PASS void quarter_interleave_avx(const float* f, int32_t q4, float* y) {
+    const size_t row = size_t(2 * q4);
+    for (int32_t k = 0; k < q4; k += 4) {
+        // Points as doubles: rows s = 0 .. 3, points k .. k + 3, transposed four by four.
+        const __m256d r0 = _mm256_castps_pd(_mm256_loadu_ps(f + 2 * k));
+        const __m256d r1 = _mm256_castps_pd(_mm256_loadu_ps(f + row + 2 * k));
+        const __m256d r2 = _mm256_castps_pd(_mm256_loadu_ps(f + 2 * row + 2 * k));
+        const __m256d r3 = _mm256_castps_pd(_mm256_loadu_ps(f + 3 * row + 2 * k));
+        const __m256d u0 = _mm256_unpacklo_pd(r0, r1), u1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d u2 = _mm256_unpacklo_pd(r2, r3), u3 = _mm256_unpackhi_pd(r2, r3);
+        float* o = y + 8 * k;
+        _mm256_storeu_ps(o, _mm256_castpd_ps(_mm256_permute2f128_pd(u0, u2, 0x20)));
+        _mm256_storeu_ps(o + 8, _mm256_castpd_ps(_mm256_permute2f128_pd(u1, u3, 0x20)));
+        _mm256_storeu_ps(o + 16, _mm256_castpd_ps(_mm256_permute2f128_pd(u0, u2, 0x31)));
+        _mm256_storeu_ps(o + 24, _mm256_castpd_ps(_mm256_permute2f128_pd(u1, u3, 0x31)));
+    }
+}
+
+// The half-length complex transform (forward or inverse, unscaled) from `from` to `to`; the
+// quarter form uses work (two frames of sub_stride floats, apart from both).
+void half_transform(const FftSpec* s, bool forward, const float* from, float* to, float* work) {
+    if (!s->quarter_form) {
+        complex_out_of_place(s, forward ? kHalfForward : kHalfInverse, from, to);
+        return;
+    }
+    const int32_t q4 = s->n / 8;
+    float* g = work;
+    float* f = work + s->sub_stride;
+    if (eight_wide()) quarter_pass_avx(from, s->quarter_turns, q4, !forward, g);
+    else quarter_pass_sse(from, s->quarter_turns, q4, !forward, g);
+    fftwf_execute_dft(s->plans[forward ? kQuarterForward : kQuarterInverse][kAligned], reinterpret_cast<fftwf_complex*>(g),
+                      reinterpret_cast<fftwf_complex*>(f));
+    if (eight_wide()) quarter_interleave_avx(f, q4, to);
+    else quarter_interleave_sse(f, q4, to);
+}
+
+// The quarter form's two work frames after the caller's own in a claimed frame.
+float* quarter_work(const FftSpec* s, float* frame) { return s->quarter_form ? frame + s->sub_stride : nullptr; }
+
 void forward_half(const FftSpec* s, const float* src, float* dst) {
-    if (src != dst) {
+    if (src != dst && !s->quarter_form) {
         complex_out_of_place(s, kHalfForward, src, dst);
         split_half_spectra(s, dst, SpectrumStore{dst, s->n / 2});
         return;
     }
     WorkFrame t(s);
-    complex_out_of_place(s, kHalfForward, src, t.Get());
+    if (src != dst) {
+        half_transform(s, true, src, dst, quarter_work(s, t.Get()));
+        split_half_spectra(s, dst, SpectrumStore{dst, s->n / 2});
+        return;
+    }
+    half_transform(s, true, src, t.Get(), quarter_work(s, t.Get()));
     split_half_spectra(s, t.Get(), SpectrumStore{dst, s->n / 2});
 }
 
 void inverse_half(const FftSpec* s, const float* src, float* dst) {
     WorkFrame t(s);
     join_half_spectra(s, SpectrumBins{src, s->n / 2}, t.Get());
-    complex_out_of_place(s, kHalfInverse, t.Get(), dst);
+    half_transform(s, false, t.Get(), dst, quarter_work(s, t.Get()));
 }
 
 // The turned transforms of a setup without the half-length form: the product pass and the
@@ -732,7 +880,7 @@ int fft_inverse_turned(const FftSpec* setup, const float* x, const float* c, flo
     if (setup->half_form) {
         WorkFrame t(setup);
         join_half_spectra(setup, TurnedBins{x, c, dc, nyquist}, t.Get());
-        complex_out_of_place(setup, kHalfInverse, t.Get(), dst);
+        half_transform(setup, false, t.Get(), dst, quarter_work(setup, t.Get()));
         return kFftOk;
     }
     if (!turned_plainly(setup) || n % 2 != 0) return kFftBadSize;
@@ -751,7 +899,7 @@ int fft_forward_turned(const FftSpec* setup, const float* src, const float* c, f
     const int32_t n = setup->n, h = n / 2;
     if (setup->half_form) {
         WorkFrame t(setup);
-        complex_out_of_place(setup, kHalfForward, src, t.Get());
+        half_transform(setup, true, src, t.Get(), quarter_work(setup, t.Get()));
         split_half_spectra(setup, t.Get(), TurnedSum{c, acc, add, edges});
         return kFftOk;
     }

@@ -488,8 +488,9 @@ TEST(Fft, SizesOutOfRangeMakeNoSpec) {
 ORLAVEX_LABELS("threads");
 TEST(Fft, SharedSpecsFromManyThreadsGiveIdenticalResults) {
     // Several orders and one DFT length, each setup shared by every thread; meanwhile another
-    // thread keeps making and freeing specs, which goes through the planner lock.
-    const std::vector<size_t> lengths = {128, 1024, 4096, 2352};
+    // thread keeps making and freeing specs, which goes through the planner lock. 16,384 points
+    // take the setup's own work frames (three a claim in its four-transform form).
+    const std::vector<size_t> lengths = {128, 1024, 4096, 2352, 16384};
     std::vector<FftSpec*> specs;
     for (size_t n : lengths)
         specs.push_back(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n)));
