@@ -176,7 +176,7 @@ enum PlanKind {
     kRealForwardIn,
     kRealInverseOut,
     kRealInverseIn,
-    kQuarterForward,  // four transforms of h / 4 points, contiguous in and out (aligned only)
+    kQuarterForward,  // four transforms of h / 4 points, contiguous in and out (aligned arrays only)
     kQuarterInverse,
     kPlanKinds
 };
@@ -274,6 +274,10 @@ bool make_half_tables(FftSpec* s) {
     }
     return true;
 }
+
+// The alignments a kind is planned for: the quarter form's transforms run between its own work
+// frames only, which are aligned.
+int alignments_of(PlanKind kind) { return kind == kQuarterForward || kind == kQuarterInverse ? 1 : 2; }
 
 // The kinds of plan a setup of n points holds.
 int plan_kinds_of(int32_t n, PlanKind* kinds) {
@@ -402,7 +406,7 @@ FftSpec* make_spec(int32_t n) {
     const int count = ok ? plan_kinds_of(n, kinds) : 0;
     bool unmeasured = false;
     for (int i = 0; i < count && ok; ++i)
-        for (int align = 0; align < 2 && ok; ++align) {
+        for (int align = 0; align < alignments_of(kinds[i]) && ok; ++align) {
             fftwf_plan& p = s->plans[kinds[i]][align];
             if (measured_planning_locked()) p = make_plan_locked(n, kinds[i], align, kMeasuredRigor | FFTW_WISDOM_ONLY, a, b);
             if (!p && planning().mode == FftMeasuring::kNow) {
@@ -1049,7 +1053,7 @@ private:
         float* a = fftwf_alloc_real(floats);
         float* b = fftwf_alloc_real(floats);
         for (int i = 0; i < count && a && b; ++i)
-            for (int align = 0; align < 2; ++align) {
+            for (int align = 0; align < alignments_of(kinds[i]); ++align) {
                 while (planning().foreground_waiting.load(std::memory_order_acquire) > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 std::lock_guard<std::mutex> lock(planner_mutex());
