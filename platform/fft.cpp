@@ -788,6 +788,8 @@ ORLAVEX_ARRAY_PASS void quarter_interleave_sse(const float* f, int32_t q4, float
     }
 }
 
+// The four-point forms of both passes (AVX). They stay apart from the two-point ones, as the
+// splitting and joining passes' do: a function built for AVX cannot run on a processor without it.
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS void quarter_pass_avx(const float* x, const float* w, int32_t q4, bool inverse,
                                                                 float* g) {
     const int s = int(0x80000000u);
@@ -809,7 +811,7 @@ ORLAVEX_ARRAY_PASS void quarter_interleave_sse(const float* f, int32_t q4, float
     }
 }
 
-// The interleaving pass: y[4 k + s] = f_s[k] (f four rows of q4 complex points).
+// The interleaving, four points of each row at a time.
 [[gnu::target("avx")]] ORLAVEX_ARRAY_PASS void quarter_interleave_avx(const float* f, int32_t q4, float* y) {
     const size_t row = size_t(2 * q4);
     for (int32_t k = 0; k < q4; k += 4) {
