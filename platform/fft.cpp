@@ -154,14 +154,13 @@ constexpr unsigned kMeasuredRigor = FFTW_MEASURE;
 // Other lengths keep the real-input plans.
 constexpr int32_t kHalfMin = 16;
 constexpr int32_t kHalfStackMax = 8192;
-// From kQuarterMin points up the half-length transform (h = n / 2 complex points) runs as four
-// of a quarter of its length, which the library does per point at up to twice the speed of the
-// longer one (their arrays stay in the processor's first cache), between a radix-4 pass with
-// twiddles (decimation in frequency: the four transforms' inputs come from the one pass) and a
+// At kQuarterLength points the half-length transform (h = n / 2 = 8,192 complex points) runs as
+// four of a quarter of its length, which the library did per point at nearly twice the speed of
+// the longer one here (their arrays stay in the processor's first cache), between a radix-4 pass
+// with twiddles (decimation in frequency: the four transforms' inputs come from the one pass) and a
 // pass that interleaves their outputs: the same log2(h) passes, the library's own for all but two.
-// Up to kQuarterMax: at 65,536 points the two passes outweighed the gain (with AVX and without).
-constexpr int32_t kQuarterMin = 16384;
-constexpr int32_t kQuarterMax = 32768;
+// At 32,768 and 65,536 points the two passes cost as much as they won, so those keep the one plan.
+constexpr int32_t kQuarterLength = 16384;
 // Work frames of a setup above kHalfStackMax: more than the threads that ever transform with one
 // setup at once (the workers, their job threads, the collect and display threads).
 constexpr int kWorkFrames = 16;
@@ -189,7 +188,7 @@ struct FftSpec {
     float scale = 1.0f;
     uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
     bool half_form = false;
-    bool quarter_form = false;  // the half-length transform as four of a quarter (kQuarterMin)
+    bool quarter_form = false;  // the half-length transform as four of a quarter (kQuarterLength)
     fftwf_plan plans[kPlanKinds][2] = {};  // [PlanKind][Align]
     // The work frames of the half-length form above kHalfStackMax points (kWorkFrames of
     // work_stride floats each, aligned for the fast plans) and which of them are in use.
@@ -233,7 +232,7 @@ void destroy_plans_locked(FftSpec* s) {
 }
 
 bool uses_half_length(int32_t n) { return n >= kHalfMin && n % 4 == 0; }
-bool uses_quarter_length(int32_t n) { return n >= kQuarterMin && n <= kQuarterMax && n % 32 == 0; }
+bool uses_quarter_length(int32_t n) { return n == kQuarterLength; }
 
 bool make_half_tables(FftSpec* s) {
     const int32_t n = s->n, q = n / 4;
