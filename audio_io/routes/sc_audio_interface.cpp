@@ -488,7 +488,15 @@ void SCSplitter::MarkDeviceForRebuild(const SCDeviceBase* d) {
 }
 
 void SCSplitter::MarkAllForRebuild() {
-    for (auto* t : targets_) t->rebuild.store(true);
+    for (auto* t : targets_) {
+        // A stream built and not yet played is aligned by its first playback callback from the
+        // counts of that moment, as a rebuilt one would be: building it again would only replace
+        // it after that callback, dropping what it had begun to play. (The first bind at start
+        // requests its stream, and the restart of the route's changed outputs asks again.)
+        const int cur = t->currentStream.load();
+        if (cur >= 0 && t->streams[cur].size > 0 && !t->streams[cur].aligned.load(std::memory_order_acquire)) continue;
+        t->rebuild.store(true);
+    }
 }
 
 void SCSplitter::PaceWriters(int frames) {
