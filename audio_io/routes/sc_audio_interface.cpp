@@ -530,10 +530,12 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             continue;
         }
         s->valid.store(true, std::memory_order_release);
-        // A low-latency stream takes frames only once its reader has placed the writer: frames
-        // written before would wait in the ring at places of no latency and play ahead of the
-        // rest (a period early, then a gap).
-        if (slot == kLowLatencyRouteSlot && !s->aligned.load(std::memory_order_acquire)) continue;
+        // A stream takes frames only once its reader has placed the writer: frames written
+        // before would wait in the ring at places of no latency and play ahead of the rest (a
+        // period early, then a gap). At start the main path's first block comes before the
+        // Normal output's first playback: its look-ahead played as a faint block of the
+        // programme's onset, two periods before the programme itself.
+        if (!s->aligned.load(std::memory_order_acquire)) continue;
         const int size = s->size;
         RouteLink& link = t.device->Link(instance, slot, i);
         RateFollower* f = (link.rateFollow.load(std::memory_order_acquire) && link.follower) ? link.follower : nullptr;
