@@ -395,7 +395,8 @@ void BM_LowLatencySteadyLoop(benchmark::State& state) {
     state.counters["late_passes"] = double(std::count_if(times.begin(), times.end(), [&](double t) { return t > hopUs; }));
     state.counters["slow_passes"] = double(std::count_if(times.begin(), times.end(), [&](double t) { return t > 1.2 * p50; }));
 }
-// About 340 us a run on the 2.45 GHz processor these rows were measured on.
+// About 340 us (kib:0) and 370 us (kib:4096) a run on the 2.45 GHz AMD EPYC these rows were
+// measured on.
 BENCHMARK(BM_LowLatencySteadyLoop)
     ->ArgNames({"steps", "kib"})
     ->Args({73000, 0})
