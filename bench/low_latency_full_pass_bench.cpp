@@ -259,6 +259,53 @@ struct StageClock {
     }
 };
 
+// With ORLAVEX_BENCH_BLOCK_TIMES set, every block call of the row is timed: per stage, block (its
+// number in LowLatencyBlock) and first key, the mean time of a call and the calls per pass, on
+// standard error at the row's end, the largest share of the pass first (two clock reads a call).
+struct BlockClock {
+    static constexpr int kBlocks = 64, kKeys = 4, kStages = 40;
+    struct Entry {
+        double seconds = 0.0;
+        int64_t calls = 0;
+    };
+    // Each worker writes only its own entries (read once the threads are joined).
+    Entry entries[kLowLatencyWorkers][kStages][kBlocks][kKeys] = {};
+    std::atomic<bool>* counting = nullptr;
+    static void Call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c) {
+        auto* clock = static_cast<BlockClock*>(context);
+        const auto t0 = std::chrono::steady_clock::now();
+        low_latency_real_call(nullptr, run, c);
+        if (!clock->counting->load(std::memory_order_relaxed)) return;
+        Entry& e = clock->entries[std::clamp(run.worker, 0, kLowLatencyWorkers - 1)][std::clamp(int(c.stage), 0, kStages - 1)][std::clamp(int(c.block), 0, kBlocks - 1)]
+                                 [std::clamp(int(c.key[0]), 0, kKeys - 1)];
+        e.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++e.calls;
+    }
+    void Print(const std::string& row, int64_t passes) const {
+        struct Line {
+            double us;
+            int stage, block, key;
+            double perPass;
+        };
+        std::vector<Line> lines;
+        for (int s = 0; s < kStages; ++s)
+            for (int b = 0; b < kBlocks; ++b)
+                for (int k = 0; k < kKeys; ++k) {
+                    Entry e;
+                    for (const auto& w : entries) {
+                        e.seconds += w[s][b][k].seconds;
+                        e.calls += w[s][b][k].calls;
+                    }
+                    if (e.calls > 0)
+                        lines.push_back({e.seconds / double(e.calls) * 1e6, s, b, k, double(e.calls) / double(passes)});
+                }
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.us * a.perPass > b.us * b.perPass; });
+        std::fprintf(stderr, "%s: block calls (stage, block, key: mean us a call, calls a pass)\n", row.c_str());
+        for (const Line& l : lines)
+            std::fprintf(stderr, "  stage %d block %d key %d: %.2f us, %.2f\n", l.stage, l.block, l.key, l.us, l.perPass);
+    }
+};
+
 // One full-pass row; changeEvery > 0: the reverb's room length moves between 15 and 15.5 m every
 // changeEvery blocks of the measured ones (an operator's change on air: the room is built anew).
 void full_pass(benchmark::State& state, int order, int threads, bool realBlocks, bool reverb, int changeEvery) {
@@ -278,6 +325,12 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         const int frame = 1 << order, hop = frame / 4;
         auto stages = std::make_unique<StageClock>();
         stages->lateAbove = double(hop) / 48000.0 * double(std::max(threads, 1));
+        auto blockClock = std::getenv("ORLAVEX_BENCH_BLOCK_TIMES") && realBlocks ? std::make_unique<BlockClock>() : nullptr;
+        if (blockClock) {
+            blockClock->counting = &stages->counting;
+            fw->lowLatencyCalls.call = &BlockClock::Call;
+            fw->lowLatencyCalls.context = blockClock.get();
+        }
         fw->stageProbe = &StageClock::OnEntry;
         fw->postProbe = &StageClock::OnPost;
         fw->stageProbeContext = stages.get();
@@ -309,10 +362,12 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         benchrig::OutputHash hash;
         for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
             if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
-        hash.Label(state, "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
-                              std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
-                              (reverb ? "" : "_reverb-0") +
-                              (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string()));
+        const std::string row = "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
+                                std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
+                                (reverb ? "" : "_reverb-0") +
+                                (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string());
+        hash.Label(state, row);
+        if (blockClock) blockClock->Print(row, int64_t(state.iterations()));
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)
