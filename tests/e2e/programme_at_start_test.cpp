@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct StartCase {
     const char* name;
     bool plain;  // the plain I/O path (compared sample for sample), else the factory state
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 // Two periods of silence (below 10^-4, where the factory chain's output of silence stays) from
 // the Normal output's first heard frame on: the noise never pauses, so such a stretch is
