@@ -38,7 +38,7 @@ struct StartCase {
 };
 void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
-// Two periods of silence (below 10^-4, where the factory chain's output of silence stays) from
+// A period of silence (below 10^-4, where the factory chain's output of silence stays) from
 // the Normal output's first heard frame on: the noise never pauses, so such a stretch is
 // programme lost or a latency that moved.
 bool gap_after_onset(const std::vector<float>& x, size_t& onset, size_t& gapAt) {
