@@ -11,13 +11,18 @@
 // hand-off: late_slept) or lost its processor in (late_preempted), and how many took longer than
 // the hops in the worker's own processor time (late_own): the others were late because the
 // thread was kept from running, not for the pass's own work. pass_max_us is the row's longest
-// pass by the stage clock, max_hop_share the same against the worker's hops.
+// pass by the stage clock, max_hop_share the same against the worker's hops; row_p50_us and
+// row_p99_us the median and p99 of every measured pass by that clock. pass_faults counts the minor
+// page faults of the workers during their passes, late_faulted the late passes with one.
+// ORLAVEX_BENCH_STAGE_TIMES=<file> keeps worker 0's stage times of every pass (below).
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in pieces, a
 // few spectrum products every pass and a 1,024-point transform pair every 12th at order 7.
 // A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
 // workers' passes); the benchmark's real time is the feeding thread's time per block.
 // BM_LowLatencyReverbChange: the order-7 row on one worker with the blocks and the reverb, its
 // room length changed every `every` blocks, each change a new room response while the passes run.
+// BM_LowLatencySteadyLoop: the machine's own slow stretches and interruptions, fixed work of
+// about one pass timed as the passes are (below).
 // BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
 // every output switch on and two output passes (bypass mode 6), per pass and as a share of the
 // 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
@@ -30,12 +35,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include "dsp/common/scratch.h"
@@ -94,13 +102,17 @@ struct StageClock {
         double allSeconds[kStages] = {};
         int64_t lateLongest[kStages] = {};
         int64_t passes = 0, late = 0, slept = 0, preempted = 0, own = 0;
+        int64_t faults = 0, lateFaulted = 0;  // minor page faults over the passes; late passes with one
         double longest = 0.0;  // seconds: the longest pass
+        std::vector<float> passSeconds;  // every measured pass's time (room made before the row)
     };
     struct Worker {
         Clock::time_point last{};
         int stage = -1;
         double seconds[kStages] = {};
         long slept = 0, preempted = 0;  // the thread's context switches at the pass's start
+        long faults = 0;                // the thread's minor page faults at the pass's start
+        int cpu0 = -1;                  // the processor the pass started on
         double cpu = 0.0;               // the thread's processor time at the pass's start
         Totals totals;
     };
@@ -108,6 +120,13 @@ struct StageClock {
     double lateAbove = 0.0;  // seconds: a pass longer than this is late
     // Passes count from the row's first measured pass on (the warm-up's are left out).
     std::atomic<bool> counting{false};
+    // With ORLAVEX_BENCH_STAGE_TIMES naming a file, worker 0's measured passes each keep their
+    // stage times there (a row of kStages floats in microseconds, then the pass's own processor
+    // time, its minor faults and the processor it started on, native byte order): bench/tools/stage_times.py gives each stage's
+    // distribution and the passes that stand out. Room for the rows is made before the passes.
+    static constexpr int kRecordColumns = kStages + 3;
+    std::vector<float> record;
+    size_t recorded = 0;
 
     void Enter(int w, int stage) {
         Worker& k = workers[w];
@@ -131,6 +150,8 @@ struct StageClock {
         const rusage u = Switches();
         workers[w].slept = u.ru_nvcsw;
         workers[w].preempted = u.ru_nivcsw;
+        workers[w].faults = u.ru_minflt;
+        workers[w].cpu0 = sched_getcpu();
         Enter(w, 1);
     }
     void Finish(int w) {
@@ -147,6 +168,16 @@ struct StageClock {
         Totals& t = k.totals;
         if (counting.load(std::memory_order_relaxed)) {
             ++t.passes;
+            if (t.passSeconds.size() < t.passSeconds.capacity()) t.passSeconds.push_back(float(total));
+            const long faults = u.ru_minflt - k.faults;
+            t.faults += faults;
+            if (w == 0 && (recorded + 1) * kRecordColumns <= record.size()) {
+                float* row = record.data() + recorded++ * kRecordColumns;
+                for (int s = 0; s < kStages; ++s) row[s] = float(k.seconds[s] * 1e6);
+                row[kStages] = float(cpu * 1e6);
+                row[kStages + 1] = float(faults);
+                row[kStages + 2] = float(k.cpu0);
+            }
             t.longest = std::max(t.longest, total);
             const bool isLate = total > lateAbove;
             if (isLate) {
@@ -155,6 +186,7 @@ struct StageClock {
                 if (u.ru_nvcsw > k.slept) ++t.slept;
                 if (u.ru_nivcsw > k.preempted) ++t.preempted;
                 if (cpu > lateAbove) ++t.own;
+                if (faults > 0) ++t.lateFaulted;
             }
             for (int s = 0; s < kStages; ++s) {
                 t.allSeconds[s] += k.seconds[s];
@@ -186,6 +218,8 @@ struct StageClock {
             all.slept += t.slept;
             all.preempted += t.preempted;
             all.own += t.own;
+            all.faults += t.faults;
+            all.lateFaulted += t.lateFaulted;
             all.longest = std::max(all.longest, t.longest);
         }
         int s = 1;
@@ -197,8 +231,78 @@ struct StageClock {
         state.counters["late_slept"] = double(all.slept);
         state.counters["late_preempted"] = double(all.preempted);
         state.counters["late_own"] = double(all.own);
+        state.counters["late_faulted"] = double(all.lateFaulted);
+        state.counters["pass_faults"] = double(all.faults);
         state.counters["pass_max_us"] = all.longest * 1e6;
         state.counters["max_hop_share"] = all.longest / lateAbove;
+        // Over every measured pass by the stage clock (pass_p50_us and pass_p99_us are the
+        // workers' last 256 passes).
+        std::vector<double> every;
+        for (const Worker& k : workers)
+            for (float x : k.totals.passSeconds) every.push_back(double(x) * 1e6);
+        state.counters["row_p50_us"] = percentile(every, 0.5);
+        state.counters["row_p99_us"] = percentile(every, 0.99);
+    }
+    // passes: the row's blocks (a pass still running as the row starts counts in it too).
+    void Keep(int64_t passes) {
+        passes += 64;
+        for (Worker& k : workers) k.totals.passSeconds.reserve(size_t(passes));
+        if (std::getenv("ORLAVEX_BENCH_STAGE_TIMES")) record.assign(size_t(passes) * kRecordColumns, 0.0f);
+    }
+    void Write() const {
+        const char* path = std::getenv("ORLAVEX_BENCH_STAGE_TIMES");
+        if (!path || !recorded) return;
+        FILE* f = std::fopen(path, "wb");
+        if (!f || std::fwrite(record.data(), sizeof(float), recorded * kRecordColumns, f) != recorded * kRecordColumns)
+            std::fprintf(stderr, "could not write the stage times to %s\n", path);
+        if (f) std::fclose(f);
+    }
+};
+
+// With ORLAVEX_BENCH_BLOCK_TIMES set, every block call of the row is timed: per stage, block (its
+// number in LowLatencyBlock) and first key, the mean time of a call and the calls per pass, on
+// standard error at the row's end, the largest share of the pass first (two clock reads a call).
+struct BlockClock {
+    static constexpr int kBlocks = 64, kKeys = 4, kStages = 40;
+    struct Entry {
+        double seconds = 0.0;
+        int64_t calls = 0;
+    };
+    // Each worker writes only its own entries (read once the threads are joined).
+    Entry entries[kLowLatencyWorkers][kStages][kBlocks][kKeys] = {};
+    std::atomic<bool>* counting = nullptr;
+    static void Call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c) {
+        auto* clock = static_cast<BlockClock*>(context);
+        const auto t0 = std::chrono::steady_clock::now();
+        low_latency_real_call(nullptr, run, c);
+        if (!clock->counting->load(std::memory_order_relaxed)) return;
+        Entry& e = clock->entries[std::clamp(run.worker, 0, kLowLatencyWorkers - 1)][std::clamp(int(c.stage), 0, kStages - 1)][std::clamp(int(c.block), 0, kBlocks - 1)]
+                                 [std::clamp(int(c.key[0]), 0, kKeys - 1)];
+        e.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++e.calls;
+    }
+    void Print(const std::string& row, int64_t passes) const {
+        struct Line {
+            double us;
+            int stage, block, key;
+            double perPass;
+        };
+        std::vector<Line> lines;
+        for (int s = 0; s < kStages; ++s)
+            for (int b = 0; b < kBlocks; ++b)
+                for (int k = 0; k < kKeys; ++k) {
+                    Entry e;
+                    for (const auto& w : entries) {
+                        e.seconds += w[s][b][k].seconds;
+                        e.calls += w[s][b][k].calls;
+                    }
+                    if (e.calls > 0)
+                        lines.push_back({e.seconds / double(e.calls) * 1e6, s, b, k, double(e.calls) / double(passes)});
+                }
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.us * a.perPass > b.us * b.perPass; });
+        std::fprintf(stderr, "%s: block calls (stage, block, key: mean us a call, calls a pass)\n", row.c_str());
+        for (const Line& l : lines)
+            std::fprintf(stderr, "  stage %d block %d key %d: %.2f us, %.2f\n", l.stage, l.block, l.key, l.us, l.perPass);
     }
 };
 
@@ -221,6 +325,12 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         const int frame = 1 << order, hop = frame / 4;
         auto stages = std::make_unique<StageClock>();
         stages->lateAbove = double(hop) / 48000.0 * double(std::max(threads, 1));
+        auto blockClock = std::getenv("ORLAVEX_BENCH_BLOCK_TIMES") && realBlocks ? std::make_unique<BlockClock>() : nullptr;
+        if (blockClock) {
+            blockClock->counting = &stages->counting;
+            fw->lowLatencyCalls.call = &BlockClock::Call;
+            fw->lowLatencyCalls.context = blockClock.get();
+        }
         fw->stageProbe = &StageClock::OnEntry;
         fw->postProbe = &StageClock::OnPost;
         fw->stageProbeContext = stages.get();
@@ -236,6 +346,7 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
         for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
         const int64_t warmupLate = fw->LatePassesLowLatency();
+        stages->Keep(state.max_iterations);
         stages->counting.store(true, std::memory_order_relaxed);
         float& roomLength = settings->stereoReverb.room[0];
         const float lengths[2] = {roomLength, roomLength + 0.5f};
@@ -251,10 +362,12 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         benchrig::OutputHash hash;
         for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
             if (const float* ring = fw->RingLowLatency(kind)) hash.Add(ring, size_t(kLowLatencyRingFrames) * 2);
-        hash.Label(state, "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
-                              std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
-                              (reverb ? "" : "_reverb-0") +
-                              (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string()));
+        const std::string row = "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
+                                std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
+                                (reverb ? "" : "_reverb-0") +
+                                (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string());
+        hash.Label(state, row);
+        if (blockClock) blockClock->Print(row, int64_t(state.iterations()));
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)
             for (float d : fw->WorkerLowLatency(w).timing.durations)
@@ -271,6 +384,7 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         state.counters["warmup_late"] = double(warmupLate);
         if (changeEvery > 0) state.counters["changes"] = double(changes);
         stages->Report(state);
+        stages->Write();
         fw.reset();
         chain.reset();
     }
@@ -291,6 +405,57 @@ BENCHMARK(BM_LowLatencyFullPass)
     ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}, {1}})
     ->Args({7, 1, 1, 0})
     ->Args({8, 1, 1, 0})
+    ->Iterations(10000)
+    ->UseRealTime();
+
+// The machine alone: a fixed piece of work of about one pass's length, timed 10,000 times on the
+// row's cores. kib:0 is a chain of dependent multiply-adds in registers (no memory, no system
+// call); kib:N sums the floats of an N KiB buffer over and over (N above the core's own cache:
+// the shared cache and memory the other cores use too). Where these times show the full pass's
+// slow stretches and spikes, those are the machine's (the hypervisor's other guests, its
+// interrupts, the other cores' traffic), not the blocks' work. The counters are the full pass's:
+// p50, p99 and largest time over all runs, how many took longer than the 667 us hop, and how many
+// were more than a fifth over the median (the full pass's slow stretches are about half over).
+void BM_LowLatencySteadyLoop(benchmark::State& state) {
+    const int64_t steps = state.range(0);
+    const size_t floats = size_t(state.range(1)) * 256;
+    std::vector<float> memory(floats, 1.0f);
+    std::vector<double> times;
+    times.reserve(size_t(state.max_iterations));
+    double x = 1.0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (floats) {
+            float sum[8] = {};
+            for (int64_t k = 0; k < steps; ++k)
+                for (size_t i = 0; i < floats; i += 8)
+                    for (int j = 0; j < 8; ++j) sum[j] += memory[i + j];
+            for (float v : sum) x += double(v) * 1e-30;
+        } else {
+            double a = x, b = 0.5;
+            for (int64_t i = 0; i < steps; ++i) {
+                a = a * 0.999999 + 1e-9;
+                b = b * 0.999998 + a * 1e-12;
+            }
+            x = a + b * 1e-30;
+        }
+        benchmark::DoNotOptimize(x);
+        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+    }
+    const double hopUs = 32.0 / 48000.0 * 1e6;
+    const double p50 = percentile(times, 0.5);
+    state.counters["pass_p50_us"] = p50;
+    state.counters["pass_p99_us"] = percentile(times, 0.99);
+    state.counters["pass_max_us"] = percentile(times, 1.0);
+    state.counters["late_passes"] = double(std::count_if(times.begin(), times.end(), [&](double t) { return t > hopUs; }));
+    state.counters["slow_passes"] = double(std::count_if(times.begin(), times.end(), [&](double t) { return t > 1.2 * p50; }));
+}
+// About 340 us (kib:0) and 370 us (kib:4096) a run on the 2.45 GHz AMD EPYC these rows were
+// measured on.
+BENCHMARK(BM_LowLatencySteadyLoop)
+    ->ArgNames({"steps", "kib"})
+    ->Args({73000, 0})
+    ->Args({3, 4096})
     ->Iterations(10000)
     ->UseRealTime();
 

@@ -118,7 +118,13 @@ bool private_jack_folder() { return g_privateShm; }
 // with "Too many servers already active". With no server running the registry is stale: it is
 // removed, and JACK makes a new one. In a /dev/shm of the process's own, only its own servers
 // count.
+// The JACK library maps the registry once per process and keeps the mapping, so once this
+// process has opened a client a removed registry would leave it on the old one, where no later
+// server is listed: the registry is removed only before the first server of the process.
 void clear_stale_jack_registry() {
+    static bool cleared = false;
+    if (cleared) return;
+    cleared = true;
     if (g_privateShm ? g_serversRunning.load() == 0 : !any_jackd_running()) unlink("/dev/shm/jack-shm-registry");
 }
 
