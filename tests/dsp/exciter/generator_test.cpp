@@ -397,13 +397,22 @@ TEST_F(GeneratorTest, BandWidthIsHeldToTheWindowRows) {
 
 // ---- Band step.
 
-TEST_F(GeneratorTest, BandStepGainsAreNeverNegative) {
+// A hole filler at the test rate with its generation from 600 Hz on, for the band step alone.
+class BandStepTest : public GeneratorTest {
+protected:
+    void SetUp() override {
+        GeneratorTest::SetUp();
+        h = Block(s, 75);
+        h->sample_rate = kRate;
+        h->generation_start = 600.0f;
+    }
     HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();
-    auto h = Block(s, 75);
-    h->sample_rate = kRate;
-    h->generation_start = 600.0f;
+    std::unique_ptr<HighInYourFace> h;
+    std::uniform_real_distribution<float> d{-3000.0f, 3000.0f};
+};
+
+TEST_F(BandStepTest, GainsAreNeverNegative) {
     std::mt19937 gen(9);
-    std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
     for (float b : {-1.0f, 0.0f, 50.0f}) {
         SCOPED_TRACE(b);
         std::vector<float> X(1030), G(1030), row(512);
@@ -424,13 +433,8 @@ TEST_F(GeneratorTest, BandStepGainsAreNeverNegative) {
 // The spread curve is the 33-tap triangular maximum of the level curve, the taps 1 - |i| / 17
 // cut at both ends of the curve: bin for bin the bits of the one-bin form, for curve lengths
 // whose middle the step takes sixteen and four bins at a time and whose ends it takes alone.
-TEST_F(GeneratorTest, BandStepSpreadIsTheTriangularMaximumOfTheLevelCurve) {
-    HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();
-    auto h = Block(s, 75);
-    h->sample_rate = kRate;
-    h->generation_start = 600.0f;
+TEST_F(BandStepTest, SpreadIsTheTriangularMaximumOfTheLevelCurve) {
     std::mt19937 gen(21);
-    std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
     for (int a : {16, 33, 47, 48, 51, 63, 64, 100, 511, 512}) {
         SCOPED_TRACE(a);
         std::vector<float> X(1030), G(1030), row(512);
