@@ -62,6 +62,7 @@ void InstanceAudioRoute::Setup(AudioRouteClient* app, int startFlag, void* start
     resyncPending.store(false);
     drainRequest.store(false);
     deviceChange.store(false);
+    audioExchanged.store(false);
     prerollDone = false;
     state.store(InstanceRouteState::Created);
     for (int s = 0; s < kScRouteSlots; ++s) {
@@ -316,7 +317,7 @@ void InstanceAudioRoute::ExchangeAudio() {
         }
     }
     std::unique_lock<std::recursive_mutex> device(m.DeviceMutex());
-    if (resyncRequest.exchange(false)) resyncPending.store(true);
+    if (resyncRequest.exchange(false) && audioExchanged.load(std::memory_order_relaxed)) resyncPending.store(true);
     if (eng) FollowClocks(eng);
     int count = AvailableFrames(false);
     RestartChangedOutputs(drained);
@@ -339,6 +340,7 @@ void InstanceAudioRoute::ExchangeAudio() {
     SCCombiner* c1 = Combiner(1);
     if (c0) c0->Advance(true, instance, count);
     if (c1) c1->Advance(true, instance, count);
+    audioExchanged.store(true, std::memory_order_relaxed);
     if (app) {
         app->AddPendingSamples(count, false, false);
         if (eng && eng->io.lowLatencyActive) app->AddPendingSamples(count, false, true);

@@ -64,6 +64,10 @@ public:
     bool linkBackup = false;
     std::atomic<bool> resyncPending{false};
     std::atomic<bool> drainRequest{false};
+    // Set by the first exchange pass that moves frames after Setup. A resynchronisation asked
+    // for before it has nothing to realign: every device aligns its own first capture and
+    // playback, and a drain would only throw away the first frames that were captured.
+    std::atomic<bool> audioExchanged{false};
 
     explicit InstanceAudioRoute(int instanceNumber);
     ~InstanceAudioRoute();

@@ -488,7 +488,15 @@ void SCSplitter::MarkDeviceForRebuild(const SCDeviceBase* d) {
 }
 
 void SCSplitter::MarkAllForRebuild() {
-    for (auto* t : targets_) t->rebuild.store(true);
+    for (auto* t : targets_) {
+        // A stream built and not yet played is aligned by its first playback callback from the
+        // counts of that moment, as a rebuilt one would be: building it again would only replace
+        // it after that callback, dropping what it had begun to play. (The first bind at start
+        // requests its stream, and the restart of the route's changed outputs asks again.)
+        const int cur = t->currentStream.load();
+        if (cur >= 0 && t->streams[cur].size > 0 && !t->streams[cur].aligned.load(std::memory_order_acquire)) continue;
+        t->rebuild.store(true);
+    }
 }
 
 void SCSplitter::PaceWriters(int frames) {
@@ -522,10 +530,12 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             continue;
         }
         s->valid.store(true, std::memory_order_release);
-        // A low-latency stream takes frames only once its reader has placed the writer: frames
-        // written before would wait in the ring at places of no latency and play ahead of the
-        // rest (a period early, then a gap).
-        if (slot == kLowLatencyRouteSlot && !s->aligned.load(std::memory_order_acquire)) continue;
+        // A stream takes frames only once its reader has placed the writer: frames written
+        // before would wait in the ring at places of no latency and play ahead of the rest (a
+        // period early, then a gap). At start the main path's first block comes before the
+        // Normal output's first playback: its look-ahead played as a faint block of the
+        // programme's onset, two periods before the programme itself.
+        if (!s->aligned.load(std::memory_order_acquire)) continue;
         const int size = s->size;
         RouteLink& link = t.device->Link(instance, slot, i);
         RateFollower* f = (link.rateFollow.load(std::memory_order_acquire) && link.follower) ? link.follower : nullptr;

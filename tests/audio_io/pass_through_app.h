@@ -20,10 +20,16 @@ public:
             }
             r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
         }
+        if (keepInput.load())
+            for (int i = 0; i < frames; ++i) input.push_back(in[2 * i]);
         TakePendingSamples(frames, false);
         blocks.fetch_add(1);
     }
     std::atomic<int> blocks{0};
+    // While set, the left channel of every block is kept in input (read it once the queue has
+    // been processed).
+    std::atomic<bool> keepInput{false};
+    std::vector<float> input;
 
 private:
     std::vector<float> block_;

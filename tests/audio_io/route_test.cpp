@@ -146,6 +146,42 @@ TEST_F(ManagerFixture, FiveThousandWaitingFramesMoveAs2048And2048And904) {
     EXPECT_EQ(more, (std::vector<bool>{true, true, false, false}));
 }
 
+// From the first capture the route reads, every captured frame reaches the application once
+// and in order across the start. The input's first activation asks for a resynchronisation
+// before any frame has moved; a drain for it, one pass later, had realigned the input to the
+// newest capture and thrown away the frames captured since the pass before.
+ORLAVEX_LABELS("threads");
+TEST_F(ManagerFixture, EveryFrameFromTheFirstReadReachesTheApplicationAcrossTheStart) {
+    m.Start(false);
+    app.Start(0, nullptr);
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    app.WaitForProcessing();
+    app.keepInput.store(true);
+    m.ProcessActiveInstance();
+    m.OverseerPass();
+    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
+    ASSERT_NE(dev, nullptr);
+    // Each frame carries its number, exactly at the rings' 16-bit scale (numbers under 2^13).
+    constexpr float kStep = 1.0f / 8192.0f;
+    dev->signal = [](int64_t n, int) { return float(n + 1) * kStep; };
+    for (int pass = 0; pass < 12; ++pass) {
+        dev->Capture(64);
+        m.OverseerPass();
+        m.ProcessActiveInstance();
+        m.TakeMoreInputPending();
+    }
+    app.WaitForProcessing();
+    app.keepInput.store(false);
+    std::vector<float> heard;
+    for (float v : app.input)
+        if (v != 0.0f || !heard.empty()) heard.push_back(v / 32768.0f);
+    ASSERT_GE(heard.size(), 256u) << "the route read too little to judge";
+    for (size_t i = 1; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], heard[i - 1] + kStep) << "frame " << heard[i - 1] / kStep << " is followed by "
+                                                  << heard[i] / kStep;
+    EXPECT_EQ(heard.back(), float(dev->captured) * kStep) << "the last frames captured did not arrive";
+}
+
 ORLAVEX_LABELS("threads");
 TEST_F(ManagerFixture, ChannelSelectionShapesTheQueuedInput) {
     struct Case {

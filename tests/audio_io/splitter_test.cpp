@@ -47,6 +47,7 @@ struct SplitterFixture : ::testing::Test {
         ASSERT_NE(t.Current(), nullptr);
         // As aligned by the reader: the writer one block ahead of the block being played.
         t.Current()->writePosition.Reset(t.Current()->block);
+        t.Current()->aligned.store(true);
     }
 };
 
@@ -192,6 +193,35 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
+// The Normal output's stream, too, takes frames only once its reader has placed the writer:
+// frames written before would play at places of no latency, ahead of the rest. And a stream
+// built and not yet played is not built again when every target of the splitter is marked: its
+// first playback places it as a new one would be placed, and a second build would replace it
+// only after it began to play.
+TEST_F(SplitterFixture, StreamNotYetPlacedTakesNoFramesAndIsNotBuiltAgain) {
+    Bind(normal, 0, 0, 1);
+    SplitterSubtarget& t = normal.Target(0);
+    OutputStream* s = t.Current();
+    s->aligned.store(false);
+    const float gains[2] = {1.0f, 1.0f};
+    const std::vector<float> level(2 * kOutputChannelStride, 16384.0f);
+    ASSERT_TRUE(normal.WriteSamples(0, 2, 2, level.data(), 32, 32, gains, 0, false));
+    EXPECT_TRUE(s->valid.load()) << "the reader places only a stream that has a writer";
+    EXPECT_EQ(s->writePosition.Observe(), s->block);
+    for (int i = 0; i < s->size; ++i) ASSERT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    normal.MarkAllForRebuild();
+    EXPECT_FALSE(t.rebuild.load());
+
+    // Placed by its reader: written, and built again when marked.
+    s->aligned.store(true);
+    ASSERT_TRUE(normal.WriteSamples(0, 2, 2, level.data(), 32, 32, gains, 0, false));
+    EXPECT_FLOAT_EQ(s->buffers[0].data[s->block], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[s->block + 31], 0.5f);
+    EXPECT_EQ(s->writePosition.Observe(), s->block + 32);
+    normal.MarkAllForRebuild();
+    EXPECT_TRUE(t.rebuild.load());
+}
+
 // The low-latency output keeps its one latency: a writer on time by less than a period stays
 // where it is; frames that come after the reader passed their place are dropped and the frames
 // after them keep their places. Nothing is written before the reader has placed the writer. The
@@ -206,6 +236,7 @@ TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     std::vector<float> ramp(2 * kOutputChannelStride);
     for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
     // Not yet placed by the reader: the frames have no place, the ring stays silent.
+    s->aligned.store(false);
     s->writePosition.Reset(0);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_TRUE(s->valid.load());

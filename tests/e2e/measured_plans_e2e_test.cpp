@@ -48,13 +48,14 @@ constexpr int kSeconds = 20;
 constexpr double kCeiling = 0.75;
 constexpr double kCeilingRounding = 1e-5;
 
-// The silence before the programme. The program's start is not over when its ports are
-// connected: at 48 kHz a programme played at once came out for one block, then two blocks of
-// silence, then on from the block after them, and where the programme meets that start differs
-// from start to start by a block. The chain's levels (the AGC's slow gain above all) carry the
-// difference for ten seconds and more: two starts on the same plans were 40 dB apart, as far as
-// estimated plans against measured ones. Behind 2 s of silence the programme reaches a chain
-// that has settled, in the same state in every run (play checks that none of it was lost).
+// The silence before the programme. The chain is not settled when the program's ports are
+// connected: its first second runs the compressors' start-up, and where the programme meets it
+// differs from start to start by a period (the time from the connection to the first block).
+// The chain's levels (the AGC's slow gain above all) carry such a difference for ten seconds and
+// more: two starts on the same plans were 40 dB apart, as far as estimated plans against
+// measured ones (measured while the route's start still lost the programme's first blocks;
+// programme_at_start_test.cpp). Behind 2 s of silence the programme reaches a chain that has
+// settled, in the same state in every run (play checks that none of it was lost).
 constexpr int kLeadIn = 2;
 
 // Speech over the music bed at a moderate level, 5 s of it 10 dB higher (peaks past full scale),
