@@ -2,7 +2,8 @@
 // 42.7 ms): one band with peak detection (budget 2 % of the hop, 0.85 ms), the detector FFT with
 // the windowed peak limiter (limit type 1) in detection mode 9 and in the forced symmetric mode
 // (budget 5 % of the hop), and a low-latency frame of 256 samples (budget 5 % of its 5.3 ms hop).
-// The counter "hop_share" is the time per block over the hop.
+// The counter "hop_share" is the time per block over the hop; the label hashes the outputs and the
+// smoothed gain rows of eight blocks from a fresh stage (bench/output_hash.h).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
+#include "output_hash.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -72,7 +74,18 @@ struct ProcessStage {
     }
 };
 
-void RunBench(benchmark::State& state, int variant, int frame, int overlap, int fftOrder) {
+void RunBench(benchmark::State& state, int variant, int frame, int overlap, int fftOrder, const char* row) {
+    benchrig::OutputHash hash;
+    {
+        ProcessStage s(variant, frame, overlap, fftOrder);
+        for (int i = 0; i < 8; ++i) {
+            s.Run();
+            for (int c = 0; c < 2; ++c) {
+                hash.Add(s.rows.data() + c * kRow, size_t(frame));
+                hash.Add(s.comp->bandGainRow[c], size_t(frame));
+            }
+        }
+    }
     ProcessStage s(variant, frame, overlap, fftOrder);
     for (int i = 0; i < 4; ++i) s.Run();
     for (auto _ : state) {
@@ -82,12 +95,13 @@ void RunBench(benchmark::State& state, int variant, int frame, int overlap, int 
     const double hop = double(frame - overlap) / 48000.0;
     state.counters["hop_share"] =
         benchmark::Counter(hop, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    hash.Label(state, row);
 }
 
-void BM_Compressor2ProcessPeakOneBand(benchmark::State& state) { RunBench(state, 0, 4096, 2048, 12); }
-void BM_Compressor2ProcessFftLimiterMode9(benchmark::State& state) { RunBench(state, 1, 4096, 2048, 12); }
-void BM_Compressor2ProcessSymmetric(benchmark::State& state) { RunBench(state, 2, 4096, 2048, 12); }
-void BM_Compressor2ProcessLowLatency256(benchmark::State& state) { RunBench(state, 0, 256, 0, 8); }
+void BM_Compressor2ProcessPeakOneBand(benchmark::State& state) { RunBench(state, 0, 4096, 2048, 12, "compressor2_peakoneband"); }
+void BM_Compressor2ProcessFftLimiterMode9(benchmark::State& state) { RunBench(state, 1, 4096, 2048, 12, "compressor2_fftlimitermode9"); }
+void BM_Compressor2ProcessSymmetric(benchmark::State& state) { RunBench(state, 2, 4096, 2048, 12, "compressor2_symmetric"); }
+void BM_Compressor2ProcessLowLatency256(benchmark::State& state) { RunBench(state, 0, 256, 0, 8, "compressor2_lowlatency256"); }
 BENCHMARK(BM_Compressor2ProcessPeakOneBand);
 BENCHMARK(BM_Compressor2ProcessFftLimiterMode9);
 BENCHMARK(BM_Compressor2ProcessSymmetric);

@@ -3,7 +3,9 @@
 // as a share of the block's hop of 2048 samples; and the slowest band-table rebuild (nine
 // bands, flat band tops with protection). The whole block step with nine Compressor2 bands
 // (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
-// 256), the two forms of the whole block step timed in turn (their ratio), the coupling of the
+// 256; and with the Auto EQ level path in place of the coupling; each labelled with a hash of the
+// outputs of eight blocks from a fresh block, bench/output_hash.h), the two forms of the whole
+// block step timed in turn (their ratio), the coupling of the
 // nine bands' gain rows, the release-gate tables and the job hand-off's round trip.
 #include <benchmark/benchmark.h>
 
@@ -22,6 +24,7 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "bench/frame_median.h"
+#include "bench/output_hash.h"
 #include "engine/frameworks/chain_stages.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
@@ -184,9 +187,13 @@ struct ProcessRig {
     std::vector<float> input, rows;
     Multiband3JobSlot slots[2];
     std::unique_ptr<JobThread> job;
-    ProcessRig(int n, int overlap, bool threaded) : windows(alloc_chain_windows(4096)), input(2 * kRow), rows(2 * kRow) {
+    int frame;
+    // autoEq: the equaliser layout, whose block runs the Auto EQ level path (with the abrupt-change
+    // protection of the defaults) in place of the coupling.
+    ProcessRig(int n, int overlap, bool threaded, bool autoEq = false)
+        : windows(alloc_chain_windows(4096)), input(2 * kRow), rows(2 * kRow), frame(n) {
         init_fft_specs();
-        rec.Init(2, 2, false, false, false, false);
+        rec.Init(2, 2, false, autoEq, false, false);
         rec.SetDefaults();
         rec.Bands = 9;
         for (int b = 0; b < 9; ++b) rec.Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
@@ -216,17 +223,37 @@ struct ProcessRig {
     }
 };
 
-void BM_Multiband3ProcessStereo9(benchmark::State& state) {
-    ProcessRig r(4096, 2048, state.range(0) != 0);
-    r.Run();
-    benchrig::median_frames(state, [&] {
+// The hash of both channels' outputs of eight blocks from a fresh rig.
+void LabelOutputs(benchmark::State& state, bool threaded, bool autoEq, const std::string& row) {
+    benchrig::OutputHash hash;
+    ProcessRig r(4096, 2048, threaded, autoEq);
+    for (int i = 0; i < 8; ++i) {
         r.Run();
-        benchmark::ClobberMemory();
-    });
+        for (int c = 0; c < 2; ++c) hash.Add(r.rows.data() + c * kRow, size_t(r.frame));
+    }
+    hash.Label(state, row);
+}
+
+void RunProcessStereo9(benchmark::State& state, bool autoEq, const std::string& row) {
+    const bool threaded = state.range(0) != 0;
+    {
+        ProcessRig r(4096, 2048, threaded, autoEq);
+        r.Run();
+        benchrig::median_frames(state, [&] {
+            r.Run();
+            benchmark::ClobberMemory();
+        });
+    }
     hop_share(state);
+    LabelOutputs(state, threaded, autoEq, row + (threaded ? "_threaded" : ""));
+}
+void BM_Multiband3ProcessStereo9(benchmark::State& state) { RunProcessStereo9(state, false, "multiband3_stereo9"); }
+void BM_Multiband3ProcessStereo9AutoEq(benchmark::State& state) {
+    RunProcessStereo9(state, true, "multiband3_stereo9_autoeq");
 }
 // 0: both channels on the calling thread, 1: channel 1 on the job thread (wall time).
 BENCHMARK(BM_Multiband3ProcessStereo9)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Multiband3ProcessStereo9AutoEq)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Both forms of the block step in turn on the same data: two instances with the same settings,
 // one unthreaded and one with channel 1 on the job thread, so that both see the machine as it is

@@ -1,7 +1,11 @@
 // The hole-filling kernel of the generator: reshapes the generated bins of one
 // frame so that it fills only what the input lacks.
+#include <xmmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "dsp/exciter/exciter_blocks.h"
@@ -10,6 +14,13 @@
 namespace {
 
 inline float bin_magnitude(const float* X, int b) { return std::sqrt(X[2 * b] * X[2 * b] + X[2 * b + 1] * X[2 * b + 1]); }
+
+// The spread's triangular taps 1 - |i| / 17 for i = -16 .. 16.
+const std::array<float, 33> kSpreadTaps = [] {
+    std::array<float, 33> t{};
+    for (int i = -16; i <= 16; ++i) t[size_t(16 + i)] = 1.0f - float(std::abs(i)) / 17.0f;
+    return t;
+}();
 
 inline void scale_bin(float* G, int j, float g) {
     G[2 * j] *= g;
@@ -136,13 +147,39 @@ void HighInYourFace::BandStep(const float* X, float* G, int a, float* A, const f
         for (int m = std::max(a - F, 0); m <= a; ++m) level[m] = last;
     }
 
-    // 6. Spread: the 33-tap triangular maximum.
-    for (int m = 0; m <= a; ++m) {
+    // 6. Spread: the 33-tap triangular maximum. Where all 33 taps lie inside the curve, sixteen
+    // and then four bins at a time in the lanes of SSE registers: each lane takes the same
+    // products in the same order (the lane maximum picks as std::max does, NaN included), so
+    // every bin gets the bits of the one-bin loop that the ends keep.
+    auto spreadBin = [&](int m) {
         float v = 0.0f;
-        for (int i = -std::min(16, m); i <= std::min(16, a - m); ++i)
-            v = std::max(v, level[m + i] * (1.0f - float(std::abs(i)) / 17.0f));
+        for (int i = -std::min(16, m); i <= std::min(16, a - m); ++i) v = std::max(v, level[m + i] * kSpreadTaps[16 + i]);
         spread[m] = v;
+    };
+    int m = 0;
+    for (; m <= a && m < 16; ++m) spreadBin(m);
+    for (; m + 15 <= a - 16; m += 16) {
+        __m128 v0 = _mm_setzero_ps(), v1 = v0, v2 = v0, v3 = v0;
+        for (int i = -16; i <= 16; ++i) {
+            const __m128 t = _mm_set1_ps(kSpreadTaps[16 + i]);
+            const float* l = level + m + i;
+            v0 = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(l), t), v0);
+            v1 = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(l + 4), t), v1);
+            v2 = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(l + 8), t), v2);
+            v3 = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(l + 12), t), v3);
+        }
+        _mm_storeu_ps(spread + m, v0);
+        _mm_storeu_ps(spread + m + 4, v1);
+        _mm_storeu_ps(spread + m + 8, v2);
+        _mm_storeu_ps(spread + m + 12, v3);
     }
+    for (; m + 3 <= a - 16; m += 4) {
+        __m128 v = _mm_setzero_ps();
+        for (int i = -16; i <= 16; ++i)
+            v = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(level + m + i), _mm_set1_ps(kSpreadTaps[16 + i])), v);
+        _mm_storeu_ps(spread + m, v);
+    }
+    for (; m <= a; ++m) spreadBin(m);
 
     // 7. Apply.
     for (int j = 0; j <= a; ++j) {

@@ -13,6 +13,7 @@
 
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
+#include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/zivirazid/gain_expand.h"
 
@@ -78,12 +79,25 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
             for (int i = 0; i < m; ++i) b[i] = b[i] * (1.0f - g) + a[i] * s * g;
         }
 
-        // Band loop and smoothing per channel, in the other order.
+        // Band loop and smoothing per channel, in the other order. A channel's band loops read
+        // and write only that channel's rows and records, so the loops of both channels are
+        // gathered and walked side by side (each computes what it computes alone); the merge,
+        // blend and tail of each channel and its smoothing follow in the channel order.
         fromLast = *ob != 0;
         *ob = fromLast ? 0 : 1;
+        band_loop::RunArgs runs[2 * kSlots];
+        int gathered = 0;
+        bool walked[2] = {false, false};
         for (int j = 0; j < n; ++j) {
             const int c = fromLast ? n - 1 - j : j;
-            RunBands(detectRowsA, detectRowsB, c, nullptr, 0, 1.0f, frames);
+            int m = 0;
+            walked[j] = PrepareBands(detectRowsA, detectRowsB, c, nullptr, 0, 1.0f, frames, runs + gathered, m);
+            gathered += m;
+        }
+        band_loop::RunForSettings(*this, runs, gathered);
+        for (int j = 0; j < n; ++j) {
+            const int c = fromLast ? n - 1 - j : j;
+            if (walked[j]) CompleteBands(detectRowsA, c, 0, frames);
             ChannelStep(c);
             if (cs.variant1) ApplyChannel(c, 1);
         }

@@ -161,36 +161,49 @@ void Multiband3::AutoEqLevels(int C) {
         if (abrupt) {
             // 5. Abrupt-change hold over the bands' second gain rows.
             float h = guard(abruptHold[c]);
+            float* abrupt[kBands];
+            int abruptCount = 0;
+            for (int i = 0; i < n; ++i)
+                if (enabled(i) && compressor2Bands[i]->abruptRows) abrupt[abruptCount++] = compressor2Bands[i]->abruptRows + c * kRow;
             for (int k = 0; k < M; ++k) {
                 h *= d;
                 float m = 1e-6f;
-                for (int i = 0; i < n; ++i)
-                    if (enabled(i) && compressor2Bands[i]->abruptRows)
-                        m = std::max(m, compressor2Bands[i]->abruptRows[c * kRow + k]);
+                for (int j = 0; j < abruptCount; ++j) m = std::max(m, abrupt[j][k]);
                 h = std::max(h, 1.0f / m);
-                for (int i = 0; i < n; ++i)
-                    if (enabled(i) && compressor2Bands[i]->abruptRows) compressor2Bands[i]->abruptRows[c * kRow + k] *= h;
+                for (int j = 0; j < abruptCount; ++j) abrupt[j][k] *= h;
                 if (k == split) abruptHold[c] = h;
             }
 
             // 6. Final gains with the protection factors.
+            // The bands' switches, rows and speed factors hold for the whole row: taken once.
             float sumE = 0.0f;
-            for (int i = 0; i < n; ++i)
-                if (enabled(i)) sumE += s.effectStrength[i];
+            int on[kBands], rowBands[kBands], onCount = 0, rowCount = 0;
+            float speed[kBands];
+            float* wRow[kBands];
+            const float* heldRow[kBands];
+            for (int i = 0; i < n; ++i) {
+                if (!enabled(i)) continue;
+                sumE += s.effectStrength[i];
+                on[onCount++] = i;
+                Compressor2* band = compressor2Bands[i];
+                if (!band->coupledGainRows) continue;
+                wRow[i] = band->coupledGainRows + c * kRow;
+                heldRow[i] = band->abruptRows ? band->abruptRows + c * kRow : nullptr;
+                speed[i] = std::sqrt(autoEqSpeedRatio[i]);
+                rowBands[rowCount++] = i;
+            }
             for (int k = 0; k < M; ++k) {
                 float sumPE = 0.0f;
-                for (int i = 0; i < n; ++i)
-                    if (enabled(i)) sumPE += pf[i] * s.effectStrength[i];
+                for (int j = 0; j < onCount; ++j) sumPE += pf[on[j]] * s.effectStrength[on[j]];
                 const float norm = sumE > 0.0f && sumPE > 0.0f ? sumE / sumPE : 1.0f;
                 const float level = std::sqrt(A[k] / B[k]);
-                for (int i = 0; i < n; ++i) {
-                    Compressor2* band = compressor2Bands[i];
-                    if (!enabled(i) || !band->coupledGainRows) continue;
-                    float* w = band->coupledGainRows + c * kRow;
+                for (int j = 0; j < rowCount; ++j) {
+                    const int i = rowBands[j];
+                    float* w = wRow[i];
                     const float element = level * w[k];
                     const float E = s.effectStrength[i];
-                    const float held = band->abruptRows ? band->abruptRows[c * kRow + k] : 1.0f;
-                    float x = std::min(held * autoEqRatio[i][k] * std::sqrt(autoEqSpeedRatio[i]), 1.0f);
+                    const float held = heldRow[i] ? heldRow[i][k] : 1.0f;
+                    float x = std::min(held * autoEqRatio[i][k] * speed[i], 1.0f);
                     x = (x - 1.0f) * E + 1.0f;
                     pf[i] = pf[i] <= x ? pf[i] * 0.999975f + x * 2.5e-05f : pf[i] * 0.9999f + x * 0.0001f;
                     x = std::min(x, pf[i]);

@@ -397,13 +397,22 @@ TEST_F(GeneratorTest, BandWidthIsHeldToTheWindowRows) {
 
 // ---- Band step.
 
-TEST_F(GeneratorTest, BandStepGainsAreNeverNegative) {
+// A hole filler at the test rate with its generation from 600 Hz on, for the band step alone.
+class BandStepTest : public GeneratorTest {
+protected:
+    void SetUp() override {
+        GeneratorTest::SetUp();
+        h = Block(s, 75);
+        h->sample_rate = kRate;
+        h->generation_start = 600.0f;
+    }
     HighInYourFaceSettings s = HighInYourFaceSettings::HoleFiller();
-    auto h = Block(s, 75);
-    h->sample_rate = kRate;
-    h->generation_start = 600.0f;
+    std::unique_ptr<HighInYourFace> h;
+    std::uniform_real_distribution<float> d{-3000.0f, 3000.0f};
+};
+
+TEST_F(BandStepTest, GainsAreNeverNegative) {
     std::mt19937 gen(9);
-    std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
     for (float b : {-1.0f, 0.0f, 50.0f}) {
         SCOPED_TRACE(b);
         std::vector<float> X(1030), G(1030), row(512);
@@ -418,6 +427,39 @@ TEST_F(GeneratorTest, BandStepGainsAreNeverNegative) {
             // No bin counts as content: the top state stays and G is cleared from it (0) up.
             for (int j = 0; j < 512; ++j) ASSERT_EQ(G[2 * j], 0.0f) << j;
         }
+    }
+}
+
+// The spread curve is the 33-tap triangular maximum of the level curve, the taps 1 - |i| / 17
+// cut at both ends of the curve: bin for bin the bits of the one-bin form, for curve lengths
+// whose middle the step takes sixteen and four bins at a time and whose ends it takes alone.
+TEST_F(BandStepTest, SpreadIsTheTriangularMaximumOfTheLevelCurve) {
+    std::mt19937 gen(21);
+    for (int a : {16, 33, 47, 48, 51, 63, 64, 100, 511, 512}) {
+        SCOPED_TRACE(a);
+        std::vector<float> X(1030), G(1030), row(512);
+        for (int j = 0; j <= a; ++j) {
+            // An input whose level steps down across the frame under a generated signal four
+            // times as strong: a level curve that moves.
+            const float scale = j < a / 3 ? 1.0f : (j < 2 * a / 3 ? 0.3f : 0.05f);
+            X[size_t(2 * j)] = scale * d(gen);
+            X[size_t(2 * j + 1)] = scale * d(gen);
+            G[size_t(2 * j)] = 4.0f * d(gen);
+            G[size_t(2 * j + 1)] = 4.0f * d(gen);
+        }
+        int top = 0;
+        h->BandStep(X.data(), G.data(), a, h->bin_arrays_a[0], h->bin_arrays_b[0], 50.0f, 1.0f, row.data(), 0, &top);
+        const float* level = h->level_curve[0];
+        const float* spread = h->spread_curve[0];
+        bool moves = false;
+        for (int m = 0; m <= a; ++m) {
+            float v = 0.0f;
+            for (int i = -std::min(16, m); i <= std::min(16, a - m); ++i)
+                v = std::max(v, level[m + i] * (1.0f - float(std::abs(i)) / 17.0f));
+            ASSERT_EQ(spread[m], v) << m;
+            moves = moves || level[m] != level[0];
+        }
+        EXPECT_TRUE(moves);
     }
 }
 

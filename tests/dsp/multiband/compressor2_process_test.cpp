@@ -110,9 +110,10 @@ TEST_F(ProcessFixture, OneChannelNeverUsesMidSide) {
 TEST_F(ProcessFixture, StepsAndChannelOrdersAlternateBetweenCalls) {
     auto expected = [](bool firstFromLast, bool binAnalysis) {
         const int a = firstFromLast ? 1 : 0, b = 1 - a;
+        // The band walks of both channels, then the smoothing of each, in the other order.
         std::vector<std::pair<Step, int>> v = {{Step::kSynthesize, a},  {Step::kSynthesize, b},
-                                               {Step::kRunBands, b},    {Step::kChannelStep, b},
-                                               {Step::kRunBands, a},    {Step::kChannelStep, a},
+                                               {Step::kRunBands, b},    {Step::kRunBands, a},
+                                               {Step::kChannelStep, b}, {Step::kChannelStep, a},
                                                {Step::kLevelStep, -1}};
         if (binAnalysis) {
             v.push_back({Step::kAnalyzeBins, a});
@@ -145,13 +146,13 @@ TEST_F(ProcessFixture, StepsAndChannelOrdersAlternateBetweenCalls) {
     Run();
     const auto calls = Calls();
     const std::vector<std::pair<Step, int>> withSecond = {
-        {Step::kSynthesize, 0},   {Step::kSynthesize, 1},   {Step::kRunBands, 1},     {Step::kChannelStep, 1},
-        {Step::kApplyChannel, 1}, {Step::kRunBands, 0},     {Step::kChannelStep, 0},  {Step::kApplyChannel, 0},
+        {Step::kSynthesize, 0},   {Step::kSynthesize, 1},   {Step::kRunBands, 1},     {Step::kRunBands, 0},
+        {Step::kChannelStep, 1},  {Step::kApplyChannel, 1}, {Step::kChannelStep, 0},  {Step::kApplyChannel, 0},
         {Step::kLevelStep, -1},   {Step::kFoldBins, -1}, {Step::kFoldBins, -1}, {Step::kLevelStep, -1},
         {Step::kFoldBins, -1}, {Step::kFoldBins, -1}, {Step::kAnalyzeBins, 0}, {Step::kAnalyzeBins, 1},
         {Step::kReleaseScratch, -1}};
     EXPECT_EQ(calls, withSecond);
-    EXPECT_EQ(comp->stepLog[4].a, 1);  // ApplyChannel mode 1
+    EXPECT_EQ(comp->stepLog[5].a, 1);  // ApplyChannel mode 1
     EXPECT_EQ(comp->stepLog[8].rows, comp->bandGainRow[0]);
     EXPECT_EQ(comp->stepLog[8].a, 2);  // channel count
     EXPECT_EQ(comp->stepLog[8].b, 2);  // top-band link 1, full resolution 0
@@ -207,6 +208,69 @@ TEST_F(ProcessFixture, SideLevelTakesAShareOfTheMidLevel) {
             ASSERT_NEAR(levels[j], mid, 1e-3 * (mid + 1.0)) << fold << " " << j;
             ASSERT_NEAR(levels[kRow + j], side * 0.75 + mid * 4.0 * 0.25, 1e-3 * (side + mid + 1.0)) << fold << " " << j;
         }
+    }
+}
+
+// The band loops of both channels are walked side by side: each channel's gains and output are
+// the bits it gets beside a copy of itself, block after block, for the loop's forms (peak, RMS,
+// the symmetrical table law; release and attack speed limits on and off). A lane that read or
+// wrote the other channel's rows or records, or a channel's walk that needed the other's
+// smoothing first, would show as a difference.
+TEST_F(ProcessFixture, EachChannelsGainsAreTheBitsItGetsBesideACopyOfItself) {
+    struct Case {
+        int detection;
+        float releaseSpeed, attackSpeed, threshold;
+    };
+    const Case cases[] = {{0, 50.0f, 50.0f, 3276.8f}, {5, 20.0f, 50.0f, 3276.8f}, {9, 20.0f, 20.0f, 30.0f}, {9, 50.0f, 20.0f, 300.0f}};
+    std::vector<float> x(2 * kRow, 0.0f);
+    for (int i = 0; i < 4096; ++i) {
+        x[size_t(i)] = 12000.0f * std::sin(0.13f * float(i)) * (1.0f + 0.5f * std::sin(0.001f * float(i)));
+        x[size_t(kRow + i)] = 0.05f * input[size_t(i)] * (i < 2048 ? 1.0f : 9.0f);
+    }
+    for (const Case& c : cases) {
+        // Three stages fed alike: the pair, the left twice and the right twice.
+        struct Stage {
+            std::unique_ptr<BandRecord> band{new BandRecord()};
+            std::unique_ptr<Compressor2Settings> settings{new Compressor2Settings()};
+            std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+            std::unique_ptr<Compressor2> comp;
+            uint8_t order = 0;
+        } stages[3];
+        for (Stage& s : stages) {
+            s.settings->band = s.band.get();
+            s.settings->ApplyPreset();
+            s.band->DetectionType = c.detection;
+            s.band->threshold = c.threshold;
+            s.band->ratio = 4.0f;
+            s.band->amplification_out = 1.0f;
+            s.band->clip = 2050000.0f;
+            s.settings->releaseSpeedThreshold = c.releaseSpeed;
+            s.settings->attackSpeedThreshold = c.attackSpeed;
+            s.comp.reset(new Compressor2(s.settings.get(), 0, 128));
+        }
+        for (int block = 0; block < 6; ++block) {
+            std::vector<float> rows[3] = {x, x, x};
+            for (int i = 0; i < kRow; ++i) {
+                rows[1][size_t(kRow + i)] = x[size_t(i)];
+                rows[2][size_t(i)] = x[size_t(kRow + i)];
+            }
+            for (int k = 0; k < 3; ++k) {
+                context.scratchPool = stages[k].pool.get();
+                stages[k].comp->Process(&record, &context, rows[k].data(), 2, &stages[k].order);
+            }
+            for (int ch = 0; ch < 2; ++ch) {
+                const int k = 1 + ch;  // the stage that ran this channel beside a copy of itself
+                for (int i = 0; i < 4096; ++i) {
+                    ASSERT_EQ(stages[0].comp->bandGainRow[ch][i], stages[k].comp->bandGainRow[ch][i])
+                        << c.detection << " " << block << " " << ch << " " << i;
+                    ASSERT_EQ(rows[0][size_t(ch * kRow + i)], rows[k][size_t(ch * kRow + i)])
+                        << c.detection << " " << block << " " << ch << " " << i;
+                }
+            }
+        }
+        bool reduced = false;  // the case compresses: the gains it compares are not all 1.0
+        for (int i = 0; i < 4096; ++i) reduced = reduced || stages[0].comp->bandGainRow[0][i] < 0.9f;
+        EXPECT_TRUE(reduced) << c.detection << " " << c.threshold;
     }
 }
 
