@@ -224,13 +224,10 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
                 steadyPlace.push_back(double(uint32_t(h.counter - firstCounter)) / double(kRate));
             }
         }
-        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second;
-        // ±0.5 covers a period's jitter (1024 frames, 5 ms) at each end of a span of 4 s and more.
         ASSERT_GT(steadyAt.size(), size_t(400));
         const double span = steadyAt.back() - steadyAt.front();
         ASSERT_GT(span, 4.0);
         const double rate = double(steadyAt.size() - 1) / span;
-        EXPECT_NEAR(rate, 94.1, 0.5);
         // The packets leave one packet time apart, not in the bursts of the chain's blocks of
         // 8,192 samples (42.7 ms, four packets: their packets would lie up to 16 ms either side
         // of the line), so a receiver's buffer needs no room for the pacing. What the pacer may
@@ -254,6 +251,12 @@ TEST(CodecStreamLong, TheProgramStreamsItsCompositeToTwoReceivers) {
         }
         ASSERT_GT(cycleAt.size(), size_t(100)) << "the probe's cycles over the packets' span";
         const LineFit server = fit_line(cycleAt, cyclePlace);
+        // Paced by the server's clock, the codec makes 192000 / 2040 = 94.12 packets per second
+        // of that clock; ±0.5 covers a period's jitter (1024 frames, 5 ms) at each end of a span
+        // of 4 s and more. The server's clock is the one the packets follow: a loaded machine's
+        // dummy driver, set back by every late period, lost 2.7 % of its time in one run (91.7
+        // packets a second of the system's clock, 94.2 of the server's).
+        EXPECT_NEAR(rate * server.slope, 94.1, 0.5) << rate << " packets a second of the system's clock";
         const double worst = fit_line(steadyAt, steadyPlace).worst;
         const double bend = Networking::PacketPacer::kMaxCorrection * span / 2.0;
         // The gaps between packets that arrived one after the other: paced, about one packet
