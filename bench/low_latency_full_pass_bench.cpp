@@ -14,6 +14,10 @@
 // pass by the stage clock, max_hop_share the same against the worker's hops; row_p50_us and
 // row_p99_us the median and p99 of every measured pass by that clock. pass_faults counts the minor
 // page faults of the workers during their passes, late_faulted the late passes with one.
+// The warm-up's first late pass (the first passes after a start): its number among its worker's
+// passes (warmup_late_pass, -1: none), the stage longest in it and its time there
+// (warmup_late_stage, warmup_late_stage_us), its own processor time and minor page faults
+// (warmup_late_own_us, warmup_late_faults); warmup_first_us is worker 0's first pass.
 // ORLAVEX_BENCH_STAGE_TIMES=<file> keeps worker 0's stage times of every pass (below).
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in pieces, a
 // few spectrum products every pass and a 1,024-point transform pair every 12th at order 7.
@@ -105,6 +109,16 @@ struct StageClock {
         int64_t faults = 0, lateFaulted = 0;  // minor page faults over the passes; late passes with one
         double longest = 0.0;  // seconds: the longest pass
         std::vector<float> passSeconds;  // every measured pass's time (room made before the row)
+        // The warm-up's passes, each: its time, the stage longest in it and its time there, its
+        // own processor time and its minor page faults.
+        struct Warm {
+            double seconds = 0.0, stageSeconds = 0.0, cpu = 0.0;
+            int stage = 0;
+            long faults = 0;
+        };
+        static constexpr int kWarmPasses = 64;
+        Warm warm[kWarmPasses];
+        int warmPasses = 0;
     };
     struct Worker {
         Clock::time_point last{};
@@ -166,6 +180,8 @@ struct StageClock {
             if (k.seconds[s] > k.seconds[longest]) longest = s;
         }
         Totals& t = k.totals;
+        if (!counting.load(std::memory_order_relaxed) && t.warmPasses < Totals::kWarmPasses)
+            t.warm[t.warmPasses++] = {total, k.seconds[longest], cpu, longest, u.ru_minflt - k.faults};
         if (counting.load(std::memory_order_relaxed)) {
             ++t.passes;
             if (t.passSeconds.size() < t.passSeconds.capacity()) t.passSeconds.push_back(float(total));
@@ -242,6 +258,21 @@ struct StageClock {
             for (float x : k.totals.passSeconds) every.push_back(double(x) * 1e6);
         state.counters["row_p50_us"] = percentile(every, 0.5);
         state.counters["row_p99_us"] = percentile(every, 0.99);
+        const Totals::Warm* late = nullptr;
+        int lateIndex = -1;
+        for (const Worker& k : workers)
+            for (int i = 0; i < k.totals.warmPasses; ++i)
+                if (k.totals.warm[i].seconds > lateAbove && (!late || i < lateIndex)) {
+                    late = &k.totals.warm[i];
+                    lateIndex = i;
+                }
+        state.counters["warmup_late_pass"] = double(lateIndex);
+        state.counters["warmup_late_stage"] = late ? double(late->stage) : -1.0;
+        state.counters["warmup_late_stage_us"] = late ? late->stageSeconds * 1e6 : 0.0;
+        state.counters["warmup_late_faults"] = late ? double(late->faults) : 0.0;
+        state.counters["warmup_late_own_us"] = late ? late->cpu * 1e6 : 0.0;
+        const Totals& first = workers[0].totals;
+        state.counters["warmup_first_us"] = first.warmPasses ? first.warm[0].seconds * 1e6 : 0.0;
     }
     // passes: the row's blocks (a pass still running as the row starts counts in it too).
     void Keep(int64_t passes) {
@@ -262,6 +293,8 @@ struct StageClock {
 // With ORLAVEX_BENCH_BLOCK_TIMES set, every block call of the row is timed: per stage, block (its
 // number in LowLatencyBlock) and first key, the mean time of a call and the calls per pass, on
 // standard error at the row's end, the largest share of the pass first (two clock reads a call).
+// Each worker's first pass (the first after the start) is kept apart: its calls over 20 us, with
+// the minor page faults each took (a thread's fault count read around every call of that pass).
 struct BlockClock {
     static constexpr int kBlocks = 64, kKeys = 4, kStages = 40;
     struct Entry {
@@ -271,12 +304,30 @@ struct BlockClock {
     // Each worker writes only its own entries (read once the threads are joined).
     Entry entries[kLowLatencyWorkers][kStages][kBlocks][kKeys] = {};
     std::atomic<bool>* counting = nullptr;
+    const StageClock* stages = nullptr;  // whose warm-up count tells a worker's first pass
+    struct FirstCall {
+        double us;
+        int stage, block, key;
+        long faults;
+    };
+    static constexpr int kFirstCalls = 256;
+    FirstCall first[kLowLatencyWorkers][kFirstCalls] = {};
+    int firstCalls[kLowLatencyWorkers] = {};
     static void Call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c) {
         auto* clock = static_cast<BlockClock*>(context);
+        const int w = std::clamp(run.worker, 0, kLowLatencyWorkers - 1);
+        const bool firstPass = clock->stages->workers[w].totals.warmPasses == 0;
+        const long faults = firstPass ? StageClock::Switches().ru_minflt : 0;
         const auto t0 = std::chrono::steady_clock::now();
         low_latency_real_call(nullptr, run, c);
+        if (firstPass) {
+            const double us = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e6;
+            if (us > 20.0 && clock->firstCalls[w] < kFirstCalls)
+                clock->first[w][clock->firstCalls[w]++] = {us, int(c.stage), int(c.block), int(c.key[0]),
+                                                           StageClock::Switches().ru_minflt - faults};
+        }
         if (!clock->counting->load(std::memory_order_relaxed)) return;
-        Entry& e = clock->entries[std::clamp(run.worker, 0, kLowLatencyWorkers - 1)][std::clamp(int(c.stage), 0, kStages - 1)][std::clamp(int(c.block), 0, kBlocks - 1)]
+        Entry& e = clock->entries[w][std::clamp(int(c.stage), 0, kStages - 1)][std::clamp(int(c.block), 0, kBlocks - 1)]
                                  [std::clamp(int(c.key[0]), 0, kKeys - 1)];
         e.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         ++e.calls;
@@ -303,6 +354,15 @@ struct BlockClock {
         std::fprintf(stderr, "%s: block calls (stage, block, key: mean us a call, calls a pass)\n", row.c_str());
         for (const Line& l : lines)
             std::fprintf(stderr, "  stage %d block %d key %d: %.2f us, %.2f\n", l.stage, l.block, l.key, l.us, l.perPass);
+        for (int w = 0; w < kLowLatencyWorkers; ++w) {
+            if (!firstCalls[w]) continue;
+            std::fprintf(stderr, "%s: worker %d's first pass, calls over 20 us (stage, block, key: us, minor faults)\n",
+                         row.c_str(), w);
+            for (int i = 0; i < firstCalls[w]; ++i) {
+                const FirstCall& f = first[w][i];
+                std::fprintf(stderr, "  stage %d block %d key %d: %.1f us, %ld\n", f.stage, f.block, f.key, f.us, f.faults);
+            }
+        }
     }
 };
 
@@ -328,6 +388,7 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         auto blockClock = std::getenv("ORLAVEX_BENCH_BLOCK_TIMES") && realBlocks ? std::make_unique<BlockClock>() : nullptr;
         if (blockClock) {
             blockClock->counting = &stages->counting;
+            blockClock->stages = stages.get();
             fw->lowLatencyCalls.call = &BlockClock::Call;
             fw->lowLatencyCalls.context = blockClock.get();
         }
