@@ -11,10 +11,12 @@
 
 namespace e2e {
 
-// How long a quit may take: the teardown joins the remote-control server (up to 1 s), the stream
-// announcement listener (up to 1.5 s) and the message thread (up to 0.25 s) before the engine
-// goes, so a loaded machine can need about 3 s.
-constexpr int kQuitMs = 5000;
+// How long a quit may take before the run calls it hung: the teardown joins the remote-control
+// server (up to 1 s), the stream announcement listener (up to 1.5 s) and the message thread (up
+// to 0.25 s) before the engine goes, so a loaded machine can need about 3 s; the quitting thread
+// runs at normal priority, and beside a dozen other programs' real-time threads one quit took
+// over 5 s. The same watchdog as the other quit runs'.
+constexpr int kQuitMs = 15000;
 
 // A settings file that switches off every block the factory state switches on (a file is read
 // over the factory state), gives the FM transmitter its plain encoders and low-pass back, and
