@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/output_hash.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/multiband_section.h"
 #include "platform/fft_table.h"
@@ -125,19 +126,36 @@ void BM_CompressorStereoBlock(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressorStereoBlock);
 
-// The gain-shape path of one stereo block: channel steps, gain shape of both channels, hold and
-// link, and the samples multiplied by the gains.
+// The gain-shape path of one stereo block as the block step runs it: channel steps, the gain
+// shape of both channels in one call, hold and link, and the samples multiplied by the gains.
+// The label hashes the gains and samples of the first eight blocks of a new compressor.
 void BM_CompressorGainShapeBlock(benchmark::State& state) {
-    Bench b(Bench::GainShape);
-    for (auto _ : state) {
+    auto block = [](Bench& b) {
         b.samples = b.input;
         b.Channels();
-        b.Gains();
+        b.comp->PrepareGains();
+        b.comp->ApplyGainsBoth(0);
         b.comp->SmoothGains();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < Bench::kN; ++i) b.samples[ch * Bench::kRow + i] *= b.comp->gainRow[ch][i];
-        benchmark::ClobberMemory();
+    };
+    {
+        Bench b(Bench::GainShape);
+        for (auto _ : state) {
+            block(b);
+            benchmark::ClobberMemory();
+        }
     }
+    Bench fresh(Bench::GainShape);
+    benchrig::OutputHash hash;
+    for (int k = 0; k < 8; ++k) {
+        block(fresh);
+        for (int ch = 0; ch < 2; ++ch) {
+            hash.Add(fresh.comp->gainRow[ch], Bench::kN);
+            hash.Add(fresh.samples.data() + ch * Bench::kRow, Bench::kN);
+        }
+    }
+    hash.Label(state, "CompressorGainShapeBlock");
 }
 BENCHMARK(BM_CompressorGainShapeBlock);
 

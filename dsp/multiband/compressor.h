@@ -91,8 +91,7 @@ public:
     // in the gain-shape mode, the held and linked gain rows; then the scratch rows go back.
     // Every channel loop reads *direction, stores it flipped and runs from the last channel down
     // when it was set (the channel steps of a stereo block run in one call, ChannelStepBoth, and
-    // so does its gain step outside the gain-shape mode, ApplyGainsBoth; each flips the byte as a
-    // loop would). A block whose
+    // so does its gain step, ApplyGainsBoth; each flips the byte as a loop would). A block whose
     // scratch rows cannot be claimed passes through unchanged.
     void Process(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount,
                  uint8_t* direction);
@@ -123,12 +122,17 @@ public:
     // mode, makes the channel's gainRow).
     void ApplyGains(int channel, uint8_t lookaheadRequest);
     // Both channels of a stereo block: what ApplyGains(0, r) and ApplyGains(1, r) do, with the
-    // two channels' gain kernel run in one pass whose per-sample loops step both channels.
+    // two channels' gain kernel (or gain shape) run in one pass whose loops step both channels.
     void ApplyGainsBoth(uint8_t lookaheadRequest);
     // The kernel that the settings choose for the block, with its floats in args.
     GainKernelChoice KernelChoice(uint8_t lookaheadRequest, GainKernelArgs& args) const;
     // Gain-shape mode: the channel's gainRow from its group peaks and envelope.
     void GainShape(int channel);
+    // GainShape(0) and GainShape(1), the same rows and state bit for bit, the two channels'
+    // steps walked side by side.
+    void GainShapeBoth();
+    template <int L>
+    void GainShapeLanes(const int (&channels)[L]);
     // Limiter stage after a kernel wrote binGainRow[channel]: holds the output at the limit
     // level and applies the gains, looking lookaheadSamples ahead in the gain row.
     void BinGain(int channel, int lookaheadSamples, float outputFactor);

@@ -191,9 +191,13 @@ void Compressor::ApplyGains(int c, uint8_t lookaheadRequest) {
 void Compressor::ApplyGainsBoth(uint8_t lookaheadRequest) {
     if (!settings || !settings->band || !samples || !envelopeRows) return;
     const BandDynamicsSettings& r = *settings;
-    if (cf::directAgc(r) || cf::directEnvelope(r) || cf::gainShapeMode(r)) {
+    if (cf::directAgc(r) || cf::directEnvelope(r)) {
         ApplyGains(0, lookaheadRequest);
         ApplyGains(1, lookaheadRequest);
+        return;
+    }
+    if (cf::gainShapeMode(r)) {
+        GainShapeBoth();
         return;
     }
     GainKernelArgs a;

@@ -264,7 +264,7 @@ void Compressor::Process(const ScratchRecord* work, ChainContext* ctx, float* x,
     }
     if (!shape) CombineChannels();
     PrepareGains();
-    if (channelCount == 2 && !shape) {
+    if (channelCount == 2) {
         // The channels are independent here: one pass steps both (the loop's flip of the
         // direction byte as the channel loop would leave it).
         dir = dir != 0 ? 0 : 1;

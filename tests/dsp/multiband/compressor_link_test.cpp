@@ -291,6 +291,109 @@ TEST_F(CompressorGainShape, LevelSpreadMatchesTheWholeHistogramRow) {
     }
 }
 
+// The block step makes both channels' gain shapes in one call, the channels' steps side by side:
+// every row and every state word it leaves are those the one-channel calls leave, to the bit,
+// block after block, for long and short blocks, blocks without an overlap and blocks that are all
+// overlap (no group of their own), with and without the onsets and their cap. The two channels
+// differ (level, frequency, a silent and a full-scale stretch), so a lane that took the other
+// channel's row or state fails it. A sample that is not a number leaves the gains a zero sample
+// leaves (the group peak passes it over).
+TEST_F(CompressorGainShape, BothChannelsInOneCallAreEachChannelAloneBitForBit) {
+    struct Case {
+        const char* name;
+        int size, overlap;
+        bool punch;
+        float spikeRemoval;
+    };
+    const Case cases[] = {
+        {"4096, overlap 1024, onsets and cap", 4096, 1024, true, 3.0f},
+        {"4096, no overlap, onsets without cap", 4096, 0, true, 10.0f},
+        {"128, overlap 96, no onsets", 128, 96, false, 3.0f},
+        {"256, all overlap", 256, 256, true, 3.0f},
+        {"1024, overlap 256, preset words", 1024, 256, true, -1.0f},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CompressorRig one, both, zero;
+        for (CompressorRig* r : {&one, &both, &zero}) {
+            Configure(*r);
+            r->Block(k.size, k.overlap, false);
+            BandDynamicsSettings& d = r->dyn;
+            if (k.spikeRemoval > 0.0f) {
+                d.BigSpikeRemoval = k.spikeRemoval;
+                d.PunchMultiply = 2.0f;
+                d.PunchSubtract = 0.1f;
+                d.PunchRiseTime = 0.005f;  // 240 samples: the onsets look 15 groups ahead
+                d.PunchSpreadTime = 2.0f;
+                d.SmoothLeft = d.SmoothRight = 0.5f;
+                d.NewMul = 0.5f;
+                d.NewSub = 0.2f;
+                d.NewMax = 3.0f;
+                d.FollowSpeed = 0.01f;
+                d.Multiplier = d.lastValue = 1.0f;
+                d.DynamicsDetection = 0.2f;
+            }
+            d.PunchOn = k.punch ? 1 : 0;
+        }
+        const int hop = std::max(k.size - k.overlap, 64);
+        for (int b = 0; b < 12; ++b) {
+            for (CompressorRig* r : {&one, &both, &zero}) {
+                for (int c = 0; c < 2; ++c) {
+                    float* x = r->Row(r->samples, c);
+                    float* e = r->Row(r->env, c);
+                    for (int i = 0; i < r->n; ++i) {
+                        const int t = b * hop + i;
+                        const int part = (t / 700 + c) % 4;
+                        const float level = part == 0 ? 9000.0f : part == 1 ? 300.0f : part == 2 ? 0.0f : 32767.0f;
+                        x[i] = level * std::sin(0.05f * float(t) * float(c + 1));
+                    }
+                    // The envelope rows as the channel step leaves them: one level per group.
+                    for (int g = 0; g < r->n / 8; ++g) {
+                        float m = 0.0f;
+                        for (int j = 0; j < 8; ++j) m = std::max(m, std::fabs(x[8 * g + j]));
+                        e[g] = 1.5f * m + 1.0f;
+                    }
+                }
+                // Samples that are not a number in either half of a group (the first beside its
+                // group's largest).
+                for (int i : {3, 13}) r->Row(r->samples, 1)[i] = r == &zero ? 0.0f : std::numeric_limits<float>::quiet_NaN();
+                r->comp->PrepareGains();
+            }
+            one.comp->ApplyGains(0, 0);
+            one.comp->ApplyGains(1, 0);
+            both.comp->ApplyGainsBoth(0);
+            zero.comp->ApplyGainsBoth(0);
+            const Compressor &a = *one.comp, &z = *both.comp, &o = *zero.comp;
+            const int G = one.n / 8;
+            auto same = [](const float* p, const float* q, int count) {
+                return std::memcmp(p, q, sizeof(float) * size_t(count)) == 0;
+            };
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(testing::Message() << "block " << b << " channel " << c);
+                ASSERT_TRUE(same(a.gainRow[c], z.gainRow[c], one.n));
+                ASSERT_TRUE(same(a.groupGainRow[c], z.groupGainRow[c], G));
+                ASSERT_TRUE(same(a.onsetRow[c], z.onsetRow[c], G));
+                ASSERT_TRUE(same(a.heldOnsetRow[c], z.heldOnsetRow[c], G));
+                ASSERT_TRUE(same(a.previousPeakRow[c], z.previousPeakRow[c], G));
+                ASSERT_TRUE(same(a.groupPeakRow[c], z.groupPeakRow[c], G));
+                const float sa[] = {a.shapeAdaptedLevel[c], a.shapeLimitedGain[c], a.shapeTarget[c], a.shapeCarry[c],
+                                    a.shapeHold2Level[c],   a.shapeHold2Slope[c],  a.shapeHoldLevel[c], a.shapeHoldSlope[c],
+                                    a.shapeReleaseState[c], a.shapeFloorTracker[c], a.shapeCeilingTracker[c],
+                                    a.shapeLevel[c].load(), a.kernelGain[c].load(), a.segmentGain[c].load()};
+                const float sz[] = {z.shapeAdaptedLevel[c], z.shapeLimitedGain[c], z.shapeTarget[c], z.shapeCarry[c],
+                                    z.shapeHold2Level[c],   z.shapeHold2Slope[c],  z.shapeHoldLevel[c], z.shapeHoldSlope[c],
+                                    z.shapeReleaseState[c], z.shapeFloorTracker[c], z.shapeCeilingTracker[c],
+                                    z.shapeLevel[c].load(), z.kernelGain[c].load(), z.segmentGain[c].load()};
+                ASSERT_TRUE(same(sa, sz, int(std::size(sa))));
+                ASSERT_EQ(std::memcmp(a.levelHistogram[c], z.levelHistogram[c], sizeof(a.levelHistogram[c])), 0);
+                EXPECT_EQ(a.histogramFrom[c], z.histogramFrom[c]);
+                EXPECT_EQ(a.histogramTo[c], z.histogramTo[c]);
+                ASSERT_TRUE(same(z.gainRow[c], o.gainRow[c], one.n)) << "a sample that is not a number";
+            }
+        }
+    }
+}
+
 // A reset compressor gives the same gains as a new one (the crossfade weights are rebuilt).
 TEST_F(CompressorGainShape, ResetGivesTheGainsOfANewCompressor) {
     CompressorRig fresh, used;
