@@ -2,7 +2,8 @@
 // noise gate at orders 8 to 12 (the gate limiting a noise floor, every band through the flat
 // response's re-band-limiting) and the de-reverberation's bin step on both channels at order 9;
 // and stage 21's ten-band old multiband compressor at orders 9 to 12.
-// hop_fraction: the time per frame over the duration of the frame's hop.
+// hop_fraction: the time per frame over the duration of the frame's hop; the label "out=" hashes
+// the output of the first frames of a new block.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/output_hash.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
@@ -39,9 +41,9 @@ std::vector<float> Noise(size_t n) {
 
 // One band block of Multiband2 on windowed stereo noise frames of 2^order samples with half
 // overlap: settings configured by configure, the frame processed by run(block, work, pair, ctx,
-// frame).
+// frame); row names the outputs' file (output_hash.h).
 template <class Block, class Settings, class Configure, class Run>
-void band_block_frames(benchmark::State& state, Configure configure, Run run) {
+void band_block_frames(benchmark::State& state, const char* row, Configure configure, Run run) {
     const int order = int(state.range(0));
     const int N = 1 << order, hop = N / 2;
     init_fft_specs();
@@ -73,6 +75,18 @@ void band_block_frames(benchmark::State& state, Configure configure, Run run) {
             spent += Clock::now() - t0;
         }
         hop_fraction(state, spent, hop);
+        // The label: the frames and pair rows of the first 16 frames of a new block.
+        block.reset(new Block(settings.get()));
+        benchrig::OutputHash hash;
+        for (size_t f = 0; f < 16; ++f) {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < N; ++k)
+                    frame[size_t(c) * kRow + k] = windows->window[k] * noise[(f * size_t(hop) + k + c * 977) % noise.size()];
+            run(*block, work, pair.data(), &ctx, frame.data());
+            for (int c = 0; c < 2; ++c) hash.Add(frame.data() + size_t(c) * kRow, size_t(N));
+            hash.Add(pair.data(), pair.size());
+        }
+        hash.Label(state, std::string(row) + "_" + std::to_string(order));
         block.reset();
         free_fft_work_buffer(work);
         free_chain_windows(windows);
@@ -82,7 +96,7 @@ void band_block_frames(benchmark::State& state, Configure configure, Run run) {
 
 void BM_Multiband2Process8(benchmark::State& state) {
     band_block_frames<Gate, Multiband2Settings>(
-        state, [](Multiband2Settings& s) { for (int b = 1; b < 8; ++b) s.max_volume[b] = 1000.0f; },
+        state, "Multiband2Process8", [](Multiband2Settings& s) { for (int b = 1; b < 8; ++b) s.max_volume[b] = 1000.0f; },
         [](Gate& g, void* work, float* pair, ChainContext* ctx, float* frame) { g.Process8(work, pair, ctx, frame, true); });
 }
 BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -93,7 +107,7 @@ BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecon
 void BM_Multiband2Process11(benchmark::State& state) {
     using Wide = Multiband2<11, true, true, true, true, true>;
     band_block_frames<Wide, Multiband2WideSettings>(
-        state,
+        state, "Multiband2Process11",
         [](Multiband2WideSettings& s) {
             for (int b = 1; b <= 10; ++b) s.max_volume[b] = 800.0f;
             s.voice_protection = 2.0f;

@@ -3,6 +3,8 @@
 // optional hard clip at a multiple of its limit), and the limited bands are added up again. The
 // noise gates take the frame minus that sum: band content far below its limit is removed, loud
 // content passes.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -79,6 +81,112 @@ void build_layout(Gate& st, int N, float rate, const float* X, bool flat) {
     }
 }
 
+// The band limiters' settings, rows and state of one frame, band by band.
+struct BandLimiters {
+    float T[kGateBands], a[kGateBands], u[kGateBands], p[kGateBands];
+    bool clip[kGateBands];
+    const float* F[kGateBands];
+    const float* Cs[kGateBands];
+    float* out[kGateBands];
+    float g[kGateBands][2], r[kGateBands][2], of[kGateBands][2], p1[kGateBands][2], p2[kGateBands][2];
+    float gStart[kGateBands][2], rStart[kGateBands][2];  // at the next frame's start
+    int32_t clips[kGateBands];
+};
+
+inline __m128 pair_lanes(const float* a, const float* b) {
+    return _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a)),
+                        reinterpret_cast<const __m64*>(b));
+}
+inline __m128 band_lanes(const float (&v)[kGateBands][2], int A, int B) {
+    return _mm_setr_ps(v[A][0], v[A][1], v[B][0], v[B][1]);
+}
+inline __m128 band_lanes(const float (&v)[kGateBands], int A, int B) { return _mm_setr_ps(v[A], v[A], v[B], v[B]); }
+inline void from_lanes(__m128 x, float (&v)[kGateBands][2], int A, int B) {
+    alignas(16) float t[4];
+    _mm_store_ps(t, x);
+    v[B][0] = t[2];
+    v[B][1] = t[3];
+    v[A][0] = t[0];
+    v[A][1] = t[1];
+}
+inline __m128 select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
+
+// The stereo soft limiters of bands A and B sample by sample, the four chains (band A's two
+// channels, then band B's) in the lanes of one register, each lane the operations of one band's
+// channel in their order: the attack where the level passes w T, the ramp back, the output factor
+// and the optional clip at p times the limit with its peak trackers and count. B == A runs the
+// band beside a copy of itself.
+void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, float c, const float* window,
+                     const float* analysis) {
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f);
+    const __m128 T = band_lanes(b.T, A, B), a = band_lanes(b.a, A, B), u = band_lanes(b.u, A, B);
+    const __m128 offset = _mm_set1_ps(c);
+    const __m128 fourU = _mm_mul_ps(_mm_set1_ps(4.0f), u), keep = _mm_sub_ps(one, a);
+    const __m128 Tp = _mm_mul_ps(T, band_lanes(b.p, A, B));
+    const __m128 clipLanes = _mm_castsi128_ps(_mm_setr_epi32(-int(b.clip[A]), -int(b.clip[A]), -int(b.clip[B]), -int(b.clip[B])));
+    const bool clip = b.clip[A] || b.clip[B];
+    __m128 g = band_lanes(b.g, A, B), r = band_lanes(b.r, A, B), of = band_lanes(b.of, A, B);
+    __m128 p1 = band_lanes(b.p1, A, B), p2 = band_lanes(b.p2, A, B);
+    __m128 gStart = g, rStart = r;
+    bool saved = false;
+    int32_t clips[2] = {0, 0};
+    const float *FA = b.F[A], *FB = b.F[B], *CA = b.Cs[A], *CB = b.Cs[B];
+    float *outA = b.out[A], *outB = b.out[B];
+    for (int k = 0; k < N; ++k) {
+        const bool whole = k < complete;
+        const __m128 x = whole ? pair_lanes(CA + 2 * k, CB + 2 * k) : pair_lanes(FA + 2 * k, FB + 2 * k);
+        const __m128 wT = _mm_mul_ps(_mm_set1_ps(whole ? 1.0f : window[k]), T);
+        const __m128 cwT = _mm_mul_ps(offset, wT);
+        const __m128 L = _mm_mul_ps(_mm_add_ps(_mm_andnot_ps(sign, x), cwT), g);
+        const __m128 over = _mm_cmpgt_ps(L, wT);
+        // Taken on the lanes that pass w T only: a branch rather than a blend, so that the gains'
+        // chain of dependent operations holds the attack step only where one runs.
+        if (_mm_movemask_ps(over)) {
+            r = _mm_andnot_ps(over, r);
+            const __m128 down = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(a, wT), rcp_estimate_ps(L)), keep), g);
+            g = select(over, down, g);
+        }
+        r = _mm_min_ps(one, _mm_add_ps(r, fourU));
+        const __m128 ru = _mm_mul_ps(r, u);
+        g = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, ru), g), ru);
+        __m128 y = _mm_mul_ps(_mm_mul_ps(pair_lanes(FA + 2 * k, FB + 2 * k), g), of);
+        if (clip) {
+            const __m128 h = _mm_and_ps(clipLanes, _mm_mul_ps(Tp, _mm_set1_ps(0.8f * window[k] + 0.2f)));
+            const __m128 m = _mm_andnot_ps(sign, y);
+            const __m128 hit = _mm_and_ps(clipLanes, _mm_cmpgt_ps(m, h));
+            if (const int bits = _mm_movemask_ps(hit)) {
+                const __m128 v =
+                    _mm_mul_ps(_mm_set1_ps(analysis[k] * window[k]), _mm_sub_ps(one, _mm_mul_ps(h, rcp_estimate_ps(m))));
+                p1 = select(hit, _mm_max_ps(v, p1), p1);
+                p2 = select(hit, _mm_max_ps(v, p2), p2);
+                clips[0] += (bits & 1) + (bits >> 1 & 1);
+                clips[1] += (bits >> 2 & 1) + (bits >> 3 & 1);
+                y = select(hit, _mm_or_ps(_mm_andnot_ps(sign, h), _mm_and_ps(sign, y)), y);
+            }
+        }
+        _mm_storeh_pi(reinterpret_cast<__m64*>(outB + 2 * k), y);
+        _mm_storel_pi(reinterpret_cast<__m64*>(outA + 2 * k), y);
+        // The next frame starts at sample H: it continues from the gains there.
+        if (k == H) {
+            gStart = g;
+            rStart = r;
+            saved = true;
+        }
+    }
+    if (!saved) {
+        gStart = g;
+        rStart = r;
+    }
+    from_lanes(g, b.g, A, B);
+    from_lanes(r, b.r, A, B);
+    from_lanes(p1, b.p1, A, B);
+    from_lanes(p2, b.p2, A, B);
+    from_lanes(gStart, b.gStart, A, B);
+    from_lanes(rStart, b.rStart, A, B);
+    b.clips[B] = clips[1];
+    b.clips[A] = clips[0];
+}
+
 }  // namespace
 
 template <int Bands, bool A, bool B, bool C, bool D, bool E>
@@ -138,83 +246,47 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
     // complete only where no later frame adds to it: its first min(O, H) samples (all O of them
     // up to half overlap; at three-quarter overlap the next frame already starts at H).
     const int complete = std::min(O, H);
-    const float c = s.limit_offset;
+    BandLimiters bands;
     for (int l = 0; l < kGateBands; ++l) {
-        const float T = st.limits[l];
-        const float a = s.downspeed[l + 1];
-        const float u = s.upspeed[l + 1];
         const float p = s.clip_position[l + 1];
-        const bool clip = s.clip_enabled && p < 20.0f;
-        const float* F = st.fresh[l];
-        const float* Cs = st.continuous[l];
-        float* out = st.output[l];
-        float g[2], r[2], p1[2], p2[2], of[2];
+        bands.T[l] = st.limits[l];
+        bands.a[l] = s.downspeed[l + 1];
+        bands.u[l] = s.upspeed[l + 1];
+        bands.p[l] = p;
+        bands.clip[l] = s.clip_enabled && p < 20.0f;
+        bands.F[l] = st.fresh[l];
+        bands.Cs[l] = st.continuous[l];
+        bands.out[l] = st.output[l];
         for (int ch = 0; ch < 2; ++ch) {
-            g[ch] = st.gainStart[l][ch];
-            r[ch] = st.rampStart[l][ch];
-            of[ch] = st.outputFactor[l][ch];
-            p1[ch] = st.peak1[l][ch].load(std::memory_order_relaxed);
-            p2[ch] = st.peak2[l][ch].load(std::memory_order_relaxed);
+            bands.g[l][ch] = st.gainStart[l][ch];
+            bands.r[l][ch] = st.rampStart[l][ch];
+            bands.of[l][ch] = st.outputFactor[l][ch];
+            bands.p1[l][ch] = st.peak1[l][ch].load(std::memory_order_relaxed);
+            bands.p2[l][ch] = st.peak2[l][ch].load(std::memory_order_relaxed);
             // A display's peak-reset request, taken once per call.
             if (st.peakReset[l][ch].load(std::memory_order_relaxed) &&
                 st.peakReset[l][ch].exchange(0, std::memory_order_relaxed))
-                p2[ch] = 0.0f;
+                bands.p2[l][ch] = 0.0f;
         }
-        int32_t clips = 0;
-        bool saved = false;
-        for (int k = 0; k < N; ++k) {
-            const bool whole = k < complete;
-            const float* x = whole ? Cs + 2 * k : F + 2 * k;
-            const float w = whole ? 1.0f : window[k];
-            const float wT = w * T;
-            const float cwT = c * wT;
-            const float h = clip ? T * p * (0.8f * window[k] + 0.2f) : 0.0f;
-            for (int ch = 0; ch < 2; ++ch) {
-                const float L = (std::fabs(x[ch]) + cwT) * g[ch];
-                if (L > wT) {
-                    r[ch] = 0.0f;
-                    g[ch] = (a * wT * rcp_estimate(L) + (1.0f - a)) * g[ch];
-                }
-                r[ch] = std::min(r[ch] + 4.0f * u, 1.0f);
-                g[ch] = (1.0f - r[ch] * u) * g[ch] + r[ch] * u;
-                float y = F[2 * k + ch] * g[ch] * of[ch];
-                if (clip) {
-                    const float m = std::fabs(y);
-                    if (m > h) {
-                        const float v = analysis[k] * window[k] * (1.0f - h * rcp_estimate(m));
-                        p1[ch] = std::max(p1[ch], v);
-                        p2[ch] = std::max(p2[ch], v);
-                        ++clips;
-                        y = std::copysign(h, y);
-                    }
-                }
-                out[2 * k + ch] = y;
-            }
-            // The next frame starts at sample H: it continues from the gains there.
-            if (k == H) {
-                for (int ch = 0; ch < 2; ++ch) {
-                    st.gainStart[l][ch] = g[ch];
-                    st.rampStart[l][ch] = r[ch];
-                }
-                saved = true;
-            }
-        }
+    }
+    // The bands two at a time (the last one beside a copy of itself).
+    for (int l = 0; l < kGateBands; l += 2)
+        limit_band_pair(bands, l, std::min(l + 1, kGateBands - 1), N, complete, H, s.limit_offset, window, analysis);
+    for (int l = 0; l < kGateBands; ++l) {
         for (int ch = 0; ch < 2; ++ch) {
-            if (!saved) {
-                st.gainStart[l][ch] = g[ch];
-                st.rampStart[l][ch] = r[ch];
-            }
-            st.gain[l][ch] = g[ch];
-            st.ramp[l][ch] = r[ch];
-            st.published[l][ch].store(g[ch], std::memory_order_relaxed);
+            st.gainStart[l][ch] = bands.gStart[l][ch];
+            st.rampStart[l][ch] = bands.rStart[l][ch];
+            st.gain[l][ch] = bands.g[l][ch];
+            st.ramp[l][ch] = bands.r[l][ch];
+            st.published[l][ch].store(bands.g[l][ch], std::memory_order_relaxed);
             // The gate figure of the band and channel: the gain at the next frame's start, which
             // the complete band signal drove (the gain at the frame's end follows the tail's
             // estimate and reads far lower on a floor the gate removes).
             gateFigures[l][ch].store(st.gainStart[l][ch], std::memory_order_relaxed);
-            st.peak1[l][ch].store(p1[ch], std::memory_order_relaxed);
-            st.peak2[l][ch].store(p2[ch], std::memory_order_relaxed);
+            st.peak1[l][ch].store(bands.p1[l][ch], std::memory_order_relaxed);
+            st.peak2[l][ch].store(bands.p2[l][ch], std::memory_order_relaxed);
         }
-        st.clips[l] = clips;
+        st.clips[l] = bands.clips[l];
     }
     for (int l = 0; l < kGateBands; ++l)
         for (int ch = 0; ch < 2; ++ch) {

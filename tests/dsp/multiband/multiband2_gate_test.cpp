@@ -19,6 +19,7 @@
 #include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -545,6 +546,108 @@ TEST(Multiband2Gate, PeakTrackersResetRequestAndHistogram) {
     EXPECT_EQ(st.peakReset[4][0].load(), 0);
     EXPECT_EQ(st.peak2[4][0].load(), 0.0f);
     EXPECT_EQ(st.peak1[4][0].load(), p1);
+}
+
+// The band limiters run two bands at a time in the lanes of one register: every band's output
+// row, gains, ramps, peak trackers and clip count are, to the bit, what the one-band loop below
+// gives from the same band rows and state, frame after frame, for bands that differ in limit,
+// speeds and clip level (some clipping, some not, the last band beside a copy of itself), at half
+// and three-quarter overlap, with the limit offset at work. A lane that took a neighbour's
+// setting or state, or a clip that leaked into a band without one, fails it.
+TEST(Multiband2Gate, EveryBandLimiterIsTheOneBandLoopBitForBit) {
+    struct Case {
+        int order, overlap;
+    };
+    for (const Case k : {Case{10, 512}, Case{9, 384}}) {
+        SCOPED_TRACE(testing::Message() << "order " << k.order << " overlap " << k.overlap);
+        GateRig rig(k.order, 48000.0f, k.overlap, false);
+        Multiband2Settings& s = rig.settings;
+        s.limit_offset = 0.3f;
+        s.clip_enabled = 1;
+        for (int b = 1; b < 8; ++b) {
+            s.max_volume[b] = 40.0f * float(b) + 30.0f;
+            s.downspeed[b] = 0.002f * float(b);
+            s.upspeed[b] = 1e-5f * float(8 - b);
+            s.clip_position[b] = b % 3 == 1 ? 25.0f : 1.1f + 0.1f * float(b);
+        }
+        const int N = rig.N(), H = rig.Hop();
+        const int complete = std::min(k.overlap, H);
+        std::mt19937 gen(7);
+        std::normal_distribution<float> noise(0.0f, 1.0f);
+        auto& st = rig.gate->gate;
+        for (int frame = 0; frame < 8; ++frame) {
+            const float level = frame % 3 == 2 ? 60.0f : 2500.0f;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < N; ++i) rig.Ch(c)[i] = rig.windows->window[i] * level * noise(gen);
+            float g0[7][2], r0[7][2], of[7][2], p1[7][2], p2[7][2];
+            for (int l = 0; l < 7; ++l)
+                for (int c = 0; c < 2; ++c) {
+                    g0[l][c] = st.gainStart[l][c];
+                    r0[l][c] = st.rampStart[l][c];
+                    of[l][c] = st.outputFactor[l][c];
+                    p1[l][c] = st.peak1[l][c].load();
+                    p2[l][c] = st.peakReset[l][c].load() ? 0.0f : st.peak2[l][c].load();
+                }
+            rig.Run(true);
+            int clipped = 0;
+            const float* window = rig.windows->window;
+            const float* analysis = rig.windows->analysis;
+            for (int l = 0; l < 7; ++l) {
+                SCOPED_TRACE(testing::Message() << "frame " << frame << " band " << l);
+                const float T = st.limits[l], a = s.downspeed[l + 1], u = s.upspeed[l + 1], p = s.clip_position[l + 1];
+                const bool clip = p < 20.0f;
+                int32_t clips = 0;
+                for (int c = 0; c < 2; ++c) {
+                    float g = g0[l][c], r = r0[l][c], q1 = p1[l][c], q2 = p2[l][c], gs = 0.0f, rs = 0.0f;
+                    for (int i = 0; i < N; ++i) {
+                        const bool whole = i < complete;
+                        const float x = whole ? st.continuous[l][2 * i + c] : st.fresh[l][2 * i + c];
+                        const float wT = (whole ? 1.0f : window[i]) * T;
+                        const float L = (std::fabs(x) + s.limit_offset * wT) * g;
+                        if (L > wT) {
+                            r = 0.0f;
+                            g = (a * wT * rcp_estimate(L) + (1.0f - a)) * g;
+                        }
+                        r = std::min(r + 4.0f * u, 1.0f);
+                        g = (1.0f - r * u) * g + r * u;
+                        float y = st.fresh[l][2 * i + c] * g * of[l][c];
+                        const float h = T * p * (0.8f * window[i] + 0.2f);
+                        if (clip && std::fabs(y) > h) {
+                            const float v = analysis[i] * window[i] * (1.0f - h * rcp_estimate(std::fabs(y)));
+                            q1 = std::max(q1, v);
+                            q2 = std::max(q2, v);
+                            ++clips;
+                            y = std::copysign(h, y);
+                        }
+                        ASSERT_EQ(y, st.output[l][2 * i + c]) << "channel " << c << " at " << i;
+                        if (i == H) {
+                            gs = g;
+                            rs = r;
+                        }
+                    }
+                    if (H >= N) {
+                        gs = g;
+                        rs = r;
+                    }
+                    EXPECT_EQ(g, st.gain[l][c]);
+                    EXPECT_EQ(r, st.ramp[l][c]);
+                    EXPECT_EQ(gs, st.gainStart[l][c]);
+                    EXPECT_EQ(rs, st.rampStart[l][c]);
+                    EXPECT_EQ(gs, rig.gate->gateFigures[l][c].load());
+                    EXPECT_EQ(q1, st.peak1[l][c].load());
+                    EXPECT_EQ(q2, st.peak2[l][c].load());
+                }
+                EXPECT_EQ(clips, st.clips[l]);
+                if (!clip) {
+                    EXPECT_EQ(clips, 0);
+                }
+                clipped += clips;
+            }
+            if (level > 1000.0f) {
+                EXPECT_GT(clipped, 0) << "the loud frames clip";
+            }
+        }
+    }
 }
 
 }  // namespace
