@@ -54,6 +54,21 @@ void hold_backward(LinearHold (&h)[L], float* const (&rows)[L], int count) {
         }
 }
 
+// The hold over the G groups of each of the L rows, from the channels' stored level and slope;
+// the state after the block's own n groups is stored back.
+template <int L>
+void hold_rows(float* const (&rows)[L], const int (&ch)[L], float* level, float* slope, int n, int G, float e8) {
+    LinearHold hold[L];
+    for (int l = 0; l < L; ++l) hold[l] = LinearHold{guarded(level[ch[l]], 0.0f), guarded(slope[ch[l]], 0.0f), e8};
+    hold_forward(hold, rows, 0, n);
+    for (int l = 0; l < L; ++l) {
+        level[ch[l]] = hold[l].level;
+        slope[ch[l]] = hold[l].slope;
+    }
+    hold_forward(hold, rows, n, G);
+    hold_backward(hold, rows, G);
+}
+
 // Element k of each of the L rows in the lanes of a register (lanes past L repeat row 0).
 template <int L>
 inline __m128 lanes_at(const float* const (&rows)[L], int k) {
@@ -176,19 +191,8 @@ void Compressor::GainShapeLanes(const int (&ch)[L]) {
     // 6. The onset cap over a held copy, and 7. the hold of the onsets themselves.
     const float e = 1.0f / float(int(rate * r.PunchRiseTime * r.PunchSpreadTime + 0.5f) + 1);
     if (r.BigSpikeRemoval < 9.99999f) {
-        LinearHold hold[L];
-        for (int l = 0; l < L; ++l) {
-            const int c = ch[l];
-            std::copy(onset[l], onset[l] + G, held[l]);
-            hold[l] = LinearHold{guarded(shapeHoldLevel[c], 0.0f), guarded(shapeHoldSlope[c], 0.0f), 8.0f * e};
-        }
-        hold_forward(hold, held, 0, n);
-        for (int l = 0; l < L; ++l) {
-            shapeHoldLevel[ch[l]] = hold[l].level;
-            shapeHoldSlope[ch[l]] = hold[l].slope;
-        }
-        hold_forward(hold, held, n, G);
-        hold_backward(hold, held, G);
+        for (int l = 0; l < L; ++l) std::copy(onset[l], onset[l] + G, held[l]);
+        hold_rows(held, ch, shapeHoldLevel, shapeHoldSlope, n, G, 8.0f * e);
         const __m128 limit = _mm_set1_ps(r.BigSpikeRemoval), tiny = _mm_set1_ps(1e-8f);
         for (int l = 0; l < L; ++l) {
             float* o = onset[l];
@@ -201,18 +205,7 @@ void Compressor::GainShapeLanes(const int (&ch)[L]) {
             for (; k < G; ++k) o[k] = std::min(o[k], r.BigSpikeRemoval / std::max(hd[k], 1e-8f));
         }
     }
-    {
-        LinearHold hold[L];
-        for (int l = 0; l < L; ++l)
-            hold[l] = LinearHold{guarded(shapeHold2Level[ch[l]], 0.0f), guarded(shapeHold2Slope[ch[l]], 0.0f), 8.0f * e};
-        hold_forward(hold, onset, 0, n);
-        for (int l = 0; l < L; ++l) {
-            shapeHold2Level[ch[l]] = hold[l].level;
-            shapeHold2Slope[ch[l]] = hold[l].slope;
-        }
-        hold_forward(hold, onset, n, G);
-        hold_backward(hold, onset, G);
-    }
+    hold_rows(onset, ch, shapeHold2Level, shapeHold2Slope, n, G, 8.0f * e);
 
     // 8. Level spread from a decaying histogram of the envelope.
     // Every bin outside [from, to) is 0 and stays 0 through the decay, so the decay and the sums
