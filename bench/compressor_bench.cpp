@@ -127,14 +127,21 @@ void BM_CompressorStereoBlock(benchmark::State& state) {
 BENCHMARK(BM_CompressorStereoBlock);
 
 // The gain-shape path of one stereo block as the block step runs it: channel steps, the gain
-// shape of both channels in one call, hold and link, and the samples multiplied by the gains.
+// shape of both channels, hold and link, and the samples multiplied by the gains.
 // The label hashes the gains and samples of the first eight blocks of a new compressor.
-void BM_CompressorGainShapeBlock(benchmark::State& state) {
-    auto block = [](Bench& b) {
+// both: the stereo call; otherwise one call a channel, as the band compressors of the nine-band
+// block make them (each channel in a job of its own).
+void gain_shape_block(benchmark::State& state, bool both) {
+    auto block = [both](Bench& b) {
         b.samples = b.input;
         b.Channels();
         b.comp->PrepareGains();
-        b.comp->ApplyGainsBoth(0);
+        if (both) {
+            b.comp->ApplyGainsBoth(0);
+        } else {
+            b.comp->ApplyGains(0, 0);
+            b.comp->ApplyGains(1, 0);
+        }
         b.comp->SmoothGains();
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < Bench::kN; ++i) b.samples[ch * Bench::kRow + i] *= b.comp->gainRow[ch][i];
@@ -155,8 +162,11 @@ void BM_CompressorGainShapeBlock(benchmark::State& state) {
             hash.Add(fresh.samples.data() + ch * Bench::kRow, Bench::kN);
         }
     }
-    hash.Label(state, "CompressorGainShapeBlock");
+    hash.Label(state, both ? "CompressorGainShapeBlock" : "CompressorGainShapeChannels");
 }
+void BM_CompressorGainShapeBlock(benchmark::State& state) { gain_shape_block(state, true); }
+void BM_CompressorGainShapeChannels(benchmark::State& state) { gain_shape_block(state, false); }
 BENCHMARK(BM_CompressorGainShapeBlock);
+BENCHMARK(BM_CompressorGainShapeChannels);
 
 }  // namespace

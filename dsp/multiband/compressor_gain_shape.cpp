@@ -17,19 +17,19 @@ namespace {
 inline float guarded(float v, float rest) { return (v > -4e27f && v < 4e27f) ? v : rest; }
 
 // A value that rises takes over the hold; otherwise the hold falls by its slope per group.
-// Written without branches (the same values as the branches give) and walked over L rows at
-// once, each row with its own hold: the rows' chains are independent.
+// Walked over L rows at once, each row with its own hold: the rows' chains are independent. (A
+// branch, not a select: the predicted fall keeps the comparison off the level's chain.)
 struct LinearHold {
     float level;
     float slope;
     float e8;  // 8 x e: slope per unit of the value that took over
-    // The step over value v; true when v took over.
-    bool Step(float v) {
-        const float fall = level - slope;
-        const bool up = v > fall;
-        level = up ? v : fall;
-        slope = up ? e8 * v : slope;
-        return up;
+    void Step(float v) {
+        if (v > level - slope) {
+            level = v;
+            slope = e8 * v;
+        } else {
+            level -= slope;
+        }
     }
 };
 
@@ -57,7 +57,7 @@ void hold_backward(LinearHold (&h)[L], float* const (&rows)[L], int count) {
 // The hold over the G groups of each of the L rows, from the channels' stored level and slope;
 // the state after the block's own n groups is stored back.
 template <int L>
-void hold_rows(float* const (&rows)[L], const int (&ch)[L], float* level, float* slope, int n, int G, float e8) {
+inline void hold_rows(float* const (&rows)[L], const int (&ch)[L], float* level, float* slope, int n, int G, float e8) {
     LinearHold hold[L];
     for (int l = 0; l < L; ++l) hold[l] = LinearHold{guarded(level[ch[l]], 0.0f), guarded(slope[ch[l]], 0.0f), e8};
     hold_forward(hold, rows, 0, n);
@@ -282,9 +282,14 @@ void Compressor::GainShapeLanes(const int (&ch)[L]) {
             const __m128 follow2 = _mm_add_ps(_mm_mul_ps(hi, c1), _mm_mul_ps(O, c2));
             hi = _mm_min_ps(_mm_mul_ps(a, ceilingShare), _mm_max_ps(_mm_mul_ps(hi, down), follow2));
             const __m128 ratio = _mm_max_ps(_mm_div_ps(lo, O), _mm_div_ps(O, hi));
+            // A branch where no lane's ratio reaches 2 (the usual case): the adapted level's
+            // chain then does not wait for the ratio, as in a one-channel loop that branches.
             const __m128 rises = _mm_cmpge_ps(ratio, two);
-            const __m128 steep = _mm_mul_ps(_mm_min_ps(top, _mm_sub_ps(ratio, one)), lc);
-            const __m128 v = _mm_or_ps(_mm_and_ps(rises, steep), _mm_andnot_ps(rises, lc));
+            __m128 v = lc;
+            if (_mm_movemask_ps(rises)) {
+                const __m128 steep = _mm_mul_ps(_mm_min_ps(top, _mm_sub_ps(ratio, one)), lc);
+                v = _mm_or_ps(_mm_and_ps(rises, steep), _mm_andnot_ps(rises, lc));
+            }
             a = _mm_add_ps(_mm_mul_ps(a, _mm_sub_ps(one, v)), _mm_mul_ps(v, O));
             const __m128 raw = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(newMul, O), rcp_estimate_ps(a)), one), newSum);
             const __m128 g = _mm_min_ps(newTop, _mm_max_ps(one, raw));
