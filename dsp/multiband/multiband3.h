@@ -187,6 +187,16 @@ public:
     // Splits the channel into the band signals, prepares every enabled band's side chain, links
     // detection levels in the two-pass form and, with finalStage, runs every band's final stage.
     void BandJobB(int channel, uint8_t finalStage);
+    // BandJobB without the final stages: returns the bands whose final stage follows (in finals;
+    // -1 when the channel or the settings are missing).
+    int BandJobStage(int channel, uint8_t finalStage, int* finals);
+    // BandJobB of both channels on this thread with the Compressor2 bands' loops of both given
+    // together (walked side by side across the channels); the same results as one after the other.
+    void BothChannelsBandJobs(uint8_t finalStage);
+    // RunBandWalks of channels first .. first + channels - 1 (bands[k], factors[k], counts[k] for
+    // channel first + k) with all their loops given together.
+    void RunBandWalksOf(int first, int channels, const int* const* bands, const float* const* factors,
+                        const int* counts, int start, int end);
     // The second stage: the Compressor bands' gain application, or the spectral balance of the
     // Compressor2 bands.
     void BandJobA(int channel);
