@@ -650,15 +650,7 @@ protected:
     void SetUp() override {
         rec = make_record(80);
         m.reset(new Multiband3(false, rec.get(), 80, false, true, false));
-        m->compressorType = 2;
-        m->autoEqLevelMode = 1;
-        m->abruptChangeProtection = 0;
-        m->bandCount = 3;
-        m->SetFftOrder(12);
-        m->sampleRate = kRate;
-        m->blockFrame = kN;
-        m->blockHop = 2048;
-        m->blockOverlap = 2048;
+        Geometry(*m, 3);
         for (int b = 0; b < 3; ++b) {
             m->bandEnabled[b] = 1;
             Compressor2* c = m->compressor2Bands[b];
@@ -677,6 +669,18 @@ protected:
         rec->voice_effect_allbands = 0.0f;
         m->autoEqRows[0] = sums.data();
         m->autoEqRows[1] = sums.data() + kRow;
+    }
+    // The Auto EQ switches and the frame geometry (N 4096, hop 2048) the block set-up leaves.
+    static void Geometry(Multiband3& x, int bands) {
+        x.compressorType = 2;
+        x.autoEqLevelMode = 1;
+        x.abruptChangeProtection = 0;
+        x.bandCount = bands;
+        x.SetFftOrder(12);
+        x.sampleRate = kRate;
+        x.blockFrame = kN;
+        x.blockHop = 2048;
+        x.blockOverlap = 2048;
     }
     void Gains(int b, float g) {
         for (int c = 0; c < 2; ++c)
@@ -767,13 +771,7 @@ TEST_F(Mb3AutoEq, ProtectedGainsAreTheElementByElementRecurrence) {
     const int split = 100;
     for (Multiband3* x : {m.get(), open.get()}) {
         MultibandSection& r = x == m.get() ? *rec : *recB;
-        x->compressorType = 2;
-        x->autoEqLevelMode = 1;
-        x->bandCount = 4;
-        x->SetFftOrder(12);
-        x->sampleRate = kRate;
-        x->blockFrame = kN;
-        x->blockHop = 2048;
+        Geometry(*x, 4);
         x->blockOverlap = kN - split;
         x->autoEqRows[0] = (x == m.get() ? sums : sumsB).data();
         x->autoEqRows[1] = (x == m.get() ? sums : sumsB).data() + kRow;
