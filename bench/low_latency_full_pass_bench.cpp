@@ -395,12 +395,13 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         fw->stageProbe = &StageClock::OnEntry;
         fw->postProbe = &StageClock::OnPost;
         fw->stageProbeContext = stages.get();
-        fw->StartLowLatency(chain.get(), threads);
         LowLatencyFrameSettings f;
         f.fftOrder = order;
         f.inputFrame = f.frame = f.frame2 = frame;
         f.inputOverlap = f.overlap = f.overlap2 = frame - hop;
         f.mode = 1;
+        // Started as the engine starts it, with the geometry it runs at.
+        fw->StartLowLatency(chain.get(), threads, &f);
         // A block is the whole input frame of each channel, one frame apart.
         std::vector<float> in(size_t(2) * frame);
         uint32_t seed = 1;

@@ -240,6 +240,11 @@ public:
     // every block. Safe to call more than once.
     void Destroy();
     void DestroyLowLatency() { Destroy(); }
+    // Before the low-latency chain's first pass at the geometry of context (worker w's processing
+    // context, which the pass hands its blocks): builds what the chain-wide blocks build on their
+    // first call for it, and maps for writing the pages of their state, of worker w's block set
+    // and of its scratch pool. No pass may run meanwhile.
+    void PrepareLowLatency(int w, ChainContext* context, ScratchPool* pool);
     // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
     // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
     // switch of worker w's block is on (enhancerValues.highs_step), in place, with the worker's
