@@ -168,7 +168,7 @@ public:
     void UpdateBandTables(const ChainContext* context);
     // What the first Process call for this context's frame geometry would build, built ahead of
     // it: the FFT size and rate taken from the context, the band plan, the band tables (with the
-    // band compressors' gain tables) and the Compressor2 bands' settings analysis. The first
+    // band compressors' gain tables) and the band compressors' settings analysis. The first
     // Process then finds them current and builds nothing; the tables are the same as it would
     // have made. work: the record Process is given. Runs where Process would (never beside a
     // Process call of the block).

@@ -119,10 +119,8 @@ void Multiband3::PrepareTables(const ScratchRecord* work, ChainContext* context)
     abruptChangeProtection = s.sudden_jump_protection_on;
     PlanBands();
     UpdateBandTables(context);
-    // The Compressor2 bands' settings analysis (their detector weights, curves and loop tables)
-    // from the values the block hands them, with the scratch rows claimed and given back. The
-    // Compressor bands' analysis reads the band signals: it stays with the first block.
-    if (type == 1) return;
+    // The band compressors' settings analysis (their detector weights, gain curves and loop
+    // tables) from the values the block hands them, with the scratch rows claimed and given back.
     AttachContext(work);
     AttachScratch(work);
     pool = static_cast<ScratchPool*>(context->scratchPool);
