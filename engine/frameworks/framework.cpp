@@ -66,6 +66,15 @@ float* alloc_floats(size_t count) {
     return p;
 }
 
+// Maps the calling thread's stack for the depth a pass reaches, before its first pass: a fresh
+// thread's stack pages are faulted in one by one as the pass first goes deeper.
+constexpr size_t kWorkerStackTouched = 256 * 1024;
+[[gnu::noinline]] void touch_stack() {
+    volatile char pad[kWorkerStackTouched];
+    for (size_t i = 0; i < sizeof pad; i += 4096) pad[i] = 0;
+    pad[sizeof pad - 1] = 0;
+}
+
 // Takes the mutex within the budget: an immediate try first, then tries 1 ms apart.
 bool lock_within(std::mutex& m, int budgetMs) {
     if (m.try_lock()) return true;
@@ -349,6 +358,7 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
     audio_thread::Mark();
     const int w = wk.index;
     wk.threadName = kWorkerThreadName;
+    touch_stack();
     try {
         RunChainLowLatency(w, true);
     } catch (abi::__forced_unwind&) {
