@@ -213,7 +213,8 @@ void Framework::PrepareLowLatency(const LowLatencyFrameSettings& geometry) {
         WriteContextsLowLatency(workers_[w], geometry);
     }
     LowLatencyWorker& wk = workers_[currentSlot_];
-    chain_->PrepareLowLatency(currentSlot_, &wk.contexts[0], wk.stageState ? wk.stageState->pool : nullptr);
+    chain_->PrepareLowLatency(currentSlot_, &wk.contexts[0], wk.stageState ? wk.stageState->pool : nullptr,
+                              lowLatencySwitches);
     prepared_ = geometry;
     preparedValid_ = true;
     ++prepares_;

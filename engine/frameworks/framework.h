@@ -560,10 +560,11 @@ public:
     // thread. The worker threads start when their slot first receives a block. With the frame
     // geometry the blocks will come in, the start prepares the blocks for it (PrepareLowLatency).
     void StartLowLatency(ProcessingChain* chain, int threads, const LowLatencyFrameSettings* geometry = nullptr);
-    // Builds ahead of the first pass of a frame geometry what the blocks would build on their
-    // first call for it (the band tables of the multiband blocks, the reverb's room response for
-    // the rate, the contexts' windows) and maps the pages of the blocks' state for writing, so that
-    // the pass takes neither the work nor the page faults. The blocks it builds are shared by the
+    // Builds ahead of the first pass of a frame geometry what the blocks that the run's switches
+    // (lowLatencySwitches) turn on would build on their first call for it (the multiband blocks'
+    // band tables and band analysis, the reverb's room response for the rate, the contexts'
+    // windows) and maps the pages of their state for writing, so that the pass takes neither the
+    // work nor the page faults. A block switched on later builds on its first call, as before. The blocks it builds are shared by the
     // workers: it first waits for the passes in flight to end. Called by the thread that feeds the
     // blocks (the feeder calls it itself for a block whose geometry was not prepared).
     void PrepareLowLatency(const LowLatencyFrameSettings& geometry);

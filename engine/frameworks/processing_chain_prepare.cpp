@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 
@@ -17,6 +18,7 @@
 #include "dsp/reverb/reverb.h"
 #include "dsp/stereo/stereo_delay.h"
 #include "engine/frameworks/processing_chain.h"
+#include "engine/low_latency/low_latency_stages.h"
 
 namespace {
 
@@ -40,44 +42,70 @@ void populate_block(const T* block) {
     if (block) populate(block, sizeof(T));
 }
 
+// The block and the band compressors of its band plan (PrepareTables made it): the bands beyond
+// it do not run.
 void populate_multiband(const Multiband3* m) {
     if (!m) return;
     populate_block(m);
-    for (const Compressor* c : m->compressorBands) populate_block(c);
-    for (const Compressor2* c : m->compressor2Bands) populate_block(c);
+    const int bands = std::clamp(int(m->bandCount), 0, Multiband3::kBands);
+    for (int i = 0; i < bands; ++i) {
+        populate_block(m->compressorBands[i]);
+        populate_block(m->compressor2Bands[i]);
+    }
 }
 
 }  // namespace
 
-void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPool* pool) {
+void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPool* pool,
+                                        const LowLatencyRunSwitches& sw) {
     ChainBlocks& b = blocks;
+    const LowLatencyLevelSwitches& l = sw.level;
     // The record the stages hand the multiband blocks: worker w's second transform buffer.
     const WorkerBlockSet* set = w >= 0 && w < kMaxChainWorkers ? &workerSets[w] : nullptr;
     const ScratchRecord bare{nullptr, set ? set->fft[1] : nullptr, nullptr, nullptr};
-    for (Multiband3* m : {b.naturalDynamics, b.preAgc, b.autoEq, b.bassEqMultiband, b.multibandCompressor1,
-                          b.multibandCompressor2, b.micMultiband}) {
-        if (!m) continue;
-        populate_multiband(m);
-        if (context) m->PrepareTables(&bare, context);
+    const struct {
+        Multiband3* block;
+        bool on;
+    } multibands[] = {{b.naturalDynamics, sw.naturalDynamics != 0},
+                      {b.autoEq, sw.autoEq != 0},
+                      {b.preAgc, l.agc != 0},
+                      {b.bassEqMultiband, l.bassEq != 0},
+                      {b.multibandCompressor1, sw.multiband.multiband1 != 0},
+                      {b.multibandCompressor2, sw.multiband.multiband2 != 0},
+                      {b.micMultiband, sw.microphone && sw.micMultiband}};
+    for (const auto& m : multibands) {
+        if (!m.block || !m.on) continue;
+        if (context) m.block->PrepareTables(&bare, context);
+        populate_multiband(m.block);
     }
-    if (b.reverb) {
+    if (b.reverb && sw.stereoReverb) {
         populate_block(b.reverb);
         if (context) b.reverb->Prepare(context);
     }
-    for (const Compressor2* c : {b.naturalCompressors[0], b.naturalCompressors[1], b.preAgcCompressor,
-                                 b.agcCompressor2, b.bassCompressors[0], b.bassCompressors[1], b.bassCompressors[2],
-                                 b.wideband2, b.micCompressor, b.micCompressor2})
-        populate_block(c);
-    populate_block(b.agcCompressor);
+    if (l.lowLevelBoost)
+        for (const Compressor2* c : b.naturalCompressors) populate_block(c);
+    if (l.preAgcLinked) populate_block(b.preAgcCompressor);
+    if (l.postAgc1) populate_block(b.agcCompressor);
+    if (l.postAgc2) populate_block(b.agcCompressor2);
+    if (l.bassAgc) {
+        populate_block(b.agcBass);
+        for (const Compressor2* c : b.bassCompressors) populate_block(c);
+    }
+    if (l.agcMultiband || l.agcAlternate) populate_block(b.agcMultiband);
+    if (l.equalizer)
+        for (const Equalizer* e : b.equalizers) populate_block(e);
+    if (l.bassEq)
+        for (const Equalizer* e : b.bassEqualizers) populate_block(e);
+    if (l.highsExciter) populate_block(b.highsExciter);
+    if (sw.stereoDelay) populate_block(b.stereoDelay);
+    if (sw.microphone) {
+        populate_block(b.micCompressor);
+        populate_block(b.micCompressor2);
+    }
     populate_block(b.wideband);
-    populate_block(b.agcMultiband);
-    populate_block(b.agcBass);
+    populate_block(b.wideband2);
     populate_block(b.finalAgc);
     populate_block(b.singleband);
-    populate_block(b.stereoDelay);
-    populate_block(b.highsExciter);
-    for (const Equalizer* e : b.equalizers) populate_block(e);
-    for (const Equalizer* e : b.bassEqualizers) populate_block(e);
     for (const BassInYourFace* e : b.bassInYourFace) populate_block(e);
     populate_block(pool);
 }
