@@ -78,6 +78,8 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         if (context) m.block->PrepareTables(&bare, context);
         populate_multiband(m.block);
     }
+    // The AGC's main compressor is the pre-AGC multiband's band 1, whatever its band plan.
+    if (b.preAgc && l.agc) populate_block(b.preAgc->compressor2Bands[1]);
     if (b.reverb && sw.stereoReverb) {
         populate_block(b.reverb);
         if (context) b.reverb->Prepare(context);
