@@ -246,7 +246,15 @@ void Reverb::Prepare(const ChainContext* context) {
     if (!settings || !context) return;
     ReverbSettings& s = *static_cast<ReverbSettings*>(settings);
     TakeContext(context);
-    TakeRoom(s, s.shape == 1 ? 2 : 3);
+    if (!TakeRoom(s, s.shape == 1 ? 2 : 3) || !impulse) return;
+    // The first build step hands the convolution the response's header (BuildStep) when it has
+    // images to add; the convolution of the difference signal (one channel) then chooses its
+    // split and builds its spectra for the frame geometry.
+    if (cells_done < cells_total) {
+        impulse->pre_taps = 0;
+        impulse->post_taps = kResponse - 1;
+    }
+    impulse->Prepare(context, 1, 0.0f);
 }
 
 void Reverb::Process(const ScratchRecord* work, const ChainContext* context, float* channels, int count,

@@ -49,7 +49,8 @@ public:
     // then the convolution (of the difference signal, mixed back by the wet level, when count > 1).
     void Process(const ScratchRecord* work, const ChainContext* context, float* channels, int count, uint8_t* toggle);
     // What the first Process call at this context's rate and FFT order would start, started ahead
-    // of it: the room response restarted for the rate (its build steps stay with the frames).
+    // of it: the room response restarted for the rate (its build steps stay with the frames) and
+    // the convolution's split and spectra built for the frame geometry.
     // Runs where Process would (never beside a Process call of the block).
     void Prepare(const ChainContext* context);
     // The jitter's generator (the block's own, glibc's random_r; seeded 1 at construction).
