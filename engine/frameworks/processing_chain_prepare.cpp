@@ -19,6 +19,7 @@
 #include "dsp/stereo/stereo_delay.h"
 #include "engine/frameworks/processing_chain.h"
 #include "engine/low_latency/low_latency_stages.h"
+#include "engine/low_latency/low_latency_stages_agc.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         populate_block(b.reverb);
         if (context) b.reverb->Prepare(context);
     }
+    if (context && w >= 0 && w < kMaxChainWorkers) low_latency_level_prepare(*this, workerSets[w], context, sw);
     if (l.lowLevelBoost)
         for (const Compressor2* c : b.naturalCompressors) populate_block(c);
     if (l.preAgcLinked) populate_block(b.preAgcCompressor);
