@@ -9,6 +9,9 @@
 
 #include <sys/resource.h>
 
+#include "dsp/filters/impulse_fir.h"
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/reverb/reverb.h"
 #include "engine/block_settings/audio_subchain_settings.h"
@@ -22,6 +25,16 @@ ORLAVEX_FILE_LABELS("threads");
 namespace {
 
 constexpr int kWatched = 5;  // the multiband blocks the run's switches turn on
+// The levelling compressors of stage 18 the run's switches turn on: the two low-level boost
+// compressors, the linked pre-AGC compressor, the AGC's main compressor alone, the second
+// post-AGC compressor.
+constexpr int kLevelling = 5;
+
+// A Compressor2's table builds so far (its analysis counts each rebuild).
+int32_t table_builds(const Compressor2& k) {
+    const auto& b = k.builds;
+    return b.weights + b.foldWindow + b.envelope + b.kernel + b.curve + b.ramp + b.coefficients;
+}
 
 LowLatencyFrameSettings geometry(int order) {
     LowLatencyFrameSettings f;
@@ -53,6 +66,17 @@ struct FirstPass {
     int reverbRestarts = -1;
     float reverbRate = 0.0f;
     long faults = -1;
+    // The reverb's convolution at the pass's entry (its transform size for the spectra and its
+    // split) and the spectra its frame built in the pass.
+    int convolutionSpectrum = -1;
+    int convolutionSplit = 0;
+    int convolutionBuilt = -1;
+    // The levelling compressors' table builds at the pass's entry and at its end, and the first
+    // post-AGC compressor's analysed rate at the entry.
+    const Compressor2* levelling[kLevelling] = {};
+    int32_t buildsAtEntry[kLevelling] = {};
+    int32_t buildsAtEnd[kLevelling] = {};
+    float postAgcRate = -1.0f;
 
     bool Watched() const { return passes - 1 == watch; }
     static void OnEntry(void* c, int w, int stage) {
@@ -60,8 +84,13 @@ struct FirstPass {
         if (w != 0 || stage != 4 || !p->Watched()) return;
         const ChainContext* context = &p->fw->WorkerLowLatency(0).contexts[0];
         for (int i = 0; i < kWatched; ++i) p->rebuild[i] = p->blocks[i]->NeedsTableRebuild(context);
-        p->reverbRestarts = p->chain->blocks.reverb->restarts;
-        p->reverbRate = p->chain->blocks.reverb->cached[0];
+        const ChainBlocks& b = p->chain->blocks;
+        p->reverbRestarts = b.reverb->restarts;
+        p->reverbRate = b.reverb->cached[0];
+        p->convolutionSpectrum = b.reverb->impulse->spectrum_size;
+        p->convolutionSplit = b.reverb->impulse->partition.block;
+        for (int i = 0; i < kLevelling; ++i) p->buildsAtEntry[i] = table_builds(*p->levelling[i]);
+        p->postAgcRate = b.agcCompressor->cachedSampleRate;
     }
     static void OnPost(void* c, int w, int stage) {
         auto* p = static_cast<FirstPass*>(c);
@@ -71,6 +100,8 @@ struct FirstPass {
             if (p->Watched()) p->faultsAtStart = minor_faults();
         } else if (stage == kStageFinished && p->Watched()) {
             p->faults = minor_faults() - p->faultsAtStart;
+            p->convolutionBuilt = p->chain->blocks.reverb->impulse->spectra_built;
+            for (int i = 0; i < kLevelling; ++i) p->buildsAtEnd[i] = table_builds(*p->levelling[i]);
             p->seen.store(true, std::memory_order_release);
         }
     }
@@ -107,6 +138,9 @@ TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
     s.stereoReverb = s.naturalDynamics = s.autoEq = 1;
     s.level.bassEq = 1;
     s.multiband.multiband1 = s.multiband.multiband2 = 1;
+    LowLatencyLevelSwitches& l = s.level;
+    l.lowLevelBoost = l.agc = l.preAgcLinked = l.postAgc1 = l.postAgc2 = 1;
+    l.agcBands = 1;
     const ChainBlocks& b = chain->blocks;
     FirstPass probe;
     probe.chain = chain.get();
@@ -118,6 +152,15 @@ TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
         probe.blocks[i] = blocks[i];
     }
     ASSERT_NE(b.reverb, nullptr);
+    ASSERT_NE(b.preAgc, nullptr);
+    const Compressor2* const levelling[kLevelling] = {b.naturalCompressors[0], b.naturalCompressors[1],
+                                                      b.preAgcCompressor, b.preAgc->compressor2Bands[1],
+                                                      b.agcCompressor2};
+    for (int i = 0; i < kLevelling; ++i) {
+        ASSERT_NE(levelling[i], nullptr) << i;
+        probe.levelling[i] = levelling[i];
+    }
+    ASSERT_NE(b.agcCompressor, nullptr);
     probe.watch = c.changeAfter > 0 ? c.changeAfter / std::max(c.threads, 1) : 0;
     fw->stageProbe = &FirstPass::OnEntry;
     fw->postProbe = &FirstPass::OnPost;
@@ -142,6 +185,18 @@ TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
     EXPECT_EQ(probe.reverbRate, 48000.0f);
     EXPECT_EQ(probe.reverbRestarts, 1);
     EXPECT_EQ(b.reverb->restarts, 1);
+    // Its convolution had chosen its split for the frame and built every spectrum before the pass:
+    // the pass's frame built none.
+    EXPECT_GT(probe.convolutionSpectrum, 0);
+    EXPECT_GT(probe.convolutionSplit, 0);
+    EXPECT_EQ(probe.convolutionBuilt, 0);
+    // The levelling compressors had analysed their settings (the AGC's copied into the linked
+    // one) before the pass, which rebuilt none of their tables.
+    for (int i = 0; i < kLevelling; ++i) {
+        EXPECT_GT(probe.buildsAtEntry[i], 0) << "levelling compressor " << i;
+        EXPECT_EQ(probe.buildsAtEnd[i], probe.buildsAtEntry[i]) << "levelling compressor " << i;
+    }
+    EXPECT_EQ(probe.postAgcRate, 48000.0f);
     EXPECT_GE(probe.faults, 0);
     EXPECT_LE(probe.faults, kMaxFirstPassFaults);
 
