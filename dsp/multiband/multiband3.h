@@ -166,6 +166,13 @@ public:
     // The rows are made in the staging rows, then copied into the live rows behind tableSequence
     // (no lock: the chain thread never waits for a reader).
     void UpdateBandTables(const ChainContext* context);
+    // What the first Process call for this context's frame geometry would build, built ahead of
+    // it: the FFT size and rate taken from the context, the band plan, the band tables (with the
+    // band compressors' gain tables) and the band compressors' settings analysis. The first
+    // Process then finds them current and builds nothing; the tables are the same as it would
+    // have made. work: the record Process is given. Runs where Process would (never beside a
+    // Process call of the block).
+    void PrepareTables(const ScratchRecord* work, ChainContext* context);
     // The block's FFT size fits the table rows: at most 4096 and a divisor of 16384. A block whose
     // size does not fit keeps its tables and must pass its audio through.
     bool BandTablesFit() const { return fft_size >= 2 && fft_size <= 4096 && 16384 % fft_size == 0; }
