@@ -17,7 +17,8 @@
 // The warm-up's first late pass (the first passes after a start): its number among its worker's
 // passes (warmup_late_pass, -1: none), the stage longest in it and its time there
 // (warmup_late_stage, warmup_late_stage_us), its own processor time and minor page faults
-// (warmup_late_own_us, warmup_late_faults); warmup_first_us is worker 0's first pass.
+// (warmup_late_own_us, warmup_late_faults); warmup_first_us is worker 0's first pass; start_us the
+// framework's start with the blocks' preparation for the row's geometry.
 // ORLAVEX_BENCH_STAGE_TIMES=<file> keeps worker 0's stage times of every pass (below).
 // reverb:0 leaves the stereo reverb out: its room response (61,440 taps) convolves in pieces, a
 // few spectrum products every pass and a 1,024-point transform pair every 12th at order 7.
@@ -395,12 +396,16 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         fw->stageProbe = &StageClock::OnEntry;
         fw->postProbe = &StageClock::OnPost;
         fw->stageProbeContext = stages.get();
-        fw->StartLowLatency(chain.get(), threads);
         LowLatencyFrameSettings f;
         f.fftOrder = order;
         f.inputFrame = f.frame = f.frame2 = frame;
         f.inputOverlap = f.overlap = f.overlap2 = frame - hop;
         f.mode = 1;
+        // Started as the engine starts it, with the geometry it runs at: start_us is the start
+        // with the blocks' preparation for it (on the starting thread, before the first block).
+        const auto startedAt = std::chrono::steady_clock::now();
+        fw->StartLowLatency(chain.get(), threads, &f);
+        const double startUs = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - startedAt).count();
         // A block is the whole input frame of each channel, one frame apart.
         std::vector<float> in(size_t(2) * frame);
         uint32_t seed = 1;
@@ -443,6 +448,7 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         // passes; warmup_late those of the 64 passes before them (the first passes of a start).
         state.counters["late_passes"] = double(fw->LatePassesLowLatency() - warmupLate);
         state.counters["warmup_late"] = double(warmupLate);
+        state.counters["start_us"] = startUs;
         if (changeEvery > 0) state.counters["changes"] = double(changes);
         stages->Report(state);
         stages->Write();

@@ -198,27 +198,7 @@ void ImpulseFIR<N>::Process(const ScratchRecord* scratch, const ChainContext* co
                             int channelCount, uint8_t* toggle, uint8_t direct, float key) {
     AttachScratch(scratch);
     if (!samples || channelCount < 1) return;
-    const char* refused = nullptr;
-    FirWindows w{};
-    const int J = pre_taps + post_taps;
-    if (!context) {
-        refused = "ImpulseFIR: no chain context";
-    } else {
-        const int F = context->frameSize, C = context->overlap, T = context->tail;
-        if (F < 2 || F > kMaxFrame || C < 0 || C >= F)
-            refused = "ImpulseFIR: frame length outside 2 .. 4096 or overlap outside the frame";
-        else if (T != C)
-            refused = "ImpulseFIR: leading and trailing overlap differ";
-        else if (J >= kCapacity)
-            refused = "ImpulseFIR: more taps than the filter holds";
-        else if (!direct && F + std::max(J, 0) > kMaxTransform)
-            refused = "ImpulseFIR: frame and taps exceed the largest transform";
-        else if (channelCount > kChannels)
-            refused = "ImpulseFIR: more than two channels";
-        else if (!fir_windows(context, w))
-            refused = "ImpulseFIR: no window set for the frame";
-    }
-    if (refused) {
+    if (const char* refused = Refusal(context, channelCount, direct)) {
         if (!limits_reported) {
             limits_reported = 1;
             record_last_error(refused);
@@ -230,6 +210,33 @@ void ImpulseFIR<N>::Process(const ScratchRecord* scratch, const ChainContext* co
         Direct(context, samples, channelCount, toggle);
     else
         Block(context, samples, channelCount, toggle, key);
+}
+
+template <int N>
+const char* ImpulseFIR<N>::Refusal(const ChainContext* context, int channelCount, uint8_t direct) const {
+    if (!context) return "ImpulseFIR: no chain context";
+    FirWindows w{};
+    const int J = pre_taps + post_taps;
+    const int F = context->frameSize, C = context->overlap, T = context->tail;
+    if (F < 2 || F > kMaxFrame || C < 0 || C >= F)
+        return "ImpulseFIR: frame length outside 2 .. 4096 or overlap outside the frame";
+    if (T != C) return "ImpulseFIR: leading and trailing overlap differ";
+    if (J >= kCapacity) return "ImpulseFIR: more taps than the filter holds";
+    if (!direct && F + std::max(J, 0) > kMaxTransform) return "ImpulseFIR: frame and taps exceed the largest transform";
+    if (channelCount > kChannels) return "ImpulseFIR: more than two channels";
+    if (!fir_windows(context, w)) return "ImpulseFIR: no window set for the frame";
+    return nullptr;
+}
+
+template <int N>
+void ImpulseFIR<N>::Prepare(const ChainContext* context, int channelCount, float key) {
+    if (channelCount < 1 || Refusal(context, channelCount, 0)) return;
+    uint8_t toggle = 0;
+    Block(context, nullptr, channelCount, &toggle, key);
+    // The channel loop that cleared the stores flipped a local byte: the caller's first frame
+    // flips its own byte once more, as that loop would have.
+    flips_owed = uint8_t(toggle != 0 ? 1 : 0);
+    prepared = 1;
 }
 
 template <int N>
@@ -443,8 +450,10 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
     const bool new_split = !(next == partition);
     // A new transform size, split or a reset builds every spectrum now; new taps or a new key
     // alone are staged in the partitioned form (see the top).
-    const bool rebuild_now = K != spectrum_size || new_split;
     const bool new_taps = key != spectrum_key || taps_changed;
+    // The first frame after Prepare builds every spectrum at once, as the frame would have done
+    // without it, when the taps or the key changed since.
+    const bool rebuild_now = K != spectrum_size || new_split || (prepared && samples && new_taps);
 
     // Carry of the overlap-add: what the convolution of one frame reaches beyond the hop, rounded
     // up to a multiple of 8. A new length means a new framing: the stores start again from silence.
@@ -500,6 +509,12 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
         tap_spectrum[K + 1] = 0.0f;
     }
 
+    if (!samples) return;  // Prepare: the geometry's state only
+    prepared = 0;
+    if (flips_owed) {
+        flips_owed = 0;
+        if (toggle) *toggle = *toggle ? 0 : 1;
+    }
     const bool heavy = F / 2 < C;
     for_channels(channelCount, toggle, [&](int c) {
         float* S = samples + size_t(c) * kRow;

@@ -74,6 +74,12 @@ public:
     // channels, no window set, a missing transform) passes through unchanged and is reported once.
     void Process(const ScratchRecord* scratch, const ChainContext* context, float* samples, int channelCount,
                  uint8_t* toggle, uint8_t direct, float key);
+    // What the first block-convolution frame of this framing (channelCount channels, the spectrum
+    // key `key`) would set up, set up ahead of it: the transform, the split, every spectrum of the
+    // taps loaded and the stores cleared for the framing. The frame that follows builds nothing
+    // more for it and gives the same samples (taps or a key changed meanwhile are built in that
+    // frame, as without the preparation). A framing the filter refuses is left to that frame.
+    void Prepare(const ChainContext* context, int channelCount, float key);
 
     int32_t pre_taps = 20;
     int32_t post_taps = 112;
@@ -103,6 +109,10 @@ public:
 
     // Once-only report of a refused frame (see Process).
     uint8_t limits_reported = 0;
+    // Prepare ran and no frame has followed yet; the direction byte flips the frame still owes
+    // for the store clearing Prepare did.
+    uint8_t prepared = 0;
+    uint8_t flips_owed = 0;
 
     // Partitioned form (see the top): the split, its transforms and the batch length. block 0:
     // the single-transform form is in use.
@@ -156,6 +166,8 @@ public:
     // A new set of spectra is being built: the frames still use the previous taps.
     bool Staging() const { return staged >= 0; }
 private:
+    // Why a frame of this context cannot be filtered, or null.
+    const char* Refusal(const ChainContext* context, int channelCount, uint8_t direct) const;
     Partition ChoosePartition(int F, int hop, int J) const;
     void FlushBatch(int c);
     void SumPieces(int c, int from, int to);

@@ -166,6 +166,13 @@ public:
     // The rows are made in the staging rows, then copied into the live rows behind tableSequence
     // (no lock: the chain thread never waits for a reader).
     void UpdateBandTables(const ChainContext* context);
+    // What the first Process call for this context's frame geometry would build, built ahead of
+    // it: the FFT size and rate taken from the context, the band plan, the band tables (with the
+    // band compressors' gain tables) and the band compressors' settings analysis. The first
+    // Process then finds them current and builds nothing; the tables are the same as it would
+    // have made. work: the record Process is given. Runs where Process would (never beside a
+    // Process call of the block).
+    void PrepareTables(const ScratchRecord* work, ChainContext* context);
     // The block's FFT size fits the table rows: at most 4096 and a divisor of 16384. A block whose
     // size does not fit keeps its tables and must pass its audio through.
     bool BandTablesFit() const { return fft_size >= 2 && fft_size <= 4096 && 16384 % fft_size == 0; }
@@ -187,6 +194,16 @@ public:
     // Splits the channel into the band signals, prepares every enabled band's side chain, links
     // detection levels in the two-pass form and, with finalStage, runs every band's final stage.
     void BandJobB(int channel, uint8_t finalStage);
+    // BandJobB without the final stages: returns the bands whose final stage follows (in finals;
+    // -1 when the channel or the settings are missing).
+    int BandJobStage(int channel, uint8_t finalStage, int* finals);
+    // BandJobB of both channels on this thread with the Compressor2 bands' loops of both given
+    // together (walked side by side across the channels); the same results as one after the other.
+    void BothChannelsBandJobs(uint8_t finalStage);
+    // RunBandWalks of channels first .. first + channels - 1 (bands[k], factors[k], counts[k] for
+    // channel first + k) with all their loops given together.
+    void RunBandWalksOf(int first, int channels, const int* const* bands, const float* const* factors,
+                        const int* counts, int start, int end);
     // The second stage: the Compressor bands' gain application, or the spectral balance of the
     // Compressor2 bands.
     void BandJobA(int channel);

@@ -28,6 +28,31 @@ float guard(float v) {
 
 float db_gain(float db) { return std::exp(db * 0.05f * 2.3025851f); }
 
+// The sums of squares of m elements of count rows, each in double and in element order: four
+// rows side by side, so that the four sums' dependent additions overlap (each sum is the one
+// its row gives alone).
+void sums_of_squares(const float* const* rows, int count, int m, double* out) {
+    for (int j = 0; j < count; j += 4) {
+        const int last = count - 1;
+        const float* r0 = rows[j];
+        const float* r1 = rows[std::min(j + 1, last)];
+        const float* r2 = rows[std::min(j + 2, last)];
+        const float* r3 = rows[std::min(j + 3, last)];
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int k = 0; k < m; ++k) {
+            s0 += double(r0[k]) * r0[k];
+            s1 += double(r1[k]) * r1[k];
+            s2 += double(r2[k]) * r2[k];
+            s3 += double(r3[k]) * r3[k];
+        }
+        const double s[4] = {s0, s1, s2, s3};
+        for (int l = 0; l < 4 && j + l < count; ++l) out[j + l] = s[l];
+    }
+}
+
+// Elements of the final-gain stage taken at a time (its work rows live on the stack).
+constexpr int kTile = 64;
+
 }  // namespace
 
 void Multiband3::AutoEqLevels(int C) {
@@ -89,6 +114,10 @@ void Multiband3::AutoEqLevels(int C) {
     for (int c = 0; c < C; ++c) {
         // 1. The sums and the bands' levels for the next block.
         bool first = true;
+        const float* levelRows[kBands];
+        int levelBands[kBands];
+        double levelSums[kBands] = {};
+        int levelCount = 0;
         for (int i = 0; i < n; ++i) {
             if (!enabled(i)) continue;
             Compressor2* band = compressor2Bands[i];
@@ -103,15 +132,29 @@ void Multiband3::AutoEqLevels(int C) {
                 B[k] = first ? b4 * b4 : B[k] + b4 * b4;
             }
             first = false;
-            double sum = 0.0;
-            if (band->detectRowsA) {
-                const float* y = band->detectRowsA + c * kRow;
-                for (int k = 0; k < M; ++k) sum += double(y[k]) * y[k];
-            }
-            // A band without a gate has no level to keep; its gain recovers at its speed above.
-            autoEqBandLevel[i][c] = s.gateThresholdHardBand[i] <= 0.016f ? -1.0f : static_cast<float>(std::sqrt(sum)) / sp;
+            levelBands[levelCount] = i;
+            levelRows[levelCount++] = band->detectRowsA ? band->detectRowsA + c * kRow : nullptr;
         }
         if (first) continue;
+        // The bands' levels: the sums of the bands with detection rows side by side.
+        {
+            const float* rows[kBands];
+            int rowOf[kBands], count = 0;
+            for (int j = 0; j < levelCount; ++j)
+                if (levelRows[j]) {
+                    rows[count] = levelRows[j];
+                    rowOf[count++] = j;
+                }
+            double sums[kBands];
+            sums_of_squares(rows, count, M, sums);
+            for (int j = 0; j < count; ++j) levelSums[rowOf[j]] = sums[j];
+        }
+        for (int j = 0; j < levelCount; ++j) {
+            const int i = levelBands[j];
+            // A band without a gate has no level to keep; its gain recovers at its speed above.
+            autoEqBandLevel[i][c] =
+                s.gateThresholdHardBand[i] <= 0.016f ? -1.0f : static_cast<float>(std::sqrt(levelSums[j])) / threshold(i);
+        }
 
         // 2. Targets limited to the floor and ceiling; the ratio of target to limited gain.
         for (int i = 0; i < n; ++i) {
@@ -192,26 +235,74 @@ void Multiband3::AutoEqLevels(int C) {
                 speed[i] = std::sqrt(autoEqSpeedRatio[i]);
                 rowBands[rowCount++] = i;
             }
-            for (int k = 0; k < M; ++k) {
-                float sumPE = 0.0f;
-                for (int j = 0; j < onCount; ++j) sumPE += pf[on[j]] * s.effectStrength[on[j]];
-                const float norm = sumE > 0.0f && sumPE > 0.0f ? sumE / sumPE : 1.0f;
-                const float level = std::sqrt(A[k] / B[k]);
+            float strength[kBands];
+            for (int j = 0; j < onCount; ++j) strength[j] = s.effectStrength[on[j]];
+            // The protection factors' recurrence alone is carried from element to element: each
+            // element's factor sum, level and gains follow from the factors before it, a tile of
+            // elements at a time, with the same operations in the same order as element by element.
+            for (int k0 = 0; k0 < M; k0 += kTile) {
+                const int T = std::min(kTile, M - k0);
+                // Each band's factor before each element (bands without a gain row keep theirs),
+                // and its limited gain factor.
+                float before[kBands][kTile];
+                float limited[kBands][kTile];
                 for (int j = 0; j < rowCount; ++j) {
                     const int i = rowBands[j];
-                    float* w = wRow[i];
-                    const float element = level * w[k];
                     const float E = s.effectStrength[i];
-                    const float held = heldRow[i] ? heldRow[i][k] : 1.0f;
-                    float x = std::min(held * autoEqRatio[i][k] * speed[i], 1.0f);
-                    x = (x - 1.0f) * E + 1.0f;
-                    pf[i] = pf[i] <= x ? pf[i] * 0.999975f + x * 2.5e-05f : pf[i] * 0.9999f + x * 0.0001f;
-                    x = std::min(x, pf[i]);
-                    const float gp = element * norm;
-                    w[k] = std::max(x * gp, std::min(gp, 0.25f));
-                    if (k == split) {
-                        protectionFactor[i] = pf[i];
-                        protectionFactorShown[i][c].store(gp != 0.0f ? w[k] / gp : 1.0f, std::memory_order_relaxed);
+                    const float* ratio = autoEqRatio[i] + k0;
+                    const float* heldAt = heldRow[i] ? heldRow[i] + k0 : nullptr;
+                    float* x = limited[j];
+                    for (int t = 0; t < T; ++t) {
+                        const float held = heldAt ? heldAt[t] : 1.0f;
+                        const float y = std::min(held * ratio[t] * speed[i], 1.0f);
+                        x[t] = (y - 1.0f) * E + 1.0f;
+                    }
+                }
+                float pr[kBands];
+                for (int j = 0; j < rowCount; ++j) pr[j] = pf[rowBands[j]];
+                for (int t = 0; t < T; ++t) {
+                    for (int j = 0; j < rowCount; ++j) {
+                        const float p = pr[j];
+                        const float x = limited[j][t];
+                        before[j][t] = p;
+                        pr[j] = p <= x ? p * 0.999975f + x * 2.5e-05f : p * 0.9999f + x * 0.0001f;
+                        limited[j][t] = std::min(x, pr[j]);
+                    }
+                    if (k0 + t == split)
+                        for (int j = 0; j < rowCount; ++j) protectionFactor[rowBands[j]] = pr[j];
+                }
+                for (int j = 0; j < rowCount; ++j) pf[rowBands[j]] = pr[j];
+                // The factor sum of each element, band by band in order; its normaliser and level.
+                float sumPE[kTile];
+                for (int t = 0; t < T; ++t) sumPE[t] = 0.0f;
+                for (int j = 0, r = 0; j < onCount; ++j) {
+                    if (r < rowCount && rowBands[r] == on[j]) {
+                        const float* p = before[r++];
+                        for (int t = 0; t < T; ++t) sumPE[t] += p[t] * strength[j];
+                    } else {
+                        const float p = pf[on[j]];
+                        for (int t = 0; t < T; ++t) sumPE[t] += p * strength[j];
+                    }
+                }
+                float norm[kTile], level[kTile];
+                for (int t = 0; t < T; ++t) {
+                    norm[t] = sumE > 0.0f && sumPE[t] > 0.0f ? sumE / sumPE[t] : 1.0f;
+                    level[t] = std::sqrt(A[k0 + t] / B[k0 + t]);
+                }
+                for (int j = 0; j < rowCount; ++j) {
+                    const int i = rowBands[j];
+                    float* w = wRow[i] + k0;
+                    const float* x = limited[j];
+                    const bool atSplit = split >= k0 && split < k0 + T;
+                    const float wSplit = atSplit ? w[split - k0] : 0.0f;
+                    for (int t = 0; t < T; ++t) {
+                        const float gp = level[t] * w[t] * norm[t];
+                        w[t] = std::max(x[t] * gp, std::min(gp, 0.25f));
+                    }
+                    if (atSplit) {
+                        const int t = split - k0;
+                        const float gp = level[t] * wSplit * norm[t];
+                        protectionFactorShown[i][c].store(gp != 0.0f ? w[t] / gp : 1.0f, std::memory_order_relaxed);
                     }
                 }
             }

@@ -42,7 +42,13 @@ bool in_state_range(float v) { return v > -4e27f && v < 4e27f; }
 }  // namespace
 
 void Multiband3::BandJobB(int c, uint8_t finalStage) {
-    if (c < 0 || c > 1 || !settings) return;
+    int finals[kBands];
+    const int count = BandJobStage(c, finalStage, finals);
+    if (count >= 0) BandFinalStages(c, finals, count);
+}
+
+int Multiband3::BandJobStage(int c, uint8_t finalStage, int* finals) {
+    if (c < 0 || c > 1 || !settings) return -1;
     const FftSpec* plan = fft_plan_of_order(fft_order);
     const int N = std::min(fft_size, static_cast<int>(kRow));
     const int H = half_size;
@@ -59,7 +65,6 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
         return band && band->bandOutput ? band->bandOutput + c * kRow : nullptr;
     };
     const bool twoPass = twoPassBands != 0;
-    int finals[kBands];
     int finalCount = 0;
 
     // Pass 0: band signals and side chains.
@@ -100,10 +105,7 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
             else finals[finalCount++] = b;
         }
     }
-    if (!twoPass) {
-        BandFinalStages(c, finals, finalCount);
-        return;
-    }
+    if (!twoPass) return finalCount;
 
     // Two passes: links of the detection levels, then the final stages.
     if (!compressors) {
@@ -149,11 +151,58 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
             }
         }
     }
-    if (finalStage) {
+    if (finalStage)
         for (int b = 0; b < count; ++b)
             if (enabled(b) && time_row(b)) finals[finalCount++] = b;
-        BandFinalStages(c, finals, finalCount);
-    }
+    return finalCount;
+}
+
+void Multiband3::BothChannelsBandJobs(uint8_t finalStage) {
+    int finals[2][kBands];
+    int counts[2];
+    for (int c = 0; c < 2; ++c) counts[c] = std::max(BandJobStage(c, finalStage, finals[c]), 0);
+    // The Compressor2 bands' final stages: both channels' loops given together, then each
+    // channel's channel steps as BandFinalStages.
+    const int N = std::min(fft_size, static_cast<int>(kRow));
+    const int* bands[2] = {finals[0], finals[1]};
+    const float* factors[2] = {nullptr, nullptr};
+    RunBandWalksOf(0, 2, bands, factors, counts, 0, N);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < counts[c]; ++i) {
+            compressor2Bands[finals[c][i]]->ChannelStep(c);
+            FinishBand(c, finals[c][i]);
+        }
+}
+
+void Multiband3::RunBandWalksOf(int first, int channels, const int* const* bands, const float* const* factors,
+                                const int* counts, int start, int end) {
+    // Cleared so that no entry past `total` is ever read uninitialised (8 kB, a small part of a walk).
+    band_loop::RunArgs runs[2 * kBands * Compressor2::kSlots] = {};
+    Compressor2* owners[2 * kBands * Compressor2::kSlots] = {};
+    bool walked[2][kBands] = {};
+    int n[2] = {};
+    channels = std::clamp(channels, 0, 2);
+    for (int k = 0; k < channels; ++k) n[k] = std::clamp(counts[k], 0, static_cast<int>(kBands));
+    int total = 0;
+    // Band by band, the channels' runs of one band next to each other: they take the same step,
+    // so they share the lanes of one walk.
+    for (int i = 0; i < std::max(n[0], n[1]); ++i)
+        for (int k = 0; k < channels; ++k) {
+            if (i >= n[k]) continue;
+            Compressor2* band = compressor2Bands[bands[k][i]];
+            const int c = first + k;
+            int m = 0;
+            walked[k][i] = band->PrepareBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), start,
+                                              factors[k] ? factors[k][i] : 1.0f, end, runs + total, m);
+            for (int j = 0; j < m; ++j) owners[total + j] = band;
+            total += m;
+        }
+    band_loop::RunAcross(owners, runs, total);
+    for (int k = 0; k < channels; ++k)
+        for (int i = 0; i < n[k]; ++i) {
+            Compressor2* band = compressor2Bands[bands[k][i]];
+            if (walked[k][i]) band->CompleteBands(band->detectRowsA, first + k, start, end);
+        }
 }
 
 void Multiband3::BandFinalStages(int c, const int* bands, int count) {
@@ -171,23 +220,9 @@ void Multiband3::BandFinalStages(int c, const int* bands, int count) {
 }
 
 void Multiband3::RunBandWalks(int c, const int* bands, const float* releaseFactors, int count, int start, int end) {
-    // Cleared so that no entry past `total` is ever read uninitialised (4 kB, a small part of a walk).
-    band_loop::RunArgs runs[kBands * Compressor2::kSlots] = {};
-    Compressor2* owners[kBands * Compressor2::kSlots] = {};
-    bool walked[kBands] = {};
-    int total = 0;
-    count = std::clamp(count, 0, static_cast<int>(kBands));
-    for (int i = 0; i < count; ++i) {
-        Compressor2* band = compressor2Bands[bands[i]];
-        int n = 0;
-        walked[i] = band->PrepareBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), start,
-                                       releaseFactors ? releaseFactors[i] : 1.0f, end, runs + total, n);
-        for (int k = 0; k < n; ++k) owners[total + k] = band;
-        total += n;
-    }
-    band_loop::RunAcross(owners, runs, total);
-    for (int i = 0; i < count; ++i)
-        if (walked[i]) compressor2Bands[bands[i]]->CompleteBands(compressor2Bands[bands[i]]->detectRowsA, c, start, end);
+    const int* b[1] = {bands};
+    const float* f[1] = {releaseFactors};
+    RunBandWalksOf(c, 1, b, f, &count, start, end);
 }
 
 void Multiband3::BandFinalStage(int c, int b) {

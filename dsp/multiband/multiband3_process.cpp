@@ -425,11 +425,20 @@ void Multiband3::GateTable(const ChainContext* context, const float* samples, in
     for (int i = 0; i < K; ++i) gateEnvelope[first + i] = rows[i].e;
 }
 
+namespace {
+
+// Whether channel 1 can be handed to the job thread of the slot.
+bool job_slot_ready(const Multiband3JobSlot* slot) {
+    return slot && slot->thread && slot->start && slot->done && slot->jobCode && slot->failed &&
+           !slot->failed->load(std::memory_order_acquire);
+}
+
+}  // namespace
+
 void Multiband3::HandOff(int32_t code) {
     const Multiband3JobSlot* slot = jobSlots ? &jobSlots[1] : nullptr;
     bool posted = false;
-    if (slot && slot->thread && slot->start && slot->done && slot->jobCode && slot->failed &&
-        !slot->failed->load(std::memory_order_acquire)) {
+    if (job_slot_ready(slot)) {
         slot->jobCode->store(code, std::memory_order_release);
         copy_thread_priority(pthread_self(), slot->thread);
         if (slot->start->Post()) posted = true;
@@ -502,10 +511,15 @@ void Multiband3::ChannelWork(int C) {
             }
         return;
     }
+    // Both channels on this thread, and BandJobA has nothing to do for the bands: the two
+    // channels' loops go together.
+    const bool together = C == 2 && !type1 && !spectralBalance;
     if (!threaded) {
         if (combine) {
             for (int c = 0; c < C; ++c) BandJobB(c, 0);
             CombineStep(C);
+        } else if (together) {
+            BothChannelsBandJobs(split);
         } else {
             for (int c = 0; c < C; ++c) {
                 BandJobB(c, split);
@@ -518,6 +532,13 @@ void Multiband3::ChannelWork(int C) {
         BandJobB(0, split);
         if (combine) CombineStep(1);
         else BandJobA(0);
+        return;
+    }
+    // Without a job thread to take it (the low-latency chain's short frames have none), channel 1
+    // runs after channel 0 on this thread, as HandOff would run it.
+    if (together && !job_slot_ready(jobSlots ? &jobSlots[1] : nullptr)) {
+        jobFallbacks.fetch_add(1, std::memory_order_relaxed);
+        BothChannelsBandJobs(split);
         return;
     }
     // Channel 0 runs the same job code on this thread as channel 1 on its job thread: the

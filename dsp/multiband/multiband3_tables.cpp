@@ -10,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "dsp/common/chain_context.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
@@ -98,6 +99,34 @@ bool Multiband3::CopyBandWeights(int band, float* out, int count) {
 
 bool Multiband3::CopyBandFlatGains(int band, float* out, int count) {
     return copy_band_row(tableSequence, bandFlatGains, band, out, count);
+}
+
+void Multiband3::PrepareTables(const ScratchRecord* work, ChainContext* context) {
+    if (bandMissing || !settings || !context) return;
+    const MultibandSection& s = *settings;
+    // The per-block values the tables read, as Process takes them from the context.
+    sampleRate = context->sampleRate;
+    if (context->fftOrder >= 1 && context->fftOrder != fft_order) SetFftOrder(context->fftOrder);
+    shownSampleRate.store(sampleRate, std::memory_order_relaxed);
+    shownFftSize.store(fft_size, std::memory_order_relaxed);
+    if (context->fftOrder < 1 || !BandTablesFit()) return;
+    const int type = s.Type12;
+    if (type == 1 ? !(bandKinds & MultibandSection::kFlagDynamics) : !(bandKinds & MultibandSection::kFlagCompressor2))
+        return;
+    // The band plan is made afresh by every Process call; the tables need its band count and
+    // enabled bands.
+    compressorType.store(type, std::memory_order_relaxed);
+    abruptChangeProtection = s.sudden_jump_protection_on;
+    PlanBands();
+    UpdateBandTables(context);
+    // The band compressors' settings analysis (their detector weights, gain curves and loop
+    // tables) from the values the block hands them, with the scratch rows claimed and given back.
+    AttachContext(work);
+    AttachScratch(work);
+    pool = static_cast<ScratchPool*>(context->scratchPool);
+    if (pool) PrepareBands(work, context);
+    ReleaseBlock();
+    pool = nullptr;
 }
 
 void Multiband3::UpdateBandTables(const ChainContext* context) {

@@ -218,14 +218,51 @@ void Reverb::BuildStep(ReverbSettings& s, int dims) {
     impulse->taps_changed = 1;
 }
 
+void Reverb::TakeContext(const ChainContext* context) {
+    rate = context->sampleRate;
+    if (context->fftOrder != fft_order && context->fftOrder >= 1 && context->fftOrder <= 16)
+        SetFftOrder(context->fftOrder);
+}
+
+bool Reverb::TakeRoom(ReverbSettings& s, int dims) {
+    const float now[16] = {s.micDistance,   s.room[0],       s.room[1],       s.room[2],
+                           s.microphone[0], s.microphone[1], s.microphone[2], s.source[0],
+                           s.source[1],     s.source[2],     s.wallReflectiveness, s.wallRoughness,
+                           0.0f,            0.0f,            0.0f,            0.0f};
+    const bool sane = s.room[0] > 0.0f && s.room[1] > 0.0f && (dims == 2 || s.room[2] > 0.0f) && rate > 0.0f &&
+                      std::isfinite(s.room[0] + s.room[1] + s.room[2]);
+    if (!sane) return false;
+    if (cached[0] != rate || cached[1] != kMarker || cached[2] != float(dims) || std::memcmp(now, key, sizeof(key)) != 0) {
+        cached[0] = rate;
+        cached[1] = kMarker;
+        cached[2] = float(dims);
+        std::memcpy(key, now, sizeof(key));
+        Restart(s, dims);
+    }
+    return true;
+}
+
+void Reverb::Prepare(const ChainContext* context) {
+    if (!settings || !context) return;
+    ReverbSettings& s = *static_cast<ReverbSettings*>(settings);
+    TakeContext(context);
+    if (!TakeRoom(s, s.shape == 1 ? 2 : 3) || !impulse) return;
+    // The first build step hands the convolution the response's header (BuildStep) when it has
+    // images to add; the convolution of the difference signal (one channel) then chooses its
+    // split and builds its spectra for the frame geometry.
+    if (cells_done < cells_total) {
+        impulse->pre_taps = 0;
+        impulse->post_taps = kResponse - 1;
+    }
+    impulse->Prepare(context, 1, 0.0f);
+}
+
 void Reverb::Process(const ScratchRecord* work, const ChainContext* context, float* channels, int count,
                      uint8_t* toggle) {
     AttachScratch(work);
     if (!settings || !context || !channels || count < 1) return;
     ReverbSettings& s = *static_cast<ReverbSettings*>(settings);
-    rate = context->sampleRate;
-    if (context->fftOrder != fft_order && context->fftOrder >= 1 && context->fftOrder <= 16)
-        SetFftOrder(context->fftOrder);
+    TakeContext(context);
     const int dims = s.shape == 1 ? 2 : 3;
 
     // Build step, guarded by the counters against a build still running in another call.
@@ -243,23 +280,7 @@ void Reverb::Process(const ScratchRecord* work, const ChainContext* context, flo
     }
     if (build) {
         skipped = 0;
-        const float now[16] = {s.micDistance,   s.room[0],       s.room[1],       s.room[2],
-                               s.microphone[0], s.microphone[1], s.microphone[2], s.source[0],
-                               s.source[1],     s.source[2],     s.wallReflectiveness, s.wallRoughness,
-                               0.0f,            0.0f,            0.0f,            0.0f};
-        const bool sane = s.room[0] > 0.0f && s.room[1] > 0.0f && (dims == 2 || s.room[2] > 0.0f) && rate > 0.0f &&
-                          std::isfinite(s.room[0] + s.room[1] + s.room[2]);
-        if (sane) {
-            if (cached[0] != rate || cached[1] != kMarker || cached[2] != float(dims) ||
-                std::memcmp(now, key, sizeof(key)) != 0) {
-                cached[0] = rate;
-                cached[1] = kMarker;
-                cached[2] = float(dims);
-                std::memcpy(key, now, sizeof(key));
-                Restart(s, dims);
-            }
-            BuildStep(s, dims);
-        }
+        if (TakeRoom(s, dims)) BuildStep(s, dims);
         --b;
     }
 

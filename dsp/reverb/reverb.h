@@ -48,6 +48,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c), in place: a build step,
     // then the convolution (of the difference signal, mixed back by the wet level, when count > 1).
     void Process(const ScratchRecord* work, const ChainContext* context, float* channels, int count, uint8_t* toggle);
+    // What the first Process call at this context's rate and FFT order would start, started ahead
+    // of it: the room response restarted for the rate (its build steps stay with the frames) and
+    // the convolution's split and spectra built for the frame geometry.
+    // Runs where Process would (never beside a Process call of the block).
+    void Prepare(const ChainContext* context);
     // The jitter's generator (the block's own, glibc's random_r; seeded 1 at construction).
     void Seed(unsigned seed);
 
@@ -78,6 +83,11 @@ public:
 
 private:
     void Restart(const ReverbSettings& s, int dims);
+    // Restarts the response when the rate, the shape or the room differ from the last restart's.
+    // False when the settings and rate cannot make a room.
+    bool TakeRoom(ReverbSettings& s, int dims);
+    // The context's rate and FFT order.
+    void TakeContext(const ChainContext* context);
     int CellImages(int cell) const;
     void BuildStep(ReverbSettings& s, int dims);
     float Jitter();

@@ -39,6 +39,14 @@ constexpr int kLowLatencyMaxBlock = 16384;
 // a change between the planned frame geometries the blocks over a frame sum to 0.1 at the least.
 constexpr float kLowLatencyMinWeight = 0.05f;
 
+// Two frame geometries for which the blocks build the same (the channel count aside).
+bool same_geometry(const LowLatencyFrameSettings& a, const LowLatencyFrameSettings& b) {
+    return a.fftOrder == b.fftOrder && a.inputFrame == b.inputFrame && a.inputOverlap == b.inputOverlap &&
+           a.frame == b.frame && a.overlap == b.overlap && a.frame2 == b.frame2 && a.overlap2 == b.overlap2 &&
+           a.inputRate == b.inputRate && a.rate == b.rate && a.rate2 == b.rate2 && a.rate3 == b.rate3 &&
+           a.oversampling == b.oversampling && a.mode == b.mode;
+}
+
 float seconds_between(const timespec& from, const timespec& to) {
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_nsec - from.tv_nsec) * 1e-9f;
 }
@@ -56,6 +64,15 @@ float* alloc_floats(size_t count) {
     auto* p = static_cast<float*>(aligned_alloc_or_report_large(count * sizeof(float), 64));
     if (p) std::memset(p, 0, count * sizeof(float));
     return p;
+}
+
+// Maps the calling thread's stack for the depth a pass reaches, before its first pass: a fresh
+// thread's stack pages are faulted in one by one as the pass first goes deeper.
+constexpr size_t kWorkerStackTouched = 256 * 1024;
+[[gnu::noinline]] void touch_stack() {
+    volatile char pad[kWorkerStackTouched];
+    for (size_t i = 0; i < sizeof pad; i += 4096) pad[i] = 0;
+    pad[sizeof pad - 1] = 0;
 }
 
 // Takes the mutex within the budget: an immediate try first, then tries 1 ms apart.
@@ -147,8 +164,9 @@ Framework::~Framework() {
 
 // ---- Start and stop -------------------------------------------------------------------------
 
-void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
+void Framework::StartLowLatency(ProcessingChain* chain, int threads, const LowLatencyFrameSettings* geometry) {
     if (lowLatencyStarted_) return;
+    preparedValid_ = false;
     if (threads < 0) threads = 0;
     if (threads > kLowLatencyWorkers) threads = kLowLatencyWorkers;
     for (float*& r : rings_) r = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
@@ -180,6 +198,40 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
             set_thread_priority(collectThread_, kCollectPriority);
         }
     }
+    if (geometry) PrepareLowLatency(*geometry);
+}
+
+void Framework::PrepareLowLatency(const LowLatencyFrameSettings& geometry) {
+    if (!lowLatencyStarted_ || !chain_) return;
+    if (!WaitPassesEndedLowLatency()) return;
+    // The slot that takes the next block gets its contexts for the geometry; before the first
+    // block every slot does (after it, the collect loop may still read another slot's).
+    const int rotation = std::max(threadCount_.load(std::memory_order_acquire), 1);
+    for (int w = 0; w < rotation; ++w) {
+        if (blocksFed_ > 0 && w != currentSlot_) continue;
+        if (!workers_[w].buffersReady) StartWorkerLowLatency(w);
+        WriteContextsLowLatency(workers_[w], geometry);
+    }
+    LowLatencyWorker& wk = workers_[currentSlot_];
+    chain_->PrepareLowLatency(currentSlot_, &wk.contexts[0], wk.stageState ? wk.stageState->pool : nullptr,
+                              lowLatencySwitches);
+    prepared_ = geometry;
+    preparedValid_ = true;
+    ++prepares_;
+}
+
+bool Framework::WaitPassesEndedLowLatency() {
+    for (LowLatencyWorker& wk : workers_) {
+        // A block handed over is pending until its pass has set busy, which then stays set to the
+        // pass's end: pending read first, then busy.
+        for (;;) {
+            if (StoppingLowLatency()) return false;
+            if (!wk.pending.load(std::memory_order_acquire) && !wk.busy.load(std::memory_order_acquire)) break;
+            const timespec pause{0, 50000L};
+            nanosleep(&pause, nullptr);
+        }
+    }
+    return true;
 }
 
 void Framework::StopLowLatency() {
@@ -258,6 +310,9 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
         StartWorkerThreadLowLatency(p);
     framework_wait_retrying(&wk.slotFree);
     if (StoppingLowLatency()) return -1;
+    // The first block of a geometry the blocks were not prepared for: prepared here, before its
+    // pass (a start not given its geometry, a restart that changed it).
+    if (!preparedValid_ || !same_geometry(prepared_, frame)) PrepareLowLatency(frame);
     wk.frame = frame;
     if (p == 0) rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
     const int channels = frame.channels > 1 ? 2 : 1;
@@ -304,6 +359,7 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
     audio_thread::Mark();
     const int w = wk.index;
     wk.threadName = kWorkerThreadName;
+    touch_stack();
     try {
         RunChainLowLatency(w, true);
     } catch (abi::__forced_unwind&) {
@@ -361,31 +417,37 @@ void Framework::RunPassLowLatency(int w, bool threaded) {
     EndPassLowLatency(w, threaded);
 }
 
-void Framework::SetupPassLowLatency(int w, bool threaded) {
-    LowLatencyWorker& wk = workers_[w];
-    wk.busy.store(1, std::memory_order_release);
-    wk.gatheredTaken = false;
-    if (w == 0) collectRotation_.store(rotation_.load(std::memory_order_acquire), std::memory_order_release);
-    const LowLatencyFrameSettings f = wk.frame;
+namespace {
+
+// The frame, overlap, FFT order and rate of each context for a geometry.
+struct ContextPlan {
+    int frame, overlap, order;
+    float rate;
+};
+void context_plans(const LowLatencyFrameSettings& f, ContextPlan (&plans)[kLowLatencyContexts]) {
     const int kOver = order_offset(f.oversampling);
     const int kMode = order_offset(f.mode);
+    plans[0] = {f.frame2, f.overlap2, f.fftOrder, f.rate3};
+    plans[1] = {f.frame, f.overlap, f.fftOrder, f.rate2};
+    plans[2] = {f.inputFrame, f.inputOverlap, f.fftOrder + kOver, f.inputRate};
+    plans[3] = {f.frame2 * f.mode, f.overlap2 * f.mode, f.fftOrder + kMode, f.rate3 * float(f.mode)};
+    plans[4] = {f.frame * f.mode, f.overlap * f.mode, f.fftOrder + kMode, f.rate2 * float(f.mode)};
+}
+
+}  // namespace
+
+bool Framework::OrdersChangeLowLatency(const LowLatencyWorker& wk, const LowLatencyFrameSettings& f) {
+    ContextPlan plans[kLowLatencyContexts];
+    context_plans(f, plans);
+    bool changed = false;
+    for (int i = 0; i < kLowLatencyContexts; ++i) changed |= wk.contexts[i].fftOrder != plans[i].order;
+    return changed;
+}
+
+void Framework::WriteContextsLowLatency(LowLatencyWorker& wk, const LowLatencyFrameSettings& f) {
+    ContextPlan plans[kLowLatencyContexts];
+    context_plans(f, plans);
     const float overlapFactor = f.frame2 > 0 ? 2.0f * float(f.overlap2) / float(f.frame2) : 0.0f;
-    struct Plan {
-        int frame, overlap, order;
-        float rate;
-    } plans[kLowLatencyContexts] = {
-        {f.frame2, f.overlap2, f.fftOrder, f.rate3},
-        {f.frame, f.overlap, f.fftOrder, f.rate2},
-        {f.inputFrame, f.inputOverlap, f.fftOrder + kOver, f.inputRate},
-        {f.frame2 * f.mode, f.overlap2 * f.mode, f.fftOrder + kMode, f.rate3 * float(f.mode)},
-        {f.frame * f.mode, f.overlap * f.mode, f.fftOrder + kMode, f.rate2 * float(f.mode)},
-    };
-    bool orderChanged = false;
-    for (int i = 0; i < kLowLatencyContexts; ++i) orderChanged |= wk.contexts[i].fftOrder != plans[i].order;
-    // The collect loop reads the contexts of this worker: they are rewritten under the worker's
-    // output-taken semaphore when an FFT order changes. A time-out goes on as if taken.
-    bool locked = false;
-    if (orderChanged && threaded) locked = framework_wait_for(&wk.outputTaken, 1000000000L);
     for (int i = 0; i < kLowLatencyContexts; ++i) {
         ChainContext& c = wk.contexts[i];
         c.frameSize = plans[i].frame;
@@ -400,6 +462,19 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         wk.overlaps[i] = plans[i].overlap;
     }
     LowLatencyFrames::Configure(wk.contexts);
+}
+
+void Framework::SetupPassLowLatency(int w, bool threaded) {
+    LowLatencyWorker& wk = workers_[w];
+    wk.busy.store(1, std::memory_order_release);
+    wk.gatheredTaken = false;
+    if (w == 0) collectRotation_.store(rotation_.load(std::memory_order_acquire), std::memory_order_release);
+    const LowLatencyFrameSettings f = wk.frame;
+    // The collect loop reads the contexts of this worker: they are rewritten under the worker's
+    // output-taken semaphore when an FFT order changes. A time-out goes on as if taken.
+    bool locked = false;
+    if (OrdersChangeLowLatency(wk, f) && threaded) locked = framework_wait_for(&wk.outputTaken, 1000000000L);
+    WriteContextsLowLatency(wk, f);
     if (locked) wk.outputTaken.Post();
     chain_->SetWorkerSlot(w, wk.sequence);
     PostStageLowLatency(w, 1);

@@ -557,8 +557,19 @@ public:
     // ---- Low-latency framework --------------------------------------------------------------
 
     // Sets the chain and the number of worker threads (0..3; 0 = inline) and starts the collect
-    // thread. The worker threads start when their slot first receives a block.
-    void StartLowLatency(ProcessingChain* chain, int threads);
+    // thread. The worker threads start when their slot first receives a block. With the frame
+    // geometry the blocks will come in, the start prepares the blocks for it (PrepareLowLatency).
+    void StartLowLatency(ProcessingChain* chain, int threads, const LowLatencyFrameSettings* geometry = nullptr);
+    // Builds ahead of the first pass of a frame geometry what the blocks that the run's switches
+    // (lowLatencySwitches) turn on would build on their first call for it (the multiband blocks'
+    // band tables and band analysis, the reverb's room response for the rate, the contexts'
+    // windows) and maps the pages of their state for writing, so that the pass takes neither the
+    // work nor the page faults. A block switched on later builds on its first call, as before. The blocks it builds are shared by the
+    // workers: it first waits for the passes in flight to end. Called by the thread that feeds the
+    // blocks (the feeder calls it itself for a block whose geometry was not prepared).
+    void PrepareLowLatency(const LowLatencyFrameSettings& geometry);
+    // How many prepares ran since construction.
+    int64_t PreparesLowLatency() const { return prepares_; }
     // Stops workers and the collect thread: stop flag, every wait posted, bounded joins.
     void StopLowLatency();
     bool StoppingLowLatency() const { return stop_.load(std::memory_order_acquire) != 0; }
@@ -900,6 +911,13 @@ private:
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
+    // Writes worker w's contexts for the geometry (and their windows); true when an FFT order
+    // changes. The caller holds the worker's output-taken semaphore or knows the collect loop is
+    // not reading them.
+    static bool OrdersChangeLowLatency(const LowLatencyWorker& wk, const LowLatencyFrameSettings& f);
+    static void WriteContextsLowLatency(LowLatencyWorker& wk, const LowLatencyFrameSettings& f);
+    // Waits until no slot has a block in flight (false: the framework stops).
+    bool WaitPassesEndedLowLatency();
     void BeginStagesLowLatency(int w);
     bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
     void PostStageLowLatency(int w, int stage);  // posts a stage not waited for (and probes it)
@@ -937,6 +955,10 @@ private:
     int32_t currentSlot_ = 0;
     int32_t sequence_ = 0;
     int64_t blocksFed_ = 0;
+    // The geometry the blocks were last prepared for (valid once prepared since the start).
+    LowLatencyFrameSettings prepared_;
+    bool preparedValid_ = false;
+    int64_t prepares_ = 0;
     std::atomic<int64_t> collected_{0};
     bool lowLatencyStarted_ = false;
 };

@@ -220,6 +220,7 @@ struct ChainGeometry {
 
 // Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
 struct Multiband3JobSlot;
+struct LowLatencyRunSwitches;
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
     // ---- per-block switches, written by the engine's block-start hand-off (engineentry) ----
@@ -240,6 +241,11 @@ public:
     // every block. Safe to call more than once.
     void Destroy();
     void DestroyLowLatency() { Destroy(); }
+    // Before the low-latency chain's first pass at the geometry of context (worker w's processing
+    // context, which the pass hands its blocks): builds what the chain-wide blocks that the run's
+    // switches turn on build on their first call for it, and maps for writing the pages of their
+    // state and of worker w's scratch pool. No pass may run meanwhile.
+    void PrepareLowLatency(int w, ChainContext* context, ScratchPool* pool, const LowLatencyRunSwitches& sw);
     // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
     // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
     // switch of worker w's block is on (enhancerValues.highs_step), in place, with the worker's

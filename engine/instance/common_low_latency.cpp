@@ -105,7 +105,9 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
     frameworkA->outputGain = lowLatency->outputGain;
-    frameworkA->StartLowLatency(chainA, threads);
+    // A start after a restart's plan prepares the blocks for its geometry here; otherwise the
+    // first block does (the geometry is known from the first restart on).
+    frameworkA->StartLowLatency(chainA, threads, lowLatency->planned ? &lowLatency->pending : nullptr);
     lowLatency->startedThreads = threads;
     lowLatency->dispatchedSinceStart = 0;
     UpdateOutputGain(true);
@@ -150,6 +152,7 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     s.oversampling = p.oversampling;
     s.mode = 1;
     s.channels = 2;
+    f.planned = 1;
     if (f.framesSinceBlock.load(std::memory_order_relaxed) == 0) f.active = f.pending;
     const int inputHop = p.inputFrame - p.inputOverlap;
     const int lead = p.inputFrame + (f.threads > 1 ? f.threads - 1 : 0) * inputHop;

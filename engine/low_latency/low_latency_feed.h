@@ -45,6 +45,7 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     int64_t dispatchedSinceStart = 0;  // blocks handed to the running framework
     LowLatencyFrameSettings pending;
     LowLatencyFrameSettings active;
+    uint8_t planned = 0;          // pending holds a restart's plan (not the settings at creation)
     int32_t threads = 1;          // worker threads of the pending settings (0..3)
     // The lead that the low-latency output needs in front of its input, in frames at the input
     // rate: one frame, and one hop more for each worker beyond the first (a block may wait that

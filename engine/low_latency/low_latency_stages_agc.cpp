@@ -518,3 +518,39 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
         k.agcSideFactor = relaxed(a->settings->stereo_width);
     }
 }
+
+void low_latency_level_prepare(ProcessingChain& chain, WorkerBlockSet& set, ChainContext* ctx,
+                               const LowLatencyRunSwitches& sw) {
+    if (!ctx) return;
+    const LowLatencyLevelSwitches& s = sw.level;
+    const ChainBlocks& b = chain.blocks;
+    const ScratchRecord bare{nullptr, set.fft[1], nullptr, nullptr};
+    const ScratchRecord arena{set.work, set.fft[0], nullptr, nullptr};
+    // A compressor's settings analysis with the run values its call hands it; the claimed rows
+    // go back at once.
+    const auto analyse = [&](Compressor2* k) {
+        if (!k) return;
+        k->chainMode = sw.levelValue;
+        k->gateDisable2 = sw.startup;
+        k->Analyze(&bare, ctx);
+        k->ReleaseScratch();
+    };
+    if (s.lowLevelBoost)
+        for (Compressor2* k : b.naturalCompressors) analyse(k);
+    Multiband3* bands = b.preAgc;
+    Compressor2* main = bands ? bands->compressor2Bands[1] : nullptr;
+    if (s.agc) {
+        // The linked compressor analyses the AGC's settings as the stage copies them into it.
+        if (Compressor2* p = b.preAgcCompressor; s.preAgcLinked && p && p->settings && main && main->settings) {
+            pre_agc_link_copy(*p->settings, *main->settings);
+            analyse(p);
+        }
+        if (s.agcBands == 1) analyse(main);
+    }
+    if (Compressor* p = b.agcCompressor; s.postAgc1 && p && set.big[0]) {
+        // Its analysis keeps the row it is given without reading it; the gain step's tables follow.
+        if (p->Analyze(&arena, ctx, set.big[0], 2)) p->PrepareGains();
+        p->ReleaseRows();
+    }
+    if (s.postAgc2) analyse(b.agcCompressor2);
+}

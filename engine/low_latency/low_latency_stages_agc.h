@@ -116,3 +116,15 @@ void low_latency_level_real_call(LowLatencyStageRun& run, const LowLatencyCall& 
 // each restart of the low-latency path, with the other run switches).
 class ProcessingChain;
 void low_latency_take_level_switches(LowLatencyLevelSwitches& switches, const ProcessingChain& chainA);
+
+// What the first pass's levelling compressors (the low-level boost's, the linked pre-AGC
+// compressor after the AGC's settings are copied into it, the AGC's main compressor alone, the
+// post-AGC compressors) analyse on their first call, analysed ahead of it for the context's
+// geometry with the run values the stage hands them: the first pass then finds their tables
+// current. set: the worker's blocks whose work records the stage gives them. Runs where the
+// stage would (never beside a pass).
+struct ChainContext;
+struct WorkerBlockSet;
+struct LowLatencyRunSwitches;
+void low_latency_level_prepare(ProcessingChain& chain, WorkerBlockSet& set, ChainContext* context,
+                               const LowLatencyRunSwitches& switches);

@@ -334,6 +334,19 @@ protected:
         return std::vector<int>{window->CurrentState(), window->OtherState(), window->RestoreState()};
     }
     std::string WmState() { return run_command("xprop -id " + id + " _NET_WM_STATE"); }
+    // The settings say maximised and not fullscreen. Leaving fullscreen, the window manager's
+    // size and state changes come one event at a time, and the window's state (the settings with
+    // it) may pass through another between them. xprop sees the manager's states at once, the
+    // window only once it has read the events: the settings are waited for with the states.
+    bool settled_maximised() {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED) && !get_bool(m->model, PARAM_fullscreen);
+    }
+    std::string describe_settings() {
+        std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
+        return std::string(" maximised setting ") + (get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED) ? "1" : "0") +
+               ", fullscreen setting " + (get_bool(m->model, PARAM_fullscreen) ? "1" : "0");
+    }
     void SetBool(int32_t param, bool on) {
         std::lock_guard<std::recursive_mutex> hold(KZ_Window::MessageLoopMutex());
         dynamic_cast<PBool*>(m->model.GetParam(param))->SetAndNotify(on);
@@ -372,11 +385,10 @@ TEST_F(MainWindowStates, TheWindowManagersStatesReachTheSettingsAndFullscreenFol
     SetBool(PARAM_fullscreen, false);
     EXPECT_TRUE(xtest::wait_until([&] {
         window->SendExpose(window->RootBox());
-        return WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && State()[0] == 3;
-    })) << WmState();
+        return WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos && State()[0] == 3 &&
+               settled_maximised();
+    })) << WmState() << describe_settings();
     EXPECT_NE(WmState().find("_NET_WM_STATE_MAXIMIZED_HORZ"), std::string::npos) << WmState();
-    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
-    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
     // Minimised through the window manager, then activated: the shown state comes back by
     // itself; a second start only raises a shown window->
     run_command("xdotool windowminimize " + id);
@@ -420,10 +432,8 @@ TEST_F(MainWindowStates, StartedIconifiedItRestoresIntoFullscreenAndTogglesToMax
     EXPECT_TRUE(xtest::wait_until([&] {
         window->SendExpose(window->RootBox());
         return State()[0] == 3 && WmState().find("_NET_WM_STATE_FULLSCREEN") == std::string::npos &&
-               WmState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos;
-    })) << WmState();
-    EXPECT_FALSE(get_bool(m->model, PARAM_fullscreen));
-    EXPECT_TRUE(get_bool(m->model, PARAM_MainWindowPos_MAXIMIZED));
+               WmState().find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos && settled_maximised();
+    })) << WmState() << describe_settings();
 }
 }  // namespace
 

@@ -3,6 +3,7 @@
 // caller limits and the tap loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -570,6 +571,67 @@ TEST_P(SpectrumStaging, NewTapsAreBuiltAShareAFrameAndSwitchedToWhenComplete) {
 // The room impulse and the phase equalizer's longest kernel on the low-latency frames.
 INSTANTIATE_TEST_SUITE_P(RoomAndEqualizer, SpectrumStaging,
                          ::testing::Values(StagingCase{16, 61439, 128, 96}, StagingCase{14, 12287, 128, 64}));
+
+// ---- preparation for a framing ahead of its first frame ------------------------------------------
+
+struct PrepareCase {
+    const char* name;
+    int order, J, F, C;
+    bool newTapsAfter;  // the taps change between the preparation and the first frame
+};
+
+template <int N>
+void prepare_case(const PrepareCase& k) {
+    Rig<N> prepared, plain;
+    const auto t = room_taps(k.J, 41), u = room_taps(k.J, 42);
+    const auto left = noise(size_t(40) * k.F, 1000.0f, 9), right = noise(size_t(40) * k.F, 1000.0f, 10);
+    for (Rig<N>* x : {&prepared, &plain}) {
+        set_taps(*x->fir, t);
+        x->Geometry(k.F, k.C);
+    }
+    prepared.fir->Prepare(&prepared.context, 2, 0.0f);
+    const bool split = prepared.fir->partition.block > 0;
+    if (split) EXPECT_EQ(prepared.fir->spectra_built, prepared.fir->partition.pieces + 1);
+    EXPECT_EQ(prepared.fir->transform_size, 1 << std::min(N, int(std::ceil(std::log2(double(k.F + k.J))))));
+    EXPECT_EQ(prepared.toggle, 0) << "the preparation leaves the caller's direction byte alone";
+    if (k.newTapsAfter)
+        for (Rig<N>* x : {&prepared, &plain}) set_taps(*x->fir, u);
+    // The same frames, bit for bit, and the same direction byte after each: the preparation only
+    // moved the first frame's set-up ahead of it.
+    for (int frame = 0; frame < 8; ++frame) {
+        for (Rig<N>* x : {&prepared, &plain}) {
+            x->Cut(left, frame, 0);
+            x->Cut(right, frame, 1);
+            x->Run(2, false);
+        }
+        ASSERT_EQ(std::memcmp(prepared.rows.data(), plain.rows.data(), sizeof(float) * prepared.rows.size()), 0)
+            << "frame " << frame;
+        ASSERT_EQ(prepared.toggle, plain.toggle) << "frame " << frame;
+        // The first frame builds no spectrum the preparation built (new taps are built in it, as
+        // without the preparation).
+        if (frame == 0 && split && !k.newTapsAfter) EXPECT_EQ(prepared.fir->spectra_built, 0);
+        if (frame == 0 && split && k.newTapsAfter)
+            EXPECT_EQ(prepared.fir->spectra_built, prepared.fir->partition.pieces + 1);
+    }
+}
+
+class ImpulseFirPrepare : public ::testing::TestWithParam<PrepareCase> {};
+
+TEST_P(ImpulseFirPrepare, FirstFrameAfterThePreparationGivesTheSameSamples) {
+    const PrepareCase k = GetParam();
+    if (k.order == 16)
+        prepare_case<16>(k);
+    else
+        prepare_case<14>(k);
+}
+
+// The room impulse on the low-latency frames (the partitioned form), the same with taps that
+// change before the first frame, and a short kernel in one transform per frame.
+INSTANTIATE_TEST_SUITE_P(Framings, ImpulseFirPrepare,
+                         ::testing::Values(PrepareCase{"RoomPartitioned", 16, 61439, 128, 96, false},
+                                           PrepareCase{"RoomNewTapsBeforeTheFirstFrame", 16, 61439, 128, 96, true},
+                                           PrepareCase{"ShortKernelOneTransform", 14, 700, 512, 128, false}),
+                         [](const ::testing::TestParamInfo<PrepareCase>& i) { return std::string(i.param.name); });
 
 // ---- caller limits -------------------------------------------------------------------------------
 

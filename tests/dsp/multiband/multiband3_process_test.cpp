@@ -650,15 +650,7 @@ protected:
     void SetUp() override {
         rec = make_record(80);
         m.reset(new Multiband3(false, rec.get(), 80, false, true, false));
-        m->compressorType = 2;
-        m->autoEqLevelMode = 1;
-        m->abruptChangeProtection = 0;
-        m->bandCount = 3;
-        m->SetFftOrder(12);
-        m->sampleRate = kRate;
-        m->blockFrame = kN;
-        m->blockHop = 2048;
-        m->blockOverlap = 2048;
+        Geometry(*m, 3);
         for (int b = 0; b < 3; ++b) {
             m->bandEnabled[b] = 1;
             Compressor2* c = m->compressor2Bands[b];
@@ -677,6 +669,18 @@ protected:
         rec->voice_effect_allbands = 0.0f;
         m->autoEqRows[0] = sums.data();
         m->autoEqRows[1] = sums.data() + kRow;
+    }
+    // The Auto EQ switches and the frame geometry (N 4096, hop 2048) the block set-up leaves.
+    static void Geometry(Multiband3& x, int bands) {
+        x.compressorType = 2;
+        x.autoEqLevelMode = 1;
+        x.abruptChangeProtection = 0;
+        x.bandCount = bands;
+        x.SetFftOrder(12);
+        x.sampleRate = kRate;
+        x.blockFrame = kN;
+        x.blockHop = 2048;
+        x.blockOverlap = 2048;
     }
     void Gains(int b, float g) {
         for (int c = 0; c < 2; ++c)
@@ -746,6 +750,102 @@ TEST_F(Mb3AutoEq, UngatedBandRecoversAtItsSpeed) {
         EXPECT_EQ(m->autoEqBandLevel[0][0], -1.0f);
     }
     EXPECT_GT(m->autoEqGateDepth[1], 0.0f);  // the gated band does accumulate depth
+}
+
+// With the abrupt-change protection, four bands (band 3 enabled but without gain rows or
+// detection rows, band 2 without a hold row): the band levels are the plain double sums of their
+// detection rows, and the final gains are the element-by-element recurrence of the protection
+// factors over the limited gains, bit for bit: each element's factor sum takes every enabled
+// band's factor before that element, in band order; the factors and the shown ratios are the
+// ones at the split element (here in the second of the path's tiles of elements).
+TEST_F(Mb3AutoEq, ProtectedGainsAreTheElementByElementRecurrence) {
+    std::unique_ptr<MultibandSection> recB = make_record(80);
+    std::unique_ptr<Multiband3> open(new Multiband3(false, recB.get(), 80, false, true, false));
+    std::vector<float> held(9 * 2 * kRow), coupledB(coupled.size()), sumsB(sums.size());
+    std::mt19937 g(41);
+    std::uniform_real_distribution<float> gain(0.3f, 1.5f), hold(0.5f, 1.5f), level(10.0f, 3000.0f);
+    for (float& v : levels) v = level(g);
+    for (float& v : held) v = hold(g);
+    const float strength[4] = {1.0f, 0.6f, 0.8f, 0.5f}, speed[4] = {1.0f, 0.81f, 1.3f, 1.0f},
+                start[4] = {0.9f, 1.05f, 0.7f, 0.95f};
+    const int split = 100;
+    for (Multiband3* x : {m.get(), open.get()}) {
+        MultibandSection& r = x == m.get() ? *rec : *recB;
+        Geometry(*x, 4);
+        x->blockOverlap = kN - split;
+        x->autoEqRows[0] = (x == m.get() ? sums : sumsB).data();
+        x->autoEqRows[1] = (x == m.get() ? sums : sumsB).data() + kRow;
+        r.voice_effect_allbands = 0.0f;
+        for (int b = 0; b < 4; ++b) {
+            Compressor2* c = x->compressor2Bands[b];
+            x->bandEnabled[b] = 1;
+            c->decimated = 0;
+            c->decimationShift = 0;
+            c->coupledGainRows = b < 3 ? (x == m.get() ? coupled : coupledB).data() + b * 2 * kRow : nullptr;
+            c->detectRowsA = b < 3 ? levels.data() + b * 2 * kRow : nullptr;
+            c->abruptRows = b < 2 && x == m.get() ? held.data() + b * 2 * kRow : nullptr;
+            r.bands[b]->threshold = 10000.0f;
+            r.gateThresholdHardBand[b] = 0.5f;
+            r.minimumLevel[b] = -6.0f;
+            r.maximumLevel[b] = 6.0f;
+            r.voiceEffect[b] = 0.0f;
+            r.effectStrength[b] = strength[b];
+            x->autoEqSpeedRatio[b] = speed[b];
+            x->protectionFactor[b] = start[b];
+        }
+    }
+    std::mt19937 rows(43);
+    for (int b = 0; b < 4; ++b)
+        for (int i = 0; i < kRow; ++i)
+            m->compressor2Bands[b]->bandGainRow[0][i] = open->compressor2Bands[b]->bandGainRow[0][i] = gain(rows);
+    // `open` runs without the protection: its gain rows are the limited gains the protection
+    // starts from, and its A and B rows are the same.
+    m->abruptChangeProtection = 1;
+    open->abruptChangeProtection = 0;
+    m->AutoEqLevels(1);
+    open->AutoEqLevels(1);
+
+    for (int b = 0; b < 3; ++b) {
+        double sum = 0.0;
+        for (int k = 0; k < kN; ++k) sum += double(levels[b * 2 * kRow + k]) * levels[b * 2 * kRow + k];
+        EXPECT_EQ(m->autoEqBandLevel[b][0], static_cast<float>(std::sqrt(sum)) / 10000.0f) << b;
+    }
+    EXPECT_EQ(m->autoEqBandLevel[3][0], 0.0f);
+
+    float pf[4];
+    std::copy(start, start + 4, pf);
+    float sumE = 0.0f;
+    for (float e : strength) sumE += e;
+    std::vector<float> want(3 * kRow);
+    float wantFactor[3] = {}, wantShown[3] = {};
+    for (int k = 0; k < kN; ++k) {
+        float sumPE = 0.0f;
+        for (int b = 0; b < 4; ++b) sumPE += pf[b] * strength[b];
+        const float norm = sumE > 0.0f && sumPE > 0.0f ? sumE / sumPE : 1.0f;
+        const float lvl = std::sqrt(sumsB[k] / sumsB[kRow + k]);
+        for (int b = 0; b < 3; ++b) {
+            const float element = lvl * coupledB[b * 2 * kRow + k];
+            const float h = b < 2 ? held[b * 2 * kRow + k] : 1.0f;
+            float x = std::min(h * open->autoEqRatio[b][k] * std::sqrt(speed[b]), 1.0f);
+            x = (x - 1.0f) * strength[b] + 1.0f;
+            pf[b] = pf[b] <= x ? pf[b] * 0.999975f + x * 2.5e-05f : pf[b] * 0.9999f + x * 0.0001f;
+            x = std::min(x, pf[b]);
+            const float gp = element * norm;
+            want[b * kRow + k] = std::max(x * gp, std::min(gp, 0.25f));
+            if (k == split) {
+                wantFactor[b] = pf[b];
+                wantShown[b] = gp != 0.0f ? want[b * kRow + k] / gp : 1.0f;
+            }
+        }
+    }
+    for (int b = 0; b < 3; ++b) {
+        EXPECT_EQ(std::memcmp(want.data() + b * kRow, coupled.data() + b * 2 * kRow, sizeof(float) * kN), 0) << b;
+        EXPECT_EQ(m->protectionFactor[b], wantFactor[b]) << b;
+        EXPECT_EQ(m->protectionFactorShown[b][0].load(), wantShown[b]) << b;
+    }
+    EXPECT_EQ(m->protectionFactor[3], start[3]);  // no gain row: its factor stays
+    // The protection moved the gains (the comparison is not of the unprotected rows).
+    EXPECT_NE(std::memcmp(coupled.data(), coupledB.data(), sizeof(float) * kN), 0);
 }
 
 // Nine bands with the Auto EQ path, and type 3 with links: the pool's high-water mark stays at or

@@ -1,0 +1,214 @@
+// The low-latency framework's first pass of a frame geometry finds its blocks built for it: the
+// start (given the geometry), the first block (a start without it) and a block of a new geometry
+// prepare the chain before the pass, so that the pass does only its usual work.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include "dsp/filters/impulse_fir.h"
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/reverb/reverb.h"
+#include "engine/block_settings/audio_subchain_settings.h"
+#include "engine/frameworks/framework.h"
+#include "engine/frameworks/processing_chain.h"
+#include "platform/fft_table.h"
+#include "support/test_labels.h"
+
+ORLAVEX_FILE_LABELS("threads");
+
+namespace {
+
+constexpr int kWatched = 5;  // the multiband blocks the run's switches turn on
+// The levelling compressors of stage 18 the run's switches turn on: the two low-level boost
+// compressors, the linked pre-AGC compressor, the AGC's main compressor alone, the second
+// post-AGC compressor.
+constexpr int kLevelling = 5;
+
+// A Compressor2's table builds so far (its analysis counts each rebuild).
+int32_t table_builds(const Compressor2& k) {
+    const auto& b = k.builds;
+    return b.weights + b.foldWindow + b.envelope + b.kernel + b.curve + b.ramp + b.coefficients;
+}
+
+LowLatencyFrameSettings geometry(int order) {
+    LowLatencyFrameSettings f;
+    const int frame = 1 << order;
+    f.fftOrder = order;
+    f.inputFrame = f.frame = f.frame2 = frame;
+    f.inputOverlap = f.overlap = f.overlap2 = frame - frame / 4;
+    f.mode = 1;
+    return f;
+}
+
+long minor_faults() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return u.ru_minflt;
+}
+
+// What worker 0's watched pass found as it entered its first stage (before any block ran) and the
+// minor page faults the pass took, from the worker's own thread.
+struct FirstPass {
+    ProcessingChain* chain = nullptr;
+    Framework* fw = nullptr;
+    Multiband3* blocks[kWatched] = {};
+    int watch = 0;  // worker 0's pass to watch (0: its first)
+    int passes = 0;  // worker 0's passes begun
+    long faultsAtStart = 0;
+    std::atomic<bool> seen{false};
+    bool rebuild[kWatched] = {};
+    int reverbRestarts = -1;
+    float reverbRate = 0.0f;
+    long faults = -1;
+    // The reverb's convolution at the pass's entry (its transform size for the spectra and its
+    // split) and the spectra its frame built in the pass.
+    int convolutionSpectrum = -1;
+    int convolutionSplit = 0;
+    int convolutionBuilt = -1;
+    // The levelling compressors' table builds at the pass's entry and at its end, and the first
+    // post-AGC compressor's analysed rate at the entry.
+    const Compressor2* levelling[kLevelling] = {};
+    int32_t buildsAtEntry[kLevelling] = {};
+    int32_t buildsAtEnd[kLevelling] = {};
+    float postAgcRate = -1.0f;
+
+    bool Watched() const { return passes - 1 == watch; }
+    static void OnEntry(void* c, int w, int stage) {
+        auto* p = static_cast<FirstPass*>(c);
+        if (w != 0 || stage != 4 || !p->Watched()) return;
+        const ChainContext* context = &p->fw->WorkerLowLatency(0).contexts[0];
+        for (int i = 0; i < kWatched; ++i) p->rebuild[i] = p->blocks[i]->NeedsTableRebuild(context);
+        const ChainBlocks& b = p->chain->blocks;
+        p->reverbRestarts = b.reverb->restarts;
+        p->reverbRate = b.reverb->cached[0];
+        p->convolutionSpectrum = b.reverb->impulse->spectrum_size;
+        p->convolutionSplit = b.reverb->impulse->partition.block;
+        for (int i = 0; i < kLevelling; ++i) p->buildsAtEntry[i] = table_builds(*p->levelling[i]);
+        p->postAgcRate = b.agcCompressor->cachedSampleRate;
+    }
+    static void OnPost(void* c, int w, int stage) {
+        auto* p = static_cast<FirstPass*>(c);
+        if (w != 0) return;
+        if (stage == 1) {
+            ++p->passes;
+            if (p->Watched()) p->faultsAtStart = minor_faults();
+        } else if (stage == kStageFinished && p->Watched()) {
+            p->faults = minor_faults() - p->faultsAtStart;
+            p->convolutionBuilt = p->chain->blocks.reverb->impulse->spectra_built;
+            for (int i = 0; i < kLevelling; ++i) p->buildsAtEnd[i] = table_builds(*p->levelling[i]);
+            p->seen.store(true, std::memory_order_release);
+        }
+    }
+};
+
+// What a prepared first pass may still fault in lies outside the blocks' state: the worker's stack
+// as the pass goes deeper than before, and the small per-pass records. 64 pages (256 KiB) is more
+// than a pass's stack holds, and a tenth of the several hundred pages of block state an
+// unprepared first pass writes.
+constexpr long kMaxFirstPassFaults = 64;
+
+struct PrepareCase {
+    const char* name;
+    int threads;
+    bool startGiven;  // the start is given the geometry (else the first block brings it)
+    int firstOrder;   // the geometry of the first blocks
+    int changeAfter;  // blocks fed before the geometry changes to order 8 (0: no change)
+};
+
+class LowLatencyPrepare : public ::testing::TestWithParam<PrepareCase> {
+protected:
+    static void SetUpTestSuite() { init_fft_specs(); }
+    static void TearDownTestSuite() { release_fft_specs(); }
+};
+
+TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
+    const PrepareCase c = GetParam();
+    auto settings = std::make_unique<AudioSubchainSettings>();
+    settings->SetDefaults(true);
+    auto chain = std::make_unique<ProcessingChain>();
+    chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+    auto fw = std::make_unique<Framework>();
+    LowLatencyRunSwitches& s = fw->lowLatencySwitches;
+    s.stereoReverb = s.naturalDynamics = s.autoEq = 1;
+    s.level.bassEq = 1;
+    s.multiband.multiband1 = s.multiband.multiband2 = 1;
+    LowLatencyLevelSwitches& l = s.level;
+    l.lowLevelBoost = l.agc = l.preAgcLinked = l.postAgc1 = l.postAgc2 = 1;
+    l.agcBands = 1;
+    const ChainBlocks& b = chain->blocks;
+    FirstPass probe;
+    probe.chain = chain.get();
+    probe.fw = fw.get();
+    Multiband3* const blocks[kWatched] = {b.naturalDynamics, b.autoEq, b.bassEqMultiband, b.multibandCompressor1,
+                                          b.multibandCompressor2};
+    for (int i = 0; i < kWatched; ++i) {
+        ASSERT_NE(blocks[i], nullptr) << i;
+        probe.blocks[i] = blocks[i];
+    }
+    ASSERT_NE(b.reverb, nullptr);
+    ASSERT_NE(b.preAgc, nullptr);
+    const Compressor2* const levelling[kLevelling] = {b.naturalCompressors[0], b.naturalCompressors[1],
+                                                      b.preAgcCompressor, b.preAgc->compressor2Bands[1],
+                                                      b.agcCompressor2};
+    for (int i = 0; i < kLevelling; ++i) {
+        ASSERT_NE(levelling[i], nullptr) << i;
+        probe.levelling[i] = levelling[i];
+    }
+    ASSERT_NE(b.agcCompressor, nullptr);
+    probe.watch = c.changeAfter > 0 ? c.changeAfter / std::max(c.threads, 1) : 0;
+    fw->stageProbe = &FirstPass::OnEntry;
+    fw->postProbe = &FirstPass::OnPost;
+    fw->stageProbeContext = &probe;
+
+    const LowLatencyFrameSettings first = geometry(c.firstOrder);
+    const LowLatencyFrameSettings second = geometry(8);
+    fw->StartLowLatency(chain.get(), c.threads, c.startGiven ? &first : nullptr);
+    EXPECT_EQ(fw->PreparesLowLatency(), c.startGiven ? 1 : 0);
+    const int blocksFed = (c.changeAfter > 0 ? c.changeAfter : 0) + 4 * std::max(c.threads, 1);
+    std::vector<float> in(size_t(2) * 256, 0.25f);
+    for (int k = 0; k < blocksFed; ++k) {
+        const LowLatencyFrameSettings& f = c.changeAfter > 0 && k >= c.changeAfter ? second : first;
+        ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, f.inputFrame, f), 0);
+    }
+    fw->StopLowLatency();
+    ASSERT_TRUE(probe.seen.load(std::memory_order_acquire));
+    // One prepare for every geometry the blocks came in.
+    EXPECT_EQ(fw->PreparesLowLatency(), c.changeAfter > 0 ? 2 : 1);
+    for (int i = 0; i < kWatched; ++i) EXPECT_FALSE(probe.rebuild[i]) << "multiband block " << i;
+    // The room response was restarted for the rate before the pass, once.
+    EXPECT_EQ(probe.reverbRate, 48000.0f);
+    EXPECT_EQ(probe.reverbRestarts, 1);
+    EXPECT_EQ(b.reverb->restarts, 1);
+    // Its convolution had chosen its split for the frame and built every spectrum before the pass:
+    // the pass's frame built none.
+    EXPECT_GT(probe.convolutionSpectrum, 0);
+    EXPECT_GT(probe.convolutionSplit, 0);
+    EXPECT_EQ(probe.convolutionBuilt, 0);
+    // The levelling compressors had analysed their settings (the AGC's copied into the linked
+    // one) before the pass, which rebuilt none of their tables.
+    for (int i = 0; i < kLevelling; ++i) {
+        EXPECT_GT(probe.buildsAtEntry[i], 0) << "levelling compressor " << i;
+        EXPECT_EQ(probe.buildsAtEnd[i], probe.buildsAtEntry[i]) << "levelling compressor " << i;
+    }
+    EXPECT_EQ(probe.postAgcRate, 48000.0f);
+    EXPECT_GE(probe.faults, 0);
+    EXPECT_LE(probe.faults, kMaxFirstPassFaults);
+
+    fw.reset();
+    chain.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, LowLatencyPrepare,
+                         ::testing::Values(PrepareCase{"StartGivenGeometry", 1, true, 7, 0},
+                                           PrepareCase{"StartGivenGeometryTwoWorkers", 2, true, 7, 0},
+                                           PrepareCase{"FirstBlockBringsGeometry", 1, false, 7, 0},
+                                           PrepareCase{"GeometryChangesToOrder8", 1, true, 7, 6}),
+                         [](const ::testing::TestParamInfo<PrepareCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
