@@ -125,9 +125,20 @@ class LowLatencyPrepare : public ::testing::TestWithParam<PrepareCase> {
 protected:
     static void SetUpTestSuite() { init_fft_specs(); }
     static void TearDownTestSuite() { release_fft_specs(); }
+    // Runs the case and checks what its watched pass found: the blocks built for its geometry,
+    // and with faultBound, the pass's page faults.
+    void CheckFirstPass(bool faultBound);
 };
 
-TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
+// The page faults of the pass are bounded in the plain build only: under a sanitizer every first
+// write also maps the checker's own shadow of the page, which no preparation of the program's
+// memory reaches.
+ORLAVEX_LABELS("plain");
+TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuiltAndItsStateMapped) { CheckFirstPass(true); }
+
+TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) { CheckFirstPass(false); }
+
+void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     const PrepareCase c = GetParam();
     auto settings = std::make_unique<AudioSubchainSettings>();
     settings->SetDefaults(true);
@@ -198,7 +209,7 @@ TEST_P(LowLatencyPrepare, FirstPassOfAGeometryFindsItsBlocksBuilt) {
     }
     EXPECT_EQ(probe.postAgcRate, 48000.0f);
     EXPECT_GE(probe.faults, 0);
-    EXPECT_LE(probe.faults, kMaxFirstPassFaults);
+    if (faultBound) EXPECT_LE(probe.faults, kMaxFirstPassFaults);
 
     fw.reset();
     chain.reset();
