@@ -209,7 +209,9 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     }
     EXPECT_EQ(probe.postAgcRate, 48000.0f);
     EXPECT_GE(probe.faults, 0);
-    if (faultBound) EXPECT_LE(probe.faults, kMaxFirstPassFaults);
+    if (faultBound) {
+        EXPECT_LE(probe.faults, kMaxFirstPassFaults);
+    }
 
     fw.reset();
     chain.reset();
