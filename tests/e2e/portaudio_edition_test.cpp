@@ -59,8 +59,12 @@ int pa_silence(const void*, void* out, unsigned long frames, const PaStreamCallb
 
 TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    // Each step takes a few seconds at most; the time-outs below are under this limit. A step
+    // past it (a PortAudio or ALSA call of the harness that never returns) ends the run naming it.
+    testsupport::StepWatch watch(60000ms);
     testsupport::TempDir dir;
     testsupport::write_file(dir.file(".asoundrc"), kAsoundrc);
+    watch.Step("the private server's start");
     JackServer server(256, 48000);
     ASSERT_TRUE(server.Running());
     jack_client_t* watcher = jack_client_open("watcher", JackNoStartServer, nullptr);
@@ -70,6 +74,7 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     // The harness itself: PortAudio, reading the same ALSA configuration, lists the "jack" PCM
     // and an open stream on it appears on the private server as a client.
     setenv("HOME", dir.path().c_str(), 1);
+    watch.Step("Pa_Initialize");
     ASSERT_EQ(Pa_Initialize(), paNoError);
     int device = -1;
     for (int i = 0; i < Pa_GetDeviceCount(); ++i) {
@@ -83,17 +88,20 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     out.sampleFormat = paFloat32;
     out.suggestedLatency = Pa_GetDeviceInfo(device)->defaultHighOutputLatency;
     PaStream* stream = nullptr;
+    watch.Step("Pa_OpenStream and Pa_StartStream on the jack PCM");
     ASSERT_EQ(Pa_OpenStream(&stream, nullptr, &out, 48000, 256, paNoFlag, pa_silence, nullptr), paNoError);
     ASSERT_EQ(Pa_StartStream(stream), paNoError);
     const auto end = std::chrono::steady_clock::now() + 5s;
     while (client_count(watcher) == clientsBefore && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(10ms);
     EXPECT_GT(client_count(watcher), clientsBefore) << "the PCM did not reach the private server";
+    watch.Step("Pa_StopStream, Pa_CloseStream and Pa_Terminate");
     Pa_StopStream(stream);
     Pa_CloseStream(stream);
     Pa_Terminate();
 
     // The program under its own name: PortAudio devices, no JACK client of its own.
+    watch.Step("the program's start, run and quit");
     const std::string exe = e2e::install_executable(dir.path(), "orlavex");
     ASSERT_FALSE(exe.empty());
     e2e::OrlavexProcess program;
@@ -106,8 +114,8 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     EXPECT_NE(testsupport::read_file(dir.file(".orlavex.rc")).find("[Orlavex]"), std::string::npos);
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
+    watch.Step("the watcher's close and the server's end");
     jack_client_close(watcher);
-
 }
 
 // The settings file chooses the ALSA "jack" PCM for the Input and the Normal output; that PCM

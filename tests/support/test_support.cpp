@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cmath>
 #include <cstdint>
 #include <cctype>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -110,6 +112,49 @@ std::string read_file(const std::string& path) {
 void write_file(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+struct StepWatch::State {
+    std::mutex m;
+    std::condition_variable cv;
+    std::chrono::milliseconds limit{0};
+    std::chrono::steady_clock::time_point since;
+    const char* step = "start";
+    bool done = false;
+};
+
+StepWatch::StepWatch(std::chrono::milliseconds limit) : state_(new State) {
+    state_->limit = limit;
+    state_->since = std::chrono::steady_clock::now();
+    thread_ = std::thread([s = state_] {
+        std::unique_lock<std::mutex> lock(s->m);
+        while (!s->done) {
+            const auto due = s->since + s->limit;
+            if (std::chrono::steady_clock::now() >= due) {
+                std::fprintf(stderr, "step \"%s\" did not end within %lld ms\n", s->step,
+                             static_cast<long long>(s->limit.count()));
+                std::fflush(stderr);
+                std::abort();
+            }
+            s->cv.wait_until(lock, due);
+        }
+    });
+}
+
+StepWatch::~StepWatch() {
+    {
+        std::lock_guard<std::mutex> lock(state_->m);
+        state_->done = true;
+    }
+    state_->cv.notify_all();
+    thread_.join();
+    delete state_;
+}
+
+void StepWatch::Step(const char* name) {
+    std::lock_guard<std::mutex> lock(state_->m);
+    state_->step = name;
+    state_->since = std::chrono::steady_clock::now();
 }
 
 int count_occurrences(const std::string& text, const std::string& needle) {

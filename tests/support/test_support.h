@@ -93,6 +93,24 @@ private:
     int next_ = 0;
 };
 
+// Ends the test program with the name of the step it is in when one step runs past its limit: a
+// call into an outside library that never returns then fails at once and says where, rather than
+// at the test runner's time-out with nothing said.
+class StepWatch {
+public:
+    explicit StepWatch(std::chrono::milliseconds limit);
+    ~StepWatch();
+    StepWatch(const StepWatch&) = delete;
+    StepWatch& operator=(const StepWatch&) = delete;
+    // The next step; its limit starts now.
+    void Step(const char* name);
+
+private:
+    struct State;
+    State* state_;
+    std::thread thread_;
+};
+
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);
 
