@@ -19,6 +19,7 @@
 #include "engine/frameworks/processing_chain.h"
 #include "platform/fft_table.h"
 #include "support/test_labels.h"
+#include "support/test_support.h"
 
 ORLAVEX_FILE_LABELS("threads");
 
@@ -183,9 +184,16 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     EXPECT_EQ(fw->PreparesLowLatency(), c.startGiven ? 1 : 0);
     const int blocksFed = (c.changeAfter > 0 ? c.changeAfter : 0) + 4 * std::max(c.threads, 1);
     std::vector<float> in(size_t(2) * 256, 0.25f);
+    // Worker 0 takes every threads-th block. The watched pass runs alone: the next block is fed
+    // only once it has ended, so no other worker's pass writes the blocks' state it reads.
+    const int watchedBlock = probe.watch * std::max(c.threads, 1);
     for (int k = 0; k < blocksFed; ++k) {
         const LowLatencyFrameSettings& f = c.changeAfter > 0 && k >= c.changeAfter ? second : first;
         ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, f.inputFrame, f), 0);
+        if (k == watchedBlock) {
+            EXPECT_TRUE(testsupport::wait_until([&] { return probe.seen.load(std::memory_order_acquire); }, 20000))
+                << "the watched pass did not end";
+        }
     }
     fw->StopLowLatency();
     ASSERT_TRUE(probe.seen.load(std::memory_order_acquire));
