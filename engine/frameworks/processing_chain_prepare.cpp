@@ -14,6 +14,7 @@
 #include "dsp/exciter/highs_exciter.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/reverb/reverb.h"
 #include "dsp/stereo/stereo_delay.h"
@@ -79,6 +80,14 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         if (context) m.block->PrepareTables(&bare, context);
         populate_multiband(m.block);
     }
+    // The noise gates' band layouts (the programme's in stage 11, the microphone's in stage 17).
+    const struct {
+        Multiband2Gate* block;
+        bool on;
+    } gates[] = {{b.noiseGate, sw.noiseGate && low_latency_gate(sw, kHearNoiseGate)},
+                 {b.micGate, sw.microphone && sw.micGate && !sw.bypass}};
+    for (const auto& g : gates)
+        if (g.block && g.on && context) g.block->PrepareLayout8(context);
     // The AGC's main compressor is the pre-AGC multiband's band 1, whatever its band plan.
     if (b.preAgc && l.agc) populate_block(b.preAgc->compressor2Bands[1]);
     if (b.reverb && sw.stereoReverb) {

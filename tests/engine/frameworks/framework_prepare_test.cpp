@@ -12,6 +12,7 @@
 #include "dsp/filters/impulse_fir.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/reverb/reverb.h"
 #include "engine/block_settings/audio_subchain_settings.h"
@@ -30,12 +31,16 @@ constexpr int kWatched = 5;  // the multiband blocks the run's switches turn on
 // compressors, the linked pre-AGC compressor, the AGC's main compressor alone, the second
 // post-AGC compressor.
 constexpr int kLevelling = 5;
+constexpr int kGates = 2;  // the programme's noise gate and the microphone's
 
 // A Compressor2's table builds so far (its analysis counts each rebuild).
 int32_t table_builds(const Compressor2& k) {
     const auto& b = k.builds;
     return b.weights + b.foldWindow + b.envelope + b.kernel + b.curve + b.ramp + b.coefficients;
 }
+
+// A noise gate's band layouts built so far.
+int32_t layouts_built(const Multiband2Gate& g) { return g.gate.layoutBuilds.load(std::memory_order_relaxed); }
 
 LowLatencyFrameSettings geometry(int order) {
     LowLatencyFrameSettings f;
@@ -78,6 +83,12 @@ struct FirstPass {
     int32_t buildsAtEntry[kLevelling] = {};
     int32_t buildsAtEnd[kLevelling] = {};
     float postAgcRate = -1.0f;
+    // The noise gates' band layouts built so far (the programme's, the microphone's) at the pass's
+    // entry and at its end, and the programme gate's at the end of the last pass of any worker.
+    const Multiband2Gate* gates[kGates] = {};
+    int32_t gateBuildsAtEntry[kGates] = {-1, -1};
+    int32_t gateBuildsAtEnd[kGates] = {-1, -1};
+    std::atomic<int32_t> gateBuildsLast{-1};
 
     bool Watched() const { return passes - 1 == watch; }
     static void OnEntry(void* c, int w, int stage) {
@@ -92,9 +103,11 @@ struct FirstPass {
         p->convolutionSplit = b.reverb->impulse->partition.block;
         for (int i = 0; i < kLevelling; ++i) p->buildsAtEntry[i] = table_builds(*p->levelling[i]);
         p->postAgcRate = b.agcCompressor->cachedSampleRate;
+        for (int i = 0; i < kGates; ++i) p->gateBuildsAtEntry[i] = layouts_built(*p->gates[i]);
     }
     static void OnPost(void* c, int w, int stage) {
         auto* p = static_cast<FirstPass*>(c);
+        if (stage == kStageFinished) p->gateBuildsLast.store(layouts_built(*p->gates[0]), std::memory_order_release);
         if (w != 0) return;
         if (stage == 1) {
             ++p->passes;
@@ -103,6 +116,7 @@ struct FirstPass {
             p->faults = minor_faults() - p->faultsAtStart;
             p->convolutionBuilt = p->chain->blocks.reverb->impulse->spectra_built;
             for (int i = 0; i < kLevelling; ++i) p->buildsAtEnd[i] = table_builds(*p->levelling[i]);
+            for (int i = 0; i < kGates; ++i) p->gateBuildsAtEnd[i] = layouts_built(*p->gates[i]);
             p->seen.store(true, std::memory_order_release);
         }
     }
@@ -148,6 +162,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     auto fw = std::make_unique<Framework>();
     LowLatencyRunSwitches& s = fw->lowLatencySwitches;
     s.stereoReverb = s.naturalDynamics = s.autoEq = 1;
+    s.noiseGate = s.microphone = s.micGate = 1;
     s.level.bassEq = 1;
     s.multiband.multiband1 = s.multiband.multiband2 = 1;
     LowLatencyLevelSwitches& l = s.level;
@@ -173,6 +188,10 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         probe.levelling[i] = levelling[i];
     }
     ASSERT_NE(b.agcCompressor, nullptr);
+    ASSERT_NE(b.noiseGate, nullptr);
+    ASSERT_NE(b.micGate, nullptr);
+    probe.gates[0] = b.noiseGate;
+    probe.gates[1] = b.micGate;
     probe.watch = c.changeAfter > 0 ? c.changeAfter / std::max(c.threads, 1) : 0;
     fw->stageProbe = &FirstPass::OnEntry;
     fw->postProbe = &FirstPass::OnPost;
@@ -193,8 +212,16 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         if (k == watchedBlock) {
             EXPECT_TRUE(testsupport::wait_until([&] { return probe.seen.load(std::memory_order_acquire); }, 20000))
                 << "the watched pass did not end";
+            // A band label changed after it: the next pass builds the gate's layout again.
+            AudioSubchainSettings& live = *settings;
+            live.noiseGate.BeginWrite();
+            live.noiseGate.band_label_hz[1] += 10.0f;
+            live.noiseGate.EndWrite();
         }
     }
+    EXPECT_TRUE(testsupport::wait_until(
+        [&] { return probe.gateBuildsLast.load(std::memory_order_acquire) > probe.gateBuildsAtEnd[0]; }, 20000))
+        << "no pass after the settings change built the gate's layout";
     fw->StopLowLatency();
     ASSERT_TRUE(probe.seen.load(std::memory_order_acquire));
     // One prepare for every geometry the blocks came in.
@@ -216,6 +243,11 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         EXPECT_EQ(probe.buildsAtEnd[i], probe.buildsAtEntry[i]) << "levelling compressor " << i;
     }
     EXPECT_EQ(probe.postAgcRate, 48000.0f);
+    // The noise gates' band layouts were built for the geometry before the pass, which built none.
+    for (int i = 0; i < kGates; ++i) {
+        EXPECT_GT(probe.gateBuildsAtEntry[i], 0) << "noise gate " << i;
+        EXPECT_EQ(probe.gateBuildsAtEnd[i], probe.gateBuildsAtEntry[i]) << "noise gate " << i;
+    }
     EXPECT_GE(probe.faults, 0);
     if (faultBound) {
         EXPECT_LE(probe.faults, kMaxFirstPassFaults);
