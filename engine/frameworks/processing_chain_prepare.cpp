@@ -8,6 +8,7 @@
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/bass_in_your_face.h"
+#include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/equalizer/equalizer_blocks.h"
@@ -62,6 +63,7 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
                                         const LowLatencyRunSwitches& sw) {
     ChainBlocks& b = blocks;
     const LowLatencyLevelSwitches& l = sw.level;
+    const LowLatencyMultibandSwitches& m = sw.multiband;
     // The record the stages hand the multiband blocks: worker w's second transform buffer.
     const WorkerBlockSet* set = w >= 0 && w < kMaxChainWorkers ? &workerSets[w] : nullptr;
     const ScratchRecord bare{nullptr, set ? set->fft[1] : nullptr, nullptr, nullptr};
@@ -121,4 +123,21 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
     populate_block(b.singleband);
     for (const BassInYourFace* e : b.bassInYourFace) populate_block(e);
     populate_block(pool);
+    // The workers' own buffers, which the blocks are handed as their work areas: every worker's,
+    // as the rotation hands the next blocks to the others.
+    for (int k = 0; k < kMaxChainWorkers; ++k) {
+        if (!workerCreated[k]) continue;
+        const WorkerBlockSet& ws = workerSets[k];
+        populate(ws.work, sizeof(float) * kWorkerWorkFloats);
+        for (const float* big : ws.big) populate(big, sizeof(float) * kWorkerBigFloats);
+    }
+    // Linked multiband compressors hand over their band rows in the stage slot's combine buffer:
+    // the first frame of each row, in every slot the blocks rotate through.
+    if (m.multiband1 && m.multiband2 && m.link && context) {
+        const size_t used = size_t(std::clamp(1 << std::clamp(int(context->fftOrder), 0, 12), 0, kCombineRow));
+        for (int slot = 0; slot < kCombineSlots; ++slot)
+            if (const float* area = CombineBuffer(slot))
+                for (int row = 0; row < kCombineRows; ++row)
+                    populate(area + size_t(row) * kCombineRow, sizeof(float) * used);
+    }
 }

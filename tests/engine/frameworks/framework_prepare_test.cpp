@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "dsp/filters/impulse_fir.h"
 #include "dsp/multiband/compressor.h"
@@ -52,6 +54,18 @@ LowLatencyFrameSettings geometry(int order) {
     return f;
 }
 
+// Whether every page over [p, p + bytes) is resident (mapped in).
+bool resident(const void* p, size_t bytes) {
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
+    std::vector<unsigned char> in((end - start) / page);
+    if (!p || mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0) return false;
+    for (unsigned char v : in)
+        if (!(v & 1)) return false;
+    return true;
+}
+
 long minor_faults() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -89,6 +103,10 @@ struct FirstPass {
     int32_t gateBuildsAtEntry[kGates] = {-1, -1};
     int32_t gateBuildsAtEnd[kGates] = {-1, -1};
     std::atomic<int32_t> gateBuildsLast{-1};
+    // At the pass's entry: every worker's work and large buffers resident, and the first frame of
+    // each row of every stage slot's combine buffer (the linked multiband compressors' hand-over).
+    bool workerBuffersResident = false;
+    bool combineRowsResident = false;
 
     bool Watched() const { return passes - 1 == watch; }
     static void OnEntry(void* c, int w, int stage) {
@@ -104,6 +122,23 @@ struct FirstPass {
         for (int i = 0; i < kLevelling; ++i) p->buildsAtEntry[i] = table_builds(*p->levelling[i]);
         p->postAgcRate = b.agcCompressor->cachedSampleRate;
         for (int i = 0; i < kGates; ++i) p->gateBuildsAtEntry[i] = layouts_built(*p->gates[i]);
+        p->workerBuffersResident = true;
+        for (int k = 0; k < kMaxChainWorkers; ++k) {
+            if (!p->chain->WorkerSetCreated(k)) continue;
+            const WorkerBlockSet& ws = p->chain->workerSets[k];
+            p->workerBuffersResident = p->workerBuffersResident &&
+                                       resident(ws.work, sizeof(float) * kWorkerWorkFloats) &&
+                                       resident(ws.big[0], sizeof(float) * kWorkerBigFloats) &&
+                                       resident(ws.big[1], sizeof(float) * kWorkerBigFloats);
+        }
+        p->combineRowsResident = true;
+        const size_t frame = size_t(1) << context->fftOrder;
+        for (int slot = 0; slot < ProcessingChain::kCombineSlots; ++slot)
+            for (int row = 0; row < ProcessingChain::kCombineRows; ++row)
+                p->combineRowsResident =
+                    p->combineRowsResident &&
+                    resident(p->chain->CombineBuffer(slot) + size_t(row) * ProcessingChain::kCombineRow,
+                             sizeof(float) * frame);
     }
     static void OnPost(void* c, int w, int stage) {
         auto* p = static_cast<FirstPass*>(c);
@@ -164,7 +199,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     s.stereoReverb = s.naturalDynamics = s.autoEq = 1;
     s.noiseGate = s.microphone = s.micGate = 1;
     s.level.bassEq = 1;
-    s.multiband.multiband1 = s.multiband.multiband2 = 1;
+    s.multiband.multiband1 = s.multiband.multiband2 = s.multiband.link = 1;
     LowLatencyLevelSwitches& l = s.level;
     l.lowLevelBoost = l.agc = l.preAgcLinked = l.postAgc1 = l.postAgc2 = 1;
     l.agcBands = 1;
@@ -178,6 +213,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         ASSERT_NE(blocks[i], nullptr) << i;
         probe.blocks[i] = blocks[i];
     }
+    ASSERT_NE(chain->combineBuffers, nullptr);
     ASSERT_NE(b.reverb, nullptr);
     ASSERT_NE(b.preAgc, nullptr);
     const Compressor2* const levelling[kLevelling] = {b.naturalCompressors[0], b.naturalCompressors[1],
@@ -248,6 +284,9 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         EXPECT_GT(probe.gateBuildsAtEntry[i], 0) << "noise gate " << i;
         EXPECT_EQ(probe.gateBuildsAtEnd[i], probe.gateBuildsAtEntry[i]) << "noise gate " << i;
     }
+    // The buffers the pass writes beside the blocks' state were mapped before it.
+    EXPECT_TRUE(probe.workerBuffersResident);
+    EXPECT_TRUE(probe.combineRowsResident);
     EXPECT_GE(probe.faults, 0);
     if (faultBound) {
         EXPECT_LE(probe.faults, kMaxFirstPassFaults);
