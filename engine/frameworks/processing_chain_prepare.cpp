@@ -1,4 +1,5 @@
 // The low-latency chain's preparation for a frame geometry, ahead of its first pass.
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -25,18 +26,41 @@
 
 namespace {
 
+// madvise over the whole pages that [p, p + bytes) touches.
+void advise_pages(uintptr_t p, size_t bytes, int advice) {
+    if (!p || bytes == 0) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const uintptr_t start = p & ~(page - 1);
+    const uintptr_t end = (p + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
 // Maps the pages over [p, p + bytes) for writing without writing them: what they hold stays, and
 // the first writes of a pass take no page fault there.
 void populate(const void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    if (!p || bytes == 0) return;
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    advise_pages(reinterpret_cast<uintptr_t>(p), bytes, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)bytes;
+#endif
+}
+
+// Maps the program's own code for reading. A first pass runs much of the blocks' code for the
+// first time in the process, and the first call into each page of it would take a page fault in
+// the pass. The program is the first object the loader lists.
+void populate_code() {
+#ifdef MADV_POPULATE_READ
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                if (h.p_type == PT_LOAD && (h.p_flags & PF_X))
+                    advise_pages(uintptr_t(info->dlpi_addr + h.p_vaddr), size_t(h.p_memsz), MADV_POPULATE_READ);
+            }
+            return 1;
+        },
+        nullptr);
 #endif
 }
 
@@ -123,6 +147,7 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
     populate_block(b.singleband);
     for (const BassInYourFace* e : b.bassInYourFace) populate_block(e);
     populate_block(pool);
+    populate_code();
     // The workers' own buffers, which the blocks are handed as their work areas: every worker's,
     // as the rotation hands the next blocks to the others.
     for (int k = 0; k < kMaxChainWorkers; ++k) {

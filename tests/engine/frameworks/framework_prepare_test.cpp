@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <link.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -66,6 +68,46 @@ bool resident(const void* p, size_t bytes) {
     return true;
 }
 
+// Whether every page of the program's code is mapped in: present in this process's page table
+// (/proc/self/pagemap, bit 63), not only in the page cache. Fixed buffers: it runs inside the
+// watched pass, whose page faults are counted.
+bool code_mapped() {
+    struct Ranges {
+        uintptr_t start[8], end[8];
+        int n = 0;
+    } ranges;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) -> int {
+            auto* r = static_cast<Ranges*>(out);
+            for (int i = 0; i < info->dlpi_phnum && r->n < 8; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                if (h.p_type != PT_LOAD || !(h.p_flags & PF_X)) continue;
+                r->start[r->n] = uintptr_t(info->dlpi_addr + h.p_vaddr);
+                r->end[r->n++] = uintptr_t(info->dlpi_addr + h.p_vaddr + h.p_memsz);
+            }
+            return 1;  // the program itself, the first object listed
+        },
+        &ranges);
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0 || ranges.n == 0) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    bool mapped = true;
+    uint64_t entries[512];
+    for (int i = 0; i < ranges.n && mapped; ++i)
+        for (uintptr_t p = ranges.start[i] / page; p < (ranges.end[i] + page - 1) / page && mapped;) {
+            const size_t count = std::min<size_t>(512, (ranges.end[i] + page - 1) / page - p);
+            const ssize_t got = pread(fd, entries, count * sizeof(uint64_t), off_t(p * sizeof(uint64_t)));
+            if (got != ssize_t(count * sizeof(uint64_t))) mapped = false;
+            for (size_t k = 0; k < count && mapped; ++k) mapped = (entries[k] >> 63) & 1;
+            p += count;
+        }
+    close(fd);
+    return mapped;
+}
+
 long minor_faults() {
     rusage u{};
     getrusage(RUSAGE_THREAD, &u);
@@ -107,6 +149,7 @@ struct FirstPass {
     // each row of every stage slot's combine buffer (the linked multiband compressors' hand-over).
     bool workerBuffersResident = false;
     bool combineRowsResident = false;
+    bool codeMapped = false;  // the program's code, at the pass's entry
 
     bool Watched() const { return passes - 1 == watch; }
     static void OnEntry(void* c, int w, int stage) {
@@ -131,6 +174,7 @@ struct FirstPass {
                                        resident(ws.big[0], sizeof(float) * kWorkerBigFloats) &&
                                        resident(ws.big[1], sizeof(float) * kWorkerBigFloats);
         }
+        p->codeMapped = code_mapped();
         p->combineRowsResident = true;
         const size_t frame = size_t(1) << context->fftOrder;
         for (int slot = 0; slot < ProcessingChain::kCombineSlots; ++slot)
@@ -287,6 +331,8 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     // The buffers the pass writes beside the blocks' state were mapped before it.
     EXPECT_TRUE(probe.workerBuffersResident);
     EXPECT_TRUE(probe.combineRowsResident);
+    // So was the program's code, whose first calls would take page faults too.
+    EXPECT_TRUE(probe.codeMapped);
     EXPECT_GE(probe.faults, 0);
     if (faultBound) {
         EXPECT_LE(probe.faults, kMaxFirstPassFaults);
