@@ -12,6 +12,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/exciter/highs_exciter.h"
 #include "dsp/multiband/compressor.h"
@@ -130,7 +131,11 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         populate_block(b.agcBass);
         for (const Compressor2* c : b.bassCompressors) populate_block(c);
     }
-    if (l.agcMultiband || l.agcAlternate) populate_block(b.agcMultiband);
+    if ((l.agcMultiband || l.agcAlternate) && b.agcMultiband) {
+        populate_block(b.agcMultiband);
+        // Its side chain's emphasis, a block of its own (its compensation's magnitude rows).
+        populate_block(b.agcMultiband->emphasis.get());
+    }
     if (l.equalizer)
         for (const Equalizer* e : b.equalizers) populate_block(e);
     if (l.bassEq)

@@ -13,6 +13,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "dsp/agc/agc_blocks.h"
+#include "dsp/emphasis/emphasis.h"
 #include "dsp/filters/impulse_fir.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
@@ -150,6 +152,7 @@ struct FirstPass {
     bool workerBuffersResident = false;
     bool combineRowsResident = false;
     bool codeMapped = false;  // the program's code, at the pass's entry
+    bool agcEmphasisResident = false;  // the AGC multiband's side-chain emphasis
 
     bool Watched() const { return passes - 1 == watch; }
     static void OnEntry(void* c, int w, int stage) {
@@ -175,6 +178,7 @@ struct FirstPass {
                                        resident(ws.big[1], sizeof(float) * kWorkerBigFloats);
         }
         p->codeMapped = code_mapped();
+        p->agcEmphasisResident = resident(b.agcMultiband->emphasis.get(), sizeof(Emphasis<false, false>));
         p->combineRowsResident = true;
         const size_t frame = size_t(1) << context->fftOrder;
         for (int slot = 0; slot < ProcessingChain::kCombineSlots; ++slot)
@@ -246,7 +250,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     s.multiband.multiband1 = s.multiband.multiband2 = s.multiband.link = 1;
     LowLatencyLevelSwitches& l = s.level;
     l.lowLevelBoost = l.agc = l.preAgcLinked = l.postAgc1 = l.postAgc2 = 1;
-    l.agcBands = 1;
+    l.agcBands = l.agcMultiband = 1;
     const ChainBlocks& b = chain->blocks;
     FirstPass probe;
     probe.chain = chain.get();
@@ -258,6 +262,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
         probe.blocks[i] = blocks[i];
     }
     ASSERT_NE(chain->combineBuffers, nullptr);
+    ASSERT_TRUE(b.agcMultiband && b.agcMultiband->emphasis);
     ASSERT_NE(b.reverb, nullptr);
     ASSERT_NE(b.preAgc, nullptr);
     const Compressor2* const levelling[kLevelling] = {b.naturalCompressors[0], b.naturalCompressors[1],
@@ -331,6 +336,7 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
     // The buffers the pass writes beside the blocks' state were mapped before it.
     EXPECT_TRUE(probe.workerBuffersResident);
     EXPECT_TRUE(probe.combineRowsResident);
+    EXPECT_TRUE(probe.agcEmphasisResident);
     // So was the program's code, whose first calls would take page faults too.
     EXPECT_TRUE(probe.codeMapped);
     EXPECT_GE(probe.faults, 0);
