@@ -298,10 +298,10 @@ void LowLatencyPrepare::CheckFirstPass(bool faultBound) {
             EXPECT_TRUE(testsupport::wait_until([&] { return probe.seen.load(std::memory_order_acquire); }, 20000))
                 << "the watched pass did not end";
             // A band label changed after it: the next pass builds the gate's layout again.
-            AudioSubchainSettings& live = *settings;
-            live.noiseGate.BeginWrite();
-            live.noiseGate.band_label_hz[1] += 10.0f;
-            live.noiseGate.EndWrite();
+            Multiband2Settings& live = settings->noiseGate;
+            live.BeginWrite();
+            Multiband2Settings::Store(live.band_label_hz[1], live.band_label_hz[1] + 10.0f);
+            live.EndWrite();
         }
     }
     EXPECT_TRUE(testsupport::wait_until(
