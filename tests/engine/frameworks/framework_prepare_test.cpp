@@ -58,15 +58,20 @@ LowLatencyFrameSettings geometry(int order) {
     return f;
 }
 
-// Whether every page over [p, p + bytes) is resident (mapped in).
+// Whether every page over [p, p + bytes) is resident (mapped in). A fixed buffer: it runs inside
+// the watched pass, whose page faults are counted.
 bool resident(const void* p, size_t bytes) {
+    if (!p) return false;
     const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
-    std::vector<unsigned char> in((end - start) / page);
-    if (!p || mincore(reinterpret_cast<void*>(start), end - start, in.data()) != 0) return false;
-    for (unsigned char v : in)
-        if (!(v & 1)) return false;
+    unsigned char in[512];
+    for (uintptr_t at = reinterpret_cast<uintptr_t>(p) & ~(page - 1); at < end;) {
+        const size_t pages = std::min<size_t>(sizeof(in), (end - at) / page);
+        if (mincore(reinterpret_cast<void*>(at), pages * page, in) != 0) return false;
+        for (size_t k = 0; k < pages; ++k)
+            if (!(in[k] & 1)) return false;
+        at += pages * page;
+    }
     return true;
 }
 
