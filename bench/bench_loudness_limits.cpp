@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "bench/output_hash.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/loudness/bass_protection.h"
@@ -74,6 +76,15 @@ void BM_Bs412ProcessAndLimit(benchmark::State& state) {
     for (long i = 0; i < 61L * 48000; ++i) bs->AddSample(float(i % 2000) * 5.0f, float(i % 1500) * -6.0f);
     std::vector<float> block;
     long t = 0;
+    // The first 64 blocks' outputs label the row (out=): the same bits in every run of one build.
+    benchrig::OutputHash hash;
+    for (int k = 0; k < 64; ++k) {
+        programme(block, t);
+        t += kN;
+        bs->Process(&rig.record, rig.spectrum.data(), &rig.context, rig.work.data(), block.data(), e1.get(), e2.get());
+        bs->ApplyPowerLimit(&rig.context, block.data());
+        hash.Add(block.data(), 2 * kN);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         programme(block, t);
@@ -83,6 +94,7 @@ void BM_Bs412ProcessAndLimit(benchmark::State& state) {
         bs->ApplyPowerLimit(&rig.context, block.data());
         benchmark::ClobberMemory();
     }
+    hash.Label(state, "bs412_process_and_limit_" + std::to_string(state.range(0)));
     state.counters["hop_share"] = benchmark::Counter(double(state.iterations()) * kN / kRate,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "dsp/agc/agc.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
@@ -198,6 +200,89 @@ float BS412::MeasuredLevel(float reference_amplitude) const {
     return float(std::sqrt(std::max(raw, 0.0) / 60.0 / rate) / reference_amplitude);
 }
 
+BS412::CeilingSearch BS412::SearchCeiling(const float* ring, int count, int index, int ay, double az, double C,
+                                          double A60, float h, double ref, int s, float R, double ceiling,
+                                          bool legacyMode, bool linearDownSpeeds) {
+    CeilingSearch out;
+    double e1 = (1.0 - 0.045 * h) * ref, e2 = (1.0 - 0.09 * h) * ref;
+    double M = 1.0, QA = 1.0, QB = 1.0;
+    for (int j = 0; j < 10; ++j) {
+        double sumA = 0.0, sumB = 0.0;
+        const int trials = j == 0 ? 10 : 2;
+        // Each step's bound is sqrt(max(y, 1)) / e with y = (e^2 A60 - X) / rem, and a trial keeps
+        // the least. For e > 0 the bound does not decrease with y (every operation is rounded
+        // correctly, so each is monotonic), so the least bound is the bound of the least y: the
+        // same double, with one square root and division a trial instead of one a step. A y that
+        // is not a number is passed over, as the running minimum of the bounds passes over its
+        // bound. Both targets' y are made in the two lanes of one register.
+        const bool least = e1 > 0.0 && e2 > 0.0;
+        const __m128d E = _mm_set_pd(e2 * e2 * A60, e1 * e1 * A60);
+        for (int ti = 0; ti < trials; ++ti) {
+            const int t = j == 0 ? ti : (ti == 0 ? 0 : 9);
+            double X = t * C + az, gA = 1.0, gB = 1.0;
+            __m128d ymin = _mm_set1_pd(HUGE_VAL);
+            int taken = 0;
+            // Newest first: the current index down to 0, then count - 1 down past the index.
+            const int parts[2][2] = {{index, 0}, {count - 1, index + 1}};
+            for (const auto& part : parts) {
+                int at = part[0];
+                int left = part[0] - part[1] + 1;
+                while (left > 0) {
+                    const int chunk = std::min((taken >> s) + 1, left);
+                    const double rem = std::max(double(ay) * double(count - taken), 1.0);
+                    if (least) {
+                        // minpd keeps its second operand where the comparison fails: a y that is
+                        // not a number leaves the minimum as it was.
+                        ymin = _mm_min_pd(_mm_div_pd(_mm_sub_pd(E, _mm_set1_pd(X)), _mm_set1_pd(rem)), ymin);
+                    } else {
+                        gA = std::min(gA, std::sqrt(std::max((e1 * e1 * A60 - X) / rem, 1.0)) / e1);
+                        gB = std::min(gB, std::sqrt(std::max((e2 * e2 * A60 - X) / rem, 1.0)) / e2);
+                    }
+                    for (int c = 0; c < chunk; ++c) X += ring[at - c];
+                    at -= chunk;
+                    taken += chunk;
+                    left -= chunk;
+                }
+            }
+            if (least) {
+                alignas(16) double y[2];
+                _mm_store_pd(y, ymin);
+                gA = std::min(gA, std::sqrt(std::max(y[0], 1.0)) / e1);
+                gB = std::min(gB, std::sqrt(std::max(y[1], 1.0)) / e2);
+            }
+            sumA += gA;
+            sumB += gB;
+        }
+        const double scale = j == 0 ? 0.1 : 0.5;
+        QA = std::clamp(sumA * scale, 0.01, 1.0);
+        QB = std::clamp(sumB * scale, 0.01, 1.0);
+        const double jj = double(j + 1);
+        if (legacyMode) {
+            out.legacy = true;
+            M = std::min(M, std::max(QB, (1.0 - jj * jj * 3e-6) * ceiling));
+        } else {
+            double a = 1.0, Wt = jj * jj;
+            if (j != 9) {
+                a = 10.0;
+                QA = QA * QA;
+                Wt = 10.0 * jj * jj;
+            }
+            double Ut = jj * jj;
+            if (linearDownSpeeds) {
+                Wt = 10.0 * a * jj;
+                Ut = 10.0 * jj;
+            }
+            M = std::min({M, std::max(QA, (1.0 - 3e-6 * R * Wt) * ceiling),
+                          std::max(QB, (1.0 - 3e-6 * R * Ut) * ceiling)});
+        }
+        e1 = (1.0 - 0.045 * h + 0.005 * h * jj) * ref;
+        e2 = (1.0 - 0.09 * h + 0.01 * h * jj) * ref;
+    }
+    out.M = M;
+    out.QA = QA;
+    return out;
+}
+
 void BS412::ApplyPowerLimit(const ChainContext* context, float* block) {
     // 1. Nothing measured yet: the block keeps its gain.
     if (!context || !block || !usable_ || ring_length_.load(std::memory_order_acquire) < 1) return;
@@ -268,62 +353,12 @@ void BS412::ApplyPowerLimit(const ChainContext* context, float* block) {
     const double K0 = smoothed_gain;
     const double C = double(count) * (K0 * ref) * (K0 * ref);
     const double A60 = double(count) * ay;
-    double e1 = (1.0 - 0.045 * h) * ref, e2 = (1.0 - 0.09 * h) * ref;
-    const double E2 = e2;
-    double M = 1.0, QA = 1.0, QB = 1.0;
-    bool legacy = false;
-    const int s = std::max(fft_order, 7) - 2;
-    for (int j = 0; j < 10; ++j) {
-        double sumA = 0.0, sumB = 0.0;
-        const int trials = j == 0 ? 10 : 2;
-        for (int ti = 0; ti < trials; ++ti) {
-            const int t = j == 0 ? ti : (ti == 0 ? 0 : 9);
-            double X = t * C + az, gA = 1.0, gB = 1.0;
-            int taken = 0;
-            // Newest first: the current index down to 0, then count - 1 down past the index.
-            const int parts[2][2] = {{block_index, 0}, {count - 1, block_index + 1}};
-            for (const auto& part : parts) {
-                int at = part[0];
-                int left = part[0] - part[1] + 1;
-                while (left > 0) {
-                    const int chunk = std::min((taken >> s) + 1, left);
-                    const double rem = std::max(double(ay) * double(count - taken), 1.0);
-                    gA = std::min(gA, std::sqrt(std::max((e1 * e1 * A60 - X) / rem, 1.0)) / e1);
-                    gB = std::min(gB, std::sqrt(std::max((e2 * e2 * A60 - X) / rem, 1.0)) / e2);
-                    for (int c = 0; c < chunk; ++c) X += block_ring[at - c];
-                    at -= chunk;
-                    taken += chunk;
-                    left -= chunk;
-                }
-            }
-            sumA += gA;
-            sumB += gB;
-        }
-        const double scale = j == 0 ? 0.1 : 0.5;
-        QA = std::clamp(sumA * scale, 0.01, 1.0);
-        QB = std::clamp(sumB * scale, 0.01, 1.0);
-        const double jj = double(j + 1);
-        if (st.legacy_mode) {
-            legacy = true;
-            M = std::min(M, std::max(QB, (1.0 - jj * jj * 3e-6) * gain_ceiling));
-        } else {
-            double a = 1.0, Wt = jj * jj;
-            if (j != 9) {
-                a = 10.0;
-                QA = QA * QA;
-                Wt = 10.0 * jj * jj;
-            }
-            double Ut = jj * jj;
-            if (st.test_linear_down_speeds) {
-                Wt = 10.0 * a * jj;
-                Ut = 10.0 * jj;
-            }
-            M = std::min({M, std::max(QA, (1.0 - 3e-6 * R * Wt) * gain_ceiling),
-                          std::max(QB, (1.0 - 3e-6 * R * Ut) * gain_ceiling)});
-        }
-        e1 = (1.0 - 0.045 * h + 0.005 * h * jj) * ref;
-        e2 = (1.0 - 0.09 * h + 0.01 * h * jj) * ref;
-    }
+    const double E2 = (1.0 - 0.09 * h) * ref;
+    const CeilingSearch found = SearchCeiling(block_ring, count, block_index, ay, az, C, A60, h, ref,
+                                              std::max(fft_order, 7) - 2, R, gain_ceiling, st.legacy_mode,
+                                              st.test_linear_down_speeds);
+    const double M = found.M, QA = found.QA;
+    const bool legacy = found.legacy;
     gain_ceiling = float(M);
     last_qa = float(QA);
     // 9. Cube-root cap from this block's power.

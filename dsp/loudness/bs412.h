@@ -100,6 +100,21 @@ public:
     // amplitude) and the FFT order first.
     void ApplyPowerLimit(const ChainContext* context, float* block);
 
+    // The search over the last 60 s of block powers that ApplyPowerLimit makes each block: ring
+    // holds count block powers, index the newest; ay the meter's samples per block, az this block's
+    // expected power over them, C the power of the present gain over the ring, A60 the 60 s in meter
+    // samples; h the headroom, ref the target amplitude, s the order that sets how many blocks a
+    // step of the search takes together, R the block's share of 2048 frames, ceiling the last gain
+    // ceiling. Returns the new ceiling M, the last trial's bound QA and whether the legacy speeds
+    // were taken.
+    struct CeilingSearch {
+        double M = 1.0, QA = 1.0;
+        bool legacy = false;
+    };
+    static CeilingSearch SearchCeiling(const float* ring, int count, int index, int ay, double az, double C,
+                                       double A60, float h, double ref, int s, float R, double ceiling,
+                                       bool legacyMode, bool linearDownSpeeds);
+
     // The 60-second output level relative to reference_amplitude, from the meter's present state
     // (any thread); 0 before the first step.
     float MeasuredLevel(float reference_amplitude) const;

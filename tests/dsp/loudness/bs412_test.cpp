@@ -2,8 +2,10 @@
 // tones and noise, odd samples, and the hand-over between the collect and chain threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <limits>
 #include <memory>
@@ -38,6 +40,136 @@ struct Meter {
         bs.reset(new BS412(&settings));
     }
 };
+
+// ---- the ceiling search ------------------------------------------------------------------------------
+
+// The search as it walks: every step's bound taken and the least kept, step by step. The block's
+// form takes the bound of the least y instead; both must give the same doubles.
+BS412::CeilingSearch search_step_by_step(const float* ring, int count, int index, int ay, double az, double C,
+                                         double A60, float h, double ref, int s, float R, double ceiling,
+                                         bool legacyMode, bool linearDownSpeeds) {
+    BS412::CeilingSearch out;
+    double e1 = (1.0 - 0.045 * h) * ref, e2 = (1.0 - 0.09 * h) * ref;
+    double M = 1.0, QA = 1.0, QB = 1.0;
+    for (int j = 0; j < 10; ++j) {
+        double sumA = 0.0, sumB = 0.0;
+        const int trials = j == 0 ? 10 : 2;
+        for (int ti = 0; ti < trials; ++ti) {
+            const int t = j == 0 ? ti : (ti == 0 ? 0 : 9);
+            double X = t * C + az, gA = 1.0, gB = 1.0;
+            int taken = 0;
+            const int parts[2][2] = {{index, 0}, {count - 1, index + 1}};
+            for (const auto& part : parts) {
+                int at = part[0];
+                int left = part[0] - part[1] + 1;
+                while (left > 0) {
+                    const int chunk = std::min((taken >> s) + 1, left);
+                    const double rem = std::max(double(ay) * double(count - taken), 1.0);
+                    gA = std::min(gA, std::sqrt(std::max((e1 * e1 * A60 - X) / rem, 1.0)) / e1);
+                    gB = std::min(gB, std::sqrt(std::max((e2 * e2 * A60 - X) / rem, 1.0)) / e2);
+                    for (int c = 0; c < chunk; ++c) X += ring[at - c];
+                    at -= chunk;
+                    taken += chunk;
+                    left -= chunk;
+                }
+            }
+            sumA += gA;
+            sumB += gB;
+        }
+        const double scale = j == 0 ? 0.1 : 0.5;
+        QA = std::clamp(sumA * scale, 0.01, 1.0);
+        QB = std::clamp(sumB * scale, 0.01, 1.0);
+        const double jj = double(j + 1);
+        if (legacyMode) {
+            out.legacy = true;
+            M = std::min(M, std::max(QB, (1.0 - jj * jj * 3e-6) * ceiling));
+        } else {
+            double a = 1.0, Wt = jj * jj;
+            if (j != 9) {
+                a = 10.0;
+                QA = QA * QA;
+                Wt = 10.0 * jj * jj;
+            }
+            double Ut = jj * jj;
+            if (linearDownSpeeds) {
+                Wt = 10.0 * a * jj;
+                Ut = 10.0 * jj;
+            }
+            M = std::min({M, std::max(QA, (1.0 - 3e-6 * R * Wt) * ceiling), std::max(QB, (1.0 - 3e-6 * R * Ut) * ceiling)});
+        }
+        e1 = (1.0 - 0.045 * h + 0.005 * h * jj) * ref;
+        e2 = (1.0 - 0.09 * h + 0.01 * h * jj) * ref;
+    }
+    out.M = M;
+    out.QA = QA;
+    return out;
+}
+
+uint64_t bits_of(double x) {
+    uint64_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+struct SearchCase {
+    const char* name;
+    int count, index, s;
+    float level;    // the ring's block powers, uniform up to this
+    float headroom;
+    bool legacy, linear;
+    int special;    // 0 none, 1 NaN blocks, 2 infinite blocks, 3 a quiet minute after a loud one
+};
+
+const SearchCase kSearchCases[] = {
+    {"full minute at hop 1024, over the target", 2812, 1400, 10, 4e10f, 0.0f, false, false, 0},
+    {"under the target", 2812, 0, 10, 1e8f, 0.0f, false, false, 0},
+    {"newest at the ring's end, headroom", 2812, 2811, 10, 4e10f, 3.0f, false, true, 0},
+    {"low-latency hops, short steps", 5000, 17, 5, 4e9f, 1.0f, false, false, 0},
+    {"legacy speeds", 997, 500, 7, 4e10f, 0.5f, true, false, 0},
+    {"one block", 1, 0, 10, 4e10f, 0.0f, false, false, 0},
+    {"headroom past the target: the targets turn negative", 300, 100, 10, 4e10f, 30.0f, false, false, 0},
+    {"headroom that zeroes one target on the way", 300, 100, 10, 4e10f, 100.0f / 9.0f, false, false, 0},
+    {"blocks that are not numbers", 800, 300, 10, 4e10f, 0.0f, false, false, 1},
+    {"infinite blocks", 800, 300, 10, 4e10f, 0.0f, false, false, 2},
+    {"a quiet stretch after a loud one", 2812, 1000, 10, 4e12f, 0.0f, false, false, 3},
+};
+
+class Bs412Search : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(Bs412Search, TheLeastStepGivesTheSameCeilingAsEveryStepsBound) {
+    const SearchCase& c = GetParam();
+    std::mt19937 gen(uint32_t(c.count * 31 + c.index));
+    std::uniform_real_distribution<float> power(0.0f, c.level);
+    std::vector<float> ring(size_t(c.count));
+    for (int i = 0; i < c.count; ++i) {
+        ring[size_t(i)] = power(gen);
+        if (c.special == 3 && (i + c.count - c.index) % c.count < c.count / 2) ring[size_t(i)] *= 1e-6f;
+    }
+    if (c.special == 1) ring[size_t(c.index)] = ring[size_t(c.count / 3)] = std::numeric_limits<float>::quiet_NaN();
+    if (c.special == 2) ring[size_t(c.count / 4)] = std::numeric_limits<float>::infinity();
+    const int ay = 1024;
+    const double ref = double(kRef), A60 = double(c.count) * ay;
+    // Powers at and around what the ring's present gain and this block give; some of them must
+    // leave the last trial's bound between its clamps, or the comparison shows little.
+    bool inside = false;
+    for (const double K0 : {1.0, 0.7, 0.3}) {
+        for (const double az : {0.0, double(ay) * double(c.level) * 0.5, 1e30}) {
+            const double C = double(c.count) * (K0 * ref) * (K0 * ref);
+            const auto fast = BS412::SearchCeiling(ring.data(), c.count, c.index, ay, az, C, A60, c.headroom, ref, c.s,
+                                                   0.5f, 0.98, c.legacy, c.linear);
+            const auto slow = search_step_by_step(ring.data(), c.count, c.index, ay, az, C, A60, c.headroom, ref, c.s,
+                                                  0.5f, 0.98, c.legacy, c.linear);
+            EXPECT_EQ(bits_of(fast.M), bits_of(slow.M)) << c.name << ", K0 " << K0 << ", az " << az;
+            EXPECT_EQ(bits_of(fast.QA), bits_of(slow.QA)) << c.name << ", K0 " << K0 << ", az " << az;
+            EXPECT_EQ(fast.legacy, slow.legacy);
+            inside = inside || (slow.QA > 0.01 && slow.QA < 1.0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Bs412Search, ::testing::ValuesIn(kSearchCases),
+                         [](const ::testing::TestParamInfo<SearchCase>& i) { return "case" + std::to_string(i.index); });
+
 
 TEST(Bs412Meter, AgreesWithAnIndependentMultiplexIntegrator) {
     const double rate = 192000.0;
