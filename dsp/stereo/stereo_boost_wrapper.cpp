@@ -8,6 +8,8 @@
 #include <cstring>
 #include <new>
 
+#include <emmintrin.h>
+
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
@@ -27,6 +29,30 @@ template <class T>
 std::unique_ptr<T> required(std::unique_ptr<T> p) {
     if (!p) std::_Exit(1);
     return p;
+}
+
+// The library's std::max(x, y), (x < y) ? y : x, and std::min(x, y), (y < x) ? y : x, in four
+// lanes: maxps and minps give their second operand when the comparison fails, so the operands go
+// in swapped and a lane that is not a number comes out as the scalar form gives it.
+inline __m128 max_as_std(__m128 x, __m128 y) { return _mm_max_ps(y, x); }
+inline __m128 min_as_std(__m128 x, __m128 y) { return _mm_min_ps(y, x); }
+inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+inline __m128 lanes_of(const float (&v)[6]) { return _mm_setr_ps(v[2], v[3], v[4], v[5]); }
+
+// The follower state of bands 2 .. 5, one band a lane.
+struct FollowerLanes {
+    __m128 peak, gM, gS, rM, rS;
+};
+
+// Lane l of v to x[l] for the four bands.
+template <class Store>
+inline void scatter(__m128 v, Store store) {
+    alignas(16) float x[4];
+    _mm_store_ps(x, v);
+    for (int l = 0; l < 4; ++l) store(l + 2, x[l]);
 }
 
 }  // namespace
@@ -64,6 +90,133 @@ bool StereoBoostWrapper::LayoutCurrent(float rate, const float gains[5]) const {
     for (int j = 0; j < 5; ++j)
         if (sp.crossoverMarkers[j] != bands->layoutValues[j]) return false;
     return true;
+}
+
+void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b, int n, int hop, FollowerSums& sums) {
+    // The four bands' followers run side by side, band j in lane j - 2, every lane with the
+    // operations of one band in their order: each band's samples and state come out as they
+    // would band by band. The statistics' sums are kept per band and added band after band.
+    const __m128 S = _mm_set1_ps(std::max(b.strength, 0.001f));
+    const __m128 halfS = _mm_mul_ps(_mm_set1_ps(0.5f), S);
+    const float X = b.maxIncrease;
+    const __m128 vX = _mm_set1_ps(X), Y = _mm_set1_ps(b.multiply);
+    const bool limited = X >= 0.0f;
+    const bool notBelow = b.notBelowOriginal != 0;
+    const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), four = _mm_set1_ps(4.0f);
+    const __m128 F = lanes_of(b.floor), D = lanes_of(b.decay), C = lanes_of(b.attack);
+    const __m128 keep = _mm_sub_ps(one, D), rise = _mm_mul_ps(four, D);
+    const __m128 CF = _mm_mul_ps(C, F), oneLessC = _mm_sub_ps(one, C);
+    const __m128 peakFloor = _mm_set1_ps(1e-7f), gainFloor = _mm_set1_ps(1e-30f);
+    const __m128 full = _mm_set1_ps(32768.0f);
+
+    FollowerLanes f;
+    f.peak = _mm_setr_ps(sp.gainShadowB[2][0], sp.gainShadowB[3][0], sp.gainShadowB[4][0], sp.gainShadowB[5][0]);
+    f.gM = _mm_setr_ps(sp.gainShadowA[2][0], sp.gainShadowA[3][0], sp.gainShadowA[4][0], sp.gainShadowA[5][0]);
+    f.gS = _mm_setr_ps(sp.gainShadowA[2][1], sp.gainShadowA[3][1], sp.gainShadowA[4][1], sp.gainShadowA[5][1]);
+    f.rM = _mm_setr_ps(sp.unitRowB[4], sp.unitRowB[6], sp.unitRowB[8], sp.unitRowB[10]);
+    f.rS = _mm_setr_ps(sp.unitRowB[5], sp.unitRowB[7], sp.unitRowB[9], sp.unitRowB[11]);
+    auto checkpoint = [&sp](const FollowerLanes& v) {
+        scatter(v.peak, [&](int j, float x) { sp.gainShadowB[j][0] = x; });
+        scatter(v.gM, [&](int j, float x) { sp.gainShadowA[j][0] = x; });
+        scatter(v.gS, [&](int j, float x) { sp.gainShadowA[j][1] = x; });
+        scatter(v.rM, [&](int j, float x) { sp.unitRowB[2 * j] = x; });
+        scatter(v.rS, [&](int j, float x) { sp.unitRowB[2 * j + 1] = x; });
+    };
+
+    // Per band, in double: bands 2, 3 in sumsLo, 4, 5 in sumsHi.
+    __m128d levelLo = _mm_setzero_pd(), levelHi = _mm_setzero_pd();
+    __m128d sideLo = _mm_setzero_pd(), sideHi = _mm_setzero_pd();
+    __m128d outLo = _mm_setzero_pd(), outHi = _mm_setzero_pd();
+    auto add = [](__m128d& lo, __m128d& hi, __m128 v) {
+        lo = _mm_add_pd(lo, _mm_cvtps_pd(v));
+        hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
+    };
+
+    // One sample of the four bands: aL, aR the analysis region's, L, R the band signal's; the
+    // band signal's new pair back into L, R.
+    auto step = [&](__m128 aL, __m128 aR, __m128& L, __m128& R) {
+        const __m128 a = _mm_mul_ps(half, _mm_add_ps(abs_ps(aL), abs_ps(aR)));
+        const __m128 s = _mm_mul_ps(half, _mm_sub_ps(L, R));
+        f.peak = max_as_std(max_as_std(_mm_mul_ps(keep, f.peak), peakFloor), a);
+        const __m128 z = _mm_div_ps(full, f.peak);
+        const __m128 m = _mm_mul_ps(_mm_add_ps(abs_ps(_mm_mul_ps(_mm_mul_ps(a, S), z)), F), f.gM);
+        const __m128 overM = _mm_cmplt_ps(F, m);
+        f.gM = select_ps(overM, _mm_mul_ps(f.gM, _mm_add_ps(oneLessC, _mm_div_ps(CF, m))), f.gM);
+        f.rM = _mm_andnot_ps(overM, f.rM);
+        f.rM = min_as_std(_mm_add_ps(f.rM, rise), one);
+        const __m128 dM = _mm_mul_ps(f.rM, D);
+        f.gM = _mm_add_ps(dM, _mm_mul_ps(_mm_sub_ps(one, dM), f.gM));
+        const __m128 q = _mm_mul_ps(_mm_add_ps(abs_ps(_mm_mul_ps(_mm_mul_ps(halfS, _mm_sub_ps(aL, aR)), z)), F), f.gS);
+        const __m128 overS = _mm_cmplt_ps(F, q);
+        f.gS = select_ps(overS, _mm_mul_ps(f.gS, _mm_add_ps(oneLessC, _mm_div_ps(CF, q))), f.gS);
+        f.rS = _mm_andnot_ps(overS, f.rS);
+        f.rS = min_as_std(_mm_add_ps(f.rS, rise), one);
+        const __m128 dS = _mm_mul_ps(f.rS, D);
+        f.gS = _mm_add_ps(dS, _mm_mul_ps(_mm_sub_ps(one, dS), f.gS));
+        __m128 p = _mm_div_ps(f.gS, max_as_std(f.gM, gainFloor));
+        if (limited) p = min_as_std(p, vX);
+        p = _mm_mul_ps(_mm_mul_ps(p, Y), s);
+        if (notBelow) p = select_ps(_mm_cmpgt_ps(abs_ps(s), abs_ps(p)), s, p);
+        const __m128 mid = _mm_mul_ps(half, _mm_add_ps(L, R));
+        L = _mm_add_ps(mid, p);
+        R = _mm_sub_ps(mid, p);
+        add(levelLo, levelHi, a);
+        add(sideLo, sideHi, abs_ps(s));
+        add(outLo, outHi, abs_ps(p));
+    };
+
+    float* B2 = sp.bandSignalA[2];
+    float* B3 = sp.bandSignalA[3];
+    float* B4 = sp.bandSignalA[4];
+    float* B5 = sp.bandSignalA[5];
+    const float* R2 = sp.bandSignalB[2];
+    const float* R3 = sp.bandSignalB[3];
+    const float* R4 = sp.bandSignalB[4];
+    const float* R5 = sp.bandSignalB[5];
+    int d = 0;
+    // Two samples at a time: each band's two interleaved pairs in one load, turned into lanes.
+    for (; d + 2 <= n; d += 2) {
+        __m128 a0 = _mm_loadu_ps(R2 + 2 * d), a1 = _mm_loadu_ps(R3 + 2 * d);
+        __m128 a2 = _mm_loadu_ps(R4 + 2 * d), a3 = _mm_loadu_ps(R5 + 2 * d);
+        _MM_TRANSPOSE4_PS(a0, a1, a2, a3);  // aL(d), aR(d), aL(d + 1), aR(d + 1)
+        __m128 x0 = _mm_loadu_ps(B2 + 2 * d), x1 = _mm_loadu_ps(B3 + 2 * d);
+        __m128 x2 = _mm_loadu_ps(B4 + 2 * d), x3 = _mm_loadu_ps(B5 + 2 * d);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);  // L(d), R(d), L(d + 1), R(d + 1)
+        if (d == hop) checkpoint(f);
+        step(a0, a1, x0, x1);
+        if (d + 1 == hop) checkpoint(f);
+        step(a2, a3, x2, x3);
+        _MM_TRANSPOSE4_PS(x0, x1, x2, x3);
+        _mm_storeu_ps(B2 + 2 * d, x0);
+        _mm_storeu_ps(B3 + 2 * d, x1);
+        _mm_storeu_ps(B4 + 2 * d, x2);
+        _mm_storeu_ps(B5 + 2 * d, x3);
+    }
+    for (; d < n; ++d) {
+        if (d == hop) checkpoint(f);
+        const int i = 2 * d;
+        __m128 L = _mm_setr_ps(B2[i], B3[i], B4[i], B5[i]), R = _mm_setr_ps(B2[i + 1], B3[i + 1], B4[i + 1], B5[i + 1]);
+        step(_mm_setr_ps(R2[i], R3[i], R4[i], R5[i]), _mm_setr_ps(R2[i + 1], R3[i + 1], R4[i + 1], R5[i + 1]), L, R);
+        scatter(L, [&](int j, float x) { sp.bandSignalA[j][i] = x; });
+        scatter(R, [&](int j, float x) { sp.bandSignalA[j][i + 1] = x; });
+    }
+    if (hop >= n) checkpoint(f);
+    scatter(f.peak, [&](int j, float x) { sp.gainMemoryB[j][0] = x; });
+    scatter(f.gM, [&](int j, float x) { sp.gainMemoryA[j][0] = x; });
+    scatter(f.gS, [&](int j, float x) { sp.gainMemoryA[j][1] = x; });
+    scatter(f.rM, [&](int j, float x) { sp.unitRowA[2 * j] = x; });
+    scatter(f.rS, [&](int j, float x) { sp.unitRowA[2 * j + 1] = x; });
+
+    auto total = [](__m128d lo, __m128d hi) {
+        alignas(16) double v[4];
+        _mm_store_pd(v, lo);
+        _mm_store_pd(v + 2, hi);
+        return ((v[0] + v[1]) + v[2]) + v[3];
+    };
+    sums.level = total(levelLo, levelHi);
+    sums.side = total(sideLo, sideHi);
+    sums.out = total(outLo, outHi);
+    sums.counted = n > 0 ? 4 * n : 0;
 }
 
 void StereoBoostWrapper::Process(const ScratchRecord* work, float* large, const ChainContext* context,
@@ -164,72 +317,9 @@ void StereoBoostWrapper::Process(const ScratchRecord* work, float* large, const 
     }
 
     // 7. Side followers of bands 2 .. 5, continuing the history saved at the previous frame's hop.
-    double sumLevel = 0.0, sumSide = 0.0, sumOut = 0.0;
-    int32_t counted = 0;
+    FollowerSums sums;
     if (bands->active) {
-        const float S = std::max(bands->strength, 0.001f);
-        const float X = bands->maxIncrease, Y = bands->multiply;
-        const bool notBelow = bands->notBelowOriginal != 0;
-        for (int j = 2; j <= 5; ++j) {
-            const float F = bands->floor[j], D = bands->decay[j], C = bands->attack[j];
-            float peak = sp.gainShadowB[j][0];
-            float gM = sp.gainShadowA[j][0], gS = sp.gainShadowA[j][1];
-            float rM = sp.unitRowB[2 * j], rS = sp.unitRowB[2 * j + 1];
-            float* B = sp.bandSignalA[j];
-            const float* R = sp.bandSignalB[j];
-            for (int d = 0; d < n; ++d) {
-                if (d == hop) {
-                    sp.gainShadowB[j][0] = peak;
-                    sp.gainShadowA[j][0] = gM;
-                    sp.gainShadowA[j][1] = gS;
-                    sp.unitRowB[2 * j] = rM;
-                    sp.unitRowB[2 * j + 1] = rS;
-                }
-                const float aL = R[2 * d], aR = R[2 * d + 1];
-                const float L = B[2 * d], Rs = B[2 * d + 1];
-                const float a = 0.5f * (std::fabs(aL) + std::fabs(aR));
-                const float s = 0.5f * (L - Rs);
-                peak = std::max(std::max((1.0f - D) * peak, 1e-7f), a);
-                const float z = 32768.0f / peak;
-                const float m = (std::fabs(a * S * z) + F) * gM;
-                if (F < m) {
-                    gM *= 1.0f - C + C * F / m;
-                    rM = 0.0f;
-                }
-                rM = std::min(rM + 4.0f * D, 1.0f);
-                gM = rM * D + (1.0f - rM * D) * gM;
-                const float q = (std::fabs(0.5f * S * (aL - aR) * z) + F) * gS;
-                if (F < q) {
-                    gS *= 1.0f - C + C * F / q;
-                    rS = 0.0f;
-                }
-                rS = std::min(rS + 4.0f * D, 1.0f);
-                gS = rS * D + (1.0f - rS * D) * gS;
-                float p = gS / std::max(gM, 1e-30f);
-                if (X >= 0.0f) p = std::min(p, X);
-                p = p * Y * s;
-                if (notBelow && std::fabs(s) > std::fabs(p)) p = s;
-                const float mid = 0.5f * (L + Rs);
-                B[2 * d] = mid + p;
-                B[2 * d + 1] = mid - p;
-                sumLevel += a;
-                sumSide += std::fabs(s);
-                sumOut += std::fabs(p);
-                ++counted;
-            }
-            if (hop >= n) {
-                sp.gainShadowB[j][0] = peak;
-                sp.gainShadowA[j][0] = gM;
-                sp.gainShadowA[j][1] = gS;
-                sp.unitRowB[2 * j] = rM;
-                sp.unitRowB[2 * j + 1] = rS;
-            }
-            sp.gainMemoryB[j][0] = peak;
-            sp.gainMemoryA[j][0] = gM;
-            sp.gainMemoryA[j][1] = gS;
-            sp.unitRowA[2 * j] = rM;
-            sp.unitRowA[2 * j + 1] = rS;
-        }
+        SideFollowers(sp, *bands, n, hop, sums);
         ++sp.blockCounter;
     }
 
@@ -246,6 +336,8 @@ void StereoBoostWrapper::Process(const ScratchRecord* work, float* large, const 
     sp.stateByte1 = 1;
 
     // Statistics: a reader's restart replaces a set by this call's sums.
+    const int32_t counted = sums.counted;
+    const double sumLevel = sums.level, sumSide = sums.side, sumOut = sums.out;
     if (counted > 0) {
         auto& stats = st.statistics;
         for (int k = 0; k < 2; ++k) {

@@ -48,6 +48,17 @@ public:
     // positive rate or without its FFT plan leave the signal unchanged. Allocates nothing.
     void Process(const ScratchRecord* work, float* large, const ChainContext* context, float* signal);
 
+    // The side followers of bands 2 .. 5 over the n samples of the splitter's band signals
+    // (bandSignalA, in place) and analysis regions (bandSignalB), from the state checkpointed at
+    // the previous frame's hop; the state at sample hop is checkpointed again (after the frame
+    // when hop >= n) and the state after the frame kept. sums: the statistics of the frame, the
+    // mean level, side and output side of each sample summed over the four bands.
+    struct FollowerSums {
+        double level = 0.0, side = 0.0, out = 0.0;
+        int32_t counted = 0;
+    };
+    static void SideFollowers(Splitter& sp, const BoostBandSettings& b, int n, int hop, FollowerSums& sums);
+
     multiband2_detail::BoostStatistics& Statistics() { return splitter->split.statistics; }
 
     std::unique_ptr<StereoBoost2> bandProcessor;

@@ -274,6 +274,188 @@ TEST(BoostSide, FloorZeroLeavesTheBoostNeutral) {
     EXPECT_NEAR(ratio, 1.0, 0.05);
 }
 
+// ---- the side followers, four bands side by side ---------------------------------------------------
+
+// One band's follower over the frame, sample by sample: the form the four-lane one must give band
+// for band. Returns the band's own sums of the mean level, the side and the output side.
+struct BandSums {
+    double level = 0.0, side = 0.0, out = 0.0;
+};
+BandSums follow_one_band(StereoBoostWrapper::Splitter& sp, const BoostBandSettings& b, int j, int n, int hop) {
+    BandSums sums;
+    const float S = std::max(b.strength, 0.001f);
+    const float X = b.maxIncrease, Y = b.multiply;
+    const bool notBelow = b.notBelowOriginal != 0;
+    const float F = b.floor[j], D = b.decay[j], C = b.attack[j];
+    float peak = sp.gainShadowB[j][0];
+    float gM = sp.gainShadowA[j][0], gS = sp.gainShadowA[j][1];
+    float rM = sp.unitRowB[2 * j], rS = sp.unitRowB[2 * j + 1];
+    float* B = sp.bandSignalA[j];
+    const float* R = sp.bandSignalB[j];
+    auto save = [&] {
+        sp.gainShadowB[j][0] = peak;
+        sp.gainShadowA[j][0] = gM;
+        sp.gainShadowA[j][1] = gS;
+        sp.unitRowB[2 * j] = rM;
+        sp.unitRowB[2 * j + 1] = rS;
+    };
+    for (int d = 0; d < n; ++d) {
+        if (d == hop) save();
+        const float aL = R[2 * d], aR = R[2 * d + 1];
+        const float L = B[2 * d], Rs = B[2 * d + 1];
+        const float a = 0.5f * (std::fabs(aL) + std::fabs(aR));
+        const float s = 0.5f * (L - Rs);
+        peak = std::max(std::max((1.0f - D) * peak, 1e-7f), a);
+        const float z = 32768.0f / peak;
+        const float m = (std::fabs(a * S * z) + F) * gM;
+        if (F < m) {
+            gM *= 1.0f - C + C * F / m;
+            rM = 0.0f;
+        }
+        rM = std::min(rM + 4.0f * D, 1.0f);
+        gM = rM * D + (1.0f - rM * D) * gM;
+        const float q = (std::fabs(0.5f * S * (aL - aR) * z) + F) * gS;
+        if (F < q) {
+            gS *= 1.0f - C + C * F / q;
+            rS = 0.0f;
+        }
+        rS = std::min(rS + 4.0f * D, 1.0f);
+        gS = rS * D + (1.0f - rS * D) * gS;
+        float p = gS / std::max(gM, 1e-30f);
+        if (X >= 0.0f) p = std::min(p, X);
+        p = p * Y * s;
+        if (notBelow && std::fabs(s) > std::fabs(p)) p = s;
+        const float mid = 0.5f * (L + Rs);
+        B[2 * d] = mid + p;
+        B[2 * d + 1] = mid - p;
+        sums.level += a;
+        sums.side += std::fabs(s);
+        sums.out += std::fabs(p);
+    }
+    if (hop >= n) save();
+    sp.gainMemoryB[j][0] = peak;
+    sp.gainMemoryA[j][0] = gM;
+    sp.gainMemoryA[j][1] = gS;
+    sp.unitRowA[2 * j] = rM;
+    sp.unitRowA[2 * j + 1] = rS;
+    return sums;
+}
+
+uint32_t bits_of(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+struct FollowerCase {
+    const char* name;
+    int n, hop;
+    float maxIncrease;
+    uint8_t notBelow;
+    bool withNaN;
+};
+
+const FollowerCase kFollowerCases[] = {
+    {"low-latency frame", 128, 96, 3.0f, 1, false},
+    {"main frame, unlimited", 2048, 1536, -1.0f, 1, false},
+    {"odd length, hop on the odd sample", 127, 33, 1.5f, 0, false},
+    {"hop at the end", 64, 64, 3.0f, 1, false},
+    {"hop at the start", 64, 0, 0.0f, 0, false},
+    {"one sample", 1, 1, 3.0f, 1, false},
+    {"samples that are not numbers", 256, 200, 3.0f, 1, true},
+};
+
+class BoostFollowers : public ::testing::TestWithParam<FollowerCase> {};
+
+// Bands 2 .. 5 run side by side in the block; each band's samples, checkpoint and state must be
+// the one band's own loop bit for bit, with every band's settings its own and the state carried
+// over frames. The statistics are sums of non-negative terms (4n of them a frame) added in
+// another order: they differ by at most 4n units of the last place of their total, 2^-53 each.
+TEST_P(BoostFollowers, FourBandsSideBySideAreEachBandAloneBitForBit) {
+    const FollowerCase& c = GetParam();
+    std::unique_ptr<StereoBoostWrapper> lanes{new StereoBoostWrapper(nullptr)};
+    std::unique_ptr<StereoBoostWrapper> alone{new StereoBoostWrapper(nullptr)};
+    BoostBandSettings& b = *lanes->bands;
+    for (int j = 2; j <= 5; ++j) {
+        b.floor[j] = 200.0f * float(j);
+        b.decay[j] = 5e-5f * float(j * j);
+        b.attack[j] = 0.01f * float(j + 1);
+    }
+    b.maxIncrease = c.maxIncrease;
+    b.notBelowOriginal = c.notBelow;
+    b.strength = 1.3f;
+    b.multiply = 0.9f;
+    StereoBoostWrapper::Splitter& sl = *lanes->splitter;
+    StereoBoostWrapper::Splitter& sa = *alone->splitter;
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> level(-9000.0f, 9000.0f), state(0.0f, 1.5f);
+    for (int j = 2; j <= 5; ++j) {
+        sl.gainShadowB[j][0] = 100.0f * state(gen);
+        sl.gainShadowA[j][0] = state(gen);
+        sl.gainShadowA[j][1] = state(gen);
+        sl.unitRowB[2 * j] = std::min(state(gen), 1.0f);
+        sl.unitRowB[2 * j + 1] = std::min(state(gen), 1.0f);
+        sa.gainShadowB[j][0] = sl.gainShadowB[j][0];
+        sa.gainShadowA[j][0] = sl.gainShadowA[j][0];
+        sa.gainShadowA[j][1] = sl.gainShadowA[j][1];
+        sa.unitRowB[2 * j] = sl.unitRowB[2 * j];
+        sa.unitRowB[2 * j + 1] = sl.unitRowB[2 * j + 1];
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        for (int j = 2; j <= 5; ++j)
+            for (int i = 0; i < 2 * c.n; ++i) {
+                // Band j's side a fraction of its mid in one stretch, mono in another, loud in a third.
+                const float x = level(gen) / float(j), y = level(gen) / float(j);
+                sl.bandSignalA[j][i] = sa.bandSignalA[j][i] = i < c.n / 2 ? x : (i < c.n ? 0.5f * x : x * 3.0f);
+                sl.bandSignalB[j][i] = sa.bandSignalB[j][i] = y;
+            }
+        if (c.withNaN) {
+            sl.bandSignalA[3][7] = sa.bandSignalA[3][7] = std::nanf("");
+            sl.bandSignalB[4][10] = sa.bandSignalB[4][10] = std::nanf("");
+            sl.bandSignalB[5][2 * c.n - 1] = sa.bandSignalB[5][2 * c.n - 1] = -std::nanf("");
+        }
+        StereoBoostWrapper::FollowerSums sums;
+        StereoBoostWrapper::SideFollowers(sl, b, c.n, c.hop, sums);
+        BandSums expected;
+        double bound = 0.0;
+        for (int j = 2; j <= 5; ++j) {
+            const BandSums one = follow_one_band(sa, b, j, c.n, c.hop);
+            expected.level += one.level;
+            expected.side += one.side;
+            expected.out += one.out;
+        }
+        EXPECT_EQ(sums.counted, 4 * c.n);
+        for (int j = 2; j <= 5; ++j) {
+            for (int i = 0; i < 2 * c.n; ++i)
+                ASSERT_EQ(bits_of(sl.bandSignalA[j][i]), bits_of(sa.bandSignalA[j][i]))
+                    << "band " << j << " element " << i << " frame " << frame;
+            const float* lanesState[] = {&sl.gainShadowB[j][0], &sl.gainShadowA[j][0], &sl.gainShadowA[j][1],
+                                         &sl.unitRowB[2 * j], &sl.unitRowB[2 * j + 1], &sl.gainMemoryB[j][0],
+                                         &sl.gainMemoryA[j][0], &sl.gainMemoryA[j][1], &sl.unitRowA[2 * j],
+                                         &sl.unitRowA[2 * j + 1]};
+            const float* aloneState[] = {&sa.gainShadowB[j][0], &sa.gainShadowA[j][0], &sa.gainShadowA[j][1],
+                                         &sa.unitRowB[2 * j], &sa.unitRowB[2 * j + 1], &sa.gainMemoryB[j][0],
+                                         &sa.gainMemoryA[j][0], &sa.gainMemoryA[j][1], &sa.unitRowA[2 * j],
+                                         &sa.unitRowA[2 * j + 1]};
+            for (int k = 0; k < 10; ++k)
+                EXPECT_EQ(bits_of(*lanesState[k]), bits_of(*aloneState[k])) << "band " << j << " state word " << k;
+        }
+        if (c.withNaN) {
+            EXPECT_TRUE(std::isnan(sums.level) && std::isnan(expected.level));
+            continue;
+        }
+        bound = double(4 * c.n) * std::ldexp(1.0, -53);
+        EXPECT_NEAR(sums.level, expected.level, bound * expected.level);
+        EXPECT_NEAR(sums.side, expected.side, bound * expected.side);
+        EXPECT_NEAR(sums.out, expected.out, bound * expected.out);
+        EXPECT_GT(expected.side, 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoostFollowers, ::testing::ValuesIn(kFollowerCases),
+                         [](const ::testing::TestParamInfo<FollowerCase>& i) { return "case" + std::to_string(i.index); });
+
+
 // ---- statistics and the post-process copy -----------------------------------------------------------
 
 TEST(BoostStatistics, SumsGrowAndARestartReplacesThem) {
