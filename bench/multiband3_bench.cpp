@@ -190,15 +190,22 @@ struct ProcessRig {
     int frame;
     // autoEq: the equaliser layout, whose block runs the Auto EQ level path (with the abrupt-change
     // protection of the defaults) in place of the coupling.
-    ProcessRig(int n, int overlap, bool threaded, bool autoEq = false)
+    // natural: the natural dynamics block at its defaults instead (wideband compressor bands).
+    ProcessRig(int n, int overlap, bool threaded, bool autoEq = false, bool natural = false)
         : windows(alloc_chain_windows(4096)), input(2 * kRow), rows(2 * kRow), frame(n) {
         init_fft_specs();
-        rec.Init(2, 2, false, autoEq, false, false);
-        rec.SetDefaults();
-        rec.Bands = 9;
-        for (int b = 0; b < 9; ++b) rec.Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
-        for (int b = 0; b < 9; ++b) rec.bands[b]->threshold = 2000.0f;
-        block.reset(new Multiband3(false, &rec, 60, false, false, false));
+        if (natural) {
+            rec.InitVizuror();
+            rec.SetDefaults();
+            block.reset(new Multiband3(true, &rec, 20, false, false, false));
+        } else {
+            rec.Init(2, 2, false, autoEq, false, false);
+            rec.SetDefaults();
+            rec.Bands = 9;
+            for (int b = 0; b < 9; ++b) rec.Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+            for (int b = 0; b < 9; ++b) rec.bands[b]->threshold = 2000.0f;
+            block.reset(new Multiband3(false, &rec, 60, false, false, false));
+        }
         block->threaded = threaded ? 1 : 0;
         context.scratchPool = pool.get();
         context.chainWindows = windows;
@@ -309,6 +316,39 @@ BENCHMARK(BM_Multiband3ProcessStereo9Paired)
     ->ArgsProduct({{1, 0}, {0, 1}})
     ->MinTime(2.0)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The natural dynamics block on a stereo noise block: frame 4096 (the main chain's) with both
+// channels on the calling thread (threaded 0) or channel 1 on the job thread (1, wall time), and
+// frame 256 (the low-latency chain's, no job thread). out= hashes both channels of eight blocks
+// from a fresh rig.
+void BM_Multiband3ProcessNaturalDynamics(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool threaded = state.range(1) != 0;
+    {
+        ProcessRig r(n, n / 2, threaded, false, true);
+        r.Run();
+        benchrig::median_frames(state, [&] {
+            r.Run();
+            benchmark::ClobberMemory();
+        });
+    }
+    state.counters["hop_share"] =
+        benchmark::Counter(n / 2 / 48000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    benchrig::OutputHash hash;
+    ProcessRig r(n, n / 2, threaded, false, true);
+    for (int i = 0; i < 8; ++i) {
+        r.Run();
+        for (int c = 0; c < 2; ++c) hash.Add(r.rows.data() + c * kRow, size_t(r.frame));
+    }
+    hash.Label(state, "multiband3_natural_" + std::to_string(n) + (threaded ? "_threaded" : ""));
+}
+BENCHMARK(BM_Multiband3ProcessNaturalDynamics)
+    ->ArgNames({"frame", "threaded"})
+    ->Args({4096, 0})
+    ->Args({4096, 1})
+    ->Args({256, 0})
+    ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
 void BM_Multiband3ProcessLowLatency256(benchmark::State& state) {

@@ -200,6 +200,11 @@ public:
     // BandJobB of both channels on this thread with the Compressor2 bands' loops of both given
     // together (walked side by side across the channels); the same results as one after the other.
     void BothChannelsBandJobs(uint8_t finalStage);
+    // The band work of both channels of a block of Compressor bands on this thread:
+    // BandJobB(c, finalStage) of both, the combine step's channel combination when combining,
+    // then BandJobA of both, each band's two channels' gains in one call; the same rows as the
+    // channels one after the other.
+    void BothChannelsCompressorJobs(uint8_t finalStage, bool combine);
     // RunBandWalks of channels first .. first + channels - 1 (bands[k], factors[k], counts[k] for
     // channel first + k) with all their loops given together.
     void RunBandWalksOf(int first, int channels, const int* const* bands, const float* const* factors,

@@ -174,6 +174,56 @@ void Multiband3::BothChannelsBandJobs(uint8_t finalStage) {
         }
 }
 
+// Both channels of a block of Compressor bands on this thread: BandJobB(c, finalStage) of both
+// channels, the channel combination when combining, then BandJobA of both, each band's two
+// channels' gains made in one ApplyGainsBoth call (the same rows and state bit for bit as
+// ApplyGains(0, r) then ApplyGains(1, r)).
+//
+// What each step of channel c and band b reads and writes:
+// - the split: the channel's spectrum (inputSpectrum row c, or the caller's band rows), through
+//   the channel's scratch row into bandSignal[b][c];
+// - ChannelStep(c): bandSignal[b][c] in, band b's channel-c side chain out (its levelRows,
+//   auxRows and envelopeRows row c, detector frame and overlap, group rows);
+// - ApplyGains(c, r): those rows, the tables and coefficients PrepareGains made before the
+//   channel work and the request byte r (couplingActive and bandLinked[b], set by PlanBands):
+//   all read only; it writes band b's channel-c rows and state (bandSignal[b][c] or gainRow[c],
+//   binGainRow[c], the gain trackers, meters, histogram and dither seed of channel c);
+// - ApplyFlatResponse(c, b): bandSignal[b][c] in place (the flat gains and the transform's
+//   tables read only).
+// No step of channel c reads a row or state word of the other channel or of another band (which
+// is what lets channel 1 run on a job thread beside channel 0), so channel 1's splits and side
+// chains may run before channel 0's final stages, and band b's two channels' gains may be made
+// side by side. A channel's later bands are split before its earlier bands' final stages, as the
+// two-pass form runs them: a split writes only the channel's scratch row and its own band's row.
+// The one step that reads both channels is CombineChannels (a separation below 1 links band b's
+// level and envelope rows of the two channels in place): it needs both channels' side chains
+// and comes before either channel's gains of the second stage, where the combined form has it.
+// Every row thus sees the same operations in the same order as with one channel after the other.
+void Multiband3::BothChannelsCompressorJobs(uint8_t finalStage, bool combine) {
+    if (!settings) return;
+    int finals[kBands];
+    for (int c = 0; c < 2; ++c) BandJobStage(c, 0, finals);
+    const int count = std::clamp(bandCount, 0, static_cast<int>(kBands));
+    auto band = [&](int b) -> Compressor* {
+        return forceAllBands != 0 || bandEnabled[b] != 0 ? compressorBands[b] : nullptr;
+    };
+    auto gains = [&](int b, bool flat) {
+        band(b)->ApplyGainsBoth(couplingActive ? 1 : bandLinked[b]);
+        if (!flat) return;
+        for (int c = 0; c < 2; ++c) ApplyFlatResponse(c, b);
+    };
+    if (finalStage)
+        for (int b = 0; b < count; ++b)
+            if (band(b)) gains(b, true);
+    if (combine)
+        for (int b = 0; b < count; ++b)
+            if (band(b)) band(b)->CombineChannels();
+    // BandJobA: the combined form's first stage had no final stage, so its bands get their
+    // flat-response correction here.
+    for (int b = 0; b < count; ++b)
+        if (band(b)) gains(b, !isNaturalDynamics);
+}
+
 void Multiband3::RunBandWalksOf(int first, int channels, const int* const* bands, const float* const* factors,
                                 const int* counts, int start, int end) {
     // Cleared so that no entry past `total` is ever read uninitialised (8 kB, a small part of a walk).

@@ -515,7 +515,9 @@ void Multiband3::ChannelWork(int C) {
     // channels' loops go together.
     const bool together = C == 2 && !type1 && !spectralBalance;
     if (!threaded) {
-        if (combine) {
+        if (type1 && C == 2) {
+            BothChannelsCompressorJobs(split, combine);
+        } else if (combine) {
             for (int c = 0; c < C; ++c) BandJobB(c, 0);
             CombineStep(C);
         } else if (together) {
@@ -536,9 +538,11 @@ void Multiband3::ChannelWork(int C) {
     }
     // Without a job thread to take it (the low-latency chain's short frames have none), channel 1
     // runs after channel 0 on this thread, as HandOff would run it.
-    if (together && !job_slot_ready(jobSlots ? &jobSlots[1] : nullptr)) {
-        jobFallbacks.fetch_add(1, std::memory_order_relaxed);
-        BothChannelsBandJobs(split);
+    if ((together || type1) && !job_slot_ready(jobSlots ? &jobSlots[1] : nullptr)) {
+        // One fallback for each hand-off the channels would have taken (the combine form has two).
+        jobFallbacks.fetch_add(combine ? 2 : 1, std::memory_order_relaxed);
+        if (type1) BothChannelsCompressorJobs(split, combine);
+        else BothChannelsBandJobs(split);
         return;
     }
     // Channel 0 runs the same job code on this thread as channel 1 on its job thread: the

@@ -299,6 +299,75 @@ TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
     }
 }
 
+// The blocks of Compressor bands (the natural dynamics block and the combined form) with both
+// channels on one thread, unthreaded and threaded without a job thread (as the low-latency chain
+// runs them), make each band's two channels' gains in one call: block after block, every output
+// row (the block's samples and every band's row of both channels), every band's signal row and
+// gain row are the bits of channel 1 on a job thread, the channels' band work one after the
+// other. The combined form with a channel separation below 1 links the two channels' side chains
+// between the stages, with band coupling on every band's gains take the look-ahead request, and
+// the flat-response correction follows the gains: a band's gains made before its channels are
+// linked, or corrected before its gains, changes these rows.
+ORLAVEX_LABELS("threads");
+TEST_F(Mb3Process, CompressorBandsOfBothChannelsTogetherAreTheChannelsInTurn) {
+    struct Case {
+        int base;
+        float separation;  // < 0: the record's own
+        float coupling;
+        int overlap;
+    };
+    const Case cases[] = {{20, -1.0f, 0.0f, 1024}, {20, -1.0f, 0.5f, 2048}, {30, 0.5f, 0.0f, 1024},
+                          {30, 0.0f, 0.5f, 2048},  {30, 1.0f, 0.0f, 2048}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "base " << k.base << " separation " << k.separation << " coupling "
+                                        << k.coupling << " overlap " << k.overlap);
+        Frame f(kN, k.overlap);
+        std::unique_ptr<MultibandSection> recs[3];
+        std::unique_ptr<Multiband3> m[3];  // per channel on a job thread, unthreaded, no job thread
+        for (int i = 0; i < 3; ++i) {
+            recs[i] = make_record(k.base);
+            recs[i]->Type12 = 1;  // the natural dynamics block's own; the combined form's as set
+            recs[i]->band_coupling = k.coupling;
+            if (k.separation >= 0.0f)
+                for (BandRecord* d : recs[i]->bands)
+                    if (d) d->channel_separation = k.separation;
+            m[i].reset(new Multiband3(k.base == 20, recs[i].get(), k.base, false, false, false));
+            m[i]->threaded = i == 1 ? 0 : 1;
+        }
+        JobThread job(m[0].get());
+        Multiband3JobSlot slots[2];
+        job.Slots(slots);
+        const Multiband3JobSlot* given[3] = {slots, nullptr, nullptr};
+        for (int block = 0; block < 3; ++block) {
+            std::vector<float> x[3], bands[3];
+            for (int i = 0; i < 3; ++i) {
+                x[i] = noise_block(400 + block, 9000.0f);
+                bands[i].assign(9 * 2 * kRow, 0.0f);
+                m[i]->Process(&f.work, given[i], &f.context, x[i].data(), 2, nullptr, bands[i].data());
+                ASSERT_EQ(m[i]->claimFailures.load(), 0);
+            }
+            for (int i = 1; i < 3; ++i) {
+                SCOPED_TRACE(testing::Message() << (i == 1 ? "unthreaded" : "no job thread") << ", block " << block);
+                EXPECT_EQ(0, std::memcmp(x[0].data(), x[i].data(), sizeof(float) * x[0].size()));
+                EXPECT_EQ(0, std::memcmp(bands[0].data(), bands[i].data(), sizeof(float) * bands[0].size()));
+                EXPECT_EQ(0, std::memcmp(m[0]->bandSignal, m[i]->bandSignal, sizeof(m[0]->bandSignal)));
+                for (int b = 0; b < Multiband3::kBands; ++b) {
+                    const Compressor* p = m[0]->compressorBands[b];
+                    const Compressor* q = m[i]->compressorBands[b];
+                    ASSERT_EQ(p == nullptr, q == nullptr);
+                    if (!p) continue;
+                    EXPECT_EQ(0, std::memcmp(p->gainRow, q->gainRow, sizeof(p->gainRow))) << "band " << b;
+                    EXPECT_EQ(0, std::memcmp(p->binGainRow, q->binGainRow, sizeof(p->binGainRow))) << "band " << b;
+                }
+            }
+        }
+        EXPECT_GT(job.runs.load(), 0);
+        EXPECT_EQ(m[0]->jobFallbacks.load(), 0);
+        EXPECT_GT(m[2]->jobFallbacks.load(), 0);
+        EXPECT_EQ(f.InUse(), 0);
+    }
+}
+
 // Every instance at its construction values, two blocks of noise: the output is the same whether
 // the scratch pool's buffers held zeros or another user's leftovers before the block (no row is
 // read before this block wrote it), and it carries the programme.
