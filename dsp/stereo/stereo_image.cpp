@@ -51,6 +51,13 @@ inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
 inline __m128 magnitude4(__m128 re, __m128 im) {
     return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), _mm_set1_ps(kTiny)));
 }
+// Both channels' bins scaled by their gains.
+inline void scale(__m128& lr, __m128& li, __m128& rr, __m128& ri, __m128 gl, __m128 gr) {
+    lr = _mm_mul_ps(lr, gl);
+    li = _mm_mul_ps(li, gl);
+    rr = _mm_mul_ps(rr, gr);
+    ri = _mm_mul_ps(ri, gr);
+}
 inline __m128 evens(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
 inline __m128 odds(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
 
@@ -187,19 +194,13 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
         const __m128 leftLouder = _mm_cmpge_ps(mL, mR);
         const __m128 gl = _mm_div_ps(select_ps(leftLouder, loud, quiet), _mm_add_ps(mL, tiny));
         const __m128 gr = _mm_div_ps(select_ps(leftLouder, quiet, loud), _mm_add_ps(mR, tiny));
-        lr = _mm_mul_ps(lr, gl);
-        li = _mm_mul_ps(li, gl);
-        rr = _mm_mul_ps(rr, gr);
-        ri = _mm_mul_ps(ri, gr);
+        scale(lr, li, rr, ri, gl, gr);
     }
     // Equal levels.
     if (f.equalLevels) {
         const __m128 top = max_as_std(mL, mR);
         const __m128 gl = _mm_div_ps(top, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(top, _mm_add_ps(mR, tiny));
-        lr = _mm_mul_ps(lr, gl);
-        li = _mm_mul_ps(li, gl);
-        rr = _mm_mul_ps(rr, gr);
-        ri = _mm_mul_ps(ri, gr);
+        scale(lr, li, rr, ri, gl, gr);
     }
     // Width after.
     mL = magnitude4(lr, li);
@@ -233,10 +234,7 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
             tR = max_as_std(zero, _mm_sub_ps(mR, common));
         }
         const __m128 gl = _mm_div_ps(tL, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(tR, _mm_add_ps(mR, tiny));
-        lr = _mm_mul_ps(lr, gl);
-        li = _mm_mul_ps(li, gl);
-        rr = _mm_mul_ps(rr, gr);
-        ri = _mm_mul_ps(ri, gr);
+        scale(lr, li, rr, ri, gl, gr);
     }
     _mm_storeu_ps(Lp, _mm_unpacklo_ps(lr, li));
     _mm_storeu_ps(Lp + 4, _mm_unpackhi_ps(lr, li));
@@ -421,23 +419,22 @@ void Stereo::Process(const ScratchRecord* work, float* side, const ChainContext*
     const float a = w2 < 1.0f ? 1.0f / r : 1.0f;
 
     // 8. Per bin below Nyquist.
-    BinFrame frame;
-    frame.A = A;
-    frame.r = r;
-    frame.a = a;
-    frame.slope = slope;
-    frame.rotSin = rotSin;
-    frame.rotCos = rotCos;
-    frame.stereoOnly = s.stereoOnly;
-    frame.lo = lo;
-    frame.hi = hi;
-    frame.phaseStage = phaseStage;
-    frame.centreBass = centreBass;
-    frame.centreBassAtFrequency = s.centerBassAtFrequency;
-    frame.widthStage = widthStage;
-    frame.equalLevels = s.equalLevels;
-    frame.rotate = rotate;
-    frame.stereoOnlyOn = stereoOnly;
+    const BinFrame frame{.A = A,
+                         .r = r,
+                         .a = a,
+                         .slope = slope,
+                         .rotSin = rotSin,
+                         .rotCos = rotCos,
+                         .stereoOnly = s.stereoOnly,
+                         .lo = lo,
+                         .hi = hi,
+                         .phaseStage = phaseStage,
+                         .centreBass = centreBass,
+                         .centreBassAtFrequency = s.centerBassAtFrequency != 0,
+                         .widthStage = widthStage,
+                         .equalLevels = s.equalLevels != 0,
+                         .rotate = rotate,
+                         .stereoOnlyOn = stereoOnly};
     BinSums sums;
     Bins(L, R, nb, frame, sums);
 
