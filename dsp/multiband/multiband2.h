@@ -81,6 +81,12 @@ public:
     // sum itself. Frames above 2^12 samples, or a context without its window set, pass
     // unchanged.
     void Process8(void* fftWork, float* pair, ChainContext* context, float* frame, bool subtract);
+    // What the first Process8 call for this context's frame geometry would build, built ahead of
+    // it: the FFT order and rate taken from the context, one copy of the settings and the band
+    // layout for them. The first Process8 then finds the layout current and builds nothing (the
+    // layout is the one it would have made); a settings change later still rebuilds it there.
+    // Runs where Process8 would (never beside a Process8 call of the block).
+    void PrepareLayout8(const ChainContext* context);
 
     float gainMemoryA[Bands][2];
     float gainMemoryB[Bands][2];

@@ -58,6 +58,7 @@ constexpr double kEdgeHz[12] = {378.984375, 620.15625, 757.96875, 1240.3125, 151
 // Edges, aligned edges, steps, analysis windows and the flat response's synthesis weights for a
 // transform of N points at rate Hz. A rate of 0 or below (or not a number) clears the edges.
 void build_layout(Gate& st, int N, float rate, const float* X, bool flat) {
+    st.layoutBuilds.fetch_add(1, std::memory_order_relaxed);
     const int half = N / 2;
     const int top = half + 1;
     int32_t E[14];
@@ -79,6 +80,27 @@ void build_layout(Gate& st, int N, float rate, const float* X, bool flat) {
         e[3] = E[2 * l + 1];
         multiband2_detail::build_band_window(rows, l, N, X[l], flat);
     }
+}
+
+// Steps 2 to 4 of a call: the window gains of the settings, the layout built again when the rate,
+// the flat response, a gain or a band label changed since the last one (or the order, which marks
+// it stale), the limits.
+void update_layout(Gate& st, const Multiband2Settings& s, int N, float rate) {
+    float X[kGateBands];
+    bool layout = st.layoutRate != rate || st.layoutFlat != s.flat_response;
+    for (int l = 0; l < kGateBands; ++l) {
+        X[l] = s.equalize ? s.band_gain[l + 1] : 1.0f;
+        if (X[l] != st.layoutGain[l] || s.band_label_hz[l + 1] != st.layoutLabel[l]) layout = true;
+        st.layoutGain[l] = X[l];
+        st.layoutLabel[l] = s.band_label_hz[l + 1];
+    }
+    if (layout) {
+        build_layout(st, N, rate, X, s.flat_response != 0);
+        st.layoutRate = rate;
+        st.layoutFlat = s.flat_response;
+    }
+    for (int l = 0; l < kGateBands; ++l)
+        st.limits[l] = s.equalize && s.equalize_after ? s.max_volume[l + 1] * s.band_gain[l + 1] : s.max_volume[l + 1];
 }
 
 // The band limiters' settings, rows and state of one frame, band by band.
@@ -211,21 +233,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
     const float* analysis = f.analysis;
 
     // 2. - 4. Window gains, the layout when a key changed, the limits.
-    float X[kGateBands];
-    bool layout = st.layoutRate != rate || st.layoutFlat != s.flat_response;
-    for (int l = 0; l < kGateBands; ++l) {
-        X[l] = s.equalize ? s.band_gain[l + 1] : 1.0f;
-        if (X[l] != st.layoutGain[l] || s.band_label_hz[l + 1] != st.layoutLabel[l]) layout = true;
-        st.layoutGain[l] = X[l];
-        st.layoutLabel[l] = s.band_label_hz[l + 1];
-    }
-    if (layout) {
-        build_layout(st, N, rate, X, s.flat_response != 0);
-        st.layoutRate = rate;
-        st.layoutFlat = s.flat_response;
-    }
-    for (int l = 0; l < kGateBands; ++l)
-        st.limits[l] = s.equalize && s.equalize_after ? s.max_volume[l + 1] * s.band_gain[l + 1] : s.max_volume[l + 1];
+    update_layout(st, s, N, rate);
 
     // 5. Both channels to the bins; the bins past N/2 that the four-wide products read are zero.
     float* chBins[2] = {st.channelBins[0], st.channelBins[1]};
@@ -302,4 +310,19 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
     st.hasRun = 1;
 }
 
+template <int Bands, bool A, bool B, bool C, bool D, bool E>
+void Multiband2<Bands, A, B, C, D, E>::PrepareLayout8(const ChainContext* context) {
+    Gate& st = gate;
+    // The frame and the work buffer are not read here: only the geometry is checked, as a call
+    // checks it before it takes anything.
+    const float none[1] = {0.0f};
+    multiband2_detail::FrameSetup f;
+    if (!multiband2_detail::frame_setup(context, none, none, Gate::kMaxOrder, f)) return;
+    multiband2_detail::take_settings(settings, st.incoming, st.copy);
+    if (multiband2_detail::take_order(st, f.order)) SetFftOrder(f.order);
+    sample_rate = context->sampleRate;
+    update_layout(st, st.copy, f.N, sample_rate);
+}
+
 template void Multiband2<8, false, true, true, false, true>::Process8(void*, float*, ChainContext*, float*, bool);
+template void Multiband2<8, false, true, true, false, true>::PrepareLayout8(const ChainContext*);

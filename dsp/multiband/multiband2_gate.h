@@ -37,6 +37,8 @@ struct GateState<true> {
     float layoutLabel[kBands] = {};
     uint8_t layoutFlat = 0;
     int32_t order = -1;  // the order of the last call
+    // Layouts built so far (a relaxed atomic: a probe may read it while the chain runs).
+    std::atomic<int32_t> layoutBuilds{0};
     // Per band: rise start a, rise end b, fall start c, fall end d (bins, at most N/2 + 1).
     int32_t edges[kBands][4] = {};
     // The same widened to the four-wide groups: a and c down, b and d up to multiples of 8.

@@ -321,15 +321,15 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     WorkerBlockSet& s = workerSets[w];
     void* rec = nullptr;
     void* clipRecord = settings ? static_cast<void*>(&settings->clipper) : nullptr;
-    s.work = alloc_zeroed(263200);
+    s.work = alloc_zeroed(kWorkerWorkFloats);
     s.fft[0] = alloc_fft_work_buffer();
     s.fft[1] = alloc_fft_work_buffer();
     s.channelFft[0] = alloc_fft_work_buffer();
     s.channelFft[1] = alloc_fft_work_buffer();
     s.guard = alloc_zeroed(8448);
     if (s.guard) s.guard[8447] = 9029.0f;
-    s.big[0] = alloc_zeroed(65536);
-    s.big[1] = alloc_zeroed(65536);
+    s.big[0] = alloc_zeroed(kWorkerBigFloats);
+    s.big[1] = alloc_zeroed(kWorkerBigFloats);
     s.difference = MakeForWorker<Difference>(w);
     // The worker's spectral hole filler reads its switch from its settings record.
     // Worker set 0's hole filler keeps the main chain's hole history and feeds its display (the

@@ -90,13 +90,17 @@ struct EmphasisSettings {
     static void SetDefaults(EmphasisSettings* record);
 };
 
+// Floats of a worker's work buffer and of each of its two large buffers.
+constexpr size_t kWorkerWorkFloats = 263200;
+constexpr size_t kWorkerBigFloats = 65536;
+
 // The blocks that exist once per worker, with the worker's buffers.
 struct WorkerBlockSet {
-    float* work = nullptr;       // 263,200 floats
+    float* work = nullptr;       // kWorkerWorkFloats
     void* fft[2] = {nullptr, nullptr};
     void* channelFft[2] = {nullptr, nullptr};  // work context of channels 0 and 1
     float* guard = nullptr;      // 8,448 floats, last value 9029.0
-    float* big[2] = {nullptr, nullptr};  // 65,536 floats each
+    float* big[2] = {nullptr, nullptr};  // kWorkerBigFloats each
     Audio* difference = nullptr;
     HighInYourFace* enhancer = nullptr;      // job base 75
     OutputFilter* filters[2] = {nullptr, nullptr};
@@ -269,7 +273,9 @@ public:
     // still before stage 24), each the per-band rows [9][2][4224] of the nine-band block. Null
     // when it could not be allocated (the compressors then do not combine).
     static constexpr int kCombineSlots = 8;
-    static constexpr size_t kCombineFloats = size_t(9) * 2 * 4224;
+    static constexpr int kCombineRows = 9 * 2;  // band, channel
+    static constexpr int kCombineRow = 4224;
+    static constexpr size_t kCombineFloats = size_t(kCombineRows) * kCombineRow;
     float* combineBuffers = nullptr;
     float* CombineBuffer(int slot) {
         return combineBuffers && slot >= 0 && slot < kCombineSlots ? combineBuffers + size_t(slot) * kCombineFloats

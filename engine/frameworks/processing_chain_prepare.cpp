@@ -1,4 +1,5 @@
 // The low-latency chain's preparation for a frame geometry, ahead of its first pass.
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,12 +9,15 @@
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/bass_in_your_face.h"
+#include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/exciter/highs_exciter.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/reverb/reverb.h"
 #include "dsp/stereo/stereo_delay.h"
@@ -23,18 +27,41 @@
 
 namespace {
 
+// madvise over the whole pages that [p, p + bytes) touches.
+void advise_pages(uintptr_t p, size_t bytes, int advice) {
+    if (!p || bytes == 0) return;
+    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
+    const uintptr_t start = p & ~(page - 1);
+    const uintptr_t end = (p + bytes + page - 1) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
 // Maps the pages over [p, p + bytes) for writing without writing them: what they hold stays, and
 // the first writes of a pass take no page fault there.
 void populate(const void* p, size_t bytes) {
 #ifdef MADV_POPULATE_WRITE
-    if (!p || bytes == 0) return;
-    static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE) > 0 ? sysconf(_SC_PAGESIZE) : 4096);
-    const uintptr_t start = reinterpret_cast<uintptr_t>(p) & ~(page - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes + page - 1) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    advise_pages(reinterpret_cast<uintptr_t>(p), bytes, MADV_POPULATE_WRITE);
 #else
     (void)p;
     (void)bytes;
+#endif
+}
+
+// Maps the program's own code for reading. A first pass runs much of the blocks' code for the
+// first time in the process, and the first call into each page of it would take a page fault in
+// the pass. The program is the first object the loader lists.
+void populate_code() {
+#ifdef MADV_POPULATE_READ
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) -> int {
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                if (h.p_type == PT_LOAD && (h.p_flags & PF_X))
+                    advise_pages(uintptr_t(info->dlpi_addr + h.p_vaddr), size_t(h.p_memsz), MADV_POPULATE_READ);
+            }
+            return 1;
+        },
+        nullptr);
 #endif
 }
 
@@ -61,6 +88,7 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
                                         const LowLatencyRunSwitches& sw) {
     ChainBlocks& b = blocks;
     const LowLatencyLevelSwitches& l = sw.level;
+    const LowLatencyMultibandSwitches& m = sw.multiband;
     // The record the stages hand the multiband blocks: worker w's second transform buffer.
     const WorkerBlockSet* set = w >= 0 && w < kMaxChainWorkers ? &workerSets[w] : nullptr;
     const ScratchRecord bare{nullptr, set ? set->fft[1] : nullptr, nullptr, nullptr};
@@ -79,6 +107,14 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         if (context) m.block->PrepareTables(&bare, context);
         populate_multiband(m.block);
     }
+    // The noise gates' band layouts (the programme's in stage 11, the microphone's in stage 17).
+    const struct {
+        Multiband2Gate* block;
+        bool on;
+    } gates[] = {{b.noiseGate, sw.noiseGate && low_latency_gate(sw, kHearNoiseGate)},
+                 {b.micGate, sw.microphone && sw.micGate && !sw.bypass}};
+    for (const auto& g : gates)
+        if (g.block && g.on && context) g.block->PrepareLayout8(context);
     // The AGC's main compressor is the pre-AGC multiband's band 1, whatever its band plan.
     if (b.preAgc && l.agc) populate_block(b.preAgc->compressor2Bands[1]);
     if (b.reverb && sw.stereoReverb) {
@@ -95,7 +131,11 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
         populate_block(b.agcBass);
         for (const Compressor2* c : b.bassCompressors) populate_block(c);
     }
-    if (l.agcMultiband || l.agcAlternate) populate_block(b.agcMultiband);
+    if ((l.agcMultiband || l.agcAlternate) && b.agcMultiband) {
+        populate_block(b.agcMultiband);
+        // Its side chain's emphasis, a block of its own (its compensation's magnitude rows).
+        populate_block(b.agcMultiband->emphasis.get());
+    }
     if (l.equalizer)
         for (const Equalizer* e : b.equalizers) populate_block(e);
     if (l.bassEq)
@@ -112,4 +152,22 @@ void ProcessingChain::PrepareLowLatency(int w, ChainContext* context, ScratchPoo
     populate_block(b.singleband);
     for (const BassInYourFace* e : b.bassInYourFace) populate_block(e);
     populate_block(pool);
+    populate_code();
+    // The workers' own buffers, which the blocks are handed as their work areas: every worker's,
+    // as the rotation hands the next blocks to the others.
+    for (int k = 0; k < kMaxChainWorkers; ++k) {
+        if (!workerCreated[k]) continue;
+        const WorkerBlockSet& ws = workerSets[k];
+        populate(ws.work, sizeof(float) * kWorkerWorkFloats);
+        for (const float* big : ws.big) populate(big, sizeof(float) * kWorkerBigFloats);
+    }
+    // Linked multiband compressors hand over their band rows in the stage slot's combine buffer:
+    // the first frame of each row, in every slot the blocks rotate through.
+    if (m.multiband1 && m.multiband2 && m.link && context) {
+        const size_t used = size_t(std::clamp(1 << std::clamp(int(context->fftOrder), 0, 12), 0, kCombineRow));
+        for (int slot = 0; slot < kCombineSlots; ++slot)
+            if (const float* area = CombineBuffer(slot))
+                for (int row = 0; row < kCombineRows; ++row)
+                    populate(area + size_t(row) * kCombineRow, sizeof(float) * used);
+    }
 }

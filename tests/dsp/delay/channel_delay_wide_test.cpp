@@ -163,7 +163,9 @@ TEST(ChannelDelayWidePages, PopulateMapsTheLinesAheadAndKeepsTheirContents) {
         long faults = 0;
         int frames = 0;
         const auto out = h.Run(in, [&](float* frame, float* o) {
-            if (frames == populateAt && populate) EXPECT_TRUE(d->Populate());
+            if (frames == populateAt && populate) {
+                EXPECT_TRUE(d->Populate());
+            }
             const long before = minor_faults();
             d->Process(&h.context, frame, 2, flag);
             if (frames >= populateAt) faults += minor_faults() - before;

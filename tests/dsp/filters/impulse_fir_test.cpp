@@ -238,7 +238,9 @@ void stream_case(const StreamCase& k) {
         }
         r.Cut(s, frame, 0);
         r.Run(1, false);
-        if (frame == switch_frame) EXPECT_EQ(r.fir->taps_changed, 0);
+        if (frame == switch_frame) {
+            EXPECT_EQ(r.fir->taps_changed, 0);
+        }
         if (frame >= switch_frame && switched < 0 && !r.fir->Staging()) switched = frame;
         // The taps' spectrum: the single transform's, or the pieces' of the partitioned form.
         const auto& q = r.fir->partition;
@@ -253,7 +255,9 @@ void stream_case(const StreamCase& k) {
         for (int i = 0; i < k.F; ++i) out[size_t(frame) * hop + i] += double(r.windows->analysis[i]) * r.Row(0)[i];
     }
     ASSERT_GE(switched, switch_frame);
-    if (!r.fir->partition.block) EXPECT_EQ(switched, switch_frame);
+    if (!r.fir->partition.block) {
+        EXPECT_EQ(switched, switch_frame);
+    }
     // Stream samples up to the switched frame's overlap were fed by the frames before it.
     const long switch_at = long(switched) * hop + k.C;
     const Reference reference = scipy_convolve(s, delay_order(a), delay_order(b), switch_at);
@@ -524,7 +528,9 @@ void staging_case(const StagingCase& k) {
         ++frames;
         ASSERT_LE(r.fir->spectra_built, share) << "frame " << frames << " after the change";
         built += r.fir->spectra_built;
-        if (r.fir->Staging()) ASSERT_EQ(live_spectra(*r.fir), set_a) << "switched before the set was complete";
+        if (r.fir->Staging()) {
+            ASSERT_EQ(live_spectra(*r.fir), set_a) << "switched before the set was complete";
+        }
     } while (r.fir->Staging() && frames < 10 * items);
     EXPECT_EQ(built, items);
     EXPECT_EQ(frames, (items + share - 1) / share);
@@ -546,7 +552,9 @@ void staging_case(const StagingCase& k) {
         ++again;
         ASSERT_LE(r.fir->spectra_built, share);
         built += r.fir->spectra_built;
-        if (r.fir->Staging()) ASSERT_EQ(live_spectra(*r.fir), set_b);
+        if (r.fir->Staging()) {
+            ASSERT_EQ(live_spectra(*r.fir), set_b);
+        }
     } while (r.fir->Staging() && again < 10 * items);
     EXPECT_EQ(built, items) << "the set started over at the second change";
     EXPECT_EQ(live_spectra(*r.fir), set_c);
@@ -591,7 +599,9 @@ void prepare_case(const PrepareCase& k) {
     }
     prepared.fir->Prepare(&prepared.context, 2, 0.0f);
     const bool split = prepared.fir->partition.block > 0;
-    if (split) EXPECT_EQ(prepared.fir->spectra_built, prepared.fir->partition.pieces + 1);
+    if (split) {
+        EXPECT_EQ(prepared.fir->spectra_built, prepared.fir->partition.pieces + 1);
+    }
     EXPECT_EQ(prepared.fir->transform_size, 1 << std::min(N, int(std::ceil(std::log2(double(k.F + k.J))))));
     EXPECT_EQ(prepared.toggle, 0) << "the preparation leaves the caller's direction byte alone";
     if (k.newTapsAfter)
@@ -609,9 +619,12 @@ void prepare_case(const PrepareCase& k) {
         ASSERT_EQ(prepared.toggle, plain.toggle) << "frame " << frame;
         // The first frame builds no spectrum the preparation built (new taps are built in it, as
         // without the preparation).
-        if (frame == 0 && split && !k.newTapsAfter) EXPECT_EQ(prepared.fir->spectra_built, 0);
-        if (frame == 0 && split && k.newTapsAfter)
+        if (frame == 0 && split && !k.newTapsAfter) {
+            EXPECT_EQ(prepared.fir->spectra_built, 0);
+        }
+        if (frame == 0 && split && k.newTapsAfter) {
             EXPECT_EQ(prepared.fir->spectra_built, prepared.fir->partition.pieces + 1);
+        }
     }
 }
 

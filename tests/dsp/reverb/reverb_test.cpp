@@ -165,7 +165,9 @@ TEST(Reverb, LowLatencyBuildInSlicesGivesTheSameResponseInSmallerShares) {
             const bool done = sliced.block->cells_done == sliced.block->cells_total;
             const float* taps = sliced.block->impulse->taps;
             EXPECT_EQ(done, std::any_of(taps, taps + Reverb::kResponse, [](float t) { return t != 0.0f; }));
-            if (shape == 0) EXPECT_FALSE(done) << "the room takes many calls";
+            if (shape == 0) {
+                EXPECT_FALSE(done) << "the room takes many calls";
+            }
             // The convolution's split is chosen at the first call; the later calls, the build's
             // completion included, transform no more than the filter's share of spectra.
             EXPECT_GT(sliced.block->impulse->partition.block, 0);
