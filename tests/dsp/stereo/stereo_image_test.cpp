@@ -4,15 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -794,18 +795,6 @@ AloneSums bins_alone(const Stereo& b, float* L, float* R, int nb, const Stereo::
     return out;
 }
 
-uint32_t bits_of(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
 struct LanesCase {
     const char* name;
     std::function<void(Stereo::BinFrame&)> set;
@@ -907,7 +896,8 @@ void random_bins(Stereo& b, std::vector<float>& L, std::vector<float>& R, int nb
 // first, which it may swap in commutative operations: NaN is compared as NaN.
 template <typename T>
 bool same(T a, T b) {
-    return (std::isnan(a) && std::isnan(b)) || bits_of(a) == bits_of(b);
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<Bits>(a) == std::bit_cast<Bits>(b);
 }
 
 // Every output float of the bins side by side is the bin-alone loop's bit for bit, over bin
