@@ -55,6 +55,29 @@ public:
     void Process(const ScratchRecord* work, float* side, const ChainContext* context, float* io, float* signal,
                  int bandFlag, uint8_t& toggle, int boostFlag);
 
+    // The frame's settings for the per-bin step, fixed for the whole frame.
+    struct BinFrame {
+        float A = 1.0f;        // the largest phase angle (the phase stage's f is 0 at or below 0.001)
+        float r = 0.0f;        // 1 - strength^2
+        float a = 1.0f;        // 1 / r below strength 1, otherwise 1
+        float slope = 0.0f;    // 1 / (hi - lo + 0.5)
+        float rotSin = 0.0f, rotCos = 1.0f;
+        float stereoOnly = 0.0f;
+        int32_t lo = 6, hi = 12;  // the centre-bass range in bins
+        bool phaseStage = false, centreBass = false, centreBassAtFrequency = false, widthStage = false;
+        bool equalLevels = false, rotate = false, stereoOnlyOn = false;
+    };
+    // The measures the per-bin step sums: phase in (read by the polarity fix, so summed bin after
+    // bin), phase out and width (for the meters).
+    struct BinSums {
+        double phaseInSum = 0.0, phaseInWeight = 0.0, phaseOutSum = 0.0, phaseOutWeight = 0.0;
+        double widthInSum = 0.0, widthOutSum = 0.0, widthWeight = 0.0;
+    };
+    // The per-bin step over bins 0 .. nb - 1 of the interleaved spectra L and R (nb <= kMaxBins),
+    // in place, with the per-bin tables; four bins side by side, each bin's arithmetic as the
+    // bin alone would have it.
+    void Bins(float* L, float* R, int nb, const BinFrame& frame, BinSums& sums) const;
+
     // L-R processing over the first n samples (n = the context's frame length): S = L - R, turned
     // by e^(-i pi phase) below bin n/2 when |phase| > 0.05 (through workBuffer, N + 2 floats),
     // then L = (L + R)/2 + (boost/2) S and R = (L + R)/2 - (boost/2) S. Orders above kMaxOrder

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
@@ -19,8 +21,6 @@ namespace {
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kTiny = 1e-23f;
 
-inline float magnitude(float re, float im) { return std::sqrt(re * re + im * im + kTiny); }
-
 // Forward or inverse transforms of both channels; toggle picks the channel done first and flips.
 void transform_pair(const FftSpec* plan, float* signal, void* work, uint8_t& toggle, bool forward) {
     float* first = signal + (toggle ? Stereo::kChannelStride : 0);
@@ -33,6 +33,213 @@ void transform_pair(const FftSpec* plan, float* signal, void* work, uint8_t& tog
         fft_inverse_inplace(plan, first, work);
         fft_inverse_inplace(plan, second, work);
     }
+}
+
+
+// Four bins side by side. Every lane does one bin's operations in the order the bin alone would
+// (no contraction: this file has neither FMA nor fast math; _mm_sqrt_ps and _mm_div_ps round
+// exactly as sqrtf and the scalar division), and every branch of a bin is a select of the same
+// values. std::max(x, y) is (x < y) ? y : x and std::min(x, y) is (y < x) ? y : x, while
+// _mm_max_ps(a, b) and _mm_min_ps(a, b) give b when their comparison fails: the operands go in
+// swapped so that a NaN or a tie picks what the std form picks.
+inline __m128 max_as_std(__m128 x, __m128 y) { return _mm_max_ps(y, x); }
+inline __m128 min_as_std(__m128 x, __m128 y) { return _mm_min_ps(y, x); }
+inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
+    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
+}
+inline __m128 magnitude4(__m128 re, __m128 im) {
+    return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), _mm_set1_ps(kTiny)));
+}
+// Both channels' bins scaled by their gains.
+inline void scale(__m128& lr, __m128& li, __m128& rr, __m128& ri, __m128 gl, __m128 gr) {
+    lr = _mm_mul_ps(lr, gl);
+    li = _mm_mul_ps(li, gl);
+    rr = _mm_mul_ps(rr, gr);
+    ri = _mm_mul_ps(ri, gr);
+}
+inline __m128 evens(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)); }
+inline __m128 odds(__m128 a, __m128 b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)); }
+
+// A double sum per lane; the lanes are added in order at the end.
+struct LaneSum {
+    __m128d low = _mm_setzero_pd(), high = _mm_setzero_pd();
+    void Add(__m128 terms) {
+        low = _mm_add_pd(low, _mm_cvtps_pd(terms));
+        high = _mm_add_pd(high, _mm_cvtps_pd(_mm_movehl_ps(terms, terms)));
+    }
+    double Total() const {
+        alignas(16) double v[4];
+        _mm_store_pd(v, low);
+        _mm_store_pd(v + 2, high);
+        return ((v[0] + v[1]) + v[2]) + v[3];
+    }
+};
+
+// The phase-in sums feed the polarity fix, which turns the audio: they are added bin after bin as
+// the bins come. The other measures only reach the meters; they are summed per lane, which adds
+// the same terms in another order: the totals differ from the bin-after-bin ones by at most about
+// 4 nb 2^-53 of the sum of the terms' magnitudes, far below the float the meters show.
+struct BinAccumulators {
+    double phaseInSum = 0.0, phaseInWeight = 0.0;
+    LaneSum phaseOutSum, phaseOutWeight, widthInSum, widthOutSum, widthWeight;
+};
+
+// Bins k .. k + count - 1 (count 1 .. 4) of the interleaved spectra at Lp and Rp, 8 floats each,
+// with their table entries; lanes past count compute on what is there and are neither summed nor
+// meant to be stored.
+__attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const float* angle, const float* width,
+                                                     const float* amplifier, int k, int count,
+                                                     const Stereo::BinFrame& f, BinAccumulators& acc) {
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
+    const __m128 tiny = _mm_set1_ps(kTiny);
+    const __m128 l0 = _mm_loadu_ps(Lp), l1 = _mm_loadu_ps(Lp + 4);
+    const __m128 r0 = _mm_loadu_ps(Rp), r1 = _mm_loadu_ps(Rp + 4);
+    __m128 lr = evens(l0, l1), li = odds(l0, l1), rr = evens(r0, r1), ri = odds(r0, r1);
+    const __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
+    const __m128 valid = _mm_castsi128_ps(_mm_cmpgt_epi32(_mm_set1_epi32(count), lane));
+    const __m128i kv = _mm_add_epi32(_mm_set1_epi32(k), lane);
+    const __m128 aboveLo = _mm_castsi128_ps(_mm_cmpgt_epi32(kv, _mm_set1_epi32(f.lo)));
+    const __m128 aboveHi = _mm_castsi128_ps(_mm_cmpgt_epi32(kv, _mm_set1_epi32(f.hi)));
+    const __m128 slope = _mm_set1_ps(f.slope);
+    const __m128 pastLo = _mm_cvtepi32_ps(_mm_sub_epi32(kv, _mm_set1_epi32(f.lo)));  // float(k - lo)
+
+    // Mid, side turned by -90 degrees, and the phase reference P.
+    const __m128 mr = _mm_mul_ps(half, _mm_add_ps(lr, rr)), mi = _mm_mul_ps(half, _mm_add_ps(li, ri));
+    const __m128 qr = _mm_mul_ps(half, _mm_sub_ps(li, ri));
+    const __m128 qi = _mm_mul_ps(_mm_set1_ps(-0.5f), _mm_sub_ps(lr, rr));
+    const __m128 magM = magnitude4(mr, mi), magQ = magnitude4(qr, qi);
+    const __m128 share = _mm_div_ps(magQ, _mm_add_ps(magM, magQ));
+    const __m128 sideLed = _mm_cmpge_ps(share, half);
+    const __m128 u = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(share, half));
+    const __m128 oneLessU = _mm_sub_ps(one, u);
+    const __m128 pr = select_ps(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mr), _mm_mul_ps(u, qr)), mr);
+    const __m128 pi = select_ps(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mi), _mm_mul_ps(u, qi)), mi);
+    __m128 mL = magnitude4(lr, li), mR = magnitude4(rr, ri);
+    const __m128 avg = _mm_mul_ps(half, _mm_add_ps(mL, mR));
+    {
+        alignas(16) float weight[4], term[4];
+        _mm_store_ps(weight, avg);
+        _mm_store_ps(term, _mm_mul_ps(_mm_sub_ps(one, _mm_div_ps(magM, avg)), avg));
+        for (int j = 0; j < count; ++j) {
+            acc.phaseInWeight += weight[j];
+            acc.phaseInSum += term[j];
+        }
+    }
+
+    // Phase stage.
+    if (f.phaseStage) {
+        __m128 amp = _mm_loadu_ps(amplifier);
+        if (f.centreBass) {
+            const __m128 ramp = _mm_mul_ps(_mm_mul_ps(amp, slope), pastLo);
+            amp = select_ps(aboveLo, select_ps(aboveHi, amp, ramp), zero);
+        } else {
+            const __m128 ramp = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(amp, one), slope), pastLo));
+            const __m128 boosted = _mm_andnot_ps(aboveHi, _mm_cmpgt_ps(amp, one));
+            amp = select_ps(boosted, select_ps(aboveLo, ramp, one), amp);
+        }
+        __m128 fv = zero;
+        if (f.A > 0.001f) {
+            const __m128 c = _mm_div_ps(magM, avg);
+            const __m128 q = _mm_sub_ps(one, _mm_mul_ps(c, c));
+            const __m128 ang = _mm_loadu_ps(angle);
+            const __m128 g = select_ps(_mm_cmplt_ps(ang, q), _mm_div_ps(ang, q), one);
+            const __m128 e = max_as_std(zero, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(f.r), c), _mm_set1_ps(f.a)));
+            fv = _mm_mul_ps(_mm_mul_ps(amp, _mm_sub_ps(one, _mm_mul_ps(e, e))), g);
+        }
+        const __m128 magP = magnitude4(pr, pi);
+        const __m128 oneLessF = _mm_sub_ps(one, fv);
+        const __m128 toL = _mm_div_ps(_mm_mul_ps(oneLessF, mL), magP);
+        const __m128 toR = _mm_div_ps(_mm_mul_ps(oneLessF, mR), magP);
+        const __m128 nlr = _mm_add_ps(_mm_mul_ps(fv, lr), _mm_mul_ps(toL, pr));
+        const __m128 nli = _mm_add_ps(_mm_mul_ps(fv, li), _mm_mul_ps(toL, pi));
+        const __m128 nrr = _mm_add_ps(_mm_mul_ps(fv, rr), _mm_mul_ps(toR, pr));
+        const __m128 nri = _mm_add_ps(_mm_mul_ps(fv, ri), _mm_mul_ps(toR, pi));
+        const __m128 gl = _mm_div_ps(mL, magnitude4(nlr, nli)), gr = _mm_div_ps(mR, magnitude4(nrr, nri));
+        lr = _mm_mul_ps(nlr, gl);
+        li = _mm_mul_ps(nli, gl);
+        rr = _mm_mul_ps(nrr, gr);
+        ri = _mm_mul_ps(nri, gr);
+        mL = magnitude4(lr, li);
+        mR = magnitude4(rr, ri);
+    }
+    // Width before.
+    acc.widthInSum.Add(_mm_and_ps(valid, abs_ps(_mm_sub_ps(mL, mR))));
+    acc.widthWeight.Add(_mm_and_ps(valid, _mm_add_ps(mL, mR)));
+    // Mono fold of the lowest bins: the mid up to lo, a ramp back to the channels up to hi.
+    if (f.centreBassAtFrequency) {
+        const __m128 sr = _mm_mul_ps(half, _mm_add_ps(lr, rr)), si = _mm_mul_ps(half, _mm_add_ps(li, ri));
+        const __m128 v = _mm_mul_ps(slope, pastLo), oneLessV = _mm_sub_ps(one, v);
+        const __m128 flr = _mm_add_ps(_mm_mul_ps(v, lr), _mm_mul_ps(oneLessV, sr));
+        const __m128 fli = _mm_add_ps(_mm_mul_ps(v, li), _mm_mul_ps(oneLessV, si));
+        const __m128 frr = _mm_add_ps(_mm_mul_ps(v, rr), _mm_mul_ps(oneLessV, sr));
+        const __m128 fri = _mm_add_ps(_mm_mul_ps(v, ri), _mm_mul_ps(oneLessV, si));
+        lr = select_ps(aboveHi, lr, select_ps(aboveLo, flr, sr));
+        li = select_ps(aboveHi, li, select_ps(aboveLo, fli, si));
+        rr = select_ps(aboveHi, rr, select_ps(aboveLo, frr, sr));
+        ri = select_ps(aboveHi, ri, select_ps(aboveLo, fri, si));
+    }
+    // Width.
+    if (f.widthStage) {
+        const __m128 w01 = _mm_loadu_ps(width), w23 = _mm_loadu_ps(width + 4);
+        const __m128 w0 = evens(w01, w23), w1 = odds(w01, w23);
+        const __m128 sum = _mm_add_ps(mL, mR);
+        const __m128 rho = _mm_and_ps(_mm_cmpgt_ps(sum, zero), _mm_div_ps(abs_ps(_mm_sub_ps(mL, mR)), sum));
+        __m128 t = min_as_std(one, _mm_mul_ps(rho, w0));
+        const __m128 widened =
+            _mm_mul_ps(t, _mm_sub_ps(_mm_add_ps(_mm_mul_ps(w1, _mm_sub_ps(rho, one)), _mm_set1_ps(2.0f)), t));
+        t = select_ps(_mm_cmpgt_ps(w0, one), widened, t);
+        const __m128 loud = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(one, t), half), sum);
+        const __m128 quiet = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, t), half), sum);
+        const __m128 leftLouder = _mm_cmpge_ps(mL, mR);
+        const __m128 gl = _mm_div_ps(select_ps(leftLouder, loud, quiet), _mm_add_ps(mL, tiny));
+        const __m128 gr = _mm_div_ps(select_ps(leftLouder, quiet, loud), _mm_add_ps(mR, tiny));
+        scale(lr, li, rr, ri, gl, gr);
+    }
+    // Equal levels.
+    if (f.equalLevels) {
+        const __m128 top = max_as_std(mL, mR);
+        const __m128 gl = _mm_div_ps(top, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(top, _mm_add_ps(mR, tiny));
+        scale(lr, li, rr, ri, gl, gr);
+    }
+    // Width after.
+    mL = magnitude4(lr, li);
+    mR = magnitude4(rr, ri);
+    acc.widthOutSum.Add(_mm_and_ps(valid, abs_ps(_mm_sub_ps(mL, mR))));
+    // Rotation of the right channel.
+    if (f.rotate) {
+        const __m128 sn = _mm_set1_ps(f.rotSin), cs = _mm_set1_ps(f.rotCos);
+        const __m128 nr = _mm_sub_ps(_mm_mul_ps(rr, cs), _mm_mul_ps(ri, sn));
+        ri = _mm_add_ps(_mm_mul_ps(rr, sn), _mm_mul_ps(ri, cs));
+        rr = nr;
+    }
+    // Phase after.
+    const __m128 avgOut = _mm_mul_ps(half, _mm_add_ps(mL, mR));
+    acc.phaseOutWeight.Add(_mm_and_ps(valid, avgOut));
+    const __m128 magS = magnitude4(_mm_mul_ps(half, _mm_add_ps(lr, rr)), _mm_mul_ps(half, _mm_add_ps(li, ri)));
+    acc.phaseOutSum.Add(_mm_and_ps(valid, _mm_mul_ps(_mm_sub_ps(one, _mm_div_ps(magS, avgOut)), avgOut)));
+    // Stereo only.
+    if (f.stereoOnlyOn) {
+        const float x = f.stereoOnly;
+        __m128 tL, tR;
+        if (x <= 0.0f) {
+            const __m128 loud = max_as_std(mL, mR), quiet = min_as_std(mL, mR);
+            const __m128 target = _mm_add_ps(quiet, _mm_mul_ps(_mm_sub_ps(loud, quiet), _mm_set1_ps(x + 1.0f)));
+            const __m128 leftLouder = _mm_cmpge_ps(mL, mR);
+            tL = select_ps(leftLouder, target, mL);
+            tR = select_ps(leftLouder, mR, target);
+        } else {
+            const __m128 common = _mm_mul_ps(_mm_set1_ps(x), min_as_std(mL, mR));
+            tL = max_as_std(zero, _mm_sub_ps(mL, common));
+            tR = max_as_std(zero, _mm_sub_ps(mR, common));
+        }
+        const __m128 gl = _mm_div_ps(tL, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(tR, _mm_add_ps(mR, tiny));
+        scale(lr, li, rr, ri, gl, gr);
+    }
+    _mm_storeu_ps(Lp, _mm_unpacklo_ps(lr, li));
+    _mm_storeu_ps(Lp + 4, _mm_unpackhi_ps(lr, li));
+    _mm_storeu_ps(Rp, _mm_unpacklo_ps(rr, ri));
+    _mm_storeu_ps(Rp + 4, _mm_unpackhi_ps(rr, ri));
 }
 
 }  // namespace
@@ -110,6 +317,33 @@ void Stereo::BuildTables(float A, float w, float width, float amplifier, int nb,
     }
 }
 
+void Stereo::Bins(float* L, float* R, int nb, const BinFrame& frame, BinSums& sums) const {
+    BinAccumulators acc;
+    int k = 0;
+    for (; k + 4 <= nb; k += 4)
+        four_bins(L + 2 * k, R + 2 * k, angleTable + k, &widthTable[k][0], amplifierTable + k, k, 4, frame, acc);
+    if (k < nb) {
+        // The last bins through padded copies: the lanes past nb work on zeros and are dropped.
+        const int count = nb - k;
+        alignas(16) float l[8] = {}, r[8] = {}, width[8] = {}, angle[4] = {}, amplifier[4] = {};
+        std::copy(L + 2 * k, L + 2 * nb, l);
+        std::copy(R + 2 * k, R + 2 * nb, r);
+        std::copy(&widthTable[k][0], &widthTable[k][0] + 2 * count, width);
+        std::copy(angleTable + k, angleTable + nb, angle);
+        std::copy(amplifierTable + k, amplifierTable + nb, amplifier);
+        four_bins(l, r, angle, width, amplifier, k, count, frame, acc);
+        std::copy(l, l + 2 * count, L + 2 * k);
+        std::copy(r, r + 2 * count, R + 2 * k);
+    }
+    sums.phaseInSum = acc.phaseInSum;
+    sums.phaseInWeight = acc.phaseInWeight;
+    sums.phaseOutSum = acc.phaseOutSum.Total();
+    sums.phaseOutWeight = acc.phaseOutWeight.Total();
+    sums.widthInSum = acc.widthInSum.Total();
+    sums.widthOutSum = acc.widthOutSum.Total();
+    sums.widthWeight = acc.widthWeight.Total();
+}
+
 void Stereo::Process(const ScratchRecord* work, float* side, const ChainContext* context, float* io, float* signal,
                      int bandFlag, uint8_t& toggle, int boostFlag) {
     if (!signal || Refuse(context) || !settings) return;
@@ -185,142 +419,34 @@ void Stereo::Process(const ScratchRecord* work, float* side, const ChainContext*
     const float a = w2 < 1.0f ? 1.0f / r : 1.0f;
 
     // 8. Per bin below Nyquist.
-    double phaseInSum = 0.0, phaseInWeight = 0.0, phaseOutSum = 0.0, phaseOutWeight = 0.0;
-    double widthInSum = 0.0, widthOutSum = 0.0, widthWeight = 0.0;
-    for (int k = 0; k < nb; ++k) {
-        float lr = L[2 * k], li = L[2 * k + 1], rr = R[2 * k], ri = R[2 * k + 1];
-        // 8.1 Mid, side turned by -90 degrees, and the phase reference P.
-        const float mr = 0.5f * (lr + rr), mi = 0.5f * (li + ri);
-        const float qr = 0.5f * (li - ri), qi = -0.5f * (lr - rr);
-        const float magM = magnitude(mr, mi), magQ = magnitude(qr, qi);
-        float pr = mr, pi = mi;
-        const float share = magQ / (magM + magQ);
-        if (share >= 0.5f) {
-            const float u = 2.0f * (share - 0.5f);
-            pr = (1.0f - u) * mr + u * qr;
-            pi = (1.0f - u) * mi + u * qi;
-        }
-        float mL = magnitude(lr, li), mR = magnitude(rr, ri);
-        const float avg = 0.5f * (mL + mR);
-        phaseInWeight += avg;
-        phaseInSum += (1.0f - magM / avg) * avg;
-
-        // 8.2 Phase stage.
-        if (phaseStage) {
-            float amp = amplifierTable[k];
-            if (centreBass) {
-                if (k <= lo) amp = 0.0f;
-                else if (k <= hi) amp = amplifierTable[k] * slope * float(k - lo);
-            } else if (amp > 1.0f && k <= hi) {
-                amp = k <= lo ? 1.0f : 1.0f + (amp - 1.0f) * slope * float(k - lo);
-            }
-            float f = 0.0f;
-            if (A > 0.001f) {
-                const float c = magM / avg;
-                const float q = 1.0f - c * c;
-                const float g = angleTable[k] < q ? angleTable[k] / q : 1.0f;
-                const float e = std::max(0.0f, (r - c) * a);
-                f = amp * (1.0f - e * e) * g;
-            }
-            const float magP = magnitude(pr, pi);
-            const float toL = (1.0f - f) * mL / magP, toR = (1.0f - f) * mR / magP;
-            const float nlr = f * lr + toL * pr, nli = f * li + toL * pi;
-            const float nrr = f * rr + toR * pr, nri = f * ri + toR * pi;
-            const float gl = mL / magnitude(nlr, nli), gr = mR / magnitude(nrr, nri);
-            lr = nlr * gl;
-            li = nli * gl;
-            rr = nrr * gr;
-            ri = nri * gr;
-            mL = magnitude(lr, li);
-            mR = magnitude(rr, ri);
-        }
-        // 8.3 Width before.
-        widthInSum += std::fabs(mL - mR);
-        widthWeight += mL + mR;
-        // 8.4 Mono fold of the lowest bins.
-        if (s.centerBassAtFrequency && k <= hi) {
-            const float sr = 0.5f * (lr + rr), si = 0.5f * (li + ri);
-            if (k <= lo) {
-                lr = rr = sr;
-                li = ri = si;
-            } else {
-                const float v = slope * float(k - lo);
-                lr = v * lr + (1.0f - v) * sr;
-                li = v * li + (1.0f - v) * si;
-                rr = v * rr + (1.0f - v) * sr;
-                ri = v * ri + (1.0f - v) * si;
-            }
-        }
-        // 8.5 Width.
-        if (widthStage) {
-            const float sum = mL + mR;
-            const float rho = sum > 0.0f ? std::fabs(mL - mR) / sum : 0.0f;
-            float t = std::min(1.0f, rho * widthTable[k][0]);
-            if (widthTable[k][0] > 1.0f) t = t * (widthTable[k][1] * (rho - 1.0f) + 2.0f - t);
-            const float loud = (1.0f + t) * 0.5f * sum, quiet = (1.0f - t) * 0.5f * sum;
-            const bool leftLouder = mL >= mR;
-            const float gl = (leftLouder ? loud : quiet) / (mL + kTiny);
-            const float gr = (leftLouder ? quiet : loud) / (mR + kTiny);
-            lr *= gl;
-            li *= gl;
-            rr *= gr;
-            ri *= gr;
-        }
-        // 8.6 Equal levels.
-        if (s.equalLevels) {
-            const float top = std::max(mL, mR);
-            const float gl = top / (mL + kTiny), gr = top / (mR + kTiny);
-            lr *= gl;
-            li *= gl;
-            rr *= gr;
-            ri *= gr;
-        }
-        // 8.7 Width after.
-        mL = magnitude(lr, li);
-        mR = magnitude(rr, ri);
-        widthOutSum += std::fabs(mL - mR);
-        // 8.8 Rotation of the right channel.
-        if (rotate) {
-            const float nr = rr * rotCos - ri * rotSin;
-            ri = rr * rotSin + ri * rotCos;
-            rr = nr;
-        }
-        // 8.9 Phase after.
-        const float avgOut = 0.5f * (mL + mR);
-        phaseOutWeight += avgOut;
-        phaseOutSum += (1.0f - magnitude(0.5f * (lr + rr), 0.5f * (li + ri)) / avgOut) * avgOut;
-        // 8.10 Stereo only.
-        if (stereoOnly) {
-            const float x = s.stereoOnly;
-            float tL, tR;
-            if (x <= 0.0f) {
-                const float loud = std::max(mL, mR), quiet = std::min(mL, mR);
-                const float target = quiet + (loud - quiet) * (x + 1.0f);
-                tL = mL >= mR ? target : mL;
-                tR = mL >= mR ? mR : target;
-            } else {
-                const float common = x * std::min(mL, mR);
-                tL = std::max(0.0f, mL - common);
-                tR = std::max(0.0f, mR - common);
-            }
-            const float gl = tL / (mL + kTiny), gr = tR / (mR + kTiny);
-            lr *= gl;
-            li *= gl;
-            rr *= gr;
-            ri *= gr;
-        }
-        L[2 * k] = lr;
-        L[2 * k + 1] = li;
-        R[2 * k] = rr;
-        R[2 * k + 1] = ri;
-    }
+    const BinFrame frame{.A = A,
+                         .r = r,
+                         .a = a,
+                         .slope = slope,
+                         .rotSin = rotSin,
+                         .rotCos = rotCos,
+                         .stereoOnly = s.stereoOnly,
+                         .lo = lo,
+                         .hi = hi,
+                         .phaseStage = phaseStage,
+                         .centreBass = centreBass,
+                         .centreBassAtFrequency = s.centerBassAtFrequency != 0,
+                         .widthStage = widthStage,
+                         .equalLevels = s.equalLevels != 0,
+                         .rotate = rotate,
+                         .stereoOnlyOn = stereoOnly};
+    BinSums sums;
+    Bins(L, R, nb, frame, sums);
 
     // 9. Meters.
-    const float phaseIn = phaseInWeight > 0.0 ? float(phaseInSum / phaseInWeight) : 0.0f;
+    const float phaseIn = sums.phaseInWeight > 0.0 ? float(sums.phaseInSum / sums.phaseInWeight) : 0.0f;
     phaseBefore.store(phaseIn, std::memory_order_relaxed);
-    phaseAfter.store(phaseOutWeight > 0.0 ? float(phaseOutSum / phaseOutWeight) : 0.0f, std::memory_order_relaxed);
-    widthBefore.store(widthWeight > 0.0 ? float(widthInSum / widthWeight) : 0.0f, std::memory_order_relaxed);
-    widthAfter.store(widthWeight > 0.0 ? float(widthOutSum / widthWeight) : 0.0f, std::memory_order_relaxed);
+    phaseAfter.store(sums.phaseOutWeight > 0.0 ? float(sums.phaseOutSum / sums.phaseOutWeight) : 0.0f,
+                     std::memory_order_relaxed);
+    widthBefore.store(sums.widthWeight > 0.0 ? float(sums.widthInSum / sums.widthWeight) : 0.0f,
+                      std::memory_order_relaxed);
+    widthAfter.store(sums.widthWeight > 0.0 ? float(sums.widthOutSum / sums.widthWeight) : 0.0f,
+                     std::memory_order_relaxed);
 
     // 10. Polarity fix: engage after a long bad stretch, hold a full fix until the programme has
     // been good for the release time, otherwise fall back.

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -648,5 +651,312 @@ TEST_F(StereoImageLog, BandCopyIsClaimedAndReleasedOrSkippedWhenThePoolIsEmpty) 
     for (int i = 0; i < rig.N(); ++i) ASSERT_NEAR(rig.Row(1)[i], -x[i], 1e-5f) << i;
     for (float* b : held) release_ss(rig.pool.get(), b);
 }
+
+// ---- The bins side by side against the bin-alone loop ---------------------------------------
+
+constexpr float kTiny = 1e-23f;
+
+float magnitude(float re, float im) { return std::sqrt(re * re + im * im + kTiny); }
+
+// The bin step one bin at a time, as the block ran it before its bins went side by side; beside
+// the sums it keeps the sums of the terms' magnitudes, which bound the re-association.
+struct AloneSums {
+    Stereo::BinSums sums;
+    double phaseOutAbs = 0.0, phaseOutWeightAbs = 0.0, widthInAbs = 0.0, widthOutAbs = 0.0, widthWeightAbs = 0.0;
+};
+
+AloneSums bins_alone(const Stereo& b, float* L, float* R, int nb, const Stereo::BinFrame& fr) {
+    AloneSums out;
+    Stereo::BinSums& z = out.sums;
+    const float A = fr.A, r = fr.r, a = fr.a, slope = fr.slope, rotSin = fr.rotSin, rotCos = fr.rotCos;
+    const int lo = fr.lo, hi = fr.hi;
+    for (int k = 0; k < nb; ++k) {
+        float lr = L[2 * k], li = L[2 * k + 1], rr = R[2 * k], ri = R[2 * k + 1];
+        const float mr = 0.5f * (lr + rr), mi = 0.5f * (li + ri);
+        const float qr = 0.5f * (li - ri), qi = -0.5f * (lr - rr);
+        const float magM = magnitude(mr, mi), magQ = magnitude(qr, qi);
+        float pr = mr, pi = mi;
+        const float share = magQ / (magM + magQ);
+        if (share >= 0.5f) {
+            const float u = 2.0f * (share - 0.5f);
+            pr = (1.0f - u) * mr + u * qr;
+            pi = (1.0f - u) * mi + u * qi;
+        }
+        float mL = magnitude(lr, li), mR = magnitude(rr, ri);
+        const float avg = 0.5f * (mL + mR);
+        z.phaseInWeight += avg;
+        z.phaseInSum += (1.0f - magM / avg) * avg;
+        if (fr.phaseStage) {
+            float amp = b.amplifierTable[k];
+            if (fr.centreBass) {
+                if (k <= lo) amp = 0.0f;
+                else if (k <= hi) amp = b.amplifierTable[k] * slope * float(k - lo);
+            } else if (amp > 1.0f && k <= hi) {
+                amp = k <= lo ? 1.0f : 1.0f + (amp - 1.0f) * slope * float(k - lo);
+            }
+            float f = 0.0f;
+            if (A > 0.001f) {
+                const float c = magM / avg;
+                const float q = 1.0f - c * c;
+                const float g = b.angleTable[k] < q ? b.angleTable[k] / q : 1.0f;
+                const float e = std::max(0.0f, (r - c) * a);
+                f = amp * (1.0f - e * e) * g;
+            }
+            const float magP = magnitude(pr, pi);
+            const float toL = (1.0f - f) * mL / magP, toR = (1.0f - f) * mR / magP;
+            const float nlr = f * lr + toL * pr, nli = f * li + toL * pi;
+            const float nrr = f * rr + toR * pr, nri = f * ri + toR * pi;
+            const float gl = mL / magnitude(nlr, nli), gr = mR / magnitude(nrr, nri);
+            lr = nlr * gl;
+            li = nli * gl;
+            rr = nrr * gr;
+            ri = nri * gr;
+            mL = magnitude(lr, li);
+            mR = magnitude(rr, ri);
+        }
+        z.widthInSum += std::fabs(mL - mR);
+        z.widthWeight += mL + mR;
+        out.widthInAbs += std::fabs(mL - mR);
+        out.widthWeightAbs += std::fabs(mL + mR);
+        if (fr.centreBassAtFrequency && k <= hi) {
+            const float sr = 0.5f * (lr + rr), si = 0.5f * (li + ri);
+            if (k <= lo) {
+                lr = rr = sr;
+                li = ri = si;
+            } else {
+                const float v = slope * float(k - lo);
+                lr = v * lr + (1.0f - v) * sr;
+                li = v * li + (1.0f - v) * si;
+                rr = v * rr + (1.0f - v) * sr;
+                ri = v * ri + (1.0f - v) * si;
+            }
+        }
+        if (fr.widthStage) {
+            const float sum = mL + mR;
+            const float rho = sum > 0.0f ? std::fabs(mL - mR) / sum : 0.0f;
+            float t = std::min(1.0f, rho * b.widthTable[k][0]);
+            if (b.widthTable[k][0] > 1.0f) t = t * (b.widthTable[k][1] * (rho - 1.0f) + 2.0f - t);
+            const float loud = (1.0f + t) * 0.5f * sum, quiet = (1.0f - t) * 0.5f * sum;
+            const bool leftLouder = mL >= mR;
+            const float gl = (leftLouder ? loud : quiet) / (mL + kTiny);
+            const float gr = (leftLouder ? quiet : loud) / (mR + kTiny);
+            lr *= gl;
+            li *= gl;
+            rr *= gr;
+            ri *= gr;
+        }
+        if (fr.equalLevels) {
+            const float top = std::max(mL, mR);
+            const float gl = top / (mL + kTiny), gr = top / (mR + kTiny);
+            lr *= gl;
+            li *= gl;
+            rr *= gr;
+            ri *= gr;
+        }
+        mL = magnitude(lr, li);
+        mR = magnitude(rr, ri);
+        z.widthOutSum += std::fabs(mL - mR);
+        out.widthOutAbs += std::fabs(mL - mR);
+        if (fr.rotate) {
+            const float nr = rr * rotCos - ri * rotSin;
+            ri = rr * rotSin + ri * rotCos;
+            rr = nr;
+        }
+        const float avgOut = 0.5f * (mL + mR);
+        z.phaseOutWeight += avgOut;
+        out.phaseOutWeightAbs += std::fabs(avgOut);
+        const float outTerm = (1.0f - magnitude(0.5f * (lr + rr), 0.5f * (li + ri)) / avgOut) * avgOut;
+        z.phaseOutSum += outTerm;
+        out.phaseOutAbs += std::fabs(outTerm);
+        if (fr.stereoOnlyOn) {
+            const float x = fr.stereoOnly;
+            float tL, tR;
+            if (x <= 0.0f) {
+                const float loud = std::max(mL, mR), quiet = std::min(mL, mR);
+                const float target = quiet + (loud - quiet) * (x + 1.0f);
+                tL = mL >= mR ? target : mL;
+                tR = mL >= mR ? mR : target;
+            } else {
+                const float common = x * std::min(mL, mR);
+                tL = std::max(0.0f, mL - common);
+                tR = std::max(0.0f, mR - common);
+            }
+            const float gl = tL / (mL + kTiny), gr = tR / (mR + kTiny);
+            lr *= gl;
+            li *= gl;
+            rr *= gr;
+            ri *= gr;
+        }
+        L[2 * k] = lr;
+        L[2 * k + 1] = li;
+        R[2 * k] = rr;
+        R[2 * k + 1] = ri;
+    }
+    return out;
+}
+
+struct LanesCase {
+    const char* name;
+    std::function<void(Stereo::BinFrame&)> set;
+};
+
+// The frame values as the block derives them from a maximum angle and a strength.
+void phase_settings(Stereo::BinFrame& f, float A, float w) {
+    f.phaseStage = true;
+    f.A = A;
+    f.r = 1.0f - w * w;
+    f.a = w * w < 1.0f ? 1.0f / f.r : 1.0f;
+}
+
+void centre_range(Stereo::BinFrame& f, int lo, int hi) {
+    f.lo = lo;
+    f.hi = hi;
+    f.slope = 1.0f / (float(hi - lo) + 0.5f);
+}
+
+void rotation(Stereo::BinFrame& f, float shift) {
+    f.rotate = true;
+    f.rotSin = std::sin(-3.14159265f * shift);
+    f.rotCos = std::cos(-3.14159265f * shift);
+}
+
+const LanesCase kLanesCases[] = {
+    {"MeasuresOnly", [](Stereo::BinFrame&) {}},
+    {"PhaseStage", [](Stereo::BinFrame& f) { phase_settings(f, 0.7f, 0.8f); }},
+    {"PhaseStrengthAboveOne", [](Stereo::BinFrame& f) { phase_settings(f, 0.9f, 1.3f); }},
+    {"PhaseAngleOff", [](Stereo::BinFrame& f) { phase_settings(f, 0.0005f, 0.6f); }},
+    {"PhaseAmplifierRamp", [](Stereo::BinFrame& f) { phase_settings(f, 0.8f, 0.9f), centre_range(f, 2, 9); }},
+    {"CentreBass",
+     [](Stereo::BinFrame& f) { phase_settings(f, 0.7f, 0.8f), f.centreBass = true, centre_range(f, 6, 17); }},
+    {"CentreBassAtFrequency",
+     [](Stereo::BinFrame& f) {
+         phase_settings(f, 0.7f, 0.8f);
+         f.centreBass = f.centreBassAtFrequency = true;
+         centre_range(f, 3, 10);
+     }},
+    {"Width", [](Stereo::BinFrame& f) { f.widthStage = true; }},
+    {"EqualLevels", [](Stereo::BinFrame& f) { f.equalLevels = true; }},
+    {"Rotation", [](Stereo::BinFrame& f) { rotation(f, 0.37f); }},
+    {"StereoOnlyNegative", [](Stereo::BinFrame& f) { f.stereoOnlyOn = true, f.stereoOnly = -0.4f; }},
+    {"StereoOnlyMinusOne", [](Stereo::BinFrame& f) { f.stereoOnlyOn = true, f.stereoOnly = -1.0f; }},
+    {"StereoOnlyPositive", [](Stereo::BinFrame& f) { f.stereoOnlyOn = true, f.stereoOnly = 0.6f; }},
+    {"Everything",
+     [](Stereo::BinFrame& f) {
+         phase_settings(f, 0.6f, 0.7f);
+         f.centreBass = f.centreBassAtFrequency = true;
+         centre_range(f, 1, 5);
+         f.widthStage = f.equalLevels = true;
+         rotation(f, -0.8f);
+         f.stereoOnlyOn = true;
+         f.stereoOnly = 0.3f;
+     }},
+};
+
+class StereoImageLanes : public ::testing::TestWithParam<LanesCase> {};
+
+// Random spectra over levels from -60 to +80 dB, with the bins that take the other side of a
+// branch: silent bins, one silent channel, mono, anti-phase, a side-led bin, mid and side of
+// equal size, NaN and infinite components; random tables with widths below and above 1 and
+// amplifiers below and above 1.
+void random_bins(Stereo& b, std::vector<float>& L, std::vector<float>& R, int nb, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f), decades(-3.0f, 4.0f), width(0.005f, 2.5f);
+    std::uniform_real_distribution<float> amp(0.0f, 2.5f), angle(0.0f, 1.4f);
+    for (int i = 0; i < 2 * nb; ++i) {
+        const float scale = std::pow(10.0f, decades(gen));
+        L[i] = unit(gen) * scale;
+        R[i] = unit(gen) * scale;
+    }
+    const auto special = [&](int k, float lr, float li, float rr, float ri) {
+        if (k >= nb) return;
+        L[2 * k] = lr, L[2 * k + 1] = li, R[2 * k] = rr, R[2 * k + 1] = ri;
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    special(0, 0.0f, 0.0f, 0.0f, 0.0f);
+    special(nb - 1, L[2 * (nb - 1)], nan, R[2 * (nb - 1)], R[2 * nb - 1]);
+    special(1, 0.0f, 0.0f, 3.0f, -2.0f);
+    special(2, 0.5f, 0.25f, 0.5f, 0.25f);
+    special(3, 0.5f, -0.25f, -0.5f, 0.25f);
+    special(4, 1.0f, 0.0f, 0.9f, 0.3f);
+    special(5, -nan, 1.0f, 2.0f, nan);
+    special(6, inf, 0.0f, 1.0f, 1.0f);
+    special(7, 0.0f, -0.0f, -0.0f, 0.0f);
+    special(9, 4.0f, 0.0f, 0.0f, 0.0f);
+    special(10, -0.0f, 1.0f, -0.0f, 0.0f);  // |M| = |Q| exactly: the reference's sign of zero tells the side
+    for (int k = 0; k < nb; ++k) {
+        const float w = width(gen);
+        b.widthTable[k][0] = w;
+        b.widthTable[k][1] = w - 1.0f < -0.99f ? 100.0f : 1.0f / w;
+        b.amplifierTable[k] = amp(gen);
+        b.angleTable[k] = angle(gen);
+    }
+}
+
+// A NaN's sign and payload depend on which operand of a two-NaN operation the compiler puts
+// first, which it may swap in commutative operations: NaN is compared as NaN.
+template <typename T>
+bool same(T a, T b) {
+    using Bits = std::conditional_t<sizeof(T) == 4, uint32_t, uint64_t>;
+    return (std::isnan(a) && std::isnan(b)) || std::bit_cast<Bits>(a) == std::bit_cast<Bits>(b);
+}
+
+// Every output float of the bins side by side is the bin-alone loop's bit for bit, over bin
+// counts that are a multiple of four and counts that leave one to three bins over. The phase-in
+// sums (read by the polarity fix) must be the same doubles; the meters' sums add the same float
+// terms in another order: each order is within (nb - 1) 2^-53 of the sum of the terms'
+// magnitudes from the exact sum, so the two are within 2 nb 2^-53 of it of each other.
+TEST_P(StereoImageLanes, EveryBinIsTheBinAloneBitForBit) {
+    const LanesCase& c = GetParam();
+    Stereo::BinFrame frame;
+    c.set(frame);
+    std::unique_ptr<Stereo> block{new Stereo(nullptr)};
+    const int counts[] = {1, 2, 3, 4, 5, 7, 12, 37, 64, 1023, Stereo::kMaxBins};
+    for (const int nb : counts) {
+        for (const bool withSpecials : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "bins " << nb << (withSpecials ? " with" : " without")
+                                              << " zero, NaN and infinite bins");
+            std::vector<float> L(2 * nb + 2), R(2 * nb + 2);
+            random_bins(*block, L, R, nb, uint32_t(nb * 7 + 1));
+            if (!withSpecials) {
+                // The same spectra with the special bins replaced by finite ones: the sums compare.
+                for (int i = 0; i < 2 * nb; ++i) {
+                    if (!std::isfinite(L[i])) L[i] = 0.125f;
+                    if (!std::isfinite(R[i])) R[i] = -0.375f;
+                }
+            }
+            L[2 * nb] = L[2 * nb + 1] = R[2 * nb] = R[2 * nb + 1] = 77.0f;  // past the last bin
+            std::vector<float> lanesL = L, lanesR = R;
+            const AloneSums alone = bins_alone(*block, L.data(), R.data(), nb, frame);
+            Stereo::BinSums sums;
+            block->Bins(lanesL.data(), lanesR.data(), nb, frame, sums);
+            for (int i = 0; i < 2 * nb + 2; ++i) {
+                ASSERT_TRUE(same(lanesL[i], L[i])) << "left " << i << ": " << lanesL[i] << " against " << L[i];
+                ASSERT_TRUE(same(lanesR[i], R[i])) << "right " << i << ": " << lanesR[i] << " against " << R[i];
+            }
+            const Stereo::BinSums& e = alone.sums;
+            EXPECT_TRUE(same(sums.phaseInSum, e.phaseInSum)) << sums.phaseInSum << " against " << e.phaseInSum;
+            EXPECT_TRUE(same(sums.phaseInWeight, e.phaseInWeight)) << sums.phaseInWeight << " against " << e.phaseInWeight;
+            const double u = 2.0 * double(nb) * std::ldexp(1.0, -53);
+            const std::pair<double, double> measures[][2] = {
+                {{sums.phaseOutSum, e.phaseOutSum}, {alone.phaseOutAbs, 0.0}},
+                {{sums.phaseOutWeight, e.phaseOutWeight}, {alone.phaseOutWeightAbs, 0.0}},
+                {{sums.widthInSum, e.widthInSum}, {alone.widthInAbs, 0.0}},
+                {{sums.widthOutSum, e.widthOutSum}, {alone.widthOutAbs, 0.0}},
+                {{sums.widthWeight, e.widthWeight}, {alone.widthWeightAbs, 0.0}},
+            };
+            for (const auto& m : measures) {
+                const double got = m[0].first, want = m[0].second;
+                if (!std::isfinite(want)) {
+                    EXPECT_TRUE(same(got, want)) << got << " against " << want;
+                    continue;
+                }
+                EXPECT_NEAR(got, want, u * m[1].first);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, StereoImageLanes, ::testing::ValuesIn(kLanesCases),
+                         [](const ::testing::TestParamInfo<LanesCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
