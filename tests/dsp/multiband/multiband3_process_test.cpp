@@ -350,7 +350,13 @@ TEST_F(Mb3Process, CompressorBandsOfBothChannelsTogetherAreTheChannelsInTurn) {
                 SCOPED_TRACE(testing::Message() << (i == 1 ? "unthreaded" : "no job thread") << ", block " << block);
                 EXPECT_EQ(0, std::memcmp(x[0].data(), x[i].data(), sizeof(float) * x[0].size()));
                 EXPECT_EQ(0, std::memcmp(bands[0].data(), bands[i].data(), sizeof(float) * bands[0].size()));
-                EXPECT_EQ(0, std::memcmp(m[0]->bandSignal, m[i]->bandSignal, sizeof(m[0]->bandSignal)));
+                // The frame of every band's signal row: the row's padding past the frame is no
+                // part of the band's signal, and the job thread's run does not leave it as this
+                // thread's does.
+                for (int b = 0; b < Multiband3::kBands; ++b)
+                    for (int c = 0; c < 2; ++c)
+                        EXPECT_EQ(0, std::memcmp(m[0]->bandSignal[b][c], m[i]->bandSignal[b][c], sizeof(float) * kN))
+                            << "band " << b << " channel " << c;
                 for (int b = 0; b < Multiband3::kBands; ++b) {
                     const Compressor* p = m[0]->compressorBands[b];
                     const Compressor* q = m[i]->compressorBands[b];
