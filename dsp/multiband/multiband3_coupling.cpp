@@ -11,6 +11,7 @@
 
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/gain_rise.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "platform/vecmath.h"
@@ -398,24 +399,29 @@ void Multiband3::PostProcessGains(int C) {
         if (type1) {
             // 4e: gains of coupled or linked Compressor bands, rising by at most 0.75 % per element
             // towards lower elements, applied with the band's output gain.
+            // Every band's rows are independent: rows of one length go four at a time, one a lane.
+            RiseLimitedRow rows[kBands * 2];
+            int lengths[kBands * 2];
+            int count = 0;
             for (int b = 0; b < n; ++b) {
                 Compressor* band = compressorBands[b];
                 if (!band || !(couplingActive || bandLinked[b])) continue;
                 const int m = std::min(band->fft_size, N);
                 for (int c = 0; c < C && m > 0; ++c) {
-                    float* g = couplingActive ? coupledRows1[b][c] : band->gainRow[c];
-                    float v = g[m - 1];
-                    for (int k = m - 1; k >= 0; --k) {
-                        v = std::min(v * 1.0075f, g[k]);
-                        g[k] = v;
-                    }
-                    float* x = bandSignal[b][c];
-                    for (int k = 0; k < m; ++k) {
-                        v = std::min(v * 1.0075f, g[k]);
-                        x[k] *= band->outputGain * v;
-                    }
+                    rows[count] = {couplingActive ? coupledRows1[b][c] : band->gainRow[c], bandSignal[b][c],
+                                   band->outputGain};
+                    lengths[count++] = m;
                 }
             }
+            int i = 0;
+            for (; i + 4 <= count; i += 4) {
+                if (lengths[i + 1] == lengths[i] && lengths[i + 2] == lengths[i] && lengths[i + 3] == lengths[i]) {
+                    limit_rise_and_apply4(rows + i, lengths[i]);
+                } else {
+                    for (int k = i; k < i + 4; ++k) limit_rise_and_apply(rows[k], lengths[k]);
+                }
+            }
+            for (; i < count; ++i) limit_rise_and_apply(rows[i], lengths[i]);
         } else if (all) {
             // Every band worked at the decimated resolution: expand the rows the output reads.
             for (int b = 0; b < n; ++b) {

@@ -3,10 +3,14 @@
 // select; never above the band's own gains.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "dsp/multiband/gain_rise.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 
@@ -85,6 +89,66 @@ TEST(Multiband3BandGain, NeverAboveTheOwnGainAndIndependentOfTheSplit) {
                     EXPECT_EQ(out[size_t(i)], one) << "rule " << rule << ", n " << n << ", value " << i;
                 }
             }
+    }
+}
+
+}  // namespace
+
+// ---- coupled and linked gains of Compressor bands: the limited rise ------------------------------
+
+namespace {
+
+uint32_t float_bits(float x) {
+    uint32_t u;
+    std::memcpy(&u, &x, sizeof u);
+    return u;
+}
+
+// Four rows side by side must be each row alone, bit for bit: gain rows that rise steeply and
+// fall (so the limit acts both ways), differing output gains, lengths that do and do not fill
+// groups of four, and elements that are not numbers.
+TEST(GainRise, FourRowsSideBySideAreEachRowAloneBitForBit) {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<float> gain(0.05f, 1.0f), signal(-9000.0f, 9000.0f);
+    for (const int m : {1, 2, 3, 4, 5, 7, 8, 64, 129, 4096}) {
+        for (const bool withNaN : {false, true}) {
+            std::vector<float> g[2][4], x[2][4];
+            RiseLimitedRow lanes[4], alone[4];
+            for (int r = 0; r < 4; ++r) {
+                g[0][r].resize(size_t(m));
+                x[0][r].resize(size_t(m));
+                for (int k = 0; k < m; ++k) {
+                    // Stretches of deep gain reduction between unit gains, by row.
+                    const bool deep = ((k / (3 + r)) % 3) == 1;
+                    g[0][r][size_t(k)] = deep ? 0.02f * gain(gen) : gain(gen);
+                    x[0][r][size_t(k)] = signal(gen);
+                }
+                if (withNaN && m > 2) {
+                    g[0][r][size_t((r * 7) % m)] = std::nanf("");
+                    x[0][r][size_t(m / 2)] = std::nanf("");
+                }
+                g[1][r] = g[0][r];
+                x[1][r] = x[0][r];
+                lanes[r] = {g[0][r].data(), x[0][r].data(), 0.5f + 0.25f * float(r)};
+                alone[r] = {g[1][r].data(), x[1][r].data(), 0.5f + 0.25f * float(r)};
+            }
+            limit_rise_and_apply4(lanes, m);
+            for (int r = 0; r < 4; ++r) limit_rise_and_apply(alone[r], m);
+            bool limited = false;
+            for (int r = 0; r < 4; ++r)
+                for (int k = 0; k < m; ++k) {
+                    ASSERT_EQ(float_bits(g[0][r][size_t(k)]), float_bits(g[1][r][size_t(k)]))
+                        << "gain, row " << r << " element " << k << " of " << m;
+                    ASSERT_EQ(float_bits(x[0][r][size_t(k)]), float_bits(x[1][r][size_t(k)]))
+                        << "signal, row " << r << " element " << k << " of " << m;
+                    if (k + 1 < m && g[1][r][size_t(k)] > 0.0f && g[1][r][size_t(k)] < 0.5f &&
+                        g[1][r][size_t(k)] == g[1][r][size_t(k + 1)] * 1.0075f)
+                        limited = true;
+                }
+            if (m >= 64 && !withNaN) {
+                EXPECT_TRUE(limited) << "the rows must rise faster than the limit somewhere, length " << m;
+            }
+        }
     }
 }
 
