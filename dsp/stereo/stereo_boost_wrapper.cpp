@@ -115,13 +115,15 @@ void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b,
     f.gS = _mm_setr_ps(sp.gainShadowA[2][1], sp.gainShadowA[3][1], sp.gainShadowA[4][1], sp.gainShadowA[5][1]);
     f.rM = _mm_setr_ps(sp.unitRowB[4], sp.unitRowB[6], sp.unitRowB[8], sp.unitRowB[10]);
     f.rS = _mm_setr_ps(sp.unitRowB[5], sp.unitRowB[7], sp.unitRowB[9], sp.unitRowB[11]);
-    auto checkpoint = [&sp](const FollowerLanes& v) {
-        scatter(v.peak, [&](int j, float x) { sp.gainShadowB[j][0] = x; });
-        scatter(v.gM, [&](int j, float x) { sp.gainShadowA[j][0] = x; });
-        scatter(v.gS, [&](int j, float x) { sp.gainShadowA[j][1] = x; });
-        scatter(v.rM, [&](int j, float x) { sp.unitRowB[2 * j] = x; });
-        scatter(v.rS, [&](int j, float x) { sp.unitRowB[2 * j + 1] = x; });
+    // The state into a set of the splitter's rows: the checkpoint's or the frame's end.
+    auto store = [](const FollowerLanes& v, auto& peaks, auto& gains, auto& ramps) {
+        scatter(v.peak, [&](int j, float x) { peaks[j][0] = x; });
+        scatter(v.gM, [&](int j, float x) { gains[j][0] = x; });
+        scatter(v.gS, [&](int j, float x) { gains[j][1] = x; });
+        scatter(v.rM, [&](int j, float x) { ramps[2 * j] = x; });
+        scatter(v.rS, [&](int j, float x) { ramps[2 * j + 1] = x; });
     };
+    auto checkpoint = [&](const FollowerLanes& v) { store(v, sp.gainShadowB, sp.gainShadowA, sp.unitRowB); };
 
     // Per band, in double: bands 2, 3 in sumsLo, 4, 5 in sumsHi.
     __m128d levelLo = _mm_setzero_pd(), levelHi = _mm_setzero_pd();
@@ -201,11 +203,7 @@ void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b,
         scatter(R, [&](int j, float x) { sp.bandSignalA[j][i + 1] = x; });
     }
     if (hop >= n) checkpoint(f);
-    scatter(f.peak, [&](int j, float x) { sp.gainMemoryB[j][0] = x; });
-    scatter(f.gM, [&](int j, float x) { sp.gainMemoryA[j][0] = x; });
-    scatter(f.gS, [&](int j, float x) { sp.gainMemoryA[j][1] = x; });
-    scatter(f.rM, [&](int j, float x) { sp.unitRowA[2 * j] = x; });
-    scatter(f.rS, [&](int j, float x) { sp.unitRowA[2 * j + 1] = x; });
+    store(f, sp.gainMemoryB, sp.gainMemoryA, sp.unitRowA);
 
     auto total = [](__m128d lo, __m128d hi) {
         alignas(16) double v[4];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -95,7 +96,8 @@ BS412::CeilingSearch search_step_by_step(const float* ring, int count, int index
                 Wt = 10.0 * a * jj;
                 Ut = 10.0 * jj;
             }
-            M = std::min({M, std::max(QA, (1.0 - 3e-6 * R * Wt) * ceiling), std::max(QB, (1.0 - 3e-6 * R * Ut) * ceiling)});
+            M = std::min(
+                {M, std::max(QA, (1.0 - 3e-6 * R * Wt) * ceiling), std::max(QB, (1.0 - 3e-6 * R * Ut) * ceiling)});
         }
         e1 = (1.0 - 0.045 * h + 0.005 * h * jj) * ref;
         e2 = (1.0 - 0.09 * h + 0.01 * h * jj) * ref;
@@ -103,12 +105,6 @@ BS412::CeilingSearch search_step_by_step(const float* ring, int count, int index
     out.M = M;
     out.QA = QA;
     return out;
-}
-
-uint64_t bits_of(double x) {
-    uint64_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
 }
 
 struct SearchCase {
@@ -159,8 +155,10 @@ TEST_P(Bs412Search, TheLeastStepGivesTheSameCeilingAsEveryStepsBound) {
                                                    0.5f, 0.98, c.legacy, c.linear);
             const auto slow = search_step_by_step(ring.data(), c.count, c.index, ay, az, C, A60, c.headroom, ref, c.s,
                                                   0.5f, 0.98, c.legacy, c.linear);
-            EXPECT_EQ(bits_of(fast.M), bits_of(slow.M)) << c.name << ", K0 " << K0 << ", az " << az;
-            EXPECT_EQ(bits_of(fast.QA), bits_of(slow.QA)) << c.name << ", K0 " << K0 << ", az " << az;
+            EXPECT_EQ(std::bit_cast<uint64_t>(fast.M), std::bit_cast<uint64_t>(slow.M))
+                << c.name << ", K0 " << K0 << ", az " << az;
+            EXPECT_EQ(std::bit_cast<uint64_t>(fast.QA), std::bit_cast<uint64_t>(slow.QA))
+                << c.name << ", K0 " << K0 << ", az " << az;
             EXPECT_EQ(fast.legacy, slow.legacy);
             inside = inside || (slow.QA > 0.01 && slow.QA < 1.0);
         }
@@ -168,8 +166,9 @@ TEST_P(Bs412Search, TheLeastStepGivesTheSameCeilingAsEveryStepsBound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Bs412Search, ::testing::ValuesIn(kSearchCases),
-                         [](const ::testing::TestParamInfo<SearchCase>& i) { return "case" + std::to_string(i.index); });
-
+                         [](const ::testing::TestParamInfo<SearchCase>& i) {
+                             return "case" + std::to_string(i.index);
+                         });
 
 TEST(Bs412Meter, AgreesWithAnIndependentMultiplexIntegrator) {
     const double rate = 192000.0;

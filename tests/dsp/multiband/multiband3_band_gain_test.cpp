@@ -3,6 +3,7 @@
 // select; never above the band's own gains.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -98,12 +99,6 @@ TEST(Multiband3BandGain, NeverAboveTheOwnGainAndIndependentOfTheSplit) {
 
 namespace {
 
-uint32_t float_bits(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
 // Four rows side by side must be each row alone, bit for bit: gain rows that rise steeply and
 // fall (so the limit acts both ways), differing output gains, lengths that do and do not fill
 // groups of four, and elements that are not numbers.
@@ -137,9 +132,9 @@ TEST(GainRise, FourRowsSideBySideAreEachRowAloneBitForBit) {
             bool limited = false;
             for (int r = 0; r < 4; ++r)
                 for (int k = 0; k < m; ++k) {
-                    ASSERT_EQ(float_bits(g[0][r][size_t(k)]), float_bits(g[1][r][size_t(k)]))
+                    ASSERT_EQ(std::bit_cast<uint32_t>(g[0][r][size_t(k)]), std::bit_cast<uint32_t>(g[1][r][size_t(k)]))
                         << "gain, row " << r << " element " << k << " of " << m;
-                    ASSERT_EQ(float_bits(x[0][r][size_t(k)]), float_bits(x[1][r][size_t(k)]))
+                    ASSERT_EQ(std::bit_cast<uint32_t>(x[0][r][size_t(k)]), std::bit_cast<uint32_t>(x[1][r][size_t(k)]))
                         << "signal, row " << r << " element " << k << " of " << m;
                     if (k + 1 < m && g[1][r][size_t(k)] > 0.0f && g[1][r][size_t(k)] < 0.5f &&
                         g[1][r][size_t(k)] == g[1][r][size_t(k + 1)] * 1.0075f)

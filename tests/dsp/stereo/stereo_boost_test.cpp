@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -341,12 +342,6 @@ BandSums follow_one_band(StereoBoostWrapper::Splitter& sp, const BoostBandSettin
     return sums;
 }
 
-uint32_t bits_of(float x) {
-    uint32_t u;
-    std::memcpy(&u, &x, sizeof u);
-    return u;
-}
-
 struct FollowerCase {
     const char* name;
     int n, hop;
@@ -427,7 +422,7 @@ TEST_P(BoostFollowers, FourBandsSideBySideAreEachBandAloneBitForBit) {
         EXPECT_EQ(sums.counted, 4 * c.n);
         for (int j = 2; j <= 5; ++j) {
             for (int i = 0; i < 2 * c.n; ++i)
-                ASSERT_EQ(bits_of(sl.bandSignalA[j][i]), bits_of(sa.bandSignalA[j][i]))
+                ASSERT_EQ(std::bit_cast<uint32_t>(sl.bandSignalA[j][i]), std::bit_cast<uint32_t>(sa.bandSignalA[j][i]))
                     << "band " << j << " element " << i << " frame " << frame;
             const float* lanesState[] = {&sl.gainShadowB[j][0], &sl.gainShadowA[j][0], &sl.gainShadowA[j][1],
                                          &sl.unitRowB[2 * j], &sl.unitRowB[2 * j + 1], &sl.gainMemoryB[j][0],
@@ -438,7 +433,8 @@ TEST_P(BoostFollowers, FourBandsSideBySideAreEachBandAloneBitForBit) {
                                          &sa.gainMemoryA[j][0], &sa.gainMemoryA[j][1], &sa.unitRowA[2 * j],
                                          &sa.unitRowA[2 * j + 1]};
             for (int k = 0; k < 10; ++k)
-                EXPECT_EQ(bits_of(*lanesState[k]), bits_of(*aloneState[k])) << "band " << j << " state word " << k;
+                EXPECT_EQ(std::bit_cast<uint32_t>(*lanesState[k]), std::bit_cast<uint32_t>(*aloneState[k]))
+                    << "band " << j << " state word " << k;
         }
         if (c.withNaN) {
             EXPECT_TRUE(std::isnan(sums.level) && std::isnan(expected.level));
@@ -453,8 +449,9 @@ TEST_P(BoostFollowers, FourBandsSideBySideAreEachBandAloneBitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BoostFollowers, ::testing::ValuesIn(kFollowerCases),
-                         [](const ::testing::TestParamInfo<FollowerCase>& i) { return "case" + std::to_string(i.index); });
-
+                         [](const ::testing::TestParamInfo<FollowerCase>& i) {
+                             return "case" + std::to_string(i.index);
+                         });
 
 // ---- statistics and the post-process copy -----------------------------------------------------------
 
