@@ -134,6 +134,16 @@ void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b,
         hi = _mm_add_pd(hi, _mm_cvtps_pd(_mm_movehl_ps(v, v)));
     };
 
+    // One follower, the mid's or the side's: its level x against the floor, its gain g and its
+    // release ramp r.
+    auto follow = [&](__m128 x, __m128& g, __m128& r) {
+        const __m128 m = _mm_mul_ps(_mm_add_ps(abs_ps(x), F), g);
+        const __m128 over = _mm_cmplt_ps(F, m);
+        g = select_ps(over, _mm_mul_ps(g, _mm_add_ps(oneLessC, _mm_div_ps(CF, m))), g);
+        r = min_as_std(_mm_add_ps(_mm_andnot_ps(over, r), rise), one);
+        const __m128 d = _mm_mul_ps(r, D);
+        g = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(one, d), g));
+    };
     // One sample of the four bands: aL, aR the analysis region's, L, R the band signal's; the
     // band signal's new pair back into L, R.
     auto step = [&](__m128 aL, __m128 aR, __m128& L, __m128& R) {
@@ -141,20 +151,8 @@ void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b,
         const __m128 s = _mm_mul_ps(half, _mm_sub_ps(L, R));
         f.peak = max_as_std(max_as_std(_mm_mul_ps(keep, f.peak), peakFloor), a);
         const __m128 z = _mm_div_ps(full, f.peak);
-        const __m128 m = _mm_mul_ps(_mm_add_ps(abs_ps(_mm_mul_ps(_mm_mul_ps(a, S), z)), F), f.gM);
-        const __m128 overM = _mm_cmplt_ps(F, m);
-        f.gM = select_ps(overM, _mm_mul_ps(f.gM, _mm_add_ps(oneLessC, _mm_div_ps(CF, m))), f.gM);
-        f.rM = _mm_andnot_ps(overM, f.rM);
-        f.rM = min_as_std(_mm_add_ps(f.rM, rise), one);
-        const __m128 dM = _mm_mul_ps(f.rM, D);
-        f.gM = _mm_add_ps(dM, _mm_mul_ps(_mm_sub_ps(one, dM), f.gM));
-        const __m128 q = _mm_mul_ps(_mm_add_ps(abs_ps(_mm_mul_ps(_mm_mul_ps(halfS, _mm_sub_ps(aL, aR)), z)), F), f.gS);
-        const __m128 overS = _mm_cmplt_ps(F, q);
-        f.gS = select_ps(overS, _mm_mul_ps(f.gS, _mm_add_ps(oneLessC, _mm_div_ps(CF, q))), f.gS);
-        f.rS = _mm_andnot_ps(overS, f.rS);
-        f.rS = min_as_std(_mm_add_ps(f.rS, rise), one);
-        const __m128 dS = _mm_mul_ps(f.rS, D);
-        f.gS = _mm_add_ps(dS, _mm_mul_ps(_mm_sub_ps(one, dS), f.gS));
+        follow(_mm_mul_ps(_mm_mul_ps(a, S), z), f.gM, f.rM);
+        follow(_mm_mul_ps(_mm_mul_ps(halfS, _mm_sub_ps(aL, aR)), z), f.gS, f.rS);
         __m128 p = _mm_div_ps(f.gS, max_as_std(f.gM, gainFloor));
         if (limited) p = min_as_std(p, vX);
         p = _mm_mul_ps(_mm_mul_ps(p, Y), s);
