@@ -46,6 +46,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sched.h>
@@ -369,7 +370,8 @@ struct BlockClock {
 
 // One full-pass row; changeEvery > 0: the reverb's room length moves between 15 and 15.5 m every
 // changeEvery blocks of the measured ones (an operator's change on air: the room is built anew).
-void full_pass(benchmark::State& state, int order, int threads, bool realBlocks, bool reverb, int changeEvery) {
+void full_pass(benchmark::State& state, int order, int threads, bool realBlocks, bool reverb, int changeEvery,
+               int periodFrames = 0) {
     // The kernels as the program selects them at start-up on this processor (four-wide, and
     // eight-wide where it has AVX2), whatever rows ran before in this process.
     detect_cpu();
@@ -417,7 +419,17 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         float& roomLength = settings->stereoReverb.room[0];
         const float lengths[2] = {roomLength, roomLength + 0.5f};
         int64_t blocks = 0, changes = 0;
+        // Paced: the blocks of one sound-card period fed together at the period's moment, as the
+        // program's input arrives, so that the worker waits between periods as it does there.
+        const int perPeriod = periodFrames > 0 ? std::max(periodFrames / hop, 1) : 0;
+        const auto period = std::chrono::nanoseconds(int64_t(double(periodFrames) / 48000.0 * 1e9));
+        auto due = std::chrono::steady_clock::now();
+        int inPeriod = 0;
         for (auto _ : state) {
+            if (perPeriod > 0 && inPeriod++ % perPeriod == 0) {
+                std::this_thread::sleep_until(due);
+                due += period;
+            }
             if (changeEvery > 0 && ++blocks % changeEvery == 0)
                 std::atomic_ref<float>(roomLength).store(lengths[++changes & 1], std::memory_order_relaxed);
             benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
@@ -431,6 +443,7 @@ void full_pass(benchmark::State& state, int order, int threads, bool realBlocks,
         const std::string row = "LowLatencyFullPass_order-" + std::to_string(order) + "_workers-" +
                                 std::to_string(threads) + "_blocks-" + std::to_string(int(realBlocks)) +
                                 (reverb ? "" : "_reverb-0") +
+                                (periodFrames > 0 ? "_paced-" + std::to_string(periodFrames) : std::string()) +
                                 (changeEvery > 0 ? "_change-" + std::to_string(changeEvery) : std::string());
         hash.Label(state, row);
         if (blockClock) blockClock->Print(row, int64_t(state.iterations()));
@@ -461,9 +474,24 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
     full_pass(state, int(state.range(0)), int(state.range(1)), state.range(2) != 0, state.range(3) != 0, 0);
 }
 
+// The one-worker rows fed as the program is fed: a sound-card period of `period` frames at a time,
+// each at its moment in real time, instead of block after block as fast as the worker takes them.
+// The worker then waits between periods, as the program's does; the unpaced rows keep it busy
+// throughout, and the kernel gives its own waiting work (disk completions, per-core statistics)
+// a share of such a core by preempting the real-time thread.
+void BM_LowLatencyFullPassPaced(benchmark::State& state) {
+    full_pass(state, int(state.range(0)), 1, true, state.range(1) != 0, 0, int(state.range(2)));
+}
+
 // The order-7 row on one worker with the blocks as built and the reverb on, its room changed every
 // `every` blocks: late_passes counts the late passes with the changes.
 void BM_LowLatencyReverbChange(benchmark::State& state) { full_pass(state, 7, 1, true, true, int(state.range(0))); }
+
+BENCHMARK(BM_LowLatencyFullPassPaced)
+    ->ArgNames({"order", "reverb", "period"})
+    ->ArgsProduct({{7}, {0, 1}, {128}})
+    ->Iterations(10000)
+    ->UseRealTime();
 
 BENCHMARK(BM_LowLatencyReverbChange)->ArgName("every")->Arg(1000)->Arg(200)->Arg(50)->Iterations(10000)->UseRealTime();
 
