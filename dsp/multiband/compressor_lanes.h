@@ -5,16 +5,13 @@
 // rows.
 #include <xmmintrin.h>
 
+#include "dsp/common/sse_lanes.h"
+
 namespace compressor_lanes {
 
-// std::min(a, b) is b < a ? b : a; minps(x, y) is x < y ? x : y.
-[[gnu::always_inline]] inline __m128 Min(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
-// std::max(a, b) is a < b ? b : a; maxps(x, y) is x > y ? x : y.
-[[gnu::always_inline]] inline __m128 Max(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
-// a where m is set, else b.
-[[gnu::always_inline]] inline __m128 Select(__m128 m, __m128 a, __m128 b) {
-    return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
-}
+using sse_lanes::Max;
+using sse_lanes::Min;
+using sse_lanes::Select;
 
 template <int L>
 [[gnu::always_inline]] inline __m128 LoadLanes(const float* const (&row)[L], int i) {

@@ -4,14 +4,11 @@
 
 #include <algorithm>
 
+#include "dsp/common/sse_lanes.h"
+
 namespace {
 
 constexpr float kRise = 1.0075f;
-
-// std::min(x, y), (y < x) ? y : x, in four lanes: minps gives its second operand where the
-// comparison fails, so the operands go in swapped and a lane that is not a number comes out as the
-// one-row form gives it.
-inline __m128 min_as_std(__m128 x, __m128 y) { return _mm_min_ps(y, x); }
 
 // Element k of the four rows, one a lane, and back.
 inline __m128 gather(const float* const p[4], int k) { return _mm_setr_ps(p[0][k], p[1][k], p[2][k], p[3][k]); }
@@ -64,13 +61,13 @@ void limit_rise_and_apply4(const RiseLimitedRow rows[4], int m) {
     __m128 v = gather(g, m - 1);
     // Down: the elements above the last group of four one by one, then four at a time.
     for (int k = m - 1; k >= whole; --k) {
-        v = min_as_std(_mm_mul_ps(v, rise), gather(g, k));
+        v = sse_lanes::Min(_mm_mul_ps(v, rise), gather(g, k));
         scatter(g, k, v);
     }
     for (int k = whole - 4; k >= 0; k -= 4) {
         __m128 e[4];
         load4(g, k, e);
-        for (int i = 3; i >= 0; --i) e[i] = v = min_as_std(_mm_mul_ps(v, rise), e[i]);
+        for (int i = 3; i >= 0; --i) e[i] = v = sse_lanes::Min(_mm_mul_ps(v, rise), e[i]);
         store4(g, k, e);
     }
     // Up, continuing from element 0's limited gain.
@@ -79,13 +76,13 @@ void limit_rise_and_apply4(const RiseLimitedRow rows[4], int m) {
         load4(g, k, e);
         load4(x, k, s);
         for (int i = 0; i < 4; ++i) {
-            v = min_as_std(_mm_mul_ps(v, rise), e[i]);
+            v = sse_lanes::Min(_mm_mul_ps(v, rise), e[i]);
             s[i] = _mm_mul_ps(s[i], _mm_mul_ps(out, v));
         }
         store4(x, k, s);
     }
     for (int k = whole; k < m; ++k) {
-        v = min_as_std(_mm_mul_ps(v, rise), gather(g, k));
+        v = sse_lanes::Min(_mm_mul_ps(v, rise), gather(g, k));
         scatter(x, k, _mm_mul_ps(gather(x, k), _mm_mul_ps(out, v)));
     }
 }

@@ -11,6 +11,7 @@
 
 #include "dsp/common/block_helpers.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband2_engine.h"
@@ -131,7 +132,6 @@ inline void from_lanes(__m128 x, float (&v)[kGateBands][2], int A, int B) {
     v[A][0] = t[0];
     v[A][1] = t[1];
 }
-inline __m128 select(__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); }
 
 // The stereo soft limiters of bands A and B sample by sample, the four chains (band A's two
 // channels, then band B's) in the lanes of one register, each lane the operations of one band's
@@ -166,7 +166,7 @@ void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, 
         if (_mm_movemask_ps(over)) {
             r = _mm_andnot_ps(over, r);
             const __m128 down = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(a, wT), rcp_estimate_ps(L)), keep), g);
-            g = select(over, down, g);
+            g = sse_lanes::Select(over, down, g);
         }
         r = _mm_min_ps(one, _mm_add_ps(r, fourU));
         const __m128 ru = _mm_mul_ps(r, u);
@@ -179,11 +179,11 @@ void limit_band_pair(BandLimiters& b, int A, int B, int N, int complete, int H, 
             if (const int bits = _mm_movemask_ps(hit)) {
                 const __m128 v =
                     _mm_mul_ps(_mm_set1_ps(analysis[k] * window[k]), _mm_sub_ps(one, _mm_mul_ps(h, rcp_estimate_ps(m))));
-                p1 = select(hit, _mm_max_ps(v, p1), p1);
-                p2 = select(hit, _mm_max_ps(v, p2), p2);
+                p1 = sse_lanes::Select(hit, _mm_max_ps(v, p1), p1);
+                p2 = sse_lanes::Select(hit, _mm_max_ps(v, p2), p2);
                 clips[0] += (bits & 1) + (bits >> 1 & 1);
                 clips[1] += (bits >> 2 & 1) + (bits >> 3 & 1);
-                y = select(hit, _mm_or_ps(_mm_andnot_ps(sign, h), _mm_and_ps(sign, y)), y);
+                y = sse_lanes::Select(hit, _mm_or_ps(_mm_andnot_ps(sign, h), _mm_and_ps(sign, y)), y);
             }
         }
         _mm_storeh_pi(reinterpret_cast<__m64*>(outB + 2 * k), y);

@@ -13,6 +13,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/stereo/stereo_band_process.h"
 #include "dsp/stereo/stereo_boost2.h"
@@ -31,15 +32,6 @@ std::unique_ptr<T> required(std::unique_ptr<T> p) {
     return p;
 }
 
-// The library's std::max(x, y), (x < y) ? y : x, and std::min(x, y), (y < x) ? y : x, in four
-// lanes: maxps and minps give their second operand when the comparison fails, so the operands go
-// in swapped and a lane that is not a number comes out as the scalar form gives it.
-inline __m128 max_as_std(__m128 x, __m128 y) { return _mm_max_ps(y, x); }
-inline __m128 min_as_std(__m128 x, __m128 y) { return _mm_min_ps(y, x); }
-inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
 inline __m128 lanes_of(const float (&v)[6]) { return _mm_setr_ps(v[2], v[3], v[4], v[5]); }
 
 // The follower state of bands 2 .. 5, one band a lane.
@@ -137,32 +129,32 @@ void StereoBoostWrapper::SideFollowers(Splitter& sp, const BoostBandSettings& b,
     // One follower, the mid's or the side's: its level x against the floor, its gain g and its
     // release ramp r.
     auto follow = [&](__m128 x, __m128& g, __m128& r) {
-        const __m128 m = _mm_mul_ps(_mm_add_ps(abs_ps(x), F), g);
+        const __m128 m = _mm_mul_ps(_mm_add_ps(sse_lanes::Abs(x), F), g);
         const __m128 over = _mm_cmplt_ps(F, m);
-        g = select_ps(over, _mm_mul_ps(g, _mm_add_ps(oneLessC, _mm_div_ps(CF, m))), g);
-        r = min_as_std(_mm_add_ps(_mm_andnot_ps(over, r), rise), one);
+        g = sse_lanes::Select(over, _mm_mul_ps(g, _mm_add_ps(oneLessC, _mm_div_ps(CF, m))), g);
+        r = sse_lanes::Min(_mm_add_ps(_mm_andnot_ps(over, r), rise), one);
         const __m128 d = _mm_mul_ps(r, D);
         g = _mm_add_ps(d, _mm_mul_ps(_mm_sub_ps(one, d), g));
     };
     // One sample of the four bands: aL, aR the analysis region's, L, R the band signal's; the
     // band signal's new pair back into L, R.
     auto step = [&](__m128 aL, __m128 aR, __m128& L, __m128& R) {
-        const __m128 a = _mm_mul_ps(half, _mm_add_ps(abs_ps(aL), abs_ps(aR)));
+        const __m128 a = _mm_mul_ps(half, _mm_add_ps(sse_lanes::Abs(aL), sse_lanes::Abs(aR)));
         const __m128 s = _mm_mul_ps(half, _mm_sub_ps(L, R));
-        f.peak = max_as_std(max_as_std(_mm_mul_ps(keep, f.peak), peakFloor), a);
+        f.peak = sse_lanes::Max(sse_lanes::Max(_mm_mul_ps(keep, f.peak), peakFloor), a);
         const __m128 z = _mm_div_ps(full, f.peak);
         follow(_mm_mul_ps(_mm_mul_ps(a, S), z), f.gM, f.rM);
         follow(_mm_mul_ps(_mm_mul_ps(halfS, _mm_sub_ps(aL, aR)), z), f.gS, f.rS);
-        __m128 p = _mm_div_ps(f.gS, max_as_std(f.gM, gainFloor));
-        if (limited) p = min_as_std(p, vX);
+        __m128 p = _mm_div_ps(f.gS, sse_lanes::Max(f.gM, gainFloor));
+        if (limited) p = sse_lanes::Min(p, vX);
         p = _mm_mul_ps(_mm_mul_ps(p, Y), s);
-        if (notBelow) p = select_ps(_mm_cmpgt_ps(abs_ps(s), abs_ps(p)), s, p);
+        if (notBelow) p = sse_lanes::Select(_mm_cmpgt_ps(sse_lanes::Abs(s), sse_lanes::Abs(p)), s, p);
         const __m128 mid = _mm_mul_ps(half, _mm_add_ps(L, R));
         L = _mm_add_ps(mid, p);
         R = _mm_sub_ps(mid, p);
         add(levelLo, levelHi, a);
-        add(sideLo, sideHi, abs_ps(s));
-        add(outLo, outHi, abs_ps(p));
+        add(sideLo, sideHi, sse_lanes::Abs(s));
+        add(outLo, outHi, sse_lanes::Abs(p));
     };
 
     float* B2 = sp.bandSignalA[2];

@@ -10,6 +10,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/common/sse_lanes.h"
 #include "dsp/stereo/stereo_band_process.h"
 #include "dsp/stereo/stereo_blocks.h"
 #include "platform/assert_log.h"
@@ -39,15 +40,8 @@ void transform_pair(const FftSpec* plan, float* signal, void* work, uint8_t& tog
 // Four bins side by side. Every lane does one bin's operations in the order the bin alone would
 // (no contraction: this file has neither FMA nor fast math; _mm_sqrt_ps and _mm_div_ps round
 // exactly as sqrtf and the scalar division), and every branch of a bin is a select of the same
-// values. std::max(x, y) is (x < y) ? y : x and std::min(x, y) is (y < x) ? y : x, while
-// _mm_max_ps(a, b) and _mm_min_ps(a, b) give b when their comparison fails: the operands go in
-// swapped so that a NaN or a tie picks what the std form picks.
-inline __m128 max_as_std(__m128 x, __m128 y) { return _mm_max_ps(y, x); }
-inline __m128 min_as_std(__m128 x, __m128 y) { return _mm_min_ps(y, x); }
-inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
-inline __m128 select_ps(__m128 mask, __m128 yes, __m128 no) {
-    return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
+// values; min and max in std's operand order (sse_lanes), so that a NaN or a tie picks what the
+// std form picks.
 inline __m128 magnitude4(__m128 re, __m128 im) {
     return _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)), _mm_set1_ps(kTiny)));
 }
@@ -113,8 +107,8 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
     const __m128 sideLed = _mm_cmpge_ps(share, half);
     const __m128 u = _mm_mul_ps(_mm_set1_ps(2.0f), _mm_sub_ps(share, half));
     const __m128 oneLessU = _mm_sub_ps(one, u);
-    const __m128 pr = select_ps(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mr), _mm_mul_ps(u, qr)), mr);
-    const __m128 pi = select_ps(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mi), _mm_mul_ps(u, qi)), mi);
+    const __m128 pr = sse_lanes::Select(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mr), _mm_mul_ps(u, qr)), mr);
+    const __m128 pi = sse_lanes::Select(sideLed, _mm_add_ps(_mm_mul_ps(oneLessU, mi), _mm_mul_ps(u, qi)), mi);
     __m128 mL = magnitude4(lr, li), mR = magnitude4(rr, ri);
     const __m128 avg = _mm_mul_ps(half, _mm_add_ps(mL, mR));
     {
@@ -132,19 +126,19 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
         __m128 amp = _mm_loadu_ps(amplifier);
         if (f.centreBass) {
             const __m128 ramp = _mm_mul_ps(_mm_mul_ps(amp, slope), pastLo);
-            amp = select_ps(aboveLo, select_ps(aboveHi, amp, ramp), zero);
+            amp = sse_lanes::Select(aboveLo, sse_lanes::Select(aboveHi, amp, ramp), zero);
         } else {
             const __m128 ramp = _mm_add_ps(one, _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(amp, one), slope), pastLo));
             const __m128 boosted = _mm_andnot_ps(aboveHi, _mm_cmpgt_ps(amp, one));
-            amp = select_ps(boosted, select_ps(aboveLo, ramp, one), amp);
+            amp = sse_lanes::Select(boosted, sse_lanes::Select(aboveLo, ramp, one), amp);
         }
         __m128 fv = zero;
         if (f.A > 0.001f) {
             const __m128 c = _mm_div_ps(magM, avg);
             const __m128 q = _mm_sub_ps(one, _mm_mul_ps(c, c));
             const __m128 ang = _mm_loadu_ps(angle);
-            const __m128 g = select_ps(_mm_cmplt_ps(ang, q), _mm_div_ps(ang, q), one);
-            const __m128 e = max_as_std(zero, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(f.r), c), _mm_set1_ps(f.a)));
+            const __m128 g = sse_lanes::Select(_mm_cmplt_ps(ang, q), _mm_div_ps(ang, q), one);
+            const __m128 e = sse_lanes::Max(zero, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(f.r), c), _mm_set1_ps(f.a)));
             fv = _mm_mul_ps(_mm_mul_ps(amp, _mm_sub_ps(one, _mm_mul_ps(e, e))), g);
         }
         const __m128 magP = magnitude4(pr, pi);
@@ -164,7 +158,7 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
         mR = magnitude4(rr, ri);
     }
     // Width before.
-    acc.widthInSum.Add(_mm_and_ps(valid, abs_ps(_mm_sub_ps(mL, mR))));
+    acc.widthInSum.Add(_mm_and_ps(valid, sse_lanes::Abs(_mm_sub_ps(mL, mR))));
     acc.widthWeight.Add(_mm_and_ps(valid, _mm_add_ps(mL, mR)));
     // Mono fold of the lowest bins: the mid up to lo, a ramp back to the channels up to hi.
     if (f.centreBassAtFrequency) {
@@ -174,38 +168,38 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
         const __m128 fli = _mm_add_ps(_mm_mul_ps(v, li), _mm_mul_ps(oneLessV, si));
         const __m128 frr = _mm_add_ps(_mm_mul_ps(v, rr), _mm_mul_ps(oneLessV, sr));
         const __m128 fri = _mm_add_ps(_mm_mul_ps(v, ri), _mm_mul_ps(oneLessV, si));
-        lr = select_ps(aboveHi, lr, select_ps(aboveLo, flr, sr));
-        li = select_ps(aboveHi, li, select_ps(aboveLo, fli, si));
-        rr = select_ps(aboveHi, rr, select_ps(aboveLo, frr, sr));
-        ri = select_ps(aboveHi, ri, select_ps(aboveLo, fri, si));
+        lr = sse_lanes::Select(aboveHi, lr, sse_lanes::Select(aboveLo, flr, sr));
+        li = sse_lanes::Select(aboveHi, li, sse_lanes::Select(aboveLo, fli, si));
+        rr = sse_lanes::Select(aboveHi, rr, sse_lanes::Select(aboveLo, frr, sr));
+        ri = sse_lanes::Select(aboveHi, ri, sse_lanes::Select(aboveLo, fri, si));
     }
     // Width.
     if (f.widthStage) {
         const __m128 w01 = _mm_loadu_ps(width), w23 = _mm_loadu_ps(width + 4);
         const __m128 w0 = evens(w01, w23), w1 = odds(w01, w23);
         const __m128 sum = _mm_add_ps(mL, mR);
-        const __m128 rho = _mm_and_ps(_mm_cmpgt_ps(sum, zero), _mm_div_ps(abs_ps(_mm_sub_ps(mL, mR)), sum));
-        __m128 t = min_as_std(one, _mm_mul_ps(rho, w0));
+        const __m128 rho = _mm_and_ps(_mm_cmpgt_ps(sum, zero), _mm_div_ps(sse_lanes::Abs(_mm_sub_ps(mL, mR)), sum));
+        __m128 t = sse_lanes::Min(one, _mm_mul_ps(rho, w0));
         const __m128 widened =
             _mm_mul_ps(t, _mm_sub_ps(_mm_add_ps(_mm_mul_ps(w1, _mm_sub_ps(rho, one)), _mm_set1_ps(2.0f)), t));
-        t = select_ps(_mm_cmpgt_ps(w0, one), widened, t);
+        t = sse_lanes::Select(_mm_cmpgt_ps(w0, one), widened, t);
         const __m128 loud = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(one, t), half), sum);
         const __m128 quiet = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, t), half), sum);
         const __m128 leftLouder = _mm_cmpge_ps(mL, mR);
-        const __m128 gl = _mm_div_ps(select_ps(leftLouder, loud, quiet), _mm_add_ps(mL, tiny));
-        const __m128 gr = _mm_div_ps(select_ps(leftLouder, quiet, loud), _mm_add_ps(mR, tiny));
+        const __m128 gl = _mm_div_ps(sse_lanes::Select(leftLouder, loud, quiet), _mm_add_ps(mL, tiny));
+        const __m128 gr = _mm_div_ps(sse_lanes::Select(leftLouder, quiet, loud), _mm_add_ps(mR, tiny));
         scale(lr, li, rr, ri, gl, gr);
     }
     // Equal levels.
     if (f.equalLevels) {
-        const __m128 top = max_as_std(mL, mR);
+        const __m128 top = sse_lanes::Max(mL, mR);
         const __m128 gl = _mm_div_ps(top, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(top, _mm_add_ps(mR, tiny));
         scale(lr, li, rr, ri, gl, gr);
     }
     // Width after.
     mL = magnitude4(lr, li);
     mR = magnitude4(rr, ri);
-    acc.widthOutSum.Add(_mm_and_ps(valid, abs_ps(_mm_sub_ps(mL, mR))));
+    acc.widthOutSum.Add(_mm_and_ps(valid, sse_lanes::Abs(_mm_sub_ps(mL, mR))));
     // Rotation of the right channel.
     if (f.rotate) {
         const __m128 sn = _mm_set1_ps(f.rotSin), cs = _mm_set1_ps(f.rotCos);
@@ -223,15 +217,15 @@ __attribute__((always_inline)) inline void four_bins(float* Lp, float* Rp, const
         const float x = f.stereoOnly;
         __m128 tL, tR;
         if (x <= 0.0f) {
-            const __m128 loud = max_as_std(mL, mR), quiet = min_as_std(mL, mR);
+            const __m128 loud = sse_lanes::Max(mL, mR), quiet = sse_lanes::Min(mL, mR);
             const __m128 target = _mm_add_ps(quiet, _mm_mul_ps(_mm_sub_ps(loud, quiet), _mm_set1_ps(x + 1.0f)));
             const __m128 leftLouder = _mm_cmpge_ps(mL, mR);
-            tL = select_ps(leftLouder, target, mL);
-            tR = select_ps(leftLouder, mR, target);
+            tL = sse_lanes::Select(leftLouder, target, mL);
+            tR = sse_lanes::Select(leftLouder, mR, target);
         } else {
-            const __m128 common = _mm_mul_ps(_mm_set1_ps(x), min_as_std(mL, mR));
-            tL = max_as_std(zero, _mm_sub_ps(mL, common));
-            tR = max_as_std(zero, _mm_sub_ps(mR, common));
+            const __m128 common = _mm_mul_ps(_mm_set1_ps(x), sse_lanes::Min(mL, mR));
+            tL = sse_lanes::Max(zero, _mm_sub_ps(mL, common));
+            tR = sse_lanes::Max(zero, _mm_sub_ps(mR, common));
         }
         const __m128 gl = _mm_div_ps(tL, _mm_add_ps(mL, tiny)), gr = _mm_div_ps(tR, _mm_add_ps(mR, tiny));
         scale(lr, li, rr, ri, gl, gr);

@@ -12,6 +12,14 @@
 
 namespace {
 
+// Sample t of channel c of a programme of loud, quiet, silent and full-scale stretches of
+// `stretch` samples each, the channels a stretch apart.
+float stretches(int t, int c, int stretch) {
+    const int part = (t / stretch + c) % 4;
+    const float level = part == 0 ? 9000.0f : part == 1 ? 300.0f : part == 2 ? 0.0f : 32767.0f;
+    return level * std::sin(0.05f * float(t) * float(c + 1));
+}
+
 class CompressorLink : public ::testing::Test {
 protected:
     CompressorRig rig;
@@ -261,11 +269,8 @@ TEST_F(CompressorGainShape, LevelSpreadMatchesTheWholeHistogramRow) {
                 for (int c = 0; c < 2; ++c) {
                     float* x = r->Row(r->samples, c);
                     for (int i = 0; i < r->n; ++i) {
-                        const int t = b * hop + i;
-                        // Loud, quiet, silent and full-scale stretches of about 2,000 samples.
-                        const int part = (t / 2000 + c) % 4;
-                        const float level = part == 0 ? 9000.0f : part == 1 ? 300.0f : part == 2 ? 0.0f : 32767.0f;
-                        x[i] = level * std::sin(0.05f * float(t) * float(c + 1));
+                        // Stretches of about 2,000 samples.
+                        x[i] = stretches(b * hop + i, c, 2000);
                     }
                 }
                 if (r == &whole)
@@ -342,10 +347,7 @@ TEST_F(CompressorGainShape, BothChannelsInOneCallAreEachChannelAloneBitForBit) {
                     float* x = r->Row(r->samples, c);
                     float* e = r->Row(r->env, c);
                     for (int i = 0; i < r->n; ++i) {
-                        const int t = b * hop + i;
-                        const int part = (t / 700 + c) % 4;
-                        const float level = part == 0 ? 9000.0f : part == 1 ? 300.0f : part == 2 ? 0.0f : 32767.0f;
-                        x[i] = level * std::sin(0.05f * float(t) * float(c + 1));
+                        x[i] = stretches(b * hop + i, c, 700);
                     }
                     // The envelope rows as the channel step leaves them: one level per group.
                     for (int g = 0; g < r->n / 8; ++g) {
